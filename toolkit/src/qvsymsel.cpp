@@ -236,6 +236,10 @@ namespace {
 int FillGallery(PtWidget_t* chooser, int per_row) {
   SymbolState& st = State(chooser);
   if (per_row < 1 || per_row > 50) per_row = 5;
+  // The selection goes with the gallery it was made in: a group that shows no symbol has none
+  // selected, and Apply gives no name rather than a symbol of the group shown before.
+  st.file[0] = '\0';
+  st.ext[0] = '\0';
   // Names on disk are CP866, as the mimics name the symbols; the widgets show UTF-8.
   const std::string root = PtGetString(chooser, Qv_ARG_SYMSEL_ROOT);
   const std::string dir = root + "/" + st.group;

@@ -24,6 +24,9 @@ namespace {
 const char kDefaultFormat[] = "%d/%m/%y %H:%M:%S.ttt";
 const char kDefaultMask[] = "DD/MM/YY hh:mm:ss.ttt";
 
+// Far below a millisecond, far above the error of a typed fraction of the seconds.
+constexpr double kTypedMsSlack = 1e-6;
+
 // Years above 1899 are full; up to 69 are 2000 + value; 70-1899 count from 1900.
 int tm_year_of(int year) {
   if (year > 1899) return year - 1900;
@@ -168,7 +171,10 @@ int get_double_time(const char* text, double* time) {
     return 0;
   }
   double whole = std::trunc(sec);
-  int ms = static_cast<int>(std::trunc(sec * 1000.0 - whole * 1000.0));
+  // The milliseconds typed: a fraction binary cannot hold exactly (.001 is 0.000999...) is
+  // taken as typed, not cut to the millisecond below it.
+  int ms = static_cast<int>(std::trunc((sec - whole) * 1000.0 + kTypedMsSlack));
+  if (ms > 999) ms = 999;
   struct tm tm {};
   tm.tm_mday = d;
   tm.tm_mon = m - 1;

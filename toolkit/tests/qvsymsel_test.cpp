@@ -194,6 +194,34 @@ TEST_F(QvSymSelTest, GroupRotationAndColour) {
   EXPECT_EQ(g_chooser_texts, expected);
 }
 
+// A group that shows no symbol (none of its files is an image, or none loads) has none
+// selected: Apply gives that group and no name, not the symbol selected in the group before.
+TEST_F(QvSymSelTest, AGroupWithoutSymbolsGivesNoSymbol) {
+  mkdir((lib_.path() + "/empty").c_str(), 0775);
+  WriteFile(lib_.path() + "/empty/notes.txt", "no image");
+  mkdir((lib_.path() + "/broken").c_str(), 0775);
+  WriteFile(lib_.path() + "/broken/b1.bmp", "not an image");
+  for (const char* group : {"empty", "broken"}) {
+    snprintf(group_, sizeof group_, "pumps");
+    snprintf(name_, sizeof name_, "before");
+    SetExt("bmp");
+    int result = Run(
+        [&](PtWidget_t* window) {
+          PtWidget_t* groups = ApGetWidgetPtr(window, "symbol_group");
+          ASSERT_GT(PtListItemPos(groups, group), 0) << group;
+          PtTestSelect(groups, PtListItemPos(groups, group));
+          EXPECT_TRUE(Names(window).empty()) << group;
+          EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window, "symbol_selected_descr")), "") << group;
+          PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+        },
+        0, "bmp");
+    EXPECT_EQ(result, 1) << group;
+    EXPECT_STREQ(group_, group);
+    EXPECT_STREQ(name_, "") << group;
+    EXPECT_STREQ(ext_, "") << group;
+  }
+}
+
 // Names on disk are CP866 as the mimics keep them; the chooser shows them in UTF-8 and gives
 // them back as they are on disk.
 TEST_F(QvSymSelTest, CyrillicGroupAndSymbol) {

@@ -106,6 +106,22 @@ TEST_F(QvTimeTest, FillLettersInsideMonthNamesAreNotMilliseconds) {
   EXPECT_STREQ(buf, "Oct 9");
 }
 
+// Every millisecond typed is the millisecond read, after a point or a decimal comma: a
+// fraction such as .001 that binary cannot hold exactly is not cut to the one below.
+TEST_F(QvTimeTest, TypedMillisecondsAreReadAsTyped) {
+  const double base = static_cast<double>(Local(2009, 2, 1, 10, 11));
+  for (int seconds : {0, 1, 7, 59})
+    for (char mark : {'.', ','})
+      for (int ms = 0; ms < 1000; ++ms) {
+        char text[48];
+        snprintf(text, sizeof text, "01/02/2009 10:11:%02d%c%03d", seconds, mark, ms);
+        double t = 0;
+        ASSERT_EQ(get_double_time(text, &t), 1) << text;
+        ASSERT_EQ(std::floor(t), base + seconds) << text;
+        ASSERT_EQ(std::llround((t - std::floor(t)) * 1000.0), ms) << text;
+      }
+}
+
 TEST_F(QvTimeTest, TypedTimesAreReadBack) {
   double t = 0;
   ASSERT_EQ(get_double_time("01/02/2009 10:11:12.5", &t), 1);

@@ -458,8 +458,8 @@ void DgMakeTime(UpdmRecNode* n) {
     return;
   }
   double whole = std::floor(h.timeStamp);
-  int ms = static_cast<int>((h.timeStamp - whole) * 1000.0);
-  if (ms > 999) ms = 999;
+  // Rounded, as the stamp was made: most f64 stamps lie just below their millisecond.
+  int ms = TimeStamp2MSec(h.timeStamp);
   int repeated = 0;
   struct tm* t = LocTime(static_cast<time_t>(whole), &repeated);
   if (!t) {

@@ -2,6 +2,7 @@
 // under their headings, the value, status and time texts, the colours, and the refresh.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -225,6 +226,12 @@ TEST_F(Table, TimeTextsAndColours) {
   // 02:30 again, in winter time.
   EXPECT_EQ(stamp(1729989000.5), "27.10.2024* 02:30:00.500");
   EXPECT_EQ(stamp(1729992600.0), "27.10.2024 02:30:00.000");
+  // The milliseconds of a stamp the server made, though its f64 lies just below most of them.
+  for (int ms : {1, 35, 123, 999}) {
+    char want[32];
+    std::snprintf(want, sizeof want, "03.06.2024 12:00:00.%03d", ms);
+    EXPECT_EQ(stamp(TimeStamp(1717408800, ms)), want);
+  }
 
   struct Colour {
     uint16_t bits;

@@ -29,6 +29,7 @@ namespace {
 constexpr std::size_t kDbRecordData = 178;
 constexpr int kDbRecordMax = 500;
 constexpr std::size_t kMenuPage = 200;
+constexpr double kFileTimeTo1970 = 11644473600.0;  // seconds from 1601 to 1970
 
 // Requests to the attached server go through the relocating forms, so that they follow the
 // server's take-over by its standby.
@@ -283,9 +284,11 @@ int PackWrite(std::uint8_t* m) {
     const int index = GetU16(it, 2);
     const int quality = GetI16(it, 4);
     OutPrint("exec_put_pack_val() dbtype=%d db_index=%d\n", type, index);
-    const double t = FILETIME_to_ZARNtime(GetU64(it, 6));
-    double whole = std::floor(t);
-    int ms = int((t - whole) * 1000.0);
+    // Seconds and milliseconds from the FILETIME's own 100 ns ticks: the f64 of the time lies
+    // just below most milliseconds, and cut it gave the one before.
+    const std::uint64_t ticks = GetU64(it, 6);
+    double whole = double(ticks / 10000000u) - kFileTimeTo1970;
+    int ms = int(ticks / 10000u % 1000u);
     if (!(whole > 0) || whole > 4e9) whole = 0, ms = 0;  // nonsense times: now
     const std::time_t seconds = std::time_t(whole);
     const std::uint32_t flags = QualityToFlags(quality);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "client/timestamp.h"
 #include "client/AlarmEventRecord.h"
 #include "client/access.h"
 #include "client/menus.h"
@@ -375,6 +376,20 @@ TEST_F(FieldLinkTest, PackedReadsAndWrites) {
   EXPECT_EQ(bridge::GetF64(back.data(), 12), 42.0);
   EXPECT_NEAR(bridge::GetF64(back.data(), 4), 1700000100.25, 0.002);
   EXPECT_EQ(Read(pump, 68)[12], 0);
+  // The millisecond of an OPC time (its 100 ns beyond it passed over) is the record's, though
+  // the f64 of the time lies just below most milliseconds.
+  for (int ms : {1, 7, 35, 123, 999}) for (std::uint64_t beyond : {0ull, 9999ull}) {
+    m = M(64);
+    PutI16(m.data(), 4, 1);
+    ft = (1700000100ull + 11644473600ull) * 10000000ull + std::uint64_t(ms) * 10000ull + beyond;
+    item(0, 1, flow, 0xC0, 43.0);
+    r = peer_.Ask(m);
+    ASSERT_EQ(I16(r, 4), 0) << ms;
+    back = Read(flow, 68);
+    ASSERT_EQ(back.size(), 68u);
+    EXPECT_EQ(TimeStamp2Sec(bridge::GetF64(back.data(), 4)), 1700000100) << ms;
+    EXPECT_EQ(TimeStamp2MSec(bridge::GetF64(back.data(), 4)), ms) << ms;
+  }
 
   // A text element alone in its message: length at 20, text from 28.
   m = M(64);

@@ -4,6 +4,7 @@
 
 #include "client/RequestType.h"
 #include "client/records.h"
+#include "client/timestamp.h"
 #include "gateways/NetGate/netgate.h"
 #include "gateways/NetGate/ngwconn.h"
 #include "gateways/NetGate/ngwlog.h"
@@ -102,7 +103,8 @@ int EncodeDynValueElem(int type, const std::uint8_t* record, std::size_t size, i
   NgwPutI16(out + DYN_ELEM_RESULT, 0);
   NgwPutI16(out + DYN_ELEM_VSIZE, std::int16_t(v));
   NgwPutI32(out + DYN_ELEM_SECONDS, std::int32_t(std::int64_t(whole) + correction));
-  NgwPutI16(out + DYN_ELEM_MILLIS, std::int16_t((stamp - whole) * 1000.0));
+  // Rounded, as the stamp was made: most f64 stamps lie just below their millisecond.
+  NgwPutI16(out + DYN_ELEM_MILLIS, std::int16_t(TimeStamp2MSec(stamp)));
   NgwPutU32(out + DYN_ELEM_FLAGS, rec.Flags());
   std::uint8_t* value = out + DYN_ELEM_VALUE;
   switch (type) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/access.h"
+#include "client/timestamp.h"
 #include "gateways/NetGate/netgate.h"
 #include "gateways/NetGate/ngwlog.h"
 #include "gateways/NetGate/ngwreq.h"
@@ -65,6 +66,17 @@ TEST(NetGatePoints, DynamicValueTimes) {
     EncodeDynValueElem(1, record.data(), record.size(), 0, out);
     EXPECT_EQ(NgwGetI32(out + DYN_ELEM_SECONDS), c.seconds) << c.stamp;
     EXPECT_EQ(NgwGetI16(out + DYN_ELEM_MILLIS), c.millis) << c.stamp;
+  }
+  // Every millisecond of a stamp the server made is sent as it is: the f64 of most of them
+  // lies just below it (.035 is .03499...).
+  for (int ms = 0; ms < 1000; ++ms) {
+    std::vector<std::uint8_t> record(472, 0);
+    const double stamp = TimeStamp(1700000000, ms);
+    std::memcpy(record.data() + 4, &stamp, 8);
+    std::uint8_t out[64] = {};
+    EncodeDynValueElem(1, record.data(), record.size(), 0, out);
+    ASSERT_EQ(NgwGetI32(out + DYN_ELEM_SECONDS), 1700000000) << ms;
+    ASSERT_EQ(NgwGetI16(out + DYN_ELEM_MILLIS), ms) << ms;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "client/histread.h"
 #include "client/RecordHeader.h"
 #include "client/records.h"
+#include "client/timestamp.h"
 #include "platform/gui/image.h"
 #include "report/display/reportview.h"
 #include "report/display/src/view_internal.h"
@@ -92,7 +93,8 @@ class WindowRead {
 // the sample's own time, then the state text or the value.
 std::string SampleLine(const dyn_header& d, double shown, const HistSample* s, double value,
                        rpt_point* point) {
-  int ms = s ? static_cast<int>((s->time - std::floor(s->time)) * 1000) : 0;
+  // Rounded, as the stamp was made: most f64 stamps lie just below their millisecond.
+  int ms = s ? TimeStamp2MSec(s->time) : 0;
   std::string text = DateTimeParts(d, std::floor(shown), ms, &point->date_len, &point->time_len);
   if (d.db_type == kLogical) {
     int state = s ? s->state : -1;

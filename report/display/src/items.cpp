@@ -13,6 +13,7 @@
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
 #include "client/records.h"
+#include "client/timestamp.h"
 #include "platform/gui/image.h"
 #include "report/display/reportview.h"
 #include "report/display/src/view_internal.h"
@@ -126,7 +127,8 @@ std::string StampText(const dyn_header& d, uint32_t index) {
   double t = d.typSampl == 6 ? ReadNumeric(GszServerName, index & 0xFFFF)
                              : RecordField<double>(RecHead::TimeStamp);
   if (!std::isfinite(t) || t < 0 || t > 4e9) t = 0;
-  return DateTimeParts(d, t, static_cast<int>((t - std::floor(t)) * 1000), nullptr, nullptr);
+  // Rounded, as the stamp was made: most f64 stamps lie just below their millisecond.
+  return DateTimeParts(d, t, TimeStamp2MSec(t), nullptr, nullptr);
 }
 
 }  // namespace

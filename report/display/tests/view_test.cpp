@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "client/timestamp.h"
 #include "client/codepage.h"
 #include "client/records.h"
 #include "demo/testing/histgen.h"
@@ -813,6 +814,32 @@ TEST_F(ReportViewTest, HistoryDumpOfEverySample) {
   ASSERT_EQ(values.size(), 1000u);
   EXPECT_EQ(values.back(), 999);
   EXPECT_EQ(pi, "    3.14");
+}
+
+// A sample's time shown to the millisecond is the time it was stamped with, though the f64 of
+// most milliseconds lies just below them.
+TEST_F(ReportViewTest, HistorySampleTimesToTheMillisecond) {
+  const time_t base = time(nullptr) / 60 * 60 - 1200;
+  // 200 samples two seconds apart, each at its own millisecond.
+  auto ms_of = [](int k) { return k * 7 % 1000; };
+  std::vector<histgen::Sample> samples;
+  for (int k = 0; k < 200; ++k) samples.push_back({TimeStamp(base + 1 + 2 * k, ms_of(k)), double(k)});
+  ASSERT_NO_FATAL_FAILURE(History(5, 1, samples));
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("MSEC", std::string(kHead) + "pages 1\n"
+       "item history b0:0 col=1 group=HIST point=HB width=4 prec=0 interval=600 sampling=1 "
+       "time=3\n");
+  ASSERT_EQ(View({"-F", "MSEC", "-U", "-f", "-n", "1", "-T", std::to_string(base), "-b"}).code, 0);
+  std::vector<std::string> shown;
+  for (const std::string& l : Lines(OnlyReport()))
+    if (l.size() > 14 && l[3] == ':' && l[6] == ':' && l[9] == '.') shown.push_back(l.substr(1, 12));
+  // The first line shows the window's start (its own seconds), the others their sample's time.
+  ASSERT_EQ(shown.size(), 200u);
+  for (int k = 1; k < 200; ++k) {
+    char ms[8];
+    snprintf(ms, sizeof ms, ".%03d", ms_of(k));
+    ASSERT_EQ(shown[static_cast<size_t>(k)], Local(base + 1 + 2 * k, "%T") + ms) << k;
+  }
 }
 
 TEST_F(ReportViewTest, HistoryExtremesAndMeanOfTheWholeWindow) {
