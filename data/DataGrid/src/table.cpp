@@ -31,13 +31,20 @@ namespace {
 
 constexpr int kValueSize = 44;      // UTF-8 of a 21-character value text
 constexpr int kTextValueSize = 604; // UTF-8 of a 301-character text
+constexpr size_t kTextValueChars = 301;  // a text record's value shows at most these
 constexpr int kCellsAllocated = 7;
 constexpr size_t kRecordReadSize = 600;  // every type's record fits
 
 PtWidget_t* gList = nullptr;  // the list last given items
 
+// A text whose UTF-8 is longer than the buffer keeps the whole characters that fit (Russian
+// letters take two bytes, some signs three); an empty cell would hide all of it.
 void ToUtf8(const char* cp866, char* out, int size) {
-  if (cp866_to_unc(cp866 ? cp866 : "", out, size) < 0) out[0] = 0;
+  if (size <= 0 || cp866_to_unc(cp866 ? cp866 : "", out, size) >= 0) return;
+  const std::string utf8 = Cp866ToUtf8(cp866);
+  const size_t n = Utf8CutLength(utf8, static_cast<size_t>(size - 1));
+  std::memcpy(out, utf8.data(), n);
+  out[n] = 0;
 }
 
 RecordHeader Head(const UpdmRecNode* n) {
@@ -416,7 +423,7 @@ void DgMakeValue(UpdmRecNode* n, bool refresh) {
     case RecType::Text:
       if (UpdmReadRec(GszServer, n) == 1) {
         RecordData rec(GstDbRec, kRecordReadSize);
-        rec.GetText(TextRec::Value, 302, text, sizeof text);
+        rec.GetText(TextRec::Value, kTextValueChars, text, sizeof text);
         if (!text[0]) std::snprintf(text, sizeof text, "************");
         ToUtf8(text, row->value, kTextValueSize);
       }
