@@ -320,6 +320,8 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       break;
     case 'C': case 'b': case 'I': {
       w = Editor(PtComboBox, area);
+      // A choice from the list only: a typed text would stand for no item.
+      PtSetResource(w, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
       if (e->kind == 'I') {
         const char* menu = MakeIOSMenu(GetAllIOSData(GszServer));
         gIOSMenu = std::string(menu ? menu : "") + "*NONE*|0;";
@@ -328,6 +330,8 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
         PtSetResource(w, Pt_ARG_MAX_LENGTH, e->width, 0);
       }
       DvlCreateList(w, e->kind == 'I' ? gIOSMenu.c_str() : e->menu, Cp866(text).c_str());
+      // The box shows an item of its list only: the cell's is chosen.
+      if (int pos = PtListItemPos(w, text); pos > 0) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, pos, 0);
       PtAddCallback(w, Pt_CB_SELECTION, ComboSelCB_T, nullptr);
       break;
     }

@@ -136,6 +136,9 @@ std::vector<std::string> MenuTexts(const char* menu) {
   return out;
 }
 
+// A choice of the menu's items only: a typed text would stand for no item and store nothing.
+void ChoiceOnly(PtWidget_t* combo) { PtSetResource(combo, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE); }
+
 void SetItems(PtWidget_t* combo, const std::vector<std::string>& items) {
   std::vector<const char*> p;
   for (const auto& s : items) p.push_back(s.c_str());
@@ -374,6 +377,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
     }
     case 'C': case 'b': {
       w = Create(PtComboBox, pane, e, e->width * unit, kHeight);
+      ChoiceOnly(w);
       SetItems(w, MenuTexts(e->menu));
       const char* cur = e->kind == 'C'
                             ? GetDialItemWithNumTag(e->menu, e->description, f, text)
@@ -447,6 +451,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
     }
     case 'I': {
       w = Create(PtComboBox, pane, e, 40 * unit, kHeight);
+      ChoiceOnly(w);
       const char* menu = MakeIOSMenu(GetAllIOSData(GszServer));
       gIOSMenu = std::string(menu ? menu : "") + "*NONE*|0;";
       SetItems(w, MenuTexts(gIOSMenu.c_str()));

@@ -226,3 +226,62 @@ TEST(DbForgeHarness, EveryFormsFieldsTypedAreSavedAndOpenAgainTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A choice box of fixed items (a menu's 'C' and 'b', the I/O server's 'I') takes no typed text:
+// typed into, it shows the item it showed, in the form and in the table's cell editor (a typed
+// text matching no item was shown and stored nothing).
+TEST(DbForgeHarness, ChoiceBoxesTakeNoTypedText) {
+  OPEN_FORGE_OR_SKIP(forge);
+  struct Case {
+    FormCase form;
+    const char* section;
+    int y;
+  } cases[] = {{{"BOILER", 1, "TEMP_OUT"}, "TAB1", 115},     // 'C' alarm level
+               {{"GLOBALS", 2, "UNITS_SYSTEM"}, "TAB2", 140},  // 'b' state bits
+               {{"BOILER", 1, "TEMP_OUT"}, "TAB3", 40}};     // 'I' the I/O server
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form.record) + " " + c.section);
+    Open(c.form, c.section);
+    PtWidget_t* box = ForgeFixture::At(PtComboBox, 170, c.y);
+    ASSERT_NE(box, nullptr);
+    const std::string shown = PtTestText(box);
+    const std::string image(reinterpret_cast<const char*>(GstTempRec), DBF_RECORD_MAX);
+    PtTestClick(box);
+    PtTestKey(box, Pk_Escape, 0);
+    PtTestType(box, "zzz");
+    PtTestKey(box, Pk_Tab, 0);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+    EXPECT_EQ(PtTestText(box), shown);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(GstTempRec), DBF_RECORD_MAX), image);
+
+    // The same field's cell editor in the table.
+    ForgeFixture::Select(FindListItem(c.form.group, c.form.type, nullptr));
+    PtTestClick(DbForgeWidget("TAB4"));
+    const PictItem* entry = nullptr;
+    RecPict* layout = LoadRecPictData(c.form.type);
+    for (int s = 0; layout && s < PICT_SECTIONS; ++s)
+      for (PictItem* e = layout->list[s]; e; e = e->next)
+        if (e->x == 170 && e->y == c.y && std::string(c.section) == kSections[s]) entry = e;
+    ASSERT_NE(entry, nullptr);
+    const int col = find_num_col_by_fid(entry->fieldId);
+    ASSERT_GE(col, 0);
+    const int row = isNewPoint(c.form.record);
+    ASSERT_GE(row, 0);
+    PtWidget_t* cell = ColumnPosition[col].cells[row];
+    const std::string before = PtTestText(cell);
+    PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+    ASSERT_NE(wgt, nullptr);
+    PtWidget_t* editor = wgt;
+    EXPECT_EQ(PtGetLong(editor, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+    PtTestType(editor, "zzz");
+    EXPECT_EQ(PtTestText(editor), before);
+    EXPECT_EQ(PtTestText(cell), before);
+    EXPECT_EQ(FlagChange, 0);
+    PtTestKey(editor, Pk_Escape, 0);
+  }
+  forge.Close();
+}
+
+}  // namespace
