@@ -285,3 +285,145 @@ TEST(DbForgeHarness, ChoiceBoxesTakeNoTypedText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operator's choices in the pop-up menus that come up next, one item text each, in order;
+// a box that comes up is answered with its first button and its text kept.
+std::vector<std::string> gMenuItems;
+std::vector<std::string> gBoxesSeen;
+int AnswerMenusAndBoxes(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  if (PtWidget_t* message = PtTestFind(nullptr, "message"); message && PtTestIsVisible(message)) {
+    gBoxesSeen.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+    return Pt_CONTINUE;
+  }
+  PtWidget_t* root = DbForgeWindow();
+  if (gMenuItems.empty() || !root) return Pt_CONTINUE;
+  for (PtWidget_t* w = PtWidgetFamily(root, nullptr); w; w = PtWidgetFamily(root, w)) {
+    if (PtWidgetClass(w) != PtMenu || !PtMenuIsUp(w)) continue;
+    const std::string wanted = gMenuItems.front();
+    gMenuItems.erase(gMenuItems.begin());
+    for (PtWidget_t* item = PtWidgetChildFront(w); item; item = PtWidgetBrotherInFront(item))
+      if (wanted == PtGetString(item, Pt_ARG_TEXT_STRING)) return PtTestClick(item), Pt_CONTINUE;
+    PtTestKey(w, Pk_Escape, 0);
+    return Pt_CONTINUE;
+  }
+  return Pt_CONTINUE;
+}
+
+// The New button's menu, then (a new record) the menu of record types.
+PtWidget_t* OpenNew(std::vector<std::string> items) {
+  gMenuItems = std::move(items);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerMenusAndBoxes, nullptr);
+  PtTestClick(DbForgeWidget("New"));
+  PtAppRemoveTimer(timer);
+  return NewDialog();
+}
+
+// The new-group and new-record dialogs: the name typed at its longest, shortest and in between
+// is the name of the group or record made, and the group's name is offered again as typed.
+TEST(DbForgeHarness, NewGroupAndRecordDialogsMakeWhatIsTyped) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerMenusAndBoxes, nullptr);
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    gBoxesSeen.clear();
+    ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+    PtWidget_t* dialog = OpenNew({"Новая группа"});
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(dialog)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    std::vector<PtTestField> typed = PtTestFillFields(dialog, options);
+    ASSERT_EQ(typed.size(), 1u);
+    PtTestClick(ApGetWidgetPtr(dialog, "GrpCreate"));
+    EXPECT_EQ(NewDialog(), nullptr);
+    EXPECT_EQ(PtTestJoin(gBoxesSeen), "");
+    EXPECT_TRUE(GroupExists(GszServer, Utf8ToCp866(typed[0].typed.c_str()).c_str())) << typed[0].typed;
+    dialog = OpenNew({"Новая группа"});
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(dialog, typed)), "");
+    PtTestClick(ApGetWidgetPtr(dialog, "GrpCancel"));
+
+    dialog = OpenNew({"Новая запись", "Числовая"});
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(dialog)), "");
+    typed = PtTestFillFields(dialog, options);
+    ASSERT_EQ(typed.size(), 1u);
+    PtTestClick(ApGetWidgetPtr(dialog, "RecCreate"));
+    EXPECT_EQ(NewDialog(), nullptr);
+    EXPECT_EQ(PtTestJoin(gBoxesSeen), "");
+    const std::string name = Utf8ToCp866(typed[0].typed.c_str());
+    EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, name.c_str()), 0u) << typed[0].typed;
+    EXPECT_EQ(PtTestText(DbForgeWidget("Tag")), typed[0].typed);
+    EXPECT_NE(FindListItem("BOILER", 1, name.c_str()), nullptr);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// A character without a CP866 code (the records hold their texts in CP866, which would read
+// its bytes as other letters) typed into a text of the form, of a table cell, or into a new
+// group's or record's name: refused in a box, the field keeps what it had and nothing changes.
+TEST(DbForgeHarness, ACharacterWithoutACodeIsRefusedWithAWord) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerMenusAndBoxes, nullptr);
+  const std::string told = "Текст содержит знак без кода в кодовой странице базы данных: изменение не принято";
+  auto typeInto = [&](PtWidget_t* field) -> std::string {
+    gBoxesSeen.clear();
+    const std::string was = PtTestText(field);
+    PtTestKey(field, Pk_End, 0);
+    PtTestType(field, "«");
+    PtTestWaitUntil([] { return !gBoxesSeen.empty(); }, 5000);
+    EXPECT_EQ(PtTestJoin(gBoxesSeen), told + "\n");
+    EXPECT_EQ(PtTestText(field), was);
+    return was;
+  };
+  // The form's description.
+  Open(kForms[0], "TAB1");
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  const std::string image(reinterpret_cast<const char*>(GstTempRec), DBF_RECORD_MAX);
+  typeInto(description);
+  PtTestKey(description, Pk_Return, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(GstTempRec), DBF_RECORD_MAX), image);
+  // The description's cell in the table.
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  const int col = find_num_col_by_fid(20);
+  ASSERT_GE(col, 0);
+  PtWidget_t* cell = ColumnPosition[col].cells[isNewPoint("TEMP_OUT")];
+  PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  const std::string was = typeInto(wgt);
+  EXPECT_EQ(PtTestText(cell), was);
+  EXPECT_EQ(FlagChange, 0);
+  PtTestKey(wgt, Pk_Escape, 0);
+  // The names of a new group and a new record.
+  struct Name {
+    std::vector<std::string> menus;
+    const char *field, *cancel;
+  } names[] = {{{"Новая группа"}, "GrpName", "GrpCancel"},
+               {{"Новая запись", "Числовая"}, "RecName", "RecCancel"}};
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.field);
+    PtWidget_t* dialog = OpenNew(n.menus);
+    ASSERT_NE(dialog, nullptr);
+    PtWidget_t* field = ApGetWidgetPtr(dialog, n.field);
+    PtTestType(field, "N");
+    typeInto(field);
+    PtTestClick(ApGetWidgetPtr(dialog, n.cancel));
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+}  // namespace
