@@ -48,14 +48,7 @@ PtWidget_t* EditedCell(PtWidget_t* editor) {
 
 // The numeric tag of the menu item showing text (UTF-8); false when no item shows it.
 bool TagOfText(const char* menu, const char* utf8, long* tag) {
-  std::string wanted = Cp866(utf8);
-  for (int i = 0, n = MenuItemCount(menu); i < n; ++i) {
-    if (wanted != GetMenuItem(menu, i)) continue;
-    const char* t = GetMenuTag(menu, i);
-    *tag = t ? std::strtol(t, nullptr, 10) : 0;
-    return true;
-  }
-  return false;
+  return MenuTagOfText(menu, Cp866(utf8).c_str(), tag);
 }
 
 // The value a combo box's text stands for: an I/O server's number, or the menu item's tag.

@@ -427,3 +427,84 @@ TEST(DbForgeHarness, ACharacterWithoutACodeIsRefusedWithAWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record's row in its type's table of the group.
+PtWidget_t* OpenTable(const FormCase& c) {
+  ForgeFixture::Select(FindListItem(c.group, c.type, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  return DbForgeWidget("RecordData");
+}
+
+// The cells of the record's row that open an editor the walk can type into. Left out: a whole
+// number in a text ('D', digits only), the colour button (a dialog of its own) and the
+// high-speed history flag, which clears the normal one in its row when set.
+std::vector<std::pair<int, PtWidget_t*>> EditedCells(const char* record) {
+  std::vector<std::pair<int, PtWidget_t*>> cells;
+  const int row = isNewPoint(record);
+  if (row < 0) return cells;
+  for (size_t col = 0; col < ColumnPosition.size(); ++col) {
+    if (row >= static_cast<int>(ColumnPosition[col].cells.size())) continue;
+    PtWidget_t* cell = ColumnPosition[col].cells[row];
+    const CellInfo* info = CellInfoOf(cell);
+    if (!info || !info->item) continue;
+    const PictItem* e = info->item;
+    if (e->kind == 'D' || e->kind == 'c' || e->kind == 'U' || e->kind == 'L' || e->fieldId == 15) continue;
+    cells.emplace_back(e->fieldId, cell);
+  }
+  return cells;
+}
+
+// Every cell editor of a record's row, typed at the maxima, minima and middles, saved as the
+// table is left (the question answered yes) and opened again: each editor shows what was typed.
+// Opened and left unchanged, no byte changes.
+TEST(DbForgeHarness, EveryTableCellTypedIsSavedAndOpensAgainTheSame) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerMenusAndBoxes, nullptr);
+  for (const FormCase& c : kForms) {
+    SCOPED_TRACE(c.record);
+    const std::string before = RecordBytes(c.group, c.type, c.record);
+    OpenTable(c);
+    for (const auto& [field, cell] : EditedCells(c.record)) {
+      PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+      ASSERT_NE(wgt, nullptr) << field;
+      EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(wgt)), "") << field;
+      PtTestKey(wgt, Pk_Escape, 0);
+    }
+    gBoxesSeen.clear();
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_IN"));
+    EXPECT_EQ(PtTestJoin(gBoxesSeen), "");
+    EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "");
+
+    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+      SCOPED_TRACE(choice);
+      OpenTable(c);
+      std::map<int, std::vector<PtTestField>> typed;
+      PtTestFillOptions options;
+      options.choice = choice;
+      for (const auto& [field, cell] : EditedCells(c.record)) {
+        PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+        ASSERT_NE(wgt, nullptr) << field;
+        PtWidget_t* editor = wgt;
+        typed[field] = PtTestFillFields(editor, options);
+        if (wgt == editor) PtTestKey(editor, Pk_Escape, 0);
+      }
+      gBoxesSeen.clear();
+      ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_IN"));  // the table is left: saved
+      ASSERT_EQ(gBoxesSeen.size(), 1u);
+      EXPECT_EQ(FlagChange, 0);
+      OpenTable(c);
+      for (const auto& [field, cell] : EditedCells(c.record)) {
+        PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+        ASSERT_NE(wgt, nullptr) << field;
+        EXPECT_EQ(PtTestJoin(PtTestCompareFields(wgt, typed[field])), "") << "field " << field;
+        PtTestKey(wgt, Pk_Escape, 0);
+      }
+    }
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+}  // namespace
