@@ -472,6 +472,9 @@ TEST(DbForgeHarness, EveryTableCellTypedIsSavedAndOpensAgainTheSame) {
       EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(wgt)), "") << field;
       PtTestKey(wgt, Pk_Escape, 0);
     }
+    // The row highlighted by the editors and saved by the button as it stands.
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "");
     gBoxesSeen.clear();
     ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_IN"));
     EXPECT_EQ(PtTestJoin(gBoxesSeen), "");

@@ -1037,6 +1037,12 @@ TEST_F(Transfer, TheChoicesMadeAreWhatIsExportedAndImportedAgain) {
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(pane)), "");
     PtTestFillOptions options;
     options.choice = choice;
+    // The directory chooser's pane, opened and left by its Cansel.
+    PtTestClick(DbTransferWidget("SelExpPath"));
+    ASSERT_NE(DbTransferWidget("ExpFileDir"), nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(pane)), "");
+    PtTestClick(DbTransferWidget("SelectPath0"));
+    ASSERT_NE(DbTransferWidget("ExpList"), nullptr);
     const std::vector<PtTestField> chosen = PtTestFillFields(pane, options);
     ASSERT_EQ(chosen.size(), 1u) << PtTestJoin({chosen.empty() ? "" : chosen[0].key});
     EXPECT_EQ(chosen[0].kind, "list");
