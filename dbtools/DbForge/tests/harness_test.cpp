@@ -511,3 +511,38 @@ TEST(DbForgeHarness, EveryTableCellTypedIsSavedAndOpensAgainTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole number's menu (the precision's, Precision.dial, on the right button): each item
+// chosen is the number saved and shown again, the last item's too.
+TEST(DbForgeHarness, AWholeNumbersMenuChoiceIsSavedAndShownAgain) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerMenusAndBoxes, nullptr);
+  struct Case {
+    const char* item;
+    const char* shown;
+  } cases[] = {{"3 знака", "3"}, {"0 знаков", "0"}, {"2 знака", "2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    Open(kForms[0], "TAB2");
+    PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
+    ASSERT_NE(precision, nullptr);
+    gMenuItems = {c.item};
+    PtTestClickAt(precision, 5, 5, Ph_BUTTON_MENU, 1);
+    EXPECT_TRUE(gMenuItems.empty());
+    EXPECT_STREQ(PtTestText(precision), c.shown);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    std::uint16_t stored = 0xFFFF;
+    std::memcpy(&stored, RecordBytes("BOILER", 1, "TEMP_OUT").data() + 400, 2);
+    EXPECT_EQ(stored, std::atoi(c.shown));
+    Open(kForms[0], "TAB2");
+    precision = ForgeFixture::At(PtText, 170, 240);
+    ASSERT_NE(precision, nullptr);
+    EXPECT_STREQ(PtTestText(precision), c.shown);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+}  // namespace
