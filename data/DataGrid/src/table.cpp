@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
+#include <vector>
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
@@ -569,12 +570,25 @@ int UpdateList(PtWidget_t* list) {
   // Asked once, after the changes were read: a record added or deleted before them shows in it.
   std::uint32_t generation = 0;
   bool asked = false;
+  std::vector<UpdmRecNode*> doubted;
   for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
-    if (n->updateFlag == UPDM_SEEN) continue;
-    if (n->updateFlag == UPDM_CHANGED && !asked) {
+    if (n->updateFlag != UPDM_CHANGED) continue;
+    if (!asked) {
       generation = UpdmRecordSetGeneration(GszServer);
       asked = true;
     }
+    if (!UpdmNamesConfirmed(n, generation)) doubted.push_back(n);
+  }
+  // The changed rows whose index is in doubt are asked about together, in a few requests; a
+  // row the answer does not confirm is looked up on its own below.
+  if (generation != 0 && !doubted.empty()) {
+    std::vector<int> holds(doubted.size());
+    UpdmIndexesHoldNames(GszServer, doubted.data(), int(doubted.size()), holds.data());
+    for (std::size_t i = 0; i < doubted.size(); ++i)
+      if (holds[i] == 1) doubted[i]->namesFound = generation;
+  }
+  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
+    if (n->updateFlag == UPDM_SEEN) continue;
     if (n->updateFlag == UPDM_CHANGED && !UpdmNamesConfirmed(n, generation)) {
       // Changes come by index: only while the index still holds the record the row names are
       // they this row's. A record deleted since gives its index to the next one made, whose
