@@ -148,6 +148,30 @@ TEST_F(Updm, IndexesHoldNamesForManyNodesAtOnce) {
   for (int i = 0; i < 3; ++i) EXPECT_LT(at[i], 0) << i;
 }
 
+// The answer carries each record at its type's size, one after the other, zeros for one not
+// found: records of every size (numeric 480, logical 512, text 600) asked together are each
+// read at their own place, before and after a record deleted whose index another took.
+TEST_F(Updm, IndexesHoldNamesReadsEachTypeAtItsPlace) {
+  StartZarn({"-d", "-E", "-H"});
+  const struct {
+    int type;
+    const char* name;
+    int holds;
+  } cases[] = {{1, "N1", 1}, {2, "L1", 0}, {3, "T1", 1}, {1, "N2", 1},
+               {3, "T2", 1}, {2, "L2", 1}, {1, "N3", 1}};
+  std::vector<UpdmRecNode*> nodes;
+  for (const auto& c : cases) {
+    ASSERT_GT(MakeRecord("MIX", c.type, c.name, Image(c.type, 7)), 0) << c.name;
+    nodes.push_back(UpdmAddRecToList(kServer, "MIX", c.type, c.name));
+    ASSERT_TRUE(nodes.back()) << c.name;
+  }
+  ASSERT_EQ(ZarnQuery(5, nullptr, "MIX", 2, "L1", nullptr, nullptr, 0, 0, nullptr), 1);
+  ASSERT_GT(MakeRecord("OTHER", 2, "TAKER", Image(2, 1)), 0);  // the freed index taken
+  std::vector<int> at(nodes.size(), 5);
+  EXPECT_EQ(UpdmIndexesHoldNames(kServer, nodes.data(), int(nodes.size()), at.data()), 1);
+  for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(at[i], cases[i].holds) << cases[i].name;
+}
+
 // The generation of the server's record set moves when records may have been added or
 // deleted, and only then: while the server's time of its last structure change (whole seconds)
 // may still take another change of the same second every answer is a new generation, then it
