@@ -95,6 +95,11 @@ std::uint32_t UpdmRecordSetGeneration(const char* server);
 inline bool UpdmNamesConfirmed(const UpdmRecNode* n, std::uint32_t generation) {
   return generation != 0 && n->namesFound == generation;
 }
+// Whether each of count nodes' index still holds the record of its names, asked for all of
+// them in a few multi-record reads instead of a request each: at[i] = 1 when it does, 0 when it
+// does not (the record deleted, or at another index) or the answer left it out, negative (the
+// request's status) when the server was not reached. Returns 1, or the first failure's status.
+int UpdmIndexesHoldNames(const char* server, UpdmRecNode* const* nodes, int count, int* at);
 // Milliseconds of a steady clock for the two-second rule, and of the wall clock (since the
 // epoch) whose step back leaves the time in doubt again; null restores the system's (tests).
 using UpdmClockFn = std::uint64_t (*)();

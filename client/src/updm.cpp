@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "client/DatabaseMsgHeader.h"
+#include "client/RecordHeader.h"
 #include "client/RequestType.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -354,6 +356,63 @@ std::uint32_t UpdmRecordSetGeneration(const char* server) {
   // first one asked after the time has stood long enough the last.
   if (asked >= entry->structureSeen + kStructureSettleMs) entry->structureSettled = true;
   return entry->recordSetGeneration = NewGeneration();
+}
+
+int UpdmIndexesHoldNames(const char* server, UpdmRecNode* const* nodes, int count, int* at) {
+  for (int i = 0; i < count; ++i) at[i] = 0;
+  ServerListEntry* entry = Entry(server);
+  ServerListEntry* e = entry ? ZarnServerLoc(entry->name) : nullptr;
+  if (!e || !GvpMessageBuffer) {
+    for (int i = 0; i < count; ++i) at[i] = DB_RESULT_NOT_LOCATED;
+    return DB_RESULT_NOT_LOCATED;
+  }
+  // Each answer is the records' data one after the other, each at its type's size, zeros for a
+  // record not found: its head's index tells where the record of the names is.
+  const std::size_t replyLimit = std::min<std::size_t>(MULTI_READ_LIMIT, _GuMaxSize);
+  std::vector<RecordAddress> entries;
+  std::vector<int> sizes;
+  int next = 0;
+  while (next < count) {
+    entries.clear();
+    sizes.clear();
+    std::size_t sum = 0;
+    int end = next;
+    for (; end < count; ++end) {
+      const int size = std::max(ZarnSizeof(nodes[end]->recordType), 0);
+      if (end > next && (sum + size > replyLimit ||
+                         (entries.size() + 1) * sizeof(RecordAddress) > _GuMaxSize))
+        break;
+      RecordAddress a{};
+      CopyName(a.group, nodes[end]->group, sizeof a.group);
+      CopyName(a.record, nodes[end]->record, sizeof a.record);
+      a.recordType = nodes[end]->recordType;
+      entries.push_back(a);
+      sizes.push_back(size);
+      sum += size;
+    }
+    const std::size_t bytes = entries.size() * sizeof(RecordAddress);
+    _SetHeader(REQ_MULTI_READ, 0, DBMSG_HEADER_SIZE, int(bytes));
+    std::memcpy(GvpMessageBuffer + DBMSG_HEADER_SIZE, entries.data(), bytes);
+    int status = DoSend(e) != 0 ? DB_RESULT_SEND_FAILED : DbMsgStatus(GvpMessageBuffer);
+    if (status != DB_STATUS_DONE) {
+      for (int i = next; i < count; ++i) at[i] = status < 0 ? status : 0;
+      return status;
+    }
+    const std::uint8_t* data = GvpMessageBuffer + DbMsgHeaderSize(GvpMessageBuffer);
+    const std::size_t length = DbMsgDataLength(GvpMessageBuffer);
+    std::size_t offset = 0;
+    for (int i = next; i < end; ++i) {
+      const std::size_t size = std::size_t(sizes[i - next]);
+      if (size < 4 || offset + size > length) break;  // left out of the answer: asked again
+      at[i] = DbGetU16(data, offset + RecHead::Index) == UpdmNodeIndex(nodes[i]) &&
+                      DbGetU16(data, offset + RecHead::Type) == std::uint16_t(nodes[i]->recordType)
+                  ? 1
+                  : 0;
+      offset += size;
+    }
+    next = end;
+  }
+  return 1;
 }
 
 void UpdmSetRecordSetClock(UpdmClockFn clock) { gClock = clock ? clock : SteadyMs; }

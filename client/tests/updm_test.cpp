@@ -2,6 +2,7 @@
 // a rescan, renewal when the server forgot the subscription, the saturated count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -116,6 +117,59 @@ TEST_F(Updm, MoreThan910RecordsSubscribeEveryRecord) {
   EXPECT_EQ(i, idx.size());
   EXPECT_EQ(UpdmFreeRecList(nullptr), 1);
   EXPECT_EQ(entry()->updmFirst, nullptr);
+}
+
+// Whether nodes' indexes still hold their records, for many nodes in a few requests: a record
+// that stays holds; one deleted, and one deleted and made again (at another index) do not;
+// more nodes than one answer carries are all answered; the server gone, none is confirmed.
+TEST_F(Updm, IndexesHoldNamesForManyNodesAtOnce) {
+  StartZarn({"-d", "-E", "-H"});
+  std::vector<UpdmRecNode*> nodes;
+  for (int i = 0; i < 300; ++i) {  // numeric records: some 130 to an answer
+    char name[16];
+    std::snprintf(name, sizeof name, "R%d", i);
+    ASSERT_GT(MakeRecord("H", 1, name, Image(1, i)), 0);
+    nodes.push_back(UpdmAddRecToList(kServer, "H", 1, name));
+    ASSERT_TRUE(nodes.back());
+  }
+  ASSERT_EQ(ZarnQuery(5, nullptr, "H", 1, "R7", nullptr, nullptr, 0, 0, nullptr), 1);
+  ASSERT_EQ(ZarnQuery(5, nullptr, "H", 1, "R250", nullptr, nullptr, 0, 0, nullptr), 1);
+  ASSERT_GT(MakeRecord("OTHER", 1, "NEW1", Image(1, 1)), 0);  // the freed indexes taken
+  ASSERT_GT(MakeRecord("OTHER", 1, "NEW2", Image(1, 1)), 0);
+  ASSERT_GT(MakeRecord("H", 1, "R250", Image(1, 250)), 0);    // made again elsewhere
+  std::vector<int> at(nodes.size(), 5);
+  EXPECT_EQ(UpdmIndexesHoldNames(kServer, nodes.data(), int(nodes.size()), at.data()), 1);
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    EXPECT_EQ(at[i], i == 7 || i == 250 ? 0 : 1) << i;
+
+  server_ = ts::Child();
+  std::fill(at.begin(), at.end(), 5);
+  EXPECT_LT(UpdmIndexesHoldNames(kServer, nodes.data(), 3, at.data()), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_LT(at[i], 0) << i;
+}
+
+// The answer carries each record at its type's size, one after the other, zeros for one not
+// found: records of every size (numeric 480, logical 512, text 600) asked together are each
+// read at their own place, before and after a record deleted whose index another took.
+TEST_F(Updm, IndexesHoldNamesReadsEachTypeAtItsPlace) {
+  StartZarn({"-d", "-E", "-H"});
+  const struct {
+    int type;
+    const char* name;
+    int holds;
+  } cases[] = {{1, "N1", 1}, {2, "L1", 0}, {3, "T1", 1}, {1, "N2", 1},
+               {3, "T2", 1}, {2, "L2", 1}, {1, "N3", 1}};
+  std::vector<UpdmRecNode*> nodes;
+  for (const auto& c : cases) {
+    ASSERT_GT(MakeRecord("MIX", c.type, c.name, Image(c.type, 7)), 0) << c.name;
+    nodes.push_back(UpdmAddRecToList(kServer, "MIX", c.type, c.name));
+    ASSERT_TRUE(nodes.back()) << c.name;
+  }
+  ASSERT_EQ(ZarnQuery(5, nullptr, "MIX", 2, "L1", nullptr, nullptr, 0, 0, nullptr), 1);
+  ASSERT_GT(MakeRecord("OTHER", 2, "TAKER", Image(2, 1)), 0);  // the freed index taken
+  std::vector<int> at(nodes.size(), 5);
+  EXPECT_EQ(UpdmIndexesHoldNames(kServer, nodes.data(), int(nodes.size()), at.data()), 1);
+  for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(at[i], cases[i].holds) << cases[i].name;
 }
 
 // The generation of the server's record set moves when records may have been added or

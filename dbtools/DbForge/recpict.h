@@ -103,6 +103,9 @@ const char* GetDialbItemWithNumTag(const char* menu, const std::uint8_t* descrip
                                    const void* value, int firstBit, int bitCount, char* out);
 // The text of item position pos (from 0)'s tag read as a decimal integer; false without a tag.
 bool MenuTagAt(const char* menu, int pos, long* tag);
+// The tag of the first item showing text (CP866), read as a decimal integer (0 without one);
+// false when no item shows it. The last item counts whether a ';' ends it or not.
+bool MenuTagOfText(const char* menu, const char* text, long* tag);
 // "%2d :%-12s -%-s" of the I/O server in table, "*NONE*" for 0 and above 255 (new string).
 char* MakeIOSText(int number, const IOSConfigRecord* table);
 char* MakeIOSText(int number);

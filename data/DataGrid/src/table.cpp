@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
+#include <vector>
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
@@ -31,13 +32,20 @@ namespace {
 
 constexpr int kValueSize = 44;      // UTF-8 of a 21-character value text
 constexpr int kTextValueSize = 604; // UTF-8 of a 301-character text
+constexpr size_t kTextValueChars = 301;  // a text record's value shows at most these
 constexpr int kCellsAllocated = 7;
 constexpr size_t kRecordReadSize = 600;  // every type's record fits
 
 PtWidget_t* gList = nullptr;  // the list last given items
 
+// A text whose UTF-8 is longer than the buffer keeps the whole characters that fit (Russian
+// letters take two bytes, some signs three); an empty cell would hide all of it.
 void ToUtf8(const char* cp866, char* out, int size) {
-  if (cp866_to_unc(cp866 ? cp866 : "", out, size) < 0) out[0] = 0;
+  if (size <= 0 || cp866_to_unc(cp866 ? cp866 : "", out, size) >= 0) return;
+  const std::string utf8 = Cp866ToUtf8(cp866);
+  const size_t n = Utf8CutLength(utf8, static_cast<size_t>(size - 1));
+  std::memcpy(out, utf8.data(), n);
+  out[n] = 0;
 }
 
 RecordHeader Head(const UpdmRecNode* n) {
@@ -416,7 +424,7 @@ void DgMakeValue(UpdmRecNode* n, bool refresh) {
     case RecType::Text:
       if (UpdmReadRec(GszServer, n) == 1) {
         RecordData rec(GstDbRec, kRecordReadSize);
-        rec.GetText(TextRec::Value, 302, text, sizeof text);
+        rec.GetText(TextRec::Value, kTextValueChars, text, sizeof text);
         if (!text[0]) std::snprintf(text, sizeof text, "************");
         ToUtf8(text, row->value, kTextValueSize);
       }
@@ -562,12 +570,25 @@ int UpdateList(PtWidget_t* list) {
   // Asked once, after the changes were read: a record added or deleted before them shows in it.
   std::uint32_t generation = 0;
   bool asked = false;
+  std::vector<UpdmRecNode*> doubted;
   for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
-    if (n->updateFlag == UPDM_SEEN) continue;
-    if (n->updateFlag == UPDM_CHANGED && !asked) {
+    if (n->updateFlag != UPDM_CHANGED) continue;
+    if (!asked) {
       generation = UpdmRecordSetGeneration(GszServer);
       asked = true;
     }
+    if (!UpdmNamesConfirmed(n, generation)) doubted.push_back(n);
+  }
+  // The changed rows whose index is in doubt are asked about together, in a few requests; a
+  // row the answer does not confirm is looked up on its own below.
+  if (generation != 0 && !doubted.empty()) {
+    std::vector<int> holds(doubted.size());
+    UpdmIndexesHoldNames(GszServer, doubted.data(), int(doubted.size()), holds.data());
+    for (std::size_t i = 0; i < doubted.size(); ++i)
+      if (holds[i] == 1) doubted[i]->namesFound = generation;
+  }
+  for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next) {
+    if (n->updateFlag == UPDM_SEEN) continue;
     if (n->updateFlag == UPDM_CHANGED && !UpdmNamesConfirmed(n, generation)) {
       // Changes come by index: only while the index still holds the record the row names are
       // they this row's. A record deleted since gives its index to the next one made, whose

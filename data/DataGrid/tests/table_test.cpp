@@ -25,11 +25,13 @@
 int gFailUpdateReads = 0;
 int gSubscriptions = 0;
 int gLookups = 0;
+int gMultiReads = 0;
 extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
 extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
   int type = GvpMessageBuffer ? GvpMessageBuffer[0] : 0;
   if (type == REQ_UPD_SUBSCRIBE) ++gSubscriptions;
   if (type == REQ_READ_RECORD) ++gLookups;
+  if (type == REQ_MULTI_READ) ++gMultiReads;
   if (type == REQ_UPD_READ && gFailUpdateReads > 0) {
     --gFailUpdateReads;
     return -1;
@@ -339,6 +341,33 @@ TEST_F(Table, ChangedValuesAreNotLookedUpByNameAtEachRefresh) {
   };
   ASSERT_TRUE(ts::WaitUntil([&] { return refresh() == 0; }, 10000));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(refresh(), 0) << i;
+}
+
+// While the server's record set may still change unseen (the first seconds after it was seen,
+// or after a record was made or deleted), changed rows are checked by their names: all of a
+// refresh together, in one request, not one request a row.
+TEST_F(Table, ChangedRowsInDoubtAreCheckedTogether) {
+  static std::uint64_t now = 9000000;
+  UpdmSetRecordSetClock([] { return now; });  // the record set never stands
+  Build(0);
+  const char* names[] = {"FLOW", "DEBT"};
+  double value = 300;
+  for (int round = 0; round < 3; ++round) {
+    value += 1;
+    for (const char* name : names)
+      ASSERT_EQ(WriteRawNumeric(DemoServer::kName,
+                                int(CSGetIndex(DemoServer::kName, "BOILER", 1, name) & 0xFFFF),
+                                value),
+                1);
+    const int lookups = gLookups, multi = gMultiReads;
+    UpdateList(list_);
+    EXPECT_EQ(gLookups - lookups, 0) << round;
+    EXPECT_EQ(gMultiReads - multi, 1) << round;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%-12.2f", value);
+    for (const char* name : names) EXPECT_STREQ(RowOf(name)->value, shown) << name;
+  }
+  UpdmSetRecordSetClock(nullptr);
 }
 
 // The update read that starts a build fails to send: the record list is built (and subscribed)

@@ -48,14 +48,7 @@ PtWidget_t* EditedCell(PtWidget_t* editor) {
 
 // The numeric tag of the menu item showing text (UTF-8); false when no item shows it.
 bool TagOfText(const char* menu, const char* utf8, long* tag) {
-  std::string wanted = Cp866(utf8);
-  for (int i = 0, n = MenuItemCount(menu); i < n; ++i) {
-    if (wanted != GetMenuItem(menu, i)) continue;
-    const char* t = GetMenuTag(menu, i);
-    *tag = t ? std::strtol(t, nullptr, 10) : 0;
-    return true;
-  }
-  return false;
+  return MenuTagOfText(menu, Cp866(utf8).c_str(), tag);
 }
 
 // The value a combo box's text stands for: an I/O server's number, or the menu item's tag.
@@ -297,6 +290,7 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       if (e->kind == 'T' && FieldSize(e->description) > 0) limit = FieldSize(e->description) - 1;
       if (limit > 0) PtSetResource(w, Pt_ARG_MAX_LENGTH, limit, 0);
       if (e->kind == 'D') PtAddCallback(w, Pt_CB_MODIFY_VERIFY, IntegerTextVerifyCB_T, nullptr);
+      else PtAddCallback(w, Pt_CB_MODIFY_VERIFY, Cp866TextVerify, nullptr);
       PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
       PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(std::strlen(text)), 0);
       PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextChangeCB_T, nullptr);
@@ -320,6 +314,8 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       break;
     case 'C': case 'b': case 'I': {
       w = Editor(PtComboBox, area);
+      // A choice from the list only: a typed text would stand for no item.
+      PtSetResource(w, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
       if (e->kind == 'I') {
         const char* menu = MakeIOSMenu(GetAllIOSData(GszServer));
         gIOSMenu = std::string(menu ? menu : "") + "*NONE*|0;";
@@ -328,6 +324,8 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
         PtSetResource(w, Pt_ARG_MAX_LENGTH, e->width, 0);
       }
       DvlCreateList(w, e->kind == 'I' ? gIOSMenu.c_str() : e->menu, Cp866(text).c_str());
+      // The box shows an item of its list only: the cell's is chosen.
+      if (int pos = PtListItemPos(w, text); pos > 0) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, pos, 0);
       PtAddCallback(w, Pt_CB_SELECTION, ComboSelCB_T, nullptr);
       break;
     }

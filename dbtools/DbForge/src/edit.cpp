@@ -112,6 +112,7 @@ PtWidget_t* OpenDialog(PtWidget_t** dialog, const char* module,
   }
   if (PtWidget_t* w = ApGetWidgetPtr(*dialog, field)) {
     PtSetResource(w, Pt_ARG_TEXT_STRING, Utf8(text).c_str(), 0);
+    PtAddCallback(w, Pt_CB_MODIFY_VERIFY, Cp866TextVerify, nullptr);
     PtAddCallback(w, Pt_CB_TEXT_CHANGED, changed, nullptr);
   }
   PtRealizeWidget(*dialog);

@@ -59,6 +59,11 @@ long RealDecimals(double value, bool single);
 // The check of a whole-number text field ('D', in the form and in the table): what is inserted
 // keeps its leading digits and signs; a fraction is refused whole with a word.
 int IntegerTextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+// The check of a text that is stored in CP866 (a text field of the form or the table, a new
+// group's or record's name): an insert holding a character without a CP866 code is refused in
+// a box (text 29480); the field keeps its text.
+int Cp866TextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+constexpr int kTextNoCode = 29480;
 // Asks in a question box with the two buttons (font "helv12"): 1 the first, 2 the second,
 // 0 closed; def is the default button.
 int AskTwo(const std::string& question, const std::string& yes, const std::string& no, int def);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "client/iosmgr.h"
 #include "client/numtext.h"
 #include "client/serverlist.h"
@@ -135,6 +136,9 @@ std::vector<std::string> MenuTexts(const char* menu) {
   }
   return out;
 }
+
+// A choice of the menu's items only: a typed text would stand for no item and store nothing.
+void ChoiceOnly(PtWidget_t* combo) { PtSetResource(combo, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE); }
 
 void SetItems(PtWidget_t* combo, const std::vector<std::string>& items) {
   std::vector<const char*> p;
@@ -279,6 +283,17 @@ int forge::IntegerTextVerify(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+int forge::Cp866TextVerify(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || !cb->text) return Pt_CONTINUE;
+  const char* before = PtGetString(w, Pt_ARG_TEXT_STRING);
+  const TextInsertion edit = TextInserted(before ? before : "", cb->text);
+  if (Utf8HasCp866(edit.inserted.c_str())) return Pt_CONTINUE;
+  cb->doit = 0;
+  PtAskQuestion(gWindow, "DbForge", Msg(kTextNoCode).c_str(), nullptr, "OK", nullptr, nullptr, 1);
+  return Pt_CONTINUE;
+}
+
 namespace {
 
 int TextMenuCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
@@ -374,6 +389,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
     }
     case 'C': case 'b': {
       w = Create(PtComboBox, pane, e, e->width * unit, kHeight);
+      ChoiceOnly(w);
       SetItems(w, MenuTexts(e->menu));
       const char* cur = e->kind == 'C'
                             ? GetDialItemWithNumTag(e->menu, e->description, f, text)
@@ -404,6 +420,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
         int len = FieldSize(e->description);
         std::string s(reinterpret_cast<const char*>(f), strnlen(reinterpret_cast<const char*>(f), len));
         PtSetResource(w, Pt_ARG_TEXT_STRING, Utf8(s.c_str()).c_str(), 0);
+        PtAddCallback(w, Pt_CB_MODIFY_VERIFY, Cp866TextVerify, e);
       }
       PtAddCallback(w, Pt_CB_ACTIVATE, TextChangeCB, e);
       break;
@@ -447,6 +464,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
     }
     case 'I': {
       w = Create(PtComboBox, pane, e, 40 * unit, kHeight);
+      ChoiceOnly(w);
       const char* menu = MakeIOSMenu(GetAllIOSData(GszServer));
       gIOSMenu = std::string(menu ? menu : "") + "*NONE*|0;";
       SetItems(w, MenuTexts(gIOSMenu.c_str()));

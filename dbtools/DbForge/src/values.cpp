@@ -281,6 +281,18 @@ bool MenuTagAt(const char* menu, int pos, long* tag) {
   return ok;
 }
 
+bool MenuTagOfText(const char* menu, const char* text, long* tag) {
+  bool found = false;
+  const size_t wanted = std::strlen(text);
+  ForEachItem(menu, [&](const char* item, size_t len, long t, bool hasTag) {
+    if (len != wanted || std::memcmp(item, text, len) != 0) return false;
+    found = true;
+    *tag = hasTag ? t : 0;
+    return true;
+  });
+  return found;
+}
+
 namespace {
 int Len(const char* fmt, auto v) { return std::snprintf(nullptr, 0, fmt, v); }
 }  // namespace

@@ -992,3 +992,83 @@ TEST_F(Transfer, RefusedValuesHideNoRecordNotTaken) {
   EXPECT_NE(gBoxes[1].find(MsgStart(30258) + file), std::string::npos) << gBoxes[1];
   EXPECT_EQ(gBoxes[1].substr(gBoxes[1].size() - 2), " 1") << gBoxes[1];
 }
+
+namespace {
+
+// Every record of a group, by type and name, with its bytes as the server holds them.
+std::vector<std::string> GroupRecords(const char* group) {
+  std::vector<std::string> out;
+  char* types = RecordTypeMenu(nullptr, group, 255);
+  for (int t = 0, nt = MenuItemCount(types); t < nt; ++t) {
+    const char* tag = GetMenuTag(types, t);
+    const int type = tag ? std::atoi(tag) : 0;
+    char* records = RecordMenu(nullptr, group, type, 255);
+    for (int r = 0, nr = MenuItemCount(records); r < nr; ++r) {
+      const std::string name = GetMenuItem(records, r);
+      std::vector<std::uint8_t> image = Read(group, type, name.c_str());
+      out.push_back(std::to_string(type) + " " + name + " " + std::string(image.begin(), image.end()));
+    }
+    std::free(records);
+  }
+  std::free(types);
+  return out;
+}
+
+}  // namespace
+
+// The window's choices as the operator makes them, at the first, the last and a middle item:
+// the group chosen in the export list is the file written, and that file chosen in the import
+// chooser, in the mode the switch was set to, gives back the same records byte for byte.
+// Nothing else in the window edits what is moved: the export directory is shown, not typed
+// (its chooser is tested in WindowModesChoosersAndStarts), and the program keeps no settings
+// file it writes.
+TEST_F(Transfer, TheChoicesMadeAreWhatIsExportedAndImportedAgain) {
+  Start();
+  const std::string db = fixture_.database();
+  ASSERT_EQ(fixture_.Open(), "");
+  PtWidget_t* pane = DbTransferWidget("ShowModeInfo");
+  ASSERT_NE(pane, nullptr);
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    for (const std::string& name : Names(db))
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".txt") std::remove((db + "/" + name).c_str());
+    PtTestClick(DbTransferWidget("Mode"));
+    ASSERT_EQ(GnMode, 1);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(pane)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    // The directory chooser's pane, opened and left by its Cansel.
+    PtTestClick(DbTransferWidget("SelExpPath"));
+    ASSERT_NE(DbTransferWidget("ExpFileDir"), nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(pane)), "");
+    PtTestClick(DbTransferWidget("SelectPath0"));
+    ASSERT_NE(DbTransferWidget("ExpList"), nullptr);
+    const std::vector<PtTestField> chosen = PtTestFillFields(pane, options);
+    ASSERT_EQ(chosen.size(), 1u) << PtTestJoin({chosen.empty() ? "" : chosen[0].key});
+    EXPECT_EQ(chosen[0].kind, "list");
+    const std::string group = chosen[0].typed;
+    const std::vector<std::string> before = GroupRecords(Cp(group.c_str()).c_str());
+    ASSERT_FALSE(before.empty()) << group;
+    gBoxes.clear();
+    PtTestClick(DbTransferWidget("StartExport"));
+    ASSERT_NE(ts::ReadFile(db + "/" + group + ".txt"), "") << group;
+
+    PtTestClick(DbTransferWidget("Mode"));
+    ASSERT_EQ(GnMode, 0);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(pane)), "");
+    PtWidget_t* chooser = DbTransferWidget("ImpFile");
+    ASSERT_NE(chooser, nullptr);
+    options.skip = [chooser](PtWidget_t* w) { return w == chooser; };
+    const std::vector<PtTestField> mode = PtTestFillFields(pane, options);
+    ASSERT_EQ(mode.size(), 1u);
+    EXPECT_EQ(GnImpMode, mode[0].typed == "1" ? 1 : 0);
+    // The chooser, at its root, shows the one file.
+    PtTestSelect(chooser, 1);
+    EXPECT_FALSE(Blocked("StartImport"));
+    gBoxes.clear();
+    PtTestClick(DbTransferWidget("StartImport"));
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(group + ".txt"), std::string::npos) << gBoxes[0];
+    EXPECT_EQ(GroupRecords(Cp(group.c_str()).c_str()), before) << group;
+  }
+}

@@ -146,8 +146,14 @@ void DrawGobsForExtent(const PhRect_t* rect, int mode) {
 // ---- redraw areas ----
 
 int PvAreaOverlaps(const PhRect_t* a, const PhRect_t* b) {
-  return AreCoordsInExtent(a, b->ul.x, b->ul.y) || AreCoordsInExtent(a, b->lr.x, b->ul.y) ||
-         AreCoordsInExtent(a, b->ul.x, b->lr.y) || AreCoordsInExtent(a, b->lr.x, b->lr.y);
+  // A corner of b within a (edges included). Asked for every object of the drawing at each
+  // area added: most are far away, and a b that does not reach a has no corner in it.
+  if (b->lr.x < a->ul.x || b->ul.x > a->lr.x || b->lr.y < a->ul.y || b->ul.y > a->lr.y) return 0;
+  auto in = [a](int x, int y) {
+    return x >= a->ul.x && x <= a->lr.x && y >= a->ul.y && y <= a->lr.y;
+  };
+  return in(b->ul.x, b->ul.y) || in(b->lr.x, b->ul.y) || in(b->ul.x, b->lr.y) ||
+         in(b->lr.x, b->lr.y);
 }
 
 void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing) {

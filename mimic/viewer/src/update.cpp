@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -367,6 +368,35 @@ void UpdateList() {
     generations.emplace_back(server, UpdmRecordSetGeneration(server));
     return generations.back().second;
   };
+  // The changed records whose index is in doubt are asked about together, a few requests a
+  // server; one the answer does not confirm is looked for by its names on its own below.
+  {
+    std::vector<std::pair<const char*, std::vector<UpdmRecNode*>>> doubted;
+    std::unordered_set<const UpdmRecNode*> listed;
+    for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
+      for (DynRec* link = node->first; link != nullptr; link = link->next) {
+        if (link->h.type != DYN_DB_LINK || (link->h.flags & DYN_NOT_LIVE)) continue;
+        UpdmRecNode* watched = Watched(link);
+        if (watched == nullptr || watched->updateFlag != UPDM_CHANGED) continue;
+        DynDbLink* db = DynDbLinkOf(link);
+        if (IsIndirect(link, db)) continue;
+        const std::uint32_t generation = GenerationOf(db->server);
+        if (generation == 0 || UpdmNamesConfirmed(watched, generation)) continue;
+        if (!listed.insert(watched).second) continue;
+        auto at = std::find_if(doubted.begin(), doubted.end(), [db](const auto& s) {
+          return std::strcmp(s.first, db->server) == 0;
+        });
+        if (at == doubted.end()) at = doubted.insert(doubted.end(), {db->server, {}});
+        at->second.push_back(watched);
+      }
+    for (auto& [server, nodes] : doubted) {
+      std::vector<int> holds(nodes.size());
+      UpdmIndexesHoldNames(server, nodes.data(), int(nodes.size()), holds.data());
+      const std::uint32_t generation = GenerationOf(server);
+      for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (holds[i] == 1) nodes[i]->namesFound = generation;
+    }
+  }
   std::unordered_map<const UpdmRecNode*, int> found;
   bool resubscribe = false;
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {

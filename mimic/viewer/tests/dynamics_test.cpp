@@ -15,6 +15,7 @@
 #include "client/codepage.h"
 #include "client/msgtext.h"
 #include "client/records.h"
+#include "client/updm.h"
 #include "client/transport.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvactions.h"
@@ -28,9 +29,11 @@
 
 // The records looked up by their names (the linker's wrap of DoSend).
 int gLookups = 0;
+int gMultiReads = 0;
 extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
 extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
   if (GvpMessageBuffer && GvpMessageBuffer[0] == REQ_READ_RECORD) ++gLookups;
+  if (GvpMessageBuffer && GvpMessageBuffer[0] == REQ_MULTI_READ) ++gMultiReads;
   return __real__Z6DoSendP15ServerListEntry(entry);
 }
 
@@ -526,6 +529,33 @@ TEST_F(PanelViewLive, ChangedValuesAreNotLookedUpByNameEachPeriod) {
   };
   ASSERT_TRUE(ts::WaitUntil([&] { return period() == 0; }, 15000));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(period(), 0) << i;
+}
+
+// While the server's record set may still change unseen (the first seconds after it was seen,
+// or after a record was made or deleted), the changed records are checked by their names all
+// together, one request a period, not one request a record.
+TEST_F(PanelViewLive, ChangedRecordsInDoubtAreCheckedTogether) {
+  static std::uint64_t now = 9000000;
+  UpdmSetRecordSetClock([] { return now; });  // the record set never stands
+  SaveNumberTexts("Doubt", {"TEMP_SP", "PRESSURE"}, 200);
+  ASSERT_EQ(Start({"-f", "Doubt"}), -1000);
+  Gob* setpoint = FindGobId(1, &GstPV.drawing);
+  Gob* pressure = FindGobId(2, &GstPV.drawing);
+  const uint32_t sp = Index("BOILER", 1, "TEMP_SP") & 0xFFFF;
+  const uint32_t pr = Index("BOILER", 1, "PRESSURE") & 0xFFFF;
+  for (double value = 20; value < 23; value += 1) {
+    const int lookups = gLookups, multi = gMultiReads;
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, value));
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pr, value));
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%6.1f", value);
+    EXPECT_TRUE(WaitFor([&] {
+      return std::strcmp(setpoint->text, shown) == 0 && std::strcmp(pressure->text, shown) == 0;
+    })) << setpoint->text << "|" << pressure->text;
+    EXPECT_EQ(gLookups - lookups, 0) << value;
+    EXPECT_GE(gMultiReads - multi, 1) << value;
+  }
+  UpdmSetRecordSetClock(nullptr);
 }
 
 // A record deleted while the mimic shows it (nothing made in its place) shows as missing from

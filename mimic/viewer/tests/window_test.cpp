@@ -269,6 +269,24 @@ TEST_F(PanelViewWindow, BracketsNestAndOnlyTheOutermostStopCopies) {
   McStop(nullptr);
 }
 
+// The overlap of the area list: a corner of b within a, edges included; a b that crosses a
+// without a corner in it, or holds it whole, does not overlap.
+TEST(PanelViewAreas, OverlapIsACornerWithin) {
+  const PhRect_t a{{10, 10}, {20, 20}};
+  const struct {
+    PhRect_t b;
+    int overlaps;
+  } cases[] = {
+      {{{15, 15}, {30, 30}}, 1}, {{{0, 0}, {10, 10}}, 1},   {{{20, 0}, {30, 10}}, 1},
+      {{{0, 20}, {10, 30}}, 1},  {{{20, 20}, {25, 25}}, 1}, {{{12, 12}, {18, 18}}, 1},
+      {{{0, 0}, {9, 30}}, 0},    {{{21, 0}, {30, 30}}, 0},  {{{0, 21}, {30, 30}}, 0},
+      {{{0, 0}, {30, 9}}, 0},    {{{0, 0}, {30, 30}}, 0},   {{{15, 0}, {16, 30}}, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PvAreaOverlaps(&a, &c.b), c.overlaps)
+        << c.b.ul.x << "," << c.b.ul.y << " " << c.b.lr.x << "," << c.b.lr.y;
+}
+
 TEST(PanelViewAreas, MergeWidenAndStayApart) {
   MimicDrawing d{};
   auto Box = [&](int x1, int y1, int x2, int y2) {
