@@ -32,6 +32,10 @@ int get_ZRhist_data(ReadInfo* read, double start, double end, int count,
 // ReadInfo's own), at most npoints output points. Returns the number of points, 0 on failure.
 int read_ZRdata(ReadInfo* read, DbndxInfo* dbndx, RtrvParams* rtrv, int npoints, int class_mask);
 
+// 1 when the last read_ZRdata met a history request that failed or a server that stayed busy
+// (PW_err_msg says why): what it returned is not the history's end, else 0.
+extern int ZRdataReadFailed;
+
 // Stores output point j of every statistic of the mask from the statistics block; *new_flag
 // makes it count as new and is cleared.
 void write_to_read_data_arrays(ReadInfo* read, const char* text, uint8_t cls, int j,

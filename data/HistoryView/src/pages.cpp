@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/codepage.h"
+#include "client/faultlog.h"
 #include "client/paths.h"
 #include "data/HistoryView/historyview.h"
 #include "platform/gui/draw.h"
@@ -231,8 +232,9 @@ int get_data(int direction) {
   Rtrv.flags = 3;
   double start;
   int skip = 0;  // samples at the start time that the pages before showed
-  bool back = false;
+  bool back = false, fresh = false;
   if (direction == 0 || NewRequest || PrevPageNum == 0) {
+    fresh = true;
     start = StartOfReading();
   } else if (direction == 1) {
     if (PrevPageNum < 2) return 0;
@@ -262,6 +264,16 @@ int get_data(int direction) {
   r->statistics_mask = READ_RAW;
   if (r->rec_type == 4) r->subindex = 255;
   const int n = read_ZRdata(r, nullptr, &Rtrv, points, 0);
+  if (ZRdataReadFailed) {
+    // A history that could not be read is told, not shown as its end: paging, the page shown
+    // stays with its place in the page history; a new series shows none.
+    if (back) ++PrevPageNum;
+    if (fresh) update_data_display(0);
+    char text[3 * sizeof PW_err_msg + 1];
+    if (cp866_to_unc(PW_err_msg, text, sizeof text) < 0) text[0] = '\0';
+    PtAskQuestion(HvWindow, GszAppName, text, nullptr, "&OK", nullptr, nullptr, 1);
+    return 0;
+  }
   int passed = 0;
   while (passed < skip && passed < n && SampleTime(passed) == start) ++passed;
   PassOver(passed, n);

@@ -285,4 +285,29 @@ TEST_F(Frame, ASettingsFileThatCannotBeWrittenIsTold) {
   EXPECT_NE(ts::ReadFile(file), "[Columns]\nTree=250\n");
 }
 
+// A historian that fails a read is told, not taken for a day without history.
+class FailingHistorian : public Frame {
+ protected:
+  void SetUp() override {
+    setenv("DOVREL_TEST_REFUSE_REQUESTS", "60:-1", 1);  // as the reader fails every read
+    Frame::SetUp();
+    unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  }
+};
+
+TEST_F(FailingHistorian, AReadThatFailsIsTold) {
+  Open({"-D", "DEMO", "-G", "PLANT", "-T", "1", "-R", "LEVEL"});
+  CurrDate = day_;
+  CurrTime = 0;
+  PtTestSelect(HvTree, 3);
+  ASSERT_STREQ(CurrDBRec.record, "LEVEL");
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  PtTestClick(Find("hist_view_get_data"));
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(PrevPageNum, 0);
+  EXPECT_FALSE(PtWidgetIsRealized(HDataArr[0].time));
+}
+
 }  // namespace

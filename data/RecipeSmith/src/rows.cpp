@@ -674,6 +674,19 @@ void display_list_edit_menu(PtWidget_t* row, RecipeEntry* e) {
     }
     case 4:
     case 5: {
+      // After a cut the numbers have gaps, and "after" is a number: the entries are numbered
+      // in list order first (as the insertion does after), or the new entry would go behind
+      // another entry or at either end. The current entry stays the same one.
+      if (e) {
+        int16_t n = 0;
+        int current = 0;
+        for (RecipeEntry* p = Recp.head; p; p = p->next) {
+          ++n;
+          if (p->number == CurrEntry && !current) current = n;
+          p->number = n;
+        }
+        if (current) CurrEntry = current;
+      }
       int after = e ? (tag == 4 ? e->number - 1 : e->number) : 0;
       if (!create_recipe_entry(&Recp, nullptr, after)) {
         RecpShowError(kMsgError);

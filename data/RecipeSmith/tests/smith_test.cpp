@@ -589,6 +589,33 @@ TEST_F(Smith, ADecimalCommaIsTakenAsMeantOrRefusedWithAWord) {
   EXPECT_NE(gOp.boxes[0].find("1,"), std::string::npos) << gOp.boxes[0];
 }
 
+// After a cut the entry numbers have gaps until the next insertion: an insertion before a
+// row still goes right before that row's entry.
+TEST_F(Smith, InsertBeforeARowAfterACutGoesBeforeIt) {
+  ASSERT_TRUE(Start());
+  for (int n = 0; n < 5; ++n) EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 5);
+  for (int n = 1; n <= 5; ++n) std::snprintf(Entry(n)->value, 8, "v%d", n);
+  auto order = [] {
+    std::string s;
+    for (RecipeEntry* e = Recp.head; e; e = e->next)
+      s += std::string(s.empty() ? "" : " ") + (e->value[0] ? e->value : "-");
+    return s;
+  };
+  auto cutThenInsertBefore = [&](int cut, int pressed) {
+    PtTestClick(Cell(cut, ROW_NUM));
+    EditMenu("Вырезать");
+    gOp.item = "Вставить перед";
+    ASSERT_NE(Cell(pressed, ROW_NUM), nullptr);
+    PtTestPress(Cell(pressed, ROW_NUM), 2, 2, Ph_BUTTON_MENU);
+    PtTestWait(100);
+  };
+  cutThenInsertBefore(2, 5);  // numbers 1, 3, 4, 5: before the last row
+  EXPECT_EQ(order(), "v1 v3 v4 - v5");
+  cutThenInsertBefore(2, 3);  // numbers 1, 3, 4, 5 again: before the second row
+  EXPECT_EQ(order(), "v1 - v4 - v5");
+}
+
 TEST(SmithTyping, ValidCharactersByKind) {
   struct Case {
     const char* text;

@@ -337,6 +337,7 @@ int Reader::History() {
     memcpy(PW_err_msg, message, sizeof message);
   }
   if (r < 0) {
+    if (r <= -2) ZRdataReadFailed = 1;
     NoHistory();
     return 0;
   }
@@ -373,6 +374,7 @@ int Reader::History() {
   auto next = [&] {
     r = Fetch(readStart);
     if (r == -3) failed = true;
+    if (r <= -2) ZRdataReadFailed = 1;
     if (r < 0) exhausted = true;
   };
   if (raw) {
@@ -658,7 +660,10 @@ void write_to_read_data_arrays(ReadInfo* ri, const char* text, uint8_t cls, int 
   if (new_flag) *new_flag = 0;
 }
 
+int ZRdataReadFailed = 0;
+
 int read_ZRdata(ReadInfo* ri, DbndxInfo* x, RtrvParams* w, int npoints, int class_mask) {
+  ZRdataReadFailed = 0;
   if (!ri) return 0;
   if (!x) x = ri->dbndx;
   if (!w) w = ri->rtrv;

@@ -263,10 +263,18 @@ PhRect_t axis_rect(const AxisRec* a, const PhArea_t* outer) {
 
 int value_count(const AxisRec* a) { return (a->major > 0 ? a->major : 1) + 1; }
 
+// The minor intervals of each major one that the axis' ticks hold: 0 when the ticks are its
+// major ones only (no minor intervals, or more ticks than their count holds).
+int held_minor(const AxisRec* a) {
+  if (a->minor <= 0) return 0;
+  const int64_t majors = a->major > 0 ? std::min<int32_t>(a->major, INT16_MAX - 1) : 1;
+  return majors * a->minor + 1 > INT16_MAX ? 0 : a->minor;
+}
+
 // Each major tick's scale value.
 void draw_values(AxisRec* a, QvField* field) {
   if (!a->ticks) return;
-  const int m = a->minor > 0 ? a->minor : 1;
+  const int m = held_minor(a) > 0 ? held_minor(a) : 1;
   for (int i = 0; i < a->nticks; i += m) {
     const int p = a->ticks[i];
     if (a->vertical)
@@ -332,7 +340,7 @@ void draw_graph_axis(AxisRec* a, const PhArea_t* outer, QvField* field, int tick
   }
   if (a->ticks && a->nticks > 0) {
     const int sign = AxisPosSign[a->side & 3];
-    const int m = a->minor > 0 ? a->minor : 0;
+    const int m = held_minor(a);
     const int side_len = static_cast<int>(major * 0.7);
     for (int i = 0; i < a->nticks; ++i) {
       const int p = a->ticks[i];
@@ -557,9 +565,8 @@ void calc_axis_tick_pos(AxisRec* a, int tick_length) {
   a->ticks = nullptr;
   // The ticks are counted in 16 bits: more than that (1000 major intervals of 1000 minor ones
   // each) keep their major ticks only, never overrun the count.
-  int m = a->minor > 0 ? a->minor : 1;
+  const int m = held_minor(a) > 0 ? held_minor(a) : 1;
   const int M = a->major > 0 ? std::min<int32_t>(a->major, INT16_MAX - 1) : 1;
-  if (int64_t(M) * m + 1 > INT16_MAX) m = 1;
   const int total = M * m + 1;
   a->ticks = static_cast<int16_t*>(calloc(total, sizeof(int16_t)));
   if (!a->ticks) Qvmemfail("calc_axis_tick_pos()");
@@ -610,9 +617,10 @@ void draw_graph_grid(GraphRec* g, int half) {
       x1 = std::max<int>(x1, O.pos.x + O.size.w - 1);
       y1 = std::max<int>(y1, O.pos.y + O.size.h - 1);
     }
-    const int step = (a->grid_type == 1 || a->minor <= 0) ? 1 : a->minor;
+    const int minors = held_minor(a);
+    const int step = (a->grid_type == 1 || minors <= 0) ? 1 : minors;
     for (int t = step; t < a->nticks - step; t += step) {
-      const bool minor_tick = a->grid_type == 1 && a->minor > 0 && t % a->minor != 0;
+      const bool minor_tick = a->grid_type == 1 && minors > 0 && t % minors != 0;
       PgSetStrokeColor(minor_tick ? g->minor_grid_colour : g->frame_colour);
       const int p = a->ticks[t];
       if (!a->vertical)

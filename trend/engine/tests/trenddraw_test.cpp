@@ -199,6 +199,35 @@ TEST_F(TrendDrawTest, TickPositions) {
   EXPECT_DOUBLE_EQ(calc_non_linear_interval_fact(3, 0), 0);
 }
 
+// An axis of more ticks than their count holds keeps its major ticks only: each is drawn as a
+// major tick with its scale value, not taken for a minor one by the minor intervals asked.
+TEST_F(TrendDrawTest, AnAxisKeptToItsMajorTicksDrawsEachAsMajor) {
+  AxisRec* a = nullptr;
+  set_axis_defaults(&a, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0);
+  a->layout |= AXL_LAID_OUT;
+  a->area = PhArea_t{{40, 10}, {401, 40}};
+  a->major = 40;
+  a->minor = 1000;  // 40 x 1000 ticks are more than the count holds
+  a->scaling.user_min = 0;
+  a->scaling.user_max = 40;
+  calc_axis_tick_pos(a, 8);
+  ASSERT_EQ(a->nticks, 41);
+  constexpr PgColor_t kLine = 0xFF0000, kText = 0x00FF00, kFill = 0x000000;
+  Canvas c(500, 80);
+  draw_graph_axis(a, nullptr, nullptr, 8, long(kLine), long(kText), long(kFill));
+  for (int i = 0; i < a->nticks; ++i) {
+    const int x = a->ticks[i];
+    EXPECT_EQ(c.At(x, 10 + 6), kLine) << "tick " << i << " at its major length";
+    const int side = i + 1 < a->nticks ? x + 1 : x - 1;  // the last one's right is outside
+    EXPECT_EQ(c.At(side, 10 + 3), kLine) << "tick " << i << " with its side lines";
+  }
+  // Scale values under the middle tick and at the axis' end too (the title lies below them).
+  const int mid = a->ticks[20], end = a->ticks[40];
+  EXPECT_GT(c.Count(kText, mid - 4, 19, mid + 4, 27), 0);
+  EXPECT_GT(c.Count(kText, end - 20, 19, end, 27), 0);
+  free_axis(&a, nullptr);
+}
+
 TEST_F(TrendDrawTest, ValueStrings) {
   ScalingInfo time{}, number{};
   set_scaling_info_defaults(&time, 1);
