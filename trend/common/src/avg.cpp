@@ -237,12 +237,17 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   if (L <= 0) {
     a->flags &= uint8_t(~AVG_FIRST_HIST);
   } else if (L < prevL || !prev_whole || full) {
-    if (!historised) {
-      first = float(average(x, v, double(T0), double(L), 0, &pos));
-    } else {
-      int err = 0;
+    int err = 1;
+    if (historised)
       first = float(avg_add_hist(read, hist_points(count, T0 - (L - P), span), double(L - P),
                                  double(L), &err));
+    if (err) {
+      // The period's history not read (or none): the values retrieved stand for it, as for a
+      // point without history, not the read's default value; not being a whole period's, it
+      // is read again at the next computation.
+      first = float(average(x, v, double(T0), double(L), 0, &pos));
+      a->flags &= uint8_t(~AVG_FIRST_HIST);
+    } else {
       a->flags |= AVG_FIRST_HIST;
       whole = true;
     }
@@ -272,13 +277,12 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   float current = a->current_avg;
   int32_t covered = a->covered;
   if (full) {
-    if (K <= T0 && historised) {
-      int err = 0;
+    int err = 1;
+    if (K <= T0 && historised)
       current = float(avg_add_hist(read, hist_points(count, T1 - K, span), double(K), double(T1),
                                    &err));
-    } else {
-      current = float(average(x, v, double(K), double(T1), 0, nullptr));
-    }
+    // Without its history the current period is the values retrieved, as the first period.
+    if (err) current = float(average(x, v, double(K), double(T1), 0, nullptr));
     covered = int32_t(T1 - K);
     // Offline, a past period is completed from history up to its end.
     const double now = trend_now();

@@ -321,5 +321,52 @@ TEST_F(AvgHistory, PeriodsOutsideAnOfflineWindowComeFromHistory) {
   free_avg_info(&a);
 }
 
+// A historian that fails every read: the periods whose averages come from history take the
+// values retrieved for the window instead, not the read's default value, and are not kept as
+// whole periods, so that the next computation reads their history again.
+TEST_F(AvgHistory, PeriodsWhoseHistoryFailsTakeTheRetrievedValues) {
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "60:-1", 1);
+  ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{0, 0}, {400, 200}}));
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  const double h = YesterdayAtTen();
+  Clock() = h + 4 * kHour;
+  ASSERT_GT(Make("FLOW", Image(1, kHist).f64(336, 100)), 0);
+  TrakRec* t = Track(0, "FLOW", 3);
+  ASSERT_TRUE(Trend->dbinfos[t->slots[0] - 1]->status & 0x02) << "historised";
+  ReadInfo* r = Trend->readinfos[t->slots[0] - 1];
+  r->default_value = -7;
+  AvgInfo* a = new_avg_info();
+  t->averaging = a;
+  struct Case {
+    const char* what;
+    double start, stop;
+    int bounds;
+  } const cases[] = {
+      {"a first and a current period", h + 1800, h + 5340, 1},
+      {"a window inside the current period", h + 4000, h + 5340, 0},
+  };
+  for (const Case& c : cases) {
+    Window(c.start, c.stop, 60, 0x01);
+    Retrieve();
+    // The values retrieved for the window: 25 throughout.
+    const DbndxInfo* x = g_->dbndx[0];
+    ASSERT_GT(x->count, 0u) << c.what;
+    ReadArray& v = r->values[1];
+    ASSERT_GE(v.allocated, x->count) << c.what;
+    for (uint32_t j = 0; j < x->count; ++j) v.array[j] = ReadElement{25, nullptr, 0x01, 0, {}};
+    v.filled = x->count;
+    a->flags = (1 << 1) | AVG_SET_PERIOD;
+    ASSERT_EQ(calc_avg(nullptr, nullptr, nullptr, t), 0) << c.what;
+    EXPECT_EQ(a->bounds, c.bounds) << c.what;
+    for (int p = 0; p <= c.bounds; ++p) EXPECT_FLOAT_EQ(a->avgs[p], 25) << c.what << " " << p;
+    EXPECT_FALSE(a->flags & AVG_FIRST_HIST) << c.what;
+    if (c.bounds) {
+      EXPECT_FALSE(a->flags & AVG_FIRST_WHOLE) << c.what;
+    }
+  }
+  t->averaging = nullptr;
+  free_avg_info(&a);
+}
+
 }  // namespace
 }  // namespace drivers_test
