@@ -75,7 +75,10 @@ void BindHist(PtWidget_t* w, const char* name, void*) {
   if (w == Hist.sGroup || w == Hist.iGroup || w == Hist.pGroup) return;
   if (PtWidgetIsClass(w, PtNumericInteger)) PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, NumericChanged_cb, nullptr);
   if (name[0] == 's') PtAddEventHandler(w, Ph_EV_BUT_PRESS, PressText, nullptr);
-  if (name[0] == 's' || name[0] == 'i' || name[0] == 'p' || strcmp(name, "dimSampl") == 0)
+  // The start, interval and period fields; "sStar", the button that unfixes a start field, is
+  // no text.
+  if ((name[0] == 's' || name[0] == 'i' || name[0] == 'p' || strcmp(name, "dimSampl") == 0) &&
+      PtWidgetIsClass(w, PtText))
     PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextChanged_cb, nullptr);
   if (w == Hist.sDay || w == Hist.sMon) PtAddCallback(w, Pt_CB_LOST_FOCUS, StartLeft_cb, nullptr);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1956,6 +1957,156 @@ TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
   ASSERT_NO_FATAL_FAILURE(ViewReport("NOINDEX", &report));
   EXPECT_NE(report.find("  82.40"), std::string::npos) << report;
   EXPECT_NE(report.find("   164.8 "), std::string::npos) << report;
+}
+
+}  // namespace
+namespace {
+
+// The File menu ("ОТЧЕТ") opened with a click and its entry of that text clicked.
+void FileMenuEntry(const char* entry) {
+  PtTestClick(File_wgt);
+  PtTestWait(10);
+  PtWidget_t* menu = PtWidgetChildBack(File_wgt);
+  for (PtWidget_t* c = menu ? PtWidgetChildFront(menu) : nullptr; c; c = PtWidgetBrotherInFront(c))
+    if (!PtWidgetIsClass(c, PtSeparator) && std::string(PtTestText(c)) == entry) {
+      PtTestClick(c);
+      PtTestWait(10);
+      return;
+    }
+  ADD_FAILURE() << "no entry " << entry;
+}
+
+// The history pane's number texts typed for a choice: the ranges' ends, their other ends, and
+// values between (the interval and period in days at most what their seconds hold; the months,
+// which they leave unchanged, not typed).
+std::vector<std::pair<std::string, std::string>> HistoryNumbers(PtTestChoice choice) {
+  time_t now = time(nullptr);
+  struct tm tmv;
+  localtime_r(&now, &tmv);
+  const std::string year = std::to_string(tmv.tm_year % 100);
+  const char* names[] = {"sSec", "sMin", "sHour", "sDay", "sMon", "sYear", "iDay", "iHour",
+                         "iMin", "iSec", "pDay", "pHour", "pMin", "pSec", "dimSampl"};
+  const std::string values[3][15] = {
+      {"59", "59", "23", "31", "12", year, "24854", "23", "59", "59", "24854", "23", "59", "59",
+       "9999"},
+      {"0", "0", "0", "1", "1", "0", "0", "0", "0", "0", "0", "0", "0", "1", "0"},
+      {"30", "15", "12", "15", "6", "10", "3", "4", "5", "6", "1", "2", "3", "4", "120"}};
+  std::vector<std::pair<std::string, std::string>> out;
+  for (int i = 0; i < 15; ++i) out.emplace_back(names[i], values[choice][i]);
+  return out;
+}
+
+// An item of every kind with a point, typed into every field of its dialog at the fields'
+// longest, shortest and in between, applied, and the form saved through the File menu: opened
+// again in a new window each item's dialog shows what was typed, and the form ReportView reads
+// holds it. Applied and saved unchanged, the form's files keep every byte.
+TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
+  struct Case {
+    const char* kind;
+    const char* type;
+    const char* point;
+  } cases[] = {{"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "TEMP_OUT"}, {"ВРЕМЯ/ЗНАЧ", "ЧИСЛОВОЙ", "TEMP_OUT"},
+               {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "TEMP_OUT"}, {"ЕДИНИЦЫ", "ЧИСЛОВОЙ", "TEMP_OUT"},
+               {"Порог ВП", "ЧИСЛОВОЙ", "TEMP_OUT"}, {"ИСТОРИЯ", "ЧИСЛОВОЙ", "TEMP_OUT"}};
+  int round = 0;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    const std::string name = "FIELDS" + std::to_string(++round);
+    Open();
+    std::vector<std::vector<PtTestField>> typed;
+    int line = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.kind);
+      Start(line, 3, c.kind, c.type, "BOILER", c.point);
+      ASSERT_NE(DynWnd, nullptr);
+      EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+      PtTestFillOptions options;
+      options.choice = choice;
+      // The mask is a picture of the item's width and decimals, which the program draws again
+      // in the kind's own placeholder (ReopenedItemsShowTheirMasksAndApplyUnchanged); the
+      // history pane's start, interval and period texts are numbers the pane corrects to
+      // their ranges as they are typed (TheHistoryPaneCorrectsWhatIsTyped): typed below.
+      options.skip = [](PtWidget_t* w) {
+        const std::string n = ApName(w);
+        return n == "mask" || (PtWidgetIsClass(w, PtText) && HistPane_wdg &&
+                               PtWidgetParent(w) && n != "mask" && n.size() >= 4 &&
+                               (n[0] == 's' || n[0] == 'i' || n[0] == 'p' || n == "dimSampl"));
+      };
+      typed.push_back(PtTestFillFields(DynWnd, options));
+      if (Dyn_data.dt == hvalue_dyn) {
+        for (const auto& [field, text] : HistoryNumbers(choice)) {
+          PtWidget_t* w = PtTestFind(DynWnd, field.c_str());
+          ASSERT_NE(w, nullptr) << field;
+          PtTestClick(w);
+          PtTestKey(w, 'a', Pk_KM_Ctrl);
+          PtTestType(w, text.c_str());
+          PtTestKey(w, Pk_Tab, 0);
+          // Shown again as two digits (the samples as four).
+          char shown[16];
+          snprintf(shown, sizeof shown, field == "dimSampl" ? "%04d" : "%02d", atoi(text.c_str()));
+          typed.back().push_back({field, "text", shown, 0});
+        }
+      }
+      Apply();
+      ASSERT_EQ(DynWnd, nullptr);
+      line += 8;
+    }
+    FileMenuEntry("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, name.c_str());
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    const std::string string_path = FormStringPath(plant_->conf().c_str(), name.c_str());
+    const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), name.c_str());
+    const std::string string_bytes = PtTestFileBytes(string_path.c_str());
+    const std::string dyna_bytes = PtTestFileBytes(dyna_path.c_str());
+    ASSERT_NE(dyna_bytes, "");
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
+    Argc = 3;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+    line = 0;
+    for (size_t k = 0; k < std::size(cases); ++k, line += 8) {
+      SCOPED_TRACE(cases[k].kind);
+      ASSERT_EQ(Items(line).size(), 1u);
+      Click(Items(line)[0]);
+      ASSERT_NE(DynWnd, nullptr);
+      std::vector<std::string> wrong = PtTestCompareFields(DynWnd, typed[k]);
+      EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+      Apply();
+    }
+    // ReportView's reading of the form: the history item holds what was typed.
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ReadForm(string_path, dyna_path, &form, &error), 0) << error;
+    const FormItem* history = nullptr;
+    for (const FormItem& item : form.items)
+      if (item.head.dt == hvalue_dyn) history = &item;
+    ASSERT_NE(history, nullptr);
+    std::map<std::string, long> n;
+    for (const auto& [field, text] : HistoryNumbers(choice)) n[field] = atol(text.c_str());
+    const dyn_header& h = history->head;
+    EXPECT_EQ(h.sSec, n["sSec"]);
+    EXPECT_EQ(h.sMin, n["sMin"]);
+    EXPECT_EQ(h.sHour, n["sHour"]);
+    EXPECT_EQ(h.sDay, n["sDay"]);
+    EXPECT_EQ(h.sMon, n["sMon"]);
+    EXPECT_EQ(h.sYear, n["sYear"]);
+    EXPECT_EQ(h.interval, ((n["iDay"] * 24 + n["iHour"]) * 60 + n["iMin"]) * 60 + n["iSec"]);
+    EXPECT_EQ(h.period, ((n["pDay"] * 24 + n["pHour"]) * 60 + n["pMin"]) * 60 + n["pSec"]);
+    EXPECT_EQ(h.dimSamp, n["dimSampl"]);
+    for (const PtTestField& f : typed.back()) {
+      if (f.key == "typCount") EXPECT_EQ(std::to_string(h.typSampl), f.typed);
+      if (f.key == "histCount") EXPECT_EQ(std::to_string(h.typHist), f.typed);
+      if (f.key == "tCount") EXPECT_EQ(std::to_string(h.tMask), f.typed);
+      if (f.key == "dCount") EXPECT_EQ(std::to_string(h.dMask), f.typed);
+    }
+    AnswerNext("ДА");
+    PtTestClick(Save_wgt);
+    EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
+  }
 }
 
 }  // namespace
