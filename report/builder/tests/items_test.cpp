@@ -2109,4 +2109,95 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
   }
 }
 
+// The page setup of a new form and its printer setup, every field typed at the fields' largest,
+// smallest and in between, carried out and the form saved through the File menu: opened again,
+// the printer setup shows what was typed and the form ReportView reads holds the page's lines
+// and length. Carried out and saved unchanged, the form's files keep every byte.
+TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
+  int round = 0;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    const std::string name = "PAGE" + std::to_string(++round);
+    Open();
+    FileMenuEntry("НАСТРОИТЬ СТРАНИЦУ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    // A page holds 100 lines at most: the title's and subtitle's largest leave the body 60,
+    // typed after them (each counter's own largest together is refused in a box).
+    if (choice == PtTestMaximum) options.skip = [](PtWidget_t* w) { return w == Field("REPORT_PAGE"); };
+    std::vector<PtTestField> page = PtTestFillFields(DynWnd, options);
+    if (choice == PtTestMaximum) {
+      PtWidget_t* body = Field("REPORT_PAGE");
+      PtTestClick(body);
+      PtTestKey(body, 'a', Pk_KM_Ctrl);
+      PtTestType(body, "60");
+      PtTestKey(body, Pk_Tab, 0);
+      page.push_back({"REPORT_PAGE", "integer", "60", 0});
+    }
+    ASSERT_EQ(page.size(), 4u);
+    PtTestClick(ButtonOf(DynWnd, "ВЫПОЛНИТЬ"));
+    PtTestWait(10);
+    ASSERT_EQ(DynWnd, nullptr) << g_question;
+    FileMenuEntry("НАСТРОЙКА СТРАНИЦЫ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+    std::vector<PtTestField> printer = PtTestFillFields(DynWnd, options);
+    EXPECT_EQ(printer.size(), 4u);
+    // "land" and "port" are one orientation's two choices: the one clicked last is set, the
+    // other cleared (PrinterSetupShowsOneOrientation); what the pair shows is what was chosen.
+    for (PtTestField& f : printer)
+      if (f.key == "land" || f.key == "port")
+        f.typed = PtTestIsSet(Field(f.key.c_str())) ? "1" : "0";
+    PtTestClick(ButtonOf(DynWnd, "ВЫПОЛНИТЬ"));
+    PtTestWait(10);
+    ASSERT_EQ(DynWnd, nullptr);
+    FileMenuEntry("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, name.c_str());
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    const std::string string_path = FormStringPath(plant_->conf().c_str(), name.c_str());
+    const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), name.c_str());
+    const std::string string_bytes = PtTestFileBytes(string_path.c_str());
+    ASSERT_NE(string_bytes, "");
+    const std::string dyna_bytes = PtTestFileBytes(dyna_path.c_str());
+    // ReportView's reading of the form.
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ReadForm(string_path, dyna_path, &form, &error), 0) << error;
+    for (const PtTestField& f : page) {
+      const long n = atol(f.typed.c_str());
+      if (f.key == "Title_lines") EXPECT_EQ(form.header.Title_lines, n);
+      if (f.key == "REPORT_PAGE") EXPECT_EQ(form.header.REPORT_PAGE, n);
+      if (f.key == "Subtitle_lines") EXPECT_EQ(form.header.Subtitle_lines, n);
+      if (f.key == "len") EXPECT_EQ(form.header.LEN_STRING, n);
+    }
+    for (const PtTestField& f : printer) {
+      if (f.key == "scount") EXPECT_EQ(std::to_string(form.header.Osf[1]), f.typed);
+      if (f.key == "fcount") EXPECT_EQ(std::to_string(form.header.Osf[2]), f.typed);
+    }
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
+    Argc = 3;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+    EXPECT_EQ(Title_lines, form.header.Title_lines);
+    EXPECT_EQ(REPORT_PAGE, form.header.REPORT_PAGE);
+    EXPECT_EQ(LEN_STRING, form.header.LEN_STRING);
+    FileMenuEntry("НАСТРОЙКА СТРАНИЦЫ");
+    ASSERT_NE(DynWnd, nullptr);
+    std::vector<std::string> wrong = PtTestCompareFields(DynWnd, printer);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+    PtTestClick(ButtonOf(DynWnd, "ВЫПОЛНИТЬ"));
+    PtTestWait(10);
+    AnswerNext("ДА");
+    PtTestClick(Save_wgt);
+    PtTestWait(10);
+    EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
+  }
+}
+
 }  // namespace
