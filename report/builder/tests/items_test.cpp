@@ -2200,4 +2200,105 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
   }
 }
 
+// The items without a point typed into every field at the fields' longest, shortest and in
+// between: a multitext's text and lines, a date's formats (its dialog), and a static text (typed
+// on the line, left with Enter); saved through the File menu and opened again in a new window,
+// each shows what was typed, and ReportView's reading of the form holds it. Applied and saved
+// unchanged, the form's files keep every byte.
+TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSame) {
+  int round = 0;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    const std::string name = "OTHERS" + std::to_string(++round);
+    Open();
+    PtTestFillOptions options;
+    options.choice = choice;
+    // The multitext first, on the first line: its most lines fill every page a form may have.
+    const int multi_line = 0, date_line = Page_border + 1, text_line = Page_border + 2;
+    ClickInto(multi_line, 3);
+    Choose("МУЛЬТИТЕКСТ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+    std::vector<PtTestField> multi = PtTestFillFields(DynWnd, options);
+    ASSERT_EQ(multi.size(), 2u);
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr) << g_question;
+    ClickInto(date_line, 3);
+    Choose("ДАТА/ВРЕМЯ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+    std::vector<PtTestField> date = PtTestFillFields(DynWnd, options);
+    ASSERT_EQ(date.size(), 2u);
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr);
+    ClickInto(text_line, 3);
+    Choose("ТЕКСТ");
+    ASSERT_NE(Symbol_wdg, nullptr);
+    PtTestFillOptions on_line = options;
+    on_line.enter = true;
+    std::vector<PtTestField> text;
+    if (choice != PtTestMaximum) {
+      text = PtTestFillFields(Symbol_wdg, on_line);
+    } else {
+      // The field takes the longest text an item holds, which a line cannot: one longer than
+      // the rest of its line is told and stays to be shortened (FixedTextItemsArePlacedOnlyWhere
+      // TheyFit). Its longest is the rest of the line, typed so.
+      std::string longest = "№";
+      const char* letters[] = {"А", "Б", "В", "Г", "Д", "Е", "Ж", "З", "И", "К"};
+      for (int c = 1; c < LEN_STRING - 3; ++c) longest += letters[c % 10];
+      PtTestClick(Symbol_wdg);
+      PtTestKey(Symbol_wdg, 'a', Pk_KM_Ctrl);
+      PtTestType(Symbol_wdg, longest.c_str());
+      PtTestKey(Symbol_wdg, Pk_Return, 0);
+      text.push_back({"text", "text", longest, 0});
+    }
+    ASSERT_EQ(text.size(), 1u);
+    PtTestWait(5);
+    ASSERT_EQ(NewLine, 0) << g_question;
+    FileMenuEntry("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, name.c_str());
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    const std::string string_path = FormStringPath(plant_->conf().c_str(), name.c_str());
+    const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), name.c_str());
+    const std::string string_bytes = PtTestFileBytes(string_path.c_str());
+    const std::string dyna_bytes = PtTestFileBytes(dyna_path.c_str());
+    ASSERT_NE(dyna_bytes, "");
+    // ReportView's reading of the form.
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ReadForm(string_path, dyna_path, &form, &error), 0) << error;
+    std::map<int, const FormItem*> at;
+    for (const FormItem& item : form.items) at[item.head.y] = &item;
+    ASSERT_TRUE(at.count(multi_line) && at.count(date_line) && at.count(text_line));
+    EXPECT_EQ(at[multi_line]->text, multi[0].typed);
+    EXPECT_EQ(std::to_string(at[multi_line]->head.dimSamp), multi[1].typed);
+    // A date's formats: the date's in the low byte of its subtype, the time's in the high.
+    EXPECT_EQ(std::to_string((at[date_line]->head.subtyp >> 8) & 0xFF), date[0].typed);
+    EXPECT_EQ(std::to_string(at[date_line]->head.subtyp & 0xFF), date[1].typed);
+    EXPECT_EQ(at[text_line]->text, text[0].typed);
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
+    Argc = 3;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+    ASSERT_EQ(Items(multi_line).size(), 1u);
+    Click(Items(multi_line)[0]);
+    ASSERT_NE(DynWnd, nullptr);
+    std::vector<std::string> wrong = PtTestCompareFields(DynWnd, multi);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+    Apply();
+    // A date's click offers only its deletion, no dialog: its item holds the formats chosen.
+    ASSERT_EQ(Items(date_line).size(), 1u);
+    EXPECT_EQ(ItemHeader(Items(date_line)[0])->subtyp, at[date_line]->head.subtyp);
+    ASSERT_EQ(Items(text_line).size(), 1u);
+    EXPECT_EQ(PtTestText(Items(text_line)[0]), text[0].typed);
+    AnswerNext("ДА");
+    PtTestClick(Save_wgt);
+    EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
+  }
+}
+
 }  // namespace
