@@ -2004,10 +2004,17 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
   struct Case {
     const char* kind;
     const char* type;
+    const char* group;
     const char* point;
-  } cases[] = {{"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "TEMP_OUT"}, {"ВРЕМЯ/ЗНАЧ", "ЧИСЛОВОЙ", "TEMP_OUT"},
-               {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "TEMP_OUT"}, {"ЕДИНИЦЫ", "ЧИСЛОВОЙ", "TEMP_OUT"},
-               {"Порог ВП", "ЧИСЛОВОЙ", "TEMP_OUT"}, {"ИСТОРИЯ", "ЧИСЛОВОЙ", "TEMP_OUT"}};
+  } cases[] = {{"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"ВРЕМЯ/ЗНАЧ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"ЕДИНИЦЫ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"Порог ВП", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"ИСТОРИЯ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"ЗНАЧЕНИЕ ", "ЛОГИЧЕСКИЙ", "MIX", "SW"},
+               {"ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC"},
+               {"ЕДИНИЦЫ", "АККУМУЛЯТОР", "MIX", "ACC"}};
   int round = 0;
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
@@ -2017,7 +2024,7 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
     int line = 0;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.kind);
-      Start(line, 3, c.kind, c.type, "BOILER", c.point);
+      Start(line, 3, c.kind, c.type, c.group, c.point);
       ASSERT_NE(DynWnd, nullptr);
       EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
       PtTestFillOptions options;
