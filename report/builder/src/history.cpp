@@ -252,6 +252,11 @@ int TextChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     if (widget == w && v > 59) v = 59;
   for (PtWidget_t* w : {Hist.iHour, Hist.pHour})
     if (widget == w && v > 23) v = 23;
+  // The interval and period are kept in seconds (32 bits): their days go as far as the
+  // seconds of a full last day still fit.
+  constexpr long kMostDays = (0x7fffffffL - 86399) / 86400;
+  for (PtWidget_t* w : {Hist.iDay, Hist.pDay})
+    if (widget == w && v > kMostDays) v = kMostDays;
   bool interval = widget == Hist.iSec || widget == Hist.iMin || widget == Hist.iHour ||
                   widget == Hist.iDay || widget == Hist.iMon;
   bool period = widget == Hist.pSec || widget == Hist.pMin || widget == Hist.pHour ||

@@ -1104,6 +1104,21 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   TypeInto(Hist.pMin, "75");
   EXPECT_EQ(PtTestText(Hist.pMin), std::string("59"));
   EXPECT_EQ(h.period, 59 * 60);
+  // Days as far as the seconds of a full last day fit in the 32 bits that keep them: more
+  // came out as another interval (24855 days 3:14:07) when the form was opened again.
+  TypeInto(Hist.iHour, "23");
+  TypeInto(Hist.iMin, "59");
+  TypeInto(Hist.iSec, "59");
+  TypeInto(Hist.iDay, "99999");
+  EXPECT_EQ(PtTestText(Hist.iDay), std::string("24854"));
+  EXPECT_EQ(h.interval, 24854 * 86400 + 86399);
+  TypeInto(Hist.pDay, "24855");
+  EXPECT_EQ(PtTestText(Hist.pDay), std::string("24854"));
+  TypeInto(Hist.iDay, "1");
+  TypeInto(Hist.iHour, "2");
+  TypeInto(Hist.iMin, "0");
+  TypeInto(Hist.iSec, "0");
+  EXPECT_EQ(h.interval, 93600);
   TypeInto(Hist.dimSampl, "12a");
   EXPECT_EQ(h.dimSamp, 12);
   EXPECT_STREQ(PtTestText(Hist.dimSampl), "12");
@@ -2220,13 +2235,30 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     Open();
     PtTestFillOptions options;
     options.choice = choice;
-    // The multitext first, on the first line: its most lines fill every page a form may have.
+    // The multitext first, on the first line, where its lines have the most pages.
     const int multi_line = 0, date_line = Page_border + 1, text_line = Page_border + 2;
     ClickInto(multi_line, 3);
     Choose("МУЛЬТИТЕКСТ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
-    std::vector<PtTestField> multi = PtTestFillFields(DynWnd, options);
+    // Its lines are typed as ten pages at the largest and two at the middle: the field's own
+    // largest (6600) fills every page a form may have, and its middle half of them, whose
+    // drawing, saving and opening take seconds each.
+    PtTestFillOptions multi_options = options;
+    if (choice != PtTestMinimum)
+      multi_options.skip = [](PtWidget_t* w) { return w == Field("dimSampl"); };
+    std::vector<PtTestField> multi = PtTestFillFields(DynWnd, multi_options);
+    if (choice != PtTestMinimum) {
+      PtWidget_t* lines = Field("dimSampl");
+      ASSERT_EQ(PtGetLong(lines, Pt_ARG_NUMERIC_MAX), MaxPage * REPORT_PAGE);
+      PtTestClick(lines);
+      PtTestKey(lines, 'a', Pk_KM_Ctrl);
+      const std::string typed =
+          std::to_string(choice == PtTestMaximum ? 10 * REPORT_PAGE : 2 * REPORT_PAGE - 1);
+      PtTestType(lines, typed.c_str());
+      PtTestKey(lines, Pk_Tab, 0);
+      multi.push_back({"dimSampl", "integer", typed, 0});
+    }
     ASSERT_EQ(multi.size(), 2u);
     Apply();
     ASSERT_EQ(DynWnd, nullptr) << g_question;
