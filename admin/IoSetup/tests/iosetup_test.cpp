@@ -312,7 +312,7 @@ TEST_F(Setup, ACharacterWithoutACodeIsRefused) {
     desc = PtTestText(ApGetWidgetPtr(d, "IOSDESC"));
     PtTestClick(ApGetWidgetPtr(d, "Apply"));
   };
-  SlotChosen(7);
+  PtTestSelectClicks(ApGetWidgetPtr(window_, "IOSList"), 7, 1);
   ASSERT_TRUE(gOp.dialog_seen);
   ASSERT_EQ(gOp.boxes.size(), 3u);
   for (const std::string& box : gOp.boxes) EXPECT_EQ(box, Utf8Msg(29580));
