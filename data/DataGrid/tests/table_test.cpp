@@ -139,7 +139,9 @@ TEST_F(Table, FiltersChooseRecordsUnderHeadings) {
   Build(5);  // multi-state only: none in this plant
   EXPECT_EQ(Shape(), "");
 
-  // Flag filters: alarms disabled (6), overwritten (7), controls inhibited (8), alarm (9).
+  // Flag filters: alarms disabled (6), overwritten (7), controls inhibited (8), alarm (9). The
+  // server lists for a selector the records of the I/O server of that number too (SPEED is
+  // served by I/O server 129, PUMP by 134): those are no records of the filter.
   std::uint32_t flow = CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF;
   std::uint32_t pump = CSGetIndex(DemoServer::kName, "PUMPS", 2, "PUMP") & 0xFFFF;
   ASSERT_NE(flow, 0u);
