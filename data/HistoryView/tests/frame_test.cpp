@@ -151,6 +151,14 @@ TEST_F(Frame, OneRecordsTreeAndTheHighSpeedMark) {
   EXPECT_EQ(std::string(PtTreeItemText(PtTreeGetCurrent(HvTree))), Utf8(GetMsg(30151, nullptr)));
 }
 
+TEST_F(Frame, ARecordNotHistorisedIsNotInTheTree) {
+  // PUMP is served by I/O server 137, the number of the historised records' selector, which
+  // the server's record menu lists by I/O server too.
+  Open({"-D", "DEMO", "-G", "PLANT", "-T", "2", "-R", "PUMP"});
+  EXPECT_STREQ(CurrDBRec.record, "");
+  EXPECT_EQ(PtTestSelect(HvTree, 1), -1);  // no logical record is historised: the tree is empty
+}
+
 TEST_F(Frame, DayTimeAndServerChoices) {
   Open({"-G", "PLANT"});
   const double newest = CurrDate;
