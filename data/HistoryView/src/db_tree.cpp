@@ -19,7 +19,7 @@ PtWidget_t* HvTree = nullptr;
 namespace {
 
 constexpr int kHistorised = 137;
-constexpr int kHistorian = 135, kHighSpeedHistorian = 136;
+constexpr int kAlsoHistorised = 128;  // the other selector of the records kept by a historian
 constexpr int kAll = 255;
 DbListData* gList = nullptr;
 
@@ -61,13 +61,11 @@ std::set<std::string> Names(char* menu) {
 }
 
 // The server lists for a selector the records of the I/O server of that number as well: the
-// menu of historised records brings every record of I/O server 137. Such a record is kept by a
-// historian only when the menu of one of the two historians lists it too (theirs bring I/O
-// servers 135 and 136, whose records reach the menu of 137 only when historised).
+// menu of historised records (137) brings every record of I/O server 137. The other selector of
+// historised records (128) brings those of I/O server 128 instead; a record has one I/O server,
+// so a record both menus list is one kept by a historian.
 std::set<std::string> KeptByAHistorian(const char* server, const char* group, int type) {
-  std::set<std::string> kept = Names(RecordMenu(server, group, type, kHistorian));
-  kept.merge(Names(RecordMenu(server, group, type, kHighSpeedHistorian)));
-  return kept;
+  return Names(RecordMenu(server, group, type, kAlsoHistorised));
 }
 
 PtTreeItem_t* MakeDynTreeItem(const std::string& text, PtTreeItem_t* parent, PtTreeItem_t* after,
