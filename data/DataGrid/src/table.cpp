@@ -136,7 +136,13 @@ bool AddGroupType(const char* group, int type, int selector) {
     if (node && wanted && !(LeGetU32(node->head, RecHead::Flags) & wanted)) {
       if (node->userData && GstSumm) GstSumm->nRecords--;
       FreeRow(node);
-      UpdmDelRecFromList(GszServer, node);
+      // The list is not subscribed while it is built: the last record of it is freed without
+      // the unsubscribe its removal would send (one more request for each such record of a
+      // filter that has found none yet).
+      if (UpdmGetFirst(GszServer) == node && UpdmGetLast(GszServer) == node)
+        UpdmFreeRecList(GszServer);
+      else
+        UpdmDelRecFromList(GszServer, node);
     }
   }
   std::free(menu);

@@ -24,12 +24,14 @@
 // looked up by their names.
 int gFailUpdateReads = 0;
 int gSubscriptions = 0;
+int gUnsubscriptions = 0;
 int gLookups = 0;
 int gMultiReads = 0;
 extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
 extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
   int type = GvpMessageBuffer ? GvpMessageBuffer[0] : 0;
   if (type == REQ_UPD_SUBSCRIBE) ++gSubscriptions;
+  if (type == REQ_UPD_UNSUBSCRIBE) ++gUnsubscriptions;
   if (type == REQ_READ_RECORD) ++gLookups;
   if (type == REQ_MULTI_READ) ++gMultiReads;
   if (type == REQ_UPD_READ && gFailUpdateReads > 0) {
@@ -151,6 +153,12 @@ TEST_F(Table, FiltersChooseRecordsUnderHeadings) {
   EXPECT_EQ(Shape(), "[BOILER] FLOW");
   Build(7);
   EXPECT_EQ(Shape(), "");
+  // Built again from its empty list, it asks the server no unsubscribe for the record it
+  // leaves out.
+  gUnsubscriptions = 0;
+  Build(7);
+  EXPECT_EQ(Shape(), "");
+  EXPECT_EQ(gUnsubscriptions, 0);
   Build(8);
   EXPECT_EQ(Shape(), "[PUMPS] PUMP");
   HeaderBits(DemoServer::kName, int(flow), 2, 0);
