@@ -36,6 +36,7 @@ constexpr int kTextPatternTitle = 30130, kTextPatternError = 30131;
 constexpr int kTextPositions = 30127;  // top, centre and bottom follow
 constexpr int kTextNotSaved = 30132;   // a format of the file's path
 constexpr int kTextOtherDir = 30133;   // a format of the system data directory
+constexpr int kTextNoMillis = 29581;   // the columns after the date are taken
 char GszFont[20] = "TextFont09";
 PtWidget_t* gWindow = nullptr;
 char GPosition[3][64] = {"Top", "Center", "Bottom"};
@@ -95,6 +96,13 @@ int BuildMsg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (!FieldOf(letter, &start, &width)) return Pt_CONTINUE;
   if (kind == 'L' && (letter == 'M' || letter == 'P')) {
     SetAutoField(letter, Toggled(w));
+    // The milliseconds take the four columns after the date; when another field holds them
+    // the toggle goes off again, told, rather than show an edit that was not taken.
+    if (letter == 'M' && Toggled(w) && *width == 0) {
+      ShowField(letter);
+      DvlDisplayMsg(kTextNoMillis, gProgram, "&OK", nullptr, nullptr, GszFont);
+      return Pt_CONTINUE;
+    }
   } else {
     int value = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
     if (kind == 'L') NewLen(start, width, letter, value);

@@ -403,3 +403,115 @@ TEST_F(RightsAtTheAction, AlarmSetupSave) {
 }
 
 }  // namespace
+namespace {
+// The File menu's item of that text clicked (a timer procedure chooses it once the menu is up).
+const char* gItem = nullptr;
+int ChooseItem(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || !gItem) return Pt_CONTINUE;
+  PtWidget_t* w = PtTestFind(nullptr, "AlmConf");
+  for (PtWidget_t* m = w ? PtWidgetFamily(w, nullptr) : nullptr; m; m = PtWidgetFamily(w, m)) {
+    if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
+    for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i))
+      if (PtWidgetClass(i) == PtLabel && std::string(PtTestText(i)) == gItem) {
+        gItem = nullptr;
+        PtTestClick(i);
+        return Pt_CONTINUE;
+      }
+  }
+  return Pt_CONTINUE;
+}
+
+// Every box shown, its text kept, answered with its first button.
+std::vector<std::string> gShown;
+int AnswerAll(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message) return Pt_CONTINUE;
+  PtWidget_t* window = PtGetWindow(message);
+  if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+  PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
+  gShown.push_back(PtTestText(message));
+  PtTestClick(PtTestFind(window, "btn1"));
+  return Pt_CONTINUE;
+}
+
+// A layout's window options typed at their largest, smallest and in between, saved through the
+// File menu, show the same in a new window; saved unchanged, the file keeps every byte.
+TEST_F(LayoutEditor, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
+  FileSelector menus(tree_.path());
+  gShown.clear();
+  unsigned answer = PtAppAddTimer(20, 20, AnswerAll, nullptr);
+  const std::string file = SystemFile("AlmMsgCfg.dat");
+  unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    Open();
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    // The fields' starts and widths share one line of 160 columns: a field typed over another
+    // moves or narrows it (ControlsWriteTheLayoutAndTheFileMenuSavesIt, AStartTypedDigitBy
+    // DigitIsTheStartTaken), so each control's own limit is no layout; and the date pattern
+    // takes date codes only, another text is refused in a box. The window's options are typed.
+    // The milliseconds' toggle needs the columns after the date free (TheMillisecondsNeedThe
+    // ColumnsAfterTheDate).
+    options.skip = [this](PtWidget_t* w) {
+      const std::string n = ApName(w);
+      return PtWidgetParent(w) == W("SampleGroup") || n == "DateFormatT" || n == "APLen" ||
+             n == "Msec" || (n.size() == 5 && (n.substr(2) == "Len" || n.substr(2) == "Pos"));
+    };
+    std::vector<PtTestField> typed = PtTestFillFields(window_, options);
+    EXPECT_EQ(typed.size(), 11u);
+    // No alarm lines are taken as the default four.
+    for (PtTestField& f : typed)
+      if (f.key == "NumAlmLines" && f.typed == "0") f.typed = "4";
+    gItem = "&Сохранить";
+    PtTestClick(W("FileBtn"));
+    EXPECT_EQ(bDataChanged, 0);
+    const std::string saved = PtTestFileBytes(file.c_str());
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+    Open();
+    std::vector<std::string> wrong = PtTestCompareFields(window_, typed);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+    gItem = "&Сохранить";
+    PtTestClick(W("FileBtn"));
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file.c_str())), "");
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
+  PtAppRemoveTimer(chooser);
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(PtTestJoin(gShown), "");
+}
+
+// The milliseconds take the four columns after the date: while another field holds them, the
+// toggle turned on is told and goes off, the layout as it was; with them free it is taken and
+// saved. The toggle stayed off without a word.
+TEST_F(LayoutEditor, TheMillisecondsNeedTheColumnsAfterTheDate) {
+  gShown.clear();
+  unsigned answer = PtAppAddTimer(20, 20, AnswerAll, nullptr);
+  Open();
+  const std::string before = PtTestText(W("Sample"));
+  ASSERT_EQ(before.substr(17, 4), " PPP");  // the priority after the date
+  PtTestClick(W("Msec"));
+  PtTestWait(20);
+  ASSERT_EQ(gShown.size(), 1u);
+  EXPECT_NE(gShown[0].find("после даты"), std::string::npos) << gShown[0];
+  EXPECT_FALSE(PtTestIsSet(W("Msec")));
+  EXPECT_EQ(GstAlmFormat.millisWidth, 0);
+  EXPECT_EQ(PtTestText(W("Sample")), before);
+  EXPECT_EQ(bDataChanged, 0);
+  PtTestClick(W("APLen"));  // the priority off: the columns are free
+  PtTestClick(W("Msec"));
+  PtTestWait(20);
+  EXPECT_EQ(gShown.size(), 1u);
+  EXPECT_TRUE(PtTestIsSet(W("Msec")));
+  EXPECT_EQ(GstAlmFormat.millisWidth, 4);
+  PtAppRemoveTimer(answer);
+}
+}  // namespace

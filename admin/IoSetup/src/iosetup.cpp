@@ -45,6 +45,7 @@ constexpr int kTextNoServer = 28004, kTextYes = 29682, kTextNo = 29683;
 constexpr int kTextMissing = 30264, kTextTooLong = 30265, kTextSave = 30380;
 constexpr int kTextRunning = 30381, kTextStopped = 30382;
 constexpr int kTextNoAccess = 28030, kTextRefused = 30383, kTextOutside = 30384;
+constexpr int kTextNoCode = 29580;
 constexpr int kTextNotDone = 30385, kTextNotSaved = 30386, kTextNoSettings = 30387;
 constexpr int kCells = 4;
 constexpr const char* kHeaders[kCells] = {"LL1", "LL2", "LL3", "LL7"};
@@ -167,13 +168,24 @@ void Unblock(int result) {
   if (!gModal.done) PtModalUnblock(&gModal, nullptr);
 }
 
+// A typed or chosen character the table's CP866 texts have no code for would be stored as
+// other letters: refused with a box; a field shows again what the record holds.
+bool NoCode(const char* utf8, PtWidget_t* field, const char* held) {
+  if (Utf8HasCp866(utf8)) return false;
+  Box(Msg(kTextNoCode));
+  SetText(field, held);
+  return true;
+}
+
 int IOSCmdLineArg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (NoCode(PtGetString(w, Pt_ARG_TEXT_STRING), w, GstTempRec.arguments)) return Pt_CONTINUE;
   snprintf(GstTempRec.arguments, sizeof GstTempRec.arguments, "%s",
            Cp866(PtGetString(w, Pt_ARG_TEXT_STRING)).c_str());
   return Pt_CONTINUE;
 }
 
 int IOSDesc(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (NoCode(PtGetString(w, Pt_ARG_TEXT_STRING), w, GstTempRec.description)) return Pt_CONTINUE;
   snprintf(GstTempRec.description, sizeof GstTempRec.description, "%s",
            Cp866(PtGetString(w, Pt_ARG_TEXT_STRING)).c_str());
   return Pt_CONTINUE;
@@ -444,6 +456,7 @@ void SlotChosen(int slot) {
 int IOSFileSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
   if (!cb || !cb->path || cb->type != Pt_FS_FILE) return Pt_CONTINUE;
+  if (NoCode(cb->path, nullptr, nullptr)) return Pt_CONTINUE;
   std::string path = Cp866(cb->path);
   std::string dir = std::string(GszIOSDir) + "/";
   std::string name = path.compare(0, dir.size(), dir) == 0 ? path.substr(dir.size()) : path;

@@ -237,6 +237,95 @@ TEST_F(Setup, SlotListAndAFreeSlotEdited) {
   EXPECT_NE(ts::ReadFile(file).find("TestIOS"), std::string::npos);
 }
 
+// A free slot's dialog opened from the list, a program chosen and every field typed (at the
+// fields' longest, shortest and in between), applied with its button: the slot's dialog opened
+// again from its menu shows what was typed. Opened and applied unchanged, the server's record
+// keeps every byte.
+TEST_F(Setup, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
+  Open();
+  AddProgram("TestIOS");
+  PtWidget_t* list = ApGetWidgetPtr(window_, "IOSList");
+  int slot = 10;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    ++slot;
+    std::vector<PtTestField> typed;
+    std::string unraised;
+    gOp = Operator{};
+    gOp.dialog = [&](PtWidget_t* d) {
+      unraised = PtTestJoin(PtTestUnraisedCallbacks(d));
+      // The program is chosen from the directory's files, not typed.
+      PtWidget_t* sel = ApGetWidgetPtr(d, "IOSSEL");
+      PtTestSelectClicks(sel, 1, 1);
+      PtTestFillOptions options;
+      options.choice = choice;
+      options.skip = [sel](PtWidget_t* w) { return w == sel; };
+      typed = PtTestFillFields(d, options);
+      PtTestClick(ApGetWidgetPtr(d, "Apply"));
+    };
+    PtTestSelectClicks(list, slot, 1);
+    ASSERT_TRUE(gOp.dialog_seen);
+    EXPECT_EQ(unraised, "");
+    EXPECT_EQ(typed.size(), 2u);
+    EXPECT_TRUE(gOp.boxes.empty()) << PtTestJoin(gOp.boxes);
+    IOSConfigRecord* saved = GetIOSData(nullptr, slot);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_STREQ(saved->program, "TestIOS");
+    const std::string bytes(reinterpret_cast<const char*>(saved), sizeof *saved);
+    std::vector<std::string> wrong;
+    gOp = Operator{};
+    gOp.item = "Изменить";
+    gOp.dialog = [&](PtWidget_t* d) {
+      wrong = PtTestCompareFields(d, typed);
+      PtTestClick(ApGetWidgetPtr(d, "Apply"));
+    };
+    PtTestSelectClicks(list, slot, 1);
+    ASSERT_TRUE(gOp.dialog_seen);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+    saved = GetIOSData(nullptr, slot);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(PtTestBytesDifference(bytes, std::string(reinterpret_cast<const char*>(saved),
+                                                       sizeof *saved)), "");
+  }
+}
+
+// An argument or description typed with a character that has no CP866 code, or a program file
+// whose name has one, is refused in a box; the field keeps what it held and nothing of it is
+// stored ("—" came back as other letters).
+TEST_F(Setup, ACharacterWithoutACodeIsRefused) {
+  Open();
+  AddProgram("Насос—IOS");
+  AddProgram("TestIOS");
+  std::string cmd, desc, name;
+  gOp.dialog = [&](PtWidget_t* d) {
+    PtWidget_t* sel = ApGetWidgetPtr(d, "IOSSEL");
+    PtTestSelectClicks(sel, 2, 1);  // TestIOS
+    PtTestSelectClicks(sel, 1, 1);  // refused
+    name = PtTestText(ApGetWidgetPtr(d, "IOSNAME"));
+    for (const char* field : {"IOSCMD", "IOSDESC"}) {
+      PtWidget_t* w = ApGetWidgetPtr(d, field);
+      PtTestClick(w);
+      PtTestKey(w, 'a', Pk_KM_Ctrl);
+      PtTestType(w, "Пар—1");
+    }
+    cmd = PtTestText(ApGetWidgetPtr(d, "IOSCMD"));
+    desc = PtTestText(ApGetWidgetPtr(d, "IOSDESC"));
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  PtTestSelectClicks(ApGetWidgetPtr(window_, "IOSList"), 7, 1);
+  ASSERT_TRUE(gOp.dialog_seen);
+  ASSERT_EQ(gOp.boxes.size(), 3u);
+  for (const std::string& box : gOp.boxes) EXPECT_EQ(box, Utf8Msg(29580));
+  EXPECT_EQ(name, "TestIOS");
+  EXPECT_EQ(cmd, "Пар1");
+  EXPECT_EQ(desc, "Пар1");
+  IOSConfigRecord* r7 = GetIOSData(nullptr, 7);
+  ASSERT_NE(r7, nullptr);
+  EXPECT_STREQ(r7->program, "TestIOS");
+  EXPECT_EQ(std::string(r7->arguments), Utf8ToCp866("Пар1"));
+  EXPECT_EQ(std::string(r7->description), Utf8ToCp866("Пар1"));
+}
+
 TEST_F(Setup, SlotMenusAndLeavingAfterViewing) {
   Open();
   // The used slot's menu: stop or start, then delete.

@@ -32,8 +32,22 @@ namespace ts = dovrel::test;
 std::function<void(PtWidget_t*)> gInDialog;
 std::string gDialogSeen;  // "number|text" the dialog showed
 
+// The item of a pop-up menu the operator chooses when one is up (its text), or none.
+const char* gMenuItem = nullptr;
+
 int Operator(void*, unsigned) {
   AnswerBoxes(nullptr, 0);
+  if (PtWidget_t* base = gMenuItem ? PtTestFind(nullptr, "MsgSmith") : nullptr) {
+    for (PtWidget_t* m = PtWidgetFamily(base, nullptr); m; m = PtWidgetFamily(base, m)) {
+      if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
+      for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i))
+        if (PtWidgetClass(i) == PtLabel && std::string(PtTestText(i)) == gMenuItem) {
+          gMenuItem = nullptr;
+          PtTestClick(i);
+          return Pt_CONTINUE;
+        }
+    }
+  }
   PtWidget_t* edit = PtTestFind(nullptr, "Edit");
   if (edit && gInDialog && PtWidgetIsRealized(edit)) {
     gDialogSeen = std::to_string(PtGetLong(ApGetWidgetPtr(edit, "MsgNumber"), Pt_ARG_NUMERIC_VALUE)) +
@@ -106,6 +120,7 @@ class Messages : public ::testing::Test {
     gBoxes.clear();
     gAnswer = 1;
     gInDialog = nullptr;
+    gMenuItem = nullptr;
     timer_ = PtAppAddTimer(30, 30, Operator, nullptr);
   }
   void TearDown() override {
@@ -189,6 +204,57 @@ TEST_F(Messages, OrderNewAndSave) {
   gBoxes.clear();
   EXPECT_EQ(Close(), 0);
   EXPECT_TRUE(gBoxes.empty());
+}
+
+// A new message typed into every field of the edit dialog (at the fields' longest, shortest and
+// in between), saved with the dialog's button and the File menu, shows the same in the dialog
+// of a new window once the server has read its file again; that dialog saved unchanged and the store saved again change no byte of the
+// store's file.
+TEST_F(Messages, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
+  const std::string file = conf_ + "/System/Messages";
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    Open();
+    std::vector<PtTestField> typed;
+    std::string unraised;
+    gInDialog = [&](PtWidget_t* edit) {
+      unraised = PtTestJoin(PtTestUnraisedCallbacks(edit));
+      PtTestFillOptions options;
+      options.choice = choice;
+      options.unlimited_length = kMsgTextMax;  // the longest text a message holds
+      typed = PtTestFillFields(edit, options);
+      PtTestClick(ApGetWidgetPtr(edit, "Save"));
+    };
+    gMenuItem = "&Новое";
+    PtTestClick(ApGetWidgetPtr(window_, "Msg"));
+    EXPECT_EQ(unraised, "");
+    ASSERT_EQ(typed.size(), 2u);
+    gBoxes.clear();
+    gMenuItem = "&Сохранить на диск";
+    PtTestClick(ApGetWidgetPtr(window_, "File"));
+    ASSERT_EQ(gBoxes.size(), 1u);  // the question, answered yes
+    const int number = std::stoi(typed[0].typed);
+    Open();
+    // The server reads its file again: what the list shows is what the file holds.
+    gMenuItem = "&Загрузить с диска";
+    PtTestClick(ApGetWidgetPtr(window_, "File"));
+    int position = 0;
+    for (MsgNode* m = GspMsgList; m; m = m->next)
+      if (m->number == number) position = m->position;
+    ASSERT_GT(position, 0);
+    std::vector<std::string> wrong;
+    gInDialog = [&](PtWidget_t* edit) {
+      wrong = PtTestCompareFields(edit, typed);
+      PtTestClick(ApGetWidgetPtr(edit, "Save"));
+    };
+    PtTestSelectClicks(ApGetWidgetPtr(window_, "MsgList"), position, 2);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+    const std::string before = PtTestFileBytes(file.c_str());
+    gMenuItem = "&Сохранить на диск";
+    PtTestClick(ApGetWidgetPtr(window_, "File"));
+    EXPECT_EQ(PtTestBytesDifference(before, PtTestFileBytes(file.c_str())), "");
+    EXPECT_NE(before, "");
+  }
 }
 
 TEST_F(Messages, EditDeleteAndLoad) {

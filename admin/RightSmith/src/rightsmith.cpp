@@ -42,6 +42,7 @@ const RsDisableBit RsDisable[kRsDisableBits] = {
 namespace {
 
 constexpr int kFontRow = 18;
+constexpr int kTextNoCode = 29580;  // a typed character without a CP866 code
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
 std::string gYes = "&Да", gNo = "&Нет";
@@ -176,8 +177,20 @@ bool AskToSave() {
   return true;
 }
 
+// A typed character the server's CP866 texts have no code for would be stored as other
+// letters (a name no one could log in with as typed): refused with a box, the field as it was.
+bool NoCode(const char* typed) {
+  if (Utf8HasCp866(typed)) return false;
+  Box(Text(kTextNoCode));
+  return true;
+}
+
 int UserNameChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (gShowing) return Pt_CONTINUE;
+  if (NoCode(PtGetString(widget, Pt_ARG_TEXT_STRING))) {
+    DisplayUser(&GstUser);
+    return Pt_CONTINUE;
+  }
   char name[256];
   unc_to_cp866(PtGetString(widget, Pt_ARG_TEXT_STRING), name, sizeof name);
   GstUser = UserRecord{};
@@ -198,6 +211,14 @@ int UserNameChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 int PasswordChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (gShowing) return Pt_CONTINUE;
+  if (NoCode(PtGetString(widget, Pt_ARG_TEXT_STRING))) {
+    char password[kUserPasswordSize];
+    snprintf(password, sizeof password, "%.*s", int(kUserPasswordSize - 1), GstUser.password);
+    gShowing = true;
+    SetText("Password", Utf8(password));
+    gShowing = false;
+    return Pt_CONTINUE;
+  }
   char password[256];
   unc_to_cp866(PtGetString(widget, Pt_ARG_TEXT_STRING), password, sizeof password);
   if (strlen(password) <= kUserPasswordSize - 1) {

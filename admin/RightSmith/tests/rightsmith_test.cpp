@@ -11,6 +11,7 @@
 
 #include "admin/RightSmith/rightsmith.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/paths.h"
 #include "client/transport.h"
 #include "platform/gui/events.h"
@@ -80,6 +81,25 @@ class Rights : public ::testing::Test {
   PtWidget_t* window_ = nullptr;
 };
 
+// Chooses the item of the pop-up menu shown whose text is gItem (a timer procedure).
+const char* gItem = nullptr;
+int ChooseItem(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || !gItem) return Pt_CONTINUE;
+  PtWidget_t* base = PtTestFind(nullptr, "base");
+  for (PtWidget_t* m = base ? PtWidgetFamily(base, nullptr) : nullptr; m;
+       m = PtWidgetFamily(base, m)) {
+    if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
+    for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i))
+      if (PtWidgetClass(i) == PtLabel && std::string(PtTestText(i)) == gItem) {
+        PtTestClick(i);
+        return Pt_CONTINUE;
+      }
+  }
+  return Pt_CONTINUE;
+}
+
 TEST_F(Rights, LevelBelowTheAdministratorsEnds) {
   As("almost");
   for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-O"}}) {
@@ -117,6 +137,83 @@ TEST_F(Rights, EveryRightsTextIsShownWhole) {
     EXPECT_LE(area.pos.x + area.size.w, window.size.w);
   }
   EXPECT_EQ(toggles, 13);
+}
+
+// A new user typed into every field (at the fields' longest, shortest and in between), saved
+// through the menu, is shown the same when chosen again in a new window; its password is the
+// one typed. Chosen and saved unchanged, the server's user file keeps every byte.
+TEST_F(Rights, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
+  const std::string file = tree_.path() + "/conf/Database/access.data";
+  unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    As("chief");
+    ASSERT_EQ(Start({}), -1000);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    // The logged-in toggle is no field of the record: clearing it logs a user out at once.
+    options.skip = [&](PtWidget_t* w) { return w == W("State"); };
+    std::vector<PtTestField> typed = PtTestFillFields(window_, options);
+    ASSERT_GE(typed.size(), 14u);
+    ASSERT_EQ(typed[0].key, "UserName");
+    ASSERT_EQ(typed[1].key, "Password");
+    const std::string name = typed[0].typed, password = typed[1].typed;
+    memset(GstUser.nodeBits, 0xFF, sizeof GstUser.nodeBits);  // as the node dialog gives them
+    gBoxes.clear();
+    PtTestClick(W("Save"));
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("сохранён"), std::string::npos) << gBoxes[0];
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+    ASSERT_EQ(Start({}), -1000);
+    gItem = name.c_str();
+    PtTestClick(W("Select"));
+    gItem = nullptr;
+    // No stored password is shown: it is checked by a login below.
+    typed.erase(typed.begin() + 1);
+    std::vector<std::string> wrong = PtTestCompareFields(window_, typed);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+    const std::string before = PtTestFileBytes(file.c_str());
+    gBoxes.clear();
+    PtTestClick(W("Save"));
+    EXPECT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(PtTestBytesDifference(before, PtTestFileBytes(file.c_str())), "");
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+    int level = 0;
+    LogoutAM(&level, 0, nullptr);
+    EXPECT_EQ(LoginAM(Utf8ToCp866(name.c_str()).c_str(), Utf8ToCp866(password.c_str()).c_str(),
+                      0, &level, nullptr), 1);
+  }
+  PtAppRemoveTimer(chooser);
+}
+
+// A name or password typed with a character that has no CP866 code is refused in a box and the
+// field keeps what it held: stored, "—" came back as other letters.
+TEST_F(Rights, ATypedCharacterWithoutACodeIsRefused) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+  for (const char* field : {"UserName", "Password"}) {
+    SCOPED_TRACE(field);
+    gBoxes.clear();
+    PtTestClick(W(field));
+    PtTestType(W(field), "Иван—1");
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("без кода"), std::string::npos) << gBoxes[0];
+    EXPECT_STREQ(PtGetString(W(field), Pt_ARG_TEXT_STRING), "Иван1");
+  }
+  EXPECT_EQ(std::string(GstUser.name), Utf8ToCp866("Иван1"));
+  EXPECT_EQ(std::string(GstUser.password), Utf8ToCp866("Иван1"));
+  memset(GstUser.nodeBits, 0xFF, sizeof GstUser.nodeBits);
+  gBoxes.clear();
+  PtTestClick(W("Save"));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+  EXPECT_EQ(LoginAM(Utf8ToCp866("Иван1").c_str(), Utf8ToCp866("Иван1").c_str(), 0, &level,
+                    nullptr), 1);
 }
 
 TEST_F(Rights, NewUserSavedAndDeleted) {

@@ -102,10 +102,28 @@ FilterRule RuleOf(int filter) {
   }
 }
 
+void FreeRow(UpdmRecNode* n);
+
+// The head flags a flag filter's selector stands for (any of them); 0 for every record.
+uint32_t FlagsOfSelector(int selector) {
+  switch (selector) {
+    case 130: return RecordFlag::AlarmsDisabled;
+    case 129: return RecordFlag::Overwritten;
+    case 133: return RecordFlag::ControlsInhibited;
+    case 134:
+      return RecordFlag::EventToReport | RecordFlag::AlarmActive | RecordFlag::AlarmUnacknowledged;
+    default: return 0;
+  }
+}
+
 // Adds the records of one type of one group; false when one cannot be added.
 bool AddGroupType(const char* group, int type, int selector) {
   char* menu = RecordMenu(GszServer, group, type, selector);
   if (!menu) return true;
+  // The server lists for a selector the records of the I/O server with that number as well:
+  // a record of I/O server 129 came with the overwritten ones. Its head, read as it is added,
+  // tells whether it is one of the filter's.
+  const uint32_t wanted = FlagsOfSelector(selector);
   int n = MenuItemCount(menu);
   bool ok = true;
   for (int i = 0; i < n && ok; ++i) {
@@ -113,7 +131,19 @@ bool AddGroupType(const char* group, int type, int selector) {
     const char* item = GetMenuItem(menu, i);
     if (!item || !*item) continue;
     std::snprintf(name, sizeof name, "%s", item);
-    ok = AddPoint(GszServer, group, type, name) != nullptr;
+    UpdmRecNode* node = AddPoint(GszServer, group, type, name);
+    ok = node != nullptr;
+    if (node && wanted && !(LeGetU32(node->head, RecHead::Flags) & wanted)) {
+      if (node->userData && GstSumm) GstSumm->nRecords--;
+      FreeRow(node);
+      // The list is not subscribed while it is built: the last record of it is freed without
+      // the unsubscribe its removal would send (one more request for each such record of a
+      // filter that has found none yet).
+      if (UpdmGetFirst(GszServer) == node && UpdmGetLast(GszServer) == node)
+        UpdmFreeRecList(GszServer);
+      else
+        UpdmDelRecFromList(GszServer, node);
+    }
   }
   std::free(menu);
   return ok;

@@ -24,12 +24,14 @@
 // looked up by their names.
 int gFailUpdateReads = 0;
 int gSubscriptions = 0;
+int gUnsubscriptions = 0;
 int gLookups = 0;
 int gMultiReads = 0;
 extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
 extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
   int type = GvpMessageBuffer ? GvpMessageBuffer[0] : 0;
   if (type == REQ_UPD_SUBSCRIBE) ++gSubscriptions;
+  if (type == REQ_UPD_UNSUBSCRIBE) ++gUnsubscriptions;
   if (type == REQ_READ_RECORD) ++gLookups;
   if (type == REQ_MULTI_READ) ++gMultiReads;
   if (type == REQ_UPD_READ && gFailUpdateReads > 0) {
@@ -139,7 +141,9 @@ TEST_F(Table, FiltersChooseRecordsUnderHeadings) {
   Build(5);  // multi-state only: none in this plant
   EXPECT_EQ(Shape(), "");
 
-  // Flag filters: alarms disabled (6), overwritten (7), controls inhibited (8), alarm (9).
+  // Flag filters: alarms disabled (6), overwritten (7), controls inhibited (8), alarm (9). The
+  // server lists for a selector the records of the I/O server of that number too (SPEED is
+  // served by I/O server 129, PUMP by 134): those are no records of the filter.
   std::uint32_t flow = CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF;
   std::uint32_t pump = CSGetIndex(DemoServer::kName, "PUMPS", 2, "PUMP") & 0xFFFF;
   ASSERT_NE(flow, 0u);
@@ -149,6 +153,12 @@ TEST_F(Table, FiltersChooseRecordsUnderHeadings) {
   EXPECT_EQ(Shape(), "[BOILER] FLOW");
   Build(7);
   EXPECT_EQ(Shape(), "");
+  // Built again from its empty list, it asks the server no unsubscribe for the record it
+  // leaves out.
+  gUnsubscriptions = 0;
+  Build(7);
+  EXPECT_EQ(Shape(), "");
+  EXPECT_EQ(gUnsubscriptions, 0);
   Build(8);
   EXPECT_EQ(Shape(), "[PUMPS] PUMP");
   HeaderBits(DemoServer::kName, int(flow), 2, 0);

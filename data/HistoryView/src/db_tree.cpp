@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ PtWidget_t* HvTree = nullptr;
 namespace {
 
 constexpr int kHistorised = 137;
+constexpr int kAlsoHistorised = 128;  // the other selector of the records kept by a historian
 constexpr int kAll = 255;
 DbListData* gList = nullptr;
 
@@ -48,6 +50,22 @@ std::vector<std::pair<std::string, std::string>> Items(const char* menu) {
     out.emplace_back(item.substr(0, bar), bar == std::string::npos ? "" : item.substr(bar + 1));
   }
   return out;
+}
+
+// The names of a record menu.
+std::set<std::string> Names(char* menu) {
+  std::set<std::string> names;
+  for (const auto& [name, tag] : Items(menu)) names.insert(name);
+  std::free(menu);
+  return names;
+}
+
+// The server lists for a selector the records of the I/O server of that number as well: the
+// menu of historised records (137) brings every record of I/O server 137. The other selector of
+// historised records (128) brings those of I/O server 128 instead; a record has one I/O server,
+// so a record both menus list is one kept by a historian.
+std::set<std::string> KeptByAHistorian(const char* server, const char* group, int type) {
+  return Names(RecordMenu(server, group, type, kAlsoHistorised));
 }
 
 PtTreeItem_t* MakeDynTreeItem(const std::string& text, PtTreeItem_t* parent, PtTreeItem_t* after,
@@ -118,12 +136,16 @@ void BuildDynTree(const char* server) {
       char* records = RecordMenu(server, group.c_str(), number, kHistorised);
       PtTreeItem_t* lastRecord = nullptr;
       int typeRecords = 0;
-      for (auto [record, rtag] : Items(records)) {
+      const auto listed = Items(records);
+      const std::set<std::string> kept =
+          listed.empty() ? std::set<std::string>{} : KeptByAHistorian(server, group.c_str(), number);
+      for (auto [record, rtag] : listed) {
         int highSpeed = 0;
         if (!record.empty() && uint8_t(record.back()) == 0xFF) {
           record.pop_back();
           highSpeed = 1;
         }
+        if (!kept.count(record)) continue;
         if (CurrRecord[0] && record != CurrRecord) continue;
         PtTreeItem_t* r = lastRecord ? MakeDynTreeItem(record, nullptr, lastRecord, opened, highSpeed)
                                      : MakeDynTreeItem(record, t, nullptr, opened, highSpeed);

@@ -15,6 +15,8 @@
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "client/RequestType.h"
+#include "client/transport.h"
 #include "client/timestamp.h"
 #include "data/HistoryView/historyview.h"
 #include "demo/testing/histgen.h"
@@ -26,6 +28,14 @@
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvmsg.h"
 #include "trend/engine/dbdrivers.h"
+
+// Counts the record-menu requests (the linker's wrap of DoSend).
+int gRecordMenus = 0;
+extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
+extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
+  if (GvpMessageBuffer && GvpMessageBuffer[0] == REQ_RECORD_MENU) ++gRecordMenus;
+  return __real__Z6DoSendP15ServerListEntry(entry);
+}
 
 namespace {
 
@@ -149,6 +159,27 @@ TEST_F(Frame, OneRecordsTreeAndTheHighSpeedMark) {
   EXPECT_NE(std::string(PtTestText(Find("hist_view_selection"))).find("FAST"), std::string::npos);
   PtTestSelect(HvTree, 2);
   EXPECT_EQ(std::string(PtTreeItemText(PtTreeGetCurrent(HvTree))), Utf8(GetMsg(30151, nullptr)));
+}
+
+TEST_F(Frame, ARecordNotHistorisedIsNotInTheTree) {
+  // PUMP is served by I/O server 137, the number of the historised records' selector, which
+  // the server's record menu lists by I/O server too.
+  Open({"-D", "DEMO", "-G", "PLANT", "-T", "2", "-R", "PUMP"});
+  EXPECT_STREQ(CurrDBRec.record, "");
+  EXPECT_EQ(PtTestSelect(HvTree, 1), -1);  // no logical record is historised: the tree is empty
+}
+
+TEST_F(Frame, TheTreeAsksOneMoreRecordMenuForATypeWithHistorisedRecords) {
+  // PLANT's types: numeric, logical and text records in the historised records' menu (PUMP by
+  // its I/O server), the others with none. Each type's menu is asked for, and once more for
+  // each of the three to tell the records kept by a historian.
+  char* types = RecordTypeMenu(DemoServer::kName, "PLANT", MENU_SELECT_ALL);
+  ASSERT_NE(types, nullptr);
+  const int typeCount = MenuItemCount(types);
+  std::free(types);
+  gRecordMenus = 0;
+  Open({"-D", "DEMO", "-G", "PLANT"});
+  EXPECT_EQ(gRecordMenus, typeCount + 3);
 }
 
 TEST_F(Frame, DayTimeAndServerChoices) {

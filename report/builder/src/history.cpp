@@ -75,7 +75,10 @@ void BindHist(PtWidget_t* w, const char* name, void*) {
   if (w == Hist.sGroup || w == Hist.iGroup || w == Hist.pGroup) return;
   if (PtWidgetIsClass(w, PtNumericInteger)) PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, NumericChanged_cb, nullptr);
   if (name[0] == 's') PtAddEventHandler(w, Ph_EV_BUT_PRESS, PressText, nullptr);
-  if (name[0] == 's' || name[0] == 'i' || name[0] == 'p' || strcmp(name, "dimSampl") == 0)
+  // The start, interval and period fields; "sStar", the button that unfixes a start field, is
+  // no text.
+  if ((name[0] == 's' || name[0] == 'i' || name[0] == 'p' || strcmp(name, "dimSampl") == 0) &&
+      PtWidgetIsClass(w, PtText))
     PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextChanged_cb, nullptr);
   if (w == Hist.sDay || w == Hist.sMon) PtAddCallback(w, Pt_CB_LOST_FOCUS, StartLeft_cb, nullptr);
 }
@@ -249,6 +252,11 @@ int TextChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     if (widget == w && v > 59) v = 59;
   for (PtWidget_t* w : {Hist.iHour, Hist.pHour})
     if (widget == w && v > 23) v = 23;
+  // The interval and period are kept in seconds (32 bits): their days go as far as the
+  // seconds of a full last day still fit.
+  constexpr long kMostDays = (0x7fffffffL - 86399) / 86400;
+  for (PtWidget_t* w : {Hist.iDay, Hist.pDay})
+    if (widget == w && v > kMostDays) v = kMostDays;
   bool interval = widget == Hist.iSec || widget == Hist.iMin || widget == Hist.iHour ||
                   widget == Hist.iDay || widget == Hist.iMon;
   bool period = widget == Hist.pSec || widget == Hist.pMin || widget == Hist.pHour ||

@@ -46,6 +46,15 @@ PtWidget_t* MakeAdjustDialog(const PhDim_t& dim, void*) {
   return DialogWindow(spec, dim);
 }
 
+// "land" and "port" are the two choices of one orientation: the one clicked is set and the
+// other cleared, so that the dialog shows the orientation it carries out.
+int Orientation_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  PtWidget_t* other = widget == Adj.land ? Adj.port : Adj.land;
+  PtSetResource(widget, Pt_ARG_FLAGS, Pt_SET, Pt_SET);
+  if (other) PtSetResource(other, Pt_ARG_FLAGS, 0, Pt_SET);
+  return Pt_CONTINUE;
+}
+
 void BindAdjust(PtWidget_t* w, const char* name, void*) {
   QvInitWidget(w);
   long v = PtGetLong(w, Pt_ARG_NUMERIC_VALUE);
@@ -64,9 +73,11 @@ void BindAdjust(PtWidget_t* w, const char* name, void*) {
         else LEN_STRING = static_cast<int>(v);
       }
     }
-  if (strcmp(name, "land") == 0) Adj.land = w;
-  else if (strcmp(name, "port") == 0) Adj.port = w;
-  else if (strcmp(name, "lpane") == 0) Adj.lpane = w;
+  if (strcmp(name, "land") == 0 || strcmp(name, "port") == 0) {
+    (name[0] == 'l' ? Adj.land : Adj.port) = w;
+    PtAddCallback(w, Pt_CB_ACTIVATE, Orientation_cb, nullptr);
+  }
+  if (strcmp(name, "lpane") == 0) Adj.lpane = w;
   else if (strcmp(name, "size") == 0) {
     Adj.size = w;
     PtSetResource(w, Pt_ARG_TEXT_STRING, Row(list_size, 5, Osf[1]), 0);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1103,6 +1104,21 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   TypeInto(Hist.pMin, "75");
   EXPECT_EQ(PtTestText(Hist.pMin), std::string("59"));
   EXPECT_EQ(h.period, 59 * 60);
+  // Days as far as the seconds of a full last day fit in the 32 bits that keep them: more
+  // came out as another interval (24855 days 3:14:07) when the form was opened again.
+  TypeInto(Hist.iHour, "23");
+  TypeInto(Hist.iMin, "59");
+  TypeInto(Hist.iSec, "59");
+  TypeInto(Hist.iDay, "99999");
+  EXPECT_EQ(PtTestText(Hist.iDay), std::string("24854"));
+  EXPECT_EQ(h.interval, 24854 * 86400 + 86399);
+  TypeInto(Hist.pDay, "24855");
+  EXPECT_EQ(PtTestText(Hist.pDay), std::string("24854"));
+  TypeInto(Hist.iDay, "1");
+  TypeInto(Hist.iHour, "2");
+  TypeInto(Hist.iMin, "0");
+  TypeInto(Hist.iSec, "0");
+  EXPECT_EQ(h.interval, 93600);
   TypeInto(Hist.dimSampl, "12a");
   EXPECT_EQ(h.dimSamp, 12);
   EXPECT_STREQ(PtTestText(Hist.dimSampl), "12");
@@ -1956,6 +1972,372 @@ TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
   ASSERT_NO_FATAL_FAILURE(ViewReport("NOINDEX", &report));
   EXPECT_NE(report.find("  82.40"), std::string::npos) << report;
   EXPECT_NE(report.find("   164.8 "), std::string::npos) << report;
+}
+
+}  // namespace
+namespace {
+
+// The File menu ("ОТЧЕТ") opened with a click and its entry of that text clicked.
+void FileMenuEntry(const char* entry) {
+  PtTestClick(File_wgt);
+  PtTestWait(10);
+  PtWidget_t* menu = PtWidgetChildBack(File_wgt);
+  for (PtWidget_t* c = menu ? PtWidgetChildFront(menu) : nullptr; c; c = PtWidgetBrotherInFront(c))
+    if (!PtWidgetIsClass(c, PtSeparator) && std::string(PtTestText(c)) == entry) {
+      PtTestClick(c);
+      PtTestWait(10);
+      return;
+    }
+  ADD_FAILURE() << "no entry " << entry;
+}
+
+// The history pane's number texts typed for a choice: the ranges' ends, their other ends, and
+// values between (the interval and period in days at most what their seconds hold; the months,
+// which they leave unchanged, not typed).
+std::vector<std::pair<std::string, std::string>> HistoryNumbers(PtTestChoice choice) {
+  time_t now = time(nullptr);
+  struct tm tmv;
+  localtime_r(&now, &tmv);
+  const std::string year = std::to_string(tmv.tm_year % 100);
+  const char* names[] = {"sSec", "sMin", "sHour", "sDay", "sMon", "sYear", "iDay", "iHour",
+                         "iMin", "iSec", "pDay", "pHour", "pMin", "pSec", "dimSampl"};
+  const std::string values[3][15] = {
+      {"59", "59", "23", "31", "12", year, "24854", "23", "59", "59", "24854", "23", "59", "59",
+       "9999"},
+      {"0", "0", "0", "1", "1", "0", "0", "0", "0", "0", "0", "0", "0", "1", "0"},
+      {"30", "15", "12", "15", "6", "10", "3", "4", "5", "6", "1", "2", "3", "4", "120"}};
+  std::vector<std::pair<std::string, std::string>> out;
+  for (int i = 0; i < 15; ++i) out.emplace_back(names[i], values[choice][i]);
+  return out;
+}
+
+// An item of every kind with a point, typed into every field of its dialog at the fields'
+// longest, shortest and in between, applied, and the form saved through the File menu: opened
+// again in a new window each item's dialog shows what was typed, and the form ReportView reads
+// holds it. Applied and saved unchanged, the form's files keep every byte.
+TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
+  struct Case {
+    const char* kind;
+    const char* type;
+    const char* group;
+    const char* point;
+  } cases[] = {{"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"ВРЕМЯ/ЗНАЧ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"ЕДИНИЦЫ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"Порог ВП", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"ИСТОРИЯ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
+               {"ЗНАЧЕНИЕ ", "ЛОГИЧЕСКИЙ", "MIX", "SW"},
+               {"ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC"},
+               {"ЕДИНИЦЫ", "АККУМУЛЯТОР", "MIX", "ACC"}};
+  int round = 0;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    const std::string name = "FIELDS" + std::to_string(++round);
+    Open();
+    std::vector<std::vector<PtTestField>> typed;
+    int line = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.kind);
+      Start(line, 3, c.kind, c.type, c.group, c.point);
+      ASSERT_NE(DynWnd, nullptr);
+      EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+      PtTestFillOptions options;
+      options.choice = choice;
+      // The mask is a picture of the item's width and decimals, which the program draws again
+      // in the kind's own placeholder (ReopenedItemsShowTheirMasksAndApplyUnchanged); the
+      // history pane's start, interval and period texts are numbers the pane corrects to
+      // their ranges as they are typed (TheHistoryPaneCorrectsWhatIsTyped): typed below.
+      options.skip = [](PtWidget_t* w) {
+        const std::string n = ApName(w);
+        return n == "mask" || (PtWidgetIsClass(w, PtText) && HistPane_wdg &&
+                               PtWidgetParent(w) && n != "mask" && n.size() >= 4 &&
+                               (n[0] == 's' || n[0] == 'i' || n[0] == 'p' || n == "dimSampl"));
+      };
+      typed.push_back(PtTestFillFields(DynWnd, options));
+      if (Dyn_data.dt == hvalue_dyn) {
+        for (const auto& [field, text] : HistoryNumbers(choice)) {
+          PtWidget_t* w = PtTestFind(DynWnd, field.c_str());
+          ASSERT_NE(w, nullptr) << field;
+          PtTestClick(w);
+          PtTestKey(w, 'a', Pk_KM_Ctrl);
+          PtTestType(w, text.c_str());
+          PtTestKey(w, Pk_Tab, 0);
+          // Shown again as two digits (the samples as four).
+          char shown[16];
+          snprintf(shown, sizeof shown, field == "dimSampl" ? "%04d" : "%02d", atoi(text.c_str()));
+          typed.back().push_back({field, "text", shown, 0});
+        }
+      }
+      Apply();
+      ASSERT_EQ(DynWnd, nullptr);
+      line += 8;
+    }
+    FileMenuEntry("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, name.c_str());
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    const std::string string_path = FormStringPath(plant_->conf().c_str(), name.c_str());
+    const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), name.c_str());
+    const std::string string_bytes = PtTestFileBytes(string_path.c_str());
+    const std::string dyna_bytes = PtTestFileBytes(dyna_path.c_str());
+    ASSERT_NE(dyna_bytes, "");
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
+    Argc = 3;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+    line = 0;
+    for (size_t k = 0; k < std::size(cases); ++k, line += 8) {
+      SCOPED_TRACE(cases[k].kind);
+      ASSERT_EQ(Items(line).size(), 1u);
+      Click(Items(line)[0]);
+      ASSERT_NE(DynWnd, nullptr);
+      std::vector<std::string> wrong = PtTestCompareFields(DynWnd, typed[k]);
+      EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+      Apply();
+    }
+    // ReportView's reading of the form: the history item holds what was typed.
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ReadForm(string_path, dyna_path, &form, &error), 0) << error;
+    const FormItem* history = nullptr;
+    for (const FormItem& item : form.items)
+      if (item.head.dt == hvalue_dyn) history = &item;
+    ASSERT_NE(history, nullptr);
+    std::map<std::string, long> n;
+    for (const auto& [field, text] : HistoryNumbers(choice)) n[field] = atol(text.c_str());
+    const dyn_header& h = history->head;
+    EXPECT_EQ(h.sSec, n["sSec"]);
+    EXPECT_EQ(h.sMin, n["sMin"]);
+    EXPECT_EQ(h.sHour, n["sHour"]);
+    EXPECT_EQ(h.sDay, n["sDay"]);
+    EXPECT_EQ(h.sMon, n["sMon"]);
+    EXPECT_EQ(h.sYear, n["sYear"]);
+    EXPECT_EQ(h.interval, ((n["iDay"] * 24 + n["iHour"]) * 60 + n["iMin"]) * 60 + n["iSec"]);
+    EXPECT_EQ(h.period, ((n["pDay"] * 24 + n["pHour"]) * 60 + n["pMin"]) * 60 + n["pSec"]);
+    EXPECT_EQ(h.dimSamp, n["dimSampl"]);
+    for (const PtTestField& f : typed.back()) {
+      if (f.key == "typCount") EXPECT_EQ(std::to_string(h.typSampl), f.typed);
+      if (f.key == "histCount") EXPECT_EQ(std::to_string(h.typHist), f.typed);
+      if (f.key == "tCount") EXPECT_EQ(std::to_string(h.tMask), f.typed);
+      if (f.key == "dCount") EXPECT_EQ(std::to_string(h.dMask), f.typed);
+    }
+    AnswerNext("ДА");
+    PtTestClick(Save_wgt);
+    EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
+  }
+}
+
+// The page setup of a new form and its printer setup, every field typed at the fields' largest,
+// smallest and in between, carried out and the form saved through the File menu: opened again,
+// the printer setup shows what was typed and the form ReportView reads holds the page's lines
+// and length. Carried out and saved unchanged, the form's files keep every byte.
+TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
+  int round = 0;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    const std::string name = "PAGE" + std::to_string(++round);
+    Open();
+    FileMenuEntry("НАСТРОИТЬ СТРАНИЦУ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    // A page holds 100 lines at most: the title's and subtitle's largest leave the body 60,
+    // typed after them (each counter's own largest together is refused in a box).
+    if (choice == PtTestMaximum) options.skip = [](PtWidget_t* w) { return w == Field("REPORT_PAGE"); };
+    std::vector<PtTestField> page = PtTestFillFields(DynWnd, options);
+    if (choice == PtTestMaximum) {
+      PtWidget_t* body = Field("REPORT_PAGE");
+      PtTestClick(body);
+      PtTestKey(body, 'a', Pk_KM_Ctrl);
+      PtTestType(body, "60");
+      PtTestKey(body, Pk_Tab, 0);
+      page.push_back({"REPORT_PAGE", "integer", "60", 0});
+    }
+    ASSERT_EQ(page.size(), 4u);
+    PtTestClick(ButtonOf(DynWnd, "ВЫПОЛНИТЬ"));
+    PtTestWait(10);
+    ASSERT_EQ(DynWnd, nullptr) << g_question;
+    FileMenuEntry("НАСТРОЙКА СТРАНИЦЫ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+    std::vector<PtTestField> printer = PtTestFillFields(DynWnd, options);
+    EXPECT_EQ(printer.size(), 4u);
+    // "land" and "port" are one orientation's two choices: the one clicked last is set, the
+    // other cleared (PrinterSetupShowsOneOrientation); what the pair shows is what was chosen.
+    for (PtTestField& f : printer)
+      if (f.key == "land" || f.key == "port")
+        f.typed = PtTestIsSet(Field(f.key.c_str())) ? "1" : "0";
+    PtTestClick(ButtonOf(DynWnd, "ВЫПОЛНИТЬ"));
+    PtTestWait(10);
+    ASSERT_EQ(DynWnd, nullptr);
+    FileMenuEntry("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, name.c_str());
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    const std::string string_path = FormStringPath(plant_->conf().c_str(), name.c_str());
+    const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), name.c_str());
+    const std::string string_bytes = PtTestFileBytes(string_path.c_str());
+    ASSERT_NE(string_bytes, "");
+    const std::string dyna_bytes = PtTestFileBytes(dyna_path.c_str());
+    // ReportView's reading of the form.
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ReadForm(string_path, dyna_path, &form, &error), 0) << error;
+    for (const PtTestField& f : page) {
+      const long n = atol(f.typed.c_str());
+      if (f.key == "Title_lines") EXPECT_EQ(form.header.Title_lines, n);
+      if (f.key == "REPORT_PAGE") EXPECT_EQ(form.header.REPORT_PAGE, n);
+      if (f.key == "Subtitle_lines") EXPECT_EQ(form.header.Subtitle_lines, n);
+      if (f.key == "len") EXPECT_EQ(form.header.LEN_STRING, n);
+    }
+    for (const PtTestField& f : printer) {
+      if (f.key == "scount") EXPECT_EQ(std::to_string(form.header.Osf[1]), f.typed);
+      if (f.key == "fcount") EXPECT_EQ(std::to_string(form.header.Osf[2]), f.typed);
+    }
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
+    Argc = 3;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+    EXPECT_EQ(Title_lines, form.header.Title_lines);
+    EXPECT_EQ(REPORT_PAGE, form.header.REPORT_PAGE);
+    EXPECT_EQ(LEN_STRING, form.header.LEN_STRING);
+    FileMenuEntry("НАСТРОЙКА СТРАНИЦЫ");
+    ASSERT_NE(DynWnd, nullptr);
+    std::vector<std::string> wrong = PtTestCompareFields(DynWnd, printer);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+    PtTestClick(ButtonOf(DynWnd, "ВЫПОЛНИТЬ"));
+    PtTestWait(10);
+    AnswerNext("ДА");
+    PtTestClick(Save_wgt);
+    PtTestWait(10);
+    EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
+  }
+}
+
+// The items without a point typed into every field at the fields' longest, shortest and in
+// between: a multitext's text and lines, a date's formats (its dialog), and a static text (typed
+// on the line, left with Enter); saved through the File menu and opened again in a new window,
+// each shows what was typed, and ReportView's reading of the form holds it. Applied and saved
+// unchanged, the form's files keep every byte.
+TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSame) {
+  int round = 0;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    const std::string name = "OTHERS" + std::to_string(++round);
+    Open();
+    PtTestFillOptions options;
+    options.choice = choice;
+    // The multitext first, on the first line, where its lines have the most pages.
+    const int multi_line = 0, date_line = Page_border + 1, text_line = Page_border + 2;
+    ClickInto(multi_line, 3);
+    Choose("МУЛЬТИТЕКСТ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+    // Its lines are typed as ten pages at the largest and two at the middle: the field's own
+    // largest (6600) fills every page a form may have, and its middle half of them, whose
+    // drawing, saving and opening take seconds each.
+    PtTestFillOptions multi_options = options;
+    if (choice != PtTestMinimum)
+      multi_options.skip = [](PtWidget_t* w) { return w == Field("dimSampl"); };
+    std::vector<PtTestField> multi = PtTestFillFields(DynWnd, multi_options);
+    if (choice != PtTestMinimum) {
+      PtWidget_t* lines = Field("dimSampl");
+      ASSERT_EQ(PtGetLong(lines, Pt_ARG_NUMERIC_MAX), MaxPage * REPORT_PAGE);
+      PtTestClick(lines);
+      PtTestKey(lines, 'a', Pk_KM_Ctrl);
+      const std::string typed =
+          std::to_string(choice == PtTestMaximum ? 10 * REPORT_PAGE : 2 * REPORT_PAGE - 1);
+      PtTestType(lines, typed.c_str());
+      PtTestKey(lines, Pk_Tab, 0);
+      multi.push_back({"dimSampl", "integer", typed, 0});
+    }
+    ASSERT_EQ(multi.size(), 2u);
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr) << g_question;
+    ClickInto(date_line, 3);
+    Choose("ДАТА/ВРЕМЯ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+    std::vector<PtTestField> date = PtTestFillFields(DynWnd, options);
+    ASSERT_EQ(date.size(), 2u);
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr);
+    ClickInto(text_line, 3);
+    Choose("ТЕКСТ");
+    ASSERT_NE(Symbol_wdg, nullptr);
+    PtTestFillOptions on_line = options;
+    on_line.enter = true;
+    std::vector<PtTestField> text;
+    if (choice != PtTestMaximum) {
+      text = PtTestFillFields(Symbol_wdg, on_line);
+    } else {
+      // The field takes the longest text an item holds, which a line cannot: one longer than
+      // the rest of its line is told and stays to be shortened (FixedTextItemsArePlacedOnlyWhere
+      // TheyFit). Its longest is the rest of the line, typed so.
+      std::string longest = "№";
+      const char* letters[] = {"А", "Б", "В", "Г", "Д", "Е", "Ж", "З", "И", "К"};
+      for (int c = 1; c < LEN_STRING - 3; ++c) longest += letters[c % 10];
+      PtTestClick(Symbol_wdg);
+      PtTestKey(Symbol_wdg, 'a', Pk_KM_Ctrl);
+      PtTestType(Symbol_wdg, longest.c_str());
+      PtTestKey(Symbol_wdg, Pk_Return, 0);
+      text.push_back({"text", "text", longest, 0});
+    }
+    ASSERT_EQ(text.size(), 1u);
+    PtTestWait(5);
+    ASSERT_EQ(NewLine, 0) << g_question;
+    FileMenuEntry("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, name.c_str());
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    const std::string string_path = FormStringPath(plant_->conf().c_str(), name.c_str());
+    const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), name.c_str());
+    const std::string string_bytes = PtTestFileBytes(string_path.c_str());
+    const std::string dyna_bytes = PtTestFileBytes(dyna_path.c_str());
+    ASSERT_NE(dyna_bytes, "");
+    // ReportView's reading of the form.
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ReadForm(string_path, dyna_path, &form, &error), 0) << error;
+    std::map<int, const FormItem*> at;
+    for (const FormItem& item : form.items) at[item.head.y] = &item;
+    ASSERT_TRUE(at.count(multi_line) && at.count(date_line) && at.count(text_line));
+    EXPECT_EQ(at[multi_line]->text, multi[0].typed);
+    EXPECT_EQ(std::to_string(at[multi_line]->head.dimSamp), multi[1].typed);
+    // A date's formats: the date's in the low byte of its subtype, the time's in the high.
+    EXPECT_EQ(std::to_string((at[date_line]->head.subtyp >> 8) & 0xFF), date[0].typed);
+    EXPECT_EQ(std::to_string(at[date_line]->head.subtyp & 0xFF), date[1].typed);
+    EXPECT_EQ(at[text_line]->text, text[0].typed);
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
+    Argc = 3;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+    ASSERT_EQ(Items(multi_line).size(), 1u);
+    Click(Items(multi_line)[0]);
+    ASSERT_NE(DynWnd, nullptr);
+    std::vector<std::string> wrong = PtTestCompareFields(DynWnd, multi);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+    Apply();
+    // A date's click offers only its deletion, no dialog: its item holds the formats chosen.
+    ASSERT_EQ(Items(date_line).size(), 1u);
+    EXPECT_EQ(ItemHeader(Items(date_line)[0])->subtyp, at[date_line]->head.subtyp);
+    ASSERT_EQ(Items(text_line).size(), 1u);
+    EXPECT_EQ(PtTestText(Items(text_line)[0]), text[0].typed);
+    AnswerNext("ДА");
+    PtTestClick(Save_wgt);
+    EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
+  }
 }
 
 }  // namespace

@@ -772,6 +772,43 @@ TEST_F(ReportSetup, PrinterSetupAndCancel) {
   EXPECT_EQ(Report_changed, 0);
 }
 
+// Landscape and portrait are the two choices of one orientation: the one clicked is set and the
+// other cleared, and the orientation carried out is the one shown. Both could be set (saved as
+// portrait) or both cleared (saved as landscape), and the dialog opened again showed another.
+TEST_F(ReportSetup, PrinterSetupShowsOneOrientation) {
+  struct Case {
+    std::vector<const char*> clicks;
+    bool land, port;
+    int osf;
+  } cases[] = {{{"land"}, true, false, 1},
+               {{"port"}, false, true, 0},
+               {{"land", "port"}, false, true, 0},
+               {{"port", "land"}, true, false, 1},
+               {{"port", "port"}, false, true, 0},
+               {{"land", "land"}, true, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.clicks[0]) + " " + std::to_string(c.clicks.size()));
+    for (uint8_t start : {0, 1}) {
+      ReportForm form;
+      form.header.Osf[0] = start;
+      Open(form);
+      Adjust_printer_cb(nullptr, nullptr, nullptr);
+      ASSERT_NE(DynWnd, nullptr);
+      for (const char* name : c.clicks) PtTestClick(Field(name));
+      EXPECT_EQ(PtTestIsSet(Field("land")) != 0, c.land);
+      EXPECT_EQ(PtTestIsSet(Field("port")) != 0, c.port);
+      PtTestClick(Button("ВЫПОЛНИТЬ"));
+      PtTestWait(5);
+      EXPECT_EQ(Osf[0], c.osf);
+      Adjust_printer_cb(nullptr, nullptr, nullptr);
+      ASSERT_NE(DynWnd, nullptr);
+      EXPECT_EQ(PtTestIsSet(Field("land")) != 0, c.land);
+      EXPECT_EQ(PtTestIsSet(Field("port")) != 0, c.port);
+      PtTestClick(Button("ПРЕРВАТЬ"));
+    }
+  }
+}
+
 TEST_F(ReportSetup, TheFontMenu) {
   // Tagging: the names become serial numbers, nothing else changes.
   const std::string picture =
