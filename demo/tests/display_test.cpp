@@ -581,6 +581,30 @@ TEST_F(OnDisplay, PointDialogsStayOverTheAlarmList) {
   }
 }
 
+// The point dialogs of DataGrid's row menu, opened one after another for points of the list,
+// each open beside the ones already open: none hides a half-typed one behind it.
+TEST_F(OnDisplay, PointDialogsOpenBesideEachOther) {
+  std::vector<ts::Child> programs;
+  std::vector<Window> shown;
+  for (const char* command :
+       {"./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1", "./AlarmGate -D DEMO -G BOILER -R TEMP_OUT -T 1",
+        "./Dizuvovaz -D DEMO -G BOILER -R TEMP_OUT -T 1", "./Lockout -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
+    SCOPED_TRACE(command);
+    programs.emplace_back("/bin/sh", std::vector<std::string>{"-c", DemoShell(command)});
+    Window w;
+    ASSERT_TRUE(Waited([&] {
+      const std::vector<Window> of = OfProcess(programs.back().pid());
+      return !of.empty() && (w = of[0]).id;
+    })) << "no window came up";
+    for (const Window& before : shown)
+      EXPECT_FALSE(w.frame.x == before.frame.x && w.frame.y == before.frame.y)
+          << "opened over an open dialog at " << w.frame.x << ", " << w.frame.y;
+    shown.push_back(w);
+  }
+  for (ts::Child& p : programs) p.Kill();
+  for (const Window& w : shown) EXPECT_TRUE(Waited([&] { return !Info(w.id).viewable; }));
+}
+
 // Tab out of the control's value field goes to the buttons: nothing is sent, the dialog stays;
 // Escape then cancels.
 TEST_F(OnDisplay, TabInTheControlDialogSendsNothing) {

@@ -381,17 +381,52 @@ void MarkDialog(PtWidget* w) {
   xcb_flush(c);
 }
 
-// The frames of the other shown windows of this program (its window class) on the screen.
+// The kinds of windows shared by several programs (PtWindowKind), by the window's region id.
+std::map<unsigned long, std::string>& Kinds() {
+  static std::map<unsigned long, std::string> kinds;
+  return kinds;
+}
+
+// A window's kind as its program marked it for the others ("" when none).
+std::string KindOf(xcb_connection_t* c, xcb_window_t window) {
+  std::string out;
+  const xcb_atom_t kind = Atom(c, "_DOVREL_KIND");
+  if (kind == XCB_ATOM_NONE) return out;
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, kind, XCB_ATOM_STRING, 0, 16), nullptr);
+  if (r && r->format == 8)
+    out.assign((const char*)xcb_get_property_value(r), (size_t)xcb_get_property_value_length(r));
+  free(r);
+  return out;
+}
+
+// Marks a window with its kind for the other programs, which place theirs of the kind clear of it.
+void MarkKind(PtWidget* w) {
+  xcb_connection_t* c = X11Connection();
+  auto found = Kinds().find(w->rid);
+  if (!c || !w->qw || found == Kinds().end()) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, (xcb_window_t)w->qw->winId(),
+                      Atom(c, "_DOVREL_KIND", true), XCB_ATOM_STRING, 8, (uint32_t)found->second.size(),
+                      found->second.data());
+  xcb_flush(c);
+}
+
+// The frames of the other shown windows of this program (its window class), and of the
+// windows of its kind whatever their program, on the screen.
 std::vector<QRect> SameKind(PtWidget* w) {
   std::vector<QRect> out;
   xcb_connection_t* c = X11Connection();
   if (!c) return out;
   const xcb_window_t own = (xcb_window_t)w->qw->winId();
   const std::string cls = WindowClass(c, own);
-  if (cls.empty()) return out;
+  auto marked = Kinds().find(w->rid);
+  const std::string kind = marked == Kinds().end() ? std::string() : marked->second;
+  if (cls.empty() && kind.empty()) return out;
   for (uint32_t window : Stacking(c)) {
     QRect frame;
-    if (window == own || !Viewable(c, window) || WindowClass(c, window) != cls) continue;
+    if (window == own || !Viewable(c, window)) continue;
+    if ((cls.empty() || WindowClass(c, window) != cls) && (kind.empty() || KindOf(c, window) != kind))
+      continue;
     if (FrameOf(c, window, &frame)) out.push_back(frame);
   }
   return out;
@@ -544,6 +579,7 @@ void gui_window_transient(PtWidget* w) {
   Transient(w);
   // Just before the window shows: its native window as the window manager will see it.
   MarkDialog(w);
+  MarkKind(w);
   SetBand(w);
 }
 
@@ -656,7 +692,10 @@ bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
   return true;
 }
 
-void gui_dialog_forget(PtWidget* w) { Dialogs().erase(w->rid); }
+void gui_dialog_forget(PtWidget* w) {
+  Dialogs().erase(w->rid);
+  Kinds().erase(w->rid);
+}
 
 int PtDialogButtons(PtWidget_t* window, PtWidget_t* default_button, PtWidget_t* cancel_button) {
   if (!gui_alive(window) || window->cls->kind != GuiKind::Window) return -1;
@@ -686,6 +725,22 @@ int PtWindowReserveBand(PtWidget_t* window, int reserve) {
     for (const char* name : {"_DOVREL_BAND", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"})
       xcb_delete_property(c, id, Atom(c, name));
     xcb_flush(c);
+  }
+  return 0;
+}
+
+int PtWindowKind(PtWidget_t* window, const char* kind) {
+  if (!gui_alive(window) || window->cls->kind != GuiKind::Window) return -1;
+  const bool created = window->qw && window->qw->testAttribute(Qt::WA_WState_Created);
+  if (kind && *kind) {
+    Kinds()[window->rid] = kind;
+    if (created) MarkKind(window);
+  } else if (Kinds().erase(window->rid) && created && X11Connection()) {
+    xcb_connection_t* c = X11Connection();
+    if (const xcb_atom_t atom = Atom(c, "_DOVREL_KIND"); atom != XCB_ATOM_NONE) {
+      xcb_delete_property(c, (xcb_window_t)window->qw->winId(), atom);
+      xcb_flush(c);
+    }
   }
   return 0;
 }
