@@ -586,3 +586,69 @@ TEST_F(Frame, AMarkedRowIsClearedByTheSendThatWritesIt) {
 }
 
 }  // namespace
+
+// Every field of the window typed at its maximum, minimum and middle and written through the
+// window's own menu is what the record holds and what the window shows opened again. Left to
+// the test: the time stamp (a time, typed as one: letters are refused with a box), the choice of
+// updating the current value (where the value goes, not a value kept; set, so that the record
+// holds it) and a number's value (a text field the harness fills with letters: typed as the
+// numbers of the record's range and precision).
+TEST_F(Frame, EveryFieldTypedIsWrittenAndShownAgain) {
+  struct Case {
+    const char* record;
+    const char* type;
+    const char* number[3];  // at the maximum, minimum and middle
+  };
+  for (const Case& c : {Case{"PRESSURE", "1", {"16.00", "0.00", "8.25"}}, Case{"BURNER", "2", {}},
+                        Case{"NOTE", "3", {}}})
+    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+      SCOPED_TRACE(testing::Message() << c.record << " " << choice);
+      ASSERT_EQ(Init({"-G", "BOILER", "-R", c.record, "-T", c.type}), 1) << out_;
+      ASSERT_EQ(hnd_setup(), 1);
+      EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(HndWindow)), "");
+      PtWidget_t* stamp = Find("hnd_tstamp");
+      PtWidget_t* update = Find("hnd_update_cv");
+      PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+      const bool number = c.number[0] != nullptr;
+      PtTestFillOptions options;
+      options.choice = choice;
+      options.skip = [&](PtWidget_t* w) { return w == stamp || w == update || (number && w == value); };
+      std::vector<PtTestField> typed = PtTestFillFields(HndWindow, options);
+      if (number) {
+        PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+        PtTestType(value, c.number[choice]);
+        PtTestKey(value, Pk_Return, 0);
+        typed.push_back(PtTestField{"hnd_vtext", "text", c.number[choice]});
+      }
+      // A time an hour ago, to the millisecond.
+      char when[40];
+      const std::time_t t = std::time(nullptr) - 3600 + 60 * int(choice);
+      std::strftime(when, sizeof when, "%d/%m/%y %H:%M:%S.250", std::localtime(&t));
+      PtSetResource(stamp, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(stamp, when);
+      PtTestKey(stamp, Pk_Return, 0);
+      if (!PtTestIsSet(update)) PtTestClick(update);
+      ASSERT_EQ(gEnded, -1);
+      FileMenu("Записать");
+      ASSERT_EQ(gEnded, 0) << gOp.box;
+      uint8_t rec[600] = {};
+      ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", std::atoi(c.type), c.record, nullptr, nullptr,
+                        ZarnSizeof(std::atoi(c.type)), rec), 1);
+      EXPECT_DOUBLE_EQ(LeGetF64(rec, RecHead::TimeStamp), TimeStamp(t, 250));
+      if (number) EXPECT_DOUBLE_EQ(LeGetF64(rec, RecHead::Value), std::atof(c.number[choice]));
+      Qv_detach();
+      hnd_reset();
+      HndEndProgram = RecordEnd;
+      gEnded = -1;
+      gOp = Operator{};
+      ASSERT_EQ(Init({"-G", "BOILER", "-R", c.record, "-T", c.type}), 1) << out_;
+      ASSERT_EQ(hnd_setup(), 1);
+      EXPECT_EQ(PtTestJoin(PtTestCompareFields(HndWindow, typed)), "");
+      PtDestroyWidget(HndWindow);
+      Qv_detach();
+      hnd_reset();
+      HndEndProgram = RecordEnd;
+      gEnded = -1;
+      gOp = Operator{};
+    }
+}
