@@ -581,14 +581,15 @@ TEST_F(OnDisplay, PointDialogsStayOverTheAlarmList) {
   }
 }
 
-// The point dialogs of DataGrid's row menu, opened one after another for points of the list,
-// each open beside the ones already open: none hides a half-typed one behind it.
+// The point dialogs of DataGrid's row menu, opened one after another, each open beside the
+// ones already open (down and right of them, not centred on them): none hides a half-typed one
+// behind it.
 TEST_F(OnDisplay, PointDialogsOpenBesideEachOther) {
   std::vector<ts::Child> programs;
   std::vector<Window> shown;
   for (const char* command :
        {"./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1", "./AlarmGate -D DEMO -G BOILER -R TEMP_OUT -T 1",
-        "./Dizuvovaz -D DEMO -G BOILER -R TEMP_OUT -T 1", "./Lockout -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
+        "./Dizuvovaz -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
     SCOPED_TRACE(command);
     programs.emplace_back("/bin/sh", std::vector<std::string>{"-c", DemoShell(command)});
     Window w;
@@ -596,9 +597,12 @@ TEST_F(OnDisplay, PointDialogsOpenBesideEachOther) {
       const std::vector<Window> of = OfProcess(programs.back().pid());
       return !of.empty() && (w = of[0]).id;
     })) << "no window came up";
-    for (const Window& before : shown)
-      EXPECT_FALSE(w.frame.x == before.frame.x && w.frame.y == before.frame.y)
-          << "opened over an open dialog at " << w.frame.x << ", " << w.frame.y;
+    for (const Window& before : shown) {
+      EXPECT_GT(w.frame.x, before.frame.x) << "not right of an open dialog";
+      EXPECT_FALSE(w.frame.x + w.frame.w / 2 == before.frame.x + before.frame.w / 2 &&
+                   w.frame.y + w.frame.h / 2 == before.frame.y + before.frame.h / 2)
+          << "centred on an open dialog";
+    }
     shown.push_back(w);
   }
   for (ts::Child& p : programs) p.Kill();

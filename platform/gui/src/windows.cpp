@@ -168,10 +168,11 @@ void NoteFocus(PtWidget* w) {
 //
 // Where a window given a position opens (on X11, where the window manager tells the work
 // area): a dialog whose place does not touch its owner opens centred over it; a window opening
-// where another window of its program already stands is moved down and right by a title bar's
-// height until it covers none; and the whole frame is kept in the work area, which leaves out
-// the bands that the launcher's bar and the alarm list hold (PtWindowReserveBand), and the
-// title bar stays on the screen when the window is taller than the area.
+// where another window of its program or of its kind (PtWindowKind) already stands, at its
+// corner or centred on it, is moved down and right by a title bar's height until it covers none;
+// and the whole frame is kept in the work area, which leaves out the bands that the launcher's
+// bar and the alarm list hold (PtWindowReserveBand), and the title bar stays on the screen when
+// the window is taller than the area.
 //
 // Raised without the keyboard (an alarm list on a new alarm), a window never covers a dialog or
 // message box of the suite or of another program that was over it: those go back over it.
@@ -449,9 +450,19 @@ QRect PlaceFrame(QRect want, const QRect* owner, const std::vector<QRect>& same_
                  int step) {
   if (owner && !owner->isEmpty() && !want.intersects(*owner)) want.moveCenter(owner->center());
   if (step < 1) step = 1;
+  // The owner itself, which a dialog opens centred over.
+  auto is_owner = [&](const QRect& o) {
+    return owner && std::abs(o.left() - owner->left()) <= 1 && std::abs(o.top() - owner->top()) <= 1 &&
+           std::abs(o.right() - owner->right()) <= 1 && std::abs(o.bottom() - owner->bottom()) <= 1;
+  };
+  // Where another stands: at its corner, or centred on it (a window of another size opened in
+  // the middle of the area, as a point dialog of another program is).
   auto covers = [&](const QRect& f) {
-    for (const QRect& o : same_kind)
+    for (const QRect& o : same_kind) {
       if (std::abs(o.left() - f.left()) < step && std::abs(o.top() - f.top()) < step) return true;
+      const QPoint d = o.center() - f.center();
+      if (std::abs(d.x()) < step && std::abs(d.y()) < step && !is_owner(o)) return true;
+    }
     return false;
   };
   // Down and right a title bar at a time; up and left where the area ends.

@@ -1837,7 +1837,8 @@ TEST_F(Widgets, LazyLabelsGetTheirQtSideAtTheirRealize) {
 
 // Where a window's frame opens on a screen of 1600x1000 whose bar and alarm list hold the top
 // 200 pixels: clear of them and on the screen, a dialog over its owner, a second window of a
-// program a title bar down and right of the first (back up and left at the area's end).
+// program a title bar down and right of the first (back up and left at the area's end), and so
+// one of another size centred on the first; a dialog centred over its owner stays there.
 TEST(WindowPlacement, ClearOfTheBandsOnTheScreenOverTheOwnerAndOffTheFirst) {
   auto R = [](int x, int y, int w, int h) {
     return PhRect_t{{(short)x, (short)y}, {(short)(x + w - 1), (short)(y + h - 1)}};
@@ -1846,6 +1847,7 @@ TEST(WindowPlacement, ClearOfTheBandsOnTheScreenOverTheOwnerAndOffTheFirst) {
   const PhRect_t owner = R(100, 600, 400, 300), trend = R(60, 250, 800, 520);
   const PhRect_t two_trends[] = {trend, R(80, 270, 800, 520)};
   const PhRect_t low = R(1000, 480, 600, 520);
+  const PhRect_t lockout = R(580, 300, 440, 400);
   struct Case {
     const char* what;
     PhRect_t want;
@@ -1862,9 +1864,11 @@ TEST(WindowPlacement, ClearOfTheBandsOnTheScreenOverTheOwnerAndOffTheFirst) {
       {"taller than the area", R(0, 300, 400, 900), nullptr, nullptr, 0, R(0, 200, 400, 900)},
       {"dialog away from its owner", R(56, 40, 200, 100), &owner, nullptr, 0, R(200, 700, 200, 100)},
       {"dialog over its owner", R(150, 650, 200, 100), &owner, nullptr, 0, R(150, 650, 200, 100)},
+      {"dialog centred over its owner", R(200, 700, 200, 100), &owner, &owner, 1, R(200, 700, 200, 100)},
       {"second trend", trend, nullptr, &trend, 1, R(80, 270, 800, 520)},
       {"third trend", trend, nullptr, two_trends, 2, R(100, 290, 800, 520)},
       {"second at the corner", low, nullptr, &low, 1, R(980, 460, 600, 520)},
+      {"shorter, centred on the first", R(580, 321, 440, 358), nullptr, &lockout, 1, R(600, 341, 440, 358)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -47,7 +47,7 @@ long Field(const std::string& text, const std::string& key) {
 
 // A shown window's frame on the screen (its canvas and the window manager's extents).
 struct Frame {
-  int x = 0, y = 0;
+  int x = 0, y = 0, w = 0, h = 0;
   bool shown = false;
 };
 Frame FrameOf(const std::string& display, unsigned long id) {
@@ -61,6 +61,8 @@ Frame FrameOf(const std::string& display, unsigned long id) {
     return f;
   f.x = int(Field(info, "Absolute upper-left X:")) - l;
   f.y = int(Field(info, "Absolute upper-left Y:")) - t;
+  f.w = int(Field(info, "Width:")) + l + r;
+  f.h = int(Field(info, "Height:")) + t + b;
   f.shown = true;
   return f;
 }
@@ -97,8 +99,8 @@ class WindowKinds : public ::testing::Test {
   }
 
   // A peer program's window as it comes up.
-  unsigned long Open(ts::Child* peer, const std::string& program, const std::string& kind) {
-    *peer = ts::Child(std::string(DOVREL_BIN_DIR) + "/gui_window_peer", {program, kind},
+  unsigned long Open(ts::Child* peer, const std::string& program, const std::string& kind, int height) {
+    *peer = ts::Child(std::string(DOVREL_BIN_DIR) + "/gui_window_peer", {program, kind, std::to_string(height)},
                       {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"});
     unsigned long id = 0;
     ts::WaitUntil([&] {
@@ -112,25 +114,29 @@ class WindowKinds : public ::testing::Test {
   ts::Child server_, wm_;
 };
 
-// Three programs open their windows of one kind (the point dialogs) at the same place: each
-// opens down and right of those already shown, none hidden behind the next.
+// Three programs open their windows of one kind (the point dialogs, of one width and three
+// heights) given no place, in the middle of the screen: each opens down and right of those
+// already shown, neither at one's corner nor centred on it, none hidden behind the next.
 TEST_F(WindowKinds, WindowsOfAKindOpenClearOfEachOtherWhateverTheirProgram) {
   ts::Child peers[3];
   const char* programs[3] = {"KindFirst", "KindSecond", "KindThird"};
+  const int heights[3] = {372, 330, 500};
   std::vector<Frame> frames;
   std::vector<std::string> classes;
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(programs[i]);
-    const unsigned long id = Open(&peers[i], programs[i], "point");
+    const unsigned long id = Open(&peers[i], programs[i], "point", heights[i]);
     ASSERT_NE(id, 0u) << "no window came up";
     frames.push_back(FrameOf(display_, id));
     classes.push_back(Out("xprop -display " + display_ + " -id " + std::to_string(id) + " WM_CLASS"));
   }
   for (int i = 0; i < 3; ++i)
     for (int j = i + 1; j < 3; ++j) {
+      SCOPED_TRACE(std::string(programs[j]) + " over " + programs[i]);
       EXPECT_NE(classes[i], classes[j]) << "the windows are of one program";
-      EXPECT_FALSE(frames[i].x == frames[j].x && frames[i].y == frames[j].y)
-          << programs[j] << " opened over " << programs[i] << " at " << frames[i].x << ", " << frames[i].y;
+      const Frame &a = frames[i], &b = frames[j];
+      EXPECT_GT(b.x, a.x) << "not right of it";
+      EXPECT_FALSE(b.x + b.w / 2 == a.x + a.w / 2 && b.y + b.h / 2 == a.y + a.h / 2) << "centred on it";
     }
   for (ts::Child& p : peers) p.Kill();
 }
