@@ -1022,3 +1022,91 @@ TEST_F(Smith, ADamagedRecipeOpensWithWordsOfItsDamage) {
 }
 
 }  // namespace
+
+// Every field of the recipe's head and of its rows typed at its maximum, minimum and middle
+// and saved through the window's own menu is what the window shows when the file is opened
+// again in a new window, and RecipePanel shows the head typed; opened and saved unchanged, the
+// file keeps every byte but the save's time, which a save stamps.
+TEST_F(Smith, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
+  // The numeric value of the first row at each end and in the middle: the field takes 15 signs
+  // of a number (the harness's letters are refused sign by sign, as the field is told to).
+  const char* numbers[] = {"-1.23456789E+10", "0", "12,5"};
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    ASSERT_TRUE(Start());
+    EditMenu("Вставить после");
+    EditMenu("Вставить после");
+    ASSERT_EQ(Recp.count, 2);
+    Choose(1, ROW_ACTION, Action(3));
+    AssignPoint(1, "BOILER", 1, "TEMP_SP");
+    Choose(2, ROW_ACTION, Action(3));
+    AssignPoint(2, "BOILER", 3, "MODE_TEXT");
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    options.enter = true;
+    // Left as chosen: the recipe's access level (a group above the engineer's own level is
+    // refused at the save, with a box), the rows' actions (chosen above: a field written to a
+    // point, whose field and value the harness types) and the first row's number (below).
+    PtWidget_t* access = Find("Recp_access");
+    PtWidget_t* number = Cell(1, ROW_DATA);
+    options.skip = [access, number](PtWidget_t* w) {
+      return w == access || w == number || std::strcmp(ApName(w) ? ApName(w) : "", "item_action") == 0;
+    };
+    std::vector<PtTestField> typed = PtTestFillFields(window_, options);
+    ASSERT_EQ(Entry(1)->kind, 'D');
+    PtTestType(number, numbers[choice]);
+    PtTestKey(number, Pk_Return, 0);
+    typed.push_back(PtTestField{"item_data", "text", numbers[choice]});
+    const std::string name = "HARNESS" + std::to_string(int(choice));
+    gOp.files = [&](PtWidget_t* w) {
+      PtSetResource(PtTestFind(w, "file_select_name"), Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(PtTestFind(w, "file_select_name"), name.c_str());
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+    };
+    FileMenu("Сохранить как...");
+    ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+    const std::string path = recipes_ + "/" + name;
+    std::string saved = PtTestFileBytes(path.c_str());
+    ASSERT_GT(saved.size(), kRecipeEntriesOffset);
+    clear_recipe(&Recp);
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+    Qv_detach();
+
+    // RecipePanel shows the recipe's head as typed.
+    {
+      std::vector<std::string> args = {"RecipePanel", "-f", name, "-1"};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      int status = 0;
+      ASSERT_TRUE(RecpLInit(int(args.size()), argv.data(), &status)) << PW_err_msg;
+      RecpLExit = RecordExit;
+      PtWidget_t* panel = RecpLOpenWindow();
+      ASSERT_NE(panel, nullptr);
+      auto desc = std::find_if(typed.begin(), typed.end(), [](const PtTestField& f) { return f.key == "Recp_desc"; });
+      ASSERT_NE(desc, typed.end());
+      EXPECT_EQ(std::string(PtTestText(PtTestFind(panel, "Recp_desc"))), desc->typed);
+      PtDestroyWidget(panel);
+      clear_recipe(&Recp);
+      Qv_detach();
+    }
+
+    ASSERT_TRUE(Start());
+    gOp.files = PickFile(recipes_, name);
+    FileMenu("Открыть...");
+    ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
+    FileMenu("Сохранить");
+    ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+    std::string again = PtTestFileBytes(path.c_str());
+    ASSERT_EQ(again.size(), saved.size());
+    for (std::string* bytes : {&saved, &again}) bytes->replace(kRecipeMagicSize + 36, 8, 8, '\0');
+    EXPECT_EQ(PtTestBytesDifference(saved, again), "");
+    clear_recipe(&Recp);
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+    Qv_detach();
+  }
+}
