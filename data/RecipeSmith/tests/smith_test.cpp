@@ -1028,51 +1028,70 @@ TEST_F(Smith, ADamagedRecipeOpensWithWordsOfItsDamage) {
 // again in a new window, and RecipePanel shows the head typed; opened and saved unchanged, the
 // file keeps every byte but the save's time, which a save stamps.
 TEST_F(Smith, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
-  // The numeric value of the first row at each end and in the middle: the field takes 15 signs
-  // of a number (the harness's letters are refused sign by sign, as the field is told to).
+  // The numeric values of the first row and of the delay at each end and in the middle: the
+  // field takes 15 signs of a number (the harness's letters are refused sign by sign, as the
+  // field is told to).
   const char* numbers[] = {"-1.23456789E+10", "0", "12,5"};
+  const char* delays[] = {"999999999999999", "0", "1500"};
+  auto close = [&] {
+    clear_recipe(&Recp);
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+    Qv_detach();
+  };
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
+    const std::string name = "HARNESS" + std::to_string(int(choice)), path = recipes_ + "/" + name;
+    // The rows, in a recipe opened in the window: a number and a text written to points, a
+    // shell command and a delay.
+    {
+      RecipeHeader* rows = new_recipe_header();
+      std::string error;
+      ASSERT_TRUE(ParseRecipeDescription("level 32\nnodes 1\n"
+                                         "entry 3 DEFSERVER.BOILER.N.TEMP_SP 1 \"\"\n"
+                                         "entry 3 DEFSERVER.BOILER.S.MODE_TEXT 1 \"a\"\n"
+                                         "entry 9 - 0 \"true\"\n"
+                                         "entry 8 - 0 \"\"\n",
+                                         rows, &error)) << error;
+      const int level = AccessLevel;  // the writer's level, as RecipeWrite writes the demo's
+      AccessLevel = 255;
+      const int written = write_recipe_file(recipes_.c_str(), name.c_str(), rows, 0);
+      AccessLevel = level;
+      delete_recipe(&rows, 0, 1);
+      ASSERT_EQ(written, 1) << PW_err_msg;
+    }
     ASSERT_TRUE(Start());
-    EditMenu("Вставить после");
-    EditMenu("Вставить после");
-    ASSERT_EQ(Recp.count, 2);
-    Choose(1, ROW_ACTION, Action(3));
-    AssignPoint(1, "BOILER", 1, "TEMP_SP");
-    Choose(2, ROW_ACTION, Action(3));
-    AssignPoint(2, "BOILER", 3, "MODE_TEXT");
+    gOp.files = PickFile(recipes_, name);
+    FileMenu("Открыть...");
+    ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+    ASSERT_EQ(Recp.count, 4);
+
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
     PtTestFillOptions options;
     options.choice = choice;
     options.enter = true;
     // Left as chosen: the recipe's access level (a group above the engineer's own level is
-    // refused at the save, with a box), the rows' actions (chosen above: a field written to a
-    // point, whose field and value the harness types) and the first row's number (below).
+    // refused at the save, with a box), the rows' actions (chosen above) and the numbers of the
+    // first row and the delay (typed below).
     PtWidget_t* access = Find("Recp_access");
     PtWidget_t* number = Cell(1, ROW_DATA);
-    options.skip = [access, number](PtWidget_t* w) {
-      return w == access || w == number || std::strcmp(ApName(w) ? ApName(w) : "", "item_action") == 0;
+    PtWidget_t* delay = Cell(4, ROW_DATA);
+    options.skip = [access, number, delay](PtWidget_t* w) {
+      return w == access || w == number || w == delay ||
+             std::strcmp(ApName(w) ? ApName(w) : "", "item_action") == 0;
     };
-    std::vector<PtTestField> typed = PtTestFillFields(window_, options);
+    const std::vector<PtTestField> typed = PtTestFillFields(window_, options);
     ASSERT_EQ(Entry(1)->kind, 'D');
-    PtTestType(number, numbers[choice]);
-    PtTestKey(number, Pk_Return, 0);
-    typed.push_back(PtTestField{"item_data", "text", numbers[choice]});
-    const std::string name = "HARNESS" + std::to_string(int(choice));
-    gOp.files = [&](PtWidget_t* w) {
-      PtSetResource(PtTestFind(w, "file_select_name"), Pt_ARG_TEXT_STRING, "", 0);
-      PtTestType(PtTestFind(w, "file_select_name"), name.c_str());
-      PtTestClick(PtTestFind(w, "file_select_apply"));
-    };
-    FileMenu("Сохранить как...");
+    ASSERT_EQ(Entry(4)->kind, 'I');
+    for (const auto& [field, text] : {std::pair{number, numbers[choice]}, std::pair{delay, delays[choice]}}) {
+      PtTestType(field, text);
+      PtTestKey(field, Pk_Return, 0);
+    }
+    FileMenu("Сохранить");
     ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
-    const std::string path = recipes_ + "/" + name;
     std::string saved = PtTestFileBytes(path.c_str());
     ASSERT_GT(saved.size(), kRecipeEntriesOffset);
-    clear_recipe(&Recp);
-    PtDestroyWidget(window_);
-    window_ = nullptr;
-    Qv_detach();
+    close();
 
     // RecipePanel shows the recipe's head as typed.
     {
@@ -1098,15 +1117,14 @@ TEST_F(Smith, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
     FileMenu("Открыть...");
     ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
     EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
+    EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_DATA))), numbers[choice]);
+    EXPECT_EQ(std::string(PtTestText(Cell(4, ROW_DATA))), delays[choice]);
     FileMenu("Сохранить");
     ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
     std::string again = PtTestFileBytes(path.c_str());
     ASSERT_EQ(again.size(), saved.size());
     for (std::string* bytes : {&saved, &again}) bytes->replace(kRecipeMagicSize + 36, 8, 8, '\0');
     EXPECT_EQ(PtTestBytesDifference(saved, again), "");
-    clear_recipe(&Recp);
-    PtDestroyWidget(window_);
-    window_ = nullptr;
-    Qv_detach();
+    close();
   }
 }
