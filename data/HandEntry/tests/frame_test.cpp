@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -585,8 +586,6 @@ TEST_F(Frame, AMarkedRowIsClearedByTheSendThatWritesIt) {
   EXPECT_EQ(PtGetLong(desc, Pt_ARG_COLOR), colour);
 }
 
-}  // namespace
-
 // Every field of the window typed at its maximum, minimum and middle and written through the
 // window's own menu is what the record holds and what the window shows opened again. Left to
 // the test: the time stamp (a time, typed as one: letters are refused with a box), the choice of
@@ -652,3 +651,63 @@ TEST_F(Frame, EveryFieldTypedIsWrittenAndShownAgain) {
       gOp = Operator{};
     }
 }
+
+// The same over a picture of three rows (a number, a state, a text), each with its active
+// toggle: a row left active is written with its value, one cleared keeps its value and is
+// marked inactive in the record, and the window opened again shows each row as written.
+TEST_F(Frame, EveryRowOfAPictureTypedIsWrittenAndShownAgain) {
+  ts::WriteFile(tree_.path() + "/conf/Dialogs/rows.pict",
+                "<Rows\nPressure|BOILER.N.PRESSURE.0\nBurner|BOILER.L.BURNER.0\nNote|BOILER.S.NOTE.0\n");
+  const char* numbers[] = {"16.00", "0.00", "8.25"};
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    ASSERT_EQ(Init({"-d", "rows.pict"}), 1) << out_;
+    ASSERT_EQ(hnd_setup(), 1);
+    ASSERT_EQ(HndCount, 3);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(HndWindow)), "");
+    PtWidget_t* stamp = Find("hnd_tstamp");
+    PtWidget_t* update = Find("hnd_update_cv");
+    PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+    PtTestFillOptions options;
+    options.choice = choice;
+    options.skip = [&](PtWidget_t* w) { return w == stamp || w == update || w == value; };
+    std::vector<PtTestField> typed = PtTestFillFields(HndWindow, options);
+    PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(value, numbers[choice]);
+    PtTestKey(value, Pk_Return, 0);
+    const bool active = PtTestIsSet(HndRowWidgets[0][HND_ACTIVE]);
+    if (!active) {
+      // Inactive rows keep their values: the window opened again shows the toggles as left.
+      typed.erase(std::remove_if(typed.begin(), typed.end(),
+                                 [](const PtTestField& f) { return f.key.rfind("hnd_active", 0) != 0; }),
+                  typed.end());
+    } else {
+      typed.push_back(PtTestField{"hnd_vtext", "text", numbers[choice]});
+    }
+    const double before = Pressure();
+    if (!PtTestIsSet(update)) PtTestClick(update);
+    FileMenu("Записать");
+    ASSERT_EQ(gOp.box, "");
+    EXPECT_DOUBLE_EQ(Pressure(), active ? std::atof(numbers[choice]) : before);
+    uint8_t head[68] = {};
+    ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "PRESSURE", nullptr, nullptr, 68, head), 1);
+    EXPECT_EQ((LeGetU32(head, RecHead::Flags) & 0x800000) != 0, !active);
+    PtDestroyWidget(HndWindow);
+    Qv_detach();
+    hnd_reset();
+    HndEndProgram = RecordEnd;
+    gEnded = -1;
+    gOp = Operator{};
+    ASSERT_EQ(Init({"-d", "rows.pict"}), 1) << out_;
+    ASSERT_EQ(hnd_setup(), 1);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(HndWindow, typed)), "");
+    PtDestroyWidget(HndWindow);
+    Qv_detach();
+    hnd_reset();
+    HndEndProgram = RecordEnd;
+    gEnded = -1;
+    gOp = Operator{};
+  }
+}
+
+}  // namespace
