@@ -20,10 +20,12 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/timestamp.h"
+#include "data/DataGrid/datagrid.h"
 #include "data/HandEntry/handentry.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "suite/dvllist.h"
 #include "suite/dvlpaths.h"
 #include "data/testing/op_events.h"
 #include "demo/testing/demo_server.h"
@@ -586,6 +588,31 @@ TEST_F(Frame, AMarkedRowIsClearedByTheSendThatWritesIt) {
   EXPECT_EQ(PtGetLong(desc, Pt_ARG_COLOR), colour);
 }
 
+// A record's value as DataGrid's table of its group shows it (blanks around it off).
+std::string GridValue(const char* group, const char* record) {
+  PtCreateDvlListClass();
+  PhDim_t dim{690, 390};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_DIM, &dim, 0);
+  PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PtWidget_t* list = PtCreateWidget(PtDvlList, window, 1, a);
+  std::snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
+  std::snprintf(GszGroup, sizeof GszGroup, "%s", group);
+  GnFilter = 0;
+  DgResetMarkers();
+  NDispList(list);
+  std::string shown = "<no row>";
+  for (int i = 0; i < GnItems; ++i) {
+    const DvlListCell* c = GspItemList[i].cells;
+    if (!c[0].text || std::string(c[0].text).find(record) == std::string::npos) continue;
+    shown = c[2].text ? c[2].text : "";
+    const size_t first = shown.find_first_not_of(' '), last = shown.find_last_not_of(' ');
+    shown = first == std::string::npos ? "" : shown.substr(first, last - first + 1);
+  }
+  PtDestroyWidget(window);
+  return shown;
+}
+
 // Every field of the window typed at its maximum, minimum and middle and written through the
 // window's own menu is what the record holds and what the window shows opened again. Left to
 // the test: the time stamp (a time, typed as one: letters are refused with a box), the choice of
@@ -635,6 +662,8 @@ TEST_F(Frame, EveryFieldTypedIsWrittenAndShownAgain) {
                         ZarnSizeof(std::atoi(c.type)), rec), 1);
       EXPECT_DOUBLE_EQ(LeGetF64(rec, RecHead::TimeStamp), TimeStamp(t, 250));
       if (number) EXPECT_DOUBLE_EQ(LeGetF64(rec, RecHead::Value), std::atof(c.number[choice]));
+      // DataGrid shows the value written as it was typed (the last field typed is the value's).
+      EXPECT_EQ(GridValue("BOILER", c.record), number ? std::string(c.number[choice]) : typed.back().typed);
       Qv_detach();
       hnd_reset();
       HndEndProgram = RecordEnd;
