@@ -450,10 +450,16 @@ QRect PlaceFrame(QRect want, const QRect* owner, const std::vector<QRect>& same_
                  int step) {
   if (owner && !owner->isEmpty() && !want.intersects(*owner)) want.moveCenter(owner->center());
   if (step < 1) step = 1;
-  // The owner itself, which a dialog opens centred over.
+  // The owner itself, which a dialog opens centred over, and the windows it stands centred
+  // on in turn (the program's window under a dialog opened centred over it), which the
+  // dialog's own dialog hides no more of than its owner does.
   auto is_owner = [&](const QRect& o) {
-    return owner && std::abs(o.left() - owner->left()) <= 1 && std::abs(o.top() - owner->top()) <= 1 &&
-           std::abs(o.right() - owner->right()) <= 1 && std::abs(o.bottom() - owner->bottom()) <= 1;
+    if (!owner) return false;
+    if (std::abs(o.left() - owner->left()) <= 1 && std::abs(o.top() - owner->top()) <= 1 &&
+        std::abs(o.right() - owner->right()) <= 1 && std::abs(o.bottom() - owner->bottom()) <= 1)
+      return true;
+    const QPoint d = o.center() - owner->center();
+    return std::abs(d.x()) < step && std::abs(d.y()) < step && o.contains(*owner);
   };
   // Where another stands: at its corner, or centred on it (a window of another size opened in
   // the middle of the area, as a point dialog of another program is).
