@@ -30,6 +30,10 @@ extern uint8_t GstPointRec[PD_RECORD_MAX];
 // How the program ends (status): by default the process exits. Tests replace it.
 extern void (*PdEndProgram)(int status);
 
+// The kind of the single-point dialogs' windows (PtWindowKind): opened beside each other, a
+// dialog of one of them is not hidden behind the next one opened from another.
+constexpr const char* PD_WINDOW_KIND = "point";
+
 // The options: extra (the program's own letters, getopt form) go to onOption. Start-up after
 // the options: suite start-up, level 32, the user's disable bit below 240, the user's name,
 // the point. 1, or 0 after the refusal (logged, boxed as told, PdEndProgram(-1) called).

@@ -581,6 +581,42 @@ TEST_F(OnDisplay, PointDialogsStayOverTheAlarmList) {
   }
 }
 
+// The point dialogs of DataGrid's row menu, opened one after another while a Lockout is half
+// done (its inhibit ticked, not applied), each open beside the ones open (down and right of
+// them, not centred on them): the Lockout is not hidden behind the next one and forgotten.
+TEST_F(OnDisplay, PointDialogsOpenBesideEachOther) {
+  std::vector<ts::Child> programs;
+  std::vector<Window> shown;
+  for (const char* command :
+       {"./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1", "./AlarmGate -D DEMO -G BOILER -R TEMP_OUT -T 1",
+        "./Dizuvovaz -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
+    SCOPED_TRACE(command);
+    programs.emplace_back("/bin/sh", std::vector<std::string>{"-c", DemoShell(command)});
+    Window w;
+    ASSERT_TRUE(Waited([&] {
+      const std::vector<Window> of = OfProcess(programs.back().pid());
+      return !of.empty() && (w = of[0]).id;
+    })) << "no window came up";
+    for (const Window& before : shown) {
+      if (!Info(before.id).viewable) continue;  // closed as it lost the keyboard (AlarmGate)
+      EXPECT_GT(w.frame.x, before.frame.x) << "not right of an open dialog";
+      EXPECT_FALSE(w.frame.x + w.frame.w / 2 == before.frame.x + before.frame.w / 2 &&
+                   w.frame.y + w.frame.h / 2 == before.frame.y + before.frame.h / 2)
+          << "centred on an open dialog";
+    }
+    if (shown.empty()) {
+      // The Lockout's inhibit ticked (its toggle at 125, 180 of the canvas, 300 by 24): it stays
+      // open, waiting for its reason.
+      ASSERT_TRUE(Waited([&] { return Focus() == w.id; }));
+      Click(w.client.x + 125 + 150, w.client.y + 180 + 12);
+    }
+    shown.push_back(w);
+  }
+  EXPECT_TRUE(Info(shown[0].id).viewable) << "the half-done Lockout closed";
+  for (ts::Child& p : programs) p.Kill();
+  for (const Window& w : shown) EXPECT_TRUE(Waited([&] { return !Info(w.id).viewable; }));
+}
+
 // Tab out of the control's value field goes to the buttons: nothing is sent, the dialog stays;
 // Escape then cancels.
 TEST_F(OnDisplay, TabInTheControlDialogSendsNothing) {

@@ -310,3 +310,44 @@ TEST(ClockSetScript, PathAndArguments) {
 }
 
 }  // namespace
+
+// The scope chosen by the harness and a time typed key by key into the time field (a time: the
+// field's mask takes digits only, so the harness leaves it to the test) are what the clock
+// script is given when Apply is clicked: a time near now, and a far one asked about first.
+TEST_F(Clock, EveryFieldTypedIsWhatTheScriptGets) {
+  const time_t now = time(nullptr);
+  struct Case {
+    PtTestChoice choice;
+    time_t when;
+  };
+  for (const Case& c : {Case{PtTestMaximum, now + 400 * 24 * 3600}, Case{PtTestMinimum, now - 60},
+                        Case{PtTestMiddle, now + 5 * 60}}) {
+    SCOPED_TRACE(c.choice);
+    ts::WriteFile(log_, "");
+    gBoxes.clear();
+    ASSERT_EQ(Start({"-c", script_}), -1000);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
+    PtWidget_t* stamp = ApGetWidgetPtr(window_, "tstamp");
+    PtTestFillOptions options;
+    options.choice = c.choice;
+    options.skip = [stamp](PtWidget_t* w) { return w == stamp; };
+    // The two scopes are one pair, one always chosen: the one left chosen is the scope applied.
+    EXPECT_EQ(PtTestFillFields(window_, options).size(), 2u);
+    const int all = PtTestIsSet(ApGetWidgetPtr(window_, "all_nodes")) ? 1 : 0;
+    EXPECT_NE(all, PtTestIsSet(ApGetWidgetPtr(window_, "local_node")) ? 1 : 0) << "one scope";
+    PtTestClick(stamp);
+    PtTestKey(stamp, Pk_Home, 0);
+    PtTestKey(stamp, Pk_End, Pk_KM_Shift);
+    PtTestType(stamp, TimeText(c.when).c_str());
+    EXPECT_EQ(std::string(PtTestText(stamp)), TimeText(c.when));
+    int status = -1000;
+    try {
+      PtTestClick(ApGetWidgetPtr(window_, "apply"));
+    } catch (const Exited& e) {
+      status = e.status;
+    }
+    window_ = nullptr;
+    EXPECT_EQ(status, 0) << (gBoxes.empty() ? "" : gBoxes.back());
+    EXPECT_EQ(Log(), Arguments(c.when, all) + "\n");
+  }
+}

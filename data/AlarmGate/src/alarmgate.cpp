@@ -229,6 +229,7 @@ PtWidget_t* AgOpenWindow() {
   PtDialogButtons(window, Find("Apply"), Find("Cancel"));
   PtAddCallback(window, Pt_CB_LOST_FOCUS, LostFocus, nullptr);
   Setup(window, nullptr, nullptr);
+  PtWindowKind(window, PD_WINDOW_KIND);
   PtRealizeWidget(window);
   return window;
 }

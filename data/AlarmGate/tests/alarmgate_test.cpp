@@ -2,6 +2,7 @@
 // the password, focus loss and the refusals at start.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -223,3 +224,36 @@ TEST_F(RightsAtTheAction, AlarmGateApply) {
 }
 
 }  // namespace
+
+// The choice ticked by the harness, applied with the window's own button, is what the window
+// shows when opened again and what the record's flags hold. The two choices are one pair, one
+// of them always ticked: ticking one clears the other, and a ticked one is not cleared by a
+// click (the minimum leaves the pair as it stood), so the case that ends on "enable" leaves the
+// other alone.
+TEST_F(Gate, EveryFieldTypedIsKept) {
+  const std::vector<std::string> level = {"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"};
+  struct Case {
+    PtTestChoice choice;
+    const char* left_alone;
+    bool disabled;
+  };
+  for (const Case& c : {Case{PtTestMaximum, "", true}, Case{PtTestMaximum, "DISABLE", false},
+                        Case{PtTestMiddle, "", true}, Case{PtTestMinimum, "", true}}) {
+    SCOPED_TRACE(testing::Message() << c.choice << " " << c.left_alone);
+    ASSERT_EQ(Start(level), 1);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
+    PtTestFillOptions options;
+    options.choice = c.choice;
+    PtWidget_t* alone = *c.left_alone ? Find(c.left_alone) : nullptr;
+    options.skip = [alone](PtWidget_t* w) { return w == alone; };
+    PtTestFillFields(window_, options);
+    std::vector<PtTestField> chosen;
+    for (const char* name : {"ENABLE", "DISABLE"})
+      chosen.push_back(PtTestField{name, "toggle", (std::strcmp(name, "DISABLE") == 0) == c.disabled ? "1" : "0"});
+    Click("Apply");
+    ASSERT_EQ(gEnded, 0) << gBox;
+    EXPECT_EQ((Flags(1, "LEVEL") & 0x10) != 0, c.disabled);
+    ASSERT_EQ(Start(level), 1);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, chosen)), "");
+  }
+}

@@ -472,6 +472,7 @@ PtWidget_t* DzOpenWindow() {
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP, Ph_WM_HELP);
   if (gRefreshTimer) PtAppRemoveTimer(gRefreshTimer);
   gRefreshTimer = GnPointType == 1 || GnPointType == 2 ? PtAppAddTimer(1000, 1000, RefreshCurrent, nullptr) : 0;
+  PtWindowKind(window, PD_WINDOW_KIND);
   PtRealizeWidget(window);
   return window;
 }

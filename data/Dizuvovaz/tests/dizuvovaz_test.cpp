@@ -369,3 +369,28 @@ TEST_F(RightsAtTheAction, DizuvovazRemove) {
 }
 
 }  // namespace
+
+// A text point's value typed at the field's maximum, minimum and middle and written with the
+// window's own button is what the record holds and what the window shows when opened again.
+// (A numeric or logical point's value is worked on the keypad's buttons, which the keypad
+// tests drive: the window has no field to type into for them.)
+TEST_F(Overwrite, EveryFieldTypedIsKept) {
+  ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, 5, 10), nullptr);
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    ASSERT_EQ(Start("NOTE", 3), 1);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    const std::vector<PtTestField> typed = PtTestFillFields(window_, options);
+    ASSERT_EQ(typed.size(), 1u);
+    PtTestClick(Find("DoDizuvovaz"));
+    ASSERT_EQ(gEnded, 0) << gBox;
+    char want[400];
+    unc_to_cp866(typed[0].typed.c_str(), want, sizeof want);
+    EXPECT_STREQ(reinterpret_cast<const char*>(Record(3, "NOTE").data() + RECFIELD_TEXT), want);
+    ASSERT_EQ(Start("NOTE", 3), 1);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
+  }
+  IOServerDetachCtrlMgr();
+}

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +20,12 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/timestamp.h"
+#include "data/DataGrid/datagrid.h"
 #include "data/HandEntry/handentry.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "suite/dvllist.h"
 #include "suite/dvlpaths.h"
 #include "data/testing/op_events.h"
 #include "demo/testing/demo_server.h"
@@ -583,6 +586,157 @@ TEST_F(Frame, AMarkedRowIsClearedByTheSendThatWritesIt) {
   EXPECT_NE(HndWindow, nullptr);
   EXPECT_EQ(std::string(PtTestText(desc)), label);
   EXPECT_EQ(PtGetLong(desc, Pt_ARG_COLOR), colour);
+}
+
+// A record's value as DataGrid's table of its group shows it (blanks around it off).
+std::string GridValue(const char* group, const char* record) {
+  PtCreateDvlListClass();
+  PhDim_t dim{690, 390};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_DIM, &dim, 0);
+  PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PtWidget_t* list = PtCreateWidget(PtDvlList, window, 1, a);
+  std::snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
+  std::snprintf(GszGroup, sizeof GszGroup, "%s", group);
+  GnFilter = 0;
+  DgResetMarkers();
+  NDispList(list);
+  std::string shown = "<no row>";
+  for (int i = 0; i < GnItems; ++i) {
+    const DvlListCell* c = GspItemList[i].cells;
+    if (!c[0].text || std::string(c[0].text).find(record) == std::string::npos) continue;
+    shown = c[2].text ? c[2].text : "";
+    const size_t first = shown.find_first_not_of(' '), last = shown.find_last_not_of(' ');
+    shown = first == std::string::npos ? "" : shown.substr(first, last - first + 1);
+  }
+  PtDestroyWidget(window);
+  return shown;
+}
+
+// Every field of the window typed at its maximum, minimum and middle and written through the
+// window's own menu is what the record holds and what the window shows opened again. Left to
+// the test: the time stamp (a time, typed as one: letters are refused with a box), the choice of
+// updating the current value (where the value goes, not a value kept; set, so that the record
+// holds it) and a number's value (a text field the harness fills with letters: typed as the
+// numbers of the record's range and precision).
+TEST_F(Frame, EveryFieldTypedIsWrittenAndShownAgain) {
+  struct Case {
+    const char* record;
+    const char* type;
+    const char* number[3];  // at the maximum, minimum and middle
+  };
+  for (const Case& c : {Case{"PRESSURE", "1", {"16.00", "0.00", "8.25"}}, Case{"BURNER", "2", {}},
+                        Case{"NOTE", "3", {}}})
+    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+      SCOPED_TRACE(testing::Message() << c.record << " " << choice);
+      ASSERT_EQ(Init({"-G", "BOILER", "-R", c.record, "-T", c.type}), 1) << out_;
+      ASSERT_EQ(hnd_setup(), 1);
+      EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(HndWindow)), "");
+      PtWidget_t* stamp = Find("hnd_tstamp");
+      PtWidget_t* update = Find("hnd_update_cv");
+      PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+      const bool number = c.number[0] != nullptr;
+      PtTestFillOptions options;
+      options.choice = choice;
+      options.skip = [&](PtWidget_t* w) { return w == stamp || w == update || (number && w == value); };
+      std::vector<PtTestField> typed = PtTestFillFields(HndWindow, options);
+      if (number) {
+        PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+        PtTestType(value, c.number[choice]);
+        PtTestKey(value, Pk_Return, 0);
+        typed.push_back(PtTestField{"hnd_vtext", "text", c.number[choice]});
+      }
+      // A time an hour ago, to the millisecond.
+      char when[40];
+      const std::time_t t = std::time(nullptr) - 3600 + 60 * int(choice);
+      std::strftime(when, sizeof when, "%d/%m/%y %H:%M:%S.250", std::localtime(&t));
+      PtSetResource(stamp, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(stamp, when);
+      PtTestKey(stamp, Pk_Return, 0);
+      if (!PtTestIsSet(update)) PtTestClick(update);
+      ASSERT_EQ(gEnded, -1);
+      FileMenu("Записать");
+      ASSERT_EQ(gEnded, 0) << gOp.box;
+      uint8_t rec[600] = {};
+      ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", std::atoi(c.type), c.record, nullptr, nullptr,
+                        ZarnSizeof(std::atoi(c.type)), rec), 1);
+      EXPECT_DOUBLE_EQ(LeGetF64(rec, RecHead::TimeStamp), TimeStamp(t, 250));
+      if (number) EXPECT_DOUBLE_EQ(LeGetF64(rec, RecHead::Value), std::atof(c.number[choice]));
+      // DataGrid shows the value written as it was typed (the last field typed is the value's).
+      EXPECT_EQ(GridValue("BOILER", c.record), number ? std::string(c.number[choice]) : typed.back().typed);
+      Qv_detach();
+      hnd_reset();
+      HndEndProgram = RecordEnd;
+      gEnded = -1;
+      gOp = Operator{};
+      ASSERT_EQ(Init({"-G", "BOILER", "-R", c.record, "-T", c.type}), 1) << out_;
+      ASSERT_EQ(hnd_setup(), 1);
+      EXPECT_EQ(PtTestJoin(PtTestCompareFields(HndWindow, typed)), "");
+      PtDestroyWidget(HndWindow);
+      Qv_detach();
+      hnd_reset();
+      HndEndProgram = RecordEnd;
+      gEnded = -1;
+      gOp = Operator{};
+    }
+}
+
+// The same over a picture of three rows (a number, a state, a text), each with its active
+// toggle: a row left active is written with its value, one cleared keeps its value and is
+// marked inactive in the record, and the window opened again shows each row as written.
+TEST_F(Frame, EveryRowOfAPictureTypedIsWrittenAndShownAgain) {
+  ts::WriteFile(tree_.path() + "/conf/Dialogs/rows.pict",
+                "<Rows\nPressure|BOILER.N.PRESSURE.0\nBurner|BOILER.L.BURNER.0\nNote|BOILER.S.NOTE.0\n");
+  const char* numbers[] = {"16.00", "0.00", "8.25"};
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    ASSERT_EQ(Init({"-d", "rows.pict"}), 1) << out_;
+    ASSERT_EQ(hnd_setup(), 1);
+    ASSERT_EQ(HndCount, 3);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(HndWindow)), "");
+    PtWidget_t* stamp = Find("hnd_tstamp");
+    PtWidget_t* update = Find("hnd_update_cv");
+    PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+    PtTestFillOptions options;
+    options.choice = choice;
+    options.skip = [&](PtWidget_t* w) { return w == stamp || w == update || w == value; };
+    std::vector<PtTestField> typed = PtTestFillFields(HndWindow, options);
+    PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(value, numbers[choice]);
+    PtTestKey(value, Pk_Return, 0);
+    const bool active = PtTestIsSet(HndRowWidgets[0][HND_ACTIVE]);
+    if (!active) {
+      // Inactive rows keep their values: the window opened again shows the toggles as left.
+      typed.erase(std::remove_if(typed.begin(), typed.end(),
+                                 [](const PtTestField& f) { return f.key.rfind("hnd_active", 0) != 0; }),
+                  typed.end());
+    } else {
+      typed.push_back(PtTestField{"hnd_vtext", "text", numbers[choice]});
+    }
+    const double before = Pressure();
+    if (!PtTestIsSet(update)) PtTestClick(update);
+    FileMenu("Записать");
+    ASSERT_EQ(gOp.box, "");
+    EXPECT_DOUBLE_EQ(Pressure(), active ? std::atof(numbers[choice]) : before);
+    uint8_t head[68] = {};
+    ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "PRESSURE", nullptr, nullptr, 68, head), 1);
+    EXPECT_EQ((LeGetU32(head, RecHead::Flags) & 0x800000) != 0, !active);
+    PtDestroyWidget(HndWindow);
+    Qv_detach();
+    hnd_reset();
+    HndEndProgram = RecordEnd;
+    gEnded = -1;
+    gOp = Operator{};
+    ASSERT_EQ(Init({"-d", "rows.pict"}), 1) << out_;
+    ASSERT_EQ(hnd_setup(), 1);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(HndWindow, typed)), "");
+    PtDestroyWidget(HndWindow);
+    Qv_detach();
+    hnd_reset();
+    HndEndProgram = RecordEnd;
+    gEnded = -1;
+    gOp = Operator{};
+  }
 }
 
 }  // namespace

@@ -276,6 +276,7 @@ PtWidget_t* LoOpenWindow() {
   PtAddCallback(window, Pt_CB_LOST_FOCUS, LostFocus, nullptr);
   // Escape cancels; Enter does not apply (it may be meant for the reason's next line).
   PtDialogButtons(window, nullptr, Find("Cancel"));
+  PtWindowKind(window, PD_WINDOW_KIND);
   PtRealizeWidget(window);
   return window;
 }

@@ -2,10 +2,12 @@
 // display-only start and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "client/codepage.h"
+#include "client/controls.h"
 #include "data/Lockout/lockout.h"
 #include "data/pointdlg/tests/pointdlg_fixture.h"
 #include "suite/dvlapp.h"
@@ -331,3 +333,36 @@ TEST_F(RightsAtTheAction, LockoutApply) {
 }
 
 }  // namespace
+
+// Every field typed at its maximum, minimum and middle and applied with the window's own
+// button is what the window shows when opened again, and an inhibit's reason is what Control
+// quotes from the reason record.
+TEST_F(Lock, EveryFieldTypedIsKeptAndQuotedByControl) {
+  const std::vector<std::string> pump = {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"};
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    ASSERT_EQ(Start(pump), 1);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    std::vector<PtTestField> typed = PtTestFillFields(window_, options);
+    ASSERT_EQ(typed.size(), 2u) << "the inhibit and its reason";
+    Click("Apply");
+    ASSERT_EQ(gEnded, 0) << gBox;
+    const bool inhibited = choice != PtTestMinimum;
+    EXPECT_EQ((Flags(2, "PUMP") & 0x400) != 0, inhibited);
+    const std::string reason = typed[1].key.rfind("Reason", 0) == 0 ? typed[1].typed : typed[0].typed;
+    char quoted[400];
+    EXPECT_EQ(ControlInhibitReason(DemoServer::kName, "PLANT", 2, "PUMP", quoted, sizeof quoted), inhibited);
+    if (inhibited) {
+      EXPECT_EQ(quoted, Cp866(reason.c_str()));
+    } else {
+      // A released point keeps no reason: the field shows none when opened again.
+      typed.erase(std::remove_if(typed.begin(), typed.end(),
+                                 [](const PtTestField& f) { return f.key.rfind("Reason", 0) == 0; }),
+                  typed.end());
+    }
+    ASSERT_EQ(Start(pump), 1);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
+  }
+}

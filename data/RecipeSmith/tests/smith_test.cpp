@@ -1022,3 +1022,109 @@ TEST_F(Smith, ADamagedRecipeOpensWithWordsOfItsDamage) {
 }
 
 }  // namespace
+
+// Every field of the recipe's head and of its rows typed at its maximum, minimum and middle
+// and saved through the window's own menu is what the window shows when the file is opened
+// again in a new window, and RecipePanel shows the head typed; opened and saved unchanged, the
+// file keeps every byte but the save's time, which a save stamps.
+TEST_F(Smith, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
+  // The numeric values of the first row and of the delay at each end and in the middle: the
+  // field takes 15 signs of a number (the harness's letters are refused sign by sign, as the
+  // field is told to).
+  const char* numbers[] = {"-1.23456789E+10", "0", "12,5"};
+  const char* delays[] = {"999999999999999", "0", "1500"};
+  auto close = [&] {
+    clear_recipe(&Recp);
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+    Qv_detach();
+  };
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    const std::string name = "HARNESS" + std::to_string(int(choice)), path = recipes_ + "/" + name;
+    // The rows, in a recipe opened in the window: a number and a text written to points, a
+    // shell command and a delay.
+    {
+      RecipeHeader* rows = new_recipe_header();
+      std::string error;
+      ASSERT_TRUE(ParseRecipeDescription("level 32\nnodes 1\n"
+                                         "entry 3 DEFSERVER.BOILER.N.TEMP_SP 1 \"\"\n"
+                                         "entry 3 DEFSERVER.BOILER.S.MODE_TEXT 1 \"a\"\n"
+                                         "entry 9 - 0 \"true\"\n"
+                                         "entry 8 - 0 \"\"\n",
+                                         rows, &error)) << error;
+      const int level = AccessLevel;  // the writer's level, as RecipeWrite writes the demo's
+      AccessLevel = 255;
+      const int written = write_recipe_file(recipes_.c_str(), name.c_str(), rows, 0);
+      AccessLevel = level;
+      delete_recipe(&rows, 0, 1);
+      ASSERT_EQ(written, 1) << PW_err_msg;
+    }
+    ASSERT_TRUE(Start());
+    gOp.files = PickFile(recipes_, name);
+    FileMenu("Открыть...");
+    ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+    ASSERT_EQ(Recp.count, 4);
+
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    options.enter = true;
+    // Left as chosen: the recipe's access level (a group above the engineer's own level is
+    // refused at the save, with a box), the rows' actions (chosen above) and the numbers of the
+    // first row and the delay (typed below).
+    PtWidget_t* access = Find("Recp_access");
+    PtWidget_t* number = Cell(1, ROW_DATA);
+    PtWidget_t* delay = Cell(4, ROW_DATA);
+    options.skip = [access, number, delay](PtWidget_t* w) {
+      return w == access || w == number || w == delay ||
+             std::strcmp(ApName(w) ? ApName(w) : "", "item_action") == 0;
+    };
+    const std::vector<PtTestField> typed = PtTestFillFields(window_, options);
+    ASSERT_EQ(Entry(1)->kind, 'D');
+    ASSERT_EQ(Entry(4)->kind, 'I');
+    for (const auto& [field, text] : {std::pair{number, numbers[choice]}, std::pair{delay, delays[choice]}}) {
+      PtTestType(field, text);
+      PtTestKey(field, Pk_Return, 0);
+    }
+    FileMenu("Сохранить");
+    ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+    std::string saved = PtTestFileBytes(path.c_str());
+    ASSERT_GT(saved.size(), kRecipeEntriesOffset);
+    close();
+
+    // RecipePanel shows the recipe's head as typed.
+    {
+      std::vector<std::string> args = {"RecipePanel", "-f", name, "-1"};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      int status = 0;
+      ASSERT_TRUE(RecpLInit(int(args.size()), argv.data(), &status)) << PW_err_msg;
+      RecpLExit = RecordExit;
+      PtWidget_t* panel = RecpLOpenWindow();
+      ASSERT_NE(panel, nullptr);
+      auto desc = std::find_if(typed.begin(), typed.end(), [](const PtTestField& f) { return f.key == "Recp_desc"; });
+      ASSERT_NE(desc, typed.end());
+      EXPECT_EQ(std::string(PtTestText(PtTestFind(panel, "Recp_desc"))), desc->typed);
+      PtDestroyWidget(panel);
+      clear_recipe(&Recp);
+      Qv_detach();
+    }
+
+    ASSERT_TRUE(Start());
+    gOp.files = PickFile(recipes_, name);
+    FileMenu("Открыть...");
+    ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
+    EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_DATA))), numbers[choice]);
+    EXPECT_EQ(std::string(PtTestText(Cell(4, ROW_DATA))), delays[choice]);
+    FileMenu("Сохранить");
+    ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+    std::string again = PtTestFileBytes(path.c_str());
+    ASSERT_EQ(again.size(), saved.size());
+    for (std::string* bytes : {&saved, &again}) bytes->replace(kRecipeMagicSize + 36, 8, 8, '\0');
+    EXPECT_EQ(PtTestBytesDifference(saved, again), "");
+    close();
+  }
+}

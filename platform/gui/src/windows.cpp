@@ -168,10 +168,11 @@ void NoteFocus(PtWidget* w) {
 //
 // Where a window given a position opens (on X11, where the window manager tells the work
 // area): a dialog whose place does not touch its owner opens centred over it; a window opening
-// where another window of its program already stands is moved down and right by a title bar's
-// height until it covers none; and the whole frame is kept in the work area, which leaves out
-// the bands that the launcher's bar and the alarm list hold (PtWindowReserveBand), and the
-// title bar stays on the screen when the window is taller than the area.
+// where another window of its program or of its kind (PtWindowKind) already stands, at its
+// corner or centred on it, is moved down and right by a title bar's height until it covers none;
+// and the whole frame is kept in the work area, which leaves out the bands that the launcher's
+// bar and the alarm list hold (PtWindowReserveBand), and the title bar stays on the screen when
+// the window is taller than the area.
 //
 // Raised without the keyboard (an alarm list on a new alarm), a window never covers a dialog or
 // message box of the suite or of another program that was over it: those go back over it.
@@ -381,17 +382,52 @@ void MarkDialog(PtWidget* w) {
   xcb_flush(c);
 }
 
-// The frames of the other shown windows of this program (its window class) on the screen.
+// The kinds of windows shared by several programs (PtWindowKind), by the window's region id.
+std::map<unsigned long, std::string>& Kinds() {
+  static std::map<unsigned long, std::string> kinds;
+  return kinds;
+}
+
+// A window's kind as its program marked it for the others ("" when none).
+std::string KindOf(xcb_connection_t* c, xcb_window_t window) {
+  std::string out;
+  const xcb_atom_t kind = Atom(c, "_DOVREL_KIND");
+  if (kind == XCB_ATOM_NONE) return out;
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, kind, XCB_ATOM_STRING, 0, 16), nullptr);
+  if (r && r->format == 8)
+    out.assign((const char*)xcb_get_property_value(r), (size_t)xcb_get_property_value_length(r));
+  free(r);
+  return out;
+}
+
+// Marks a window with its kind for the other programs, which place theirs of the kind clear of it.
+void MarkKind(PtWidget* w) {
+  xcb_connection_t* c = X11Connection();
+  auto found = Kinds().find(w->rid);
+  if (!c || !w->qw || found == Kinds().end()) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, (xcb_window_t)w->qw->winId(),
+                      Atom(c, "_DOVREL_KIND", true), XCB_ATOM_STRING, 8, (uint32_t)found->second.size(),
+                      found->second.data());
+  xcb_flush(c);
+}
+
+// The frames of the other shown windows of this program (its window class), and of the
+// windows of its kind whatever their program, on the screen.
 std::vector<QRect> SameKind(PtWidget* w) {
   std::vector<QRect> out;
   xcb_connection_t* c = X11Connection();
   if (!c) return out;
   const xcb_window_t own = (xcb_window_t)w->qw->winId();
   const std::string cls = WindowClass(c, own);
-  if (cls.empty()) return out;
+  auto marked = Kinds().find(w->rid);
+  const std::string kind = marked == Kinds().end() ? std::string() : marked->second;
+  if (cls.empty() && kind.empty()) return out;
   for (uint32_t window : Stacking(c)) {
     QRect frame;
-    if (window == own || !Viewable(c, window) || WindowClass(c, window) != cls) continue;
+    if (window == own || !Viewable(c, window)) continue;
+    if ((cls.empty() || WindowClass(c, window) != cls) && (kind.empty() || KindOf(c, window) != kind))
+      continue;
     if (FrameOf(c, window, &frame)) out.push_back(frame);
   }
   return out;
@@ -414,9 +450,25 @@ QRect PlaceFrame(QRect want, const QRect* owner, const std::vector<QRect>& same_
                  int step) {
   if (owner && !owner->isEmpty() && !want.intersects(*owner)) want.moveCenter(owner->center());
   if (step < 1) step = 1;
+  // The owner itself, which a dialog opens centred over, and the windows it stands centred
+  // on in turn (the program's window under a dialog opened centred over it), which the
+  // dialog's own dialog hides no more of than its owner does.
+  auto is_owner = [&](const QRect& o) {
+    if (!owner) return false;
+    if (std::abs(o.left() - owner->left()) <= 1 && std::abs(o.top() - owner->top()) <= 1 &&
+        std::abs(o.right() - owner->right()) <= 1 && std::abs(o.bottom() - owner->bottom()) <= 1)
+      return true;
+    const QPoint d = o.center() - owner->center();
+    return std::abs(d.x()) < step && std::abs(d.y()) < step && o.contains(*owner);
+  };
+  // Where another stands: at its corner, or centred on it (a window of another size opened in
+  // the middle of the area, as a point dialog of another program is).
   auto covers = [&](const QRect& f) {
-    for (const QRect& o : same_kind)
+    for (const QRect& o : same_kind) {
       if (std::abs(o.left() - f.left()) < step && std::abs(o.top() - f.top()) < step) return true;
+      const QPoint d = o.center() - f.center();
+      if (std::abs(d.x()) < step && std::abs(d.y()) < step && !is_owner(o)) return true;
+    }
     return false;
   };
   // Down and right a title bar at a time; up and left where the area ends.
@@ -544,6 +596,7 @@ void gui_window_transient(PtWidget* w) {
   Transient(w);
   // Just before the window shows: its native window as the window manager will see it.
   MarkDialog(w);
+  MarkKind(w);
   SetBand(w);
 }
 
@@ -656,7 +709,10 @@ bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
   return true;
 }
 
-void gui_dialog_forget(PtWidget* w) { Dialogs().erase(w->rid); }
+void gui_dialog_forget(PtWidget* w) {
+  Dialogs().erase(w->rid);
+  Kinds().erase(w->rid);
+}
 
 int PtDialogButtons(PtWidget_t* window, PtWidget_t* default_button, PtWidget_t* cancel_button) {
   if (!gui_alive(window) || window->cls->kind != GuiKind::Window) return -1;
@@ -686,6 +742,22 @@ int PtWindowReserveBand(PtWidget_t* window, int reserve) {
     for (const char* name : {"_DOVREL_BAND", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT"})
       xcb_delete_property(c, id, Atom(c, name));
     xcb_flush(c);
+  }
+  return 0;
+}
+
+int PtWindowKind(PtWidget_t* window, const char* kind) {
+  if (!gui_alive(window) || window->cls->kind != GuiKind::Window) return -1;
+  const bool created = window->qw && window->qw->testAttribute(Qt::WA_WState_Created);
+  if (kind && *kind) {
+    Kinds()[window->rid] = kind;
+    if (created) MarkKind(window);
+  } else if (Kinds().erase(window->rid) && created && X11Connection()) {
+    xcb_connection_t* c = X11Connection();
+    if (const xcb_atom_t atom = Atom(c, "_DOVREL_KIND"); atom != XCB_ATOM_NONE) {
+      xcb_delete_property(c, (xcb_window_t)window->qw->winId(), atom);
+      xcb_flush(c);
+    }
   }
   return 0;
 }

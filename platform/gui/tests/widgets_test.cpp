@@ -1837,7 +1837,10 @@ TEST_F(Widgets, LazyLabelsGetTheirQtSideAtTheirRealize) {
 
 // Where a window's frame opens on a screen of 1600x1000 whose bar and alarm list hold the top
 // 200 pixels: clear of them and on the screen, a dialog over its owner, a second window of a
-// program a title bar down and right of the first (back up and left at the area's end).
+// program a title bar down and right of the first (back up and left at the area's end), and so
+// one of another size centred on the first; a dialog centred over its owner stays there, as
+// does one over a dialog that is itself centred over the program's window (a second dialog of
+// that window opens off the first).
 TEST(WindowPlacement, ClearOfTheBandsOnTheScreenOverTheOwnerAndOffTheFirst) {
   auto R = [](int x, int y, int w, int h) {
     return PhRect_t{{(short)x, (short)y}, {(short)(x + w - 1), (short)(y + h - 1)}};
@@ -1846,6 +1849,11 @@ TEST(WindowPlacement, ClearOfTheBandsOnTheScreenOverTheOwnerAndOffTheFirst) {
   const PhRect_t owner = R(100, 600, 400, 300), trend = R(60, 250, 800, 520);
   const PhRect_t two_trends[] = {trend, R(80, 270, 800, 520)};
   const PhRect_t low = R(1000, 480, 600, 520);
+  const PhRect_t lockout = R(580, 300, 440, 400);
+  // A program's window in the middle of the area, a dialog centred over it, and so the
+  // dialog's own dialog (or progress window) centred over that one.
+  const PhRect_t main_window = R(300, 250, 1000, 700), dialog = R(600, 450, 400, 300);
+  const PhRect_t main_and_dialog[] = {main_window, dialog};
   struct Case {
     const char* what;
     PhRect_t want;
@@ -1862,9 +1870,15 @@ TEST(WindowPlacement, ClearOfTheBandsOnTheScreenOverTheOwnerAndOffTheFirst) {
       {"taller than the area", R(0, 300, 400, 900), nullptr, nullptr, 0, R(0, 200, 400, 900)},
       {"dialog away from its owner", R(56, 40, 200, 100), &owner, nullptr, 0, R(200, 700, 200, 100)},
       {"dialog over its owner", R(150, 650, 200, 100), &owner, nullptr, 0, R(150, 650, 200, 100)},
+      {"dialog centred over its owner", R(200, 700, 200, 100), &owner, &owner, 1, R(200, 700, 200, 100)},
+      {"dialog centred over its owner centred over the program's window", R(700, 550, 200, 100), &dialog,
+       main_and_dialog, 2, R(700, 550, 200, 100)},
+      {"second dialog centred over the program's window", R(750, 575, 100, 50), &main_window,
+       main_and_dialog, 2, R(770, 595, 100, 50)},
       {"second trend", trend, nullptr, &trend, 1, R(80, 270, 800, 520)},
       {"third trend", trend, nullptr, two_trends, 2, R(100, 290, 800, 520)},
       {"second at the corner", low, nullptr, &low, 1, R(980, 460, 600, 520)},
+      {"shorter, centred on the first", R(580, 321, 440, 358), nullptr, &lockout, 1, R(600, 341, 440, 358)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

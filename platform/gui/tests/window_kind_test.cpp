@@ -1,0 +1,144 @@
+// Windows of one kind from several programs on a real X display (Xvfb with the openbox window
+// manager): each opens clear of those already shown, as a program's own windows do. Without
+// the X server or its tools the test is skipped with the reason.
+//
+// DOVREL_TEST_DISPLAYS ("first-last") limits the display numbers tried (default 50-99).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testsupport/testsupport.h"
+
+namespace ts = dovrel::test;
+
+namespace {
+
+std::string Out(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+bool OnPath(const std::string& tool) {
+  const char* path = getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+long Field(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + key.size(), nullptr, 10);
+}
+
+// A shown window's frame on the screen (its canvas and the window manager's extents).
+struct Frame {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool shown = false;
+};
+Frame FrameOf(const std::string& display, unsigned long id) {
+  Frame f;
+  const std::string info = Out("xwininfo -display " + display + " -id " + std::to_string(id));
+  if (info.find("IsViewable") == std::string::npos) return f;
+  const std::string extents = Out("xprop -display " + display + " -id " + std::to_string(id) + " _NET_FRAME_EXTENTS");
+  int l = 0, r = 0, t = 0, b = 0;
+  const size_t eq = extents.find('=');
+  if (eq == std::string::npos || std::sscanf(extents.c_str() + eq + 1, "%d, %d, %d, %d", &l, &r, &t, &b) != 4)
+    return f;
+  f.x = int(Field(info, "Absolute upper-left X:")) - l;
+  f.y = int(Field(info, "Absolute upper-left Y:")) - t;
+  f.w = int(Field(info, "Width:")) + l + r;
+  f.h = int(Field(info, "Height:")) + t + b;
+  f.shown = true;
+  return f;
+}
+
+class WindowKinds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+    int first = 50, last = 99;
+    if (const char* range = getenv("DOVREL_TEST_DISPLAYS")) std::sscanf(range, "%d-%d", &first, &last);
+    for (int n = first; n <= last && display_.empty(); ++n) {
+      const pid_t owner = std::atoi(ts::ReadFile("/tmp/.X" + std::to_string(n) + "-lock").c_str());
+      if (owner > 0 && (kill(owner, 0) == 0 || errno == EPERM)) continue;
+      const std::string name = ":" + std::to_string(n);
+      server_ = ts::Child("Xvfb", {name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+      if (!server_.ok()) continue;
+      const bool up = ts::WaitUntil([&] {
+        return server_.Wait(0) != -1 || system(("xprop -display " + name + " -root >/dev/null 2>&1").c_str()) == 0;
+      }, 20000);
+      if (up && server_.Wait(0) == -1) display_ = name;
+      else server_.Kill();
+    }
+    if (display_.empty()) GTEST_SKIP() << "no X server could be started on the displays tried";
+    wm_ = ts::Child("openbox", {"--sm-disable"}, {"DISPLAY=" + display_});
+    ASSERT_TRUE(ts::WaitUntil([&] {
+      return Out("xprop -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+             std::string::npos;
+    }, 20000)) << "the window manager openbox did not start";
+  }
+  void TearDown() override {
+    for (ts::Child* c : {&wm_, &server_})
+      if (c->ok() && c->Signal(SIGTERM)) c->Wait(10000);
+  }
+
+  // A peer program's window as it comes up.
+  unsigned long Open(ts::Child* peer, const std::string& program, const std::string& kind, int height) {
+    *peer = ts::Child(std::string(DOVREL_BIN_DIR) + "/gui_window_peer", {program, kind, std::to_string(height)},
+                      {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"});
+    unsigned long id = 0;
+    ts::WaitUntil([&] {
+      id = std::strtoul(Out("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^" + program + "$'").c_str(), nullptr, 10);
+      return id && FrameOf(display_, id).shown;
+    }, 20000);
+    return id;
+  }
+
+  std::string display_;
+  ts::Child server_, wm_;
+};
+
+// Three programs open their windows of one kind (the point dialogs, of one width and three
+// heights) given no place, in the middle of the screen: each opens down and right of those
+// already shown, neither at one's corner nor centred on it, none hidden behind the next.
+TEST_F(WindowKinds, WindowsOfAKindOpenClearOfEachOtherWhateverTheirProgram) {
+  ts::Child peers[3];
+  const char* programs[3] = {"KindFirst", "KindSecond", "KindThird"};
+  const int heights[3] = {372, 330, 500};
+  std::vector<Frame> frames;
+  std::vector<std::string> classes;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(programs[i]);
+    const unsigned long id = Open(&peers[i], programs[i], "point", heights[i]);
+    ASSERT_NE(id, 0u) << "no window came up";
+    frames.push_back(FrameOf(display_, id));
+    classes.push_back(Out("xprop -display " + display_ + " -id " + std::to_string(id) + " WM_CLASS"));
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j) {
+      SCOPED_TRACE(std::string(programs[j]) + " over " + programs[i]);
+      EXPECT_NE(classes[i], classes[j]) << "the windows are of one program";
+      const Frame &a = frames[i], &b = frames[j];
+      EXPECT_GT(b.x, a.x) << "not right of it";
+      EXPECT_FALSE(b.x + b.w / 2 == a.x + a.w / 2 && b.y + b.h / 2 == a.y + a.h / 2) << "centred on it";
+    }
+  for (ts::Child& p : peers) p.Kill();
+}
+
+}  // namespace

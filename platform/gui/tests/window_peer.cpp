@@ -1,0 +1,23 @@
+// gui_window_peer <program> <kind> <height>: a program of the window placing tests: its window
+// (titled with the program's name, of the kind given, "" none, 440 wide) given no position
+// until it is killed.
+#include <cstdlib>
+
+#include "platform/gui/events.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/widgets.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) return 2;
+  PtInit(argv[1]);
+  const PhDim_t dim{440, static_cast<unsigned short>(std::atoi(argv[3]))};
+  PtArg_t a[2];
+  PtSetArg(&a[0], Pt_ARG_DIM, &dim, 0);
+  PtSetArg(&a[1], Pt_ARG_WINDOW_TITLE, argv[1], 0);
+  PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 2, a);
+  if (!window) return 1;
+  PtWindowKind(window, argv[2]);
+  PtRealizeWidget(window);
+  PtMainLoop();
+  return 0;
+}
