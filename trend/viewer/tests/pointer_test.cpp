@@ -331,6 +331,44 @@ TEST_F(CurveWatchPointer, APointDeletedOnlineIsToldOnceAndShowsMissing) {
   EXPECT_EQ(OnlineOperation, 0);
 }
 
+// A trend opened with a point whose record was deleted: online, the point's legend shows no
+// value, where it showed the default value that stands in for none, "0.0"; the other track's
+// legend shows its value.
+TEST_F(CurveWatchPointer, ANewTrendShowsADeletedPointWithoutAValue) {
+  Qvbuild_font_list(nullptr);  // as start-up builds it: the legends take their fonts' height
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("LEVEL", Image(1, kHist).f64(12, 7)), 0);
+    Track(1, "LEVEL", 3);
+    ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 1, "FLOW", nullptr, nullptr, 0, 0, nullptr), 1);
+  }));
+  const PhDim_t wide{800, 400};  // room for the legends' values
+  PtSetResource(TrendWindow, Pt_ARG_DIM, &wide, 0);
+  PtTestWindowEvent(TrendWindow, Ph_WM_MAX, 0);
+  OnlineUpdateRate = 30;
+  testing::internal::CaptureStdout();  // the failed read is told there
+  PtTestClick(OnlineOfflineButton);
+  ASSERT_EQ(OnlineOperation, 1);
+  ReadInfo* level = Trend->readinfos[g_->tracks[1]->slots[0] - 1];
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(20);
+    return level->values[0].filled > 1;
+  }, 10000));
+  PtTestWait(100);
+  const Shot shot(TrendWidget);
+  testing::internal::GetCapturedStdout();
+  auto ink = [&](const TrakRec* t) {
+    const PhArea_t& a = t->mask.area;
+    int n = 0;
+    for (int y = a.pos.y; y < a.pos.y + a.size.h; ++y)
+      for (int x = a.pos.x; x < a.pos.x + a.size.w; ++x) n += shot.At(x, y) != (g_->background & 0xFFFFFF);
+    return n;
+  };
+  EXPECT_GT(ink(g_->tracks[1]), 10) << "LEVEL's value";
+  EXPECT_EQ(ink(g_->tracks[0]), 0) << "no value for FLOW";
+  PtTestClick(OnlineOfflineButton);
+  EXPECT_EQ(OnlineOperation, 0);
+}
+
 TEST_F(CurveWatchPointer, RightButtonToggleOpensTheMenuOnce) {
   FlagRightButton = 1;
   ASSERT_NO_FATAL_FAILURE(Open());
