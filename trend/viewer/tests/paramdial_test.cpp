@@ -692,5 +692,50 @@ TEST_F(ParamDialog, ThePointChooserAskedForFromTheModeMenu) {
   EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "FLOW") << "cancelled";
 }
 
+// The axis dialog, every field typed at its maximum, minimum and middle and applied with its
+// button: the trend written and read again shows in the dialog opened anew what was typed, and
+// the trend so opened, shown and written again keeps every byte.
+// Disabled: it shows faults not mended yet. At the maximum the scaling fields opened again show
+// the axis's own scaling (method "Пределы авто 1", not inverted, precision 1, range 0) where
+// the track's, which the dialog edited while the track was current, were typed; at the minimum
+// 0 major intervals show as 1; and a trend opened, drawn and written again differs from its
+// file in parts that only live while it is shown (its first pixel block's flag of a line drawn
+// before, byte 1306 of the track; a byte of the clock's stored record). The first pass also
+// differs at byte 47, the time index's name, which this fixture's trend, built by hand, lacks.
+TEST_F(ParamDialog, DISABLED_EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const std::string file = tmp_ / "Flows";
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    std::vector<PtTestField> typed;
+    ASSERT_EQ(Axis([&](PtWidget_t* w) {
+                EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
+                PtTestFillOptions options;
+                options.choice = choice;
+                typed = PtTestFillFields(w, options);
+                PtTestClick(PtTestFind(w, "axis_apply"));
+              }),
+              1);
+    ASSERT_FALSE(typed.empty());
+    ASSERT_EQ(write_trend_file(file.c_str()), 1) << PW_err_msg;
+    const std::string saved = PtTestFileBytes(file.c_str());
+    ASSERT_EQ(read_trend_file(file.c_str()), 1) << PW_err_msg;
+    Trnd_ptr = Trend;
+    g_ = Gr_ptr = Trend->plot->graphs[0];
+    axis_ = g_->axes[kY1];
+    track_ = g_->tracks[0];
+    set_plot_areas(Trend->plot);
+    Retrieve();
+    std::vector<std::string> wrong;
+    Axis([&](PtWidget_t* w) {
+      wrong = PtTestCompareFields(w, typed);
+      PtTestClick(PtTestFind(w, "axis_cancel"));
+    });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    ASSERT_EQ(write_trend_file(file.c_str()), 1) << PW_err_msg;
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file.c_str())), "");
+  }
+}
+
 }  // namespace
 }  // namespace drivers_test
