@@ -307,7 +307,6 @@ void draw_graph_axis(AxisRec* a, const PhArea_t* outer, QvField* field, int tick
     minor = major / 2;
     if (major < 1) major = 2, minor = 1;
   }
-  if (a->major == 0) a->major = 1;
   const PhArea_t& A = a->area;
   const bool title = (a->flags & AX_TITLE_SHOWN) && a->title.text[0];
   int base;

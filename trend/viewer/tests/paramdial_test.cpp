@@ -351,7 +351,8 @@ TEST_F(ParamDialog, TheFieldsHoldWhatTheTrendFileHolds) {
   ASSERT_NO_FATAL_FAILURE(Open());
   struct Case {
     const char *major, *minor, *precision;
-  } const cases[] = {{"1500", "50000", "300"}, {"1000", "1000", "255"}, {"3", "7", "2"}};
+  } const cases[] = {{"1500", "50000", "300"}, {"1000", "1000", "255"}, {"3", "7", "2"},
+                     {"0", "0", "0"}};  // no intervals: drawn as one, held as none
   for (const Case& c : cases) {
     SCOPED_TRACE(c.major);
     long major = -1, minor = -1, precision = -1;
@@ -697,8 +698,8 @@ TEST_F(ParamDialog, ThePointChooserAskedForFromTheModeMenu) {
 // the trend so opened, shown and written again keeps every byte.
 // Disabled: it shows faults not mended yet. At the maximum the scaling fields opened again show
 // the axis's own scaling (method "Пределы авто 1", not inverted, precision 1, range 0) where
-// the track's, which the dialog edited while the track was current, were typed; at the minimum
-// 0 major intervals show as 1; and a trend opened, drawn and written again differs from its
+// the track's, which the dialog edited while the track was current, were typed; and a trend
+// opened, drawn and written again differs from its
 // file in parts that only live while it is shown (its first pixel block's flag of a line drawn
 // before, byte 1306 of the track; a byte of the clock's stored record). The first pass also
 // differs at byte 47, the time index's name, which this fixture's trend, built by hand, lacks.
