@@ -77,7 +77,10 @@ void sample_step(GraphRec* g, int h, const RtrvParams* w) {
     step = span / (TREND_POINTS - 1);
     steps = TREND_POINTS - 1;
   } else {
-    steps = std::max(count - 1, span / step);
+    // A whole number of steps (a step of span / intervals among them) may divide back a hair
+    // off it, and a hair above it would draw every point a pixel before its time.
+    const double exact = span / step, whole = std::round(exact);
+    steps = std::fabs(exact - whole) <= 1e-9 * whole ? whole : std::max(count - 1, exact);
   }
   g->sample_step[h] = step;
   g->points_per_pixel[h] = steps / intervals;
