@@ -696,15 +696,16 @@ TEST_F(ParamDialog, ThePointChooserAskedForFromTheModeMenu) {
 // The axis dialog, every field typed at its maximum, minimum and middle and applied with its
 // button: the trend written and read again shows in the dialog opened anew what was typed, and
 // the trend so opened, shown and written again keeps every byte.
-// Disabled: it shows faults not mended yet. At the maximum the scaling fields opened again show
-// the axis's own scaling (method "Пределы авто 1", not inverted, precision 1, range 0) where
-// the track's, which the dialog edited while the track was current, were typed; and a trend
-// opened, drawn and written again differs from its
-// file in parts that only live while it is shown (its first pixel block's flag of a line drawn
-// before, byte 1306 of the track; a byte of the clock's stored record). The first pass also
+// Disabled: a trend opened, drawn and written again differs from its file in words that live
+// only while it is shown and are written as held: its first pixel block's swapped flag (byte
+// 1306 of the track) and FLOW's read info's automatic-scale mark (byte 0). The first pass also
 // differs at byte 47, the time index's name, which this fixture's trend, built by hand, lacks.
+// The fields typed all open again as typed.
 TEST_F(ParamDialog, DISABLED_EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
   ASSERT_NO_FATAL_FAILURE(Open());
+  // The axis shows its current track's scaling, as a trend read from its file does: the one the
+  // dialog edits and the file holds for it.
+  set_axis_scaling_info(axis_, nullptr, g_);
   const std::string file = tmp_ / "Flows";
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
