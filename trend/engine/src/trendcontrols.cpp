@@ -342,11 +342,12 @@ int scroll_control_cb(PtWidget* button, void* data, PtCallbackInfo_t*) {
   const int g = ud[0] - '0', b = ud[1] - '0';
   const ScalingInfo* s = axis->in_use ? axis->in_use : &axis->scaling;
   const double span = s->user_max - s->user_min;
-  if (axis->major == 0) axis->major = 1;
+  // An axis of no major intervals is scrolled as one of one: the axis keeps what it holds.
+  const double major = axis->major > 0 ? axis->major : 1;
   double step;
   switch (b) {
-    case 1: step = span / (axis->minor ? double(axis->major) * axis->minor : axis->major); break;
-    case 2: step = span / axis->major; break;
+    case 1: step = span / (axis->minor ? major * axis->minor : major); break;
+    case 2: step = span / major; break;
     case 3: step = span; break;
     default: return Pt_CONTINUE;
   }

@@ -307,7 +307,6 @@ void draw_graph_axis(AxisRec* a, const PhArea_t* outer, QvField* field, int tick
     minor = major / 2;
     if (major < 1) major = 2, minor = 1;
   }
-  if (a->major == 0) a->major = 1;
   const PhArea_t& A = a->area;
   const bool title = (a->flags & AX_TITLE_SHOWN) && a->title.text[0];
   int base;
@@ -672,7 +671,11 @@ void draw_trak_legend(TrakRec* t, QvField* field, const void* value, long fill, 
     PgDrawText(t->legend.text, -1, &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
   }
   PgSetFillColor(fill_colour);
-  if (mode == 0) {
+  // The point's current value that could not be read (its record deleted, its server away) is
+  // none: the default value that stands in its place would read as a number.
+  const bool unread = !value && field && field->dbinfo && !(field->flags & QVF_OWN_VALUE) &&
+                      field->value == &field->dbinfo->cur_value && !(field->dbinfo->cur_valid & 1);
+  if (mode == 0 || unread) {
     const PhRect_t r = rect_of(t->mask.area);
     if (t->mask.area.size.w && t->mask.area.size.h) PgDrawRect(&r, Pg_DRAW_FILL);
     return;

@@ -67,18 +67,23 @@ void sample_step(GraphRec* g, int h, const RtrvParams* w) {
   double step = w->interval;
   if (OnlineOperation || (w->flags & 0x04) || step <= 0) step = span / intervals;
   const double count = step > 0 ? std::trunc(span / step + 1) : 0;
-  int n;
+  // The points stand at their times: a window that is no whole number of steps (a zoom's)
+  // spreads its points over span / step steps of the axis, not over the whole of it.
+  double steps;
   if (!(count >= 2)) {
     step = span;
-    n = 1;
+    steps = 1;
   } else if (count > TREND_POINTS) {
     step = span / (TREND_POINTS - 1);
-    n = TREND_POINTS - 1;
+    steps = TREND_POINTS - 1;
   } else {
-    n = static_cast<int>(count) - 1;
+    // A whole number of steps (a step of span / intervals among them) may divide back a hair
+    // off it, and a hair above it would draw every point a pixel before its time.
+    const double exact = span / step, whole = std::round(exact);
+    steps = std::fabs(exact - whole) <= 1e-9 * whole ? whole : std::max(count - 1, exact);
   }
   g->sample_step[h] = step;
-  g->points_per_pixel[h] = double(n) / intervals;
+  g->points_per_pixel[h] = steps / intervals;
 }
 
 // The index of an X-Y half from its independent history, else equally spaced times.

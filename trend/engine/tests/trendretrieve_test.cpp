@@ -65,6 +65,36 @@ TEST_F(TrendRetrieveTest, SampleStepAndPointCount) {
   EXPECT_NEAR(g_->scaling[0][1].ppu, 101 / 3600.0, 1e-12);
 }
 
+// An hour read at the data area's own step (online, or without an interval) is a whole number
+// of steps, however span / (width - 1) divides back: point j stands at pixel j, where the
+// cursor reads it. On 110 pixels the hour divides back a hair above 109 steps, which drew every
+// point but the first a pixel early; on 102 a hair below 101, which counted 100 steps and drew
+// the last point a pixel late.
+TEST_F(TrendRetrieveTest, AWindowOfTheAreasOwnStepPutsPointJAtPixelJ) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(FeedHour(flow_, "FLOW", [](int j) { return double(j); }));
+  TrakRec* t = Track(0, "FLOW", 3);
+  const struct {
+    unsigned short width;
+    double interval;
+    int online;
+  } cases[] = {{110, 60, 1}, {110, 0, 0}, {102, 60, 1}, {102, 0, 0}, {101, 60, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " pixels, online " << c.online);
+    g_->data[0].size.w = c.width;
+    OnlineOperation = c.online;
+    Window(t0_, t0_ + 3600, c.interval);
+    Retrieve();
+    const TrakPixels& b = t->pixels[0];
+    EXPECT_GE(b.count, c.width - 1);
+    int off = -1;  // the first point off its pixel
+    for (int j = 0; j < b.count && off < 0; ++j)
+      if (b.current[j].x != j) off = j;
+    EXPECT_EQ(off, -1) << "at pixel " << (off < 0 ? 0 : b.current[off].x);
+  }
+  OnlineOperation = 0;
+}
+
 TEST_F(TrendRetrieveTest, HistoryToPixelsUpToNowAndClamped) {
   ASSERT_NO_FATAL_FAILURE(Start());
   // FLOW climbs 0, 1, ... 60 over the hour.

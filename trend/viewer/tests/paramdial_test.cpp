@@ -351,7 +351,8 @@ TEST_F(ParamDialog, TheFieldsHoldWhatTheTrendFileHolds) {
   ASSERT_NO_FATAL_FAILURE(Open());
   struct Case {
     const char *major, *minor, *precision;
-  } const cases[] = {{"1500", "50000", "300"}, {"1000", "1000", "255"}, {"3", "7", "2"}};
+  } const cases[] = {{"1500", "50000", "300"}, {"1000", "1000", "255"}, {"3", "7", "2"},
+                     {"0", "0", "0"}};  // no intervals: drawn as one, held as none
   for (const Case& c : cases) {
     SCOPED_TRACE(c.major);
     long major = -1, minor = -1, precision = -1;
@@ -690,6 +691,52 @@ TEST_F(ParamDialog, ThePointChooserAskedForFromTheModeMenu) {
   EXPECT_EQ(point, Designation("LEVEL"));
   EXPECT_EQ(unit_text, "cm");
   EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "FLOW") << "cancelled";
+}
+
+// The axis dialog, every field typed at its maximum, minimum and middle and applied with its
+// button: the trend written and read again shows in the dialog opened anew what was typed, and
+// the trend so opened, shown and written again keeps every byte.
+// Disabled: a trend opened, drawn and written again differs from its file in words that live
+// only while it is shown and are written as held: its first pixel block's swapped flag (byte
+// 1306 of the track) and FLOW's read info's automatic-scale mark (byte 0). The first pass also
+// differs at byte 47, the time index's name, which this fixture's trend, built by hand, lacks.
+// The fields typed all open again as typed.
+TEST_F(ParamDialog, DISABLED_EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // The axis shows its current track's scaling, as a trend read from its file does: the one the
+  // dialog edits and the file holds for it.
+  set_axis_scaling_info(axis_, nullptr, g_);
+  const std::string file = tmp_ / "Flows";
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    std::vector<PtTestField> typed;
+    ASSERT_EQ(Axis([&](PtWidget_t* w) {
+                EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
+                PtTestFillOptions options;
+                options.choice = choice;
+                typed = PtTestFillFields(w, options);
+                PtTestClick(PtTestFind(w, "axis_apply"));
+              }),
+              1);
+    ASSERT_FALSE(typed.empty());
+    ASSERT_EQ(write_trend_file(file.c_str()), 1) << PW_err_msg;
+    const std::string saved = PtTestFileBytes(file.c_str());
+    ASSERT_EQ(read_trend_file(file.c_str()), 1) << PW_err_msg;
+    Trnd_ptr = Trend;
+    g_ = Gr_ptr = Trend->plot->graphs[0];
+    axis_ = g_->axes[kY1];
+    track_ = g_->tracks[0];
+    set_plot_areas(Trend->plot);
+    Retrieve();
+    std::vector<std::string> wrong;
+    Axis([&](PtWidget_t* w) {
+      wrong = PtTestCompareFields(w, typed);
+      PtTestClick(PtTestFind(w, "axis_cancel"));
+    });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    ASSERT_EQ(write_trend_file(file.c_str()), 1) << PW_err_msg;
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file.c_str())), "");
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -175,6 +176,67 @@ TEST_F(CurveWatchPointer, ZoomBandsAndTheCursorLine) {
   EXPECT_LT(on_line(c), d.size.h / 2);
 }
 
+// A zoomed trend maximized: its points stand at their times on the time axis and the cursor
+// on a point's time reads that time. A zoom to 1000 s of a trend read every 60 s spread its 17
+// points over the whole axis: the last, 960 s on, stood at the axis's end, 40 s later, and the
+// cursor at its time read a point before it.
+TEST_F(CurveWatchPointer, AZoomedTrendMaximizedReadsTheTimeUnderTheCursor) {
+  Qvbuild_font_list(nullptr);  // as start-up builds it: the legends take their fonts' height
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int j) { return double(j); }));
+  }));
+  redraw_whole_trend();
+  Choose("ZOOM");
+  const PhArea_t before = g_->data[0];
+  const PhPoint_t a{static_cast<short>(before.pos.x + before.size.w / 2),
+                    static_cast<short>(before.pos.y + 10)};
+  Drag(a, PhPoint_t{static_cast<short>(a.x + 30), static_cast<short>(a.y + 30)});
+  ASSERT_EQ(Zoom[0], 'a');
+  const RtrvParams& w = *g_->rtrv[0];
+  ASSERT_NE(std::fmod(w.list_stop - w.list_start, w.interval), 0) << "a window off the interval";
+  const PhDim_t maximized{900, 700};
+  PtSetResource(TrendWindow, Pt_ARG_DIM, &maximized, 0);
+  PtTestWindowEvent(TrendWindow, Ph_WM_MAX, 0);
+  PtTestWait(20);
+  const PhArea_t& d = g_->data[0];
+  ASSERT_GT(d.size.w, before.size.w);
+  const ScalingInfo& s = g_->scaling[0][1];
+  const TrakPixels& drawn = g_->tracks[0]->pixels[0];
+  ASSERT_GE(drawn.count, 3);
+  for (int j = 0; j < drawn.count; ++j) {
+    const double time = w.list_start + j * g_->sample_step[0];
+    EXPECT_NEAR(drawn.current[j].x, (time - s.eff_min) * s.ppu, 2.5) << "point " << j;
+  }
+  // The cursor on the last point's time reads as on the point drawn (a pixel on, where the
+  // point's own pixel may still read the point before): that point's time.
+  const int last = drawn.count - 1;
+  const double time = w.list_start + last * g_->sample_step[0];
+  const PhArea_t& legend = g_->legend_area[0];
+  auto read_out = [&](int x) {
+    x = std::min(x, d.pos.x + d.size.w - 1);  // within the data area
+    PtTestPress(TrendWidget, x, d.pos.y + 10, Ph_BUTTON_SELECT);
+    PtTestMove(TrendWidget, x, d.pos.y + 40, Ph_BUTTON_SELECT);
+    PtTestRelease(TrendWidget, x, d.pos.y + 40, Ph_BUTTON_SELECT);
+    PtTestWait(20);
+    const Shot shot(TrendWidget);
+    std::vector<unsigned long> pixels;
+    for (int y = legend.pos.y; y < legend.pos.y + legend.size.h; ++y)
+      for (int i = legend.pos.x; i < legend.pos.x + legend.size.w; ++i) pixels.push_back(shot.At(i, y));
+    return pixels;
+  };
+  Choose("CURSOR");
+  const std::vector<unsigned long> on_time =
+      read_out(d.pos.x + static_cast<int>(std::ceil((time - s.eff_min) * s.ppu)));
+  const std::vector<unsigned long> on_point =
+      read_out(std::min(d.pos.x + drawn.current[last].x + 1, d.pos.x + d.size.w - 1));
+  const unsigned long fill = g_->background & 0xFFFFFF;
+  EXPECT_GT(std::count_if(on_point.begin(), on_point.end(), [&](unsigned long c) { return c != fill; }), 20)
+      << "a time read out";
+  EXPECT_EQ(on_time, on_point) << "the read-out of the time under the cursor";
+  Choose("CURSOR");
+}
+
 TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
   ASSERT_NO_FATAL_FAILURE(Open([&] {
     ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
@@ -265,6 +327,44 @@ TEST_F(CurveWatchPointer, APointDeletedOnlineIsToldOnceAndShowsMissing) {
   const TrakPixels& drawn = g_->tracks[0]->pixels[0];
   ASSERT_GT(drawn.count, 0);
   EXPECT_EQ(drawn.current[drawn.count - 1].y, TRAK_GAP) << "drawn as a gap";
+  PtTestClick(OnlineOfflineButton);
+  EXPECT_EQ(OnlineOperation, 0);
+}
+
+// A trend opened with a point whose record was deleted: online, the point's legend shows no
+// value, where it showed the default value that stands in for none, "0.0"; the other track's
+// legend shows its value.
+TEST_F(CurveWatchPointer, ANewTrendShowsADeletedPointWithoutAValue) {
+  Qvbuild_font_list(nullptr);  // as start-up builds it: the legends take their fonts' height
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("LEVEL", Image(1, kHist).f64(12, 7)), 0);
+    Track(1, "LEVEL", 3);
+    ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 1, "FLOW", nullptr, nullptr, 0, 0, nullptr), 1);
+  }));
+  const PhDim_t wide{800, 400};  // room for the legends' values
+  PtSetResource(TrendWindow, Pt_ARG_DIM, &wide, 0);
+  PtTestWindowEvent(TrendWindow, Ph_WM_MAX, 0);
+  OnlineUpdateRate = 30;
+  testing::internal::CaptureStdout();  // the failed read is told there
+  PtTestClick(OnlineOfflineButton);
+  ASSERT_EQ(OnlineOperation, 1);
+  ReadInfo* level = Trend->readinfos[g_->tracks[1]->slots[0] - 1];
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(20);
+    return level->values[0].filled > 1;
+  }, 10000));
+  PtTestWait(100);
+  const Shot shot(TrendWidget);
+  testing::internal::GetCapturedStdout();
+  auto ink = [&](const TrakRec* t) {
+    const PhArea_t& a = t->mask.area;
+    int n = 0;
+    for (int y = a.pos.y; y < a.pos.y + a.size.h; ++y)
+      for (int x = a.pos.x; x < a.pos.x + a.size.w; ++x) n += shot.At(x, y) != (g_->background & 0xFFFFFF);
+    return n;
+  };
+  EXPECT_GT(ink(g_->tracks[1]), 10) << "LEVEL's value";
+  EXPECT_EQ(ink(g_->tracks[0]), 0) << "no value for FLOW";
   PtTestClick(OnlineOfflineButton);
   EXPECT_EQ(OnlineOperation, 0);
 }
