@@ -100,6 +100,8 @@ int calc_least_squares_line(TrakRec* t, int indep_index, QvField** fields) {
   int n = 0;
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (int j = 0; j < n_points; ++j) {
+    // A step without a sample (a gap of the track) is no point of the line.
+    if (!(ys[j].flags & 0x01) || !(ri->values[0].array[j].flags & 0x01)) continue;
     const double x = through(fi, ri->values[0].array[j].value, 0);
     const double y = through(fy, ys[j].value, 0);
     if (x < m || x > g || y < h || y > top) continue;

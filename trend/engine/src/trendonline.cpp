@@ -438,6 +438,18 @@ int16_t realtime_trak_data_update(DbndxInfo*, QvField** fields, ReadInfo** reads
   const double now = trend_now();
   int16_t result = ONLINE_NONE;
   Failure failure;
+  // The indexes moved in this tick, each with the steps it moved or whether it was read again.
+  struct Moved {
+    DbndxInfo* x;
+    GraphRec* g;
+    int n, point;
+    int16_t mode;
+    bool reread;
+    int independent;  // the independent field slot moved with it
+  };
+  constexpr int kMaxMoved = TREND_MAX_GRAPHS * 2;
+  Moved moved[kMaxMoved];
+  int nmoved = 0;
   for (GraphRec* g : Plt_ptr->graphs) {
     if (!g) continue;
     for (AxisRec* a : g->axes)
@@ -450,16 +462,40 @@ int16_t realtime_trak_data_update(DbndxInfo*, QvField** fields, ReadInfo** reads
       // A half without an index or a step has no point to write to: it is passed over whole.
       if (!s.x || !s.x->points || s.x->count == 0 || g->sample_step[h] <= 0) continue;
       s.count = static_cast<int>(std::min(s.x->count, s.x->allocated));
-      if (!shift_index(s, now)) {
+      // Halves on one index (the two halves of a graph on one window, graphs on the trend's
+      // index) move by the steps the first of them moved it: the index has moved already. An
+      // index read again for another graph has this graph read again on it as it stands.
+      const Moved* before = nullptr;
+      for (int i = 0; i < nmoved && !before; ++i)
+        if (moved[i].x == s.x) before = &moved[i];
+      bool shifted, independent = true;
+      int16_t done = 0;
+      if (!before) {
+        shifted = shift_index(s, now);
+        if (nmoved < kMaxMoved) moved[nmoved++] = Moved{s.x, g, s.n, s.point, s.mode, !shifted, g->slots[h][1]};
+      } else if (!before->reread) {
+        s.n = before->n;
+        s.point = before->point;
+        s.mode = before->mode;
         follow_clock(g->rtrv[h], now);
-        int16_t done = 0;
+        shifted = true;
+        // The independent field moved with the index is not moved again.
+        independent = before->independent != g->slots[h][1];
+      } else if (before->g == g) {
+        shifted = shift_index(s, now);  // read with the graph: nothing to move
+      } else {
+        shifted = false;
+        done = 1;
+      }
+      if (!shifted) {
+        follow_clock(g->rtrv[h], now);
         if (!retrieve_graph_data(g, s.x, fields, reads, dbs, &done)) fputs(PW_err_msg, stdout);
         reread = true;
         result = ONLINE_REREAD;
         time_axis_and_legends(g, h, fields);
         continue;
       }
-      independent_value(s, now, fields, reads, dbs, failure);
+      if (independent) independent_value(s, now, fields, reads, dbs, failure);
       for (TrakRec* t : g->tracks) {
         if (!t || !(t->flags & TRK_IN_USE) || t->half != h) continue;
         if (InitOnlineOperation) {

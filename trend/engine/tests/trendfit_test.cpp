@@ -66,7 +66,10 @@ class TrendFitTest : public testing::Test {
     ReadArray& a = r->values[0];
     a.array = static_cast<ReadElement*>(calloc(100, sizeof(ReadElement)));
     a.allocated = a.filled = 100;
-    for (int j = 0; j < 100; ++j) a.array[j].value = value(j);
+    for (int j = 0; j < 100; ++j) {
+      a.array[j].value = value(j);
+      a.array[j].flags = 0x01;
+    }
   }
   FittedLine& Line(int i, double x1, double y1, double x2, double y2) {
     FittedLine& l = t_->line_fit->lines[i];
@@ -113,6 +116,15 @@ TEST_F(TrendFitTest, LeastSquares) {
   EXPECT_DOUBLE_EQ(l.real[3], 45);
   EXPECT_EQ(l.p1[0], 10 + 10);
   EXPECT_EQ(l.p1[1], 20 + 100 - 25);
+
+  // A gap in the rectangle (steps without a sample, drawn as no line) adds no points: its
+  // entries hold the default value, 0, inside the rectangle's range.
+  ReadElement* ys = fields_[1]->readinfo->values[0].array;
+  for (int j = 12; j <= 14; ++j) ys[j] = ReadElement{};
+  FittedLine& gap = Line(2, 10, 0, 20, 100);
+  ASSERT_EQ(calc_least_squares_line(t_, 0, fields_), 1);
+  EXPECT_NEAR(gap.slope, 2, 1e-9);
+  EXPECT_NEAR(gap.intercept, 5, 1e-9);
 
   // Points all on one vertical: the previous slope and intercept stay.
   for (int j = 0; j < 100; ++j) fields_[0]->readinfo->values[0].array[j].value = 50;

@@ -281,6 +281,43 @@ TEST_F(TrendOnlineTest, MoreStepsThanAnIntCountsReadsAgain) {
   }
 }
 
+// A graph of two halves on one window: once the graph has been read again (a pause longer than
+// the window), both halves stand on one time index. Each step moves the points of both halves'
+// tracks with it; the upper half's tracks stood still, only their newest point changing.
+TEST_F(TrendOnlineTest, TwoHalvesOnOneIndexMoveTogether) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TrakRec* lower = Track(0, "FLOW", 3);
+  g_->format = 1;
+  g_->data[1] = g_->data[0];
+  g_->rtrv[1] = g_->rtrv[0];
+  g_->slots[1][1] = g_->slots[0][1];
+  set_track_defaults(&g_->tracks[1], 0, 1, 1, 0, 0);
+  TrakRec* upper = g_->tracks[1];
+  upper->slots[0] = static_cast<int16_t>(Assign(Selection(1, "LEVEL")));
+  upper->state |= TRS_VISIBLE;
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  Tick(t_ + 3600);
+  ASSERT_EQ(g_->dbndx[1], g_->dbndx[0]) << "the halves share the index read again";
+  ASSERT_DOUBLE_EQ(g_->dbndx[0]->points[10].value, t_ + 3600);
+  const double at = t_ + 3600;
+  for (int step = 1; step <= 3; ++step) {
+    Set(flow_, 100 + step);
+    Set(level_, 200 + step);
+    EXPECT_EQ(Tick(at + 60 * step + 5), ONLINE_APPENDED) << step;
+    EXPECT_EQ(upper->options & 0x08, 0x08) << step << ": the upper track moved";
+  }
+  for (const TrakRec* t : {lower, upper}) {
+    const double base = t == lower ? 100 : 200;
+    for (int step = 1; step <= 3; ++step)
+      EXPECT_DOUBLE_EQ(Sampled(t)[7 + step].value, base + step) << base << " step " << step;
+  }
+  EXPECT_DOUBLE_EQ(g_->dbndx[0]->points[10].value, at + 180);
+  // The clock the halves share moved once a step, with the index.
+  const ReadElement* clock = Trend->readinfos[g_->slots[0][1] - 1]->values[0].array;
+  for (int i = 8; i <= 10; ++i)
+    EXPECT_DOUBLE_EQ(clock[i].value, g_->dbndx[0]->points[i].value) << i;
+}
+
 TEST_F(TrendOnlineTest, AHalfWithoutAnIndexIsPassedOver) {
   ASSERT_NO_FATAL_FAILURE(Start());
   TrakRec* t = Track(0, "FLOW", 3);
