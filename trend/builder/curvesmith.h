@@ -147,6 +147,10 @@ PtWidget* find_scaling_widget(PtWidget* pane, int which);
 // Refreshes one field (which 0 to 6) or all (which outside) from the scaling; units (CP866, may be
 // NULL) are the numeric fields' suffix.
 void update_scaling_widgets(PtWidget* pane, int which, const char* units);
+// For Apply: false, told over window with the field given the focus, when the minimum or the
+// maximum of a time scaling in pane holds a text that is no time (its value is the last time
+// the field held while it was typed); true otherwise.
+bool scaling_times_readable(PtWidget* pane, PtWidget* window);
 int scale_method_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_type_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_inverted_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);

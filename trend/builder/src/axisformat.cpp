@@ -144,6 +144,9 @@ int axis_colour(PtWidget*, void* data, PtCallbackInfo_t*) {
 }
 
 int axis_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
+  // A limit of a time scale typed that is no time is told and the dialog stays open with it:
+  // applied, the limit would be the last time the field held while it was typed.
+  if (!scaling_times_readable(scaling_pane(), AxisFormatWindow)) return Pt_CONTINUE;
   if (AxisRec* a = current_axis()) {
     get_aedit_data(a);
     set_text_area(a->title.text, a->title.font, a->vertical, 0, 0, &a->title.area);

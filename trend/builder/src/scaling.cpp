@@ -21,6 +21,7 @@
 #include "toolkit/qvtime.h"
 #include "toolkit/qvudata.h"
 #include "trend/builder/curvesmith.h"
+#include "trend/common/trendsave.h"
 
 namespace {
 
@@ -189,6 +190,22 @@ void update_scaling_widgets(PtWidget* pane, int which, const char* units) {
       show_value(w, s->user_third, units);
       break;
   }
+}
+
+bool scaling_times_readable(PtWidget* pane, PtWidget* window) {
+  const ScalingInfo* s = scaling_of_pane(pane);
+  if (!s || !(s->flags & SCL_TIME)) return true;
+  for (int which : {SCALE_W_MIN, SCALE_W_MAX}) {
+    PtWidget* w = find_scaling_widget(pane, which);
+    const char* text = w ? PtGetString(w, Pt_ARG_TEXT_STRING) : nullptr;
+    double time = 0;
+    if (text && text[0] && get_double_time(text, &time) != 1) {
+      tell_trend_error(window);
+      PtGiveFocus(w, nullptr);
+      return false;
+    }
+  }
+  return true;
 }
 
 int scale_min_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {

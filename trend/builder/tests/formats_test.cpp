@@ -5,6 +5,7 @@
 
 #include "client/msgtext.h"
 #include "toolkit/qvmenu.h"
+#include "toolkit/qvtime.h"
 #include "suite/dvlcolorsel.h"
 #include "trend/builder/formats.h"
 #include "trend/engine/trenddraw.h"
@@ -414,6 +415,60 @@ TEST_F(FormatsTest, AxisClickGridAndGeneratedTitle) {
   PtTestClick(A("axis_cancel"));
   EXPECT_FALSE(AxisFormatWindow);
   EXPECT_TRUE(y1->flags & AX_ACTIVE);
+}
+
+// The notice over the dialog answered: its text kept in *told.
+int AnswerNotice(void* told, unsigned) {
+  auto* text = static_cast<std::string*>(told);
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (message && text->empty() && PtTestIsVisible(message)) {
+    *text = PtTestText(message);
+    PtTestClick(PtTestFind(nullptr, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+// A limit of a time axis typed that is no time: Apply tells it and the dialog stays open with
+// the text; the axis keeps its scaling (not the time the field held halfway through the typing).
+// The halves in windows of their own: the time axis's limits are the engineer's to set.
+TEST_F(FormatsTest, ATimeLimitThatIsNoTimeIsToldOnApply) {
+  ASSERT_NO_FATAL_FAILURE(OpenTrendFormat());
+  PtTestClick(T("graph_format_hsplit"));
+  Toggle(T("graph_lot_type"));
+  ASSERT_TRUE(g_->options & GR_SEPARATE_WINDOWS);
+  PtTestClick(T("axis_x1"));
+  ASSERT_TRUE(AxisFormatWindow);
+  ASSERT_EQ(Axis_ndx, 0);
+  ASSERT_TRUE(Aedit.scaling.flags & SCL_TIME);
+  PtWidget_t* pane = A("axis_scaling_info");
+  PtWidget_t* method = find_scaling_widget(pane, SCALE_W_METHOD);
+  ASSERT_TRUE(method && !Blocked(method));
+  PtTestSelect(method, 1);
+  ASSERT_EQ(Aedit.scaling.method, 0);
+  AxisRec* x1 = g_->axes[0];
+  ASSERT_TRUE(x1 && x1->in_use);
+  const ScalingInfo before = *x1->in_use;
+  PtWidget_t* min = find_scaling_widget(pane, SCALE_W_MIN);
+  ASSERT_TRUE(min);
+  PtSetResource(min, Pt_ARG_TEXT_STRING, "", 0);
+  // Hour 25: "12/03/24 2" on the way to it is a time (02:00).
+  PtTestType(min, "12/03/24 25:00:00");
+  std::string told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerNotice, &told);
+  PtTestClick(A("axis_apply"));
+  PtAppRemoveTimer(answer);
+  EXPECT_FALSE(told.empty());
+  ASSERT_TRUE(AxisFormatWindow) << "the dialog stays open";
+  EXPECT_EQ(std::string(PtTestText(min)), "12/03/24 25:00:00");
+  EXPECT_EQ(memcmp(x1->in_use, &before, sizeof before), 0);
+  // Corrected, it is applied.
+  PtSetResource(min, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(min, "12/03/24 21:00:00");
+  double typed = 0;
+  ASSERT_EQ(get_double_time("12/03/24 21:00:00", &typed), 1);
+  PtTestClick(A("axis_apply"));
+  EXPECT_FALSE(AxisFormatWindow);
+  EXPECT_DOUBLE_EQ(x1->in_use->user_min, typed);
 }
 
 TEST_F(FormatsTest, EditedTrendSavedAndReadBack) {
