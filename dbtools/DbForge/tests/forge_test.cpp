@@ -921,13 +921,13 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   ASSERT_GE(numeric.size(), 2u);
   ForgeFixture::Select(FindListItem("BOILER", 1, numeric[0].c_str()));
   gAnswer = Answer{2};
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_EQ(gAnswer.shown, 1);
   EXPECT_EQ(gAnswer.text, "Удалить запись " + numeric[0] + " из группы BOILER?");
   EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, numeric[0].c_str()), 0u);
   EditDescription("Unsaved");
   gAnswer = Answer{1};
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, numeric[0].c_str()), 0u);
   EXPECT_EQ(GbRecordModified, 0);
   EXPECT_EQ(std::string(GszRecord), numeric[1]);
@@ -942,7 +942,7 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   std::vector<std::string> texts = Records("BOILER", 3);
   ASSERT_EQ(texts.size(), 1u);
   ForgeFixture::Select(FindListItem("BOILER", 3, texts[0].c_str()));
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 3, texts[0].c_str()), 0u);
   EXPECT_STREQ(GszGroup, "");
   EXPECT_STREQ(GszRecord, "");
@@ -954,7 +954,7 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   // A record type of a group.
   ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
   int shown = gAnswer.shown;
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_EQ(gAnswer.shown, shown + 1);
   EXPECT_NE(gAnswer.text.find("PUMPS"), std::string::npos) << gAnswer.text;
   EXPECT_TRUE(Records("PUMPS", 2).empty());
@@ -966,7 +966,7 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   PtTreeItem_t* group = PtTreeItemParent(FindListItem("METERING", 4, nullptr));
   ASSERT_NE(group, nullptr);
   ForgeFixture::Select(group);
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_EQ(gAnswer.text, "Удалить группу METERING со всеми записями?");
   EXPECT_FALSE(GroupExists(GszServer, "METERING"));
   EXPECT_STREQ(GszGroup, "");
@@ -975,7 +975,7 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   // A record another client deleted meanwhile: the failed delete leaves a fault-log line.
   ForgeFixture::Select(FindListItem("PUMPS", 1, "FLOW"));
   ASSERT_EQ(CSQuery(5, GszServer, "PUMPS", 1, "FLOW", nullptr, nullptr, 0, nullptr), 1);
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_NE(dovrel::test::ReadFile(forge.root() + "/conf/System/FaultLog.dat")
                 .find("Error deleting PUMPS->FLOW"),
             std::string::npos);
@@ -998,7 +998,7 @@ TEST(DbForge, CopyAndPaste) {
   ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), source), 1);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   EditDescription("Copied, not saved");
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   EXPECT_EQ(GstRecPB.filled, 1);
   gAnswer = Answer{2};
   ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));  // the edit is not kept
@@ -1006,13 +1006,13 @@ TEST(DbForge, CopyAndPaste) {
   std::string burner = FieldText(GstTempRec, 68);
   gAnswer = Answer{1};
   int shown = gAnswer.shown;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(gAnswer.shown, shown + 1);
   EXPECT_EQ(gAnswer.text, "Тип записи в буфере не совпадает с типом текущей записи");
   EXPECT_EQ(FieldText(GstTempRec, 68), burner);
   EXPECT_EQ(GbRecordModified, 0);
   ForgeFixture::Select(FindListItem("PUMPS", 1, "FLOW"));
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(GbRecordModified, 1);
   EXPECT_STREQ(PtTestText(ForgeFixture::At(PtText, 170, 40)), "Copied, not saved");
   EXPECT_EQ(Description("TEMP_OUT"), Cp866("Температура воды на выходе котла"));
@@ -1029,17 +1029,17 @@ TEST(DbForge, CopyAndPaste) {
 
   // A record type into another group.
   ForgeFixture::Select(FindListItem("BOILER", 2, nullptr));
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   shown = gAnswer.shown;
-  Paste();  // onto its own source
+  PtTestClick(DbForgeWidget("Paste"));  // onto its own source
   EXPECT_EQ(gAnswer.shown, shown);
   ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
   gAnswer.button = 2;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(gAnswer.shown, shown + 1);
   EXPECT_EQ(CSGetIndex(GszServer, "PUMPS", 2, "BURNER"), 0u);
   gAnswer.button = 1;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(gAnswer.shown, shown + 2);
   EXPECT_NE(gAnswer.text.find("DEMO->BOILER"), std::string::npos) << gAnswer.text;
   EXPECT_NE(gAnswer.text.find("DEMO->PUMPS"), std::string::npos) << gAnswer.text;
@@ -1054,9 +1054,9 @@ TEST(DbForge, CopyAndPaste) {
   // A whole group into a new one.
   PtTreeItem_t* boiler = PtTreeItemParent(FindListItem("BOILER", 1, nullptr));
   ForgeFixture::Select(boiler);
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   shown = gAnswer.shown;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(gAnswer.shown, shown);
   ASSERT_EQ(CSQuery(1, GszServer, "COPY", 0, nullptr, nullptr, nullptr, 0, nullptr), 1);
   BuildDynTree();
@@ -1065,7 +1065,7 @@ TEST(DbForge, CopyAndPaste) {
     if (n->level == DBF_LEVEL_GROUP && std::strcmp(n->name, "COPY") == 0) copy = n->item;
   ASSERT_NE(copy, nullptr);
   ForgeFixture::Select(copy);
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(gAnswer.shown, shown + 1);
   for (int type : {1, 2, 3}) EXPECT_EQ(Records("COPY", type), Records("BOILER", type)) << type;
   ASSERT_EQ(CSQuery(6, GszServer, "COPY", 3, "MODE_TEXT", nullptr, nullptr, ZarnSizeof(3), back), 1);
@@ -1093,7 +1093,7 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
   };
   ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index("BOILER", "TEMP_OUT"), 85.2)));
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   static std::uint8_t back[DBF_RECORD_MAX], live[DBF_RECORD_MAX];
   struct {
     const char* group;
@@ -1120,7 +1120,7 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
       PtTestClick(DbForgeWidget("TAB1"));
     }
     ASSERT_STREQ(GszRecord, c.record);
-    Paste();
+    PtTestClick(DbForgeWidget("Paste"));
     ASSERT_EQ(GbRecordModified, 1);
     // The form shows the record's own value, not the copied one (a table row, whose record was
     // not read when the row was chosen, once it is saved).
@@ -1193,14 +1193,14 @@ TEST(DbForge, APastedTypeOrGroupKeepsWhatThePlantOwnsOfRecordsThatExist) {
     ASSERT_NE(copy, nullptr);
     if (group) {
       ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
-      Copy();
+      PtTestClick(DbForgeWidget("Copy"));
       ForgeFixture::Select(PtTreeItemParent(copy));
     } else {
       ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
-      Copy();
+      PtTestClick(DbForgeWidget("Copy"));
       ForgeFixture::Select(copy);
     }
-    Paste();
+    PtTestClick(DbForgeWidget("Paste"));
     ASSERT_EQ(CSQuery(6, GszServer, "COPY", 1, "TEMP_OUT", nullptr, nullptr, size, back), 1);
     EXPECT_EQ(FieldText(back, 68), Description("TEMP_OUT")) << "the configuration copied";
     EXPECT_EQ(value(back), 42.5);
@@ -1338,14 +1338,14 @@ TEST(DbForge, PasteAcrossServers) {
   gAnswer = Answer{1};
   UseServer("DEMO");
   ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   // The server changed, the group stays: BOILER, which OTHER does not have.
   UseServer(OtherServer::kName);
   EXPECT_FALSE(GroupExists(OtherServer::kName, "BOILER"));
   EXPECT_EQ(FindListItem("KEPT", 1, "K1") != nullptr, true);
   gRequests.clear();
   gLogging = true;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   gLogging = false;
   std::vector<std::string> logged = gRequests;
   EXPECT_EQ(gAnswer.shown, 1);
@@ -1403,12 +1403,12 @@ TEST(DbForge, PasteAcrossServers) {
   // A record type of DEMO's PUMPS into OTHER's KEPT.
   UseServer("DEMO");
   ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   UseServer(OtherServer::kName);
   ForgeFixture::Select(FindListItem("KEPT", 1, nullptr));
   gRequests.clear();
   gLogging = true;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   gLogging = false;
   expected.clear();
   for (const std::string& name : records("DEMO", "PUMPS", 2)) {
@@ -1499,7 +1499,7 @@ TEST(RightsAtTheAction, DbForge) {
     EXPECT_EQ(gAnswer.text, refused);
     EXPECT_FALSE(GroupExists(GszServer, "NOT_MADE"));
     gAnswer = Answer{1};  // yes to the question, then refused
-    Delete();
+    PtTestClick(DbForgeWidget("Delete"));
     EXPECT_EQ(gAnswer.text, refused);
     EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT"), 0u);
     gAnswer = Answer{1};

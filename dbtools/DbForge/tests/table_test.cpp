@@ -725,7 +725,7 @@ TEST_F(Table, SaveQuestionOnTabChangeInsertAndRemove) {
     PtTestClick(AreaPoint[0]->label);
     EXPECT_STREQ(GszRecord, name);
     EXPECT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
-    Delete();
+    PtTestClick(DbForgeWidget("Delete"));
     EXPECT_EQ(CSGetIndex(GszServer, "ONE", 5, name), 0u);
     EXPECT_STREQ(GszRecord, "");
     EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), " ");
@@ -762,11 +762,11 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
   gRec[240] = 0x5A;
   ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "A10", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
 
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   EXPECT_EQ(GstRecPB.filled, 1);
   PtTestClick(AreaPoint[3]->label);
   EXPECT_STREQ(GszRecord, "DFF");
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(Text(kT, 3), "10x");
   EXPECT_EQ(Text(kN, 3), "10");
   EXPECT_EQ(GbRecordModified, 1);
@@ -808,7 +808,7 @@ TEST_F(Table, CopyWithoutHighlightedRowTakesTheRecord) {
   ASSERT_EQ(CntPoint, 4);
   ASSERT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
   ASSERT_EQ(wgt_Point, nullptr);
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   EXPECT_EQ(GstRecPB.filled, 1);
   EXPECT_STREQ(reinterpret_cast<const char*>(GstRecPB.image + 68), "9");
   EXPECT_EQ(Get<std::uint16_t>(GstRecPB.image, 270), 300);
@@ -830,9 +830,9 @@ TEST_F(Table, FormAfterTableShowsTheRowRecord) {
   // A record pasted onto a row goes with it into the form.
   PtTestClick(DbForgeWidget("TAB4"));
   PtTestClick(AreaPoint[0]->label);
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   PtTestClick(AreaPoint[3]->label);
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   PtTestClick(DbForgeWidget("TAB1"));
   description = ForgeFixture::At(PtText, 170, 40);
   ASSERT_NE(description, nullptr);
@@ -1013,7 +1013,7 @@ TEST(TableDemo, CopiedGroupColumnEditedAndSaved) {
   gAnswer = Answer{};
   gAnswer.button = 1;
   ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   ASSERT_EQ(CSQuery(1, GszServer, "BOILER2", 0, nullptr, nullptr, nullptr, 0, nullptr), 1);
   BuildDynTree();
   PtTreeItem_t* copy = nullptr;
@@ -1021,7 +1021,7 @@ TEST(TableDemo, CopiedGroupColumnEditedAndSaved) {
     if (n->level == DBF_LEVEL_GROUP && std::strcmp(n->name, "BOILER2") == 0) copy = n->item;
   ASSERT_NE(copy, nullptr);
   ForgeFixture::Select(copy);
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   ForgeFixture::Select(FindListItem("BOILER2", 1, nullptr));
   PtTestClick(DbForgeWidget("TAB4"));
   ASSERT_EQ(CntPoint, 4);
