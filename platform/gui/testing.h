@@ -64,6 +64,8 @@ int PtTestIsSet(PtWidget_t* widget);
 int PtTestIsVisible(PtWidget_t* widget);
 // The window manager's close of a window (as the title bar's close button).
 int PtTestWindowClose(PtWidget_t* window);
+// The window manager's resize of a window to w x h, as the operator drags its frame.
+int PtTestWindowResize(PtWidget_t* window, unsigned short w, unsigned short h);
 // Other window-manager events: Ph_WM_FOCUS (state 0 gained / 1 lost), Ph_WM_TOFRONT...
 int PtTestWindowEvent(PtWidget_t* window, unsigned long event_f, unsigned short state);
 // Renders the widget (a window: its contents) to a PNG file. 0 on success.

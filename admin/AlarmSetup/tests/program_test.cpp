@@ -69,11 +69,14 @@ class LayoutEditor : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
   }
   PtWidget_t* W(const char* name) { return PtTestFind(window_, name); }
-  void SetNumber(const char* name, int value) {
-    PtSetResource(W(name), Pt_ARG_NUMERIC_VALUE, value, 0);
-    PtCallbackInfo_t info{};
-    PtInvokeCallbackList(W(name), Pt_CB_NUMERIC_CHANGED, &info);
+  // The operator clicks the field, selects its text, types and presses Enter.
+  void Enter(const char* name, const std::string& text) {
+    PtTestClick(W(name));
+    PtTestKey(W(name), 'a', Pk_KM_Ctrl);
+    PtTestType(W(name), text.c_str());
+    PtTestKey(W(name), Pk_Return, 0);
   }
+  void SetNumber(const char* name, int value) { Enter(name, std::to_string(value)); }
   std::string SystemFile(const char* name) { return std::string(SystemDataPath()) + "/" + name; }
 
   ts::RunDir run_;
@@ -106,16 +109,13 @@ TEST_F(LayoutEditor, ControlsWriteTheLayoutAndTheFileMenuSavesIt) {
   EXPECT_EQ(PtGetLong(W("SNPos"), Pt_ARG_NUMERIC_VALUE), 150);
   EXPECT_EQ(std::string(PtTestText(W("Sample"))).substr(149, 10), " SSSSSSSS ");
   // The typed date pattern.
-  PtSetResource(W("DateFormatT"), Pt_ARG_TEXT_STRING, "YYYY-MM-DD hh:mm", 0);
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(W("DateFormatT"), Pt_CB_ACTIVATE, &info);
+  Enter("DateFormatT", "YYYY-MM-DD hh:mm");
   EXPECT_STREQ(GstAlmFormat.dateFormat, "0 1-8-3:4");
   EXPECT_STREQ(PtTestText(W("DateFormatT")), "YYYY-MM-DD hh:mm");
   // A refused pattern: the box, the pattern in force stays.
   gBoxes = 0;
   unsigned timer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
-  PtSetResource(W("DateFormatT"), Pt_ARG_TEXT_STRING, "DD.MM.DD", 0);
-  PtInvokeCallbackList(W("DateFormatT"), Pt_CB_ACTIVATE, &info);
+  Enter("DateFormatT", "DD.MM.DD");
   PtTestWait(100);
   EXPECT_EQ(gBoxes, 1);
   EXPECT_STREQ(GstAlmFormat.dateFormat, "0 1-8-3:4");

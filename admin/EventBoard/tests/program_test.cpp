@@ -598,11 +598,7 @@ TEST_F(EventDay, AnAcknowledgementLineIsWholeOnScreenInTheFileAndInPrint) {
     }
   }
   // The operator widens the window: the list follows it.
-  PhDim_t wide{1598, 600};
-  PtSetResource(window_, Pt_ARG_DIM, &wide, 0);
-  PtCallbackInfo_t resized{};
-  resized.reason = Pt_CB_RESIZE;
-  PtInvokeCallbackList(window_, Pt_CB_RESIZE, &resized);
+  PtTestWindowResize(window_, 1598, 600);
   PtTestWait(200);  // what the start left pending is done before the day is chosen
   PhArea_t list{};
   PtWidgetArea(EventListWidget_g, &list);
@@ -707,9 +703,10 @@ TEST_F(EventDay, ReadingOnKeepsTheFiltersTheListWasReadUnder) {
     SCOPED_TRACE(c.control);
     ShowDay("04.03.09");
     PtWidget_t* w = PtTestFind(window_, c.control);
-    PtSetResource(w, Pt_ARG_NUMERIC_VALUE, c.value, 0);
-    PtCallbackInfo_t info{};
-    PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, std::to_string(c.value).c_str());
+    PtTestKey(w, Pk_Return, 0);
     BuildEventList(0);  // scrolled to the end
     ASSERT_EQ(nTotalEventCount, 280u);
     EXPECT_NE(Line(140).find("E159 "), std::string::npos) << Line(140);

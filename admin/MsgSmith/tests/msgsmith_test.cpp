@@ -64,8 +64,10 @@ std::function<void(PtWidget_t*)> Enter(int number, const char* text) {
   return [number, text](PtWidget_t* edit) {
     if (number > 0) {
       PtWidget_t* field = ApGetWidgetPtr(edit, "MsgNumber");
-      PtSetResource(field, Pt_ARG_NUMERIC_VALUE, number, 0);
-      PtInvokeCallbackList(field, Pt_CB_NUMERIC_CHANGED, nullptr);
+      PtTestClick(field);
+      PtTestKey(field, 'a', Pk_KM_Ctrl);
+      PtTestType(field, std::to_string(number).c_str());
+      PtTestKey(field, Pk_Tab, 0);
     }
     if (text) {
       PtWidget_t* field = ApGetWidgetPtr(edit, "MsgEdit");

@@ -291,16 +291,12 @@ TEST_F(Window, AServerNameTypedTooLongIsRefused) {
   PtWidget_t* servers = PtTestFind(window_, "Server");
   ASSERT_NE(servers, nullptr);
   const std::string typed = "DEMO_BOILER_2X";
-  PtSetResource(servers, Pt_ARG_TEXT_STRING, typed.c_str(), 0);
-  PtListCallback_t pick{};
-  pick.item = typed.c_str();
-  pick.item_len = static_cast<unsigned short>(typed.size());
-  PtCallbackInfo_t picked{};
-  picked.reason_subtype = Pt_LIST_SELECTION_FINAL;
-  picked.cbdata = &pick;
   gBox = Box{};
   const unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
-  PtInvokeCallbackList(servers, Pt_CB_SELECTION, &picked);
+  PtTestClick(servers);
+  PtTestKey(servers, 'a', Pk_KM_Ctrl);
+  PtTestType(servers, typed.c_str());
+  PtTestKey(servers, Pk_Return, 0);
   PtAppRemoveTimer(timer);
   EXPECT_EQ(gBox.shown, 1);
   EXPECT_NE(gBox.text.find(typed), std::string::npos) << gBox.text;
@@ -445,8 +441,7 @@ TEST_F(Window, ARecordDeletedGivesItsIndexToNoneOfItsRow) {
   // Acknowledged before the table's next refresh (the row still shows DEBT awaiting it).
   gBox = {};
   unsigned answer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(PtTestFind(window_, "Ack"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(PtTestFind(window_, "Ack"));
   EXPECT_TRUE(PtTestWaitUntil([] { return gBox.shown > 0; }, 30000));
   PtAppRemoveTimer(answer);
   EXPECT_EQ(gBox.shown, 1);

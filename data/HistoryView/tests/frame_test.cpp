@@ -87,11 +87,13 @@ class Frame : public ::testing::Test {
     PtTestWait(50);
   }
   PtWidget_t* Find(const char* name) { return PtTestFind(HvWindow, name); }
-  // Runs a widget's callbacks of a reason as the operator's action would.
-  void Invoke(const char* name, long reason) {
-    PtCallbackInfo_t info{};
-    info.reason = reason;
-    PtInvokeCallbackList(Find(name), reason, &info);
+  // The operator clicks the field, selects its text, types and presses Enter.
+  void Enter(const char* name, const std::string& text) {
+    PtWidget_t* w = Find(name);
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, text.c_str());
+    PtTestKey(w, Pk_Return, 0);
   }
   const PhDim_t& Size(PtWidget_t* w) { return *static_cast<const PhDim_t*>(PtGetData(w, Pt_ARG_DIM, nullptr)); }
 
@@ -134,7 +136,7 @@ TEST_F(Frame, OneRecordsTreeAndTheHighSpeedMark) {
   ASSERT_EQ(CurrDBRec.record[0], 0);
   gBoxes.clear();
   const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
-  Invoke("hist_view_get_data", Pt_CB_ACTIVATE);
+  PtTestClick(Find("hist_view_get_data"));
   PtAppRemoveTimer(timer);
   EXPECT_EQ(gBoxes, std::vector<std::string>{Utf8(GetMsg(25012, nullptr))});
   PtDestroyWidget(HvWindow);
@@ -187,19 +189,16 @@ TEST_F(Frame, DayTimeAndServerChoices) {
   const double newest = CurrDate;
   EXPECT_GT(newest, 0);
   // A day not among the history files is restored; the newest file's day is taken.
-  PtSetResource(Find("hist_view_date"), Pt_ARG_TEXT_STRING, "01.01.99", 0);
-  Invoke("hist_view_date", Pt_CB_ACTIVATE);
+  Enter("hist_view_date", "01.01.99");
   EXPECT_DOUBLE_EQ(CurrDate, newest);
   char shown[16];
   const time_t at = time_t(newest);
   std::strftime(shown, sizeof shown, "%d.%m.%y", std::localtime(&at));
   EXPECT_STREQ(PtTestText(Find("hist_view_date")), shown);
   // "25:00:00" is restored; "01:00:00" is taken.
-  PtSetResource(Find("hist_view_time"), Pt_ARG_TEXT_STRING, "25:00:00", 0);
-  Invoke("hist_view_time", Pt_CB_ACTIVATE);
+  Enter("hist_view_time", "25:00:00");
   EXPECT_STREQ(PtTestText(Find("hist_view_time")), "00:00:00");
-  PtSetResource(Find("hist_view_time"), Pt_ARG_TEXT_STRING, "01:00:00", 0);
-  Invoke("hist_view_time", Pt_CB_ACTIVATE);
+  Enter("hist_view_time", "01:00:00");
   EXPECT_DOUBLE_EQ(CurrTime, 3600);
 
   // Pages of LEVEL from yesterday's midnight.
@@ -209,8 +208,7 @@ TEST_F(Frame, DayTimeAndServerChoices) {
     std::strftime(t, sizeof t, "%d.%m.%y", std::localtime(&y));
     return std::string(t);
   }();
-  PtSetResource(Find("hist_view_date"), Pt_ARG_TEXT_STRING, yesterday.c_str(), 0);
-  Invoke("hist_view_date", Pt_CB_ACTIVATE);
+  Enter("hist_view_date", yesterday.c_str());
   EXPECT_DOUBLE_EQ(CurrDate, day_);
   CurrTime = 0;
   PtTestSelect(HvTree, 1);  // opens the group
@@ -232,9 +230,7 @@ TEST_F(Frame, DayTimeAndServerChoices) {
   EXPECT_TRUE(PtWidgetIsRealized(HDataArr[0].time));
 
   // A time typed in is taken as it is typed, then Enter: the pages of the time before go.
-  PtSetResource(Find("hist_view_time"), Pt_ARG_TEXT_STRING, "00:30:00", 0);
-  Invoke("hist_view_time", Pt_CB_TEXT_CHANGED);
-  Invoke("hist_view_time", Pt_CB_ACTIVATE);
+  Enter("hist_view_time", "00:30:00");
   EXPECT_DOUBLE_EQ(CurrTime, 1800);
   EXPECT_EQ(PrevPageNum, 0);
   EXPECT_FALSE(PtWidgetIsRealized(HDataArr[0].time));

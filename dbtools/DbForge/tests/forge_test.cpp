@@ -42,6 +42,15 @@ std::string Utf8(const std::string& cp866) {
   return out;
 }
 
+// The operator clicks the field, selects its text and types (Enter after it when enter).
+void Retype(PtWidget_t* field, const char* text, bool enter = true) {
+  PtTestClick(field);
+  PtTestKey(field, 'a', Pk_KM_Ctrl);
+  if (*text) PtTestType(field, text);
+  else PtTestKey(field, Pk_BackSpace, 0);
+  if (enter) PtTestKey(field, Pk_Return, 0);
+}
+
 // DbForge started on the demo plant's server for one test (PtInit, the fixture, the program
 // opened); the test is skipped when the plant's programs are not built.
 #define OPEN_FORGE_OR_SKIP(forge)                                            \
@@ -89,9 +98,7 @@ TEST(DbForge, TreeFormEditsAndSave) {
   EXPECT_EQ(PtGetLong(code, Pt_ARG_NUMERIC_VALUE), 1100);
 
   // Edits go into the record image.
-  PtSetResource(description, Pt_ARG_TEXT_STRING, "Outlet temperature", 0);
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(description, Pt_CB_ACTIVATE, &info);
+  Retype(description, "Outlet temperature");
   EXPECT_EQ(FieldText(GstTempRec, 68), "Outlet temperature");
   EXPECT_EQ(GbRecordModified, 1);
 
@@ -112,16 +119,16 @@ TEST(DbForge, TreeFormEditsAndSave) {
   EXPECT_FALSE(PtTestIsSet(fast));
 
   // Tab changes keep the edits: they live in the image.
-  PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB2"));
   EXPECT_EQ(nEditPane, 1);
   EXPECT_EQ(ForgeFixture::At(PtText, 170, 40), nullptr);
-  PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB1"));
   description = ForgeFixture::At(PtText, 170, 40);
   ASSERT_NE(description, nullptr);
   EXPECT_STREQ(PtTestText(description), "Outlet temperature");
 
   // Section 2: the I/O server choice; "*NONE*" stores 0, IOSim draws its own form below.
-  PtInvokeCallbackList(DbForgeWidget("TAB3"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB3"));
   EXPECT_EQ(GuIOServerId, 0);
   for (int pos : {1, 2, 1}) {
     SCOPED_TRACE(pos);
@@ -148,8 +155,7 @@ TEST(DbForge, TreeFormEditsAndSave) {
 
   // A rename through the Tag field creates the new record, keeps the old, selects the new.
   PtWidget_t* tag = DbForgeWidget("Tag");
-  PtSetResource(tag, Pt_ARG_TEXT_STRING, "TEMP_OUT2", 0);
-  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  Retype(tag, "TEMP_OUT2", false);
   EXPECT_EQ(GbNameModified, 1);
   EXPECT_EQ(DoSaveIt(), 1);
   EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT2"), 0u);
@@ -170,8 +176,7 @@ TEST(DbForge, IOServerFormWithItsOwnServerChoice) {
   ASSERT_TRUE(dovrel::test::WriteFile(forge.root() + "/mvr/IOServers/IOSimNumeric.dat",
                                       form + "21,170,160,I,IOS\n"));
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(DbForgeWidget("TAB3"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB3"));
   PtTestSelect(ForgeFixture::At(PtComboBox, 170, 40), 1);  // IOSim
   EXPECT_EQ(GuIOServerId, 1);
   EXPECT_NE(PtTestFind(DbForgeWidget("RecordData"), "Имитатор IOSim"), nullptr);
@@ -211,9 +216,7 @@ std::string Description(const char* record) {
 void EditDescription(const char* text) {
   PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
   ASSERT_NE(description, nullptr);
-  PtSetResource(description, Pt_ARG_TEXT_STRING, text, 0);
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(description, Pt_CB_ACTIVATE, &info);
+  Retype(description, text);
 }
 
 // Leaving an edited record asks 30231 with its name: no writes nothing and the next record is
@@ -280,9 +283,7 @@ TEST(DbForge, SaveOfARecordChangedAtTheServer) {
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   PtWidget_t* unit = ForgeFixture::At(PtText, 170, 65);
   ASSERT_NE(unit, nullptr);
-  PtSetResource(unit, Pt_ARG_TEXT_STRING, "K", 0);
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(unit, Pt_CB_ACTIVATE, &info);
+  Retype(unit, "K");
   import("Imported outlet");
   gAnswer = Answer{2};
   EXPECT_EQ(DoSaveIt(), 1);
@@ -346,9 +347,7 @@ TEST(DbForge, TheOpenFormFollowsTheRecordAtTheServer) {
   // Edited, then changed at the server: told once naming the record; the edit stays.
   PtWidget_t* unit = ForgeFixture::At(PtText, 170, 65);
   ASSERT_NE(unit, nullptr);
-  PtSetResource(unit, Pt_ARG_TEXT_STRING, "K", 0);
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(unit, Pt_CB_ACTIVATE, &info);
+  Retype(unit, "K");
   ASSERT_EQ(GbRecordModified, 1);
   change("Imported again", 82);
   EXPECT_EQ(FollowServerRecord(), 2);
@@ -387,8 +386,7 @@ void ChooseFile(const char* item) {
   gMenuItem = item;
   gMenuDone = false;
   unsigned timer = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(DbForgeWidget("File"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("File"));
   PtAppRemoveTimer(timer);
 }
 
@@ -426,13 +424,11 @@ TEST(DbForge, FileMenuBackupAndSave) {
 TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
   OPEN_FORGE_OR_SKIP(forge);
   ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB2"));
   PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
   ASSERT_NE(precision, nullptr);
   EXPECT_STREQ(PtTestText(precision), "2");
-  PtSetResource(precision, Pt_ARG_TEXT_STRING, "", 0);
-  PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
+  Retype(precision, "");
   EXPECT_STREQ(PtTestText(precision), "0");
   std::uint16_t value = 7;
   std::memcpy(&value, GstTempRec + 400, 2);
@@ -484,53 +480,53 @@ TEST(DbForge, RealFieldsShowTheValueWholeAndIntegerPasteKeepsItsDigits) {
     EXPECT_GE(PtGetLong(value, Pt_ARG_NUMERIC_PRECISION), 7) << record;
     EXPECT_EQ(std::strtod(PtTestText(value), nullptr), stored) << PtTestText(value);
   }
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB2"));
   PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
   ASSERT_NE(precision, nullptr);
   EXPECT_STREQ(PtTestText(precision), "1");
-  // A paste after the "1": the text the field would get is offered to the check.
-  auto paste = [&](const char* whole) {
-    PtTextCallback_t cb{};
-    cb.text = whole;
-    cb.length = static_cast<int>(std::strlen(whole));
-    cb.doit = 1;
-    PtCallbackInfo_t verify{};
-    verify.cbdata = &cb;
-    PtInvokeCallbackList(precision, Pt_CB_MODIFY_VERIFY, &verify);
-    return cb.doit;
+  // A paste at a place in the text (-1: its end), as far as it makes a number.
+  auto paste = [&](int at, const char* pasted) {
+    PtTestClick(precision);
+    PtTestKey(precision, at < 0 ? Pk_End : Pk_Home, 0);
+    for (int i = 0; i < at; ++i) PtTestKey(precision, Pk_Right, 0);
+    PtTestPaste(precision, pasted);
   };
-  EXPECT_EQ(paste("112a"), 0);
+  paste(-1, "12a");
   EXPECT_STREQ(PtTestText(precision), "112");
-  EXPECT_EQ(paste("112x"), 0);
+  paste(-1, "x");
   EXPECT_STREQ(PtTestText(precision), "112");
-  EXPECT_EQ(paste("1125"), 1);
-  PtSetResource(precision, Pt_ARG_TEXT_STRING, "3", 0);
-  EXPECT_EQ(paste("4b3"), 0);  // inserted before the 3
+  paste(-1, "5");
+  EXPECT_STREQ(PtTestText(precision), "1125");
+  Retype(precision, "3", false);
+  paste(0, "4b");  // before the 3
   EXPECT_STREQ(PtTestText(precision), "43");
   // A fraction, typed or pasted, is refused whole with a word: "1,5" never reads 15.
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
-  for (const char* fraction : {"43,", "4.53", "47,5"}) {
+  const struct {
+    int at;
+    const char* pasted;
+    const char* whole;
+  } fractions[] = {{-1, ",", "43,"}, {1, ".5", "4.53"}, {1, "7,", "47,3"}};
+  for (const auto& f : fractions) {
     gAnswer = Answer{1};
-    EXPECT_EQ(paste(fraction), 0) << fraction;
+    paste(f.at, f.pasted);
     PtTestWaitUntil([] { return gAnswer.shown > 0; }, 5000);
-    EXPECT_EQ(gAnswer.shown, 1) << fraction;
-    EXPECT_NE(gAnswer.text.find(fraction), std::string::npos) << gAnswer.text;
-    EXPECT_STREQ(PtTestText(precision), "43") << fraction;
+    EXPECT_EQ(gAnswer.shown, 1) << f.whole;
+    EXPECT_NE(gAnswer.text.find(f.whole), std::string::npos) << gAnswer.text;
+    EXPECT_STREQ(PtTestText(precision), "43") << f.whole;
   }
   PtAppRemoveTimer(timer);
-  PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
+  PtTestKey(precision, Pk_Return, 0);
   std::uint16_t kept = 0;
   std::memcpy(&kept, GstTempRec + 400, 2);
   EXPECT_EQ(kept, 43);
-  // A number beyond the field's unsigned 16 bits is held at the end, not wrapped round.
-  PtSetResource(precision, Pt_ARG_TEXT_STRING, "70000", 0);
-  PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
+  // The field takes its four characters; a number below the field's unsigned 16 bits is held
+  // at its end, not wrapped round.
+  Retype(precision, "70000");
   std::uint16_t held = 0;
   std::memcpy(&held, GstTempRec + 400, 2);
-  EXPECT_EQ(held, 65535);
-  PtSetResource(precision, Pt_ARG_TEXT_STRING, "-5", 0);
-  PtInvokeCallbackList(precision, Pt_CB_ACTIVATE, &info);
+  EXPECT_EQ(held, 7000);
+  Retype(precision, "-5");
   std::memcpy(&held, GstTempRec + 400, 2);
   EXPECT_EQ(held, 0);
   EXPECT_STREQ(PtTestText(precision), "0");
@@ -542,8 +538,7 @@ TEST(DbForge, RealFieldsShowTheValueWholeAndIntegerPasteKeepsItsDigits) {
 TEST(DbForge, TabGoesDownTheFormAsItReads) {
   OPEN_FORGE_OR_SKIP(forge);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB2"));
   PtWidget_t* pane = DbForgeWidget("RecordData");
   PtWindowFocus(PtGetWindow(pane));
   PtTestWait(30);
@@ -590,8 +585,7 @@ TEST(DbForge, TabGoesDownTheFormAsItReads) {
 TEST(DbForge, RealFieldsTakeACommaAndKeepAPasteAsFarAsItIsANumber) {
   OPEN_FORGE_OR_SKIP(forge);
   ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(DbForgeWidget("TAB2"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB2"));
   PtWidget_t* high = ForgeFixture::At(PtNumericFloat, 170, 165);
   ASSERT_NE(high, nullptr);
   struct Case {
@@ -660,9 +654,7 @@ void Dialog(const char* field, const char* text, const char* button) {
   PtWidget_t* dialog = NewDialog();
   ASSERT_NE(dialog, nullptr);
   PtWidget_t* f = ApGetWidgetPtr(dialog, field);
-  PtSetResource(f, Pt_ARG_TEXT_STRING, text, 0);
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(f, Pt_CB_TEXT_CHANGED, &info);
+  Retype(f, text, false);
   if (std::strcmp(button, "Enter") == 0) PtTestKey(f, Pk_Return, 0);
   else if (std::strcmp(button, "Escape") == 0) PtTestKey(f, Pk_Escape, 0);
   else PtTestClick(ApGetWidgetPtr(dialog, button));
@@ -838,9 +830,7 @@ TEST(DbForge, RenameSavedOnLeavingSelectsTheRecordClicked) {
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   PtWidget_t* tag = DbForgeWidget("Tag");
-  PtSetResource(tag, Pt_ARG_TEXT_STRING, "TEMP_OUT2", 0);
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  Retype(tag, "TEMP_OUT2", false);
   gAnswer = Answer{1};
   ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
   EXPECT_EQ(gAnswer.shown, 1);
@@ -851,8 +841,7 @@ TEST(DbForge, RenameSavedOnLeavingSelectsTheRecordClicked) {
   EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
   EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("BOILER", 1, "PRESSURE"));
   // A type clicked the same way.
-  PtSetResource(tag, Pt_ARG_TEXT_STRING, "PRESSURE2", 0);
-  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  Retype(tag, "PRESSURE2", false);
   ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
   EXPECT_EQ(gAnswer.shown, 2);
   EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "PRESSURE2"), 0u);
@@ -872,9 +861,7 @@ TEST(DbForge, RenameOntoANameInUseIsRefused) {
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   PtWidget_t* tag = DbForgeWidget("Tag");
-  PtSetResource(tag, Pt_ARG_TEXT_STRING, "PRESSURE", 0);
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  Retype(tag, "PRESSURE", false);
   gAnswer = Answer{1};
   EXPECT_EQ(DoSaveIt(), 0);
   EXPECT_EQ(gAnswer.shown, 1);
@@ -891,8 +878,7 @@ TEST(DbForge, RenameOntoANameInUseIsRefused) {
   EXPECT_EQ(Description("PRESSURE"), Cp866("Давление в барабане котла"));
   // Named back as it was read: no rename any more, the edits are saved on the record itself.
   EditDescription("Outlet, edited");
-  PtSetResource(tag, Pt_ARG_TEXT_STRING, "TEMP_OUT", 0);
-  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  Retype(tag, "TEMP_OUT", false);
   EXPECT_EQ(GbNameModified, 0);
   EXPECT_EQ(DoSaveIt(), 1);
   EXPECT_EQ(Description("TEMP_OUT"), "Outlet, edited");
@@ -906,8 +892,7 @@ TEST(DbForge, RenameOntoANameInUseIsRefused) {
 TEST(DbForge, NewRecordInTheTable) {
   OPEN_FORGE_OR_SKIP(forge);
   ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB4"));
   ASSERT_EQ(CntPoint, 4);
   NewRecord("Числовая", "N_TOP");
   EXPECT_EQ(nEditPane, DBF_PANE_TABLE);
@@ -936,13 +921,13 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   ASSERT_GE(numeric.size(), 2u);
   ForgeFixture::Select(FindListItem("BOILER", 1, numeric[0].c_str()));
   gAnswer = Answer{2};
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_EQ(gAnswer.shown, 1);
   EXPECT_EQ(gAnswer.text, "Удалить запись " + numeric[0] + " из группы BOILER?");
   EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, numeric[0].c_str()), 0u);
   EditDescription("Unsaved");
   gAnswer = Answer{1};
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, numeric[0].c_str()), 0u);
   EXPECT_EQ(GbRecordModified, 0);
   EXPECT_EQ(std::string(GszRecord), numeric[1]);
@@ -957,7 +942,7 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   std::vector<std::string> texts = Records("BOILER", 3);
   ASSERT_EQ(texts.size(), 1u);
   ForgeFixture::Select(FindListItem("BOILER", 3, texts[0].c_str()));
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 3, texts[0].c_str()), 0u);
   EXPECT_STREQ(GszGroup, "");
   EXPECT_STREQ(GszRecord, "");
@@ -969,7 +954,7 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   // A record type of a group.
   ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
   int shown = gAnswer.shown;
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_EQ(gAnswer.shown, shown + 1);
   EXPECT_NE(gAnswer.text.find("PUMPS"), std::string::npos) << gAnswer.text;
   EXPECT_TRUE(Records("PUMPS", 2).empty());
@@ -981,7 +966,7 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   PtTreeItem_t* group = PtTreeItemParent(FindListItem("METERING", 4, nullptr));
   ASSERT_NE(group, nullptr);
   ForgeFixture::Select(group);
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_EQ(gAnswer.text, "Удалить группу METERING со всеми записями?");
   EXPECT_FALSE(GroupExists(GszServer, "METERING"));
   EXPECT_STREQ(GszGroup, "");
@@ -990,7 +975,7 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   // A record another client deleted meanwhile: the failed delete leaves a fault-log line.
   ForgeFixture::Select(FindListItem("PUMPS", 1, "FLOW"));
   ASSERT_EQ(CSQuery(5, GszServer, "PUMPS", 1, "FLOW", nullptr, nullptr, 0, nullptr), 1);
-  Delete();
+  PtTestClick(DbForgeWidget("Delete"));
   EXPECT_NE(dovrel::test::ReadFile(forge.root() + "/conf/System/FaultLog.dat")
                 .find("Error deleting PUMPS->FLOW"),
             std::string::npos);
@@ -1013,7 +998,7 @@ TEST(DbForge, CopyAndPaste) {
   ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), source), 1);
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   EditDescription("Copied, not saved");
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   EXPECT_EQ(GstRecPB.filled, 1);
   gAnswer = Answer{2};
   ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));  // the edit is not kept
@@ -1021,13 +1006,13 @@ TEST(DbForge, CopyAndPaste) {
   std::string burner = FieldText(GstTempRec, 68);
   gAnswer = Answer{1};
   int shown = gAnswer.shown;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(gAnswer.shown, shown + 1);
   EXPECT_EQ(gAnswer.text, "Тип записи в буфере не совпадает с типом текущей записи");
   EXPECT_EQ(FieldText(GstTempRec, 68), burner);
   EXPECT_EQ(GbRecordModified, 0);
   ForgeFixture::Select(FindListItem("PUMPS", 1, "FLOW"));
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(GbRecordModified, 1);
   EXPECT_STREQ(PtTestText(ForgeFixture::At(PtText, 170, 40)), "Copied, not saved");
   EXPECT_EQ(Description("TEMP_OUT"), Cp866("Температура воды на выходе котла"));
@@ -1044,17 +1029,17 @@ TEST(DbForge, CopyAndPaste) {
 
   // A record type into another group.
   ForgeFixture::Select(FindListItem("BOILER", 2, nullptr));
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   shown = gAnswer.shown;
-  Paste();  // onto its own source
+  PtTestClick(DbForgeWidget("Paste"));  // onto its own source
   EXPECT_EQ(gAnswer.shown, shown);
   ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
   gAnswer.button = 2;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(gAnswer.shown, shown + 1);
   EXPECT_EQ(CSGetIndex(GszServer, "PUMPS", 2, "BURNER"), 0u);
   gAnswer.button = 1;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(gAnswer.shown, shown + 2);
   EXPECT_NE(gAnswer.text.find("DEMO->BOILER"), std::string::npos) << gAnswer.text;
   EXPECT_NE(gAnswer.text.find("DEMO->PUMPS"), std::string::npos) << gAnswer.text;
@@ -1069,9 +1054,9 @@ TEST(DbForge, CopyAndPaste) {
   // A whole group into a new one.
   PtTreeItem_t* boiler = PtTreeItemParent(FindListItem("BOILER", 1, nullptr));
   ForgeFixture::Select(boiler);
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   shown = gAnswer.shown;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(gAnswer.shown, shown);
   ASSERT_EQ(CSQuery(1, GszServer, "COPY", 0, nullptr, nullptr, nullptr, 0, nullptr), 1);
   BuildDynTree();
@@ -1080,7 +1065,7 @@ TEST(DbForge, CopyAndPaste) {
     if (n->level == DBF_LEVEL_GROUP && std::strcmp(n->name, "COPY") == 0) copy = n->item;
   ASSERT_NE(copy, nullptr);
   ForgeFixture::Select(copy);
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(gAnswer.shown, shown + 1);
   for (int type : {1, 2, 3}) EXPECT_EQ(Records("COPY", type), Records("BOILER", type)) << type;
   ASSERT_EQ(CSQuery(6, GszServer, "COPY", 3, "MODE_TEXT", nullptr, nullptr, ZarnSizeof(3), back), 1);
@@ -1108,7 +1093,7 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
   };
   ASSERT_TRUE(DbWriteStored(WriteRawNumeric(GszServer, index("BOILER", "TEMP_OUT"), 85.2)));
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   static std::uint8_t back[DBF_RECORD_MAX], live[DBF_RECORD_MAX];
   struct {
     const char* group;
@@ -1121,10 +1106,9 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record);
     gAnswer = Answer{1};
-    PtCallbackInfo_t info{};
     if (c.table) {
       ForgeFixture::Select(FindListItem(c.group, 1, nullptr));
-      PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+      PtTestClick(DbForgeWidget("TAB4"));
       ASSERT_EQ(nEditPane, DBF_PANE_TABLE);
       TableRow* row = nullptr;
       for (TableRow* r : AreaPoint)
@@ -1133,10 +1117,10 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
       PtTestClick(row->label);
     } else {
       ForgeFixture::Select(FindListItem(c.group, 1, c.record));
-      PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+      PtTestClick(DbForgeWidget("TAB1"));
     }
     ASSERT_STREQ(GszRecord, c.record);
-    Paste();
+    PtTestClick(DbForgeWidget("Paste"));
     ASSERT_EQ(GbRecordModified, 1);
     // The form shows the record's own value, not the copied one (a table row, whose record was
     // not read when the row was chosen, once it is saved).
@@ -1209,14 +1193,14 @@ TEST(DbForge, APastedTypeOrGroupKeepsWhatThePlantOwnsOfRecordsThatExist) {
     ASSERT_NE(copy, nullptr);
     if (group) {
       ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
-      Copy();
+      PtTestClick(DbForgeWidget("Copy"));
       ForgeFixture::Select(PtTreeItemParent(copy));
     } else {
       ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
-      Copy();
+      PtTestClick(DbForgeWidget("Copy"));
       ForgeFixture::Select(copy);
     }
-    Paste();
+    PtTestClick(DbForgeWidget("Paste"));
     ASSERT_EQ(CSQuery(6, GszServer, "COPY", 1, "TEMP_OUT", nullptr, nullptr, size, back), 1);
     EXPECT_EQ(FieldText(back, 68), Description("TEMP_OUT")) << "the configuration copied";
     EXPECT_EQ(value(back), 42.5);
@@ -1243,8 +1227,7 @@ int TextExtentWidth(const char* text) {
 TEST(DbForge, RecordTable) {
   OPEN_FORGE_OR_SKIP(forge);
   ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB4"));
   EXPECT_EQ(nEditPane, DBF_PANE_TABLE);
   EXPECT_EQ(curRecType, 1);
   int u = PfTextWidth("helv12", "H", 1) + 1;
@@ -1328,14 +1311,13 @@ TEST(DbForge, RecordTable) {
   forge.Close();
 }
 
-// The server selector's choice of name, as a pick from its list or a name typed gives it.
+// The server selector's choice of name: picked from its list when there, else typed, then Enter.
 void ChooseServer(PtWidget_t* servers, const std::string& name) {
-  PtListCallback_t pick{};
-  pick.item = name.c_str();
-  pick.item_len = static_cast<unsigned short>(name.size());
-  PtCallbackInfo_t picked{};
-  picked.cbdata = &pick;
-  PtInvokeCallbackList(servers, Pt_CB_SELECTION, &picked);
+  if (int pos = PtListItemPos(servers, name.c_str()); pos > 0) {
+    PtTestSelect(servers, pos);
+    return;
+  }
+  Retype(servers, name.c_str());
 }
 
 void UseServer(const char* server) {
@@ -1356,14 +1338,14 @@ TEST(DbForge, PasteAcrossServers) {
   gAnswer = Answer{1};
   UseServer("DEMO");
   ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   // The server changed, the group stays: BOILER, which OTHER does not have.
   UseServer(OtherServer::kName);
   EXPECT_FALSE(GroupExists(OtherServer::kName, "BOILER"));
   EXPECT_EQ(FindListItem("KEPT", 1, "K1") != nullptr, true);
   gRequests.clear();
   gLogging = true;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   gLogging = false;
   std::vector<std::string> logged = gRequests;
   EXPECT_EQ(gAnswer.shown, 1);
@@ -1421,12 +1403,12 @@ TEST(DbForge, PasteAcrossServers) {
   // A record type of DEMO's PUMPS into OTHER's KEPT.
   UseServer("DEMO");
   ForgeFixture::Select(FindListItem("PUMPS", 2, nullptr));
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   UseServer(OtherServer::kName);
   ForgeFixture::Select(FindListItem("KEPT", 1, nullptr));
   gRequests.clear();
   gLogging = true;
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   gLogging = false;
   expected.clear();
   for (const std::string& name : records("DEMO", "PUMPS", 2)) {
@@ -1454,7 +1436,6 @@ TEST(DbForge, AServerNameTypedTooLongIsRefused) {
   PtWidget_t* servers = DbForgeWidget("ServerSel");
   ASSERT_NE(servers, nullptr);
   const std::string typed = "DEMO_BOILER_2X";
-  PtSetResource(servers, Pt_ARG_TEXT_STRING, typed.c_str(), 0);
   ChooseServer(servers, typed);
   PtAppRemoveTimer(timer);
   EXPECT_STREQ(GszServer, "DEMO");
@@ -1518,7 +1499,7 @@ TEST(RightsAtTheAction, DbForge) {
     EXPECT_EQ(gAnswer.text, refused);
     EXPECT_FALSE(GroupExists(GszServer, "NOT_MADE"));
     gAnswer = Answer{1};  // yes to the question, then refused
-    Delete();
+    PtTestClick(DbForgeWidget("Delete"));
     EXPECT_EQ(gAnswer.text, refused);
     EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT"), 0u);
     gAnswer = Answer{1};

@@ -175,8 +175,7 @@ class Table : public ::testing::Test {
   }
   static void ShowTable(const char* group, int type) {
     ForgeFixture::Select(FindListItem(group, type, nullptr));
-    PtCallbackInfo_t info{};
-    PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+    PtTestClick(DbForgeWidget("TAB4"));
   }
   static PtWidget_t* Cell(int col, int row) { return ColumnPosition.at(col).cells.at(row); }
   static std::string Text(int col, int row) { return PtTestText(Cell(col, row)); }
@@ -699,8 +698,7 @@ TEST_F(Table, SaveQuestionOnTabChangeInsertAndRemove) {
     EXPECT_EQ(Text(kN, 3), "255");
     gAnswer.button = answer;
     size_t asked = gAnswer.seen.size();
-    PtCallbackInfo_t info{};
-    PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+    PtTestClick(DbForgeWidget("TAB1"));
     ASSERT_EQ(gAnswer.seen.size(), asked + 1);
     EXPECT_EQ(gAnswer.seen.back(), "Строки таблицы изменены. Сохранить их на сервере?");
     EXPECT_EQ(FlagChange, 0);
@@ -727,7 +725,7 @@ TEST_F(Table, SaveQuestionOnTabChangeInsertAndRemove) {
     PtTestClick(AreaPoint[0]->label);
     EXPECT_STREQ(GszRecord, name);
     EXPECT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
-    Delete();
+    PtTestClick(DbForgeWidget("Delete"));
     EXPECT_EQ(CSGetIndex(GszServer, "ONE", 5, name), 0u);
     EXPECT_STREQ(GszRecord, "");
     EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), " ");
@@ -764,11 +762,11 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
   gRec[240] = 0x5A;
   ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, "A10", nullptr, nullptr, ZarnSizeof(5), gRec), 1);
 
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   EXPECT_EQ(GstRecPB.filled, 1);
   PtTestClick(AreaPoint[3]->label);
   EXPECT_STREQ(GszRecord, "DFF");
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   EXPECT_EQ(Text(kT, 3), "10x");
   EXPECT_EQ(Text(kN, 3), "10");
   EXPECT_EQ(GbRecordModified, 1);
@@ -783,9 +781,9 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
   // Renamed in the Tag field: saved as a new record, its row below the highlighted one.
   PtTestClick(AreaPoint[1]->label);
   PtWidget_t* tag = DbForgeWidget("Tag");
-  PtSetResource(tag, Pt_ARG_TEXT_STRING, "B9COPY", 0);
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(tag, Pt_CB_TEXT_CHANGED, &info);
+  PtTestClick(tag);
+  PtTestKey(tag, 'a', Pk_KM_Ctrl);
+  PtTestType(tag, "B9COPY");
   EXPECT_EQ(DoSaveIt(), 1);
   EXPECT_NE(CSGetIndex(GszServer, "TABLE", 5, "B9COPY"), 0u);
   EXPECT_NE(CSGetIndex(GszServer, "TABLE", 5, "B9"), 0u);
@@ -806,12 +804,11 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
 // server holds it, not the image the table cleared.
 TEST_F(Table, CopyWithoutHighlightedRowTakesTheRecord) {
   ForgeFixture::Select(FindListItem("TABLE", 5, "B9"));
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB4"));
   ASSERT_EQ(CntPoint, 4);
   ASSERT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
   ASSERT_EQ(wgt_Point, nullptr);
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   EXPECT_EQ(GstRecPB.filled, 1);
   EXPECT_STREQ(reinterpret_cast<const char*>(GstRecPB.image + 68), "9");
   EXPECT_EQ(Get<std::uint16_t>(GstRecPB.image, 270), 300);
@@ -823,8 +820,7 @@ TEST_F(Table, FormAfterTableShowsTheRowRecord) {
   ShowTable("TABLE", 5);
   PtTestClick(AreaPoint[1]->label);
   ASSERT_STREQ(GszRecord, "B9");
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB1"));
   PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
   ASSERT_NE(description, nullptr);
   EXPECT_STREQ(PtTestText(description), "9");
@@ -832,12 +828,12 @@ TEST_F(Table, FormAfterTableShowsTheRowRecord) {
   ASSERT_TRUE(ReadRecord("TABLE", 5, "B9"));
   EXPECT_EQ(Get<std::uint16_t>(gRec, 270), 300);
   // A record pasted onto a row goes with it into the form.
-  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB4"));
   PtTestClick(AreaPoint[0]->label);
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   PtTestClick(AreaPoint[3]->label);
-  Paste();
-  PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("Paste"));
+  PtTestClick(DbForgeWidget("TAB1"));
   description = ForgeFixture::At(PtText, 170, 40);
   ASSERT_NE(description, nullptr);
   EXPECT_STREQ(PtTestText(description), "10");
@@ -1017,7 +1013,7 @@ TEST(TableDemo, CopiedGroupColumnEditedAndSaved) {
   gAnswer = Answer{};
   gAnswer.button = 1;
   ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
-  Copy();
+  PtTestClick(DbForgeWidget("Copy"));
   ASSERT_EQ(CSQuery(1, GszServer, "BOILER2", 0, nullptr, nullptr, nullptr, 0, nullptr), 1);
   BuildDynTree();
   PtTreeItem_t* copy = nullptr;
@@ -1025,10 +1021,9 @@ TEST(TableDemo, CopiedGroupColumnEditedAndSaved) {
     if (n->level == DBF_LEVEL_GROUP && std::strcmp(n->name, "BOILER2") == 0) copy = n->item;
   ASSERT_NE(copy, nullptr);
   ForgeFixture::Select(copy);
-  Paste();
+  PtTestClick(DbForgeWidget("Paste"));
   ForgeFixture::Select(FindListItem("BOILER2", 1, nullptr));
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(DbForgeWidget("TAB4"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB4"));
   ASSERT_EQ(CntPoint, 4);
   int units = -1;
   for (size_t c = 0; c < ColumnPosition.size(); ++c)
@@ -1046,7 +1041,7 @@ TEST(TableDemo, CopiedGroupColumnEditedAndSaved) {
   PtAppRemoveTimer(menu);
   std::vector<std::string> names;
   for (TableRow* row : AreaPoint) names.push_back(RowName(row));
-  PtInvokeCallbackList(DbForgeWidget("TAB1"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(DbForgeWidget("TAB1"));
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(ReadRecord("BOILER2", 1, name.c_str()));

@@ -405,6 +405,12 @@ int PtTestWindowClose(PtWidget_t* win) {
   PtProcessPending();
   return 0;
 }
+int PtTestWindowResize(PtWidget_t* win, unsigned short w, unsigned short h) {
+  if (!gui_alive(win) || !win->qw || !win->qw->isWindow()) return -1;
+  win->qw->resize(w, h);
+  PtProcessPending();
+  return 0;
+}
 int PtTestWindowEvent(PtWidget_t* win, unsigned long event_f, unsigned short state) {
   if (!gui_alive(win)) return -1;
   if (event_f == Ph_WM_CLOSE) return PtTestWindowClose(win);

@@ -167,6 +167,27 @@ TEST_F(Scrolling, AContainerTellsItsNewSize) {
   EXPECT_EQ(seen.widths, (std::vector<int>{300, 250}));
 }
 
+// The operator's resize of a window is told to its resize callbacks; the program's own is not.
+TEST_F(Scrolling, AWindowResizedByTheOperatorTellsItsNewSize) {
+  struct Sizes {
+    std::vector<int> widths;
+  } seen;
+  PtAddCallback(win, Pt_CB_RESIZE, [](PtWidget_t* w, void* d, PtCallbackInfo_t*) -> int {
+    PhArea_t a{};
+    PtWidgetArea(w, &a);
+    static_cast<Sizes*>(d)->widths.push_back(a.size.w);
+    return Pt_CONTINUE;
+  }, &seen);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  seen.widths.clear();
+  EXPECT_EQ(PtTestWindowResize(win, 500, 300), 0);
+  PhDim_t dim{450, 300};
+  PtSetResource(win, Pt_ARG_DIM, &dim, 0);
+  PtTestWait(20);
+  EXPECT_EQ(seen.widths, std::vector<int>{500});
+}
+
 TEST_F(Scrolling, LabelTextFollowsItsAlignment) {
   struct Case {
     long align;

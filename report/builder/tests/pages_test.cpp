@@ -386,7 +386,7 @@ TEST_F(ReportWindow, AFailedSaveKeepsTheFormAndTheProgram) {
 
 TEST_F(ReportWindow, FileMenuFollowsTheFormsState) {
   auto entries = [] {
-    post_menu_cb(File_wgt, nullptr, nullptr);
+    PtTestClick(File_wgt);
     PtTestWait(10);
     std::vector<std::string> out;
     PtWidget_t* menu = PtWidgetChildBack(File_wgt);
@@ -413,10 +413,7 @@ TEST_F(ReportWindow, FileMenuFollowsTheFormsState) {
 TEST_F(ReportWindow, AResizedPageAreaIsWrittenWithTheForm) {
   ReportForm form;
   Open(&form);
-  PhDim_t size{900, 640};
-  PtSetResource(window, Pt_ARG_DIM, &size, 0);
-  PtTestWait(20);
-  WndResized_cb(window, nullptr, nullptr);
+  PtTestWindowResize(window, 900, 640);
   PhArea_t pane{};
   PtWidgetArea(WndPaneMain[0], &pane);
   EXPECT_EQ(pane.size.w, 900);
@@ -434,12 +431,12 @@ TEST_F(ReportWindow, LeavingAsksBeforeChangesAreLost) {
   form.items = {Item(string_dyn, 0, 2, "СТАРЫЙ")};
   Open(&form);
   auto leave = [] {
-    post_menu_cb(File_wgt, nullptr, nullptr);
+    PtTestClick(File_wgt);
     PtTestWait(10);
     PtWidget_t* menu = PtWidgetChildBack(File_wgt);
     PtWidget_t* exit = PtWidgetChildBack(menu);
     ASSERT_STREQ(PtTestText(exit), "ВЫХОД");
-    PtInvokeCallbackList(exit, Pt_CB_ACTIVATE, nullptr);
+    PtTestClick(exit);
   };
   ReportChanged();
   AnswerNext("НЕТ");

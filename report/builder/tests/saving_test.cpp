@@ -114,12 +114,12 @@ class ReportSaving : public ::testing::Test {
   }
   // The File menu's entry of that text, activated.
   static void Menu(const char* entry) {
-    post_menu_cb(File_wgt, nullptr, nullptr);
+    PtTestClick(File_wgt);
     PtTestWait(10);
     PtWidget_t* menu = PtWidgetChildBack(File_wgt);
     for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c))
       if (!PtWidgetIsClass(c, PtSeparator) && std::string(PtTestText(c)) == entry) {
-        PtInvokeCallbackList(c, Pt_CB_ACTIVATE, nullptr);
+        PtTestClick(c);
         return;
       }
     ADD_FAILURE() << "no entry " << entry;
