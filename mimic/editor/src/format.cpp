@@ -391,6 +391,8 @@ static void SetGF(PtWidget_t*) {
     Enable(Wd(gGF, "GFH"), false);
     if (IsPointType(t)) SetNumber(Wd(gGF, "CntPointer"), GobPoly(gGob)->count);
   }
+  // The count of points is shown, not edited.
+  Enable(Wd(gGF, "CntPointer"), false);
   const bool arc = IsArcType(t);
   for (const char* name : {"GFX_C", "GFY_C", "GFR", "GFAS", "GFAE"}) Enable(Wd(gGF, name), arc);
   if (arc) {
