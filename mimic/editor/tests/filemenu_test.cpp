@@ -942,6 +942,7 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       {"Box", "GenFormat", "GFApply", "GFCancel", nullptr},
       {"Dial", "DialSetup", "DialsApply", "DialsCancel", "MaxScale"},
       {"Bar", "BarSetup", "BarApply", "BarCancel", "BarMaxScale"},
+      {"Text", "TextData", "TEXTAPPLY", "TEXTCANCEL", nullptr},
   };
   const PtTestChoice choices[] = {PtTestMaximum, PtTestMinimum, PtTestMiddle};
   for (const auto& o : objects)
@@ -954,6 +955,14 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       gAnswers = {{"Рисование", 0}};
       PtTestClick(PtTestFind(tools_, "DMode"));
       PtTestClick(PtTestFind(tools_, o.tool));
+      // A text placed opens its dialog at once: a letter typed and applied.
+      if (std::string(o.tool) == "Text")
+        gInDialogs = {{o.apply, [&](PtWidget_t* window) {
+                         PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT");
+                         PtTestClick(text);
+                         PtTestType(text, "A");
+                         PtTestClick(PtTestFind(window, o.apply));
+                       }}};
       PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
       PtTestMove(frame_, 150, 200, Ph_BUTTON_SELECT);
       PtTestMove(frame_, 200, 300, Ph_BUTTON_SELECT);
@@ -986,11 +995,34 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
         // are none (Format.TextThatIsNoWholeNumberIsRefused): the harness's words are not typed
         // there but numbers, at the ends of the range a drawing's coordinates take.
         const std::vector<std::string> numbers = {"GFX", "GFY", "GFW", "GFH"};
+        // A text object's text is one line: a line feed typed at its end applies the dialog at
+        // once. Its line is typed here, as long as the field takes, in the middle or one letter.
         options.skip = [&](PtWidget_t* w) {
           const char* name = ApName(w);
-          return name != nullptr && std::find(numbers.begin(), numbers.end(), name) != numbers.end();
+          return name != nullptr && (std::find(numbers.begin(), numbers.end(), name) != numbers.end() ||
+                                     std::string(name) == "TTEXT");
         };
         typed = PtTestFillFields(window, options);
+        if (PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT")) {
+          const std::string letters = "№АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
+          // The text holds 255 characters, and so does its field.
+          const int length = static_cast<int>(PtGetLong(text, Pt_ARG_MAX_LENGTH));
+          EXPECT_EQ(length, 255);
+          const int want = choice == PtTestMaximum ? (length > 0 ? length : 300)
+                           : choice == PtTestMinimum ? 1 : 100;
+          std::string line;
+          for (int i = 0, at = 0; i < want; ++i) {
+            const int size = (at == 0 ? 3 : 2);  // "№" is three bytes, the letters two
+            line += letters.substr(static_cast<size_t>(at), static_cast<size_t>(size));
+            at = at + size >= static_cast<int>(letters.size()) ? 0 : at + size;
+          }
+          PtTestClick(text);
+          PtTestKey(text, 'a', Pk_KM_Ctrl);
+          PtTestType(text, (line + "Ж").c_str());  // one past the field's length, when it has one
+          // Below the field's length the extra letter is taken too.
+          typed.push_back({"TTEXT", "multitext", choice == PtTestMaximum ? line : line + "Ж", 0});
+          PtTestKey(text, Pk_Tab, 0);
+        }
         const char* value = choice == PtTestMaximum ? "16000" : choice == PtTestMinimum ? "1" : "123";
         for (const std::string& name : numbers)
           if (PtWidget_t* w = ApGetWidgetPtr(window, name.c_str()); w != nullptr && PtTestIsVisible(w)) {
@@ -1005,6 +1037,16 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
         // the dialog shows of its toggles once the walk is done is what Apply takes.
         for (PtTestField& f : typed)
           if (f.kind == "toggle") f.typed = PtTestIsSet(ApGetWidgetPtr(window, f.key.c_str())) ? "1" : "0";
+        // A text with no alignment of a kind is aligned left or at the top when shown again.
+        if (ApGetWidgetPtr(window, "TLEFT") != nullptr)
+          for (auto [group, first] : {std::pair{std::vector<std::string>{"TLEFT", "TRIGHT", "TCENTER"}, "TLEFT"},
+                                     std::pair{std::vector<std::string>{"TTOP", "TMID"}, "TTOP"}}) {
+            bool any = false;
+            for (const std::string& name : group) any = any || PtTestIsSet(ApGetWidgetPtr(window, name.c_str()));
+            if (!any)
+              for (PtTestField& f : typed)
+                if (f.key == first) f.typed = "1";
+          }
         // At the same choice a gauge's two ends are one value, and Apply makes such a scale 100
         // wide (its maximum the minimum + 100): another maximum is typed, so both ends are typed.
         if (o.maximum != nullptr) {
