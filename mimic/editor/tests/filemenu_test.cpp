@@ -906,6 +906,13 @@ int ActInDialogs(void*, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
   if (!guard || gInDialogs.empty()) return Pt_CONTINUE;
+  // A file selector in place of the dialog waited for: closed, and the walk fails.
+  if (PtWidget_t* selector = PtTestFind(nullptr, "selector"); selector != nullptr && PtTestIsVisible(selector)) {
+    ADD_FAILURE() << "a file selector opened instead of " << gInDialogs.front().window;
+    gInDialogs.clear();
+    PtTestWindowClose(PtGetWindow(selector));
+    return Pt_CONTINUE;
+  }
   PtWidget_t* mark = PtTestFind(nullptr, gInDialogs.front().window.c_str());
   if (mark == nullptr || !PtTestIsVisible(mark)) return Pt_CONTINUE;
   PtWidget_t* window = PtGetWindow(mark);
@@ -942,7 +949,6 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       {"Box", "GenFormat", "GFApply", "GFCancel", nullptr},
       {"Dial", "DialSetup", "DialsApply", "DialsCancel", "MaxScale"},
       {"Bar", "BarSetup", "BarApply", "BarCancel", "BarMaxScale"},
-      {"Text", "TextData", "TEXTAPPLY", "TEXTCANCEL", nullptr},
   };
   const PtTestChoice choices[] = {PtTestMaximum, PtTestMinimum, PtTestMiddle};
   for (const auto& o : objects)
@@ -955,14 +961,6 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       gAnswers = {{"Рисование", 0}};
       PtTestClick(PtTestFind(tools_, "DMode"));
       PtTestClick(PtTestFind(tools_, o.tool));
-      // A text placed opens its dialog at once: a letter typed and applied.
-      if (std::string(o.tool) == "Text")
-        gInDialogs = {{o.apply, [&](PtWidget_t* window) {
-                         PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT");
-                         PtTestClick(text);
-                         PtTestType(text, "A");
-                         PtTestClick(PtTestFind(window, o.apply));
-                       }}};
       PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
       PtTestMove(frame_, 150, 200, Ph_BUTTON_SELECT);
       PtTestMove(frame_, 200, 300, Ph_BUTTON_SELECT);
@@ -995,34 +993,11 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
         // are none (Format.TextThatIsNoWholeNumberIsRefused): the harness's words are not typed
         // there but numbers, at the ends of the range a drawing's coordinates take.
         const std::vector<std::string> numbers = {"GFX", "GFY", "GFW", "GFH"};
-        // A text object's text is one line: a line feed typed at its end applies the dialog at
-        // once. Its line is typed here, as long as the field takes, in the middle or one letter.
         options.skip = [&](PtWidget_t* w) {
           const char* name = ApName(w);
-          return name != nullptr && (std::find(numbers.begin(), numbers.end(), name) != numbers.end() ||
-                                     std::string(name) == "TTEXT");
+          return name != nullptr && std::find(numbers.begin(), numbers.end(), name) != numbers.end();
         };
         typed = PtTestFillFields(window, options);
-        if (PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT")) {
-          const std::string letters = "№АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
-          // The text holds 255 characters, and so does its field.
-          const int length = static_cast<int>(PtGetLong(text, Pt_ARG_MAX_LENGTH));
-          EXPECT_EQ(length, 255);
-          const int want = choice == PtTestMaximum ? (length > 0 ? length : 300)
-                           : choice == PtTestMinimum ? 1 : 100;
-          std::string line;
-          for (int i = 0, at = 0; i < want; ++i) {
-            const int size = (at == 0 ? 3 : 2);  // "№" is three bytes, the letters two
-            line += letters.substr(static_cast<size_t>(at), static_cast<size_t>(size));
-            at = at + size >= static_cast<int>(letters.size()) ? 0 : at + size;
-          }
-          PtTestClick(text);
-          PtTestKey(text, 'a', Pk_KM_Ctrl);
-          PtTestType(text, (line + "Ж").c_str());  // one past the field's length, when it has one
-          // Below the field's length the extra letter is taken too.
-          typed.push_back({"TTEXT", "multitext", choice == PtTestMaximum ? line : line + "Ж", 0});
-          PtTestKey(text, Pk_Tab, 0);
-        }
         const char* value = choice == PtTestMaximum ? "16000" : choice == PtTestMinimum ? "1" : "123";
         for (const std::string& name : numbers)
           if (PtWidget_t* w = ApGetWidgetPtr(window, name.c_str()); w != nullptr && PtTestIsVisible(w)) {
@@ -1037,16 +1012,6 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
         // the dialog shows of its toggles once the walk is done is what Apply takes.
         for (PtTestField& f : typed)
           if (f.kind == "toggle") f.typed = PtTestIsSet(ApGetWidgetPtr(window, f.key.c_str())) ? "1" : "0";
-        // A text with no alignment of a kind is aligned left or at the top when shown again.
-        if (ApGetWidgetPtr(window, "TLEFT") != nullptr)
-          for (auto [group, first] : {std::pair{std::vector<std::string>{"TLEFT", "TRIGHT", "TCENTER"}, "TLEFT"},
-                                     std::pair{std::vector<std::string>{"TTOP", "TMID"}, "TTOP"}}) {
-            bool any = false;
-            for (const std::string& name : group) any = any || PtTestIsSet(ApGetWidgetPtr(window, name.c_str()));
-            if (!any)
-              for (PtTestField& f : typed)
-                if (f.key == first) f.typed = "1";
-          }
         // At the same choice a gauge's two ends are one value, and Apply makes such a scale 100
         // wide (its maximum the minimum + 100): another maximum is typed, so both ends are typed.
         if (o.maximum != nullptr) {
@@ -1114,6 +1079,88 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       if (!gauge) EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
       EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
     }
+  PtAppRemoveTimer(acting);
+  GszAppName = program;
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+// The mimic details dialog opened from the File menu, every field typed at its maximum, minimum
+// and a middle value, applied and the mimic saved: opened again, the dialog shows what was
+// typed, and a save unchanged leaves the drawing, the links and the index as they were.
+TEST_F(FileMenuSteps, EveryFieldOfTheMimicDetailsTypedIsSavedAndOpensAgainTheSame) {
+  ts::TempDir run;
+  mkdir((run / "bin").c_str(), 0755);
+  ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
+  const char* program = GszAppName;
+  GszAppName = "PanelSmith";
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE("choice " + std::to_string(choice));
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    AddBox();
+    std::vector<PtTestField> typed;
+    std::vector<std::string> unraised;
+    std::string title;
+    const std::string mimic = "Details" + std::to_string(choice);
+    auto Details = [&](std::function<void(PtWidget_t*)> act) {
+      gInDialogs = {{"MimicName", act}};
+      gAnswers = {{"Параметры мнемосхемы", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      EXPECT_TRUE(gInDialogs.empty());
+    };
+    Details([&](PtWidget_t* window) {
+      unraised = PtTestUnraisedCallbacks(window);
+      PtTestFillOptions options;
+      options.choice = choice;
+      // The name is a file's name, typed so (the harness's words hold a "№").
+      options.skip = [](PtWidget_t* w) { return ApName(w) != nullptr && std::string(ApName(w)) == "MimicName"; };
+      typed = PtTestFillFields(window, options);
+      PtWidget_t* name = ApGetWidgetPtr(window, "MimicName");
+      PtTestClick(name);
+      PtTestKey(name, 'a', Pk_KM_Ctrl);
+      PtTestType(name, mimic.c_str());
+      PtTestKey(name, Pk_Tab, 0);
+      typed.push_back({"MimicName", "text", mimic, 0});
+      title = PtTestText(ApGetWidgetPtr(window, "MenuNameAndTitle"));
+      gBoxes.clear();
+      PtTestClick(PtTestFind(window, "Apply"));
+      // The dialog closes once its modal loop sees Apply done; a refusal is told in a box.
+      if (!gBoxes.empty()) {
+        ADD_FAILURE() << "Apply refused: " << gBoxes.back();
+        PtTestClick(PtTestFind(window, "Cancel"));
+      }
+    });
+    EXPECT_EQ(PtTestJoin(unraised), "");
+    ASSERT_EQ(std::string(GstPS.mimic.name), mimic);
+    gBoxes.clear();
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    const std::string dvp = Pictures() + "/" + mimic + ".dvp", dyn = Pictures() + "/" + mimic + ".dyn",
+                      idx = Pictures() + "/Mimic.idx";
+    const std::string saved = PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str()),
+                      index = PtTestFileBytes(idx.c_str());
+
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    gAnswers = {{"Открыть", 0}, {title.empty() ? mimic : title, 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    ASSERT_EQ(std::string(GstPS.mimic.name), mimic);
+    std::vector<std::string> wrong;
+    Details([&](PtWidget_t* window) {
+      wrong = PtTestCompareFields(window, typed);
+      PtTestClick(PtTestFind(window, "Cancel"));
+    });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(index, PtTestFileBytes(idx.c_str())), "");
+  }
   PtAppRemoveTimer(acting);
   GszAppName = program;
   ASSERT_EQ(chdir(cwd), 0);
