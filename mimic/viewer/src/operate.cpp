@@ -510,7 +510,8 @@ void DoIncDec(DynRec* link, DynField* entry) {
   if (info == nullptr) return;
   Current c = ReadCurrent(link, entry, kMsgNotWritten);
   if (!c.ok) return;
-  const double value = Number(entry, c, "DBIi");
+  // Every integer kind the editor offers an increment on is stepped from its own value.
+  const double value = Number(entry, c, "DBCILUiu");
   double step = info->step;
   if (AltUnitsName(link, entry) != nullptr) step = PvAltReverse(step, entry->e.units_index);
   const double next = PvIncDecValue(entry->e.dyn_type, value, step, info->limit);
@@ -518,7 +519,7 @@ void DoIncDec(DynRec* link, DynField* entry) {
     ControlNumber(link, next);
     return;
   }
-  PvWriteNumber(link, entry, next, "BCITiD");
+  PvWriteNumber(link, entry, next, "BCDILTUiu");
 }
 
 void DoCannedValue(DynRec* link, DynField* entry) {

@@ -1005,4 +1005,59 @@ TEST_F(PanelViewOperate, AFieldsWriteIsAnEventNamingTheField) {
                                               "TEMP_SP 61 PanelView"}));
 }
 
+// An increment and a keypad read and write their field by the field's own kind, as the
+// editor offers them on every integer field: an 8-bit C field at 9 stepped by 2 holds 11 (it
+// was read as 0 and given the step), and a 32-bit L or U or a 16-bit u field takes the value
+// (it kept its old one without a word).
+TEST_F(PanelViewOperate, IncrementAndKeypadOnEveryIntegerKind) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  struct Kind {
+    char kind;
+    int size;
+  };
+  const Kind kinds[] = {{'C', 1}, {'L', 4}, {'U', 4}, {'u', 2}};
+  Mimic m(400, 300, 0xFFFFFF);
+  IncDecInfo step{2, 100, {}};
+  KeypadInfo limits{};
+  limits.minimum = 0, limits.maximum = 200;
+  std::vector<Gob*> up, pad;
+  for (int i = 0; i < 4; ++i) {
+    const pvtest::FieldAt at{kinds[i].kind, LogicalRec::AlarmSeconds, kinds[i].size};
+    up.push_back(m.Rect(10 + 60 * i, 10, 50 + 60 * i, 50, 0xC0C0C0));
+    DynRec* inc = m.Link("BOILER", 2, "BURNER");
+    m.Entry(inc, at, 83, &step, sizeof step, 1);
+    m.Attach(up.back(), inc);
+    pad.push_back(m.Rect(10 + 60 * i, 70, 50 + 60 * i, 110, 0xC0C0C0));
+    DynRec* keyed = m.Link("BOILER", 2, "BURNER");
+    m.Entry(keyed, at, 81, &limits, sizeof limits, 1);
+    m.Attach(pad.back(), keyed);
+  }
+  m.Save("Kinds");
+  ASSERT_EQ(Start({"-f", "Kinds"}), -1000);
+  unsigned typist = PtAppAddTimer(30, 30, Typist::Type, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(kinds[i].kind);
+    const auto Field = [&](Gob* box) {
+      const std::array<uint8_t, 4> b = FieldOf(box);
+      uint32_t v = 0;
+      for (int k = 0; k < kinds[i].size; ++k) v |= static_cast<uint32_t>(b[k]) << (8 * k);
+      return v;
+    };
+    DynRec* link = FindGobInDynRecList(GstPV.links, up[i]->id)->first;
+    const uint8_t nine[8] = {9};
+    ASSERT_EQ(WriteValueToDatabase(link, link->fields, nine, sizeof nine), 1);
+    Click(FindGobId(up[i]->id, &GstPV.drawing));
+    EXPECT_EQ(Field(up[i]), 11u);
+    Typist::text = "42", Typist::done = false, Typist::stayed = false;
+    Click(FindGobId(pad[i]->id, &GstPV.drawing));
+    EXPECT_TRUE(Typist::done);
+    EXPECT_FALSE(Typist::stayed);
+    EXPECT_EQ(Field(pad[i]), 42u);
+  }
+  PtAppRemoveTimer(typist);
+}
+
 }  // namespace
