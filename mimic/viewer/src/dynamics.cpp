@@ -257,15 +257,20 @@ int NumberText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   return SetText(gob, out);
 }
 
+// The stars of a record that is unavailable. The value the record brings back is shown as at
+// the first application, even when its bytes are those shown before the stars.
+int Stars(DynField* f, Gob* gob, size_t length) {
+  const int changed = SetText(gob, std::string(length, '*'));
+  StateOf(f)->applied = 0;
+  return changed;
+}
+
 int TimeText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   FieldState* s = StateOf(f);
   const char* mask = Template(f, gob);
   if (s->format[0] == '\0') DvlMakeTimeFmtStr(mask, s->format, 31);
   const int length = static_cast<int>(std::strlen(mask));
-  if (Unavailable(link)) {
-    Unchanged(f, d);
-    return SetText(gob, std::string(static_cast<size_t>(length), '*'));
-  }
+  if (Unavailable(link)) return Stars(f, gob, static_cast<size_t>(length));
   if (Unchanged(f, d)) return 0;
   const time_t seconds = static_cast<time_t>(PvFieldNumber(f, d, "BDIi"));
   struct tm local;
@@ -278,10 +283,7 @@ int TimeText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
 
 int ElapsedText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   const char* templ = Template(f, gob);
-  if (Unavailable(link)) {
-    Unchanged(f, d);
-    return SetText(gob, std::string(std::strlen(templ), '*'));
-  }
+  if (Unavailable(link)) return Stars(f, gob, std::strlen(templ));
   if (Unchanged(f, d)) return 0;
   SetText(gob, PvElapsedText(templ, static_cast<long>(PvFieldNumber(f, d, "BDILi"))));
   return 1;

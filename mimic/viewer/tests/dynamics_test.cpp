@@ -143,6 +143,33 @@ TEST_F(PanelViewHandlers, DatesAndElapsedTimes) {
   EXPECT_STREQ(text->text, "01:02:05");
 }
 
+// A time or elapsed-time text that showed stars while its record was unavailable shows its
+// value again when the record returns holding the value it held before (it kept the stars:
+// the bytes were those of its last application).
+TEST_F(PanelViewHandlers, TimeTextsComeBackAfterTheStars) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  struct Case {
+    const char* templ;
+    uint16_t type;
+    const char* shown;
+  } cases[] = {{"DD/MM/YY hh:mm:ss", 13, "02/01/70 01:02:05"}, {"HH:mm:ss", 16, "25:02:05"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.templ);
+    Gob* text = m.Text(c.templ, 10, 10);
+    Applied a({'I', 36, 4}, c.type);
+    const Record record = Record().Put(36, int32_t{86400 + 3725});
+    EXPECT_EQ(a.Apply(text, record), 1);
+    EXPECT_STREQ(text->text, c.shown);
+    a.link->h.flags |= DYN_UNAVAILABLE;
+    a.Apply(text, record);
+    EXPECT_EQ(std::string(text->text), std::string(std::strlen(c.templ), '*'));
+    a.link->h.flags &= ~DYN_UNAVAILABLE;
+    EXPECT_EQ(a.Apply(text, record), 1);
+    EXPECT_STREQ(text->text, c.shown);
+  }
+}
+
 TEST_F(PanelViewHandlers, HideCompareAndInverse) {
   Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
   const int32_t equal3[2] = {1, 3};
