@@ -124,7 +124,7 @@ GobGradient* GradientOf(Gob* gob) {
 }
 
 int RangeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool fill) {
-  const double value = PvFieldNumber(f, d, "BDFIi");
+  const double value = PvFieldNumber(f, d, "BCDFILUiu");
   const bool exact = f->e.kind == 'F' || DynDbLinkOf(link)->record_type == RecType::Logical;
   constexpr int kEntry = 40;
   if (f->values == nullptr || f->e.elem_size < kEntry) return 0;
@@ -244,8 +244,8 @@ int NumberText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
     if ((f->e.flag_mask & kDynFieldAltUnits) && AltUnitsID != 0 && f->e.units_index)
       v = DvlAltUnitsValue(v, f->e.units_index);
     std::snprintf(out, sizeof out, kind == 'E' ? "%*.*E" : "%*.*f", width, precision, v);
-  } else if (std::strchr("BILUiu", f->e.kind)) {
-    const long long v = static_cast<long long>(PvFieldNumber(f, d, "BILUiu"));
+  } else if (f->e.kind != 0 && std::strchr("BCFILTUiu", f->e.kind)) {
+    const long long v = static_cast<long long>(PvFieldNumber(f, d, "BCFILTUiu"));
     const char* fmt = kind == 'X' ? "%*llX" : kind == 'o' ? "%*llo" : kind == 'u' ? "%*llu" : "%*lld";
     if (kind == 'X' || kind == 'o' || kind == 'u')
       std::snprintf(out, sizeof out, fmt, width, static_cast<unsigned long long>(v) & 0xFFFFFFFFull);
@@ -272,7 +272,7 @@ int TimeText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   const int length = static_cast<int>(std::strlen(mask));
   if (Unavailable(link)) return Stars(f, gob, static_cast<size_t>(length));
   if (Unchanged(f, d)) return 0;
-  const time_t seconds = static_cast<time_t>(PvFieldNumber(f, d, "BDIi"));
+  const time_t seconds = static_cast<time_t>(PvFieldNumber(f, d, "BDILTUiu"));
   struct tm local;
   localtime_r(&seconds, &local);
   char out[64] = "";
@@ -285,7 +285,7 @@ int ElapsedText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   const char* templ = Template(f, gob);
   if (Unavailable(link)) return Stars(f, gob, std::strlen(templ));
   if (Unchanged(f, d)) return 0;
-  SetText(gob, PvElapsedText(templ, static_cast<long>(PvFieldNumber(f, d, "BDILi"))));
+  SetText(gob, PvElapsedText(templ, static_cast<long>(PvFieldNumber(f, d, "BDILTUiu"))));
   return 1;
 }
 
@@ -342,7 +342,7 @@ int Hide(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
     if (Inverse(link)) bits ^= 7;
     // Truncated toward zero and compared as it is: a value past a long's range (1e30, an
     // infinity) converted to an integer would wrap and compare as far below the limit.
-    const double value = std::trunc(PvFieldNumber(f, d, "BCDFITUiu"));
+    const double value = std::trunc(PvFieldNumber(f, d, "BCDFILTUiu"));
     const double limit = info[1];
     hidden = ((bits & 4) && value < limit) || ((bits & 1) && value == limit) ||
              ((bits & 2) && value > limit);
@@ -501,7 +501,7 @@ double PvFieldNumber(const DynField* f, const PvData& d, const char* accepted) {
 }
 
 bool PvFieldTrue(const DynField* f, const PvData& d) {
-  return PvFieldNumber(f, d, "BCDFITUiu") != 0;
+  return PvFieldNumber(f, d, "BCDFILTUiu") != 0;
 }
 
 uint32_t PvFieldWord(const DynField* f, const PvData& d) {

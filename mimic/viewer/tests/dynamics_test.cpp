@@ -238,6 +238,77 @@ TEST_F(PanelViewHandlers, RangeColourOnALogicalRecordTakesOnlyAnEqualLimit) {
   EXPECT_EQ(+GobColours(rect)->fill, 0x0000FF);
 }
 
+// Every dynamic reads its field by the field's own kind, over all the kinds the editor offers
+// the dynamic on: a time on a T or U field, an elapsed time on a T, U or u field, a number on a
+// C, F or T field, a range colour on a C, L, U or u field and a hide on an L field. Read as 0
+// they showed 1 January 1970, 00:00:00, the template, the first range and a shown object.
+TEST_F(PanelViewHandlers, EveryKindTheEditorOffersIsRead) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  struct TextCase {
+    const char* templ;
+    uint16_t type;
+    FieldAt at;
+    Record record;
+    const char* shown;
+  } texts[] = {
+      {"DD/MM/YY hh:mm:ss", 13, {'T', 36, 4}, Record().Put(36, uint32_t{86400 + 3725}),
+       "02/01/70 01:02:05"},
+      {"DD/MM/YY hh:mm:ss", 13, {'U', 36, 4}, Record().Put(36, uint32_t{86400 + 3725}),
+       "02/01/70 01:02:05"},
+      {"HH:mm:ss", 16, {'T', 36, 4}, Record().Put(36, uint32_t{3725}), "01:02:05"},
+      {"HH:mm:ss", 16, {'U', 36, 4}, Record().Put(36, uint32_t{3725}), "01:02:05"},
+      {"HH:mm:ss", 16, {'u', 36, 2}, Record().Put(36, uint16_t{3725}), "01:02:05"},
+      {"d000", 15, {'C', 36, 1}, Record().Put(36, uint8_t{200}), " 200"},
+      {"d0000", 15, {'T', 36, 4}, Record().Put(36, uint32_t{1000}), " 1000"},
+      {"d0", 15, {'F', 36, 4}, Record().Put(36, uint32_t{4}), " 1"},
+  };
+  for (const TextCase& c : texts) {
+    SCOPED_TRACE(std::string(c.templ) + " " + c.at.kind);
+    Gob* text = m.Text(c.templ, 10, 10);
+    Applied a(c.at, c.type);
+    EXPECT_EQ(a.Apply(text, c.record), 1);
+    EXPECT_STREQ(text->text, c.shown);
+  }
+
+  uint8_t table[2][40] = {};
+  const double limits[2] = {10, 300};
+  const int32_t colours[2] = {0x0000FF, 0x00FF00};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(table[i], &limits[i], 8);
+    const int32_t plain = 1;
+    std::memcpy(table[i] + 8, &plain, 4);
+    std::memcpy(table[i] + 12, &colours[i], 4);
+  }
+  const struct {
+    FieldAt at;
+    Record record;
+  } ranges[] = {{{'C', 36, 1}, Record().Put(36, uint8_t{200})},
+                {{'L', 36, 4}, Record().Put(36, int32_t{200})},
+                {{'U', 36, 4}, Record().Put(36, uint32_t{200})},
+                {{'u', 36, 2}, Record().Put(36, uint16_t{200})}};
+  for (const auto& c : ranges) {
+    SCOPED_TRACE(c.at.kind);
+    Gob* rect = m.Rect(10, 10, 50, 50, 0x000000);
+    Applied a(c.at, 100);
+    SetDynFieldValues(a.field, table, 40, 2);
+    EXPECT_EQ(a.Apply(rect, c.record), 1);
+    EXPECT_EQ(+GobColours(rect)->fill, 0x00FF00);
+  }
+
+  Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
+  Applied plain({'L', 36, 4}, 9);
+  plain.Apply(rect, Record().Put(36, int32_t{5}));
+  EXPECT_NE(rect->flags & GOB_HIDDEN, 0);
+  const int32_t above3[2] = {2, 3};
+  Applied above({'L', 36, 4}, 9);
+  SetDynFieldValues(above.field, above3, 8, 1);
+  above.Apply(rect, Record().Put(36, int32_t{2}));
+  EXPECT_EQ(rect->flags & GOB_HIDDEN, 0);
+  above.Apply(rect, Record().Put(36, int32_t{5}));
+  EXPECT_NE(rect->flags & GOB_HIDDEN, 0);
+}
+
 TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
   Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
   Applied a(pvtest::kValue, 15);
