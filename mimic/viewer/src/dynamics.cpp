@@ -97,7 +97,7 @@ int StrokeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
 
 int MessageColour(DynField* f, Gob* gob, const PvData& d) {
   if (Unchanged(f, d)) return 0;
-  const int number = static_cast<int>(PvFieldNumber(f, d, "BDIi"));
+  const int number = static_cast<int>(PvFieldNumber(f, d, "BCDILUiu"));
   int attribute = 0;
   bool found = false;
   {
@@ -204,13 +204,13 @@ int MessageText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   if (same && !Unavailable(link)) return 0;
   int32_t base = 0;
   if (f->values != nullptr && f->e.elem_size * f->e.elem_count >= 4) std::memcpy(&base, f->values, 4);
-  const int number = base + static_cast<int>(PvFieldNumber(f, d, "BDILUiu"));
+  const int number = base + static_cast<int>(PvFieldNumber(f, d, "BCDILUiu"));
   return SetText(gob, GetMsg(number, nullptr));
 }
 
 int RangeText(DynField* f, Gob* gob, const PvData& d) {
   Unchanged(f, d);
-  const double value = PvFieldNumber(f, d, "BDFILUiu");
+  const double value = PvFieldNumber(f, d, "BCDFILUiu");
   constexpr int kEntry = 12;
   if (f->values == nullptr || f->e.elem_size < kEntry) return 0;
   for (int i = 0; i < f->e.elem_count; ++i) {

@@ -479,6 +479,57 @@ TEST_F(PanelViewLive, RangeTextsByLimit) {
   }
 }
 
+// The dynamics that take a numbered text or its colour read their field by its own kind over
+// every kind the editor offers them on: a message text on a C field, a range text on a C field
+// and a message colour on an L, U or u field. Read as 0 they showed the base's message, the
+// first range's and the colour of none.
+TEST_F(PanelViewLive, MessageDynamicsReadEveryKindTheEditorOffers) {
+  Mimic m(300, 200, 0xFFFFFF);
+  m.Save("Empty");
+  ASSERT_EQ(Start({"-f", "Empty"}), -1000);
+  const int32_t base = 28000;
+  for (uint16_t type : {8, 24}) {
+    SCOPED_TRACE(type);
+    Gob* text = m.Text("", 10, 10, 40);
+    Applied a({'C', 36, 1}, type);
+    SetDynFieldValues(a.field, &base, 4, 1);
+    a.Apply(text, Record().Put(36, uint8_t{30}));
+    EXPECT_EQ(std::string(text->text), std::string(GetMsg(28030, nullptr)).substr(0, 40));
+  }
+  {
+    Gob* text = m.Text("", 10, 10, 40);
+    uint8_t table[2][12] = {};
+    const double limits[2] = {10, 300};
+    const int32_t messages[2] = {28031, 28030};
+    for (int i = 0; i < 2; ++i) {
+      std::memcpy(table[i], &limits[i], 8);
+      std::memcpy(table[i] + 8, &messages[i], 4);
+    }
+    Applied a({'C', 36, 1}, 25);
+    SetDynFieldValues(a.field, table, 12, 2);
+    EXPECT_EQ(a.Apply(text, Record().Put(36, uint8_t{200})), 1);
+    EXPECT_EQ(std::string(text->text), std::string(GetMsg(28030, nullptr)).substr(0, 40));
+  }
+  int attribute = INT32_MIN;
+  GetMsg(28030, &attribute);
+  ASSERT_NE(attribute, INT32_MIN);
+  const int32_t none = 0x123456;
+  ASSERT_NE(attribute, none);
+  const struct {
+    FieldAt at;
+    Record record;
+  } colours[] = {{{'L', 36, 4}, Record().Put(36, int32_t{28030})},
+                 {{'U', 36, 4}, Record().Put(36, uint32_t{28030})},
+                 {{'u', 36, 2}, Record().Put(36, uint16_t{28030})}};
+  for (const auto& c : colours) {
+    SCOPED_TRACE(c.at.kind);
+    Gob* rect = m.Rect(10, 10, 50, 50, 0xFFFFFF, none);
+    Applied a(c.at, 6);
+    EXPECT_EQ(a.Apply(rect, c.record), 1);
+    EXPECT_EQ(+GobColours(rect)->colour, attribute);
+  }
+}
+
 // A name pattern that would make a record name longer than a name can be shows the link as a
 // record not found, not as the record its unchanged name names.
 TEST_F(PanelViewLive, APatternThatMakesANameTooLongShowsNoRecord) {
