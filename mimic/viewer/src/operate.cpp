@@ -472,7 +472,7 @@ void DoToggle(DynRec* link, DynField* entry) {
   if (!c.ok) return;
   int a;
   switch (entry->e.kind) {
-    case 'B': case 'I': case 'U': case 'i': case 'u': a = c.bytes[0]; break;
+    case 'B': case 'C': case 'I': case 'L': case 'U': case 'i': case 'u': a = c.bytes[0]; break;
     case 'D': {
       // A value that is no number, or beyond any state, has no state to toggle from.
       const double d = Number(entry, c, "D");
@@ -497,7 +497,7 @@ void DoToggle(DynRec* link, DynField* entry) {
     DoControl(link, std::to_string(next).c_str(), AltUnitsName(link, entry));
     return;
   }
-  PvWriteNumber(link, entry, next, "BDFIUiu");
+  PvWriteNumber(link, entry, next, "BCDFILUiu");
 }
 
 double PvIncDecValue(uint16_t type, double value, double step, double limit) {
@@ -542,7 +542,7 @@ void DoCannedValue(DynRec* link, DynField* entry) {
     Current c = ReadCurrent(link, entry, kMsgNotWritten);
     if (!c.ok) return;
     if ((info->flags & CANNED_FACTOR) && entry->e.kind != 'F')
-      v = Number(entry, c, "BDILTUiu") * info->factor;
+      v = Number(entry, c, "BCDILTUiu") * info->factor;
     // A scaled value stays within the stored limits; one that is no number stays none (and is
     // refused), rather than becoming a limit.
     if ((info->flags & CANNED_FACTOR) && !(info->minimum == 0 && info->maximum == 0) &&

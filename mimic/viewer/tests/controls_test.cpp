@@ -1060,4 +1060,46 @@ TEST_F(PanelViewOperate, IncrementAndKeypadOnEveryIntegerKind) {
   PtAppRemoveTimer(typist);
 }
 
+// A toggle and a scaled canned value read their field by the field's own kind over every kind
+// the editor offers them on: a toggle on an 8-bit C or a 32-bit L field goes 0, 1, 0 (it did
+// nothing), and a canned value of twice the current value on a C field at 10 writes 20 (the
+// current value was read as 0 and 0 written).
+TEST_F(PanelViewOperate, ToggleAndCannedValueOnEveryKind) {
+  Mimic m(400, 300, 0xFFFFFF);
+  const pvtest::FieldAt kinds[] = {{'C', LogicalRec::AlarmSeconds, 1},
+                                   {'L', LogicalRec::AlarmSeconds, 4}};
+  std::vector<Gob*> toggles;
+  for (int i = 0; i < 2; ++i) {
+    toggles.push_back(m.Rect(10 + 60 * i, 10, 50 + 60 * i, 50, 0xC0C0C0));
+    DynRec* link = m.Link("BOILER", 2, "BURNER");
+    m.Entry(link, kinds[i], 82);
+    m.Attach(toggles.back(), link);
+  }
+  Gob* twice = m.Rect(130, 10, 170, 50, 0xC0C0C0);
+  CannedValueInfo canned{};
+  canned.flags = CANNED_FACTOR;
+  canned.factor = 2;
+  DynRec* scaled = m.Link("BOILER", 2, "BURNER");
+  m.Entry(scaled, kinds[0], 87, &canned, sizeof canned, 1);
+  m.Attach(twice, scaled);
+  m.Save("Kinds");
+  ASSERT_EQ(Start({"-f", "Kinds"}), -1000);
+  const auto Set = [](Gob* box, uint8_t v) {
+    DynRec* link = FindGobInDynRecList(GstPV.links, box->id)->first;
+    const uint8_t bytes[8] = {v};
+    return WriteValueToDatabase(link, link->fields, bytes, sizeof bytes);
+  };
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(kinds[i].kind);
+    ASSERT_EQ(Set(toggles[i], 0), 1);
+    Click(FindGobId(toggles[i]->id, &GstPV.drawing));
+    EXPECT_EQ(FieldOf(toggles[i])[0], 1);
+    Click(FindGobId(toggles[i]->id, &GstPV.drawing));
+    EXPECT_EQ(FieldOf(toggles[i])[0], 0);
+  }
+  ASSERT_EQ(Set(twice, 10), 1);
+  Click(FindGobId(twice->id, &GstPV.drawing));
+  EXPECT_EQ(FieldOf(twice)[0], 20);
+}
+
 }  // namespace
