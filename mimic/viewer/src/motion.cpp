@@ -395,7 +395,8 @@ int Gauge(DynField* f, Gob* gob, const PvData& d) {
     if (now == v) return 0;
     std::memcpy(field, &v, sizeof v);
   } else {
-    const double v = PvFieldNumber(f, d, "D");
+    // Every kind the editor offers a scale end or limit on, integers as well as D.
+    const double v = PvFieldNumber(f, d, "BCDILUiu");
     double now;
     std::memcpy(&now, field, sizeof now);
     if (now == v) return 0;

@@ -309,6 +309,33 @@ TEST_F(PanelViewHandlers, EveryKindTheEditorOffersIsRead) {
   EXPECT_NE(rect->flags & GOB_HIDDEN, 0);
 }
 
+// A dial's or a bar's scale end or limit linked to an integer field takes the field's value, as
+// the editor offers these links on I, L, U, i and u fields; read as 0, a maximum of 200 made
+// the scale empty.
+TEST_F(PanelViewHandlers, GaugeScalesFromIntegerFields) {
+  const struct {
+    FieldAt at;
+    Record record;
+  } kinds[] = {{{'I', 36, 4}, Record().Put(36, int32_t{200})},
+               {{'L', 36, 4}, Record().Put(36, int32_t{200})},
+               {{'U', 36, 4}, Record().Put(36, uint32_t{200})},
+               {{'i', 36, 2}, Record().Put(36, int16_t{200})},
+               {{'u', 36, 2}, Record().Put(36, uint16_t{200})}};
+  for (const auto& c : kinds) {
+    SCOPED_TRACE(c.at.kind);
+    Gob* dial = AllocGob(GT_Dial);
+    m.Add(dial);
+    Applied maximum(c.at, 51);
+    maximum.Apply(dial, c.record);
+    EXPECT_EQ(+GobDial(dial)->maximum, 200);
+    Gob* bar = AllocGob(GT_Bar);
+    m.Add(bar);
+    Applied high(c.at, 59);
+    high.Apply(bar, c.record);
+    EXPECT_EQ(+GobBar(bar)->limits[LIMIT_HH], 200);
+  }
+}
+
 TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
   Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
   Applied a(pvtest::kValue, 15);
