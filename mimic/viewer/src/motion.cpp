@@ -231,7 +231,7 @@ int DynAnimByValue(DynField* f, Gob* gob, const PvData& d) {
     s->tolerance = PvAnimationTolerance(values.data(), count);
     s->bounds_set = 1;
   }
-  const double value = PvFieldNumber(f, d, "BDFIi");
+  const double value = PvFieldNumber(f, d, "BCDFILUiu");
   for (int i = 0; i < count; ++i) {
     AnimationEntry* e = DynValue<AnimationEntry>(f, i);
     const bool match = f->e.kind == 'D' ? std::fabs(e->value - value) <= s->tolerance

@@ -17,6 +17,7 @@
 #include "client/records.h"
 #include "client/updm.h"
 #include "client/transport.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvactions.h"
 #include "mimic/viewer/pvfields.h"
@@ -334,6 +335,44 @@ TEST_F(PanelViewHandlers, GaugeScalesFromIntegerFields) {
     high.Apply(bar, c.record);
     EXPECT_EQ(+GobBar(bar)->limits[LIMIT_HH], 200);
   }
+}
+
+// An animation by value on a C, L, U or u field, as the editor offers it, shows the frame of
+// the field's value; read as 0, the frame of 0 stood whatever the value.
+TEST_F(PanelViewHandlers, AnimationFramesFromEveryKind) {
+  // Two frames of the symbol library, listed as found (records without pictures do to choose).
+  QvSymbolGroup* group = QvFindSymbolGroup("ANIM", 1);
+  ASSERT_NE(group, nullptr);
+  QvSymbol* frames[2];
+  for (int i = 0; i < 2; ++i) {
+    frames[i] = static_cast<QvSymbol*>(std::calloc(1, sizeof(QvSymbol)));
+    std::snprintf(frames[i]->name, sizeof frames[i]->name, "F%d", i);
+    std::snprintf(frames[i]->group, sizeof frames[i]->group, "ANIM");
+    frames[i]->options = QV_SYMBOL_LISTED;
+  }
+  frames[0]->next = frames[1], frames[1]->prev = frames[0], group->first = frames[0];
+  const AnimationEntry entries[2] = {{0, "F0", 0}, {5, "F1", 0}};
+  const struct {
+    FieldAt at;
+    Record record;
+  } kinds[] = {{{'C', 36, 1}, Record().Put(36, uint8_t{5})},
+               {{'L', 36, 4}, Record().Put(36, int32_t{5})},
+               {{'U', 36, 4}, Record().Put(36, uint32_t{5})},
+               {{'u', 36, 2}, Record().Put(36, uint16_t{5})}};
+  std::vector<Gob*> images;
+  for (const auto& c : kinds) {
+    SCOPED_TRACE(c.at.kind);
+    Gob* image = AllocGob(GT_Image);
+    m.Add(image);
+    images.push_back(image);
+    std::snprintf(GobImage(image)->group, sizeof GobImage(image)->group, "ANIM");
+    Applied a(c.at, 11, 1, 0x01000000);
+    SetDynFieldValues(a.field, entries, sizeof(AnimationEntry), 2);
+    a.Apply(image, c.record);
+    EXPECT_EQ(image->symbol, frames[1]);
+  }
+  for (Gob* image : images) image->symbol = nullptr;
+  QvDeleteSymbolList();
 }
 
 TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
