@@ -483,9 +483,9 @@ int PvApplyMotion(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* ow
 }
 
 void DynBalloonInfoChange(DynRec* link, DynField* f, const uint8_t* record) {
-  if (!std::strchr("BDFIUiu", f->e.kind) || f->e.kind == 0) return;
+  if (!std::strchr("BCDFILUiu", f->e.kind) || f->e.kind == 0) return;
   const PvData d{record, static_cast<int>(UPDM_HEAD_SIZE)};
-  const bool on = (PvFieldNumber(f, d, "BDFIUiu") != 0) != Inverse(link);
+  const bool on = (PvFieldNumber(f, d, "BCDFILUiu") != 0) != Inverse(link);
   BalloonSettings* settings = DynValue<BalloonSettings>(f);
   PvFieldState* s = PvStateOf(f);
   const bool first = !s->applied;

@@ -375,6 +375,27 @@ TEST_F(PanelViewHandlers, AnimationFramesFromEveryKind) {
   QvDeleteSymbolList();
 }
 
+// The balloon display switch on a C or L field, as the editor offers it, follows the field;
+// it was left as it was.
+TEST_F(PanelViewHandlers, BalloonSwitchOnEveryKind) {
+  const struct {
+    FieldAt at;
+    Record on, off;
+  } kinds[] = {{{'C', 36, 1}, Record().Put(36, uint8_t{1}), Record().Put(36, uint8_t{0})},
+               {{'L', 36, 4}, Record().Put(36, int32_t{1}), Record().Put(36, int32_t{0})}};
+  Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
+  for (const auto& c : kinds) {
+    SCOPED_TRACE(c.at.kind);
+    GnShowBalloons = 0;
+    Applied a(c.at, DYN_BALLOON_SWITCH);
+    a.Apply(rect, c.on);
+    EXPECT_NE(GnShowBalloons, 0);
+    a.Apply(rect, c.off);
+    EXPECT_EQ(GnShowBalloons, 0);
+  }
+  GnShowBalloons = 0;
+}
+
 TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
   Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
   Applied a(pvtest::kValue, 15);
