@@ -321,9 +321,11 @@ int StateText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   Unchanged(f, d);
   if (Unavailable(link))
     return SetText(gob, std::string(GobText(gob)->text_length, '*'));
-  if (f->e.kind != 'B') return 0;
-  const int state = static_cast<int>(PvFieldNumber(f, d, "B"));
-  std::string text = state < s->states ? std::string(s->table[state]) : std::string("*");
+  // The state in any integer kind the editor offers the state text on.
+  if (f->e.kind == 0 || !std::strchr("BCILUiu", f->e.kind)) return 0;
+  const double number = PvFieldNumber(f, d, "BCILUiu");
+  const int state = number >= 0 && number < s->states ? static_cast<int>(number) : -1;
+  std::string text = state >= 0 ? std::string(s->table[state]) : std::string("*");
   if (f->e.offset == static_cast<int16_t>(RecHead::Value) &&
       (PvHeadFlags(d) & RecordFlag::ValueInvalid))
     text += '*';

@@ -396,6 +396,32 @@ TEST_F(PanelViewHandlers, BalloonSwitchOnEveryKind) {
   GnShowBalloons = 0;
 }
 
+// A state text on a C, I, L, U, i or u field, as the editor offers it, shows the text of the
+// field's state; the text kept what it showed.
+TEST_F(PanelViewHandlers, StateTextOnEveryKind) {
+  const struct {
+    FieldAt at;
+    Record record;
+  } kinds[] = {{{'C', 36, 1}, Record().Put(36, uint8_t{1})},
+               {{'I', 36, 4}, Record().Put(36, int32_t{1})},
+               {{'L', 36, 4}, Record().Put(36, int32_t{1})},
+               {{'U', 36, 4}, Record().Put(36, uint32_t{1})},
+               {{'i', 36, 2}, Record().Put(36, int16_t{1})},
+               {{'u', 36, 2}, Record().Put(36, uint16_t{1})}};
+  for (const auto& c : kinds) {
+    SCOPED_TRACE(c.at.kind);
+    Gob* text = m.Text("STATE", 10, 10, 20);
+    Applied a(c.at, 70, 2);
+    // The table of the logical record's state names, as built from the record.
+    PvFieldState* s = PvStateOf(a.field);
+    s->states = 2;
+    std::snprintf(s->table[0], sizeof s->table[0], "OFF");
+    std::snprintf(s->table[1], sizeof s->table[1], "ON");
+    EXPECT_EQ(a.Apply(text, c.record), 1);
+    EXPECT_STREQ(text->text, "ON");
+  }
+}
+
 TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
   Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
   Applied a(pvtest::kValue, 15);
