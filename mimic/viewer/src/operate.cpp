@@ -218,7 +218,9 @@ void Refused(DynRec* link, const DynField* f, double v) {
 
 void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
   const char kind = static_cast<char>(f->e.kind);
-  if (kind != 0 && std::strchr(kinds, kind) && !Storable(kind, v, std::strchr(kinds, 'W'))) {
+  // A 16-bit C only where the field holds two bytes: an 8-bit one gets the low byte alone.
+  const bool wide = std::strchr(kinds, 'W') != nullptr && FieldLength(f) >= 2;
+  if (kind != 0 && std::strchr(kinds, kind) && !Storable(kind, v, wide)) {
     Refused(link, f, v);
     return;
   }

@@ -1103,3 +1103,43 @@ TEST_F(PanelViewOperate, ToggleAndCannedValueOnEveryKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A canned value scaled on an 8-bit C field is written in the field's byte: twice 100 is 200,
+// and twice 200, which the byte cannot hold, is refused and told (the byte was given 144, the
+// low byte of 400); the byte beside the field is never written.
+TEST_F(PanelViewOperate, AScaledCannedValueOnAByteFieldStaysWithinTheByte) {
+  Mimic m(400, 300, 0xFFFFFF);
+  const pvtest::FieldAt byte{'C', LogicalRec::AlarmSeconds, 1};
+  const pvtest::FieldAt beside{'C', LogicalRec::AlarmSeconds + 1, 1};
+  Gob* twice = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  CannedValueInfo canned{};
+  canned.flags = CANNED_FACTOR;
+  canned.factor = 2;
+  DynRec* scaled = m.Link("BOILER", 2, "BURNER");
+  m.Entry(scaled, byte, 87, &canned, sizeof canned, 1);
+  m.Attach(twice, scaled);
+  Gob* next = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* neighbour = m.Link("BOILER", 2, "BURNER");
+  m.Entry(neighbour, beside, 82);
+  m.Attach(next, neighbour);
+  m.Save("Byte");
+  ASSERT_EQ(Start({"-f", "Byte"}), -1000);
+  const auto Set = [](Gob* box, uint8_t v) {
+    DynRec* link = FindGobInDynRecList(GstPV.links, box->id)->first;
+    const uint8_t bytes[8] = {v};
+    return WriteValueToDatabase(link, link->fields, bytes, sizeof bytes);
+  };
+  ASSERT_EQ(Set(next, 0x5A), 1);
+  ASSERT_EQ(Set(twice, 100), 1);
+  Click(FindGobId(twice->id, &GstPV.drawing));
+  EXPECT_EQ(FieldOf(twice)[0], 200);
+  pvtest::gBoxes.clear();
+  Click(FindGobId(twice->id, &GstPV.drawing));
+  EXPECT_EQ(FieldOf(twice)[0], 200);
+  EXPECT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(FieldOf(next)[0], 0x5A);
+}
+
+}  // namespace
