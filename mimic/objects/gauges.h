@@ -32,6 +32,7 @@ int16_t LimitInt(int16_t* value, int low, int high);
 // first.
 constexpr int kMaxGaugeTicks = 8192;
 constexpr int kMaxGaugeDecimals = 9;
+constexpr int kMaxBarLabelWidth = 15;  // a bar's label width, in characters
 // Brings major and minor intervals to at least 1 and their product to at most kMaxGaugeTicks;
 // true when one changed.
 bool DvlFitGaugeIntervals(int16_t* major, int16_t* minor);

@@ -392,14 +392,14 @@ long NumberOf(PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtNumericIntegerCallback_t*>(info->cbdata) : nullptr;
   return cb != nullptr ? cb->numeric_value : 0;
 }
-// The offsets and the drawing's size are 16-bit: the fields go no further (OpenMimicDet), and a
-// number past them is held at the end rather than wrapped (70000 would be a width of 4464).
-constexpr long kMaxSize = INT16_MAX;
+// The offsets are 16-bit and the drawing's size is read back within kGobFileMinimumSize and
+// kGobFileMaximumSize: the fields go no further (OpenMimicDet), and a number past them is held
+// at the end rather than wrapped (70000 would be a width of 4464).
 int16_t Offset(PtCallbackInfo_t* info) {
   return static_cast<int16_t>(std::clamp<long>(NumberOf(info), INT16_MIN, INT16_MAX));
 }
 int16_t Size(PtCallbackInfo_t* info) {
-  return static_cast<int16_t>(std::clamp<long>(NumberOf(info), 0, kMaxSize));
+  return static_cast<int16_t>(std::clamp<long>(NumberOf(info), kGobFileMinimumSize, kGobFileMaximumSize));
 }
 int SetXOffset(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   GstPS.mimic_edit.xOffset = Offset(info);
@@ -523,24 +523,31 @@ PtWidget_t* OpenMimicDet() {
     FontChangePropDim(gDet, FontGetCoeff(GszFont));
     FontArrangeWindow(gDet, GszFont, nullptr);
   }
+  // A drawing is read back at least kGobFileMinimumSize and at most kGobFileMaximumSize wide
+  // and high: its size fields go no further.
   for (const char* name : {"PicWidth", "PicHeight", "XOffset", "YOffset"}) {
     const bool offset = name[0] == 'X' || name[0] == 'Y';
-    PtSetResource(Det(name), Pt_ARG_NUMERIC_MIN, offset ? INT16_MIN : 0, 0);
-    PtSetResource(Det(name), Pt_ARG_NUMERIC_MAX, offset ? INT16_MAX : kMaxSize, 0);
+    PtSetResource(Det(name), Pt_ARG_NUMERIC_MIN, offset ? INT16_MIN : kGobFileMinimumSize, 0);
+    PtSetResource(Det(name), Pt_ARG_NUMERIC_MAX, offset ? INT16_MAX : kGobFileMaximumSize, 0);
   }
-  // The size is the drawing's, named or not: a new mimic's reads 796 x 480, not the layout's 0.
+  // An update period of 0 stands for 1000 milliseconds: the field starts at 1.
+  PtSetResource(Det("UpdateRate"), Pt_ARG_NUMERIC_MIN, 1, 0);
+  // The title field takes what the index record holds (one CP866 byte a character).
+  PtSetResource(Det("MenuNameAndTitle"), Pt_ARG_MAX_LENGTH,
+                static_cast<long>(sizeof GstPS.mimic_edit.title - 1), 0);
+  // A mimic not yet named shows its drawing and record too (a new one's size reads 796 x 480):
+  // a field left as the picture has it would show a size, a period or a window setting the
+  // mimic is then saved without.
+  MimicRec& m = GstPS.mimic_edit;
+  if (m.updatePeriod == 0) m.updatePeriod = 1000;
+  PtSetResource(Det("MimicName"), Pt_ARG_TEXT_STRING, ps::Utf8(m.name).c_str(), 0);
+  PtSetResource(Det("MenuNameAndTitle"), Pt_ARG_TEXT_STRING, ps::Utf8(m.title).c_str(), 0);
   ps::SetNumber(Det("PicWidth"), GstPS.drawing.header.width);
   ps::SetNumber(Det("PicHeight"), GstPS.drawing.header.height);
-  MimicRec& m = GstPS.mimic_edit;
-  if (m.name[0] != '\0') {
-    if (m.updatePeriod == 0) m.updatePeriod = 1000;
-    PtSetResource(Det("MimicName"), Pt_ARG_TEXT_STRING, ps::Utf8(m.name).c_str(), 0);
-    PtSetResource(Det("MenuNameAndTitle"), Pt_ARG_TEXT_STRING, ps::Utf8(m.title).c_str(), 0);
-    ps::SetNumber(Det("XOffset"), m.xOffset);
-    ps::SetNumber(Det("YOffset"), m.yOffset);
-    ps::SetNumber(Det("UpdateRate"), m.updatePeriod);
-    for (const Toggle& t : kToggles) ps::SetSet(Det(t.name), m.windowFlags & t.bit);
-  }
+  ps::SetNumber(Det("XOffset"), m.xOffset);
+  ps::SetNumber(Det("YOffset"), m.yOffset);
+  ps::SetNumber(Det("UpdateRate"), m.updatePeriod);
+  for (const Toggle& t : kToggles) ps::SetSet(Det(t.name), m.windowFlags & t.bit);
   ShowAccess();
   ShowNodes();
   static const ps::Cb kCbs[] = {

@@ -263,6 +263,14 @@ int Align(PtWidget_t* w, uint32_t group, uint32_t bit) {
   GobTextData* t = GobText(gGob);
   t->text_flags &= ~group;
   if (IsSet(w)) t->text_flags |= bit;
+  // An alignment of each kind is kept: its buttons show that one alone.
+  static const struct {
+    const char* name;
+    uint32_t bit;
+  } kButtons[] = {{"TLEFT", TEXT_LEFT}, {"TRIGHT", TEXT_RIGHT}, {"TCENTER", TEXT_CENTRE},
+                  {"TTOP", TEXT_TOP},   {"TMID", TEXT_MIDDLE}};
+  for (const auto& b : kButtons)
+    if (b.bit & group) SetSet(Wd(gText, b.name), t->text_flags & b.bit);
   return Pt_CONTINUE;
 }
 int TextLeft(PtWidget_t* w, void*, PtCallbackInfo_t*) { return Align(w, 0x0F, TEXT_LEFT); }
@@ -391,6 +399,8 @@ static void SetGF(PtWidget_t*) {
     Enable(Wd(gGF, "GFH"), false);
     if (IsPointType(t)) SetNumber(Wd(gGF, "CntPointer"), GobPoly(gGob)->count);
   }
+  // The count of points is shown, not edited.
+  Enable(Wd(gGF, "CntPointer"), false);
   const bool arc = IsArcType(t);
   for (const char* name : {"GFX_C", "GFY_C", "GFR", "GFAS", "GFAE"}) Enable(Wd(gGF, name), arc);
   if (arc) {
@@ -441,7 +451,13 @@ static void SetupTextInfo(PtWidget_t*) {
   GobTextData* t = GobText(gGob);
   if (PtWidget_t* f = Wd(gText, "TFONTSEL"))
     PtSetResource(f, Pt_ARG_FONT_NAME, gGob->font != nullptr ? gGob->font : "helv12", 0);
-  for (const char* name : {"TBRAD", "TBLW", "TW", "TH"}) ps::SetRange(Wd(gText, name), -32768, 32767);
+  for (const char* name : {"TBRAD", "TBLW"}) ps::SetRange(Wd(gText, name), -32768, 32767);
+  // A fixed size is laid from the text's position either way: it stays within the drawing's
+  // coordinates.
+  ps::SetRange(Wd(gText, "TW"), 1, 32767 - std::abs(t->pos.x));
+  ps::SetRange(Wd(gText, "TH"), 1, 32767 - std::abs(t->pos.y));
+  // The text field takes what the text holds: 255 characters.
+  PtSetResource(Wd(gText, "TTEXT"), Pt_ARG_MAX_LENGTH, static_cast<long>(sizeof cpTempText - 1), 0);
   if (gGob->text != nullptr) {
     snprintf(cpTempText, sizeof cpTempText, "%s", gGob->text);
     PtSetResource(Wd(gText, "TTEXT"), Pt_ARG_TEXT_STRING, ps::Utf8(gGob->text).c_str(), 0);

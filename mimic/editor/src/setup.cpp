@@ -1,5 +1,6 @@
 // The dial and bar setup dialogs DialSetup and BarSetup: every control writes into the dialog
 // object at once; apply marks it for a full redraw and sets the default alarm limits.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,15 @@ void CopyFont(char* field, size_t size, PtWidget_t* w) {
 
 int End(PtWidget_t*& window, int result) { return ps::EndDialog(window, result); }
 
+// A gauge's scale: major and minor intervals of at least 1, whose ticks (their product) the
+// drawing can hold, and the decimals its labels take; a field offers no more than that, so what
+// is typed is what the mimic keeps when it is read again.
+void LimitIntervals(PtWidget_t* window, const char* major_field, const char* minor_field,
+                    int major, int minor) {
+  ps::SetRange(Wd(window, major_field), 1, kMaxGaugeTicks / std::max(minor, 1));
+  ps::SetRange(Wd(window, minor_field), 1, kMaxGaugeTicks / std::max(major, 1));
+}
+
 // ---- Dials ----
 
 GobDialData* Dial() { return GobDial(gGob); }
@@ -74,8 +84,14 @@ GobDialData* Dial() { return GobDial(gGob); }
     __VA_ARGS__;                                                         \
     return Pt_CONTINUE;                                           \
   }
-DIAL_NUM(MajInt, IntOf, Dial()->major = static_cast<int16_t>(value))
-DIAL_NUM(MinorInt, IntOf, Dial()->minor = static_cast<int16_t>(value))
+DIAL_NUM(MajInt, IntOf, {
+  Dial()->major = static_cast<int16_t>(value);
+  LimitIntervals(gDial, "MajorInt", "MinInt", Dial()->major, Dial()->minor);
+})
+DIAL_NUM(MinorInt, IntOf, {
+  Dial()->minor = static_cast<int16_t>(value);
+  LimitIntervals(gDial, "MajorInt", "MinInt", Dial()->major, Dial()->minor);
+})
 DIAL_NUM(MinScale, FloatOf, Dial()->minimum = value)
 DIAL_NUM(MaxScale, FloatOf, Dial()->maximum = value)
 DIAL_NUM(TickLen, IntOf, Dial()->tick_length = static_cast<int16_t>(value))
@@ -83,14 +99,25 @@ DIAL_NUM(ValuePrecision, IntOf, Dial()->decimals = static_cast<int16_t>(value))
 DIAL_NUM(Needle, IntOf, Dial()->needle_width = static_cast<int16_t>(value))
 #undef DIAL_NUM
 
+// The needle's kinds and the label multipliers are each one choice: the button clicked is set
+// (clicked again it stays set) and the others of its choice are cleared, as the dial keeps it.
+void ShowChoice(const char* const* names, size_t n, PtWidget_t* chosen) {
+  for (size_t i = 0; i < n; ++i)
+    if (PtWidget_t* w = Wd(gDial, names[i])) SetSet(w, w == chosen);
+}
 int PointerType(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Dial() == nullptr) return Pt_CONTINUE;
   if (ModeTag(w) == 1) Dial()->flags |= DIAL_WEDGE_NEEDLE;
   else Dial()->flags &= ~DIAL_WEDGE_NEEDLE;
+  static const char* const kKinds[] = {"TypeNeedle", "TypePointer"};
+  ShowChoice(kKinds, 2, w);
   return Pt_CONTINUE;
 }
 int Divider(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (Dial() != nullptr) Dial()->power = atoi(ps::UserDataOf(w).c_str());
+  if (Dial() == nullptr) return Pt_CONTINUE;
+  Dial()->power = atoi(ps::UserDataOf(w).c_str());
+  static const char* const kDividers[] = {"div0", "div1", "div2", "div3", "div4", "div5"};
+  ShowChoice(kDividers, 6, w);
   return Pt_CONTINUE;
 }
 int DialStyle(PtWidget_t* w, void*, PtCallbackInfo_t*) {
@@ -176,8 +203,14 @@ void ShowMid() { SetFloat(Wd(gBar, "BarMidValue"), Bar()->mid); }
     __VA_ARGS__;                                                         \
     return Pt_CONTINUE;                                           \
   }
-BAR_NUM(BarMajInt, IntOf, Bar()->major = static_cast<int16_t>(value))
-BAR_NUM(BarMinInt, IntOf, Bar()->minor = static_cast<int16_t>(value))
+BAR_NUM(BarMajInt, IntOf, {
+  Bar()->major = static_cast<int16_t>(value);
+  LimitIntervals(gBar, "BarMajInt", "BarMinInt", Bar()->major, Bar()->minor);
+})
+BAR_NUM(BarMinInt, IntOf, {
+  Bar()->minor = static_cast<int16_t>(value);
+  LimitIntervals(gBar, "BarMajInt", "BarMinInt", Bar()->major, Bar()->minor);
+})
 BAR_NUM(BarTickLen, IntOf, Bar()->tick_length = static_cast<int16_t>(value))
 BAR_NUM(BarValuePrecision, IntOf, Bar()->decimals = static_cast<int16_t>(value))
 BAR_NUM(BarValueWidth, IntOf, Bar()->label_width = static_cast<int16_t>(value))
@@ -207,6 +240,15 @@ int BarNoAlSeg(PtWidget_t* w, void*, PtCallbackInfo_t*) { return BarBit(w, BAR_N
 int BarNoSegBorder(PtWidget_t* w, void*, PtCallbackInfo_t*) { return BarBit(w, BAR_BANDS_NO_BORDER); }
 int BarNoOutline(PtWidget_t* w, void*, PtCallbackInfo_t*) { return BarBit(w, BAR_NO_FRAME); }
 int BarTickPos(PtWidget_t* w, void*, PtCallbackInfo_t*) { return BarBit(w, BAR_SCALE_AFTER); }
+// A bar not centred takes its middle value itself, and the dialog shows it so.
+void ShowAutomaticMid() {
+  Bar()->flags |= BAR_AUTO_MID;
+  SetSet(Wd(gBar, "BarMVAuto"), true);
+  Enable(Wd(gBar, "BarMVAuto"), false);
+  CalcBarMidValue(Bar());
+  ShowMid();
+  Enable(Wd(gBar, "BarMidValue"), false);
+}
 int BarCentered(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Bar() == nullptr) return Pt_CONTINUE;
   BarBit(w, BAR_CENTRED);
@@ -219,6 +261,8 @@ int BarCentered(PtWidget_t* w, void*, PtCallbackInfo_t*) {
     SetSet(Wd(gBar, "BarMVAuto"), true);
     Enable(Wd(gBar, "BarMidValue"), false);
   }
+  // Only a centred bar's start is the engineer's to choose.
+  Enable(Wd(gBar, "BarMVAuto"), Bar()->flags & BAR_CENTRED);
   if (Bar()->flags & BAR_AUTO_MID) {
     CalcBarMidValue(Bar());
     ShowMid();
@@ -245,6 +289,7 @@ int BarOnOffLine(PtWidget_t* w, void*, PtCallbackInfo_t*) {
     Enable(centred, false);
     SetSet(centred, false);
     Bar()->flags &= ~BAR_CENTRED;
+    ShowAutomaticMid();
   } else {
     Bar()->flags &= ~BAR_VALUE_LINE;
     Enable(Wd(gBar, "LineWidth"), false);
@@ -252,6 +297,7 @@ int BarOnOffLine(PtWidget_t* w, void*, PtCallbackInfo_t*) {
     SetSet(centred, barCenter == -1);
     if (barCenter == -1) Bar()->flags |= BAR_CENTRED;
     else Bar()->flags &= ~BAR_CENTRED;
+    Enable(Wd(gBar, "BarMVAuto"), barCenter == -1);
   }
   return Pt_CONTINUE;
 }
@@ -295,9 +341,12 @@ static void SetupDialInfo(PtWidget_t*) {
   DvlInitContainerText(gDial);
   BlockCanvas(true);
   GobDialData* d = GobDial(gGob);
-  for (const char* name : {"MajorInt", "MinInt", "TickLen", "ValPrec", "Needle"})
-    ps::SetRange(Wd(gDial, name), -32768, 32767);
+  for (const char* name : {"TickLen", "Needle"}) ps::SetRange(Wd(gDial, name), -32768, 32767);
+  LimitIntervals(gDial, "MajorInt", "MinInt", d->major, d->minor);
+  ps::SetRange(Wd(gDial, "ValPrec"), 0, kMaxGaugeDecimals);
+  // The object's number is shown, not edited.
   SetInt(Wd(gDial, "GobID"), static_cast<long>(gGob->id));
+  Enable(Wd(gDial, "GobID"), false);
   SetFont(Wd(gDial, "LabelFont"), d->font);
   SetInt(Wd(gDial, "TickLen"), d->tick_length);
   SetInt(Wd(gDial, "Needle"), d->needle_width);
@@ -358,10 +407,13 @@ static void SetupBarInfo(PtWidget_t*) {
   DvlInitContainerText(gBar);
   BlockCanvas(true);
   GobBarData* b = GobBar(gGob);
-  for (const char* name :
-       {"BarMajInt", "BarMinInt", "BarMajTickLen", "BarValuePrec", "BarValWidth", "LineWidth"})
-    ps::SetRange(Wd(gBar, name), -32768, 32767);
+  for (const char* name : {"BarMajTickLen", "LineWidth"}) ps::SetRange(Wd(gBar, name), -32768, 32767);
+  LimitIntervals(gBar, "BarMajInt", "BarMinInt", b->major, b->minor);
+  ps::SetRange(Wd(gBar, "BarValuePrec"), 0, kMaxGaugeDecimals);
+  ps::SetRange(Wd(gBar, "BarValWidth"), 0, kMaxBarLabelWidth);
+  // The object's number is shown, not edited.
   SetInt(Wd(gBar, "BarGobID"), static_cast<long>(gGob->id));
+  Enable(Wd(gBar, "BarGobID"), false);
   SetFont(Wd(gBar, "BarLabFont"), b->font);
   SetInt(Wd(gBar, "BarMajTickLen"), b->tick_length);
   SetInt(Wd(gBar, "BarValuePrec"), b->decimals);
@@ -381,6 +433,8 @@ static void SetupBarInfo(PtWidget_t*) {
   if (!(b->flags & BAR_CENTRED)) b->flags |= BAR_AUTO_MID;
   const bool automatic = b->flags & BAR_AUTO_MID;
   SetSet(Wd(gBar, "BarMVAuto"), automatic);
+  // Only a centred bar's middle value is the engineer's to choose.
+  Enable(Wd(gBar, "BarMVAuto"), b->flags & BAR_CENTRED);
   if (automatic) CalcBarMidValue(b);
   Enable(Wd(gBar, "BarMidValue"), !automatic);
   ShowMid();

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
+#include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
@@ -889,3 +892,276 @@ TEST_F(FileMenuSteps, TheMimicBeingEditedIsKeptWhenItsNameIsDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the operator does in a dialog once it is up (found by a widget of its own), in order.
+struct InDialog {
+  std::string window;
+  std::function<void(PtWidget_t*)> act;
+};
+std::deque<InDialog> gInDialogs;
+
+int ActInDialogs(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || gInDialogs.empty()) return Pt_CONTINUE;
+  // A file selector in place of the dialog waited for: closed, and the walk fails.
+  if (PtWidget_t* selector = PtTestFind(nullptr, "selector"); selector != nullptr && PtTestIsVisible(selector)) {
+    ADD_FAILURE() << "a file selector opened instead of " << gInDialogs.front().window;
+    gInDialogs.clear();
+    PtTestWindowClose(PtGetWindow(selector));
+    return Pt_CONTINUE;
+  }
+  PtWidget_t* mark = PtTestFind(nullptr, gInDialogs.front().window.c_str());
+  if (mark == nullptr || !PtTestIsVisible(mark)) return Pt_CONTINUE;
+  PtWidget_t* window = PtGetWindow(mark);
+  const InDialog step = gInDialogs.front();
+  gInDialogs.pop_front();
+  step.act(window);
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+// Each object's format dialog opened from the Edit menu as the engineer does, every field typed
+// at its maximum, minimum and a middle value, applied and the mimic saved from the File menu:
+// opened again from the File menu, the dialog shows what was typed, the drawing file read as
+// PanelView reads it holds the object as the editor held it, and a save of the mimic unchanged
+// leaves its files as they were.
+TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame) {
+  ts::TempDir run;
+  mkdir((run / "bin").c_str(), 0755);
+  ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
+  const char* program = GszAppName;
+  GszAppName = "PanelSmith";
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  const struct {
+    const char* tool;    // the Tools window's button
+    const char* dialog;  // the format dialog's picture
+    const char* apply;
+    const char* cancel;
+    const char* maximum;  // the scale's upper end
+  } objects[] = {
+      {"Box", "GenFormat", "GFApply", "GFCancel", nullptr},
+      {"Dial", "DialSetup", "DialsApply", "DialsCancel", "MaxScale"},
+      {"Bar", "BarSetup", "BarApply", "BarCancel", "BarMaxScale"},
+  };
+  const PtTestChoice choices[] = {PtTestMaximum, PtTestMinimum, PtTestMiddle};
+  for (const auto& o : objects)
+    for (PtTestChoice choice : choices) {
+      SCOPED_TRACE(std::string(o.dialog) + " choice " + std::to_string(choice));
+      gAnswers = {{"Новая", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Harness");
+      snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Harness");
+      gAnswers = {{"Рисование", 0}};
+      PtTestClick(PtTestFind(tools_, "DMode"));
+      PtTestClick(PtTestFind(tools_, o.tool));
+      PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+      PtTestMove(frame_, 150, 200, Ph_BUTTON_SELECT);
+      PtTestMove(frame_, 200, 300, Ph_BUTTON_SELECT);
+      PtTestRelease(frame_, 200, 300, Ph_BUTTON_SELECT);
+      if (std::string(o.tool) == "Dial") PtTestClickAt(frame_, 100, 300, Ph_BUTTON_SELECT, 1);  // its end
+      ASSERT_NE(GstPS.drawing.tail, nullptr);
+      // The Edit mode, the object chosen by its number (what is typed may move it off the
+      // canvas) and its properties asked for from the Edit menu.
+      auto Properties = [&](std::function<void(PtWidget_t*)> act) {
+        gAnswers = {{"Правка", 0}};
+        PtTestClick(PtTestFind(tools_, "DMode"));
+        PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+        PtTestClick(number);
+        PtTestKey(number, 'a', Pk_KM_Ctrl);
+        PtTestType(number, std::to_string(GstPS.drawing.tail->id).c_str());
+        PtTestKey(number, Pk_Return, 0);
+        ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+        gInDialogs = {{o.apply, act}};
+        gAnswers = {{"Свойства", 0}};
+        PtTestClick(PtTestFind(tools_, "MEdit"));
+        EXPECT_TRUE(gInDialogs.empty());
+      };
+      std::vector<PtTestField> typed;
+      std::vector<std::string> unraised;
+      Properties([&](PtWidget_t* window) {
+        unraised = PtTestUnraisedCallbacks(window);
+        PtTestFillOptions options;
+        options.choice = choice;
+        // The position and size are whole numbers typed as texts, which Apply refuses when they
+        // are none (Format.TextThatIsNoWholeNumberIsRefused): the harness's words are not typed
+        // there but numbers, at the ends of the range a drawing's coordinates take.
+        const std::vector<std::string> numbers = {"GFX", "GFY", "GFW", "GFH"};
+        options.skip = [&](PtWidget_t* w) {
+          const char* name = ApName(w);
+          return name != nullptr && std::find(numbers.begin(), numbers.end(), name) != numbers.end();
+        };
+        typed = PtTestFillFields(window, options);
+        const char* value = choice == PtTestMaximum ? "16000" : choice == PtTestMinimum ? "1" : "123";
+        for (const std::string& name : numbers)
+          if (PtWidget_t* w = ApGetWidgetPtr(window, name.c_str()); w != nullptr && PtTestIsVisible(w)) {
+            PtTestClick(w);
+            PtTestKey(w, 'a', Pk_KM_Ctrl);
+            PtTestType(w, value);
+            PtTestKey(w, Pk_Tab, 0);
+            typed.push_back({name, "text", value, 0});
+          }
+        // A choice of several toggles (the dial's multiplier, its needle) keeps one of them set,
+        // and the bar's value line clears "centred", which sets the automatic middle value: what
+        // the dialog shows of its toggles once the walk is done is what Apply takes.
+        for (PtTestField& f : typed)
+          if (f.kind == "toggle") f.typed = PtTestIsSet(ApGetWidgetPtr(window, f.key.c_str())) ? "1" : "0";
+        // At the same choice a gauge's two ends are one value, and Apply makes such a scale 100
+        // wide (its maximum the minimum + 100): another maximum is typed, so both ends are typed.
+        if (o.maximum != nullptr) {
+          PtWidget_t* maximum = ApGetWidgetPtr(window, o.maximum);
+          PtTestClick(maximum);
+          PtTestKey(maximum, 'a', Pk_KM_Ctrl);
+          PtTestType(maximum, "1000.5");
+          PtTestKey(maximum, Pk_Tab, 0);
+          for (PtTestField& f : typed)
+            if (f.key == o.maximum) f.typed = PtTestText(maximum);
+        }
+        PtTestClick(PtTestFind(window, o.apply));
+        // Refused, the dialog stays: it is left so that the walk goes on.
+        if (PtWidgetIsAlive(window) && PtTestIsVisible(window)) {
+          ADD_FAILURE() << "Apply refused: " << (gBoxes.empty() ? "" : gBoxes.back());
+          PtTestClick(PtTestFind(window, o.cancel));
+        }
+      });
+      EXPECT_EQ(PtTestJoin(unraised), "");
+      EXPECT_FALSE(typed.empty());
+      gBoxes.clear();
+      gAnswers = {{"Сохранить", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+      ASSERT_EQ(+GstPS.modified, 0);
+      // The object as the editor holds it (less the run-time mark of having been drawn).
+      std::string held;
+      const uint16_t flags = GstPS.drawing.tail->flags;
+      GstPS.drawing.tail->flags &= ~GOB_DRAWN;
+      ASSERT_EQ(WriteGob(&held, GstPS.drawing.tail), 1);
+      GstPS.drawing.tail->flags = flags;
+      const std::string dvp = Pictures() + "/Harness.dvp", dyn = Pictures() + "/Harness.dyn";
+      const std::string saved = PtTestFileBytes(dvp.c_str()), links = PtTestFileBytes(dyn.c_str());
+
+      // Read as PanelView reads it: the object as the editor held it. (A gauge's record also
+      // holds what it works out when drawn, its alarm limits and redraw marks among them, which
+      // the reader makes anew: its bytes are not yet compared.)
+      const bool gauge = o.maximum != nullptr;
+      if (!gauge) {
+        MimicDrawing drawing{};
+        ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "Harness", nullptr), 1);
+        ASSERT_NE(drawing.tail, nullptr);
+        std::string read;
+        ASSERT_EQ(WriteGob(&read, drawing.tail), 1);
+        EXPECT_EQ(PtTestBytesDifference(held, read), "");
+        while (Gob* gob = drawing.head) {
+          drawing.head = gob->next;
+          FreeGob(gob);
+        }
+      }
+
+      gAnswers = {{"Новая", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      gAnswers = {{"Открыть", 0}, {"Harness", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      ASSERT_STREQ(GstPS.mimic.name, "Harness");
+      std::vector<std::string> wrong;
+      Properties([&](PtWidget_t* window) {
+        wrong = PtTestCompareFields(window, typed);
+        PtTestClick(PtTestFind(window, o.cancel));
+      });
+      EXPECT_EQ(PtTestJoin(wrong), "");
+      gAnswers = {{"Сохранить", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      if (!gauge) EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+      EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+    }
+  PtAppRemoveTimer(acting);
+  GszAppName = program;
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+// The mimic details dialog opened from the File menu, every field typed at its maximum, minimum
+// and a middle value, applied and the mimic saved: opened again, the dialog shows what was
+// typed, and a save unchanged leaves the drawing, the links and the index as they were.
+TEST_F(FileMenuSteps, EveryFieldOfTheMimicDetailsTypedIsSavedAndOpensAgainTheSame) {
+  ts::TempDir run;
+  mkdir((run / "bin").c_str(), 0755);
+  ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
+  const char* program = GszAppName;
+  GszAppName = "PanelSmith";
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE("choice " + std::to_string(choice));
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    AddBox();
+    std::vector<PtTestField> typed;
+    std::vector<std::string> unraised;
+    std::string title;
+    const std::string mimic = "Details" + std::to_string(choice);
+    auto Details = [&](std::function<void(PtWidget_t*)> act) {
+      gInDialogs = {{"MimicName", act}};
+      gAnswers = {{"Параметры мнемосхемы", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      EXPECT_TRUE(gInDialogs.empty());
+    };
+    Details([&](PtWidget_t* window) {
+      unraised = PtTestUnraisedCallbacks(window);
+      PtTestFillOptions options;
+      options.choice = choice;
+      // The name is a file's name, typed so (the harness's words hold a "№").
+      options.skip = [](PtWidget_t* w) { return ApName(w) != nullptr && std::string(ApName(w)) == "MimicName"; };
+      typed = PtTestFillFields(window, options);
+      PtWidget_t* name = ApGetWidgetPtr(window, "MimicName");
+      PtTestClick(name);
+      PtTestKey(name, 'a', Pk_KM_Ctrl);
+      PtTestType(name, mimic.c_str());
+      PtTestKey(name, Pk_Tab, 0);
+      typed.push_back({"MimicName", "text", mimic, 0});
+      title = PtTestText(ApGetWidgetPtr(window, "MenuNameAndTitle"));
+      gBoxes.clear();
+      PtTestClick(PtTestFind(window, "Apply"));
+      // The dialog closes once its modal loop sees Apply done; a refusal is told in a box.
+      if (!gBoxes.empty()) {
+        ADD_FAILURE() << "Apply refused: " << gBoxes.back();
+        PtTestClick(PtTestFind(window, "Cancel"));
+      }
+    });
+    EXPECT_EQ(PtTestJoin(unraised), "");
+    ASSERT_EQ(std::string(GstPS.mimic.name), mimic);
+    gBoxes.clear();
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    const std::string dvp = Pictures() + "/" + mimic + ".dvp", dyn = Pictures() + "/" + mimic + ".dyn",
+                      idx = Pictures() + "/Mimic.idx";
+    const std::string saved = PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str()),
+                      index = PtTestFileBytes(idx.c_str());
+
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    gAnswers = {{"Открыть", 0}, {title.empty() ? mimic : title, 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    ASSERT_EQ(std::string(GstPS.mimic.name), mimic);
+    std::vector<std::string> wrong;
+    Details([&](PtWidget_t* window) {
+      wrong = PtTestCompareFields(window, typed);
+      PtTestClick(PtTestFind(window, "Cancel"));
+    });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(index, PtTestFileBytes(idx.c_str())), "");
+  }
+  PtAppRemoveTimer(acting);
+  GszAppName = program;
+  ASSERT_EQ(chdir(cwd), 0);
+}

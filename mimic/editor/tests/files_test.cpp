@@ -354,15 +354,19 @@ TEST_F(Files, DetailsSizesAndOffsetsStayWithinTheirRange) {
     info.cbdata = &cb;
     PtInvokeCallbackList(ApGetWidgetPtr(w, name), Pt_CB_NUMERIC_CHANGED, &info);
   };
-  // What the operator can type: the fields end where the record's numbers end.
+  // What the operator can type: the offsets end where the record's numbers end, the size where
+  // a drawing is read back (kGobFileMinimumSize to kGobFileMaximumSize).
   for (const char* field : {"PicWidth", "PicHeight", "XOffset", "YOffset"}) {
-    EXPECT_EQ(PtGetLong(ApGetWidgetPtr(w, field), Pt_ARG_NUMERIC_MAX), 32767) << field;
+    const bool size = field[0] == 'P';
+    EXPECT_EQ(PtGetLong(ApGetWidgetPtr(w, field), Pt_ARG_NUMERIC_MAX), size ? kGobFileMaximumSize : 32767)
+        << field;
   }
   struct Case {
     const char* field;
     long typed;
     int kept;
-  } cases[] = {{"PicWidth", 70000, 32767}, {"PicHeight", 40000, 32767}, {"PicWidth", -5, 0},
+  } cases[] = {{"PicWidth", 70000, kGobFileMaximumSize}, {"PicHeight", 40000, kGobFileMaximumSize},
+               {"PicWidth", -5, kGobFileMinimumSize},
                {"XOffset", -40000, -32768}, {"YOffset", 65536, 32767}, {"XOffset", -40, -40}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);

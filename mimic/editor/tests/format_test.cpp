@@ -239,6 +239,43 @@ TEST(Format, TextDialog) {
   PtDestroyWidget(w);
 }
 
+// The text dialog shows what the text keeps, typed and clicked as the engineer does: one
+// alignment of each kind (clicked left then right, only right is shown set), a text of at most
+// its 255 characters, and a fixed size that stays within the drawing's coordinates from the
+// text's position (typed past them, it is held at the end; cut, it came back another size).
+TEST(Format, TextDialogShowsWhatTheTextKeeps) {
+  Gob* gob = TextGob("Pump", 0);
+  GobText(gob)->pos = PhPoint_t{300, 200};
+  PtWidget_t* w = OpenTextData(gob);
+  ASSERT_NE(w, nullptr);
+  Press(w, "TLEFT");
+  Press(w, "TRIGHT");
+  Press(w, "TMID");
+  EXPECT_FALSE(IsSet(w, "TLEFT"));
+  EXPECT_TRUE(IsSet(w, "TRIGHT"));
+  EXPECT_FALSE(IsSet(w, "TTOP"));
+  EXPECT_TRUE(IsSet(w, "TMID"));
+  EXPECT_EQ(PtGetLong(Find(w, "TTEXT"), Pt_ARG_MAX_LENGTH), 255);
+  Press(w, "TFIXEDSIZE");
+  for (const char* name : {"TW", "TH"}) {
+    PtWidget_t* field = Find(w, name);
+    PtTestClick(field);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, "32700");
+    PtTestKey(field, Pk_Tab, 0);
+  }
+  const long width = PtGetLong(Find(w, "TW"), Pt_ARG_NUMERIC_VALUE);
+  const long height = PtGetLong(Find(w, "TH"), Pt_ARG_NUMERIC_VALUE);
+  EXPECT_LE(width, 32767 - 300);
+  EXPECT_LE(height, 32767 - 200);
+  Press(w, "TEXTAPPLY");
+  GobTextData* t = GobText(gob);
+  EXPECT_EQ(t->text_flags & 0xFF, TEXT_RIGHT | TEXT_MIDDLE);
+  EXPECT_EQ(t->rect.lr.x - t->rect.ul.x + 1, width);
+  EXPECT_EQ(t->rect.lr.y - t->rect.ul.y + 1, height);
+  FreeGob(gob);
+}
+
 // A text drawn as a button, typed and ticked in the dialog as the engineer does: its face is the
 // text rectangle the dialog computes, around the text at its position; saved and loaded as
 // PanelView loads it, the face is the same.
@@ -477,7 +514,10 @@ TEST(Format, NumbersPastTheirFieldAreNotWrapped) {
     PtWidget_t* field = Find(w, c.field);
     PtTestKey(field, 'a', Pk_KM_Ctrl);
     PtTestType(field, "70000");
-    EXPECT_EQ(*c.kept, 7000);
+    // Kept within what the scale can draw, never wrapped to 16 bits (70000 would be 4464).
+    EXPECT_GE(*c.kept, 1);
+    EXPECT_LE(*c.kept, kMaxGaugeTicks);
+    EXPECT_NE(*c.kept, 4464);
     EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), *c.kept);
     Press(w, c.field[0] == 'B' ? "BarCancel" : "DialsCancel");
   }

@@ -145,8 +145,8 @@ void Repair(Gob* gob) {
     RepairGauge(dial);
   } else if (GobBarData* bar = GobBar(gob)) {
     RepairGauge(bar);
-    if (bar->label_width < 0 || bar->label_width > 15) {
-      bar->label_width = std::clamp<int16_t>(bar->label_width, 0, 15);
+    if (bar->label_width < 0 || bar->label_width > kMaxBarLabelWidth) {
+      bar->label_width = std::clamp<int16_t>(bar->label_width, 0, kMaxBarLabelWidth);
       Note("label width");
     }
   } else if (gob->type == GT_Pipe) {

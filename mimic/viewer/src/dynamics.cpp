@@ -97,7 +97,7 @@ int StrokeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
 
 int MessageColour(DynField* f, Gob* gob, const PvData& d) {
   if (Unchanged(f, d)) return 0;
-  const int number = static_cast<int>(PvFieldNumber(f, d, "BDIi"));
+  const int number = static_cast<int>(PvFieldNumber(f, d, "BCDILUiu"));
   int attribute = 0;
   bool found = false;
   {
@@ -124,7 +124,7 @@ GobGradient* GradientOf(Gob* gob) {
 }
 
 int RangeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool fill) {
-  const double value = PvFieldNumber(f, d, "BDFIi");
+  const double value = PvFieldNumber(f, d, "BCDFILUiu");
   const bool exact = f->e.kind == 'F' || DynDbLinkOf(link)->record_type == RecType::Logical;
   constexpr int kEntry = 40;
   if (f->values == nullptr || f->e.elem_size < kEntry) return 0;
@@ -204,13 +204,13 @@ int MessageText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   if (same && !Unavailable(link)) return 0;
   int32_t base = 0;
   if (f->values != nullptr && f->e.elem_size * f->e.elem_count >= 4) std::memcpy(&base, f->values, 4);
-  const int number = base + static_cast<int>(PvFieldNumber(f, d, "BDILUiu"));
+  const int number = base + static_cast<int>(PvFieldNumber(f, d, "BCDILUiu"));
   return SetText(gob, GetMsg(number, nullptr));
 }
 
 int RangeText(DynField* f, Gob* gob, const PvData& d) {
   Unchanged(f, d);
-  const double value = PvFieldNumber(f, d, "BDFILUiu");
+  const double value = PvFieldNumber(f, d, "BCDFILUiu");
   constexpr int kEntry = 12;
   if (f->values == nullptr || f->e.elem_size < kEntry) return 0;
   for (int i = 0; i < f->e.elem_count; ++i) {
@@ -244,8 +244,8 @@ int NumberText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
     if ((f->e.flag_mask & kDynFieldAltUnits) && AltUnitsID != 0 && f->e.units_index)
       v = DvlAltUnitsValue(v, f->e.units_index);
     std::snprintf(out, sizeof out, kind == 'E' ? "%*.*E" : "%*.*f", width, precision, v);
-  } else if (std::strchr("BILUiu", f->e.kind)) {
-    const long long v = static_cast<long long>(PvFieldNumber(f, d, "BILUiu"));
+  } else if (f->e.kind != 0 && std::strchr("BCFILTUiu", f->e.kind)) {
+    const long long v = static_cast<long long>(PvFieldNumber(f, d, "BCFILTUiu"));
     const char* fmt = kind == 'X' ? "%*llX" : kind == 'o' ? "%*llo" : kind == 'u' ? "%*llu" : "%*lld";
     if (kind == 'X' || kind == 'o' || kind == 'u')
       std::snprintf(out, sizeof out, fmt, width, static_cast<unsigned long long>(v) & 0xFFFFFFFFull);
@@ -257,17 +257,22 @@ int NumberText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   return SetText(gob, out);
 }
 
+// The stars of a record that is unavailable. The value the record brings back is shown as at
+// the first application, even when its bytes are those shown before the stars.
+int Stars(DynField* f, Gob* gob, size_t length) {
+  const int changed = SetText(gob, std::string(length, '*'));
+  StateOf(f)->applied = 0;
+  return changed;
+}
+
 int TimeText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   FieldState* s = StateOf(f);
   const char* mask = Template(f, gob);
   if (s->format[0] == '\0') DvlMakeTimeFmtStr(mask, s->format, 31);
   const int length = static_cast<int>(std::strlen(mask));
-  if (Unavailable(link)) {
-    Unchanged(f, d);
-    return SetText(gob, std::string(static_cast<size_t>(length), '*'));
-  }
+  if (Unavailable(link)) return Stars(f, gob, static_cast<size_t>(length));
   if (Unchanged(f, d)) return 0;
-  const time_t seconds = static_cast<time_t>(PvFieldNumber(f, d, "BDIi"));
+  const time_t seconds = static_cast<time_t>(PvFieldNumber(f, d, "BDILTUiu"));
   struct tm local;
   localtime_r(&seconds, &local);
   char out[64] = "";
@@ -278,12 +283,9 @@ int TimeText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
 
 int ElapsedText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   const char* templ = Template(f, gob);
-  if (Unavailable(link)) {
-    Unchanged(f, d);
-    return SetText(gob, std::string(std::strlen(templ), '*'));
-  }
+  if (Unavailable(link)) return Stars(f, gob, std::strlen(templ));
   if (Unchanged(f, d)) return 0;
-  SetText(gob, PvElapsedText(templ, static_cast<long>(PvFieldNumber(f, d, "BDILi"))));
+  SetText(gob, PvElapsedText(templ, static_cast<long>(PvFieldNumber(f, d, "BDILTUiu"))));
   return 1;
 }
 
@@ -319,9 +321,11 @@ int StateText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   Unchanged(f, d);
   if (Unavailable(link))
     return SetText(gob, std::string(GobText(gob)->text_length, '*'));
-  if (f->e.kind != 'B') return 0;
-  const int state = static_cast<int>(PvFieldNumber(f, d, "B"));
-  std::string text = state < s->states ? std::string(s->table[state]) : std::string("*");
+  // The state in any integer kind the editor offers the state text on.
+  if (f->e.kind == 0 || !std::strchr("BCILUiu", f->e.kind)) return 0;
+  const double number = PvFieldNumber(f, d, "BCILUiu");
+  const int state = number >= 0 && number < s->states ? static_cast<int>(number) : -1;
+  std::string text = state >= 0 ? std::string(s->table[state]) : std::string("*");
   if (f->e.offset == static_cast<int16_t>(RecHead::Value) &&
       (PvHeadFlags(d) & RecordFlag::ValueInvalid))
     text += '*';
@@ -340,7 +344,7 @@ int Hide(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
     if (Inverse(link)) bits ^= 7;
     // Truncated toward zero and compared as it is: a value past a long's range (1e30, an
     // infinity) converted to an integer would wrap and compare as far below the limit.
-    const double value = std::trunc(PvFieldNumber(f, d, "BCDFITUiu"));
+    const double value = std::trunc(PvFieldNumber(f, d, "BCDFILTUiu"));
     const double limit = info[1];
     hidden = ((bits & 4) && value < limit) || ((bits & 1) && value == limit) ||
              ((bits & 2) && value > limit);
@@ -499,7 +503,7 @@ double PvFieldNumber(const DynField* f, const PvData& d, const char* accepted) {
 }
 
 bool PvFieldTrue(const DynField* f, const PvData& d) {
-  return PvFieldNumber(f, d, "BCDFITUiu") != 0;
+  return PvFieldNumber(f, d, "BCDFILTUiu") != 0;
 }
 
 uint32_t PvFieldWord(const DynField* f, const PvData& d) {

@@ -95,5 +95,5 @@ void DoNumKeypad(DynRec* link, DynField* entry) {
     PvWriteText(link, entry, text);
     return;
   }
-  PvWriteNumber(link, entry, value, "BCITiD");
+  PvWriteNumber(link, entry, value, "BCDILTUiu");
 }

@@ -231,7 +231,7 @@ int DynAnimByValue(DynField* f, Gob* gob, const PvData& d) {
     s->tolerance = PvAnimationTolerance(values.data(), count);
     s->bounds_set = 1;
   }
-  const double value = PvFieldNumber(f, d, "BDFIi");
+  const double value = PvFieldNumber(f, d, "BCDFILUiu");
   for (int i = 0; i < count; ++i) {
     AnimationEntry* e = DynValue<AnimationEntry>(f, i);
     const bool match = f->e.kind == 'D' ? std::fabs(e->value - value) <= s->tolerance
@@ -395,7 +395,8 @@ int Gauge(DynField* f, Gob* gob, const PvData& d) {
     if (now == v) return 0;
     std::memcpy(field, &v, sizeof v);
   } else {
-    const double v = PvFieldNumber(f, d, "D");
+    // Every kind the editor offers a scale end or limit on, integers as well as D.
+    const double v = PvFieldNumber(f, d, "BCDILUiu");
     double now;
     std::memcpy(&now, field, sizeof now);
     if (now == v) return 0;
@@ -482,9 +483,9 @@ int PvApplyMotion(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* ow
 }
 
 void DynBalloonInfoChange(DynRec* link, DynField* f, const uint8_t* record) {
-  if (!std::strchr("BDFIUiu", f->e.kind) || f->e.kind == 0) return;
+  if (!std::strchr("BCDFILUiu", f->e.kind) || f->e.kind == 0) return;
   const PvData d{record, static_cast<int>(UPDM_HEAD_SIZE)};
-  const bool on = (PvFieldNumber(f, d, "BDFIUiu") != 0) != Inverse(link);
+  const bool on = (PvFieldNumber(f, d, "BCDFILUiu") != 0) != Inverse(link);
   BalloonSettings* settings = DynValue<BalloonSettings>(f);
   PvFieldState* s = PvStateOf(f);
   const bool first = !s->applied;

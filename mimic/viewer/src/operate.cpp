@@ -218,7 +218,9 @@ void Refused(DynRec* link, const DynField* f, double v) {
 
 void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
   const char kind = static_cast<char>(f->e.kind);
-  if (kind != 0 && std::strchr(kinds, kind) && !Storable(kind, v, std::strchr(kinds, 'W'))) {
+  // A 16-bit C only where the field holds two bytes: an 8-bit one gets the low byte alone.
+  const bool wide = std::strchr(kinds, 'W') != nullptr && FieldLength(f) >= 2;
+  if (kind != 0 && std::strchr(kinds, kind) && !Storable(kind, v, wide)) {
     Refused(link, f, v);
     return;
   }
@@ -472,7 +474,7 @@ void DoToggle(DynRec* link, DynField* entry) {
   if (!c.ok) return;
   int a;
   switch (entry->e.kind) {
-    case 'B': case 'I': case 'U': case 'i': case 'u': a = c.bytes[0]; break;
+    case 'B': case 'C': case 'I': case 'L': case 'U': case 'i': case 'u': a = c.bytes[0]; break;
     case 'D': {
       // A value that is no number, or beyond any state, has no state to toggle from.
       const double d = Number(entry, c, "D");
@@ -497,7 +499,7 @@ void DoToggle(DynRec* link, DynField* entry) {
     DoControl(link, std::to_string(next).c_str(), AltUnitsName(link, entry));
     return;
   }
-  PvWriteNumber(link, entry, next, "BDFIUiu");
+  PvWriteNumber(link, entry, next, "BCDFILUiu");
 }
 
 double PvIncDecValue(uint16_t type, double value, double step, double limit) {
@@ -510,7 +512,8 @@ void DoIncDec(DynRec* link, DynField* entry) {
   if (info == nullptr) return;
   Current c = ReadCurrent(link, entry, kMsgNotWritten);
   if (!c.ok) return;
-  const double value = Number(entry, c, "DBIi");
+  // Every integer kind the editor offers an increment on is stepped from its own value.
+  const double value = Number(entry, c, "DBCILUiu");
   double step = info->step;
   if (AltUnitsName(link, entry) != nullptr) step = PvAltReverse(step, entry->e.units_index);
   const double next = PvIncDecValue(entry->e.dyn_type, value, step, info->limit);
@@ -518,7 +521,7 @@ void DoIncDec(DynRec* link, DynField* entry) {
     ControlNumber(link, next);
     return;
   }
-  PvWriteNumber(link, entry, next, "BCITiD");
+  PvWriteNumber(link, entry, next, "BCDILTUiu");
 }
 
 void DoCannedValue(DynRec* link, DynField* entry) {
@@ -541,7 +544,7 @@ void DoCannedValue(DynRec* link, DynField* entry) {
     Current c = ReadCurrent(link, entry, kMsgNotWritten);
     if (!c.ok) return;
     if ((info->flags & CANNED_FACTOR) && entry->e.kind != 'F')
-      v = Number(entry, c, "BDILTUiu") * info->factor;
+      v = Number(entry, c, "BCDILTUiu") * info->factor;
     // A scaled value stays within the stored limits; one that is no number stays none (and is
     // refused), rather than becoming a limit.
     if ((info->flags & CANNED_FACTOR) && !(info->minimum == 0 && info->maximum == 0) &&

@@ -1005,4 +1005,141 @@ TEST_F(PanelViewOperate, AFieldsWriteIsAnEventNamingTheField) {
                                               "TEMP_SP 61 PanelView"}));
 }
 
+// An increment and a keypad read and write their field by the field's own kind, as the
+// editor offers them on every integer field: an 8-bit C field at 9 stepped by 2 holds 11 (it
+// was read as 0 and given the step), and a 32-bit L or U or a 16-bit u field takes the value
+// (it kept its old one without a word).
+TEST_F(PanelViewOperate, IncrementAndKeypadOnEveryIntegerKind) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  struct Kind {
+    char kind;
+    int size;
+  };
+  const Kind kinds[] = {{'C', 1}, {'L', 4}, {'U', 4}, {'u', 2}};
+  Mimic m(400, 300, 0xFFFFFF);
+  IncDecInfo step{2, 100, {}};
+  KeypadInfo limits{};
+  limits.minimum = 0, limits.maximum = 200;
+  std::vector<Gob*> up, pad;
+  for (int i = 0; i < 4; ++i) {
+    const pvtest::FieldAt at{kinds[i].kind, LogicalRec::AlarmSeconds, kinds[i].size};
+    up.push_back(m.Rect(10 + 60 * i, 10, 50 + 60 * i, 50, 0xC0C0C0));
+    DynRec* inc = m.Link("BOILER", 2, "BURNER");
+    m.Entry(inc, at, 83, &step, sizeof step, 1);
+    m.Attach(up.back(), inc);
+    pad.push_back(m.Rect(10 + 60 * i, 70, 50 + 60 * i, 110, 0xC0C0C0));
+    DynRec* keyed = m.Link("BOILER", 2, "BURNER");
+    m.Entry(keyed, at, 81, &limits, sizeof limits, 1);
+    m.Attach(pad.back(), keyed);
+  }
+  m.Save("Kinds");
+  ASSERT_EQ(Start({"-f", "Kinds"}), -1000);
+  unsigned typist = PtAppAddTimer(30, 30, Typist::Type, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(kinds[i].kind);
+    const auto Field = [&](Gob* box) {
+      const std::array<uint8_t, 4> b = FieldOf(box);
+      uint32_t v = 0;
+      for (int k = 0; k < kinds[i].size; ++k) v |= static_cast<uint32_t>(b[k]) << (8 * k);
+      return v;
+    };
+    DynRec* link = FindGobInDynRecList(GstPV.links, up[i]->id)->first;
+    const uint8_t nine[8] = {9};
+    ASSERT_EQ(WriteValueToDatabase(link, link->fields, nine, sizeof nine), 1);
+    Click(FindGobId(up[i]->id, &GstPV.drawing));
+    EXPECT_EQ(Field(up[i]), 11u);
+    Typist::text = "42", Typist::done = false, Typist::stayed = false;
+    Click(FindGobId(pad[i]->id, &GstPV.drawing));
+    EXPECT_TRUE(Typist::done);
+    EXPECT_FALSE(Typist::stayed);
+    EXPECT_EQ(Field(pad[i]), 42u);
+  }
+  PtAppRemoveTimer(typist);
+}
+
+// A toggle and a scaled canned value read their field by the field's own kind over every kind
+// the editor offers them on: a toggle on an 8-bit C or a 32-bit L field goes 0, 1, 0 (it did
+// nothing), and a canned value of twice the current value on a C field at 10 writes 20 (the
+// current value was read as 0 and 0 written).
+TEST_F(PanelViewOperate, ToggleAndCannedValueOnEveryKind) {
+  Mimic m(400, 300, 0xFFFFFF);
+  const pvtest::FieldAt kinds[] = {{'C', LogicalRec::AlarmSeconds, 1},
+                                   {'L', LogicalRec::AlarmSeconds, 4}};
+  std::vector<Gob*> toggles;
+  for (int i = 0; i < 2; ++i) {
+    toggles.push_back(m.Rect(10 + 60 * i, 10, 50 + 60 * i, 50, 0xC0C0C0));
+    DynRec* link = m.Link("BOILER", 2, "BURNER");
+    m.Entry(link, kinds[i], 82);
+    m.Attach(toggles.back(), link);
+  }
+  Gob* twice = m.Rect(130, 10, 170, 50, 0xC0C0C0);
+  CannedValueInfo canned{};
+  canned.flags = CANNED_FACTOR;
+  canned.factor = 2;
+  DynRec* scaled = m.Link("BOILER", 2, "BURNER");
+  m.Entry(scaled, kinds[0], 87, &canned, sizeof canned, 1);
+  m.Attach(twice, scaled);
+  m.Save("Kinds");
+  ASSERT_EQ(Start({"-f", "Kinds"}), -1000);
+  const auto Set = [](Gob* box, uint8_t v) {
+    DynRec* link = FindGobInDynRecList(GstPV.links, box->id)->first;
+    const uint8_t bytes[8] = {v};
+    return WriteValueToDatabase(link, link->fields, bytes, sizeof bytes);
+  };
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(kinds[i].kind);
+    ASSERT_EQ(Set(toggles[i], 0), 1);
+    Click(FindGobId(toggles[i]->id, &GstPV.drawing));
+    EXPECT_EQ(FieldOf(toggles[i])[0], 1);
+    Click(FindGobId(toggles[i]->id, &GstPV.drawing));
+    EXPECT_EQ(FieldOf(toggles[i])[0], 0);
+  }
+  ASSERT_EQ(Set(twice, 10), 1);
+  Click(FindGobId(twice->id, &GstPV.drawing));
+  EXPECT_EQ(FieldOf(twice)[0], 20);
+}
+
+}  // namespace
+
+namespace {
+
+// A canned value scaled on an 8-bit C field is written in the field's byte: twice 100 is 200,
+// and twice 200, which the byte cannot hold, is refused and told (the byte was given 144, the
+// low byte of 400); the byte beside the field is never written.
+TEST_F(PanelViewOperate, AScaledCannedValueOnAByteFieldStaysWithinTheByte) {
+  Mimic m(400, 300, 0xFFFFFF);
+  const pvtest::FieldAt byte{'C', LogicalRec::AlarmSeconds, 1};
+  const pvtest::FieldAt beside{'C', LogicalRec::AlarmSeconds + 1, 1};
+  Gob* twice = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  CannedValueInfo canned{};
+  canned.flags = CANNED_FACTOR;
+  canned.factor = 2;
+  DynRec* scaled = m.Link("BOILER", 2, "BURNER");
+  m.Entry(scaled, byte, 87, &canned, sizeof canned, 1);
+  m.Attach(twice, scaled);
+  Gob* next = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* neighbour = m.Link("BOILER", 2, "BURNER");
+  m.Entry(neighbour, beside, 82);
+  m.Attach(next, neighbour);
+  m.Save("Byte");
+  ASSERT_EQ(Start({"-f", "Byte"}), -1000);
+  const auto Set = [](Gob* box, uint8_t v) {
+    DynRec* link = FindGobInDynRecList(GstPV.links, box->id)->first;
+    const uint8_t bytes[8] = {v};
+    return WriteValueToDatabase(link, link->fields, bytes, sizeof bytes);
+  };
+  ASSERT_EQ(Set(next, 0x5A), 1);
+  ASSERT_EQ(Set(twice, 100), 1);
+  Click(FindGobId(twice->id, &GstPV.drawing));
+  EXPECT_EQ(FieldOf(twice)[0], 200);
+  pvtest::gBoxes.clear();
+  Click(FindGobId(twice->id, &GstPV.drawing));
+  EXPECT_EQ(FieldOf(twice)[0], 200);
+  EXPECT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(FieldOf(next)[0], 0x5A);
+}
+
 }  // namespace

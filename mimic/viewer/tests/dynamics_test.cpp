@@ -17,6 +17,7 @@
 #include "client/records.h"
 #include "client/updm.h"
 #include "client/transport.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvactions.h"
 #include "mimic/viewer/pvfields.h"
@@ -143,6 +144,33 @@ TEST_F(PanelViewHandlers, DatesAndElapsedTimes) {
   EXPECT_STREQ(text->text, "01:02:05");
 }
 
+// A time or elapsed-time text that showed stars while its record was unavailable shows its
+// value again when the record returns holding the value it held before (it kept the stars:
+// the bytes were those of its last application).
+TEST_F(PanelViewHandlers, TimeTextsComeBackAfterTheStars) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  struct Case {
+    const char* templ;
+    uint16_t type;
+    const char* shown;
+  } cases[] = {{"DD/MM/YY hh:mm:ss", 13, "02/01/70 01:02:05"}, {"HH:mm:ss", 16, "25:02:05"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.templ);
+    Gob* text = m.Text(c.templ, 10, 10);
+    Applied a({'I', 36, 4}, c.type);
+    const Record record = Record().Put(36, int32_t{86400 + 3725});
+    EXPECT_EQ(a.Apply(text, record), 1);
+    EXPECT_STREQ(text->text, c.shown);
+    a.link->h.flags |= DYN_UNAVAILABLE;
+    a.Apply(text, record);
+    EXPECT_EQ(std::string(text->text), std::string(std::strlen(c.templ), '*'));
+    a.link->h.flags &= ~DYN_UNAVAILABLE;
+    EXPECT_EQ(a.Apply(text, record), 1);
+    EXPECT_STREQ(text->text, c.shown);
+  }
+}
+
 TEST_F(PanelViewHandlers, HideCompareAndInverse) {
   Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
   const int32_t equal3[2] = {1, 3};
@@ -209,6 +237,189 @@ TEST_F(PanelViewHandlers, RangeColourOnALogicalRecordTakesOnlyAnEqualLimit) {
   SetDynFieldValues(numeric.field, table, 40, 2);
   EXPECT_EQ(numeric.Apply(rect, Record().Put(12, 1.0)), 1);
   EXPECT_EQ(+GobColours(rect)->fill, 0x0000FF);
+}
+
+// Every dynamic reads its field by the field's own kind, over all the kinds the editor offers
+// the dynamic on: a time on a T or U field, an elapsed time on a T, U or u field, a number on a
+// C, F or T field, a range colour on a C, L, U or u field and a hide on an L field. Read as 0
+// they showed 1 January 1970, 00:00:00, the template, the first range and a shown object.
+TEST_F(PanelViewHandlers, EveryKindTheEditorOffersIsRead) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  struct TextCase {
+    const char* templ;
+    uint16_t type;
+    FieldAt at;
+    Record record;
+    const char* shown;
+  } texts[] = {
+      {"DD/MM/YY hh:mm:ss", 13, {'T', 36, 4}, Record().Put(36, uint32_t{86400 + 3725}),
+       "02/01/70 01:02:05"},
+      {"DD/MM/YY hh:mm:ss", 13, {'U', 36, 4}, Record().Put(36, uint32_t{86400 + 3725}),
+       "02/01/70 01:02:05"},
+      {"HH:mm:ss", 16, {'T', 36, 4}, Record().Put(36, uint32_t{3725}), "01:02:05"},
+      {"HH:mm:ss", 16, {'U', 36, 4}, Record().Put(36, uint32_t{3725}), "01:02:05"},
+      {"HH:mm:ss", 16, {'u', 36, 2}, Record().Put(36, uint16_t{3725}), "01:02:05"},
+      {"d000", 15, {'C', 36, 1}, Record().Put(36, uint8_t{200}), " 200"},
+      {"d0000", 15, {'T', 36, 4}, Record().Put(36, uint32_t{1000}), " 1000"},
+      {"d0", 15, {'F', 36, 4}, Record().Put(36, uint32_t{4}), " 1"},
+  };
+  for (const TextCase& c : texts) {
+    SCOPED_TRACE(std::string(c.templ) + " " + c.at.kind);
+    Gob* text = m.Text(c.templ, 10, 10);
+    Applied a(c.at, c.type);
+    EXPECT_EQ(a.Apply(text, c.record), 1);
+    EXPECT_STREQ(text->text, c.shown);
+  }
+
+  uint8_t table[2][40] = {};
+  const double limits[2] = {10, 300};
+  const int32_t colours[2] = {0x0000FF, 0x00FF00};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(table[i], &limits[i], 8);
+    const int32_t plain = 1;
+    std::memcpy(table[i] + 8, &plain, 4);
+    std::memcpy(table[i] + 12, &colours[i], 4);
+  }
+  const struct {
+    FieldAt at;
+    Record record;
+  } ranges[] = {{{'C', 36, 1}, Record().Put(36, uint8_t{200})},
+                {{'L', 36, 4}, Record().Put(36, int32_t{200})},
+                {{'U', 36, 4}, Record().Put(36, uint32_t{200})},
+                {{'u', 36, 2}, Record().Put(36, uint16_t{200})}};
+  for (const auto& c : ranges) {
+    SCOPED_TRACE(c.at.kind);
+    Gob* rect = m.Rect(10, 10, 50, 50, 0x000000);
+    Applied a(c.at, 100);
+    SetDynFieldValues(a.field, table, 40, 2);
+    EXPECT_EQ(a.Apply(rect, c.record), 1);
+    EXPECT_EQ(+GobColours(rect)->fill, 0x00FF00);
+  }
+
+  Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
+  Applied plain({'L', 36, 4}, 9);
+  plain.Apply(rect, Record().Put(36, int32_t{5}));
+  EXPECT_NE(rect->flags & GOB_HIDDEN, 0);
+  const int32_t above3[2] = {2, 3};
+  Applied above({'L', 36, 4}, 9);
+  SetDynFieldValues(above.field, above3, 8, 1);
+  above.Apply(rect, Record().Put(36, int32_t{2}));
+  EXPECT_EQ(rect->flags & GOB_HIDDEN, 0);
+  above.Apply(rect, Record().Put(36, int32_t{5}));
+  EXPECT_NE(rect->flags & GOB_HIDDEN, 0);
+}
+
+// A dial's or a bar's scale end or limit linked to an integer field takes the field's value, as
+// the editor offers these links on I, L, U, i and u fields; read as 0, a maximum of 200 made
+// the scale empty.
+TEST_F(PanelViewHandlers, GaugeScalesFromIntegerFields) {
+  const struct {
+    FieldAt at;
+    Record record;
+  } kinds[] = {{{'I', 36, 4}, Record().Put(36, int32_t{200})},
+               {{'L', 36, 4}, Record().Put(36, int32_t{200})},
+               {{'U', 36, 4}, Record().Put(36, uint32_t{200})},
+               {{'i', 36, 2}, Record().Put(36, int16_t{200})},
+               {{'u', 36, 2}, Record().Put(36, uint16_t{200})}};
+  for (const auto& c : kinds) {
+    SCOPED_TRACE(c.at.kind);
+    Gob* dial = AllocGob(GT_Dial);
+    m.Add(dial);
+    Applied maximum(c.at, 51);
+    maximum.Apply(dial, c.record);
+    EXPECT_EQ(+GobDial(dial)->maximum, 200);
+    Gob* bar = AllocGob(GT_Bar);
+    m.Add(bar);
+    Applied high(c.at, 59);
+    high.Apply(bar, c.record);
+    EXPECT_EQ(+GobBar(bar)->limits[LIMIT_HH], 200);
+  }
+}
+
+// An animation by value on a C, L, U or u field, as the editor offers it, shows the frame of
+// the field's value; read as 0, the frame of 0 stood whatever the value.
+TEST_F(PanelViewHandlers, AnimationFramesFromEveryKind) {
+  // Two frames of the symbol library, listed as found (records without pictures do to choose).
+  QvSymbolGroup* group = QvFindSymbolGroup("ANIM", 1);
+  ASSERT_NE(group, nullptr);
+  QvSymbol* frames[2];
+  for (int i = 0; i < 2; ++i) {
+    frames[i] = static_cast<QvSymbol*>(std::calloc(1, sizeof(QvSymbol)));
+    std::snprintf(frames[i]->name, sizeof frames[i]->name, "F%d", i);
+    std::snprintf(frames[i]->group, sizeof frames[i]->group, "ANIM");
+    frames[i]->options = QV_SYMBOL_LISTED;
+  }
+  frames[0]->next = frames[1], frames[1]->prev = frames[0], group->first = frames[0];
+  const AnimationEntry entries[2] = {{0, "F0", 0}, {5, "F1", 0}};
+  const struct {
+    FieldAt at;
+    Record record;
+  } kinds[] = {{{'C', 36, 1}, Record().Put(36, uint8_t{5})},
+               {{'L', 36, 4}, Record().Put(36, int32_t{5})},
+               {{'U', 36, 4}, Record().Put(36, uint32_t{5})},
+               {{'u', 36, 2}, Record().Put(36, uint16_t{5})}};
+  std::vector<Gob*> images;
+  for (const auto& c : kinds) {
+    SCOPED_TRACE(c.at.kind);
+    Gob* image = AllocGob(GT_Image);
+    m.Add(image);
+    images.push_back(image);
+    std::snprintf(GobImage(image)->group, sizeof GobImage(image)->group, "ANIM");
+    Applied a(c.at, 11, 1, 0x01000000);
+    SetDynFieldValues(a.field, entries, sizeof(AnimationEntry), 2);
+    a.Apply(image, c.record);
+    EXPECT_EQ(image->symbol, frames[1]);
+  }
+  for (Gob* image : images) image->symbol = nullptr;
+  QvDeleteSymbolList();
+}
+
+// The balloon display switch on a C or L field, as the editor offers it, follows the field;
+// it was left as it was.
+TEST_F(PanelViewHandlers, BalloonSwitchOnEveryKind) {
+  const struct {
+    FieldAt at;
+    Record on, off;
+  } kinds[] = {{{'C', 36, 1}, Record().Put(36, uint8_t{1}), Record().Put(36, uint8_t{0})},
+               {{'L', 36, 4}, Record().Put(36, int32_t{1}), Record().Put(36, int32_t{0})}};
+  Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
+  for (const auto& c : kinds) {
+    SCOPED_TRACE(c.at.kind);
+    GnShowBalloons = 0;
+    Applied a(c.at, DYN_BALLOON_SWITCH);
+    a.Apply(rect, c.on);
+    EXPECT_NE(GnShowBalloons, 0);
+    a.Apply(rect, c.off);
+    EXPECT_EQ(GnShowBalloons, 0);
+  }
+  GnShowBalloons = 0;
+}
+
+// A state text on a C, I, L, U, i or u field, as the editor offers it, shows the text of the
+// field's state; the text kept what it showed.
+TEST_F(PanelViewHandlers, StateTextOnEveryKind) {
+  const struct {
+    FieldAt at;
+    Record record;
+  } kinds[] = {{{'C', 36, 1}, Record().Put(36, uint8_t{1})},
+               {{'I', 36, 4}, Record().Put(36, int32_t{1})},
+               {{'L', 36, 4}, Record().Put(36, int32_t{1})},
+               {{'U', 36, 4}, Record().Put(36, uint32_t{1})},
+               {{'i', 36, 2}, Record().Put(36, int16_t{1})},
+               {{'u', 36, 2}, Record().Put(36, uint16_t{1})}};
+  for (const auto& c : kinds) {
+    SCOPED_TRACE(c.at.kind);
+    Gob* text = m.Text("STATE", 10, 10, 20);
+    Applied a(c.at, 70, 2);
+    // The table of the logical record's state names, as built from the record.
+    PvFieldState* s = PvStateOf(a.field);
+    s->states = 2;
+    std::snprintf(s->table[0], sizeof s->table[0], "OFF");
+    std::snprintf(s->table[1], sizeof s->table[1], "ON");
+    EXPECT_EQ(a.Apply(text, c.record), 1);
+    EXPECT_STREQ(text->text, "ON");
+  }
 }
 
 TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
@@ -378,6 +589,57 @@ TEST_F(PanelViewLive, RangeTextsByLimit) {
     } else {
       EXPECT_EQ(before, text->text);
     }
+  }
+}
+
+// The dynamics that take a numbered text or its colour read their field by its own kind over
+// every kind the editor offers them on: a message text on a C field, a range text on a C field
+// and a message colour on an L, U or u field. Read as 0 they showed the base's message, the
+// first range's and the colour of none.
+TEST_F(PanelViewLive, MessageDynamicsReadEveryKindTheEditorOffers) {
+  Mimic m(300, 200, 0xFFFFFF);
+  m.Save("Empty");
+  ASSERT_EQ(Start({"-f", "Empty"}), -1000);
+  const int32_t base = 28000;
+  for (uint16_t type : {8, 24}) {
+    SCOPED_TRACE(type);
+    Gob* text = m.Text("", 10, 10, 40);
+    Applied a({'C', 36, 1}, type);
+    SetDynFieldValues(a.field, &base, 4, 1);
+    a.Apply(text, Record().Put(36, uint8_t{30}));
+    EXPECT_EQ(std::string(text->text), std::string(GetMsg(28030, nullptr)).substr(0, 40));
+  }
+  {
+    Gob* text = m.Text("", 10, 10, 40);
+    uint8_t table[2][12] = {};
+    const double limits[2] = {10, 300};
+    const int32_t messages[2] = {28031, 28030};
+    for (int i = 0; i < 2; ++i) {
+      std::memcpy(table[i], &limits[i], 8);
+      std::memcpy(table[i] + 8, &messages[i], 4);
+    }
+    Applied a({'C', 36, 1}, 25);
+    SetDynFieldValues(a.field, table, 12, 2);
+    EXPECT_EQ(a.Apply(text, Record().Put(36, uint8_t{200})), 1);
+    EXPECT_EQ(std::string(text->text), std::string(GetMsg(28030, nullptr)).substr(0, 40));
+  }
+  int attribute = INT32_MIN;
+  GetMsg(28030, &attribute);
+  ASSERT_NE(attribute, INT32_MIN);
+  const int32_t none = 0x123456;
+  ASSERT_NE(attribute, none);
+  const struct {
+    FieldAt at;
+    Record record;
+  } colours[] = {{{'L', 36, 4}, Record().Put(36, int32_t{28030})},
+                 {{'U', 36, 4}, Record().Put(36, uint32_t{28030})},
+                 {{'u', 36, 2}, Record().Put(36, uint16_t{28030})}};
+  for (const auto& c : colours) {
+    SCOPED_TRACE(c.at.kind);
+    Gob* rect = m.Rect(10, 10, 50, 50, 0xFFFFFF, none);
+    Applied a(c.at, 6);
+    EXPECT_EQ(a.Apply(rect, c.record), 1);
+    EXPECT_EQ(+GobColours(rect)->colour, attribute);
   }
 }
 
