@@ -21,14 +21,18 @@ constexpr std::size_t kMenuSize = IOS_MAX_ID * kMenuEntryMax + 1;
 // Entries 0-254 and the first byte of entry 255 are cleared before a refresh.
 constexpr std::size_t kTableClear = 255 * kIOSConfigRecordSize + 1;
 
-// The server's entry without the periodic rescan.
+// The server's entry. A failed send drops the entry's slot: the server is then located again
+// as for every request of the library (at most every 30 seconds), or the statistics display,
+// which asks every second, would never reach a server started again or the standby that took
+// over.
 ServerListEntry* Find(const char* server) {
   const char* name = server && *server ? server : _GszDefServer;
   if (!*name) {
     const char* env = std::getenv("SRVRNAME");
     name = env ? env : "";
   }
-  ServerListEntry* entry = LocateServer(name);
+  if (!*name) return nullptr;
+  ServerListEntry* entry = ZarnServerLoc(name);
   if (!entry || entry->current < 0 || !GvpMessageBuffer) return nullptr;
   return entry;
 }

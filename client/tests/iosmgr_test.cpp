@@ -88,5 +88,25 @@ TEST_F(ClientIosMgr, TableStaysWhenTheServerIsGoneAndFailedConnectionsSendNothin
   EXPECT_EQ(FBUpdate(nullptr), 0);
 }
 
+
+TEST_F(ClientIosMgr, TheServerStartedAgainIsFoundAgain) {
+  // The statistics display asks every second: once the server has gone and is back (or its
+  // standby has taken over), its requests reach it again.
+  StartServer();
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  server_.Kill();
+  EXPECT_EQ(WriteIOServerInfo(4, &r, nullptr), 0);
+  std::string list = std::string(zarn_test::kServer) + ",[1]/net/node1";
+  server_ = tree_.StartServing({"-d", "-E", "-H"}, {"SRVRLIST=" + list});
+  EXPECT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  IOSConfigRecord* table = GetAllIOSData(nullptr);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table[4].id, 4);
+  EXPECT_STREQ(table[4].program, "IOSim");
+}
+
 }  // namespace
 }  // namespace ios_test
