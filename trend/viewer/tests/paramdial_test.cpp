@@ -20,7 +20,9 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "client/access.h"
 #include "toolkit/qvlstyle.h"
+#include "toolkit/qvmenu.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvunits.h"
 #include "toolkit/tests/qvdialog_fixture.h"
@@ -51,6 +53,8 @@ class ParamDialog : public TrendEnv {
     snprintf(TrendName, sizeof TrendName, "Flows");
   }
   void TearDown() override {
+    if (TrendPopupMenu) PtDestroyWidget(TrendPopupMenu);
+    TrendPopupMenu = nullptr;
     if (TrendWindow) PtDestroyWidget(TrendWindow);
     TrendWindow = TrendWidget = nullptr;
     PtTestWait(10);
@@ -184,7 +188,7 @@ class ParamDialog : public TrendEnv {
 
   TrakRec* track_ = nullptr;
   AxisRec* axis_ = nullptr;
-  dovrel::test::TempDir tmp_, root_;
+  dovrel::test::TempDir tmp_, root_, run_;
   std::unique_ptr<dovrel::test::Child> units_;
 };
 
@@ -693,48 +697,78 @@ TEST_F(ParamDialog, ThePointChooserAskedForFromTheModeMenu) {
   EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "FLOW") << "cancelled";
 }
 
-// The axis dialog, every field typed at its maximum, minimum and middle and applied with its
-// button: the trend written and read again shows in the dialog opened anew what was typed, and
-// the trend so opened, shown and written again keeps every byte.
-// Disabled: a trend opened, drawn and written again differs from its file in words that live
-// only while it is shown and are written as held: its first pixel block's swapped flag (byte
-// 1306 of the track) and FLOW's read info's automatic-scale mark (byte 0). The first pass also
-// differs at byte 47, the time index's name, which this fixture's trend, built by hand, lacks.
-// The fields typed all open again as typed.
-TEST_F(ParamDialog, DISABLED_EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
+// The axis dialog as the operator uses it on a trend opened from its file: a click on the axis
+// opens it, every field typed at its maximum, minimum and middle and applied with its button,
+// the trend saved from the menu and opened again from it shows in the dialog what was typed,
+// and saving it so opened and shown, unchanged, writes the file byte for byte as it was.
+TEST_F(ParamDialog, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  // The axis shows its current track's scaling, as a trend read from its file does: the one the
-  // dialog edits and the file holds for it.
-  set_axis_scaling_info(axis_, nullptr, g_);
-  const std::string file = tmp_ / "Flows";
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  ASSERT_TRUE(TrendPopupMenu);
+  // The trend root of the saved trends; the installation with the file selector's picture.
+  ASSERT_EQ(system(("mkdir -p " + (root_ / "Formats") + " " + (run_ / "Pict")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root_.path().c_str());
+  const std::string install = std::string(DOVREL_SOURCE_DIR) + "/demo/install";
+  ASSERT_EQ(symlink((install + "/Dial").c_str(), (run_ / "Dial").c_str()), 0);
+  ASSERT_EQ(symlink((install + "/Pict/CurveWatch").c_str(), (run_ / "Pict/CurveWatch").c_str()), 0);
+  dovrel::test::WriteFile(run_ / "Pict/Qvfile_select_window.wgtd",
+                          dovrel::test::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                                                 "/toolkit/pict/Qvfile_select_window.wgtd"));
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_.path().c_str());
+  const std::string file = root_ / "Formats/Flows";
+  // The menu's item of tag clicked from the menu opened over the data.
+  auto menu = [&](const char* tag) {
+    const PhArea_t& d = Trend->plot->graphs[0]->data[0];
+    PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_MENU, 1);
+    ASSERT_TRUE(PtMenuIsUp(TrendPopupMenu)) << tag;
+    PtTestClick(QvFindTaggedItem(TrendPopupMenu, tag, 0));
+  };
+  auto open = [&] {
+    qvtest::Operator op{"Qvfile_select_window", [](PtWidget_t* w) {
+                          EXPECT_STREQ(PtTestText(PtTestFind(w, "file_select_name")), "Flows");
+                          PtTestClick(PtTestFind(w, "file_select_apply"));
+                        }};
+    const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+    menu("OPEN");
+    PtAppRemoveTimer(timer);
+    EXPECT_TRUE(op.done);
+    g_ = Trend->plot->graphs[0];
+    axis_ = g_->axes[kY1];
+  };
+  // The axis dialog from a click on the axis.
+  auto axis = [&](std::function<void(PtWidget_t*)> act) {
+    return Answered("axis_dialog", std::move(act), [&] {
+      const PhPoint_t at{short(axis_->area.pos.x + axis_->area.size.w / 2),
+                         short(axis_->area.pos.y + axis_->area.size.h / 2)};
+      PtTestClickAt(TrendWidget, at.x, at.y, Ph_BUTTON_SELECT, 1);
+      return 1;
+    });
+  };
+  menu("SAVE");
+  ASSERT_FALSE(PtTestFileBytes(file.c_str()).empty());
+  open();
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
     std::vector<PtTestField> typed;
-    ASSERT_EQ(Axis([&](PtWidget_t* w) {
-                EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
-                PtTestFillOptions options;
-                options.choice = choice;
-                typed = PtTestFillFields(w, options);
-                PtTestClick(PtTestFind(w, "axis_apply"));
-              }),
-              1);
+    axis([&](PtWidget_t* w) {
+      EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
+      PtTestFillOptions options;
+      options.choice = choice;
+      typed = PtTestFillFields(w, options);
+      PtTestClick(PtTestFind(w, "axis_apply"));
+    });
     ASSERT_FALSE(typed.empty());
-    ASSERT_EQ(write_trend_file(file.c_str()), 1) << PW_err_msg;
+    menu("SAVE");
     const std::string saved = PtTestFileBytes(file.c_str());
-    ASSERT_EQ(read_trend_file(file.c_str()), 1) << PW_err_msg;
-    Trnd_ptr = Trend;
-    g_ = Gr_ptr = Trend->plot->graphs[0];
-    axis_ = g_->axes[kY1];
-    track_ = g_->tracks[0];
-    set_plot_areas(Trend->plot);
-    Retrieve();
+    open();
     std::vector<std::string> wrong;
-    Axis([&](PtWidget_t* w) {
+    axis([&](PtWidget_t* w) {
       wrong = PtTestCompareFields(w, typed);
       PtTestClick(PtTestFind(w, "axis_cancel"));
     });
     EXPECT_EQ(PtTestJoin(wrong), "");
-    ASSERT_EQ(write_trend_file(file.c_str()), 1) << PW_err_msg;
+    menu("SAVE");
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file.c_str())), "");
   }
 }
