@@ -697,80 +697,100 @@ TEST_F(ParamDialog, ThePointChooserAskedForFromTheModeMenu) {
   EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "FLOW") << "cancelled";
 }
 
-// The axis dialog as the operator uses it on a trend opened from its file: a click on the axis
-// opens it, every field typed at its maximum, minimum and middle and applied with its button,
-// the trend saved from the menu and opened again from it shows in the dialog what was typed,
-// and saving it so opened and shown, unchanged, writes the file byte for byte as it was.
-TEST_F(ParamDialog, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
-  ASSERT_NO_FATAL_FAILURE(Open());
-  int level = 0;
-  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
-  ASSERT_TRUE(TrendPopupMenu);
-  // The trend root of the saved trends; the installation with the file selector's picture.
-  ASSERT_EQ(system(("mkdir -p " + (root_ / "Formats") + " " + (run_ / "Pict")).c_str()), 0);
-  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root_.path().c_str());
-  const std::string install = std::string(DOVREL_SOURCE_DIR) + "/demo/install";
-  ASSERT_EQ(symlink((install + "/Dial").c_str(), (run_ / "Dial").c_str()), 0);
-  ASSERT_EQ(symlink((install + "/Pict/CurveWatch").c_str(), (run_ / "Pict/CurveWatch").c_str()), 0);
-  dovrel::test::WriteFile(run_ / "Pict/Qvfile_select_window.wgtd",
-                          dovrel::test::ReadFile(std::string(DOVREL_SOURCE_DIR) +
-                                                 "/toolkit/pict/Qvfile_select_window.wgtd"));
-  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_.path().c_str());
-  const std::string file = root_ / "Formats/Flows";
+// The trend of Open saved from the menu and opened again from it as the operator does, the axis
+// and retrieval dialogs opened on it, every field typed at its maximum, minimum and middle and
+// applied with the dialog's button: the trend saved from the menu and opened again shows in the
+// dialog opened anew what was typed, and saving it so opened and shown, unchanged, writes the
+// file byte for byte as it was.
+class ParamDialogSaved : public ParamDialog {
+ protected:
+  void SetUp() override {
+    ParamDialog::SetUp();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+    ASSERT_TRUE(TrendPopupMenu);
+    // The trend root of the saved trends; the installation with the file selector's picture.
+    ASSERT_EQ(system(("mkdir -p " + (root_ / "Formats") + " " + (run_ / "Pict")).c_str()), 0);
+    snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root_.path().c_str());
+    const std::string install = std::string(DOVREL_SOURCE_DIR) + "/demo/install";
+    ASSERT_EQ(symlink((install + "/Dial").c_str(), (run_ / "Dial").c_str()), 0);
+    ASSERT_EQ(symlink((install + "/Pict/CurveWatch").c_str(), (run_ / "Pict/CurveWatch").c_str()), 0);
+    dovrel::test::WriteFile(run_ / "Pict/Qvfile_select_window.wgtd",
+                            dovrel::test::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                                                   "/toolkit/pict/Qvfile_select_window.wgtd"));
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_.path().c_str());
+    ASSERT_NO_FATAL_FAILURE(Menu("SAVE"));
+    ASSERT_FALSE(PtTestFileBytes(file_.c_str()).empty());
+    ASSERT_NO_FATAL_FAILURE(OpenAgain());
+  }
   // The menu's item of tag clicked from the menu opened over the data.
-  auto menu = [&](const char* tag) {
+  void Menu(const char* tag) {
     const PhArea_t& d = Trend->plot->graphs[0]->data[0];
     PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_MENU, 1);
     ASSERT_TRUE(PtMenuIsUp(TrendPopupMenu)) << tag;
     PtTestClick(QvFindTaggedItem(TrendPopupMenu, tag, 0));
-  };
-  auto open = [&] {
+  }
+  void OpenAgain() {
     qvtest::Operator op{"Qvfile_select_window", [](PtWidget_t* w) {
                           EXPECT_STREQ(PtTestText(PtTestFind(w, "file_select_name")), "Flows");
                           PtTestClick(PtTestFind(w, "file_select_apply"));
                         }};
     const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
-    menu("OPEN");
+    Menu("OPEN");
     PtAppRemoveTimer(timer);
     EXPECT_TRUE(op.done);
     g_ = Trend->plot->graphs[0];
     axis_ = g_->axes[kY1];
-  };
-  // The axis dialog from a click on the axis.
-  auto axis = [&](std::function<void(PtWidget_t*)> act) {
-    return Answered("axis_dialog", std::move(act), [&] {
-      const PhPoint_t at{short(axis_->area.pos.x + axis_->area.size.w / 2),
-                         short(axis_->area.pos.y + axis_->area.size.h / 2)};
-      PtTestClickAt(TrendWidget, at.x, at.y, Ph_BUTTON_SELECT, 1);
-      return 1;
-    });
-  };
-  menu("SAVE");
-  ASSERT_FALSE(PtTestFileBytes(file.c_str()).empty());
-  open();
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  }
+  // The dialog window opened by open, typed at choice and applied with apply, then saved, opened
+  // again and compared; cancel closes it.
+  void TypedSavedAndOpenedAgain(const char* window, const std::function<void()>& open,
+                                const char* apply, const char* cancel, PtTestChoice choice) {
+    SCOPED_TRACE(std::string(window) + " " + std::to_string(choice));
     std::vector<PtTestField> typed;
-    axis([&](PtWidget_t* w) {
+    Answered(window, [&](PtWidget_t* w) {
       EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
       PtTestFillOptions options;
       options.choice = choice;
       typed = PtTestFillFields(w, options);
-      PtTestClick(PtTestFind(w, "axis_apply"));
-    });
+      PtTestClick(PtTestFind(w, apply));
+    }, [&] { open(); return 1; });
     ASSERT_FALSE(typed.empty());
-    menu("SAVE");
-    const std::string saved = PtTestFileBytes(file.c_str());
-    open();
+    Menu("SAVE");
+    const std::string saved = PtTestFileBytes(file_.c_str());
+    OpenAgain();
     std::vector<std::string> wrong;
-    axis([&](PtWidget_t* w) {
+    Answered(window, [&](PtWidget_t* w) {
       wrong = PtTestCompareFields(w, typed);
-      PtTestClick(PtTestFind(w, "axis_cancel"));
-    });
+      PtTestClick(PtTestFind(w, cancel));
+    }, [&] { open(); return 1; });
     EXPECT_EQ(PtTestJoin(wrong), "");
-    menu("SAVE");
-    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file.c_str())), "");
+    Menu("SAVE");
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
   }
+  // A click on the axis Y1.
+  void ClickAxis() {
+    PtTestClickAt(TrendWidget, axis_->area.pos.x + axis_->area.size.w / 2,
+                  axis_->area.pos.y + axis_->area.size.h / 2, Ph_BUTTON_SELECT, 1);
+  }
+  const std::string file_ = root_ / "Formats/Flows";
+};
+
+// The axis dialog from a click on the axis.
+TEST_F(ParamDialogSaved, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
+    TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", choice);
+}
+
+// The retrieval dialog of the whole trend from the menu.
+// Disabled: it finds faults not mended yet. At the maximum its time fields (exact and list start
+// and stop) take any text of 80 letters, which the window does not keep (a time opened again
+// shows the time the trend had); its span and its hours, minutes and seconds take 1000000000,
+// which opens again as another span (3557) and time (11 h 33 min 40 s).
+TEST_F(ParamDialogSaved, DISABLED_EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) {
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
+    TypedSavedAndOpenedAgain("rtrv_window", [&] { Menu("RTRV"); }, "rtrv_apply", "rtrv_cancel", choice);
 }
 
 }  // namespace
