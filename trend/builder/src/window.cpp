@@ -193,6 +193,8 @@ void plot_page() {
                                  RateLabel, &font, text, 1) < 0)
     return;
   store_page(rate, font, text);
+  // The description applied is placed and shown, as when the trend is opened.
+  redraw();
 }
 
 }  // namespace

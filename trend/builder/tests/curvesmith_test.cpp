@@ -4,6 +4,7 @@
 #include "client/codepage.h"
 #include "demo/testing/answer_boxes.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvmenu.h"
 #include "trend/builder/formats.h"
 #include "trend/common/trendsave.h"
 #include "trend/builder/tests/curvesmith_fixture.h"
@@ -464,8 +465,6 @@ TEST_F(CurveSmithTest, TrackInfo) {
   EXPECT_STREQ(Trend->dbinfos[g->tracks[1]->slots[0] - 1]->record, "TEMP");
 }
 
-}  // namespace
-}  // namespace drivers_test
 
 namespace drivers_test {
 namespace {
@@ -690,6 +689,121 @@ TEST_F(CurveSmithTest, StartedOnARecordByDataGrid) {
   EXPECT_STREQ(GrpPattern, "PLANT");
   EXPECT_STREQ(RecPattern, "-FLOW");
   EXPECT_STREQ(RTypePattern, "1");
+}
+
+}  // namespace
+}  // namespace drivers_test
+
+// CurveSmith's window on a trend opened from its file, its menu clicked as the engineer does.
+class CurveSmithMenu : public CurveSmithTest {
+ protected:
+  void SetUp() override {
+    CurveSmithTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(WriteBoiler(file_));
+    ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
+    // The menu's list, where the program looks for it started in the installation (its bin
+    // here is the build's).
+    snprintf(PW_exec_name, sizeof PW_exec_name, "CurveSmith");
+    ASSERT_EQ(system(("mkdir -p " + mvr_ + "/run").c_str()), 0);
+    ASSERT_EQ(chdir((mvr_ + "/run").c_str()), 0);
+    ASSERT_TRUE(open_trend_window());
+    ASSERT_TRUE(TrendPopupMenu) << PW_err_msg;
+  }
+
+ public:
+  // The menu's item of tag clicked from the menu opened over the trend.
+  static void Menu(const char* tag) {
+    PtTestClickAt(TrendWidget, 30, 30, Ph_BUTTON_MENU, 1);
+    ASSERT_TRUE(PtMenuIsUp(TrendPopupMenu)) << tag;
+    PtTestClick(QvFindTaggedItem(TrendPopupMenu, tag, 0));
+  }
+  // The trend opened again from the menu.
+  static void Open() {
+    WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
+                      PtTestSelectClicks(PtTestFind(w, "file_select"), 2, 1);
+                      EXPECT_STREQ(PtTestText(PtTestFind(w, "file_select_name")), "Boiler");
+                      PtTestClick(PtTestFind(w, "file_select_apply"));
+                    }}},
+                  [] { Menu("OPEN"); });
+  }
+  const std::string file_ = root_ / "Formats/Boiler";
+};
+
+// A description applied in the page dialog is placed on the page at once, where a trend opened
+// again places it: it was left unplaced (and so saved) until the trend was opened again.
+TEST_F(CurveSmithMenu, APageAppliedIsPlacedAsWhenOpened) {
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) {
+                    PtTestType(PtTestFind(w, "ppage_desc_text"), "Котёл");
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [] { Menu("PPAGE"); });
+  EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
+  const PhArea_t applied = Plt_ptr->description.area;
+  EXPECT_GT(applied.size.w, 0);
+  Menu("SAVE");
+  Open();
+  const PhArea_t opened = Plt_ptr->description.area;
+  EXPECT_EQ(applied.pos.x, opened.pos.x);
+  EXPECT_EQ(applied.pos.y, opened.pos.y);
+  EXPECT_EQ(applied.size.w, opened.size.w);
+  EXPECT_EQ(applied.size.h, opened.size.h);
+}
+
+// A dialog of the menu, every field typed at choice and applied with the dialog's button; the
+// trend saved from the menu and opened again from it shows in the dialog opened anew what was
+// typed, and saves unchanged byte for byte.
+struct MenuDialog {
+  const char* tag;     // the menu's item
+  const char* window;  // the dialog it opens
+  const char* apply, *cancel;
+};
+void TypedSavedAndOpenedAgain(const MenuDialog& c, PtTestChoice choice, const std::string& file) {
+  SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(choice));
+  std::vector<PtTestField> typed;
+  WithOperators({{c.window, [&](PtWidget_t* w) {
+                    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
+                    PtTestFillOptions options;
+                    options.choice = choice;
+                    typed = PtTestFillFields(w, options);
+                    PtTestClick(PtTestFind(w, c.apply));
+                  }}},
+                [&] { CurveSmithMenu::Menu(c.tag); });
+  ASSERT_FALSE(typed.empty());
+  CurveSmithMenu::Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file.c_str());
+  CurveSmithMenu::Open();
+  std::vector<std::string> wrong;
+  WithOperators({{c.window, [&](PtWidget_t* w) {
+                    wrong = PtTestCompareFields(w, typed);
+                    PtTestClick(PtTestFind(w, c.cancel));
+                  }}},
+                [&] { CurveSmithMenu::Menu(c.tag); });
+  EXPECT_EQ(PtTestJoin(wrong), "");
+  CurveSmithMenu::Menu("SAVE");
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file.c_str())), "");
+}
+
+const MenuDialog kPage{"PPAGE", "plot_page_format", "ppage_apply", "ppage_cancel"};
+
+// CurveSmith's dialogs of the menu at every field's maximum, minimum and middle.
+// Disabled: it finds faults not mended yet. The page dialog's description takes 80 letters where
+// its store holds 80 bytes (a Cyrillic letter takes two, "№" three), so a longer text shows cut
+// when opened again; its update rate takes what the page refuses (0.01 ms and below, kept as
+// 250 ms), and a rate typed at the least it could take (0.02) is not applied either; a trend
+// opened and saved unchanged differs from its file in a byte of its slots' records (11775 here)
+// that depends on when it was opened; and the trend format dialog does not open from the menu's
+// item on the trend opened (the track dialog after it is not reached).
+TEST_F(CurveSmithMenu, DISABLED_EveryMenuDialogFieldTypedIsSavedAndOpensAgainTheSame) {
+  const MenuDialog cases[] = {
+      kPage,
+      {"TREND", "trend_format", "format_apply", "format_cancel"},
+      {"TRAKS", "trak_info", "trak_apply", "trak_cancel"},
+  };
+  Menu("SAVE");
+  Open();
+  for (const MenuDialog& c : cases)
+    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
+      TypedSavedAndOpenedAgain(c, choice, file_);
 }
 
 }  // namespace

@@ -462,7 +462,10 @@ int ZarnDB_fld_info_check(int driver_id, DbndxInfo* dbndx, QvField* field, DbInf
     return 0;
   }
   if (dbndx) {
+    // The time the index was set is its own: a check (of a trend read) does not set it anew.
+    const double set_time = dbndx->set_time;
     if (!get_ZarnDBInfo(nullptr, dbndx, nullptr, 11, 0, 0, nullptr)) return 0;
+    dbndx->set_time = set_time;
     dbndx->uc_index = 0;
     if ((dbndx->rec_type == CLOCK_REC_TYPE || dbndx->rec_type == 1) && dbndx->units[0] &&
         dbndx->display_units[0]) {

@@ -86,6 +86,33 @@ void put_line_fit(Out& out, const LineFitStruct& f) {
     if ((l.flags1 & FL_OWN_SAVED) && l.saved_len && l.saved) out.raw(l.saved, l.saved_len);
 }
 
+// What of a track only lives while it is shown: its pixel arrays' counts and flags, its colour
+// runs' and annotations' counts. A reader builds these anew and keeps none of them from the
+// file; they are written as a reader keeps them, so that a trend opened, shown and saved
+// unchanged is written as it was read.
+void clear_trak_runtime(TrakRec& t) {
+  for (TrakPixels& b : t.pixels) {
+    b.flags = 0;
+    b.capacity = 0;
+    b.count = 0;
+    b.prev_count = 0;
+  }
+  t.ncolour_runs = 0;
+  t.colour_slot = 0;
+  t.nannotations = 0;
+  t.annotation_slot = 0;
+}
+
+// A slot's reading state that only lives while the trend is read: its values read as a
+// track's (their span kept) and a new series begun. Every read sets them anew.
+constexpr uint8_t kReadRuntimeFlags0 = 0x02 | 0x04;
+
+void put_read_info(Out& out, const ReadInfo& r) {
+  ReadInfo stored = r;
+  stored.flags0 &= static_cast<uint8_t>(~kReadRuntimeFlags0);
+  out.put(stored, READ_INFO_SIZE, read_info_encode);
+}
+
 void put_graph(Out& out, const GraphRec& g) {
   out.put(g, GRAPH_REC_SIZE, graph_rec_encode);
   for (int h = 0; h < 2; ++h)
@@ -94,8 +121,10 @@ void put_graph(Out& out, const GraphRec& g) {
     if (g.own_rtrv[h] && g.rtrv[h]) out.put(*g.rtrv[h], RTRV_PARAMS_SIZE, rtrv_params_encode);
   for (TrakRec* t : g.tracks) {
     if (!t) continue;
-    TrakRec* stored = trend_hooks.patch_trak_fwrite1(t);
-    out.put(stored ? *stored : *t, TRAK_REC_SIZE, trak_rec_encode);
+    TrakRec* patched = trend_hooks.patch_trak_fwrite1(t);
+    TrakRec stored = patched ? *patched : *t;
+    clear_trak_runtime(stored);
+    out.put(stored, TRAK_REC_SIZE, trak_rec_encode);
     trend_hooks.patch_trak_fwrite2(t);
     if ((t->flags & (TRK_LINE_FIT | TRK_OWN_LINE_FIT)) == (TRK_LINE_FIT | TRK_OWN_LINE_FIT) &&
         t->line_fit)
@@ -136,7 +165,7 @@ int write_trend_file(const char* path) {
   for (int s = 0; s < TREND_SLOTS; ++s) {
     if (t->fields[s]) out.put(*t->fields[s], QV_FIELD_SIZE, qv_field_encode);
     if (t->dbinfos[s]) out.put(*t->dbinfos[s], DB_INFO_SIZE, db_info_encode);
-    if (t->readinfos[s]) out.put(*t->readinfos[s], READ_INFO_SIZE, read_info_encode);
+    if (t->readinfos[s]) put_read_info(out, *t->readinfos[s]);
   }
   AtomicFile file(path, 0644 | kKeepFileMode);
   if (!file.IsOpen()) {
@@ -280,16 +309,7 @@ TrakRec* read_track(In& in, int count) {
     s->flags &= static_cast<uint8_t>(~SCL_ZOOMED);
   // The pixel arrays are built after reading: the counts and flags their writer had are not
   // those of arrays that exist here.
-  for (TrakPixels& b : t->pixels) {
-    b.flags = 0;
-    b.capacity = 0;
-    b.count = 0;
-    b.prev_count = 0;
-  }
-  t->ncolour_runs = 0;
-  t->colour_slot = 0;
-  t->nannotations = 0;
-  t->annotation_slot = 0;
+  clear_trak_runtime(*t);
   return t;
 }
 

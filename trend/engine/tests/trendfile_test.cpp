@@ -198,6 +198,12 @@ TEST_F(TrendFileTest, WrittenAndReadBackEqual) {
   EXPECT_STREQ(PW_err_msg, "");
   TrendRec* t = Trend;
   ASSERT_NE(t, nullptr);
+  // The reader's checks keep the time each time index was set: written again, it is as read.
+  EXPECT_EQ(t->dbndx.set_time, 1.0e9);
+  for (GraphRec* g : t->plot->graphs)
+    if (g)
+      for (DbndxInfo* d : g->dbndx)
+        if (d) EXPECT_EQ(d->set_time, 1.0e9);
   EXPECT_NE(t, built);
   EXPECT_EQ(Trnd_ptr, t);
   ASSERT_NE(t->plot, nullptr);

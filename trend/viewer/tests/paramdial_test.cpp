@@ -20,7 +20,9 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "client/access.h"
 #include "toolkit/qvlstyle.h"
+#include "toolkit/qvmenu.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvunits.h"
 #include "toolkit/tests/qvdialog_fixture.h"
@@ -51,6 +53,8 @@ class ParamDialog : public TrendEnv {
     snprintf(TrendName, sizeof TrendName, "Flows");
   }
   void TearDown() override {
+    if (TrendPopupMenu) PtDestroyWidget(TrendPopupMenu);
+    TrendPopupMenu = nullptr;
     if (TrendWindow) PtDestroyWidget(TrendWindow);
     TrendWindow = TrendWidget = nullptr;
     PtTestWait(10);
@@ -184,7 +188,7 @@ class ParamDialog : public TrendEnv {
 
   TrakRec* track_ = nullptr;
   AxisRec* axis_ = nullptr;
-  dovrel::test::TempDir tmp_, root_;
+  dovrel::test::TempDir tmp_, root_, run_;
   std::unique_ptr<dovrel::test::Child> units_;
 };
 
@@ -693,50 +697,100 @@ TEST_F(ParamDialog, ThePointChooserAskedForFromTheModeMenu) {
   EXPECT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "FLOW") << "cancelled";
 }
 
-// The axis dialog, every field typed at its maximum, minimum and middle and applied with its
-// button: the trend written and read again shows in the dialog opened anew what was typed, and
-// the trend so opened, shown and written again keeps every byte.
-// Disabled: a trend opened, drawn and written again differs from its file in words that live
-// only while it is shown and are written as held: its first pixel block's swapped flag (byte
-// 1306 of the track) and FLOW's read info's automatic-scale mark (byte 0). The first pass also
-// differs at byte 47, the time index's name, which this fixture's trend, built by hand, lacks.
-// The fields typed all open again as typed.
-TEST_F(ParamDialog, DISABLED_EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
-  ASSERT_NO_FATAL_FAILURE(Open());
-  // The axis shows its current track's scaling, as a trend read from its file does: the one the
-  // dialog edits and the file holds for it.
-  set_axis_scaling_info(axis_, nullptr, g_);
-  const std::string file = tmp_ / "Flows";
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
-    std::vector<PtTestField> typed;
-    ASSERT_EQ(Axis([&](PtWidget_t* w) {
-                EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
-                PtTestFillOptions options;
-                options.choice = choice;
-                typed = PtTestFillFields(w, options);
-                PtTestClick(PtTestFind(w, "axis_apply"));
-              }),
-              1);
-    ASSERT_FALSE(typed.empty());
-    ASSERT_EQ(write_trend_file(file.c_str()), 1) << PW_err_msg;
-    const std::string saved = PtTestFileBytes(file.c_str());
-    ASSERT_EQ(read_trend_file(file.c_str()), 1) << PW_err_msg;
-    Trnd_ptr = Trend;
-    g_ = Gr_ptr = Trend->plot->graphs[0];
-    axis_ = g_->axes[kY1];
-    track_ = g_->tracks[0];
-    set_plot_areas(Trend->plot);
-    Retrieve();
-    std::vector<std::string> wrong;
-    Axis([&](PtWidget_t* w) {
-      wrong = PtTestCompareFields(w, typed);
-      PtTestClick(PtTestFind(w, "axis_cancel"));
-    });
-    EXPECT_EQ(PtTestJoin(wrong), "");
-    ASSERT_EQ(write_trend_file(file.c_str()), 1) << PW_err_msg;
-    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file.c_str())), "");
+// The trend of Open saved from the menu and opened again from it as the operator does, the axis
+// and retrieval dialogs opened on it, every field typed at its maximum, minimum and middle and
+// applied with the dialog's button: the trend saved from the menu and opened again shows in the
+// dialog opened anew what was typed, and saving it so opened and shown, unchanged, writes the
+// file byte for byte as it was.
+class ParamDialogSaved : public ParamDialog {
+ protected:
+  void SetUp() override {
+    ParamDialog::SetUp();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    int level = 0;
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+    ASSERT_TRUE(TrendPopupMenu);
+    // The trend root of the saved trends; the installation with the file selector's picture.
+    ASSERT_EQ(system(("mkdir -p " + (root_ / "Formats") + " " + (run_ / "Pict")).c_str()), 0);
+    snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root_.path().c_str());
+    const std::string install = std::string(DOVREL_SOURCE_DIR) + "/demo/install";
+    ASSERT_EQ(symlink((install + "/Dial").c_str(), (run_ / "Dial").c_str()), 0);
+    ASSERT_EQ(symlink((install + "/Pict/CurveWatch").c_str(), (run_ / "Pict/CurveWatch").c_str()), 0);
+    dovrel::test::WriteFile(run_ / "Pict/Qvfile_select_window.wgtd",
+                            dovrel::test::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                                                   "/toolkit/pict/Qvfile_select_window.wgtd"));
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_.path().c_str());
+    ASSERT_NO_FATAL_FAILURE(Menu("SAVE"));
+    ASSERT_FALSE(PtTestFileBytes(file_.c_str()).empty());
+    ASSERT_NO_FATAL_FAILURE(OpenAgain());
   }
+  // The menu's item of tag clicked from the menu opened over the data.
+  void Menu(const char* tag) {
+    const PhArea_t& d = Trend->plot->graphs[0]->data[0];
+    PtTestClickAt(TrendWidget, d.pos.x + 20, d.pos.y + 20, Ph_BUTTON_MENU, 1);
+    ASSERT_TRUE(PtMenuIsUp(TrendPopupMenu)) << tag;
+    PtTestClick(QvFindTaggedItem(TrendPopupMenu, tag, 0));
+  }
+  void OpenAgain() {
+    qvtest::Operator op{"Qvfile_select_window", [](PtWidget_t* w) {
+                          EXPECT_STREQ(PtTestText(PtTestFind(w, "file_select_name")), "Flows");
+                          PtTestClick(PtTestFind(w, "file_select_apply"));
+                        }};
+    const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+    Menu("OPEN");
+    PtAppRemoveTimer(timer);
+    EXPECT_TRUE(op.done);
+    g_ = Trend->plot->graphs[0];
+    axis_ = g_->axes[kY1];
+  }
+  // The dialog window opened by open, typed at choice and applied with apply, then saved, opened
+  // again and compared; cancel closes it.
+  void TypedSavedAndOpenedAgain(const char* window, const std::function<void()>& open,
+                                const char* apply, const char* cancel, PtTestChoice choice) {
+    SCOPED_TRACE(std::string(window) + " " + std::to_string(choice));
+    std::vector<PtTestField> typed;
+    Answered(window, [&](PtWidget_t* w) {
+      EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
+      PtTestFillOptions options;
+      options.choice = choice;
+      typed = PtTestFillFields(w, options);
+      PtTestClick(PtTestFind(w, apply));
+    }, [&] { open(); return 1; });
+    ASSERT_FALSE(typed.empty());
+    Menu("SAVE");
+    const std::string saved = PtTestFileBytes(file_.c_str());
+    OpenAgain();
+    std::vector<std::string> wrong;
+    Answered(window, [&](PtWidget_t* w) {
+      wrong = PtTestCompareFields(w, typed);
+      PtTestClick(PtTestFind(w, cancel));
+    }, [&] { open(); return 1; });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    Menu("SAVE");
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+  }
+  // A click on the axis Y1.
+  void ClickAxis() {
+    PtTestClickAt(TrendWidget, axis_->area.pos.x + axis_->area.size.w / 2,
+                  axis_->area.pos.y + axis_->area.size.h / 2, Ph_BUTTON_SELECT, 1);
+  }
+  const std::string file_ = root_ / "Formats/Flows";
+};
+
+// The axis dialog from a click on the axis.
+TEST_F(ParamDialogSaved, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
+    TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", choice);
+}
+
+// The retrieval dialog of the whole trend from the menu.
+// Disabled: it finds faults not mended yet. At the maximum its time fields (exact and list start
+// and stop) take any text of 80 letters, which the window does not keep (a time opened again
+// shows the time the trend had); its span and its hours, minutes and seconds take 1000000000,
+// which opens again as another span (3557) and time (11 h 33 min 40 s).
+TEST_F(ParamDialogSaved, DISABLED_EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) {
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
+    TypedSavedAndOpenedAgain("rtrv_window", [&] { Menu("RTRV"); }, "rtrv_apply", "rtrv_cancel", choice);
 }
 
 }  // namespace
