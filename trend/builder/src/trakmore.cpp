@@ -274,6 +274,11 @@ void close_trak_more_dialog() {
 }
 
 int trak_more_apply(PtWidget*, void*, PtCallbackInfo_t*) {
+  // A limit of a time scaling typed that is no time is told and the dialog stays open with it:
+  // applied, the limit would be the last time the field held while it was typed.
+  if (TrakMoreWindow &&
+      !scaling_times_readable(ApGetWidgetPtr(TrakMoreWindow, "trak_scaling_info"), TrakMoreWindow))
+    return Pt_CONTINUE;
   if (TED_ptr_original) *TED_ptr_original = Tmp_ted;
   close_trak_more_dialog();
   return Pt_CONTINUE;

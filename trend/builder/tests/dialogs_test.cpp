@@ -2,6 +2,7 @@
 // dialog and the fitted lines and line parameters dialogs, driven offscreen as the engineer would.
 #include "platform/gui/image.h"
 #include "toolkit/qvsymbol.h"
+#include "toolkit/qvtime.h"
 #include "trend/builder/formats.h"
 #include "trend/builder/tests/curvesmith_fixture.h"
 
@@ -450,6 +451,49 @@ TEST_F(TrackDialogs, FittedLinesAndLineParameters) {
   PtTestClick(W(TrakInfoWindow, "trak_apply"));
   EXPECT_EQ(Gr_ptr->tracks[0]->line_fit->links[1], 0);
   EXPECT_EQ(Trend->used, before - 1);
+}
+
+// The notice over a dialog answered: its text kept in *told.
+int AnswerTheNotice(void* told, unsigned) {
+  auto* text = static_cast<std::string*>(told);
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (message && text->empty() && PtTestIsVisible(message)) {
+    *text = PtTestText(message);
+    PtTestClick(PtTestFind(nullptr, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+// A limit of a track's time scaling typed that is no time: the track more dialog's Apply tells
+// it and stays open with the text; the track info dialog's record keeps its scaling (not the
+// time the field held halfway through the typing). Corrected, it is applied.
+TEST_F(TrackDialogs, ATimeLimitThatIsNoTimeIsToldOnTrackMoreApply) {
+  // The track's point is a time: its values are shown on a time scale.
+  Tedit[0].scalings[0].flags |= SCL_TIME;
+  const ScalingInfo before = Tedit[0].scalings[0];
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtWidget_t* pane = W(TrakMoreWindow, "trak_scaling_info");
+  PtWidget_t* min = find_scaling_widget(pane, SCALE_W_MIN);
+  ASSERT_TRUE(min);
+  ASSERT_STREQ(ApName(min), "rtscale_eumin");
+  PtSetResource(min, Pt_ARG_TEXT_STRING, "", 0);
+  // Hour 25: "12/03/24 2" on the way to it is a time (02:00).
+  PtTestType(min, "12/03/24 25:00:00");
+  std::string told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerTheNotice, &told);
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  PtAppRemoveTimer(answer);
+  EXPECT_FALSE(told.empty());
+  ASSERT_TRUE(TrakMoreWindow) << "the dialog stays open";
+  EXPECT_EQ(std::string(PtTestText(min)), "12/03/24 25:00:00");
+  EXPECT_EQ(memcmp(&Tedit[0].scalings[0], &before, sizeof before), 0);
+  PtSetResource(min, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(min, "12/03/24 21:00:00");
+  double typed = 0;
+  ASSERT_EQ(get_double_time("12/03/24 21:00:00", &typed), 1);
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  EXPECT_FALSE(TrakMoreWindow);
+  EXPECT_DOUBLE_EQ(Tedit[0].scalings[0].user_min, typed);
 }
 
 }  // namespace

@@ -51,7 +51,25 @@ int end_dialog(int result) {
   g_dialog.active = false;
   return Pt_CONTINUE;
 }
-int apply_cb(PtWidget*, void*, PtCallbackInfo_t*) { return end_dialog(1); }
+// A time typed that is no time is told and the dialog stays open with it: applied, the
+// annotation would go to the time the dialog opened with. An emptied field keeps that time.
+int apply_cb(PtWidget*, void*, PtCallbackInfo_t*) {
+  if (PtWidget* field = g_dialog.w[kTime]) {
+    const char* typed = PtGetString(field, Pt_ARG_TEXT_STRING);
+    double t = 0;
+    if (typed && typed[0] && !get_double_time(typed, &t)) {
+      printf("%s\n", PW_err_msg);
+      fflush(stdout);
+      char button[129] = "";
+      Qvmsgtxt(25227, button, nullptr, 128);
+      PtNotice(g_dialog.w[kWindow], nullptr, nullptr, nullptr, Cp866ToUtf8(PW_err_msg).c_str(),
+               nullptr, Cp866ToUtf8(button).c_str(), nullptr, 0);
+      PtGiveFocus(field, nullptr);
+      return Pt_CONTINUE;
+    }
+  }
+  return end_dialog(1);
+}
 int delete_cb(PtWidget*, void*, PtCallbackInfo_t*) { return end_dialog(2); }
 int cancel_cb(PtWidget*, void*, PtCallbackInfo_t*) { return end_dialog(0); }
 int window_cb(PtWidget*, void*, PtCallbackInfo_t* info) {

@@ -137,6 +137,51 @@ TEST_F(TrendAnnotateTest, WrittenEditedAndDeleted) {
   EXPECT_EQ(TextAt(30, ""), "");
 }
 
+// A time typed that is no time: Apply tells it and the dialog stays open with the text (the
+// annotation went to the time the dialog opened with, at the point clicked). A time typed that
+// is one takes the annotation to its point.
+TEST_F(TrendAnnotateTest, ATimeThatIsNoTimeIsToldOnApply) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::string told, kept;
+  EXPECT_EQ(Annotate(30, [&](PtWidget_t* w) {
+              PtWidget_t* time = PtTestFind(w, "rt_anot_ndx");
+              PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+              PtSetResource(time, Pt_ARG_TEXT_STRING, "", 0);
+              PtTestType(time, "12/03/24 25:00:00");
+              auto answer = [](void* out, unsigned) {
+                auto* text = static_cast<std::string*>(out);
+                PtWidget_t* message = PtTestFind(nullptr, "message");
+                if (message && text->empty() && PtTestIsVisible(message)) {
+                  *text = PtTestText(message);
+                  PtTestClick(PtTestFind(nullptr, "btn1"));
+                }
+                return int(Pt_CONTINUE);
+              };
+              const unsigned timer = PtAppAddTimer(20, 20, answer, &told);
+              PtTestClick(PtTestFind(w, "anot_apply"));
+              PtAppRemoveTimer(timer);
+              kept = PtTestText(time);
+              PtTestClick(PtTestFind(w, "anot_cancel"));
+            }),
+            0)
+      << "still open after the Apply refused, then cancelled";
+  EXPECT_FALSE(told.empty());
+  EXPECT_EQ(kept, "12/03/24 25:00:00");
+  EXPECT_EQ(Note()->values[0].array[30].flags & 1, 0) << "nothing at the point clicked";
+  char later[32];
+  Qvdstrftime(later, sizeof later, "%d/%m/%y %H:%M:%S.ttt", 't', t0_ + 2400);
+  EXPECT_EQ(Annotate(30, [&](PtWidget_t* w) {
+              PtWidget_t* time = PtTestFind(w, "rt_anot_ndx");
+              PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+              PtSetResource(time, Pt_ARG_TEXT_STRING, "", 0);
+              PtTestType(time, later);
+              PtTestClick(PtTestFind(w, "anot_apply"));
+            }),
+            1);
+  EXPECT_EQ(TextAt(40, Cp866("Пуск")), Cp866("Пуск"));
+  EXPECT_DOUBLE_EQ(Note()->times[0].array[40].value, t0_ + 2400);
+}
+
 // After an online step the texts moved one point towards the front; their times moved with
 // them, so the annotation deleted offline is the one written, at its own moment.
 TEST_F(TrendAnnotateTest, DeletedAfterAnOnlineStep) {
