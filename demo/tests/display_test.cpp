@@ -1003,6 +1003,45 @@ TEST_F(OnDisplay, ADialogChosenByMouseOpensOverItsOwner) {
   EXPECT_TRUE(Waited([] { return One("Составление рецептов").id == 0; }));
 }
 
+// A file saved under a new name takes the name typed: RecipeSmith's "Сохранить как" opens its
+// selector with the keyboard in the name field, so Ctrl+A, a name and Enter save the recipe
+// under that name; the keys went to the selector, and Enter saved over the recipe opened.
+TEST_F(OnDisplay, ANameTypedIntoTheSaveDialogIsTheFileSaved) {
+  const std::string recipes = run_ + "/config/Recipes/";
+  const std::string eco = ts::ReadFile(recipes + "BOILER_ECO");
+  ASSERT_FALSE(eco.empty());
+  ClickBar(kToolsButton);
+  ASSERT_TRUE(Waited([] { return MenuUp(nullptr); }));
+  Key("Down Down Down Down Down Down Down Down Down Down Down Down Down Down Return");
+  ASSERT_TRUE(Waited([] { return One("Составление рецептов").id != 0; }));
+  const Window editor = One("Составление рецептов");
+  ASSERT_TRUE(Waited([&] { return Focus() == editor.id; }));
+  // The file menu's rows: "Новый", "Открыть...", "Сохранить", "Сохранить как...".
+  auto file_menu_row = [&](int row) {
+    Click(editor.client.x + 40, editor.client.y + 15);
+    Window menu;
+    ASSERT_TRUE(Waited([&] { return MenuUp(&menu); }));
+    Click(menu.client.x + menu.client.w / 2, menu.client.y + 9 + 18 * (row - 1));
+  };
+  // BOILER_ECO, the selector's first row, opened by a double click.
+  file_menu_row(2);
+  ASSERT_TRUE(Waited([] { return One("Открыть файл").id != 0; }));
+  const Window opener = One("Открыть файл");
+  Ok("xdotool mousemove --sync " + std::to_string(opener.client.x + 50) + " " +
+     std::to_string(opener.client.y + 33) + " click --repeat 2 --delay 100 1");
+  ASSERT_TRUE(Waited([] { return One("Открыть файл").id == 0; }));
+  file_menu_row(4);
+  ASSERT_TRUE(Waited([] { return One("Сохранить файл").id != 0 && Focus() == One("Сохранить файл").id; }));
+  Key("ctrl+a");
+  Ok("xdotool type --delay 80 SHIFTREC");
+  Key("Return");
+  EXPECT_TRUE(Waited([] { return One("Сохранить файл").id == 0; }));
+  EXPECT_TRUE(Waited([&] { return Exists(recipes + "SHIFTREC"); })) << "the name typed was not taken";
+  EXPECT_TRUE(ts::ReadFile(recipes + "BOILER_ECO") == eco) << "the recipe opened was saved over";
+  for (pid_t pid : DemoProcesses(run_, "RecipeSmith")) kill(pid, SIGTERM);
+  EXPECT_TRUE(Waited([] { return One("Составление рецептов").id == 0; }));
+}
+
 // A trend started for a mimic's window (CurveWatch -A with the window's id) is a child window
 // of it, at its place over the mimic's canvas.
 TEST_F(OnDisplay, AnEmbeddedTrendIsAChildOfTheMimicsWindow) {

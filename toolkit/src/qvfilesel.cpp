@@ -176,6 +176,9 @@ int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* t
   check_for_valid_fname(FileSelName);
   // Enter applies the name, Escape cancels.
   PtDialogButtons(d.widget(kWindow), d.widget(kApply), d.widget(kCancel));
+  // A name to type takes the keyboard, the cursor after the name proposed: what the operator
+  // types goes into it (it went to the selector, and Enter then applied the proposed name).
+  if (name_fixed) PtGiveFocus(d.widget(kName), nullptr);
   int result = d.Run();
   if (result == 1) {
     CopyCut(dir, FileSelPath, kPathMax);

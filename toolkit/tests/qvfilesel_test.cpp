@@ -94,6 +94,25 @@ TEST_F(QvFileSelTest, EnterAppliesTheName) {
   EXPECT_TRUE(ParentFree());
 }
 
+// A save dialog opens with the keyboard in the name field, after the name proposed: what the
+// operator types goes into the name and Enter applies it (it went to the selector, and Enter
+// applied the proposed name, over the file of that name).
+TEST_F(QvFileSelTest, TheKeyboardIsInTheNameToType) {
+  snprintf(name_, sizeof name_, "a.dat");
+  bool in_name = false;
+  int r = Run([&](PtWidget_t* w) {
+    PtWidget_t* keyboard = PtContainerFindFocus(w);
+    in_name = keyboard == PtTestFind(w, "file_select_name");
+    if (!keyboard) return;
+    PtTestType(keyboard, "2");
+    PtTestKey(keyboard, Pk_Return, 0);
+  }, tree_ + "/", nullptr, 's', 1);
+  EXPECT_TRUE(in_name);
+  EXPECT_EQ(r, 1);
+  EXPECT_STREQ(name_, "a.dat2");
+  EXPECT_TRUE(ParentFree());
+}
+
 TEST_F(QvFileSelTest, ClicksOnFilesAndDirectories) {
   strcpy(name_, "old");
   std::string after_single, title;
