@@ -370,8 +370,11 @@ void req_write_ctrl(int sock) {
     if (size > kLargestRecord) size = kLargestRecord;
     std::memcpy(record, RecordDB, std::size_t(size));
     RecordData rec(record, std::size_t(size));
-    if (r.type == RecType::Logical) {
-      int bits = rec.Get<std::int16_t>(LogicalRec::StateBits);
+    // A state the point does not have would show another point's texts (a multi-state point
+    // takes its state text from its base message number plus the state).
+    if (r.type == RecType::Logical || r.type == RecType::MultiState) {
+      int bits = rec.Get<std::int16_t>(r.type == RecType::Logical ? LogicalRec::StateBits
+                                                                   : MultiStateRec::StateBits);
       if (bits < 0) bits = 0;
       if (bits > 8) bits = 8;
       int limit = 1 << bits;

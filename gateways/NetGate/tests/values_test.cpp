@@ -97,6 +97,7 @@ std::vector<PlantPoint> Plant() {
          d.PutText(288, 21, "м3 за сутки");
        }},
       {"PLANT", 6, "M1", [](RecordData& d) { d.Put<std::uint8_t>(RecHead::State, 2); }},
+      {"PLANT", 6, "M_BITS", [](RecordData& d) { d.Put<std::int16_t>(MultiStateRec::StateBits, 2); }},
       {"PLANT", 1, "N_HIST", [](RecordData& d) { Numeric(d, 10, 0, 0, RecordFlag::Historian); }},
       {"PLANT", 1, "N_HIST_LIM", [](RecordData& d) { Numeric(d, 10, 0, 0, RecordFlag::Historian); }},
       {"PLANT", 3, "S_HIST", [](RecordData& d) { d.Put<std::uint32_t>(RecHead::Flags, RecordFlag::Historian); }},
@@ -107,6 +108,7 @@ std::vector<PlantPoint> Plant() {
        }},
       {"PLANT", 6, "M_CTRL",
        [](RecordData& d) {
+         d.Put<std::int16_t>(MultiStateRec::StateBits, 4);
          d.Put<std::int16_t>(kControlLink, 1);
          d.Put<std::uint16_t>(CommonRec::IoServerId, kIos);
        }},
@@ -478,7 +480,9 @@ TEST_F(Values, WritesAndControlsFollowRightsAndThePoint) {
       {"logical within 2 bits", 0, 2, "L1", StateValue(3), "writer", 0, 0},
       {"logical beyond 2 bits", 0, 2, "L1", StateValue(4), "writer", -4, 3},
       {"logical control", 0, 2, "L_CTRL", StateValue(1), "both", 1, 0},
-      {"multi-state takes 0-255", 0, 6, "M1", StateValue(200), "writer", 0, 0},
+      {"multi-state within 2 bits", 0, 6, "M_BITS", StateValue(3), "writer", 0, 0},
+      {"multi-state beyond 2 bits", 0, 6, "M_BITS", StateValue(4), "writer", -4, 3},
+      {"multi-state control beyond 4 bits", 0, 6, "M_CTRL", StateValue(16), "ctrl", -4, 3},
       {"text", 0, 3, "S1", TextValue("новый текст"), "writer", 0, 0},
       // Texts travel in CP866, as the record keeps them; a Russian one goes to the field whole.
       {"text control", 0, 3, "S_CTRL", TextValue(Utf8ToCp866("команда")), "ctrl", 1, 0},
@@ -524,9 +528,9 @@ TEST_F(Values, WritesAndControlsFollowRightsAndThePoint) {
   std::vector<std::uint8_t> l1 = ReadRecord(IndexOf("PLANT", 2, "L1"), 2, 500);
   ASSERT_FALSE(l1.empty());
   EXPECT_EQ(l1[RecHead::State], 2);
-  std::vector<std::uint8_t> m1 = ReadRecord(IndexOf("PLANT", 6, "M1"), 6, 296);
+  std::vector<std::uint8_t> m1 = ReadRecord(IndexOf("PLANT", 6, "M_BITS"), 6, 296);
   ASSERT_FALSE(m1.empty());
-  EXPECT_EQ(m1[RecHead::State], 200);
+  EXPECT_EQ(m1[RecHead::State], 3);
   std::vector<std::uint8_t> s1 = ReadRecord(IndexOf("PLANT", 3, "S1"), 3, 592);
   ASSERT_FALSE(s1.empty());
   EXPECT_EQ(Text(s1, TextRec::Value, 304), "новый текст");
