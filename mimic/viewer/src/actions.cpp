@@ -345,9 +345,11 @@ bool PvMayOperate(uint32_t bar) {
 
 namespace {
 
-// Whether the user may open the mimic; when not, said in the fault log and in a box.
-bool MayOpen(const MimicRec& mimic) {
-  if (PVAccessAllowed(&mimic, GuAccessLevel, getnid())) return true;
+// Whether the user may open the mimic; when not, said in the fault log and in a box. The level
+// is the one the server gives now: when it does not answer, nobody is known (the level of an
+// earlier answer no longer counts).
+bool MayOpen(const MimicRec& mimic, int level) {
+  if (PVAccessAllowed(&mimic, level, getnid())) return true;
   FaultLog(GszAppName, GetMsg(28030, nullptr));
   PtAskQuestion(GstPV.window, GszAppName, "User access not valid", nullptr, "OK", nullptr,
                 nullptr, 1);
@@ -359,13 +361,13 @@ void OpenMimic(const DynRec* link, bool click) {
     if (!(KeyCode == 0 && (KeyMod == Pk_Control_L || KeyMod == Pk_Control_R))) return;
     KeyMod = 0;
   }
-  CurrentAccessLevelAM();
+  const int level = CurrentAccessLevelAM();
   GstPV.saved = GstPV.mimic;
   const std::string name = LinkText(link, 20, 81);
   MimicRec wanted{};
   if (!GetMimicData(&wanted, name.c_str())) return;
   const bool here = link->data[101 - kDynRecHeaderSize] != 0;
-  if (MayOpen(wanted)) {
+  if (MayOpen(wanted, level)) {
     const std::string options = LinkText(link, 102, kDynRecMaxData);
     if (here && LinkPatternsFit(options.c_str())) {
       StopTrends(0);
@@ -403,9 +405,9 @@ void MimicMenu() {
   if (chosen == nullptr || *chosen == '\0') return;
   // The menu lists every mimic: the choice is checked as an open-mimic link checks its own.
   const std::string name = chosen;
-  CurrentAccessLevelAM();
+  const int level = CurrentAccessLevelAM();
   MimicRec wanted{};
-  if (!GetMimicData(&wanted, name.c_str()) || !MayOpen(wanted)) return;
+  if (!GetMimicData(&wanted, name.c_str()) || !MayOpen(wanted, level)) return;
   LoadNewMimic(name.c_str());
 }
 

@@ -700,3 +700,27 @@ TEST_F(PanelViewActions, TrendWindowLoginBalloonsAndTheEnd) {
 }
 
 }  // namespace
+
+// The user who may open a mimic is asked of the server at the click: a server that does not
+// answer knows nobody, and the level an earlier answer gave opens nothing above level 0.
+TEST_F(PanelViewActions, AMimicAboveLevelZeroOpensNothingWhenTheUserCannotBeAsked) {
+  {
+    Mimic high(200, 100, 0x000000);
+    high.Save("High", 100);
+  }
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* rect = m.Rect(10, 10, 50, 40, 0xC0C0C0);
+  DynRec* rec = Action(201);
+  Put(rec, 20, "High");
+  rec->data[101 - kDynRecHeaderSize] = 1;
+  m.Attach(rect, rec);
+  m.Save("Opener");
+  ASSERT_EQ(pvtest::LogInAs("chief", 200), 200);
+  ASSERT_EQ(Start({"-f", "Opener"}), -1000);
+  ASSERT_EQ(server_.Halt(), 0);
+  pvtest::gBoxes.clear();
+  Click(FindGobId(1, &GstPV.drawing));
+  EXPECT_STREQ(GstPV.name, "Opener");
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  EXPECT_EQ(pvtest::gBoxes[0], "PanelView|User access not valid");
+}

@@ -299,7 +299,13 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
     if (lf->links[k]) send(lf->links[k], fi, &lf->result[k - 1]);
   const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   for (int p = 0; p < 3; ++p) {
-    if (!fitted(lf->lines[pairs[p][0]]) || !fitted(lf->lines[pairs[p][1]])) continue;
+    const FittedLine& a = lf->lines[pairs[p][0]];
+    const FittedLine& b = lf->lines[pairs[p][1]];
+    if (!fitted(a) || !fitted(b)) continue;
+    // Parallel lines meet nowhere: the pair still holds where they met before, no result of
+    // theirs.
+    double meet[2];
+    if (!calc_intersection_point(&a, &b, t->orientation, meet)) continue;
     if (lf->links[5 + 2 * p]) send(lf->links[5 + 2 * p], fi, &lf->intersection[p][0]);
     if (lf->links[6 + 2 * p]) send(lf->links[6 + 2 * p], fd, &lf->intersection[p][1]);
   }

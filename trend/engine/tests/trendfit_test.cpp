@@ -254,4 +254,29 @@ TEST_F(TrendFitTest, DeletingKeepsLinksAndResultsReachTheirTargets) {
   EXPECT_EQ(send_fitted_line_params(t_, 9, &w, fields_), 0) << "no independent field";
 }
 
+// Lines made parallel after they crossed meet nowhere: the point where they met before is no
+// result of theirs and goes to no record.
+TEST_F(TrendFitTest, ParallelLinesSendNoIntersection) {
+  LineFitStruct* lf = t_->line_fit;
+  Field(3, [](int) { return 0.0; });
+  Field(4, [](int) { return 0.0; });
+  Line(0, 0, 0, 10, 10).flags0 = 3;
+  Line(1, 0, 10, 10, 0).flags0 = 3;
+  lf->links[5] = 3;  // intersection 1-2, its independent value
+  lf->links[6] = 4;  // and its dependent value
+  ASSERT_EQ(calc_fitted_line_plot_coords(t_, 0, -1, fields_), 1);
+  RtrvParams w{};
+  ASSERT_EQ(send_fitted_line_params(t_, 0, &w, fields_), 1);
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_NEAR(g_sent[0].value, 5, 1e-9);
+
+  // Line 2 defined again, level with line 1's start: now both flat, parallel.
+  Line(0, 0, 4, 10, 4);
+  Line(1, 0, 6, 10, 6);
+  ASSERT_EQ(calc_fitted_line_plot_coords(t_, 0, -1, fields_), 1);
+  g_sent.clear();
+  EXPECT_EQ(send_fitted_line_params(t_, 0, &w, fields_), 1);
+  EXPECT_TRUE(g_sent.empty()) << "sent " << g_sent.size();
+}
+
 }  // namespace
