@@ -238,7 +238,12 @@ int Move_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
     }
     return Pt_CONTINUE;
   }
-  if (v < 1 || v > NUM_PAGE + 1) return Pt_CONTINUE;
+  if (v < 1 || v > NUM_PAGE + 1) {
+    // A number typed past the pages: the counter shows the page in front again (the page
+    // number items and the clicks on lines take the page from it).
+    PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, cur_page + 1, 0);
+    return Pt_CONTINUE;
+  }
   GoToPage(static_cast<int>(v - 1));
   if (calc_mode)
     for (int line = 0; line < REPORT_PAGE * (NUM_PAGE + 1); ++line)

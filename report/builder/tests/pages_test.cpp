@@ -166,6 +166,23 @@ TEST_F(ReportWindow, StepPastTheLastPageAsks) {
   EXPECT_EQ(Report_changed, 1);
 }
 
+// A page number typed past the pages there are (and past the one that asks for a new page) is
+// not taken: the counter goes back to the page in front, which a page-number item placed next
+// shows and the next click on a line takes as the current page.
+TEST_F(ReportWindow, APageTypedPastThePagesLeavesTheCounterOnThePageInFront) {
+  ReportForm form;
+  form.header.NUM_PAGE = 2;
+  Open(&form);
+  PtTestKey(Pager_wdg, 'a', Pk_KM_Ctrl);
+  PtTestType(Pager_wdg, "25");
+  PtTestWait(10);
+  EXPECT_EQ(cur_page, 1);  // the "2" turned to page 2
+  EXPECT_EQ(NUM_PAGE, 2);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
+  EXPECT_STREQ(PtTestText(Pager_wdg), "СТРН 2 ИЗ  3");
+  EXPECT_TRUE(PtWidgetIsClass(String_wdg[66], PtText));
+}
+
 TEST_F(ReportWindow, ATailFromAnEarlierPageKeepsTheLastPage) {
   ReportForm form;
   form.header.NUM_PAGE = 1;
