@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QListWidget>
@@ -32,6 +33,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -651,6 +653,29 @@ class Label : public QLabel {
   }
 };
 
+// A combo box whose list, opened, is as wide as its widest item (never narrower than the box,
+// never wider than the screen), so that a long item is read whole instead of cut in its middle.
+class ComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QAbstractItemView* list = view();
+    int wanted = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+    if (count() > maxVisibleItems())  // a scroll bar beside the items
+      wanted += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    if (QScreen* s = screen()) {
+      // The list's frame around it takes its share of the screen too.
+      QWidget* frame = list->parentWidget();
+      QMargins around = frame->contentsMargins();
+      if (QLayout* l = frame->layout()) around += l->contentsMargins();
+      wanted = std::min(wanted, s->availableGeometry().width() - around.left() - around.right());
+    }
+    list->setMinimumWidth(wanted > width() ? wanted : 0);
+    QComboBox::showPopup();
+  }
+};
+
 // One-line text fields: leaving a field whose text the operator changed activates it. A
 // field flagged Pt_SELECTABLE and Pt_ALL_BUTTONS also activates on the release of any
 // pointer button over it (after the select button placed the caret), with the pointer event.
@@ -1123,7 +1148,7 @@ void gui_create_qt(PtWidget* w) {
       break;
     }
     case GuiKind::ComboBox: {
-      auto* c = new QComboBox(host);
+      auto* c = new ComboBox(host);
       c->setEditable(true);
       ConnectComboEnter(w, c);
       QObject::connect(c, &QComboBox::activated, [w, c](int index) {

@@ -2,8 +2,14 @@
 // operator input, blocked windows, hotkeys, and window-manager events.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QLocale>
+#include <QRect>
+#include <QScreen>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -282,6 +288,45 @@ TEST_F(Widgets, EnterInAComboBoxTextActivatesIt) {
   PtTestKey(combo, 'a', Pk_KM_Ctrl);
   PtTestType(combo, "01.02.03\n");
   EXPECT_EQ(calls.count, 2);
+}
+
+// A combo box's list, opened, is as wide as its widest item, so a long item is read whole
+// rather than cut in its middle; never narrower than the box, never wider than the screen.
+TEST_F(Widgets, AComboBoxListIsAsWideAsItsWidestItem) {
+  const std::string screen_wide(400, 'W');
+  struct Case {
+    const char* item;
+    bool wider;  // the item is wider than the box
+  } cases[] = {{"Выберите тип записи и напишите имя записи", true},
+               {"1", false},
+               {screen_wide.c_str(), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    PtWidget_t* combo = Make(PtComboBox, 270, 10, 120, 24);  // at the window's right
+    const char* items[] = {"A", c.item};
+    PtListAddItems(combo, items, 2, 0);
+    PtRealizeWidget(win);
+    QComboBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QComboBox* b : top->findChildren<QComboBox*>())
+        if (b->count() == 2 && b->itemText(1) == QString::fromUtf8(c.item)) box = b;
+    ASSERT_NE(box, nullptr);
+    PtTestKey(combo, Pk_F4, 0);  // the key that opens a combo box's list
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    const QRect on = list->window()->frameGeometry(), all = box->screen()->availableGeometry();
+    EXPECT_GE(on.width(), box->width());
+    if (!c.wider) EXPECT_EQ(on.width(), box->width());
+    if (c.item == screen_wide) {
+      EXPECT_EQ(on.width(), all.width());
+    } else {
+      EXPECT_GE(list->width(), list->sizeHintForColumn(0));
+      EXPECT_TRUE(all.contains(on));
+    }
+    box->hidePopup();
+    PtDestroyWidget(combo);
+    PtProcessPending();
+  }
 }
 
 TEST_F(Widgets, ResourcesReadBackAsSet) {
