@@ -241,7 +241,8 @@ int BuildReportWindow() {
   Y_PANE_wdg = PtCreateWidget(PtPane, ControlGroup, 0, nullptr);
   PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_VERTICAL, 0);
   PtWidget_t* ys = PtCreateWidget(PtGroup, Y_PANE_wdg, 1, a);
-  Y_POS_wdg = Counter(ys, "Y=", 0, kMaxLines, 0);
+  // One below the first line: its arrow down steps, and moves an item on line 0 down.
+  Y_POS_wdg = Counter(ys, "Y=", -1, kMaxLines, 0);
   PtAddCallback(Y_POS_wdg, Pt_CB_NUMERIC_CHANGED, Move_cb, nullptr);
   Y_POS = Counter(ys, "Y=", 0, kMaxLines, 0);
   PtSetResource(Y_POS, Pt_ARG_FILL_COLOR, 0xC0C0C0, 0);

@@ -2,6 +2,7 @@
 // clicks on their buttons, as the operator does.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ inline void AnswerNext(std::vector<std::string> buttons) {
 inline void AnswerNext(const char* button) { AnswerNext(std::vector<std::string>{button}); }
 
 // A pointer click with that button (and key modifiers), as the layer hands it to callbacks.
+// (Not yet a click through the event path: a right click gives a static text the keyboard,
+// and its edit question comes before the selection.)
 inline void ClickWith(PtWidget_t* w, unsigned short button, unsigned short mods = 0) {
   PhPointerEvent_t pe{};
   pe.buttons = button;
@@ -51,14 +54,20 @@ inline void ClickWith(PtWidget_t* w, unsigned short button, unsigned short mods 
   PtTestWait(5);
 }
 
-// Steps a counter to value as the operator does.
+// A click into a line's text at column (the caret goes there), as the operator gives it: the
+// pointer on the edge between that column's character and the one before it.
+inline void ClickLine(PtWidget_t* text, const char* font, int column,
+                      unsigned short button = Ph_BUTTON_SELECT) {
+  PhArea_t area{};
+  PtWidgetArea(text, &area);
+  PtTestClickAt(text, 3 + ColumnOffset(font, column), area.size.h / 2, button, 1);
+  PtTestWait(10);
+}
+
+// Steps a counter to value as the operator does: the arrow keys, a step a press.
 inline void StepCounter(PtWidget_t* w, long value) {
-  PtSetResource(w, Pt_ARG_NUMERIC_VALUE, value, 0);
-  PtNumericIntegerCallback_t cb{value};
-  PtCallbackInfo_t info{};
-  info.reason = Pt_CB_NUMERIC_CHANGED;
-  info.cbdata = &cb;
-  PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+  const long steps = value - PtGetLong(w, Pt_ARG_NUMERIC_VALUE);
+  for (long i = 0; i < std::labs(steps); ++i) PtTestKey(w, steps > 0 ? Pk_Up : Pk_Down, 0);
   PtTestWait(10);
 }
 

@@ -35,6 +35,7 @@ using dovrel::test::TempDir;
 using report_test::AnswerNext;
 using report_test::ClickWith;
 using report_test::g_question;
+using report_test::StepCounter;
 using V = std::vector<std::string>;
 
 std::string Plant() {
@@ -125,6 +126,12 @@ class ReportItems : public ::testing::Test {
   }
   // A click into line's text with the caret at caret, as the operator's click gives it.
   static void ClickInto(int line, int caret) {
+    report_test::ClickLine(String_wdg[line], Font, caret);
+  }
+  // The line told of its focus with the caret at caret, as a click into it does. (Still used
+  // where a line is clicked again after a box or dialog closed: it keeps the keyboard then,
+  // and a click into it tells of no focus.)
+  static void FocusInto(int line, int caret) {
     PtSetResource(String_wdg[line], Pt_ARG_CURSOR_POSITION, caret, 0);
     PtInvokeCallbackList(String_wdg[line], Pt_CB_GOT_FOCUS, nullptr);
     PtTestWait(10);
@@ -182,7 +189,7 @@ class ReportItems : public ::testing::Test {
   // Starts an item of kind on line at caret and picks its record type, group and point.
   static void Start(int line, int caret, const char* kind, const char* type, const char* group,
                     const char* point) {
-    ClickInto(line, caret);
+    FocusInto(line, caret);
     Choose(kind);
     ASSERT_NE(DynWnd, nullptr);
     Click(ButtonOf(DynMenu, type));
@@ -637,7 +644,9 @@ TEST_F(ReportItems, TheClickedColumnAndTheKindsOffered) {
   EXPECT_EQ(MenuTexts(), all);
   ClickInto(1, LEN_STRING);
   EXPECT_EQ(startPos, LEN_STRING - 2);
-  ClickInto(1, LEN_STRING - 1);
+  // Another line (the one clicked keeps the keyboard under the menu, and a click into it
+  // again starts nothing).
+  ClickInto(2, LEN_STRING - 1);
   EXPECT_EQ(startPos, LEN_STRING - 1);
   // A title line: no history, no multitext.
   ClickInto(Page_border + 1, 4);
@@ -654,19 +663,31 @@ TEST_F(ReportItems, TheClickedColumnAndTheKindsOffered) {
                {"ОПИСАНИЕ", {"ЧИСЛОВОЙ", "ЛОГИЧЕСКИЙ", "АККУМУЛЯТОР"}},
                {"ЕДИНИЦЫ", {"ЧИСЛОВОЙ", "АККУМУЛЯТОР"}},
                {"Порог НА", {"ЧИСЛОВОЙ"}}};
+  // Each on a line of its own: the line last clicked has the keyboard back once the dialog
+  // is gone, and a click into it again starts nothing.
+  int line = 2;
   for (const Case& c : cases) {
-    ClickInto(2, 5);
+    line += 2;
+    ClickInto(line, 5);
     Choose(c.kind);
     EXPECT_EQ(TypeButtons(), c.types) << c.kind;
-    // Nothing starts while the dialog is open.
-    ClickInto(3, 5);
+    // Nothing starts while the dialog is open: the other lines are blocked, and the click
+    // does not reach them (the marker stays); a click into the item's own line only takes
+    // the marker away.
+    ASSERT_NE(Marker_wdg, nullptr) << c.kind;
+    ClickInto(line + 1, 5);
     EXPECT_EQ(UpMenu(3), nullptr) << c.kind;
-    EXPECT_EQ(Marker_wdg, nullptr);
+    ASSERT_NE(Marker_wdg, nullptr) << c.kind;
+    EXPECT_EQ(PtWidgetParent(Marker_wdg), Parent_wdg[line]) << c.kind;
+    ClickInto(line, 9);
+    EXPECT_EQ(UpMenu(3), nullptr) << c.kind;
+    EXPECT_EQ(Marker_wdg, nullptr) << c.kind;
     Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   }
   // Calculation and multitext offer no record types.
   for (const char* kind : {"ВЫЧИСЛЕНИЕ", "МУЛЬТИТЕКСТ"}) {
-    ClickInto(2, 5);
+    line += 2;
+    ClickInto(line, 5);
     Choose(kind);
     ASSERT_NE(DynWnd, nullptr) << kind;
     EXPECT_EQ(DynMenu, nullptr) << kind;
@@ -676,7 +697,7 @@ TEST_F(ReportItems, TheClickedColumnAndTheKindsOffered) {
 }
 
 TEST_F(ReportItems, PointMenusShowTheGroupsPoints) {
-  ClickInto(0, 3);
+  FocusInto(0, 3);
   Choose("Порог ВП");
   Click(ButtonOf(DynMenu, "ЧИСЛОВОЙ"));
   EXPECT_EQ(DynMenu, nullptr);
@@ -801,7 +822,7 @@ TEST_F(ReportItems, ATextPointIsTakenFromThePointMenu) {
 
 TEST_F(ReportItems, GroupNameItemsFromTheGroupWindow) {
   PtSetResource(String_wdg[8], Pt_ARG_TEXT_STRING, "12345678901234567890", 0);
-  ClickInto(8, 5);
+  FocusInto(8, 5);
   Choose("ИМЯ ГРУППЫ");
   ASSERT_NE(Groups_wdg, nullptr);
   // The placeholder reaches to the end of the line's text: 16 characters.
@@ -819,7 +840,7 @@ TEST_F(ReportItems, GroupNameItemsFromTheGroupWindow) {
   EXPECT_NE(PtGetLong(String_wdg[9], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
   EXPECT_EQ(Report_changed, 0);
 
-  ClickInto(8, 5);
+  FocusInto(8, 5);
   Choose("ИМЯ ГРУППЫ");
   Click(ButtonOf(Groups_wdg, "BOILER"));
   EXPECT_EQ(Groups_wdg, nullptr);
@@ -846,7 +867,7 @@ TEST_F(ReportItems, GroupNameItemsFromTheGroupWindow) {
 TEST_F(ReportItems, ANewItemShowsAndKeepsTheGroupItsPointIsFrom) {
   Start(1, 3, "ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC");
   Apply();
-  ClickInto(2, 3);
+  FocusInto(2, 3);
   Choose("ЗНАЧЕНИЕ ");
   ASSERT_NE(DynWnd, nullptr);
   // Before a record type: the bell, no point menu.
@@ -880,7 +901,7 @@ TEST_F(ReportItems, TheGroupWindowPlacesItsOwnItem) {
   const std::string title_text = PtTestText(title_item);
 
   PtSetResource(String_wdg[8], Pt_ARG_TEXT_STRING, "12345678901234567890", 0);
-  ClickInto(8, 5);
+  FocusInto(8, 5);
   Choose("ИМЯ ГРУППЫ");
   ASSERT_NE(Groups_wdg, nullptr);
   Click(title_item);
@@ -898,7 +919,7 @@ TEST_F(ReportItems, TheGroupWindowPlacesItsOwnItem) {
   EXPECT_EQ(PtTestText(title_item), title_text);
 
   // Closed without a choice after such a click: its own placeholder goes, the item stays.
-  ClickInto(9, 5);
+  FocusInto(9, 5);
   Choose("ИМЯ ГРУППЫ");
   ASSERT_NE(Groups_wdg, nullptr);
   PtWidget_t* holder = Symbol_wdg;
@@ -936,7 +957,7 @@ TEST_F(ReportItems, ItemsComeOutInTheReport) {
 
 TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   // A point chosen while no record type is: the bell, nothing taken.
-  ClickInto(0, 3);
+  FocusInto(0, 3);
   Choose("ЗНАЧЕНИЕ ");
   Dyn_typ = -1;
   DrawPointMenu("P1;P2");
@@ -956,7 +977,7 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   setenv("MVRPATH", mvr.path().c_str(), 1);
   ZarnPathsReset();
   Open();
-  ClickInto(2, 3);
+  FocusInto(2, 3);
   AnswerNext("ПРОДОЛЖИТЬ");
   Choose("ОПИСАНИЕ");
   EXPECT_NE(g_question.find("Не могу открыть"), std::string::npos) << g_question;
@@ -968,7 +989,7 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   EXPECT_NE(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
   // The same for a calculation: no calculation mode is left behind, the next click into a
   // line offers the item kinds again.
-  ClickInto(4, 3);
+  FocusInto(4, 3);
   AnswerNext("ПРОДОЛЖИТЬ");
   Choose("ВЫЧИСЛЕНИЕ");
   EXPECT_NE(g_question.find("Не могу открыть"), std::string::npos) << g_question;
@@ -976,7 +997,7 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   EXPECT_EQ(calc_mode, 0);
   for (int tries = 0; tries < 500 && !(PtGetLong(String_wdg[5], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
     PtTestWait(20);
-  ClickInto(6, 3);
+  FocusInto(6, 3);
   EXPECT_NE(UpMenu(), nullptr);
   EXPECT_NE(Marker_wdg, nullptr);
   setenv("MVRPATH", saved.c_str(), 1);
@@ -984,11 +1005,11 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
 }
 
 TEST_F(ReportItems, AFullCalculationStackTakesNoMore) {
-  ClickInto(5, 20);
+  FocusInto(5, 20);
   Choose("ВЫЧИСЛЕНИЕ");
   PtWidget_t* plus = ButtonOf(DynWnd, "+");
   ASSERT_NE(plus, nullptr);
-  for (int i = 0; i < kMaxCalcEntries; ++i) SetCop_cb(plus, nullptr, nullptr);
+  for (int i = 0; i < kMaxCalcEntries; ++i) Click(plus);
   EXPECT_EQ(stack_ptr, kMaxCalcEntries);
   int bells = PtTestBellCount();
   Click(plus);
@@ -1148,6 +1169,9 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   EXPECT_EQ(h.tMask, 0);
   Count(Hist.tCount, 5);
   EXPECT_STREQ(PtTestText(Hist.tMask), "АСТРОНОМ");
+  // The sampling counter stands at 0 in a new pane: stepped away and back to it.
+  Count(Hist.typCount, 1);
+  EXPECT_STREQ(PtTestText(Hist.typSampl), "Дамп");
   Count(Hist.typCount, 0);
   EXPECT_STREQ(PtTestText(Hist.typSampl), "Периодический");
   Count(Hist.typCount, 4);
@@ -1189,7 +1213,7 @@ TEST_F(ReportItems, HistoryItemsTakeTheirLinesAndPages) {
   EXPECT_STREQ(PtTestText(Items(4).at(0)), "  ИИИ");
 
   // Ten samples on line 60 of a one-page form: page 2 with the title and subtitle items.
-  ClickInto(Page_border + 1, 4);
+  FocusInto(Page_border + 1, 4);
   Choose("СТРАНИЦА");
   ASSERT_EQ(Items(Page_border + 1).size(), 1u);
   StartHistory(60, "P2");
@@ -1230,7 +1254,7 @@ TEST_F(ReportItems, HistoryItemsTakeTheirLinesAndPages) {
 // A periodic history item whose tail needs another page, refused at first for running past
 // the line's end: the page added for it carries the title and subtitle items all the same.
 TEST_F(ReportItems, APageAddedForARefusedItemGetsTheTitleItems) {
-  ClickInto(Page_border + 1, 4);
+  FocusInto(Page_border + 1, 4);
   Choose("СТРАНИЦА");
   ASSERT_EQ(Items(Page_border + 1).size(), 1u);
   Start(60, 124, "ИСТОРИЯ", "ЧИСЛОВОЙ", "G9", "P2");
@@ -1341,7 +1365,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_EQ(TimeItemText(2, 5, 86400), "Fri Jan  2 00:00:00 1970");
 
   SaveDeblock();
-  ClickInto(Page_border, 3);
+  FocusInto(Page_border, 3);
   Choose("ДАТА/ВРЕМЯ");
   ASSERT_NE(DynWnd, nullptr);
   EXPECT_EQ(ButtonOf(DynWnd, "УДАЛИТЬ"), nullptr);
@@ -1360,7 +1384,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   PhArea_t short_area{};
   PtWidgetArea(item, &short_area);
   // "АСТРОНОМ" is wider than "ЧЧ:ММ".
-  ClickInto(Page_border + 2, 3);
+  FocusInto(Page_border + 2, 3);
   Choose("ДАТА/ВРЕМЯ");
   Count(Hist.tCount, 5);
   Click(Apply_wdg);
@@ -1368,7 +1392,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   PtWidgetArea(Items(Page_border + 2).at(0), &astro);
   EXPECT_GT(astro.size.w, short_area.size.w);
   // Cancelled: the placed item goes again.
-  ClickInto(Page_border + 3, 3);
+  FocusInto(Page_border + 3, 3);
   Choose("ДАТА/ВРЕМЯ");
   Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   EXPECT_TRUE(Items(Page_border + 3).empty());
@@ -1380,7 +1404,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_EQ(Report_changed, 0);
   EXPECT_EQ(Items(Page_border).size(), 1u);
   // A click while a dialog is open does nothing.
-  ClickInto(0, 3);
+  FocusInto(0, 3);
   Choose("ОПИСАНИЕ");
   g_question.clear();
   ClickWith(item, Ph_BUTTON_SELECT);
@@ -1394,33 +1418,15 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
 
   // A page number on the third page.
   AnswerNext("ДА");
-  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 2, 0);
-  {
-    PtNumericIntegerCallback_t cb{2};
-    PtCallbackInfo_t info{};
-    info.cbdata = &cb;
-    PtInvokeCallbackList(Pager_wdg, Pt_CB_NUMERIC_CHANGED, &info);
-  }
+  StepCounter(Pager_wdg, 2);
   AnswerNext("ДА");
-  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 3, 0);
-  {
-    PtNumericIntegerCallback_t cb{3};
-    PtCallbackInfo_t info{};
-    info.cbdata = &cb;
-    PtInvokeCallbackList(Pager_wdg, Pt_CB_NUMERIC_CHANGED, &info);
-  }
+  StepCounter(Pager_wdg, 3);
   PtTestWait(20);
   ASSERT_EQ(NUM_PAGE, 2);
-  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 3, 0);
-  {
-    PtNumericIntegerCallback_t cb{3};
-    PtCallbackInfo_t info{};
-    info.cbdata = &cb;
-    PtInvokeCallbackList(Pager_wdg, Pt_CB_NUMERIC_CHANGED, &info);
-  }
+  StepCounter(Pager_wdg, 3);
   ASSERT_EQ(cur_page, 2);
   int line = 2 * REPORT_PAGE + 5;
-  ClickInto(line, 3);
+  FocusInto(line, 3);
   Choose("СТРАНИЦА");
   EXPECT_STREQ(PtTestText(Items(line).at(0)), "CTPH 0003");
   EXPECT_EQ(ItemHeader(Items(line).at(0))->dt, page_dyn);
@@ -1432,20 +1438,20 @@ TEST_F(ReportItems, FixedTextItemsArePlacedOnlyWhereTheyFit) {
   ASSERT_EQ(LEN_STRING, 128);
   const std::string too_long = "НЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ 128 ПОЗИЦИЙ";
   // A page number of 9 characters from column 120 reaches past the end; from 119 it fits.
-  ClickInto(6, 120);
+  FocusInto(6, 120);
   AnswerNext("ПРОДОЛЖИТЬ");
   Choose("СТРАНИЦА");
   EXPECT_NE(g_question.find("ЭЛЕМЕНТ ИЗ 9 ЗНАКОВ С ПОЗИЦИИ 120\n" + too_long), std::string::npos) << g_question;
   EXPECT_TRUE(Items(6).empty());
   EXPECT_EQ(Symbol_wdg, nullptr);
   EXPECT_EQ(Report_changed, 0);
-  ClickInto(6, 119);
+  FocusInto(6, 119);
   Choose("СТРАНИЦА");
   ASSERT_EQ(Items(6).size(), 1u);
   EXPECT_EQ(ItemHeader(Items(6).at(0))->column, 119);
 
   // A date and time of 24 characters from column 110: the dialog stays for a shorter format.
-  ClickInto(7, 110);
+  FocusInto(7, 110);
   Choose("ДАТА/ВРЕМЯ");
   ASSERT_NE(DynWnd, nullptr);
   Count(Hist.tCount, 5);
@@ -1461,7 +1467,7 @@ TEST_F(ReportItems, FixedTextItemsArePlacedOnlyWhereTheyFit) {
   EXPECT_STREQ(PtTestText(Items(7).at(0)), "ЧЧ:ММ");
 
   // A group name: the window stays for a group whose name fits.
-  ClickInto(8, 124);
+  FocusInto(8, 124);
   Choose("ИМЯ ГРУППЫ");
   ASSERT_NE(Groups_wdg, nullptr);
   AnswerNext("ПРОДОЛЖИТЬ");
@@ -1485,7 +1491,7 @@ static std::string Repeat(const char* piece, int n) {
 // A new static text is what was typed into its field, not the placeholder "*" before it:
 // saved, opened again, and printed by ReportView so.
 TEST_F(ReportItems, AStaticTextIsWhatWasTyped) {
-  ClickInto(0, 4);
+  FocusInto(0, 4);
   Choose("ТЕКСТ");
   PtWidget_t* text = Symbol_wdg;
   ASSERT_NE(text, nullptr);
@@ -1496,13 +1502,13 @@ TEST_F(ReportItems, AStaticTextIsWhatWasTyped) {
   EXPECT_EQ(NewLine, 0);
   EXPECT_STREQ(PtTestText(text), "Итог смены №1");
   // Typed before the placeholder, and a text left as the "*" it opened with.
-  ClickInto(1, 4);
+  FocusInto(1, 4);
   Choose("ТЕКСТ");
   PtSetResource(Symbol_wdg, Pt_ARG_CURSOR_POSITION, 0, 0);
   PtTestType(Symbol_wdg, "Ц");
   EXPECT_STREQ(PtTestText(Symbol_wdg), "Ц");
   PtTestKey(Symbol_wdg, Pk_Return, 0);
-  ClickInto(2, 4);
+  FocusInto(2, 4);
   Choose("ТЕКСТ");
   PtTestKey(Symbol_wdg, Pk_Return, 0);
   PtTestWait(5);
@@ -1541,7 +1547,7 @@ TEST_F(ReportItems, TextsAreTakenOnlyAsLongAsTheFormStoresThem) {
   int line = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    ClickInto(line, 2);
+    FocusInto(line, 2);
     Choose(c.kind);
     PtWidget_t* field = c.kind == std::string("ТЕКСТ") ? Symbol_wdg : Head.mask;
     ASSERT_NE(field, nullptr);
@@ -1581,7 +1587,7 @@ TEST_F(ReportItems, TextsAreTakenOnlyAsLongAsTheFormStoresThem) {
 }
 
 TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
-  ClickInto(10, 4);
+  FocusInto(10, 4);
   Choose("МУЛЬТИТЕКСТ");
   ASSERT_NE(DynWnd, nullptr);
   ASSERT_NE(Head.dimSampl, nullptr);
@@ -1620,7 +1626,7 @@ TEST_F(ReportItems, CalculationStacks) {
   Apply();
   PtWidget_t* value = Items(0).at(0);
   PtWidget_t* desc = Items(1).at(0);
-  ClickInto(5, 20);
+  FocusInto(5, 20);
   Choose("ВЫЧИСЛЕНИЕ");
   ASSERT_NE(DynWnd, nullptr);
   EXPECT_STREQ(PtGetString(DynWnd, Pt_ARG_WINDOW_TITLE), "ВЫЧИСЛЕНИЕ");
@@ -1742,7 +1748,7 @@ TEST_F(ReportItems, ATypedConstantIsTheConstantSaved) {
   int line = 3;
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
-    ClickInto(line, 20);
+    FocusInto(line, 20);
     Choose("ВЫЧИСЛЕНИЕ");
     ASSERT_NE(DynWnd, nullptr);
     Click(ButtonOf(DynWnd, "const"));
@@ -1796,7 +1802,7 @@ TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
   Argc = 3;
   ASSERT_EQ(BuildReportWindow(), 0);
   PtTestWait(20);
-  ClickInto(5, 20);
+  FocusInto(5, 20);
   Choose("ВЫЧИСЛЕНИЕ");
   ASSERT_NE(DynWnd, nullptr);
   struct Case {
@@ -1816,7 +1822,7 @@ TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
 
 TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
-  ClickInto(Page_border + 1, 2);
+  FocusInto(Page_border + 1, 2);
   Choose("ДАТА/ВРЕМЯ");
   Count(Hist.dCount, 1);
   Click(Apply_wdg);
@@ -1824,7 +1830,7 @@ TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   SetMask("1234.12");
   Apply();
   // The operator first, then its operands.
-  ClickInto(1, 30);
+  FocusInto(1, 30);
   Choose("ВЫЧИСЛЕНИЕ");
   Click(ButtonOf(DynWnd, "*"));
   ClickWith(Items(0).at(0), Ph_BUTTON_SELECT);
@@ -2237,7 +2243,7 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     options.choice = choice;
     // The multitext first, on the first line, where its lines have the most pages.
     const int multi_line = 0, date_line = Page_border + 1, text_line = Page_border + 2;
-    ClickInto(multi_line, 3);
+    FocusInto(multi_line, 3);
     Choose("МУЛЬТИТЕКСТ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
@@ -2262,7 +2268,7 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     ASSERT_EQ(multi.size(), 2u);
     Apply();
     ASSERT_EQ(DynWnd, nullptr) << g_question;
-    ClickInto(date_line, 3);
+    FocusInto(date_line, 3);
     Choose("ДАТА/ВРЕМЯ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
@@ -2270,7 +2276,7 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     ASSERT_EQ(date.size(), 2u);
     Apply();
     ASSERT_EQ(DynWnd, nullptr);
-    ClickInto(text_line, 3);
+    FocusInto(text_line, 3);
     Choose("ТЕКСТ");
     ASSERT_NE(Symbol_wdg, nullptr);
     PtTestFillOptions on_line = options;

@@ -200,8 +200,9 @@ TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
   PhArea_t a{};
   PtWidgetArea(top, &a);
   EXPECT_EQ(a.pos.x, ColumnOffset(Font, 9));
-  // Another item: the first goes back to grey.
+  // Another item, on the second page turned to: the first goes back to grey.
   PtWidget_t* bottom = Items(last).at(0);
+  StepCounter(Pager_wdg, 2);
   Select(bottom);
   EXPECT_EQ(PtGetLong(top, Pt_ARG_FILL_COLOR), 0xC0C0C0);
   StepCounter(Y_POS_wdg, last - 1);
@@ -210,6 +211,7 @@ TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
   EXPECT_EQ(ItemHeader(bottom)->y, last);
   // A title item stays among the title and subtitle lines.
   PtWidget_t* page = Items(6600).at(0);
+  StepCounter(Pager_wdg, 1);
   Select(page);
   Pad('T');
   EXPECT_EQ(ItemHeader(page)->y, 6600);
@@ -238,8 +240,7 @@ TEST_F(ReportModes, ADeletedSelectedItemLeavesNothingToCopy) {
     EXPECT_TRUE(Items(line).empty());
     ASSERT_EQ(Copy_wdg, nullptr);
     EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
-    PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 3, 0);
-    PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+    report_test::ClickLine(String_wdg[8], Font, 3);
     PtTestWait(5);
     EXPECT_TRUE(Items(8).empty());
     EXPECT_NE(Marker_wdg, nullptr);
@@ -310,8 +311,7 @@ TEST_F(ReportModes, ApplyingTheDialogOfAnItemOnADeletedPageMakesNothing) {
   form.header.NUM_PAGE = 1;
   form.items = {Item(value_dyn, 66 + 3, 4, "XXXX.X")};
   Open(form);
-  PtSetResource(String_wdg[5], Pt_ARG_CURSOR_POSITION, 7, 0);
-  PtInvokeCallbackList(String_wdg[5], Pt_CB_GOT_FOCUS, nullptr);  // an earlier click
+  report_test::ClickLine(String_wdg[5], Font, 7);  // an earlier click
   PtTestWait(5);
   if (window) PtGiveFocus(window, nullptr);
   DestroyMarker();
@@ -370,8 +370,7 @@ TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   Open(form);
   Select(Items(5).at(0));
   // A click into line 60: the copy's tail needs a second page, with the title items.
-  PtSetResource(String_wdg[60], Pt_ARG_CURSOR_POSITION, 30, 0);
-  PtInvokeCallbackList(String_wdg[60], Pt_CB_GOT_FOCUS, nullptr);
+  report_test::ClickLine(String_wdg[60], Font, 30);
   PtTestWait(5);
   EXPECT_EQ(NUM_PAGE, 1);
   ASSERT_EQ(Items(60).size(), 1u);
@@ -396,15 +395,13 @@ TEST_F(ReportModes, ACopyIsPlacedOnlyWhereItFits) {
   ASSERT_STREQ(PtTestText(item), "XXXX.X");
   Select(item);
   AnswerNext("ПРОДОЛЖИТЬ");
-  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 125, 0);
-  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  report_test::ClickLine(String_wdg[8], Font, 125);
   PtTestWait(5);
   EXPECT_NE(g_question.find("НЕ ПОМЕЩАЕТСЯ"), std::string::npos) << g_question;
   EXPECT_TRUE(Items(8).empty());
   EXPECT_EQ(Copy_wdg, item);
   EXPECT_EQ(copy_mode, 0);
-  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 122, 0);
-  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  report_test::ClickLine(String_wdg[8], Font, 122);
   PtTestWait(5);
   ASSERT_EQ(Items(8).size(), 1u);
   EXPECT_EQ(ItemHeader(Items(8)[0])->column, 122);
@@ -421,8 +418,7 @@ TEST_F(ReportModes, ACopyIsAsWideAsItsText) {
   form.items = {history};
   Open(form);
   Select(Items(5).at(0));
-  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 4, 0);
-  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  report_test::ClickLine(String_wdg[8], Font, 4);
   PtTestWait(5);
   ASSERT_EQ(Items(8).size(), 1u);
   std::string text = PtGetString(Items(8)[0], Pt_ARG_TEXT_STRING);
@@ -437,8 +433,7 @@ TEST_F(ReportModes, StaticTextsAreTypedAndEditedInPlace) {
   form.items = {Item(string_dyn, 3, 5, "ПЕРВЫЙ")};
   Open(form);
   // A new text: typed, Enter.
-  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 4, 0);
-  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  report_test::ClickLine(String_wdg[8], Font, 4);
   PtTestWait(5);
   PtWidget_t* menu = nullptr;
   for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
@@ -502,8 +497,7 @@ TEST_F(ReportModes, AStaticTextIsTakenOnlyWhereItFits) {
   form.header.LEN_STRING = 20;
   form.items = {Item(string_dyn, 3, 10, "ИТОГ")};
   Open(form);
-  PtSetResource(String_wdg[8], Pt_ARG_CURSOR_POSITION, 15, 0);
-  PtInvokeCallbackList(String_wdg[8], Pt_CB_GOT_FOCUS, nullptr);
+  report_test::ClickLine(String_wdg[8], Font, 15);
   PtTestWait(5);
   PtWidget_t* menu = nullptr;
   for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
@@ -674,8 +668,20 @@ class ReportSetup : public ReportModes {
     ASSERT_NE(w, nullptr) << name;
     StepCounter(w, v);
   }
+  // The File menu's entry of that text, clicked.
+  static void Menu(const char* entry) {
+    PtTestClick(File_wgt);
+    PtTestWait(5);
+    PtWidget_t* menu = PtWidgetChildBack(File_wgt);
+    for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c))
+      if (!PtWidgetIsClass(c, PtSeparator) && std::string(PtTestText(c)) == entry) {
+        PtTestClick(c);
+        return;
+      }
+    ADD_FAILURE() << "no entry " << entry;
+  }
   static std::string MenuEntry() {
-    post_menu_cb(File_wgt, nullptr, nullptr);
+    PtTestClick(File_wgt);
     PtTestWait(5);
     PtWidget_t* menu = PtWidgetChildBack(File_wgt);
     for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c)) {
@@ -689,13 +695,16 @@ class ReportSetup : public ReportModes {
 TEST_F(ReportSetup, PageSetupSetsTheLayoutOfANewForm) {
   OpenNew();
   EXPECT_EQ(MenuEntry(), "НАСТРОИТЬ СТРАНИЦУ");
-  Adjust_cb(nullptr, nullptr, nullptr);
+  Menu("НАСТРОИТЬ СТРАНИЦУ");
   ASSERT_NE(DynWnd, nullptr);
   EXPECT_STREQ(PtGetString(DynWnd, Pt_ARG_WINDOW_TITLE), "НАСТРОЙКА  СТРАНИЦЫ");
   EXPECT_EQ(PtGetLong(String_wdg[0], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);  // lines blocked
   EXPECT_FALSE(PtTestIsVisible(Field("lpane")));
-  // Too many lines, or no body line: the box; nothing of the layout changes.
-  for (long body : {91L, 0L}) {
+  // Too many lines: the box; nothing of the layout changes. (No body line cannot be asked
+  // for: the counter stops at one line.)
+  Set("REPORT_PAGE", 0);
+  EXPECT_EQ(PtGetLong(Field("REPORT_PAGE"), Pt_ARG_NUMERIC_VALUE), 1);
+  for (long body : {91L}) {
     Set("Title_lines", 5);
     Set("REPORT_PAGE", body);
     Set("Subtitle_lines", 5);
@@ -747,7 +756,7 @@ TEST_F(ReportSetup, PrinterSetupAndCancel) {
   Open(form);
   PhArea_t before{};
   PtWidgetArea(window, &before);
-  Adjust_printer_cb(nullptr, nullptr, nullptr);
+  Menu("НАСТРОЙКА СТРАНИЦЫ");
   ASSERT_NE(DynWnd, nullptr);
   EXPECT_TRUE(PtTestIsSet(Field("land")));
   EXPECT_FALSE(PtTestIsSet(Field("port")));
@@ -761,7 +770,7 @@ TEST_F(ReportSetup, PrinterSetupAndCancel) {
   // Cancelling the page setup gives the window its size back.
   OpenNew();
   PtWidgetArea(window, &before);
-  Adjust_cb(nullptr, nullptr, nullptr);
+  Menu("НАСТРОИТЬ СТРАНИЦУ");
   PhDim_t bigger{static_cast<unsigned short>(before.size.w + 40), before.size.h};
   PtSetResource(window, Pt_ARG_DIM, &bigger, 0);
   PtTestWait(5);
@@ -792,7 +801,7 @@ TEST_F(ReportSetup, PrinterSetupShowsOneOrientation) {
       ReportForm form;
       form.header.Osf[0] = start;
       Open(form);
-      Adjust_printer_cb(nullptr, nullptr, nullptr);
+      Menu("НАСТРОЙКА СТРАНИЦЫ");
       ASSERT_NE(DynWnd, nullptr);
       for (const char* name : c.clicks) PtTestClick(Field(name));
       EXPECT_EQ(PtTestIsSet(Field("land")) != 0, c.land);
@@ -800,7 +809,7 @@ TEST_F(ReportSetup, PrinterSetupShowsOneOrientation) {
       PtTestClick(Button("ВЫПОЛНИТЬ"));
       PtTestWait(5);
       EXPECT_EQ(Osf[0], c.osf);
-      Adjust_printer_cb(nullptr, nullptr, nullptr);
+      Menu("НАСТРОЙКА СТРАНИЦЫ");
       ASSERT_NE(DynWnd, nullptr);
       EXPECT_EQ(PtTestIsSet(Field("land")) != 0, c.land);
       EXPECT_EQ(PtTestIsSet(Field("port")) != 0, c.port);
@@ -822,7 +831,7 @@ TEST_F(ReportSetup, TheFontMenu) {
   EXPECT_FALSE(WgtTag("", &tagged));
 
   OpenNew();
-  Adjust_cb(nullptr, nullptr, nullptr);
+  Menu("НАСТРОИТЬ СТРАНИЦУ");
   PtWidget_t* font = Field("font");
   ASSERT_NE(font, nullptr);
   EXPECT_STREQ(PtTestText(font), "cour10");
@@ -880,7 +889,7 @@ TEST_F(ReportSetup, TheFontMenu) {
   PtTestClick(Button("ПРЕРВАТЬ"));
   EXPECT_STREQ(Font, "cour10");
   // Applied: page 0 made again in the new font.
-  Adjust_cb(nullptr, nullptr, nullptr);
+  Menu("НАСТРОИТЬ СТРАНИЦУ");
   PtTestClick(Field("font"));
   PtTestWait(5);
   for (PtWidget_t* c = PtWidgetFamily(FontPane_wdg, nullptr); c; c = PtWidgetFamily(FontPane_wdg, c))
@@ -912,7 +921,7 @@ TEST_F(ReportSetup, TheFontMenuNestsByLevel) {
   setenv("MVRPATH", mvr.path().c_str(), 1);
   ZarnPathsReset();
   OpenNew();
-  Adjust_cb(nullptr, nullptr, nullptr);
+  Menu("НАСТРОИТЬ СТРАНИЦУ");
   PtTestClick(Field("font"));
   PtTestWait(5);
   ASSERT_NE(FontPane_wdg, nullptr);
@@ -969,7 +978,7 @@ TEST_F(ReportSetup, TheFontMenuOfALongInstallationPath) {
   setenv("MVRPATH", mvr.c_str(), 1);
   ZarnPathsReset();
   OpenNew();
-  Adjust_cb(nullptr, nullptr, nullptr);
+  Menu("НАСТРОИТЬ СТРАНИЦУ");
   AnswerNext("ПРОДОЛЖИТЬ");  // a box that says it cannot open the picture
   PtTestClick(Field("font"));
   PtTestWait(5);
