@@ -1,6 +1,7 @@
 // The plot page format dialog: the page format (one to four graphs), the online update rate
 // and the plot description with its font, built widget by widget from the installation's
 // picture "plot_page_format.wgtd" and run modally.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -88,6 +89,14 @@ int ppage_desc_font_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
   if (font < 0 || font == FontNdx) return Pt_CONTINUE;
   FontNdx = static_cast<int16_t>(font);
   show_example();
+  return Pt_CONTINUE;
+}
+
+// The description is kept in 80 bytes of UTF-8 (a Cyrillic letter takes two): a change that
+// would need more is refused at the field, so what it shows is what is kept.
+int ppage_desc_verify_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  if (cb && cb->text && strlen(cb->text) > sizeof DescText - 1) cb->doit = 0;
   return Pt_CONTINUE;
 }
 
@@ -182,6 +191,10 @@ int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char
       char suffix[300];
       cp866_to_unc((std::string(" ") + rate_label).c_str(), suffix, sizeof suffix);
       PtSetResource(d.widget, Pt_ARG_NUMERIC_SUFFIX, suffix, 0);
+      // The page keeps only rates above 0.01 ms: the least the field takes is the next one its
+      // decimals show.
+      double least = 0.01 + std::pow(10.0, -PtGetLong(d.widget, Pt_ARG_NUMERIC_PRECISION));
+      PtSetResource(d.widget, Pt_ARG_NUMERIC_MIN, &least, 0);
       PtSetResource(d.widget, Pt_ARG_NUMERIC_VALUE, &UpdateRate, 0);
       if (!rate) disable(d.widget);
     } else if (i == kFont) {
@@ -192,6 +205,7 @@ int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char
     } else if (i == kText) {
       PtSetResource(d.widget, Pt_ARG_MAX_LENGTH, 80L, 0);
       PtSetResource(d.widget, Pt_ARG_TEXT_STRING, DescText, 0);
+      PtAddCallback(d.widget, Pt_CB_MODIFY_VERIFY, ppage_desc_verify_cb, nullptr);
       if (!description) disable(d.widget);
     } else if (i == kDescLabel) {
       if (!description) disable(d.widget);

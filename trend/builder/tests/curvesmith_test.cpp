@@ -366,20 +366,44 @@ TEST_F(CurveSmithTest, PlotPageDialog) {
   EXPECT_STREQ(text, "Boiler");
   EXPECT_EQ(font, 2);
   EXPECT_FALSE(PtWidgetFlags(TrendWindow) & Pt_BLOCKED) << "the parent unblocked";
-  // A description longer than its 80 bytes is cut between letters (a Cyrillic one takes two).
+  // The description is kept in 80 bytes (a Cyrillic letter takes two): the field takes no
+  // letter past them, so it shows what is kept, and 80 Latin letters whole; the update rate is
+  // kept only above 0.01 ms: the field refuses less than the next rate it shows (it shows the
+  // rate it had) and takes that one.
+  std::string latin(80, 'a');
   std::string typed = "a", kept = "a";
   for (int i = 0; i < 45; ++i) typed += "ж";
   for (int i = 0; i < 39; ++i) kept += "ж";
-  WithOperators({{"plot_page_format", [&typed](PtWidget_t* w) {
-                    PtSetResource(PtTestFind(w, "ppage_desc_text"), Pt_ARG_TEXT_STRING, "", 0);
-                    PtTestType(PtTestFind(w, "ppage_desc_text"), typed.c_str());
-                    PtTestClick(PtTestFind(w, "ppage_apply"));
-                  }}},
-                [&] {
-                  result = disp_plot_page_format_dial(TrendWindow, nullptr, nullptr, nullptr, 0,
-                                                      &rate, nullptr, &font, text, 0);
-                });
-  EXPECT_EQ(std::string(text), kept);
+  const struct {
+    std::string typed, shown;
+    const char* rate_typed;
+    double rate;
+  } cases[] = {{typed, kept, "0", 500}, {latin, latin, "0,01", 500}, {"ж", "ж", "0,02", 0.02}};
+  for (const auto& c : cases) {
+    std::string shown, rate_shown;
+    WithOperators({{"plot_page_format", [&](PtWidget_t* w) {
+                      PtWidget_t* t = PtTestFind(w, "ppage_desc_text");
+                      PtTestClick(t);
+                      PtTestKey(t, 'a', Pk_KM_Ctrl);
+                      PtTestType(t, c.typed.c_str());
+                      shown = PtTestText(t);
+                      PtWidget_t* r = PtTestFind(w, "ppage_update_rate");
+                      PtTestClick(r);
+                      PtTestKey(r, 'a', Pk_KM_Ctrl);
+                      PtTestType(r, c.rate_typed);
+                      PtTestKey(r, Pk_Tab, 0);
+                      rate_shown = std::to_string(PtGetDouble(r, Pt_ARG_NUMERIC_VALUE));
+                      PtTestClick(PtTestFind(w, "ppage_apply"));
+                    }}},
+                  [&] {
+                    result = disp_plot_page_format_dial(TrendWindow, nullptr, nullptr, nullptr, 0,
+                                                        &rate, nullptr, &font, text, 0);
+                  });
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(std::string(text), c.shown);
+    EXPECT_DOUBLE_EQ(rate, c.rate) << c.rate_typed;
+    EXPECT_EQ(rate_shown, std::to_string(c.rate)) << c.rate_typed;
+  }
   // A picture without the description label.
   std::string pict = ts::ReadFile(mvr_ + "/Pict/CurveSmith/plot_page_format.wgtd");
   pict = pict.substr(0, pict.find("PtLabel\n3\nppage_desc_label"));
@@ -786,10 +810,9 @@ void TypedSavedAndOpenedAgain(const MenuDialog& c, PtTestChoice choice, const st
 const MenuDialog kPage{"PPAGE", "plot_page_format", "ppage_apply", "ppage_cancel"};
 
 // CurveSmith's dialogs of the menu at every field's maximum, minimum and middle.
-// Disabled: it finds faults not mended yet. The page dialog's description takes 80 letters where
-// its store holds 80 bytes (a Cyrillic letter takes two, "№" three), so a longer text shows cut
-// when opened again; its update rate takes what the page refuses (0.01 ms and below, kept as
-// 250 ms), and a rate typed at the least it could take (0.02) is not applied either; a trend
+// Disabled: it finds faults not mended yet. The page dialog's description takes no letter past
+// the 80 bytes its store holds (a Cyrillic letter takes two, "№" three), which the harness, typing
+// 80 letters, takes for letters lost; a trend
 // opened and saved unchanged differs from its file in a byte of its slots' records (11775 here)
 // that depends on when it was opened; and the trend format dialog does not open from the menu's
 // item on the trend opened (the track dialog after it is not reached).

@@ -474,6 +474,15 @@ int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParam
       {kSetSpan, rtrv_set_span_cb, Pt_CB_ARM}};
   for (const auto& b : binds)
     if (W(b.index)) PtAddCallback(W(b.index), b.reason, b.cb, r);
+  // The span's parts are what is left of a whole day, hour and minute: a field takes no more
+  // than its part can hold, and no part is below 0.
+  const struct { int index; double most; } parts[] = {{kHours, 23}, {kMin, 59}, {kSec, 59}};
+  const double least = 0;
+  for (const auto& p : parts)
+    if (PtWidget* w = W(p.index)) {
+      PtSetResource(w, Pt_ARG_NUMERIC_MIN, &least, 0);
+      PtSetResource(w, Pt_ARG_NUMERIC_MAX, &p.most, 0);
+    }
   for (int i = 0; i < 4; ++i)
     if (W(kValue0 + i))
       PtAddCallback(W(kValue0 + i), time ? Pt_CB_TEXT_CHANGED : Pt_CB_NUMERIC_CHANGED,
