@@ -146,46 +146,42 @@ TEST_F(Scrolling, ALabelThatGetsFocusTakesItAndTheKeys) {
   EXPECT_EQ(PtContainerFindFocus(win), b);
 }
 
-TEST_F(Scrolling, AContainerTellsItsNewSize) {
-  PtWidget_t* pane = Make(PtContainer, win, 10, 10, 200, 100);
-  struct Sizes {
-    std::vector<int> widths;
-  } seen;
-  PtAddCallback(pane, Pt_CB_RESIZE, [](PtWidget_t* w, void* d, PtCallbackInfo_t*) -> int {
+// The widths w's resize callbacks are told, one a call, into *seen.
+void WatchWidths(PtWidget_t* w, std::vector<int>* seen) {
+  PtAddCallback(w, Pt_CB_RESIZE, [](PtWidget_t* w, void* d, PtCallbackInfo_t*) -> int {
     PhArea_t a{};
     PtWidgetArea(w, &a);
-    static_cast<Sizes*>(d)->widths.push_back(a.size.w);
+    static_cast<std::vector<int>*>(d)->push_back(a.size.w);
     return Pt_CONTINUE;
-  }, &seen);
+  }, seen);
+}
+
+TEST_F(Scrolling, AContainerTellsItsNewSize) {
+  PtWidget_t* pane = Make(PtContainer, win, 10, 10, 200, 100);
+  std::vector<int> seen;
+  WatchWidths(pane, &seen);
   PtRealizeWidget(win);
   PtTestWait(20);
-  seen.widths.clear();
+  seen.clear();
   for (unsigned short w : {300, 300, 250}) {
     PhDim_t dim{w, 100};
     PtSetResource(pane, Pt_ARG_DIM, &dim, 0);
   }
-  EXPECT_EQ(seen.widths, (std::vector<int>{300, 250}));
+  EXPECT_EQ(seen, (std::vector<int>{300, 250}));
 }
 
 // The operator's resize of a window is told to its resize callbacks; the program's own is not.
 TEST_F(Scrolling, AWindowResizedByTheOperatorTellsItsNewSize) {
-  struct Sizes {
-    std::vector<int> widths;
-  } seen;
-  PtAddCallback(win, Pt_CB_RESIZE, [](PtWidget_t* w, void* d, PtCallbackInfo_t*) -> int {
-    PhArea_t a{};
-    PtWidgetArea(w, &a);
-    static_cast<Sizes*>(d)->widths.push_back(a.size.w);
-    return Pt_CONTINUE;
-  }, &seen);
+  std::vector<int> seen;
+  WatchWidths(win, &seen);
   PtRealizeWidget(win);
   PtTestWait(20);
-  seen.widths.clear();
+  seen.clear();
   EXPECT_EQ(PtTestWindowResize(win, 500, 300), 0);
   PhDim_t dim{450, 300};
   PtSetResource(win, Pt_ARG_DIM, &dim, 0);
   PtTestWait(20);
-  EXPECT_EQ(seen.widths, std::vector<int>{500});
+  EXPECT_EQ(seen, std::vector<int>{500});
 }
 
 TEST_F(Scrolling, LabelTextFollowsItsAlignment) {
