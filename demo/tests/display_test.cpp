@@ -582,8 +582,9 @@ TEST_F(OnDisplay, PointDialogsStayOverTheAlarmList) {
 }
 
 // The point dialogs of DataGrid's row menu, opened one after another while a Lockout is half
-// done (its inhibit ticked, not applied), each open beside the ones open (down and right of
-// them, not centred on them): the Lockout is not hidden behind the next one and forgotten.
+// done (its inhibit ticked and a reason half typed, not applied), each open beside the ones open,
+// clear of their frames (not a title bar down and right of them, nor centred on them): the
+// Lockout stays in view, not hidden behind the next one and forgotten.
 TEST_F(OnDisplay, PointDialogsOpenBesideEachOther) {
   std::vector<ts::Child> programs;
   std::vector<Window> shown;
@@ -599,20 +600,28 @@ TEST_F(OnDisplay, PointDialogsOpenBesideEachOther) {
     })) << "no window came up";
     for (const Window& before : shown) {
       if (!Info(before.id).viewable) continue;  // closed as it lost the keyboard (AlarmGate)
-      EXPECT_GT(w.frame.x, before.frame.x) << "not right of an open dialog";
-      EXPECT_FALSE(w.frame.x + w.frame.w / 2 == before.frame.x + before.frame.w / 2 &&
-                   w.frame.y + w.frame.h / 2 == before.frame.y + before.frame.h / 2)
-          << "centred on an open dialog";
+      EXPECT_FALSE(w.frame.Overlaps(before.frame)) << "over an open dialog";
     }
     if (shown.empty()) {
-      // The Lockout's inhibit ticked (its toggle at 125, 180 of the canvas, 300 by 24): it stays
-      // open, waiting for its reason.
+      // The Lockout's inhibit ticked (its toggle at 125, 180 of the canvas, 300 by 24) and a
+      // reason half typed into its reason field (at 10, 234, 415 by 84): it stays open, waiting
+      // for the rest.
       ASSERT_TRUE(Waited([&] { return Focus() == w.id; }));
       Click(w.client.x + 125 + 150, w.client.y + 180 + 12);
+      const Rect reason{w.client.x + 10 + 4, w.client.y + 234 + 4, 200, 20};
+      const std::string empty = Pixels(reason);
+      Click(w.client.x + 10 + 200, w.client.y + 234 + 42);
+      Ok("xdotool type --delay 40 Pump");
+      ASSERT_TRUE(Waited([&] { return Pixels(reason) != empty; })) << "the reason typed is not shown";
     }
     shown.push_back(w);
   }
-  EXPECT_TRUE(Info(shown[0].id).viewable) << "the half-done Lockout closed";
+  const Window lockout = Info(shown[0].id);
+  EXPECT_TRUE(lockout.viewable) << "the half-done Lockout closed";
+  for (size_t i = 1; i < shown.size(); ++i) {
+    const Window later = Info(shown[i].id);
+    if (later.viewable) EXPECT_FALSE(later.frame.Overlaps(lockout.frame)) << i << ": the Lockout covered";
+  }
   for (ts::Child& p : programs) p.Kill();
   for (const Window& w : shown) EXPECT_TRUE(Waited([&] { return !Info(w.id).viewable; }));
 }

@@ -82,9 +82,10 @@ int PtTestBellCount(void);
 int PtTestQtWidgetCount(void);
 // Where a window's frame opens (the rule of PtWindowReserveBand): want the frame asked for,
 // owner the frame of the window it belongs to (or NULL), others the frames of its program's
-// shown windows, work the work area, step the title bar's height.
+// shown windows, work the work area, step the title bar's height, of_kind non-zero for a window
+// of a kind (PtWindowKind), others then its kind's windows too.
 PhRect_t PtTestPlaceWindow(PhRect_t want, const PhRect_t* owner, const PhRect_t* others, int count,
-                           PhRect_t work, int step);
+                           PhRect_t work, int step, int of_kind);
 // Presses a button ("print" or "cancel") of the next print selection dialog
 // (PtPrintSelection) as soon as it is up; the dialog's own choices are left as they are.
 void PtTestAnswerPrintSelection(const char* button);

@@ -344,7 +344,8 @@ int PtDialogButtons(PtWidget_t* window, PtWidget_t* default_button, PtWidget_t* 
 // and message boxes over it. 0, or -1 for a widget that is not a window.
 int PtWindowReserveBand(PtWidget_t* window, int reserve);
 // The window is of a kind shared by windows of several programs (the point dialogs): on X11 it
-// opens clear of the shown windows of its kind as of its own program's (NULL or "": no kind).
+// opens beside the shown windows of its kind and of its own program, clear of them, in the work
+// area (cascaded over them only where no clear place is left) (NULL or "": no kind).
 // 0, or -1 for a widget that is not a window.
 int PtWindowKind(PtWidget_t* window, const char* kind);
 // The id by which other processes know the window (its native window id on X11; elsewhere one

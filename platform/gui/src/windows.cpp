@@ -168,8 +168,10 @@ void NoteFocus(PtWidget* w) {
 //
 // Where a window given a position opens (on X11, where the window manager tells the work
 // area): a dialog whose place does not touch its owner opens centred over it; a window opening
-// where another window of its program or of its kind (PtWindowKind) already stands, at its
-// corner or centred on it, is moved down and right by a title bar's height until it covers none;
+// where another window of its program already stands, at its corner or centred on it, is moved
+// down and right by a title bar's height until it covers none; a window of a kind (PtWindowKind)
+// opens beside the shown windows of its kind and of its program, clear of them, at the place
+// nearest to where it would open (cascaded as above only where the area leaves no clear place);
 // and the whole frame is kept in the work area, which leaves out the bands that the launcher's
 // bar and the alarm list hold (PtWindowReserveBand), and the title bar stays on the screen when
 // the window is taller than the area.
@@ -446,8 +448,41 @@ QRect KeptIn(QRect f, const QRect& work) {
   return f;
 }
 
+// The place nearest to want, wholly in the work area, where a frame of want's size covers none
+// of others: want itself (kept in the area), or beside one of others (right or left of it, under
+// or over it, or both), the nearest taken, to the right and down of equals. False when there is
+// none.
+bool ClearPlace(const QRect& want, const std::vector<QRect>& others, const QRect& work, QRect* out) {
+  const QRect start = KeptIn(want, work);
+  std::vector<int> xs{start.left()}, ys{start.top()};
+  for (const QRect& o : others) {
+    xs.push_back(o.right() + 1);
+    xs.push_back(o.left() - want.width());
+    ys.push_back(o.bottom() + 1);
+    ys.push_back(o.top() - want.height());
+  }
+  bool found = false;
+  long long best = 0;
+  for (int x : xs)
+    for (int y : ys) {
+      const QRect f(QPoint(x, y), want.size());
+      if (!work.contains(f)) continue;
+      bool clear = true;
+      for (const QRect& o : others) clear = clear && !f.intersects(o);
+      if (!clear) continue;
+      const long long dx = x - start.left(), dy = y - start.top(), d = dx * dx + dy * dy;
+      const bool nearer = !found || d < best ||
+                          (d == best && (x > out->left() || (x == out->left() && y > out->top())));
+      if (!nearer) continue;
+      found = true;
+      best = d;
+      *out = f;
+    }
+  return found;
+}
+
 QRect PlaceFrame(QRect want, const QRect* owner, const std::vector<QRect>& same_kind, const QRect& work,
-                 int step) {
+                 int step, bool beside) {
   if (owner && !owner->isEmpty() && !want.intersects(*owner)) want.moveCenter(owner->center());
   if (step < 1) step = 1;
   // The owner itself, which a dialog opens centred over, and the windows it stands centred
@@ -471,6 +506,15 @@ QRect PlaceFrame(QRect want, const QRect* owner, const std::vector<QRect>& same_
     }
     return false;
   };
+  // A window of a kind (a point dialog) opens beside the others of its kind, clear of them,
+  // so a half-done one stays in view; cascaded as the others only where no clear place is left.
+  if (beside) {
+    std::vector<QRect> others;
+    for (const QRect& o : same_kind)
+      if (!is_owner(o)) others.push_back(o);
+    QRect f;
+    if (ClearPlace(want, others, work, &f)) return f;
+  }
   // Down and right a title bar at a time; up and left where the area ends.
   for (int dir : {1, -1}) {
     QRect last;
@@ -582,7 +626,7 @@ void gui_window_place(PtWidget* w) {
       frame.translate(shift);
     }
     const int step = std::max(at.top() - frame.top(), 16);
-    const QRect placed = PlaceFrame(frame, owner, same_kind, work, step);
+    const QRect placed = PlaceFrame(frame, owner, same_kind, work, step, Kinds().count(w->rid) > 0);
     at.translate(placed.topLeft() - frame.topLeft());
   }
   if (q->geometry() != at || !q->testAttribute(Qt::WA_Moved)) q->setGeometry(at);
@@ -763,9 +807,9 @@ int PtWindowKind(PtWidget_t* window, const char* kind) {
 }
 
 PhRect_t PtTestPlaceWindow(PhRect_t want, const PhRect_t* owner, const PhRect_t* others, int count,
-                           PhRect_t work, int step) {
+                           PhRect_t work, int step, int of_kind) {
   std::vector<QRect> same;
   for (int i = 0; i < count && others; ++i) same.push_back(ToQ(others[i]));
   QRect o = owner ? ToQ(*owner) : QRect();
-  return ToPh(PlaceFrame(ToQ(want), owner ? &o : nullptr, same, ToQ(work), step));
+  return ToPh(PlaceFrame(ToQ(want), owner ? &o : nullptr, same, ToQ(work), step, of_kind != 0));
 }

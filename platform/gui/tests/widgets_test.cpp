@@ -1927,7 +1927,46 @@ TEST(WindowPlacement, ClearOfTheBandsOnTheScreenOverTheOwnerAndOffTheFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PhRect_t p = PtTestPlaceWindow(c.want, c.owner, c.others, c.count, work, 20);
+    const PhRect_t p = PtTestPlaceWindow(c.want, c.owner, c.others, c.count, work, 20, 0);
+    EXPECT_EQ(p.ul.x, c.placed.ul.x);
+    EXPECT_EQ(p.ul.y, c.placed.ul.y);
+    EXPECT_EQ(p.lr.x, c.placed.lr.x);
+    EXPECT_EQ(p.lr.y, c.placed.lr.y);
+  }
+}
+
+// A window of a kind (a point dialog) opens beside those of its kind already shown, clear of
+// them, at the nearest clear place in the work area (to the right of equals); a second one
+// centred on the first goes right of it, a third left where the right is full. Only where no
+// clear place is left is it cascaded as a program's second window is.
+TEST(WindowPlacement, AWindowOfAKindOpensBesideThoseOfItsKind) {
+  auto R = [](int x, int y, int w, int h) {
+    return PhRect_t{{(short)x, (short)y}, {(short)(x + w - 1), (short)(y + h - 1)}};
+  };
+  const PhRect_t work = R(0, 200, 1600, 800);
+  const PhRect_t lockout = R(580, 300, 440, 400), gate = R(1020, 321, 440, 358);
+  const PhRect_t two[] = {lockout, gate};
+  const PhRect_t full[] = {R(0, 200, 800, 800), R(800, 200, 800, 800), lockout};
+  const PhRect_t low = R(580, 560, 440, 400);
+  struct Case {
+    const char* what;
+    PhRect_t want;
+    const PhRect_t* others;
+    int count;
+    PhRect_t placed;
+  } cases[] = {
+      {"the first", lockout, nullptr, 0, lockout},
+      {"apart from the first", R(20, 200, 440, 300), &lockout, 1, R(20, 200, 440, 300)},
+      {"shorter, centred on the first", R(580, 321, 440, 358), &lockout, 1, gate},
+      {"at the first's corner", lockout, &lockout, 1, R(1020, 300, 440, 400)},
+      {"partly over the first", R(700, 420, 440, 300), &lockout, 1, R(700, 700, 440, 300)},
+      {"the third, the right full", lockout, two, 2, R(140, 300, 440, 400)},
+      {"under the first at the area's end", R(580, 560, 440, 300), &low, 1, R(580, 260, 440, 300)},
+      {"no clear place left", lockout, full, 3, R(600, 320, 440, 400)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PhRect_t p = PtTestPlaceWindow(c.want, nullptr, c.others, c.count, work, 20, 1);
     EXPECT_EQ(p.ul.x, c.placed.ul.x);
     EXPECT_EQ(p.ul.y, c.placed.ul.y);
     EXPECT_EQ(p.lr.x, c.placed.lr.x);

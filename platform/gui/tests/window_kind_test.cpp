@@ -1,5 +1,5 @@
 // Windows of one kind from several programs on a real X display (Xvfb with the openbox window
-// manager): each opens clear of those already shown, as a program's own windows do. Without
+// manager): each opens beside those already shown, clear of them. Without
 // the X server or its tools the test is skipped with the reason.
 //
 // DOVREL_TEST_DISPLAYS ("first-last") limits the display numbers tried (default 50-99).
@@ -115,8 +115,8 @@ class WindowKinds : public ::testing::Test {
 };
 
 // Three programs open their windows of one kind (the point dialogs, of one width and three
-// heights) given no place, in the middle of the screen: each opens down and right of those
-// already shown, neither at one's corner nor centred on it, none hidden behind the next.
+// heights) given no place, in the middle of the screen: each opens beside those already shown,
+// clear of their frames, none hidden behind the next.
 TEST_F(WindowKinds, WindowsOfAKindOpenClearOfEachOtherWhateverTheirProgram) {
   ts::Child peers[3];
   const char* programs[3] = {"KindFirst", "KindSecond", "KindThird"};
@@ -135,8 +135,8 @@ TEST_F(WindowKinds, WindowsOfAKindOpenClearOfEachOtherWhateverTheirProgram) {
       SCOPED_TRACE(std::string(programs[j]) + " over " + programs[i]);
       EXPECT_NE(classes[i], classes[j]) << "the windows are of one program";
       const Frame &a = frames[i], &b = frames[j];
-      EXPECT_GT(b.x, a.x) << "not right of it";
-      EXPECT_FALSE(b.x + b.w / 2 == a.x + a.w / 2 && b.y + b.h / 2 == a.y + a.h / 2) << "centred on it";
+      EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+          << "over it";
     }
   for (ts::Child& p : peers) p.Kill();
 }
