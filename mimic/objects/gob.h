@@ -50,7 +50,7 @@ struct ScaleLabel {
 // The run-time scale of a dial or bar (never stored), zeroed when made. Everything it points
 // to is freed by FreeSegmentedScaleInfo2 with free().
 struct SegmentedScaleInfo {
-  uint8_t state;             // SCALE_NEEDLE_DRAWN, SCALE_REVERSED
+  uint8_t state;             // SCALE_NEEDLE_DRAWN, SCALE_REVERSED, SCALE_VALUE_HIDDEN
   double low;                // scale ends in display units
   double high;
   double range;              // |high - low|
@@ -79,7 +79,8 @@ struct SegmentedScaleInfo {
   PhPoint_t multiplier_pos;
   char multiplier[11];       // "x%d"
 };
-enum : uint8_t { SCALE_NEEDLE_DRAWN = 0x01, SCALE_REVERSED = 0x02 };
+// SCALE_VALUE_HIDDEN: the value is shown as missing (a dial draws no needle, a bar no fill).
+enum : uint8_t { SCALE_NEEDLE_DRAWN = 0x01, SCALE_REVERSED = 0x02, SCALE_VALUE_HIDDEN = 0x04 };
 
 // An object's render cache: what a cached image was made from, and the image. Shapes: copies
 // of the gradient, the extent and the shape; buttons: of the gradient, the size and the corner

@@ -27,6 +27,7 @@ struct PvFieldState {
   char templ[31];                  // texts: the template or mask taken from the object
   char format[32];                 // dates: the strftime format
   double last_value;               // moves: the value last applied
+  int missing;                     // dials and bars: the value shown as missing
   int frame;                       // animations: the frame shown
   int bounds_set;                  // animations by value: the tolerance computed
   double tolerance;

@@ -317,7 +317,7 @@ void DvlDrawBarValue(Gob* gob, const PhRect_t* rect) {
   PgSetStrokeWidth(1);
   const PhRect_t r = scale->value_rect;
   bar->value_rect = r;
-  if (Empty(r)) return;
+  if (Empty(r) || (scale->state & SCALE_VALUE_HIDDEN)) return;
   if (!(bar->flags & BAR_VALUE_LINE)) {
     PgDrawRect(&r, Pg_DRAW_FILL);
     return;

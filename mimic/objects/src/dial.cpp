@@ -436,6 +436,7 @@ void DvlChangeDialValue(Gob* gob) {
     scale->wedge[3] = scale->wedge[2];
     dial->needle_rect = NeedleBox(centre, scale->needle.tip, w);
   }
+  if (scale->state & SCALE_VALUE_HIDDEN) return;
   DrawNeedle(dial, scale, Colour(dial->needle_colour));
   scale->state |= SCALE_NEEDLE_DRAWN;
 }

@@ -331,12 +331,50 @@ int DynAnimByText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
 
 // ---- dials and bars ----
 
-int Gauge(DynField* f, Gob* gob, const PvData& d) {
+// A value that cannot be read is shown as missing: a dial without its needle, a bar empty.
+// The value the record brings back is then shown again, whatever was shown before.
+int GaugeMissing(DynField* f, Gob* gob, GobDialData* dial) {
+  PvFieldState* s = PvStateOf(f);
+  if (s->missing || gob->scale == nullptr) return 0;
+  s->missing = 1;
+  gob->scale->state |= SCALE_VALUE_HIDDEN;
+  if (dial != nullptr) {
+    const PhRect_t area = dial->needle_rect;
+    DvlSetClip(&area);
+    DvlEraseDialValue(gob);
+    DvlSetClip(nullptr);
+    AddAreaToList(&area, &GstPV.drawing);
+    return 0;
+  }
+  gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
+  AddAreaToList(&gob->extent, &GstPV.drawing);
+  return 0;
+}
+
+int Gauge(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   GobDialData* dial = GobDial(gob);
   GobBarData* bar = GobBar(gob);
   if (dial == nullptr && bar == nullptr) return 0;
   const uint16_t type = f->e.dyn_type;
   if (type == 50) {
+    if (link->h.flags & DYN_UNAVAILABLE) return GaugeMissing(f, gob, dial);
+    PvFieldState* s = PvStateOf(f);
+    if (s->missing) {
+      s->missing = 0;
+      if (gob->scale != nullptr) gob->scale->state &= ~SCALE_VALUE_HIDDEN;
+      const double value = PvFieldNumber(f, d, "BDFILUiu");
+      if (dial != nullptr) {
+        dial->value = value;
+        Queue(dial->needle_rect, *DvlCalcPointerExtent(gob, value));
+        return 0;
+      }
+      bar->value = value;
+      bar->flags |= BAR_NEW_VALUE;
+      gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
+      gob->flags |= GOB_MOVE_BUDDIES;
+      AddAreaToList(&gob->extent, &GstPV.drawing);
+      return 0;
+    }
     const double value = PvFieldNumber(f, d, "BDFILUiu");
     if (dial != nullptr) {
       if (value == dial->value && (gob->flags & GOB_DRAWN)) return 0;
@@ -478,7 +516,7 @@ int PvApplyMotion(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* ow
     case 23: return TrendFile(f, gob, d);
     case DYN_BALLOON_TEXT: return BalloonText(link, f, gob, d);
     case DYN_BALLOON_SWITCH: DynBalloonInfoChange(link, f, d.bytes); return 0;
-    default: return Gauge(f, gob, d);
+    default: return Gauge(link, f, gob, d);
   }
 }
 

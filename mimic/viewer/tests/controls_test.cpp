@@ -20,6 +20,7 @@
 #include "client/transport.h"
 #include "data/testing/op_events.h"
 #include "mimic/objects/dynvalues.h"
+#include "mimic/objects/gauges.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvactions.h"
@@ -799,6 +800,62 @@ TEST_F(PanelViewOperate, DamagedFieldLengthsReadAndWriteNothing) {
             set_point_before.substr(RecHead::Value, 16));
   EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 82);
   EXPECT_EQ(Refusals(), refusals + 2);
+}
+
+// A record that cannot be read leaves a dial without its needle and a bar empty; its value,
+// back, is shown again even when it is the value shown before.
+TEST_F(PanelViewOperate, AnUnreadableValueShowsDialsAndBarsAsMissing) {
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* bar = AllocGob(GT_Bar);
+  GobBarData* b = GobBar(bar);
+  b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
+  b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
+  b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+  b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+  std::strcpy(b->font, "helv10");
+  m.Add(bar);
+  Gob* dial = AllocGob(GT_Dial);
+  m.Add(dial);
+  for (Gob* gob : {bar, dial}) {
+    DynRec* link = m.Link("BOILER", 1, "TEMP_OUT");
+    m.Entry(link, pvtest::kValue, 50);
+    m.Attach(gob, link);
+  }
+  m.Save("Gauges");
+  ASSERT_EQ(Start({"-f", "Gauges"}), -1000);
+  for (Gob* made : {bar, dial}) {
+    Gob* shown = FindGobId(made->id, &GstPV.drawing);
+    SCOPED_TRACE(shown->type);
+    ASSERT_NE(shown->scale, nullptr);
+    DynRec* l = FindGobInDynRecList(GstPV.links, made->id)->first;
+    uint8_t bytes[68] = {};
+    auto Apply = [&](bool unavailable, double v) {
+      if (unavailable)
+        l->h.flags |= DYN_UNAVAILABLE;
+      else
+        l->h.flags &= ~DYN_UNAVAILABLE;
+      std::memcpy(bytes + 12, &v, 8);
+      FreeAreaList();
+      bool own = false;
+      PvApplyField(l, l->fields, shown, PvData{bytes, 68}, nullptr, &own);
+    };
+    Apply(false, 120);
+    Apply(true, 120);
+    EXPECT_NE(pstAreaList, nullptr);
+    EXPECT_NE(shown->scale->state & SCALE_VALUE_HIDDEN, 0);
+    if (GobDial(shown) != nullptr) {
+      DvlChangeDialValue(shown);  // as the dial's redraw does
+      EXPECT_EQ(shown->scale->state & SCALE_NEEDLE_DRAWN, 0);
+    }
+    Apply(false, 120);  // back, with the value shown before the record was lost
+    EXPECT_NE(pstAreaList, nullptr);
+    EXPECT_EQ(shown->scale->state & SCALE_VALUE_HIDDEN, 0);
+    if (GobDial(shown) != nullptr) {
+      DvlChangeDialValue(shown);
+      EXPECT_NE(shown->scale->state & SCALE_NEEDLE_DRAWN, 0);
+    }
+    FreeAreaList();
+  }
 }
 
 TEST_F(PanelViewOperate, DialsAndBarsQueueOnlyTheirOwnAreas) {

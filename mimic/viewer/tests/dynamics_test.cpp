@@ -835,6 +835,58 @@ TEST_F(PanelViewLive, ARecordDeletedShowsAsMissing) {
       << inlet->text;
 }
 
+// A bar and a dial on a record deleted while shown are left empty and without their needle,
+// never showing the value last read.
+TEST_F(PanelViewLive, ARecordDeletedEmptiesItsBarAndDial) {
+  {
+    Mimic m(400, 260, 0xFFFFFF);
+    Gob* bar = AllocGob(GT_Bar);
+    GobBarData* b = GobBar(bar);
+    b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
+    b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
+    b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+    b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+    std::strcpy(b->font, "helv10");
+    m.Add(bar);
+    Gob* dial = AllocGob(GT_Dial);
+    GobArcData* arc = GobArc(dial);
+    arc->centre = {250, 150}, arc->start = {330, 150}, arc->end = {170, 150};
+    GobDial(dial)->maximum = 150;
+    m.Add(dial);
+    for (Gob* gob : {bar, dial}) {
+      DynRec* inlet = m.Link("BOILER", 1, "TEMP_IN");
+      m.Entry(inlet, pvtest::kValue, 50);
+      m.Attach(gob, inlet);
+    }
+    Gob* text = m.Text("f000.0", 150, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* pressure = m.Link("BOILER", 1, "PRESSURE");
+    m.Entry(pressure, pvtest::kValue, 15);
+    m.Attach(text, pressure);
+    m.Save("DeletedGauges", 0, 0, 0);
+  }
+  ASSERT_EQ(Start({"-f", "DeletedGauges"}), -1000);
+  Gob* bar = FindGobId(1, &GstPV.drawing);
+  Gob* dial = FindGobId(2, &GstPV.drawing);
+  Gob* witness = FindGobId(3, &GstPV.drawing);
+  ASSERT_NE(bar->scale, nullptr);
+  ASSERT_NE(dial->scale, nullptr);
+  const PhRect_t fill = bar->scale->value_rect;
+  const int x = (fill.ul.x + fill.lr.x) / 2, y = fill.lr.y - 2;
+  ASSERT_EQ(PtTestPixel(GstPV.window, x, y), 0x2060D0u);
+  const unsigned long empty = PtTestPixel(GstPV.window, x, fill.ul.y - 4);  // above the fill
+  ASSERT_NE(empty, 0x2060D0u);
+  // Halfway along the needle, within the dial's face.
+  const auto& needle = dial->scale->needle;
+  const int nx = (needle.base.x + needle.tip.x) / 2, ny = (needle.base.y + needle.tip.y) / 2;
+  ASSERT_EQ(PtTestPixel(GstPV.window, nx, ny), static_cast<unsigned long>(GobDial(dial)->needle_colour));
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "PRESSURE") & 0xFFFF, 7.7));
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(witness->text, "   7.7") == 0; }));
+  EXPECT_TRUE(WaitFor([&] { return PtTestPixel(GstPV.window, x, y) == empty; }, 5000));
+  EXPECT_EQ(PtTestPixel(GstPV.window, x, (fill.ul.y + fill.lr.y) / 2), empty);
+  EXPECT_EQ(PtTestPixel(GstPV.window, nx, ny), 0xFFFFFFu);  // the mimic's background
+}
+
 TEST_F(PanelViewLive, FlashTogglesEverySecondAndFifthTick) {
   {
     Mimic m(300, 200, 0xFFFFFF);
