@@ -101,6 +101,7 @@ TEST_F(QvFileSelTest, TheKeyboardIsInTheNameToType) {
   snprintf(name_, sizeof name_, "a.dat");
   bool in_name = false;
   int r = Run([&](PtWidget_t* w) {
+    PtTestWindowEvent(w, Ph_WM_FOCUS, 0);  // the window manager gives the new dialog the keyboard
     PtWidget_t* keyboard = PtContainerFindFocus(w);
     in_name = keyboard == PtTestFind(w, "file_select_name");
     if (!keyboard) return;
