@@ -186,6 +186,9 @@ TEST_F(CurveWatchPointer, AZoomedTrendMaximizedReadsTheTimeUnderTheCursor) {
     const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
     ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int j) { return double(j); }));
   }));
+  // Read every 70 s: a zoom's window, whatever hour the trend was fed at, is no whole number of
+  // intervals (its ends fall on the axis's whole minutes).
+  g_->rtrv[0]->interval = 70;
   redraw_whole_trend();
   Choose("ZOOM");
   const PhArea_t before = g_->data[0];
