@@ -146,6 +146,7 @@ TEST_F(Updm, IndexesHoldNamesForManyNodesAtOnce) {
   std::fill(at.begin(), at.end(), 5);
   EXPECT_LT(UpdmIndexesHoldNames(kServer, nodes.data(), 3, at.data()), 0);
   for (int i = 0; i < 3; ++i) EXPECT_LT(at[i], 0) << i;
+  EXPECT_EQ(UpdmFreeRecList(nullptr), 1);
 }
 
 // The answer carries each record at its type's size, one after the other, zeros for one not
@@ -170,6 +171,7 @@ TEST_F(Updm, IndexesHoldNamesReadsEachTypeAtItsPlace) {
   std::vector<int> at(nodes.size(), 5);
   EXPECT_EQ(UpdmIndexesHoldNames(kServer, nodes.data(), int(nodes.size()), at.data()), 1);
   for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(at[i], cases[i].holds) << cases[i].name;
+  EXPECT_EQ(UpdmFreeRecList(nullptr), 1);
 }
 
 // The generation of the server's record set moves when records may have been added or
