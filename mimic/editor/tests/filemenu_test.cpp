@@ -1021,7 +1021,7 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
           PtTestType(maximum, "1000.5");
           PtTestKey(maximum, Pk_Tab, 0);
           for (PtTestField& f : typed)
-            if (f.key == o.maximum) f.typed = PtTestText(maximum);
+            if (f.key == o.maximum) f.typed = f.decimals > 0 ? "1000.5" + std::string(f.decimals - 1, '0') : "1000";
         }
         PtTestClick(PtTestFind(window, o.apply));
         // Refused, the dialog stays: it is left so that the walk goes on.
@@ -1069,11 +1069,15 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       PtTestClick(PtTestFind(tools_, "MFile"));
       ASSERT_STREQ(GstPS.mimic.name, "Harness");
       std::vector<std::string> wrong;
+      std::string maximum;
       Properties([&](PtWidget_t* window) {
         wrong = PtTestCompareFields(window, typed);
+        // The scale's end shown with the decimals it needs, not nine cut at the field's edge.
+        if (o.maximum != nullptr) maximum = PtTestText(ApGetWidgetPtr(window, o.maximum));
         PtTestClick(PtTestFind(window, o.cancel));
       });
       EXPECT_EQ(PtTestJoin(wrong), "");
+      if (o.maximum != nullptr) EXPECT_EQ(maximum, "1000.5");
       gAnswers = {{"Сохранить", 0}};
       PtTestClick(PtTestFind(tools_, "MFile"));
       if (!gauge) EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
