@@ -1169,3 +1169,47 @@ TEST_F(FileMenuSteps, EveryFieldOfTheMimicDetailsTypedIsSavedAndOpensAgainTheSam
   GszAppName = program;
   ASSERT_EQ(chdir(cwd), 0);
 }
+
+// The preferences dialog opened from the Tools window, every field typed at its maximum, minimum
+// and a middle value, saved with its own Save and applied: opened again the dialog shows what was
+// typed, and saved again unchanged the preferences file keeps its bytes.
+TEST_F(FileMenuSteps, EveryFieldOfThePreferencesTypedIsSavedAndOpensAgainTheSame) {
+  const std::string pref = *gConf / "System/Pref.cfg";
+  const std::string kept = ts::ReadFile(pref);
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE("choice " + std::to_string(choice));
+    std::vector<PtTestField> typed;
+    std::vector<std::string> unraised;
+    auto Preferences = [&](std::function<void(PtWidget_t*)> act) {
+      gInDialogs = {{"SavePref", act}};
+      PtTestClick(PtTestFind(tools_, "Pref"));
+      EXPECT_TRUE(gInDialogs.empty());
+    };
+    gBoxes.clear();
+    Preferences([&](PtWidget_t* window) {
+      unraised = PtTestUnraisedCallbacks(window);
+      PtTestFillOptions options;
+      options.choice = choice;
+      typed = PtTestFillFields(window, options);
+      PtTestClick(PtTestFind(window, "SavePref"));
+      PtTestClick(PtTestFind(window, "GApply"));
+    });
+    EXPECT_EQ(PtTestJoin(unraised), "");
+    EXPECT_FALSE(typed.empty());
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    const std::string saved = PtTestFileBytes(pref.c_str());
+    EXPECT_FALSE(saved.empty());
+    std::vector<std::string> wrong;
+    Preferences([&](PtWidget_t* window) {
+      PtTestClick(PtTestFind(window, "LoadPref"));
+      wrong = PtTestCompareFields(window, typed);
+      PtTestClick(PtTestFind(window, "SavePref"));
+      PtTestClick(PtTestFind(window, "GCancel"));
+    });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(pref.c_str())), "");
+  }
+  PtAppRemoveTimer(acting);
+  ts::WriteFile(pref, kept);
+}
