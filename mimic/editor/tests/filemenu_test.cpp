@@ -1050,6 +1050,27 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       // holds what it works out when drawn, its alarm limits and redraw marks among them, which
       // the reader makes anew: its bytes are not yet compared.)
       const bool gauge = o.maximum != nullptr;
+      if (gauge) {
+        // The scale typed is the scale the viewer reads, to the last decimal.
+        MimicDrawing drawing{};
+        ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "Harness", nullptr), 1);
+        ASSERT_NE(drawing.tail, nullptr);
+        Gob* held_gob = GstPS.drawing.tail;
+        if (held_gob->type == GT_Dial) {
+          EXPECT_EQ(GobDial(drawing.tail)->minimum, GobDial(held_gob)->minimum);
+          EXPECT_EQ(GobDial(drawing.tail)->maximum, GobDial(held_gob)->maximum);
+          EXPECT_EQ(GobDial(drawing.tail)->maximum, 1000.5);
+        } else {
+          EXPECT_EQ(GobBar(drawing.tail)->minimum, GobBar(held_gob)->minimum);
+          EXPECT_EQ(GobBar(drawing.tail)->maximum, GobBar(held_gob)->maximum);
+          EXPECT_EQ(GobBar(drawing.tail)->mid, GobBar(held_gob)->mid);
+          EXPECT_EQ(GobBar(drawing.tail)->maximum, 1000.5);
+        }
+        while (Gob* gob = drawing.head) {
+          drawing.head = gob->next;
+          FreeGob(gob);
+        }
+      }
       if (!gauge) {
         MimicDrawing drawing{};
         ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "Harness", nullptr), 1);
