@@ -112,8 +112,10 @@ struct PtFileSelCallback_t { const char* path; int reason; int type; };
 enum : int { Pt_FS_FILE = 1, Pt_FS_DIR = 2 };
 struct PtTreeCallback_t { void* item; int item_pos; };
 struct PtPanelSwitchCallback_t { const char* old_panel; const char* new_panel; int index; };
-// Numeric flags (Pt_ARG_NUMERIC_FLAGS): PtNumericInteger shows its value in hexadecimal.
-enum : long { Pt_NUMERIC_HEXADECIMAL = 0x4 };
+// Numeric flags (Pt_ARG_NUMERIC_FLAGS): PtNumericInteger shows its value in hexadecimal;
+// PtNumericFloat shows the decimals its value needs, no trailing zero (it takes as many as its
+// precision when typed).
+enum : long { Pt_NUMERIC_HEXADECIMAL = 0x4, Pt_NUMERIC_SHORTEST = 0x8 };
 enum : unsigned long { Pt_NUMERIC_CHANGED = 1, Pt_NUMERIC_ACTIVATE = 2, Pt_NUMERIC_UPDOWN = 3 };
 enum : unsigned long { Pt_FS_NEW_ITEM = 1, Pt_FS_OPEN_DIR = 2 };
 // Pt_ARG_FS_FLAGS: Pt_FS_DIR_TREE shows the directories below Pt_ARG_FS_ROOT_DIR as a tree

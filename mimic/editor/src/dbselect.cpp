@@ -212,6 +212,12 @@ int BoxKey(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   if (key->key_flags & Pk_KF_Key_Down) TakeTyped(ApName(w));
   return Pt_END;
 }
+// Leaving a box (Tab, a click elsewhere) takes its text too: the type menu, the record list
+// and the field menu that follow are those of the names shown.
+int BoxLeft(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gDb != nullptr) TakeTyped(ApName(w));
+  return Pt_CONTINUE;
+}
 int GroupSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   const std::string group = ChosenItem(info);
   if (!group.empty()) DbSelChooseGroup(group.c_str());
@@ -592,6 +598,7 @@ PtWidget_t* OpenDBSelect(int object_type) {
     if (PtWidget_t* w = Db(box)) {
       PtSetResource(w, Pt_ARG_TEXT_FLAGS, Pt_EDITABLE, Pt_EDITABLE);  // names are typed too
       PtAddEventHandler(w, Ph_EV_KEY, BoxKey, nullptr);
+      PtAddCallback(w, Pt_CB_LOST_FOCUS, BoxLeft, nullptr);
     }
   PtSetResource(gDb, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
   PtAddCallback(gDb, Pt_CB_WINDOW, WindowCb, nullptr);

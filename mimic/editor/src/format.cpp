@@ -723,9 +723,11 @@ void SetFloat(PtWidget_t* w, double value) {
   if (w == nullptr) return;
   // Every real number the dialogs edit is a record's f64: the field takes any finite double,
   // with the nine decimals the editor's numbers are written with (the canned value's text, the
-  // scale labels), not the field's default of two within a billion.
+  // scale labels), not the field's default of two within a billion. It shows the decimals the
+  // value needs: nine always shown cut "1000.500000000" at the field's edge.
   constexpr long kRealDecimals = 9;
   const double low = -DBL_MAX, high = DBL_MAX;
+  PtSetResource(w, Pt_ARG_NUMERIC_FLAGS, Pt_NUMERIC_SHORTEST, Pt_NUMERIC_SHORTEST);
   PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, kRealDecimals, 0);
   PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
   PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);

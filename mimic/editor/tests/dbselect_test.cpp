@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "client/codepage.h"
+#include "client/faultlog.h"
 #include "client/serverlist.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
@@ -552,6 +555,258 @@ TEST_F(DbSelect, TypedNamesAreTheLinks) {
   EXPECT_STREQ(Link()->group, "BOILER");
   EXPECT_STREQ(Link()->record, "TEMP_IN");
   EXPECT_EQ(Link()->record_type, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What the engineer picks in the menus that come up (a record type, a dynamic, a field, the
+// File menu's entries and its mimics), by the item's text, in order; and the boxes shown.
+std::deque<std::string> gPicks;
+std::vector<std::string> gMenus;  // the items of each menu answered, for a failure message
+std::vector<std::string> gTold;
+std::vector<PtWidget_t*> gRoots;  // the windows whose menus are answered
+
+int Operate(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  if (PtWidget_t* message = PtTestFind(nullptr, "message"); message != nullptr && PtTestIsVisible(message)) {
+    ApSetName(message, "");
+    gTold.push_back(PtTestText(message));
+    PtTestWindowClose(PtGetWindow(message));
+    return Pt_CONTINUE;
+  }
+  for (PtWidget_t* top : gRoots)
+    for (PtWidget_t* w = PtWidgetFamily(top, nullptr); w != nullptr; w = PtWidgetFamily(top, w)) {
+      if (PtWidgetClass(w) != PtMenu || !PtMenuIsUp(w)) continue;
+      const std::string want = gPicks.empty() ? "" : gPicks.front();
+      if (!gPicks.empty()) gPicks.pop_front();
+      std::string items;
+      for (PtWidget_t* i = PtWidgetFamily(w, nullptr); i != nullptr; i = PtWidgetFamily(w, i))
+        if (PtWidgetClass(i) == PtLabel) {
+          std::string text = PtGetString(i, Pt_ARG_TEXT_STRING) ? PtGetString(i, Pt_ARG_TEXT_STRING) : "";
+          text.erase(0, text.find_first_not_of(' '));
+          text.erase(text.find_last_not_of(' ') + 1);
+          items += "«" + text + "» ";
+          if (!want.empty() && text == want) {
+            gMenus.push_back(items);
+            PtTestClick(i);
+            return Pt_CONTINUE;
+          }
+        }
+      gMenus.push_back("not found «" + want + "» in " + items);
+      PtTestKey(w, Pk_Escape, 0);
+      return Pt_CONTINUE;
+    }
+  return Pt_CONTINUE;
+}
+
+// The position (1-based) of a list's or combo box's item, 0 when it has none such.
+int ItemPos(PtWidget_t* w, const char* text) {
+  PtArg_t arg;
+  PtSetArg(&arg, Pt_ARG_ITEMS, 0, 0);
+  PtGetResources(w, 1, &arg);
+  const auto* const* items = reinterpret_cast<const char* const*>(arg.value);
+  for (long i = 0; items != nullptr && i < arg.len; ++i)
+    if (std::strcmp(items[i], text) == 0) return static_cast<int>(i + 1);
+  return 0;
+}
+
+class LinkAsTyped : public DbSelect {
+ protected:
+  void SetUp() override {
+    DbSelect::SetUp();
+    if (IsSkipped()) return;
+    GszAppName = "PanelSmith";
+    // The menus are read from the installation's Dial directory beside the program's.
+    mkdir((run_dir_ / "bin").c_str(), 0755);
+    ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run_dir_ / "Dial").c_str()), 0);
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir((run_dir_ / "bin").c_str()), 0);
+    NewMimic();
+    frame_ = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+    tools_ = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
+    ASSERT_NE(frame_, nullptr);
+    ASSERT_NE(tools_, nullptr);
+    gPicks.clear();
+    gMenus.clear();
+    gTold.clear();
+    gRoots = {tools_, frame_};
+    timer_ = PtAppAddTimer(30, 30, Operate, nullptr);
+  }
+  void TearDown() override {
+    if (timer_ != 0) PtAppRemoveTimer(timer_);
+    if (cwd_[0] != '\0') EXPECT_EQ(chdir(cwd_), 0);
+    DbSelect::TearDown();
+    if (tools_ != nullptr) PtDestroyWidget(tools_);
+    if (frame_ != nullptr && PtWidgetIsAlive(frame_)) PtDestroyWidget(frame_);
+    ps::ForgetWindows();
+  }
+  Gob* AddBox(short x) {
+    Gob* box = AllocGob(GT_Rect);
+    GobBox(box)->x1 = x, GobBox(box)->y1 = 10, GobBox(box)->x2 = static_cast<short>(x + 50), GobBox(box)->y2 = 40;
+    box->id = ++GstPS.last_id;
+    SetGobExtent(box);
+    AddGobToDrawing(box, &GstPS.drawing);
+    GstPS.modified = 1;
+    return box;
+  }
+  // A File menu entry chosen, then the items of the menus it brings up.
+  void File(std::deque<std::string> picks) {
+    gRoots = {tools_, frame_};
+    gPicks = std::move(picks);
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_TRUE(gPicks.empty()) << PtTestJoin(gMenus);
+  }
+  // Text typed into a box, left with Tab (or Enter).
+  static void Type(PtWidget_t* w, const std::string& text, bool enter) {
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, text.c_str());
+    PtTestKey(w, enter ? Pk_Return : Pk_Tab, 0);
+  }
+  // A button of the dialog that brings up a menu, and the item picked in it.
+  static void Pick(PtWidget_t* button, const std::string& item) {
+    gPicks = {item};
+    PtTestClick(button);
+    EXPECT_TRUE(gPicks.empty()) << ApName(button) << ": " << PtTestJoin(gMenus);
+    gPicks.clear();
+  }
+  ts::TempDir run_dir_;
+  char cwd_[4096] = {};
+  PtWidget_t* frame_ = nullptr;
+  PtWidget_t* tools_ = nullptr;
+  unsigned timer_ = 0;
+};
+
+// A link made in the dialog as the engineer makes it: the group typed and left with Tab, the
+// record type picked from its menu, the record typed and left with Tab or chosen from the list,
+// a dynamic and a field picked, the entry added, a shortcut key pressed and Apply clicked. The
+// mimic saved from the File menu and opened again, the dialog shows the link as made, the viewer
+// reads the object bound to that record, and a save unchanged leaves the files as they were.
+TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
+  const std::string numeric = ps::Msg(30161);
+  struct Case {
+    const char* what;
+    bool typed;  // the record typed (else chosen from the list)
+    bool enter;  // boxes left with Enter (else Tab)
+    const char* record;
+  } cases[] = {{"typed, Tab", true, false, "TEMP_OUT"},
+               {"typed, Enter", true, true, "PRESSURE"},
+               {"chosen", false, false, "TEMP_IN"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    File({"Новая"});
+    Gob* box = AddBox(10);
+    const auto id = box->id;
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Linked");
+    snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Linked");
+    GstDynRec = DynRec{};
+    PtWidget_t* w = OpenDBSelect(GT_Rect);
+    ASSERT_NE(w, nullptr);
+    gRoots = {tools_, frame_, w};
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
+    Type(ApGetWidgetPtr(w, "SelServer"), DemoServer::kName, c.enter);
+    Type(ApGetWidgetPtr(w, "SelGroup"), "BOILER", c.enter);
+    EXPECT_TRUE(PtWidgetIsAlive(w));
+    if (c.typed) {
+      Type(ApGetWidgetPtr(w, "SelRecord"), c.record, c.enter);
+      // The type the record is of is shown: its fields can be chosen.
+      EXPECT_EQ(std::string(PtTestText(ApGetWidgetPtr(w, "SelType"))), numeric);
+    } else {
+      // A record of one type chosen, then another type: the record shown goes with it.
+      PtWidget_t* records = ApGetWidgetPtr(w, "SelRecord");
+      for (const std::string& type : {numeric, ps::Msg(30162), numeric}) {
+        Pick(ApGetWidgetPtr(w, "SelType"), type);
+        EXPECT_STREQ(PtTestText(records), "") << type;
+        EXPECT_STREQ(Link()->record, "") << type;
+        const int pos = ItemPos(records, type == numeric ? c.record : "BURNER");
+        ASSERT_GT(pos, 0) << type;
+        PtTestSelect(records, pos);
+      }
+    }
+    Pick(ApGetWidgetPtr(w, "TypeSelect"), "Fill");
+    Pick(ApGetWidgetPtr(w, "FldType"), "Colour");
+    PtTestClick(ApGetWidgetPtr(w, "FieldAdd"));
+    PtTestClick(ApGetWidgetPtr(w, "KeySel"));
+    PtTestKey(ApGetWidgetPtr(w, "KeyCode"), 'q', 0);
+    PtWidget_t* control = ApGetWidgetPtr(w, "SelCont");
+    PtTestClickAt(control, 8, 8, Ph_BUTTON_SELECT, 1);  // on its indicator
+    EXPECT_TRUE(PtTestIsSet(control));
+    const std::string shown[] = {PtTestText(ApGetWidgetPtr(w, "SelServer")), PtTestText(ApGetWidgetPtr(w, "SelGroup")),
+                                 PtTestText(ApGetWidgetPtr(w, "SelType")), PtTestText(ApGetWidgetPtr(w, "SelRecord")),
+                                 PtTestText(ApGetWidgetPtr(w, "KeyCode"))};
+    EXPECT_EQ(shown[3], c.record);
+    EXPECT_EQ(shown[4], "Q");
+    PtTestClick(ApGetWidgetPtr(w, "DBSApply"));
+    ASSERT_EQ(+GstPS.dialog_result, 1);
+    EXPECT_STREQ(Link()->group, "BOILER");
+    EXPECT_STREQ(Link()->record, c.record);
+    EXPECT_EQ(Link()->record_type, 1);
+    EXPECT_EQ(+GstDynRec.h.key, 'q');
+    ASSERT_NE(+GstDynRec.fields, nullptr);
+    EXPECT_EQ(+GstDynRec.fields->e.field, 16);
+    PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &GstDynRec);
+    GstDynRec.fields = nullptr;
+
+    File({"Сохранить"});
+    EXPECT_TRUE(gTold.empty()) << PtTestJoin(gTold);
+    ASSERT_EQ(+GstPS.modified, 0);
+    const std::string pictures = tree_.path() + "/conf/Pictures/";
+    const std::string dvp = pictures + "Linked.dvp", dyn = pictures + "Linked.dyn";
+    const std::string saved = PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str());
+    // As the viewer reads it: the object bound to the record made.
+    {
+      MimicDrawing drawing{};
+      ASSERT_EQ(LoadDrawing(&drawing, pictures.c_str(), "Linked", nullptr), 1);
+      DynLinkNode* read = nullptr;
+      LoadDynRecs(&read, "Linked", &drawing);
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(read->uGobId, id);
+      DynDbLink* link = DynDbLinkOf(read->first);
+      ASSERT_NE(link, nullptr);
+      EXPECT_STREQ(link->group, "BOILER");
+      EXPECT_STREQ(link->record, c.record);
+      EXPECT_EQ(+read->first->h.key, 'q');
+      ASSERT_NE(+read->first->fields, nullptr);
+      EXPECT_EQ(+read->first->fields->e.field, 16);
+      FreeDynamix(&read);
+      while (Gob* gob = drawing.head) {
+        drawing.head = gob->next;
+        FreeGob(gob);
+      }
+    }
+
+    File({"Новая"});
+    File({"Открыть", "Linked"});
+    ASSERT_STREQ(GstPS.mimic.name, "Linked");
+    DynLinkNode* node = FindGobInDynRecList(GstPS.links, id);
+    ASSERT_NE(node, nullptr);
+    GstDynRec = *node->first;
+    GstDynRec.fields = CopyFieldList(node->first->fields);
+    w = OpenDBSelect(GT_Rect);
+    ASSERT_NE(w, nullptr);
+    gRoots = {tools_, frame_, w};
+    const char* names[] = {"SelServer", "SelGroup", "SelType", "SelRecord", "KeyCode"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(PtTestText(ApGetWidgetPtr(w, names[i])), shown[i]) << names[i];
+    EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(w, "SelCont")));
+    EXPECT_EQ(ItemPos(ApGetWidgetPtr(w, "FieldList"), "Fill\tColour"), 1);
+    PtTestClick(ApGetWidgetPtr(w, "DBSCancel"));
+    FreeFieldList(GstDynRec.fields);
+    GstDynRec = DynRec{};
+    // Opened, the field entries take the flag masks the server gives their fields now (the
+    // dialog leaves a new entry's at 0): saved once so, a mimic opened and saved unchanged
+    // keeps its bytes.
+    File({"Сохранить"});
+    const std::string once = PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str());
+    EXPECT_EQ(once.size(), saved.size());
+    File({"Новая"});
+    File({"Открыть", "Linked"});
+    File({"Сохранить"});
+    EXPECT_EQ(PtTestBytesDifference(once, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
+  }
 }
 
 }  // namespace

@@ -1021,7 +1021,7 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
           PtTestType(maximum, "1000.5");
           PtTestKey(maximum, Pk_Tab, 0);
           for (PtTestField& f : typed)
-            if (f.key == o.maximum) f.typed = PtTestText(maximum);
+            if (f.key == o.maximum) f.typed = f.decimals > 0 ? "1000.5" + std::string(f.decimals - 1, '0') : "1000";
         }
         PtTestClick(PtTestFind(window, o.apply));
         // Refused, the dialog stays: it is left so that the walk goes on.
@@ -1050,6 +1050,27 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       // holds what it works out when drawn, its alarm limits and redraw marks among them, which
       // the reader makes anew: its bytes are not yet compared.)
       const bool gauge = o.maximum != nullptr;
+      if (gauge) {
+        // The scale typed is the scale the viewer reads, to the last decimal.
+        MimicDrawing drawing{};
+        ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "Harness", nullptr), 1);
+        ASSERT_NE(drawing.tail, nullptr);
+        Gob* held_gob = GstPS.drawing.tail;
+        if (held_gob->type == GT_Dial) {
+          EXPECT_EQ(GobDial(drawing.tail)->minimum, GobDial(held_gob)->minimum);
+          EXPECT_EQ(GobDial(drawing.tail)->maximum, GobDial(held_gob)->maximum);
+          EXPECT_EQ(GobDial(drawing.tail)->maximum, 1000.5);
+        } else {
+          EXPECT_EQ(GobBar(drawing.tail)->minimum, GobBar(held_gob)->minimum);
+          EXPECT_EQ(GobBar(drawing.tail)->maximum, GobBar(held_gob)->maximum);
+          EXPECT_EQ(GobBar(drawing.tail)->mid, GobBar(held_gob)->mid);
+          EXPECT_EQ(GobBar(drawing.tail)->maximum, 1000.5);
+        }
+        while (Gob* gob = drawing.head) {
+          drawing.head = gob->next;
+          FreeGob(gob);
+        }
+      }
       if (!gauge) {
         MimicDrawing drawing{};
         ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "Harness", nullptr), 1);
@@ -1069,11 +1090,15 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       PtTestClick(PtTestFind(tools_, "MFile"));
       ASSERT_STREQ(GstPS.mimic.name, "Harness");
       std::vector<std::string> wrong;
+      std::string maximum;
       Properties([&](PtWidget_t* window) {
         wrong = PtTestCompareFields(window, typed);
+        // The scale's end shown with the decimals it needs, not nine cut at the field's edge.
+        if (o.maximum != nullptr) maximum = PtTestText(ApGetWidgetPtr(window, o.maximum));
         PtTestClick(PtTestFind(window, o.cancel));
       });
       EXPECT_EQ(PtTestJoin(wrong), "");
+      if (o.maximum != nullptr) EXPECT_EQ(maximum, "1000.5");
       gAnswers = {{"Сохранить", 0}};
       PtTestClick(PtTestFind(tools_, "MFile"));
       if (!gauge) EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
@@ -1164,4 +1189,48 @@ TEST_F(FileMenuSteps, EveryFieldOfTheMimicDetailsTypedIsSavedAndOpensAgainTheSam
   PtAppRemoveTimer(acting);
   GszAppName = program;
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+// The preferences dialog opened from the Tools window, every field typed at its maximum, minimum
+// and a middle value, saved with its own Save and applied: opened again the dialog shows what was
+// typed, and saved again unchanged the preferences file keeps its bytes.
+TEST_F(FileMenuSteps, EveryFieldOfThePreferencesTypedIsSavedAndOpensAgainTheSame) {
+  const std::string pref = *gConf / "System/Pref.cfg";
+  const std::string kept = ts::ReadFile(pref);
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE("choice " + std::to_string(choice));
+    std::vector<PtTestField> typed;
+    std::vector<std::string> unraised;
+    auto Preferences = [&](std::function<void(PtWidget_t*)> act) {
+      gInDialogs = {{"SavePref", act}};
+      PtTestClick(PtTestFind(tools_, "Pref"));
+      EXPECT_TRUE(gInDialogs.empty());
+    };
+    gBoxes.clear();
+    Preferences([&](PtWidget_t* window) {
+      unraised = PtTestUnraisedCallbacks(window);
+      PtTestFillOptions options;
+      options.choice = choice;
+      typed = PtTestFillFields(window, options);
+      PtTestClick(PtTestFind(window, "SavePref"));
+      PtTestClick(PtTestFind(window, "GApply"));
+    });
+    EXPECT_EQ(PtTestJoin(unraised), "");
+    EXPECT_FALSE(typed.empty());
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    const std::string saved = PtTestFileBytes(pref.c_str());
+    EXPECT_FALSE(saved.empty());
+    std::vector<std::string> wrong;
+    Preferences([&](PtWidget_t* window) {
+      PtTestClick(PtTestFind(window, "LoadPref"));
+      wrong = PtTestCompareFields(window, typed);
+      PtTestClick(PtTestFind(window, "SavePref"));
+      PtTestClick(PtTestFind(window, "GCancel"));
+    });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(pref.c_str())), "");
+  }
+  PtAppRemoveTimer(acting);
+  ts::WriteFile(pref, kept);
 }

@@ -848,6 +848,15 @@ class RealSpin : public QDoubleSpinBox {
   // program's activate callbacks, with the reason's subtype).
   std::function<void(unsigned long)> entered;
   bool changed = false;  // changed by the operator since the last activation
+  bool shortest = false;  // Pt_NUMERIC_SHORTEST: no trailing zero shown
+
+  QString textFromValue(double value) const override {
+    QString text = QDoubleSpinBox::textFromValue(value);
+    if (!shortest || !text.contains(u'.')) return text;
+    while (text.endsWith(u'0')) text.chop(1);
+    if (text.endsWith(u'.')) text.chop(1);
+    return text;
+  }
 
   QValidator::State validate(QString& input, int& pos) const override {
     QString text = Points(input);
@@ -1708,6 +1717,8 @@ void gui_apply(PtWidget* w, long type) {
         s->setValue((int)gui_long(w, Pt_ARG_NUMERIC_VALUE, 0));
       } else if (auto* d = qobject_cast<QDoubleSpinBox*>(q)) {
         QSignalBlocker b(d);
+        if (auto* r = dynamic_cast<RealSpin*>(d))
+          r->shortest = (PtGetLong(w, Pt_ARG_NUMERIC_FLAGS) & Pt_NUMERIC_SHORTEST) != 0;
         d->setDecimals((int)PtGetLong(w, Pt_ARG_NUMERIC_PRECISION));
         d->setRange(PtGetDouble(w, Pt_ARG_NUMERIC_MIN), PtGetDouble(w, Pt_ARG_NUMERIC_MAX));
         d->setSingleStep(PtGetDouble(w, Pt_ARG_NUMERIC_INCREMENT));

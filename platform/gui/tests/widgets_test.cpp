@@ -1653,6 +1653,26 @@ TEST_F(Widgets, TreeItemsCarryDataAndOpen) {
   EXPECT_STREQ(PtTestText(hex), "1a2b");
   PtSetResource(hex, Pt_ARG_NUMERIC_FLAGS, 0, Pt_NUMERIC_HEXADECIMAL);
   EXPECT_STREQ(PtTestText(hex), "6699");
+
+  // A real number shown with the decimals it needs takes every decimal of its precision typed.
+  PtWidget_t* real = Make(PtNumericFloat, 10, 250, 200, 24);
+  PtSetResource(real, Pt_ARG_NUMERIC_PRECISION, 9, 0);
+  PtSetResource(real, Pt_ARG_NUMERIC_FLAGS, Pt_NUMERIC_SHORTEST, Pt_NUMERIC_SHORTEST);
+  const double value = 1000.5;
+  PtSetResource(real, Pt_ARG_NUMERIC_VALUE, &value, 0);
+  PtRealizeWidget(real);
+  EXPECT_STREQ(PtTestText(real), "1000.5");
+  PtTestClick(real);
+  PtTestKey(real, 'a', Pk_KM_Ctrl);
+  PtTestType(real, "-2,123456789");
+  PtTestKey(real, Pk_Tab, 0);
+  EXPECT_STREQ(PtTestText(real), "-2.123456789");
+  EXPECT_DOUBLE_EQ(PtGetDouble(real, Pt_ARG_NUMERIC_VALUE), -2.123456789);
+  const double whole = 7;
+  PtSetResource(real, Pt_ARG_NUMERIC_VALUE, &whole, 0);
+  EXPECT_STREQ(PtTestText(real), "7");
+  PtSetResource(real, Pt_ARG_NUMERIC_FLAGS, 0, Pt_NUMERIC_SHORTEST);
+  EXPECT_STREQ(PtTestText(real), "7.000000000");
 }
 
 TEST_F(Widgets, NativeIdOfWindowsOnly) {
