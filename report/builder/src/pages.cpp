@@ -183,9 +183,14 @@ void delpage() {
   auto clear = [](int line, bool) { Parent_wdg[line] = String_wdg[line] = nullptr; };
   for (int j = 0; j < Title_lines + Subtitle_lines; ++j) clear(Page_border + last * report_page + j, true);
   for (int j = 0; j < REPORT_PAGE; ++j) clear(last * REPORT_PAGE + j, false);
-  cur_page = -1;  // the old current page may be gone: nothing to erase
-  GoToPage(NUM_PAGE);
-  if (Pager_wdg) PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, NUM_PAGE + 1, 0);
+  // The page in front stays there when it is still one of the form's (a save drops the
+  // trailing pages while the engineer works on an earlier one); in place of the page that went,
+  // the one before it comes to the front.
+  if (cur_page < 0 || cur_page >= last) {
+    cur_page = -1;  // the old current page is gone: nothing to erase
+    GoToPage(NUM_PAGE);
+  }
+  if (Pager_wdg) PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, cur_page + 1, 0);
   SetPagerSuffix();
 }
 

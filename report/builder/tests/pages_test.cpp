@@ -340,6 +340,31 @@ TEST_F(ReportWindow, SavingDropsTrailingPages) {
   }
 }
 
+// A save drops the trailing pages without items; the page the engineer works on stays in front.
+TEST_F(ReportWindow, SavingKeepsThePageInFront) {
+  ReportForm form;
+  form.header.NUM_PAGE = 3;
+  form.items = {Item(value_dyn, 2 * 66 + 3)};  // on the third of four pages
+  Open(&form);
+  Page(2);
+  ASSERT_EQ(cur_page, 1);
+  ReportChanged();
+  AnswerNext("ДА");
+  PtTestClick(Save_wgt);
+  PtTestWait(10);
+  EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos);
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_EQ(NUM_PAGE, 2);
+  EXPECT_EQ(cur_page, 1);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_SUFFIX), " ИЗ  3");
+  EXPECT_TRUE(PtTestIsVisible(WndPaneMain[1]));
+  EXPECT_FALSE(PtTestIsVisible(WndPaneMain[2]));
+  EXPECT_EQ(WndPaneMain[3], nullptr);
+  EXPECT_TRUE(PtWidgetIsClass(String_wdg[66], PtText));
+  EXPECT_FALSE(PtWidgetIsClass(String_wdg[2 * 66], PtText));
+}
+
 TEST_F(ReportWindow, TheDemoFormReadsAndWritesBackTheSameItems) {
   std::string text = ReadFile(DOVREL_SOURCE_DIR "/demo/reports/SHIFT.txt");
   ReportForm form;

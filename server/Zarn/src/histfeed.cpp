@@ -154,6 +154,14 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance) {
   bool fast = (flags & RecordFlag::HighSpeedHistorian) && !GbFastHistDisable;
   if (!normal && !fast) return 1;
   uint16_t type = r.Get<uint16_t>(RecHead::Type);
+  // What the record notes of the last entry the normal historian took, as it stood before
+  // this one: put back when this entry does not reach it (queue full, historian away), so that
+  // the record's next write offers the change again. Left as sent, a value or state that then
+  // stays as it is would never reach the history.
+  bool noted = false;
+  double lastValue = 0;
+  uint32_t lastSeconds = 0;
+  uint16_t lastMillis = 0, lastState = 0;
 
   if (flags & RecordFlag::HistorianOnlyWrite) {
     r.SetFlags(flags & ~RecordFlag::HistorianOnlyWrite);
@@ -174,6 +182,10 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance) {
           return 1;
         bool tooSoon = std::fabs(stamp - t) < dMinHWriteInterval;
         if (tooSoon && !fast) return 1;
+        noted = true;
+        lastValue = r.Get<double>(NumericRec::HistLastValue);
+        lastSeconds = r.Get<uint32_t>(NumericRec::HistLastSeconds);
+        lastMillis = r.Get<uint16_t>(NumericRec::HistLastMillis);
         r.Put<double>(NumericRec::HistLastValue, value);
         FillEntry(r);
         if (tooSoon) {
@@ -187,7 +199,9 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance) {
       }
       case RecType::Logical: {
         uint16_t state = r.Get<uint8_t>(RecHead::State);
-        if (state == r.Get<uint16_t>(LogicalRec::HistLastState)) return 1;
+        lastState = r.Get<uint16_t>(LogicalRec::HistLastState);
+        if (state == lastState) return 1;
+        noted = true;
         r.Put<uint16_t>(LogicalRec::HistLastState, state);
         FillEntry(r);
         break;
@@ -208,6 +222,15 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance) {
   if (normal) {
     int32_t reply = 0;
     result = Send(g_queue, kHistQueueName, g_entry, HistQueueEntry::Size, &reply) ? reply : -1;
+    if (noted && result <= 0) {
+      if (type == RecType::Numeric) {
+        r.Put<double>(NumericRec::HistLastValue, lastValue);
+        r.Put<uint32_t>(NumericRec::HistLastSeconds, lastSeconds);
+        r.Put<uint16_t>(NumericRec::HistLastMillis, lastMillis);
+      } else {
+        r.Put<uint16_t>(LogicalRec::HistLastState, lastState);
+      }
+    }
   }
   if (fast) Send(g_fast, kFastHistQueueName, g_entry, HistQueueEntry::Size, nullptr);
   return result;

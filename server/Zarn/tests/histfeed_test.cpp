@@ -321,6 +321,49 @@ TEST_F(HistFeed, AHungHistorianHoldsUpNoRequestAndIsCountedUntilItAnswersAgain) 
   EXPECT_GE(count, 10);
 }
 
+TEST_F(HistFeed, AChangeTheHistorianMissedReachesItWithTheRecordsNextWrite) {
+  StartWithHistorian();
+  int level = MakeRecord("HIST", 1, "LEVEL", Historised(1, 0, 0.5));
+  int pump = MakeRecord("HIST", 2, "PUMP", Historised(2, 0));
+  ASSERT_GT(level, 0);
+  ASSERT_GT(pump, 0);
+  const uint32_t f = RecordFlag::Historian;
+  ASSERT_EQ(Put(level, 1, t0_, 1, f), 1);
+  ASSERT_EQ(Put(pump, 2, t0_, 1, f), 1);
+  ASSERT_EQ(ReadCount(level, 1, t0_ - 1, t0_ + 1000, 1).samples.size(), 1u);
+  ASSERT_EQ(ReadCount(pump, 2, t0_ - 1, t0_ + 1000, 1).samples.size(), 1u);
+
+  // The historian writer goes away: the level rises to 5 and the pump stops meanwhile.
+  pid_t writer = WriterOf(server_.pid());
+  ASSERT_GT(writer, 0);
+  ASSERT_EQ(kill(writer, SIGKILL), 0);
+  ASSERT_TRUE(ts::WaitUntil([] { return !ts::WaitForName("MVRHDQ", 0); }, 5000));
+  EXPECT_EQ(Put(level, 1, t0_ + 1, 5, f), 28153);
+  EXPECT_EQ(Put(pump, 2, t0_ + 1, 0, f), 28153);
+
+  // A writer is there again; the field goes on writing the same level and state, as every
+  // scan does. The history gets them, though neither changes any more.
+  ts::Child again(ts::BinPath("Ledgerline"));
+  ASSERT_TRUE(again.ok());
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
+  auto kept = [&](int index, int type, double value) {
+    for (const Sample& s : HistRead(index, type, t0_ + 1, t0_ + 1000).samples)
+      if (s.value == value) return true;
+    return false;
+  };
+  int k = 0;
+  EXPECT_TRUE(ts::WaitUntil(
+      [&] {
+        ++k;
+        Put(level, 1, t0_ + 1 + k, 5, f);
+        Put(pump, 2, t0_ + 1 + k, 0, f);
+        usleep(100000);
+        return kept(level, 1, 5) && kept(pump, 2, 0);
+      },
+      15000))
+      << "level kept: " << kept(level, 1, 5) << ", pump kept: " << kept(pump, 2, 0);
+}
+
 TEST_F(HistFeed, TextAndLogicalValuesAndTheDayMenu) {
   StartWithHistorian();
   int txt = MakeRecord("HIST", 3, "NOTE", Historised(3, 0));
