@@ -110,7 +110,9 @@ void SetItemHeader(PtWidget_t* w, const dyn_header& head) {
   PtSetResource(w, Pt_ARG_USER_DATA, data.data(), data.size());
 }
 
-int Shown(int line) { return line < Page_border ? line + 1 : (line - Page_border) % report_page + 1; }
+// The number the line's label shows: title and subtitle lines are numbered on from the first
+// page's, as body lines are.
+int Shown(int line) { return line < Page_border ? line + 1 : line - Page_border + 1; }
 
 void ShowPosition(const dyn_header& h) {
   if (Y_POS_wdg) PtSetResource(Y_POS_wdg, Pt_ARG_NUMERIC_VALUE, h.y, 0);

@@ -223,6 +223,26 @@ TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
 }
 
+// The line display beside the movers shows the number the selected item's line shows: a title
+// or subtitle line of the second page is 0008: and the like, not the first page's numbers again.
+TEST_F(ReportModes, TheLineDisplayShowsTheNumberOfTheItemsLine) {
+  ReportForm form;
+  form.header.NUM_PAGE = 1;  // 5 title, 66 body and 2 subtitle lines a page
+  const int lines[] = {0, 66, 131, 6600, 6605, 6607, 6611, 6613};
+  for (int line : lines) form.items.push_back(Item(value_dyn, line, 4, "XXX.X"));
+  Open(form);
+  for (int line : lines) {
+    StepCounter(Pager_wdg, (line < Page_border ? line / REPORT_PAGE : (line - Page_border) / report_page) + 1);
+    PtWidget_t* item = Items(line).at(0);
+    Select(item);
+    ASSERT_EQ(Copy_wdg, item) << line;
+    const long label = std::strtol(PtGetString(Number(line), Pt_ARG_TEXT_STRING), nullptr, 10);
+    EXPECT_EQ(PtGetLong(Y_POS, Pt_ARG_NUMERIC_VALUE), label) << line;
+    EXPECT_EQ(PtGetLong(Y_POS, Pt_ARG_COLOR), line >= Page_border ? 0xFF0000 : 0) << line;
+    Pad('M');
+  }
+}
+
 // A date/time, page-number or static text item selected with the right button and then deleted
 // with the left one ends the object mode: a click into a line starts a new item, copying nothing.
 TEST_F(ReportModes, ADeletedSelectedItemLeavesNothingToCopy) {
