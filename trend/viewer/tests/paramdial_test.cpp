@@ -746,15 +746,23 @@ class ParamDialogSaved : public ParamDialog {
   }
   // The dialog window opened by open, typed at choice and applied with apply, then saved, opened
   // again and compared; cancel closes it.
+  // prepare, when given, runs in the dialog before the fill and may set what the fill leaves
+  // alone; adjust, after it, may turn what was typed into what the dialog keeps where it
+  // refuses it (a test says why).
+  using Prepare = std::function<void(PtWidget_t*, PtTestFillOptions&)>;
+  using Adjust = std::function<void(PtWidget_t*, std::vector<PtTestField>&)>;
   void TypedSavedAndOpenedAgain(const char* window, const std::function<void()>& open,
-                                const char* apply, const char* cancel, PtTestChoice choice) {
+                                const char* apply, const char* cancel, PtTestChoice choice,
+                                const Prepare& prepare = nullptr, const Adjust& adjust = nullptr) {
     SCOPED_TRACE(std::string(window) + " " + std::to_string(choice));
     std::vector<PtTestField> typed;
     Answered(window, [&](PtWidget_t* w) {
       EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
       PtTestFillOptions options;
       options.choice = choice;
+      if (prepare) prepare(w, options);
       typed = PtTestFillFields(w, options);
+      if (adjust) adjust(w, typed);
       PtTestClick(PtTestFind(w, apply));
     }, [&] { open(); return 1; });
     ASSERT_FALSE(typed.empty());
@@ -818,14 +826,86 @@ TEST_F(ParamDialogSaved, SpanPartsTypedAreAppliedAndOpenAgainTheSame) {
   }
 }
 
-// The retrieval dialog of the whole trend from the menu.
-// Disabled: it finds faults not mended yet. At the maximum its time fields (exact and list start
-// and stop) take any text of 80 letters, which the window does not keep (a time opened again
-// shows the time the trend had); its span's days take 1000000000, which opens again as another
-// span (3557). The span's hours, minutes and seconds typed at 0 open again with 59 seconds.
-TEST_F(ParamDialogSaved, DISABLED_EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) {
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
-    TypedSavedAndOpenedAgain("rtrv_window", [&] { Menu("RTRV"); }, "rtrv_apply", "rtrv_cancel", choice);
+// A timer answering every message box shown with its button, the texts kept.
+int AnswerBoxes(void* texts, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  if (PtWidget_t* message = PtTestFind(nullptr, "message"); message && PtTestIsVisible(message)) {
+    static_cast<std::vector<std::string>*>(texts)->push_back(PtTestText(message));
+    PtTestClick(PtTestFind(nullptr, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+// Text typed into a field over what it holds, as the operator does.
+void TypeOver(PtWidget_t* field, const char* text) {
+  PtTestClick(field);
+  PtTestKey(field, 'a', Pk_KM_Ctrl);
+  PtTestType(field, text);
+  PtTestKey(field, Pk_Tab, 0);
+}
+
+// The retrieval dialog of the whole trend from the menu. Its start and stop and those of the
+// list are times: the harness's letters are no time (Apply refuses them and tells, below), so
+// the fill leaves them alone; they follow the span typed. At the maximum the stop is first
+// typed late in the last day a field shows, so that the longest span the days take fits
+// before it (and the list's stop, a whole interval on, is still a time a field shows). At the minimum the span's parts typed at 0 make a span of 0, which no window holds: the
+// seconds are refused and told, and show again the span kept (they showed 0 and the span
+// kept its 59 s unseen).
+TEST_F(ParamDialogSaved, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) {
+  const std::set<std::string> times = {"rtrtrv_exact_start", "rtrtrv_exact_stop",
+                                       "rtrtrv_list_start", "rtrtrv_list_stop"};
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    TypedSavedAndOpenedAgain(
+        "rtrv_window", [&] { Menu("RTRV"); }, "rtrv_apply", "rtrv_cancel", choice,
+        [&](PtWidget_t* w, PtTestFillOptions& options) {
+          if (choice == PtTestMaximum) TypeOver(PtTestFind(w, "rtrtrv_exact_stop"), "31/12/69 23:00:00.000");
+          options.skip = [&](PtWidget_t* f) { return times.count(ApName(f) ? ApName(f) : "") > 0; };
+        },
+        [&](PtWidget_t* w, std::vector<PtTestField>& typed) {
+          if (choice != PtTestMinimum) return;
+          for (PtTestField& f : typed)
+            if (f.key == "rtrtrv_sec_val") {
+              f.typed = PtTestText(PtTestFind(w, "rtrtrv_sec_val"));
+              EXPECT_NE(f.typed, "0");
+            }
+        });
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(told.size(), choice == PtTestMinimum ? 1u : 0u) << PtTestJoin(told);
+  }
+}
+
+// A time field takes no more than the text of a time; one typed that is no time is told on
+// Apply and the dialog stays open with it.
+TEST_F(ParamDialogSaved, RetrievalTimesTakeATimeTextAndOneThatIsNoTimeIsTold) {
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+  bool open_after = false;
+  std::vector<PtTestField> typed;
+  Answered("rtrv_window", [&](PtWidget_t* w) {
+    PtTestFillOptions options;
+    options.skip = [&](PtWidget_t* f) {
+      const std::string cls = PtWidgetClassName(PtWidgetClass(f));
+      const bool field = cls == "PtNumericFloat" || cls == "PtText" || cls == "PtOnOffButton" ||
+                         cls == "PtComboBox";
+      return field && strcmp(ApName(f) ? ApName(f) : "", "rtrtrv_exact_start") != 0;
+    };
+    typed = PtTestFillFields(w, options);
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+    PtTestWaitUntil([&] { return !told.empty(); }, 5000);
+    open_after = RtrvDialActive && PtTestFind(nullptr, "rtrv_window");
+    PtTestClick(PtTestFind(w, "rtrv_cancel"));
+  }, [&] { Menu("RTRV"); return 1; });
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(typed.size(), 1u);
+  size_t letters = 0;  // as "31/12/69 23:59:59.000"
+  for (unsigned char c : typed[0].typed) letters += (c & 0xC0) != 0x80;
+  EXPECT_EQ(letters, 21u) << typed[0].typed;
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_TRUE(open_after);
 }
 
 }  // namespace
