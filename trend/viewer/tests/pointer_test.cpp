@@ -752,6 +752,43 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
 }
 
+// A line being defined when another trend is opened is forgotten, even where the trend opened
+// after that one holds its graph and track where the first trend's were: a press and drag in
+// the data of the trend shown then defines no line of the first trend's track, freed.
+TEST_F(CurveWatchPointer, ALineBeingDefinedIsForgottenWithItsTrend) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  ts::TempDir dir;
+  ASSERT_TRUE(write_trend_file((dir / "Flow").c_str())) << PW_err_msg;
+  Answer({{"Задать линию 2", nullptr, false}},
+         [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  ASSERT_EQ(g_->line_fit_state[0], 1);
+  // Saved while the line is being defined; opened twice.
+  ASSERT_TRUE(write_trend_file((dir / "Pending").c_str())) << PW_err_msg;
+  const GraphRec* first_graph = g_;
+  const TrakRec* first_track = t;
+  ASSERT_TRUE(read_trend_file((dir / "Flow").c_str())) << PW_err_msg;
+  ASSERT_TRUE(read_trend_file((dir / "Pending").c_str())) << PW_err_msg;
+  Trnd_ptr = Trend;
+  g_ = Trend->plot->graphs[0];
+  // (The allocator gives the freed places to the next records of their sizes: the trend opened
+  // last has its graph and track where the first one's were.)
+  if (g_ != first_graph || g_->tracks[0] != first_track) printf("another place: not shown\n");
+  ASSERT_EQ(g_->line_fit_state[0], 1) << "saved in the file";
+  redraw_whole_trend();
+  const PhArea_t& d = g_->data[0];
+  Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+       PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+  for (const FittedLine& l : g_->tracks[0]->line_fit->lines) EXPECT_FALSE(l.flags0 & 0x01);
+}
+
 // A fitted line's results go into the plant's records only for the user logged in at the node
 // when the line is made, who may: a barred user or nobody writes nothing, and is told.
 class RightsAtTheAction : public CurveWatchPointer {
