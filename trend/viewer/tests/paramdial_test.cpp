@@ -792,6 +792,62 @@ TEST_F(ParamDialogSaved, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
     TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", choice);
 }
 
+// The axis dialog from a click on the axis, through the axis menu's first item where the
+// axis's track has fitted lines.
+int ChooseAxisParameters(void*, unsigned) {
+  if (PtWidget_t* item = PtTestFind(nullptr, "Параметры оси..."); item && PtTestIsVisible(item))
+    PtTestClick(item);
+  return Pt_CONTINUE;
+}
+
+// The track dialog of the axis's track from the axis dialog's button, applied with both
+// dialogs' buttons; opened again the same way and cancelled. Its fitted-line switches and method
+// are ghosted on a track without line fitting: they are typed once the tracks have it.
+TEST_F(ParamDialogSaved, EveryTrackFieldTypedIsAppliedAndOpensAgainTheSame) {
+  if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
+  const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
+  for (const bool fitting : {false, true})
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(std::to_string(fitting) + " " + std::to_string(choice));
+    if (fitting && choice == PtTestMaximum) {
+      for (TrakRec* t : g_->tracks)
+        if (t && !t->line_fit) {
+          t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+          t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+        }
+      Menu("SAVE");
+      OpenAgain();
+    }
+    std::vector<PtTestField> typed;
+    Answered("axis_dialog", [&](PtWidget_t* w) {
+      TrackDialog(w, [&](PtWidget_t* t) {
+        EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(t)), "");
+        PtTestFillOptions options;
+        options.choice = choice;
+        typed = PtTestFillFields(t, options);
+        PtTestClick(PtTestFind(t, "trak_apply"));
+      });
+      PtTestClick(PtTestFind(w, "axis_apply"));
+    }, [&] { ClickAxis(); return 1; });
+    ASSERT_FALSE(typed.empty());
+    Menu("SAVE");
+    const std::string saved = PtTestFileBytes(file_.c_str());
+    OpenAgain();
+    std::vector<std::string> wrong;
+    Answered("axis_dialog", [&](PtWidget_t* w) {
+      TrackDialog(w, [&](PtWidget_t* t) {
+        wrong = PtTestCompareFields(t, typed);
+        PtTestClick(PtTestFind(t, "trak_cancel"));
+      });
+      PtTestClick(PtTestFind(w, "axis_cancel"));
+    }, [&] { ClickAxis(); return 1; });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    Menu("SAVE");
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+  }
+  PtAppRemoveTimer(menu);
+}
+
 // The span's hours, minutes and seconds typed at the most and the least they take: what they show
 // is applied and opens again the same.
 TEST_F(ParamDialogSaved, SpanPartsTypedAreAppliedAndOpenAgainTheSame) {
