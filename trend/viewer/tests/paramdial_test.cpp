@@ -792,12 +792,33 @@ TEST_F(ParamDialogSaved, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
     TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", choice);
 }
 
+int AnswerBoxes(void* texts, unsigned);
+
 // The axis dialog from a click on the axis, through the axis menu's first item where the
 // axis's track has fitted lines.
 int ChooseAxisParameters(void*, unsigned) {
   if (PtWidget_t* item = PtTestFind(nullptr, "Параметры оси..."); item && PtTestIsVisible(item))
     PtTestClick(item);
   return Pt_CONTINUE;
+}
+
+// The axis dialog of the time axis (its scale's limits are times) from a click on it.
+TEST_F(ParamDialogSaved, EveryTimeAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
+  auto click = [&] {
+    AxisRec* time = nullptr;
+    for (AxisRec* a : g_->axes)
+      if (a && a->kind != 0 && a->area.size.w > 0 && a->area.size.h > 0) time = a;
+    ASSERT_TRUE(time);
+    PtTestClickAt(TrendWidget, time->area.pos.x + time->area.size.w / 2,
+                  time->area.pos.y + time->area.size.h / 2, Ph_BUTTON_SELECT, 1);
+  };
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    TypedSavedAndOpenedAgain("axis_dialog", click, "axis_apply", "axis_cancel", choice);
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(PtTestJoin(told), "");
+  }
 }
 
 // The track dialog of the axis's track from the axis dialog's button, applied with both
