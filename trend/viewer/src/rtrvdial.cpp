@@ -223,11 +223,20 @@ double last_time_shown() {
 }
 
 // A span the window cannot hold, told: 0, or one that puts the stop past the last time a
-// field shows (where the stop follows the start, the start being too early to move).
+// field shows (where the stop follows the start, the start being too early to move), or the
+// list's stop, a whole interval on from it, past that time (it would read back as 1970).
 bool span_refused(const RtrvParams* r, long span) {
-  if (span > 0 && !(is_time(r) && !(r->window_stop - span > 0) &&
-                    r->window_start + span > last_time_shown()))
-    return false;
+  bool fits = span > 0;
+  if (fits && is_time(r)) {
+    const double stop = r->window_stop - span > 0 ? r->window_stop : r->window_start + span;
+    double list_stop = stop;
+    if (r->interval >= 0.001) {
+      const double whole = r->interval * std::trunc(stop / r->interval);
+      list_stop = whole < stop ? whole + r->interval : whole;
+    }
+    fits = stop <= last_time_shown() && list_stop <= last_time_shown();
+  }
+  if (fits) return false;
   if (span <= 0) {
     QvSetErrMsg(27880);
   } else {

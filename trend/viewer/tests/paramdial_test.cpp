@@ -955,6 +955,24 @@ TEST_F(ParamDialogSaved, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) 
   }
 }
 
+// The window's stop typed at the last second a field shows and a span's part typed: the list's
+// stop, a whole interval on from the stop, would be past that second, shown as 01/01/70 and
+// read back on Apply as 1970. The part is refused and told; the list's stop stays a time shown.
+TEST_F(ParamDialogSaved, ASpanWhoseListStopPassesTheLastTimeShownIsTold) {
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+  std::string list_stop;
+  Answered("rtrv_window", [&](PtWidget_t* w) {
+    TypeOver(PtTestFind(w, "rtrtrv_exact_stop"), "31/12/69 23:59:59.000");
+    TypeOver(PtTestFind(w, "rtrtrv_hours_val"), "1");
+    list_stop = PtTestText(PtTestFind(w, "rtrtrv_list_stop"));
+    PtTestClick(PtTestFind(w, "rtrv_cancel"));
+  }, [&] { Menu("RTRV"); return 1; });
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(told.size(), 1u) << PtTestJoin(told);
+  EXPECT_NE(list_stop.rfind("01/01/70", 0), 0u) << list_stop;
+}
+
 // A time field takes no more than the text of a time; one typed that is no time is told on
 // Apply and the dialog stays open with it.
 TEST_F(ParamDialogSaved, RetrievalTimesTakeATimeTextAndOneThatIsNoTimeIsTold) {
