@@ -16,6 +16,9 @@ int write_trend_file(const char* path);
 // validation); the current trend then stays as it was. A trend of another driver is read with
 // text 25455 left in PW_err_msg.
 int read_trend_file(const char* path);
+// How many trends read_trend_file has made current: a trend tells itself from one opened later
+// whose records lie where the freed ones lay.
+extern unsigned TrendLoads;
 
 // mode 'r': the first line of LastTrendFile (trailing white space removed) into name (size
 // bytes) when not empty; name, or NULL when the file cannot be read, holds nothing, or holds a

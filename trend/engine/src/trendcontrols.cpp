@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
@@ -387,17 +389,30 @@ int scroll_control_cb(PtWidget* button, void* data, PtCallbackInfo_t*) {
   TrendRec* trend = Trnd_ptr ? Trnd_ptr : Trend;
   QvField** fields = trend ? trend->fields : nullptr;
   if (TrendWidget) PtSetResource(TrendWidget, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
+  // The graphs that share the window or the time index (a plot's own) move with it: each is
+  // read again, the stepped one first, or it would show the old window's values and times over
+  // the index moved.
+  std::vector<std::pair<GraphRec*, int>> moved{{graph, h}};
+  for (GraphRec* other : Plt_ptr->graphs)
+    for (int k = 0; other && other != graph && k < 2; ++k)
+      if (other->rtrv[k] == w || (other->dbndx[k] && other->dbndx[k] == graph->dbndx[h])) {
+        moved.emplace_back(other, k);
+        break;
+      }
   int16_t done = 0;
   if (trend)
-    retrieve_graph_data(graph, graph->dbndx[h], trend->fields, trend->readinfos, trend->dbinfos,
-                        &done);
+    for (auto& [g, k] : moved)
+      retrieve_graph_data(g, g->dbndx[k], trend->fields, trend->readinfos, trend->dbinfos, &done);
   if (TrendWidget) PtSetResource(TrendWidget, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_POINTER, 0);
   trend_hooks.McStart();
-  draw_graph(graph, fields, nullptr);
-  update_graph_display(graph, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  for (auto& [g, k] : moved) {
+    draw_graph(g, fields, nullptr);
+    update_graph_display(g, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
   trend_hooks.McStop();
   PgFlush();
   if (OnlineOfflineButton) PtDamageWidget(OnlineOfflineButton);
-  update_scrolling_controls(axis);
+  for (auto& [g, k] : moved)
+    for (AxisRec* a : g->axes) update_scrolling_controls(a);
   return Pt_CONTINUE;
 }

@@ -586,6 +586,8 @@ void make_current(TrendRec* t) {
 
 }  // namespace
 
+unsigned TrendLoads = 0;
+
 int read_trend_file(const char* path) {
   if (!path) return 0;
   FILE* file = fopen(path, "rb");
@@ -661,6 +663,7 @@ int read_trend_file(const char* path) {
     free_trend(&old);
     make_current(t);
   }
+  ++TrendLoads;
   set_plot_areas(t->plot);
   std::string name = last_name_of(path);
   last_trend_filename(name.data(), 'w');

@@ -275,24 +275,37 @@ void rescale(GraphRec* g, TrakRec* t, int point, QvField** fields, ReadInfo** re
     }
     if (!refit && first >= 0 && t->online_count >= int(r->values[first].filled) / 2) {
       t->online_count = 0;
-      double lo, hi;
-      if (s->flags & SCL_COMPUTED) {
-        lo = s->eff_min;
-        hi = s->eff_max;
-      } else {
-        lo = hi = r->values[first].array[0].value;
-      }
-      for (int k = first; k < READ_STATISTICS; ++k) {
-        const ReadArray& a = r->values[k];
-        if (!(r->statistics_mask & type_flag_array[k]) || !a.array) continue;
-        for (uint32_t j = 0; j < a.filled; ++j) {
-          lo = std::min(lo, a.array[j].value);
-          hi = std::max(hi, a.array[j].value);
+      // Only samples read count: a step without one holds a filler, drawn as a gap.
+      bool any = s->flags & SCL_COMPUTED;
+      double lo = any ? s->eff_min : 0, hi = any ? s->eff_max : 0;
+      auto widen = [&](const ReadInfo* ri) {
+        for (int k = 0; k < READ_STATISTICS; ++k) {
+          const ReadArray& a = ri->values[k];
+          if (!(ri->statistics_mask & type_flag_array[k]) || !a.array) continue;
+          for (uint32_t j = 0; j < a.filled; ++j) {
+            if (!(a.array[j].flags & 0x01)) continue;
+            const double v = a.array[j].value;
+            lo = any ? std::min(lo, v) : v;
+            hi = any ? std::max(hi, v) : v;
+            any = true;
+          }
         }
+      };
+      widen(r);
+      // A common axis is fitted to the values of every track on it: the others' counters need
+      // not reach half a window in the same tick.
+      AxisRec* common = track_axis(g, t);
+      if (common && (common->flags & AX_COMMON) && s == &common->scaling)
+        for (TrakRec* other : g->tracks)
+          if (other && other != t && other->slots[0] && track_axis(g, other) == common &&
+              other->slots[0] != t->slots[0])
+            if (const ReadInfo* ro = reads[other->slots[0] - 1]; ro && (ro->flags0 & 0x02))
+              widen(ro);
+      if (any) {
+        r->data_min = lo;
+        r->data_max = hi;
+        refit = true;
       }
-      r->data_min = lo;
-      r->data_max = hi;
-      refit = true;
     }
   }
   if (!refit) return;

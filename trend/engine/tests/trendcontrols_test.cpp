@@ -334,4 +334,60 @@ TEST_F(TrendControlsTest, ScrollingControlsStepTheWindow) {
   PtDestroyWidget(window);
 }
 
+// Two graphs on one retrieve window and time index: a step of the first's scrolling controls
+// moves the window of both, and the second is read again and drawn with it. It kept the old
+// window's values and time axis under the index moved.
+TEST_F(TrendControlsTest, AStepMovesEveryGraphOnTheWindow) {
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s/demo/install", DOVREL_SOURCE_DIR);
+  snprintf(PW_exec_name, sizeof PW_exec_name, "CurveWatch");
+  PtArg_t a[1];
+  const PhDim_t dim{800, 600};
+  PtSetArg(&a[0], Pt_ARG_DIM, &dim, 0);
+  PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PtSetArg(&a[0], Pt_ARG_DIM, &dim, 0);
+  TrendWidget = PtCreateWidget(PtRaw, window, 1, a);
+  PtRealizeWidget(window);
+
+  const double now = 1.8e9;
+  g_now = now;
+  PlotRec* p = Plot(1);  // two graphs one above the other
+  GraphRec* first = p->graphs[0];
+  GraphRec* second = p->graphs[1];
+  first->dbndx[0] = static_cast<DbndxInfo*>(calloc(1, sizeof(DbndxInfo)));
+  first->own_dbndx[0] = 1;
+  first->rtrv[0] = static_cast<RtrvParams*>(calloc(1, sizeof(RtrvParams)));
+  first->own_rtrv[0] = 1;
+  second->dbndx[0] = first->dbndx[0];
+  second->rtrv[0] = first->rtrv[0];
+  RtrvParams& w = *first->rtrv[0];
+  w.flags = 0x01;
+  w.window_start = w.list_start = now - 7200;
+  w.window_stop = w.list_stop = now;
+  Field(1, 5, 0, [](int) { return 0.0; });
+  for (GraphRec* g : {first, second}) {
+    g->slots[0][1] = 1;
+    update_graph_axis_array(g, trend_->fields);
+    g->axes[0]->major = 4;
+    g->axes[0]->minor = 2;
+  }
+  set_plot_areas(p);
+  int16_t done = 0;
+  for (GraphRec* g : {first, second})
+    retrieve_graph_data(g, &trend_->dbndx, trend_->fields, trend_->readinfos, trend_->dbinfos,
+                        &done);
+  const ScalingInfo* time = second->axes[0]->in_use;
+  ASSERT_DOUBLE_EQ(time->user_max, now);
+  draw_plots_scrolling_controls(p);
+  ASSERT_TRUE(first->axes[0]->scroll[0]) << PW_err_msg;
+  // The first graph's back button of a major interval.
+  PtWidget_t* back = PtTestFind(first->axes[0]->scroll[0], "LB2");
+  ASSERT_TRUE(back);
+  ASSERT_EQ(PtTestClick(back), 0);
+  EXPECT_DOUBLE_EQ(w.window_stop, now - 1800);
+  EXPECT_DOUBLE_EQ(first->axes[0]->in_use->user_max, now - 1800);
+  EXPECT_DOUBLE_EQ(time->user_max, now - 1800) << "the second graph's time axis";
+  delete_plots_scrolling_controls(p);
+  PtDestroyWidget(window);
+}
+
 }  // namespace

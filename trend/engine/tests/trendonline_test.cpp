@@ -242,6 +242,32 @@ TEST_F(TrendOnlineTest, AutomaticScalesGrowAndFitAgain) {
   EXPECT_LT(t->dependent.eff_max, 100) << "the spike has left the window";
 }
 
+// Steps without a sample (the point could not be read) are gaps, not values: the scale fitted
+// again to the window is that of the values read, on a common axis those of every track on it.
+// The gaps' filler (0) took the scale down to it.
+TEST_F(TrendOnlineTest, GapsAreLeftOutOfTheScaleFittedAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TrakRec* f = Track(0, "FLOW", 3);
+  TrakRec* l = Track(1, "LEVEL", 3);
+  AxisRec* axis = g_->axes[2];
+  axis->flags |= AX_COMMON;
+  update_graph_axis_array(g_, Trend->fields);
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  Set(flow_, 500);
+  Set(level_, 520);
+  ASSERT_EQ(Tick(t_ + 60), ONLINE_APPENDED);
+  ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 1, "FLOW", nullptr, nullptr, 0, 0, nullptr), 1);
+  EXPECT_EQ(Tick(t_ + 120), -1);
+  EXPECT_EQ(Tick(t_ + 180), -1);
+  ASSERT_GT(Make("FLOW", Image(1, kHist).f64(12, 500)), 0);
+  // The history's 10 leaves the window; the gaps stay in it.
+  for (int step = 4; step <= 12; ++step) Tick(t_ + 60 * step);
+  ASSERT_EQ(Sampled(f)[0].flags & 1, 0) << "a gap still in the window";
+  EXPECT_GT(f->dependent.eff_min, 10) << f->dependent.eff_min << ".." << f->dependent.eff_max;
+  EXPECT_GT(axis->scaling.eff_min, 10) << axis->scaling.eff_min;
+  EXPECT_GE(l->dependent.eff_max, 520);
+}
+
 TEST_F(TrendOnlineTest, TwoTracksOnACommonAxis) {
   ASSERT_NO_FATAL_FAILURE(Start());
   TrakRec* a = Track(0, "FLOW", 3);

@@ -228,6 +228,10 @@ void update_axis_dialog(AxisRec* a, TrakRec* t) {
   param_combo_show(W(kMethod), s->method);
   param_ghost(W(kMethod), s->flags & SCL_HALF_LINKED);
   if (W(kInverted)) PtSetResource(W(kInverted), Pt_ARG_ONOFF_STATE, long((s->flags & SCL_INVERTED) != 0), 0);
+  // The independent axis of a half that is not X-Y runs the way the graph scrolls: its
+  // direction is set from the graph each time the trend is laid out, not kept from here.
+  const GraphRec* g = Gr_ptr;
+  param_ghost(W(kInverted), a->kind != 0 && g && (a->half == 0 || a->half == 1) && !g->xy[a->half]);
   if (W(kPrecision)) PtSetResource(W(kPrecision), Pt_ARG_NUMERIC_VALUE, long(s->decimals), 0);
   show_limit(W(kMin), s->user_min);
   show_limit(W(kMax), s->user_max);

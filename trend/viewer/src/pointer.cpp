@@ -29,6 +29,7 @@
 #include "trend/engine/trendavg.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trenddraw.h"
+#include "trend/engine/trendfile.h"
 #include "trend/engine/trendfit.h"
 #include "trend/engine/trendlayout.h"
 #include "trend/engine/trendonline.h"
@@ -134,8 +135,16 @@ void emit_as_menu_button(PtWidget* widget, const PhEvent_t* ev, const PhPointerE
   PhEventEmit(&copy, &rect, &data);
 }
 
-// What was remembered of a trend since replaced (OPEN) is forgotten.
+// What was remembered of a trend since replaced (OPEN) is forgotten: a trend opened since, even
+// one whose graphs and tracks took the freed ones' places, is another.
 void forget_other_trends() {
+  static unsigned seen = 0;
+  if (seen != TrendLoads) {
+    seen = TrendLoads;
+    hit_graph = nullptr, hit_axis = nullptr, hit_track = nullptr, hit_text = nullptr;
+    fit_graph = nullptr, fit_track = nullptr;
+    cursor_graph = nullptr;
+  }
   PlotRec* p = plot();
   auto ours = [p](const GraphRec* g) {
     if (!p || !g) return false;

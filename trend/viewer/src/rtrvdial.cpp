@@ -54,6 +54,7 @@ enum {
   kWindow = 0, kPane, kButtons, kCancel, kApply, kSetSpan = 13, kUnits = 17, kAuto = 18,
   kValue0 = 20, kInterval = 24, kSpan = 25, kRate = 26, kHours = 29, kMin = 31, kSec = 33
 };
+constexpr const char* kTimeText = "%d/%m/%y %H:%M:%S.ttt";
 PtWidget* W(int i) { return RtrvDialW[i].widget; }
 PtWidget* g_parent = nullptr;
 
@@ -130,7 +131,7 @@ void update_start_or_stop_widget(RtrvParams* r, int index, PtWidget* widget) {
   if (!r || !widget || index < 0 || index > 6) return;
   if (is_time(r) && index <= 3) {
     char text[30];
-    Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S.ttt", 't', *value_of(r, index));
+    Qvdstrftime(text, sizeof text, kTimeText, 't', *value_of(r, index));
     PtSetResource(widget, Pt_ARG_TEXT_STRING, text, 0);
   } else {
     show_number(widget, *value_of(r, index));
@@ -214,7 +215,41 @@ int non_negative(PtWidget* widget, RtrvParams* r, PtCallbackInfo_t* info, double
   return Pt_CONTINUE;
 }
 
-// One part of the span: its new whole seconds from the part typed.
+// The last time a time field shows: its year has two digits, 69 being 2069.
+double last_time_shown() {
+  static double last = -1;
+  if (last < 0 && !get_double_time("31/12/69 23:59:59", &last)) last = 0;
+  return last;
+}
+
+// A span the window cannot hold, told: 0, or one that puts the stop past the last time a
+// field shows (where the stop follows the start, the start being too early to move), or the
+// list's stop, a whole interval on from it, past that time (it would read back as 1970).
+bool span_refused(const RtrvParams* r, long span) {
+  bool fits = span > 0;
+  if (fits && is_time(r)) {
+    const double stop = r->window_stop - span > 0 ? r->window_stop : r->window_start + span;
+    double list_stop = stop;
+    if (r->interval >= 0.001) {
+      const double whole = r->interval * std::trunc(stop / r->interval);
+      list_stop = whole < stop ? whole + r->interval : whole;
+    }
+    fits = stop <= last_time_shown() && list_stop <= last_time_shown();
+  }
+  if (fits) return false;
+  if (span <= 0) {
+    QvSetErrMsg(27880);
+  } else {
+    char last[30];
+    Qvdstrftime(last, sizeof last, kTimeText, 't', last_time_shown());
+    QvSetErrMsg(27881, last);
+  }
+  tell_trend_error(W(kWindow));
+  return true;
+}
+
+// One part of the span: its new whole seconds from the part typed. A span the window cannot
+// hold is refused and told, the parts showing the span kept.
 int span_part(PtWidget* widget, void* data, PtCallbackInfo_t* info, int part) {
   auto* r = static_cast<RtrvParams*>(data);
   if (!r || !info || info->reason != Pt_CB_NUMERIC_CHANGED) return Pt_CONTINUE;
@@ -228,6 +263,10 @@ int span_part(PtWidget* widget, void* data, PtCallbackInfo_t* info, int part) {
     case 1: span = s / 86400 * 86400 + value * 3600 + s % 3600; break;
     case 2: span = s / 3600 * 3600 + value * 60 + s % 60; break;
     default: span = s / 60 * 60 + value; break;
+  }
+  if (span_refused(r, span)) {
+    show_span_value(r);
+    return Pt_CONTINUE;
   }
   update_span(r, static_cast<double>(span), 0);
   return Pt_CONTINUE;
@@ -478,11 +517,28 @@ int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParam
   // than its part can hold, and no part is below 0.
   const struct { int index; double most; } parts[] = {{kHours, 23}, {kMin, 59}, {kSec, 59}};
   const double least = 0;
+  // The interval and the update rate are stored from 0 up.
+  for (int index : {kInterval, kRate})
+    if (PtWidget* w = W(index)) PtSetResource(w, Pt_ARG_NUMERIC_MIN, &least, 0);
   for (const auto& p : parts)
     if (PtWidget* w = W(p.index)) {
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &least, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &p.most, 0);
     }
+  if (time) {
+    // A time field takes no more than the text of a time; the days no more than the times
+    // shown hold whole beside a day's hours, minutes and seconds (a span of more cannot
+    // have its stop shown).
+    char text[30];
+    Qvdstrftime(text, sizeof text, kTimeText, 't', 0.0);
+    for (int i = 0; i < 4; ++i)
+      if (PtWidget* w = W(kValue0 + i)) PtSetResource(w, Pt_ARG_MAX_LENGTH, long(strlen(text)), 0);
+    if (PtWidget* w = W(kSpan)) {
+      const double most = std::floor(shown(last_time_shown() - 86400) / 86400);
+      PtSetResource(w, Pt_ARG_NUMERIC_MIN, &least, 0);
+      PtSetResource(w, Pt_ARG_NUMERIC_MAX, &most, 0);
+    }
+  }
   for (int i = 0; i < 4; ++i)
     if (W(kValue0 + i))
       PtAddCallback(W(kValue0 + i), time ? Pt_CB_TEXT_CHANGED : Pt_CB_NUMERIC_CHANGED,

@@ -746,15 +746,23 @@ class ParamDialogSaved : public ParamDialog {
   }
   // The dialog window opened by open, typed at choice and applied with apply, then saved, opened
   // again and compared; cancel closes it.
+  // prepare, when given, runs in the dialog before the fill and may set what the fill leaves
+  // alone; adjust, after it, may turn what was typed into what the dialog keeps where it
+  // refuses it (a test says why).
+  using Prepare = std::function<void(PtWidget_t*, PtTestFillOptions&)>;
+  using Adjust = std::function<void(PtWidget_t*, std::vector<PtTestField>&)>;
   void TypedSavedAndOpenedAgain(const char* window, const std::function<void()>& open,
-                                const char* apply, const char* cancel, PtTestChoice choice) {
+                                const char* apply, const char* cancel, PtTestChoice choice,
+                                const Prepare& prepare = nullptr, const Adjust& adjust = nullptr) {
     SCOPED_TRACE(std::string(window) + " " + std::to_string(choice));
     std::vector<PtTestField> typed;
     Answered(window, [&](PtWidget_t* w) {
       EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
       PtTestFillOptions options;
       options.choice = choice;
+      if (prepare) prepare(w, options);
       typed = PtTestFillFields(w, options);
+      if (adjust) adjust(w, typed);
       PtTestClick(PtTestFind(w, apply));
     }, [&] { open(); return 1; });
     ASSERT_FALSE(typed.empty());
@@ -782,6 +790,83 @@ class ParamDialogSaved : public ParamDialog {
 TEST_F(ParamDialogSaved, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
     TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", choice);
+}
+
+int AnswerBoxes(void* texts, unsigned);
+
+// The axis dialog from a click on the axis, through the axis menu's first item where the
+// axis's track has fitted lines.
+int ChooseAxisParameters(void*, unsigned) {
+  if (PtWidget_t* item = PtTestFind(nullptr, "Параметры оси..."); item && PtTestIsVisible(item))
+    PtTestClick(item);
+  return Pt_CONTINUE;
+}
+
+// The axis dialog of the time axis (its scale's limits are times) from a click on it.
+TEST_F(ParamDialogSaved, EveryTimeAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
+  auto click = [&] {
+    AxisRec* time = nullptr;
+    for (AxisRec* a : g_->axes)
+      if (a && a->kind != 0 && a->area.size.w > 0 && a->area.size.h > 0) time = a;
+    ASSERT_TRUE(time);
+    PtTestClickAt(TrendWidget, time->area.pos.x + time->area.size.w / 2,
+                  time->area.pos.y + time->area.size.h / 2, Ph_BUTTON_SELECT, 1);
+  };
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    TypedSavedAndOpenedAgain("axis_dialog", click, "axis_apply", "axis_cancel", choice);
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(PtTestJoin(told), "");
+  }
+}
+
+// The track dialog of the axis's track from the axis dialog's button, applied with both
+// dialogs' buttons; opened again the same way and cancelled. Its fitted-line switches and method
+// are ghosted on a track without line fitting: they are typed once the tracks have it.
+TEST_F(ParamDialogSaved, EveryTrackFieldTypedIsAppliedAndOpensAgainTheSame) {
+  if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
+  const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
+  for (const bool fitting : {false, true})
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(std::to_string(fitting) + " " + std::to_string(choice));
+    if (fitting && choice == PtTestMaximum) {
+      for (TrakRec* t : g_->tracks)
+        if (t && !t->line_fit) {
+          t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+          t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+        }
+      Menu("SAVE");
+      OpenAgain();
+    }
+    std::vector<PtTestField> typed;
+    Answered("axis_dialog", [&](PtWidget_t* w) {
+      TrackDialog(w, [&](PtWidget_t* t) {
+        EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(t)), "");
+        PtTestFillOptions options;
+        options.choice = choice;
+        typed = PtTestFillFields(t, options);
+        PtTestClick(PtTestFind(t, "trak_apply"));
+      });
+      PtTestClick(PtTestFind(w, "axis_apply"));
+    }, [&] { ClickAxis(); return 1; });
+    ASSERT_FALSE(typed.empty());
+    Menu("SAVE");
+    const std::string saved = PtTestFileBytes(file_.c_str());
+    OpenAgain();
+    std::vector<std::string> wrong;
+    Answered("axis_dialog", [&](PtWidget_t* w) {
+      TrackDialog(w, [&](PtWidget_t* t) {
+        wrong = PtTestCompareFields(t, typed);
+        PtTestClick(PtTestFind(t, "trak_cancel"));
+      });
+      PtTestClick(PtTestFind(w, "axis_cancel"));
+    }, [&] { ClickAxis(); return 1; });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    Menu("SAVE");
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+  }
+  PtAppRemoveTimer(menu);
 }
 
 // The span's hours, minutes and seconds typed at the most and the least they take: what they show
@@ -818,14 +903,104 @@ TEST_F(ParamDialogSaved, SpanPartsTypedAreAppliedAndOpenAgainTheSame) {
   }
 }
 
-// The retrieval dialog of the whole trend from the menu.
-// Disabled: it finds faults not mended yet. At the maximum its time fields (exact and list start
-// and stop) take any text of 80 letters, which the window does not keep (a time opened again
-// shows the time the trend had); its span's days take 1000000000, which opens again as another
-// span (3557). The span's hours, minutes and seconds typed at 0 open again with 59 seconds.
-TEST_F(ParamDialogSaved, DISABLED_EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) {
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
-    TypedSavedAndOpenedAgain("rtrv_window", [&] { Menu("RTRV"); }, "rtrv_apply", "rtrv_cancel", choice);
+// A timer answering every message box shown with its button, the texts kept.
+int AnswerBoxes(void* texts, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  if (PtWidget_t* message = PtTestFind(nullptr, "message"); message && PtTestIsVisible(message)) {
+    static_cast<std::vector<std::string>*>(texts)->push_back(PtTestText(message));
+    PtTestClick(PtTestFind(nullptr, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+// Text typed into a field over what it holds, as the operator does.
+void TypeOver(PtWidget_t* field, const char* text) {
+  PtTestClick(field);
+  PtTestKey(field, 'a', Pk_KM_Ctrl);
+  PtTestType(field, text);
+  PtTestKey(field, Pk_Tab, 0);
+}
+
+// The retrieval dialog of the whole trend from the menu. Its start and stop and those of the
+// list are times: the harness's letters are no time (Apply refuses them and tells, below), so
+// the fill leaves them alone; they follow the span typed. At the maximum the stop is first
+// typed late in the last day a field shows, so that the longest span the days take fits
+// before it (and the list's stop, a whole interval on, is still a time a field shows). At the minimum the span's parts typed at 0 make a span of 0, which no window holds: the
+// seconds are refused and told, and show again the span kept (they showed 0 and the span
+// kept its 59 s unseen).
+TEST_F(ParamDialogSaved, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) {
+  const std::set<std::string> times = {"rtrtrv_exact_start", "rtrtrv_exact_stop",
+                                       "rtrtrv_list_start", "rtrtrv_list_stop"};
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    TypedSavedAndOpenedAgain(
+        "rtrv_window", [&] { Menu("RTRV"); }, "rtrv_apply", "rtrv_cancel", choice,
+        [&](PtWidget_t* w, PtTestFillOptions& options) {
+          if (choice == PtTestMaximum) TypeOver(PtTestFind(w, "rtrtrv_exact_stop"), "31/12/69 23:00:00.000");
+          options.skip = [&](PtWidget_t* f) { return times.count(ApName(f) ? ApName(f) : "") > 0; };
+        },
+        [&](PtWidget_t* w, std::vector<PtTestField>& typed) {
+          if (choice != PtTestMinimum) return;
+          for (PtTestField& f : typed)
+            if (f.key == "rtrtrv_sec_val") {
+              f.typed = PtTestText(PtTestFind(w, "rtrtrv_sec_val"));
+              EXPECT_NE(f.typed, "0");
+            }
+        });
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(told.size(), choice == PtTestMinimum ? 1u : 0u) << PtTestJoin(told);
+  }
+}
+
+// The window's stop typed at the last second a field shows and a span's part typed: the list's
+// stop, a whole interval on from the stop, would be past that second, shown as 01/01/70 and
+// read back on Apply as 1970. The part is refused and told; the list's stop stays a time shown.
+TEST_F(ParamDialogSaved, ASpanWhoseListStopPassesTheLastTimeShownIsTold) {
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+  std::string list_stop;
+  Answered("rtrv_window", [&](PtWidget_t* w) {
+    TypeOver(PtTestFind(w, "rtrtrv_exact_stop"), "31/12/69 23:59:59.000");
+    TypeOver(PtTestFind(w, "rtrtrv_hours_val"), "1");
+    list_stop = PtTestText(PtTestFind(w, "rtrtrv_list_stop"));
+    PtTestClick(PtTestFind(w, "rtrv_cancel"));
+  }, [&] { Menu("RTRV"); return 1; });
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(told.size(), 1u) << PtTestJoin(told);
+  EXPECT_NE(list_stop.rfind("01/01/70", 0), 0u) << list_stop;
+}
+
+// A time field takes no more than the text of a time; one typed that is no time is told on
+// Apply and the dialog stays open with it.
+TEST_F(ParamDialogSaved, RetrievalTimesTakeATimeTextAndOneThatIsNoTimeIsTold) {
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+  bool open_after = false;
+  std::vector<PtTestField> typed;
+  Answered("rtrv_window", [&](PtWidget_t* w) {
+    PtTestFillOptions options;
+    options.skip = [&](PtWidget_t* f) {
+      const std::string cls = PtWidgetClassName(PtWidgetClass(f));
+      const bool field = cls == "PtNumericFloat" || cls == "PtText" || cls == "PtOnOffButton" ||
+                         cls == "PtComboBox";
+      return field && strcmp(ApName(f) ? ApName(f) : "", "rtrtrv_exact_start") != 0;
+    };
+    typed = PtTestFillFields(w, options);
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+    PtTestWaitUntil([&] { return !told.empty(); }, 5000);
+    open_after = RtrvDialActive && PtTestFind(nullptr, "rtrv_window");
+    PtTestClick(PtTestFind(w, "rtrv_cancel"));
+  }, [&] { Menu("RTRV"); return 1; });
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(typed.size(), 1u);
+  size_t letters = 0;  // as "31/12/69 23:59:59.000"
+  for (unsigned char c : typed[0].typed) letters += (c & 0xC0) != 0x80;
+  EXPECT_EQ(letters, 21u) << typed[0].typed;
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_TRUE(open_after);
 }
 
 }  // namespace

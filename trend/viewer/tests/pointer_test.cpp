@@ -280,6 +280,85 @@ TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
   Choose("ANOTATE");
 }
 
+// The annotation dialog typed at the most, the least and the middle and applied: the text goes
+// into the record's history whole, and the dialog opened again at the point shows what was
+// typed.
+TEST_F(CurveWatchPointer, EveryAnnotationFieldTypedIsWrittenAndOpensAgainTheSame) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int) { return 50.0; }));
+    TrakRec* t = g_->tracks[0];
+    t->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t->slot_kind[0] = 1;
+  }));
+  redraw_whole_trend();
+  Choose("ANOTATE");
+  ASSERT_EQ(g_->annotation_mode[0], 1);
+  const PhArea_t& d = g_->data[0];
+  const PhPoint_t at{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)};
+  ReadInfo* note = Trend->readinfos[g_->tracks[0]->slots[1] - 1];
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    std::vector<PtTestField> typed;
+    {
+      qvtest::Operator op{"anotate_dialog", [&](PtWidget_t* w) {
+                            EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
+                            PtTestFillOptions options;
+                            options.choice = choice;
+                            // The point's time is a time: letters there are refused and told on
+                            // Apply (the dialog stays open); the time is left as the point's.
+                            options.skip = [](PtWidget_t* f) {
+                              return ApName(f) && strcmp(ApName(f), "rt_anot_ndx") == 0;
+                            };
+                            typed = PtTestFillFields(w, options);
+                            PtTestClick(PtTestFind(w, "anot_apply"));
+                          }};
+      const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+      Drag(at, at);
+      PtAppRemoveTimer(timer);
+      ASSERT_TRUE(op.done);
+    }
+    std::string text;
+    for (const PtTestField& f : typed)
+      if (f.key == "anot_text") text = f.typed;
+    char want[256];
+    unc_to_cp866(text.c_str(), want, sizeof want);
+    EXPECT_TRUE(ts::WaitUntil([&] {
+      redraw_whole_trend();
+      for (uint32_t j = 0; j < note->values[0].filled; ++j) {
+        const ReadElement& e = note->values[0].array[j];
+        if (e.text && (e.flags & 1) && strcmp(e.text, want) == 0) return true;
+      }
+      return false;
+    }, 10000)) << "in the history: " << text;
+    // Opened again with a click on the start of the text shown (where it has an extent), beside
+    // its point, else at the point clicked before.
+    PhPoint_t again = at;
+    const TrakRec* tr = g_->tracks[0];
+    const auto* shown = static_cast<const TrakAnnotation*>(tr->annotations);
+    for (int i = 0; shown && i < tr->nannotations; ++i) {
+      const ReadElement& e = note->values[0].array[shown[i].point];
+      if (e.text && strcmp(e.text, want) == 0 && shown[i].area.size.w > 0)
+        again = PhPoint_t{static_cast<short>(shown[i].area.pos.x + 1),
+                          static_cast<short>(shown[i].area.pos.y + shown[i].area.size.h - 2)};
+    }
+    std::vector<std::string> wrong;
+    {
+      qvtest::Operator op{"anotate_dialog", [&](PtWidget_t* w) {
+                            wrong = PtTestCompareFields(w, typed);
+                            PtTestClick(PtTestFind(w, "anot_cancel"));
+                          }};
+      const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+      Drag(again, again);
+      PtAppRemoveTimer(timer);
+      ASSERT_TRUE(op.done);
+    }
+    EXPECT_EQ(PtTestJoin(wrong), "");
+  }
+  Choose("ANOTATE");
+}
+
 // Online, a point of the trend deleted: the failure is told once, not at every tick, the
 // point's track shows missing samples, and the other track keeps taking its values, step by
 // step with the time index.
@@ -750,6 +829,43 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(lf->results.size.w, 20);
   EXPECT_EQ(lf->results.size.h, 20);
   EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
+}
+
+// A line being defined when another trend is opened is forgotten, even where the trend opened
+// after that one holds its graph and track where the first trend's were: a press and drag in
+// the data of the trend shown then defines no line of the first trend's track, freed.
+TEST_F(CurveWatchPointer, ALineBeingDefinedIsForgottenWithItsTrend) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  ts::TempDir dir;
+  ASSERT_TRUE(write_trend_file((dir / "Flow").c_str())) << PW_err_msg;
+  Answer({{"Задать линию 2", nullptr, false}},
+         [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  ASSERT_EQ(g_->line_fit_state[0], 1);
+  // Saved while the line is being defined; opened twice.
+  ASSERT_TRUE(write_trend_file((dir / "Pending").c_str())) << PW_err_msg;
+  const GraphRec* first_graph = g_;
+  const TrakRec* first_track = t;
+  ASSERT_TRUE(read_trend_file((dir / "Flow").c_str())) << PW_err_msg;
+  ASSERT_TRUE(read_trend_file((dir / "Pending").c_str())) << PW_err_msg;
+  Trnd_ptr = Trend;
+  g_ = Trend->plot->graphs[0];
+  // (The allocator gives the freed places to the next records of their sizes: the trend opened
+  // last has its graph and track where the first one's were.)
+  if (g_ != first_graph || g_->tracks[0] != first_track) printf("another place: not shown\n");
+  ASSERT_EQ(g_->line_fit_state[0], 1) << "saved in the file";
+  redraw_whole_trend();
+  const PhArea_t& d = g_->data[0];
+  Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+       PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+  for (const FittedLine& l : g_->tracks[0]->line_fit->lines) EXPECT_FALSE(l.flags0 & 0x01);
 }
 
 // A fitted line's results go into the plant's records only for the user logged in at the node
