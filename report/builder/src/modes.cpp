@@ -23,8 +23,6 @@ constexpr long kGrey = 0xC0C0C0, kRed = 0xFF0000;
 constexpr const char* kLineMode = "РЕЖИМ РАБОТЫ\n СО СТРОКАМИ";
 constexpr const char* kObjectMode = "РЕЖИМ РАБОТЫ\n С ОБЪЕКТАМИ";
 constexpr const char* U_Text = "РЕЖИМ  ВВОДА\n        ТЕКСТА";
-// The static text whose focus asked its question already (its click asks nothing more).
-PtWidget_t* g_asked = nullptr;
 
 unsigned short Button(PtCallbackInfo_t* info, unsigned short* mods = nullptr) {
   if (mods) *mods = 0;
@@ -592,10 +590,6 @@ void PlaceText(PtWidget_t* row, int x, int w, int h) {
 }
 
 int ClickLine(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
-  if (g_asked == widget) {
-    g_asked = nullptr;  // its focus asked already
-    return Pt_CONTINUE;
-  }
   if (DynWnd || Line_wdg) return Pt_CONTINUE;
   if (LineEdited || NewLine) {
     LineEdited = NewLine = 0;
@@ -621,14 +615,16 @@ int ClickLine(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-int SelectLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+int SelectLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   if (DynWnd || Line_wdg || !selvar || !ItemHeader(widget)) return Pt_CONTINUE;
+  // The focus a pointer press gave is the click's: its release (ClickLine) selects the text on
+  // the right button and asks about the others; asked here, the right click would never select.
+  if (info && info->event && info->event->type == Ph_EV_BUT_PRESS) return Pt_CONTINUE;
   if ((LineEdited || NewLine) && widget == Symbol_wdg) return Pt_CONTINUE;  // its own focus
   if (LineEdited || NewLine) {
     LineEdited = NewLine = 0;
     return Pt_CONTINUE;
   }
-  g_asked = widget;
   switch (Ask("РЕДАКТИРОВАТЬ ТЕХТ?", "ДА", "УДАЛИТЬ", "ПРЕРВАТЬ", 3)) {
     case 1:
       ShowReset(U_Text, 0x0000FF);
@@ -636,7 +632,6 @@ int SelectLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
       StartEditing(widget);
       break;
     case 2:
-      g_asked = nullptr;
       DeleteText(widget);
       break;
     default:
