@@ -602,7 +602,10 @@ int ClickLine(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   }
   switch (Ask("РЕДАКТИРОВАТЬ ТЕКСТ?", "ДА", "УДАЛИТЬ", "ПРЕРВАТЬ", 3)) {
     case 1:
+      // The page's lines are locked while the text is typed, as when its focus asks (a click
+      // asked there before); the Enter that ends the typing unlocks them.
       ShowReset(U_Text, 0x0000FF);
+      Blocking();
       StartEditing(widget);
       break;
     case 2:

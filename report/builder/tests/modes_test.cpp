@@ -305,6 +305,16 @@ TEST_F(ReportModes, ARightClickSelectsAStaticText) {
   EXPECT_EQ(g_question, "РЕДАКТИРОВАТЬ ТЕКСТ?|");
   EXPECT_EQ(LineEdited, 0);
   EXPECT_EQ(Items(2).size(), 1u);
+  // "ДА": the text is typed with the other lines locked until Enter.
+  AnswerNext("ДА");
+  ClickWith(text, Ph_BUTTON_SELECT);
+  EXPECT_EQ(LineEdited, 1);
+  EXPECT_NE(PtWidgetFlags(Parent_wdg[5]) & Pt_BLOCKED, 0);
+  EXPECT_EQ(PtWidgetFlags(Parent_wdg[2]) & Pt_BLOCKED, 0);
+  PtTestKey(text, Pk_Return, 0);
+  PtTestWait(5);
+  EXPECT_EQ(LineEdited, 0);
+  EXPECT_EQ(PtWidgetFlags(Parent_wdg[5]) & Pt_BLOCKED, 0);
 }
 
 // And for a static text selected, then deleted: the shift pad has nothing left to move.
