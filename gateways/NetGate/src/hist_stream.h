@@ -15,14 +15,14 @@ class NgwHistStream {
       : sock_(sock), type_(msg_type), id_(pack_ID), limit_(limit > 0 ? limit : 0) {}
 
   // Whether the limit on elements is used up; notes that it stopped the answer. The
-  // connection's queue limits an answer as well: the answer is made in one pass, before the
-  // client can take much of it, and the queue closes the connection past NGW_QUEUE_CAP
-  // packets. So an answer ends within the queue (its packets, and what the queue held before
-  // it) as a read stopped by its limit (any2 1), and the client asks on from the last sample it
-  // got.
+  // connection's queue limits an answer as well: the answer is made in one pass, and the queue
+  // closes the connection past NGW_QUEUE_CAP packets that the client has not taken. So an
+  // answer ends when the queue (its packets, and what the queue held before it) is nearly full,
+  // as a read stopped by its limit (any2 1), and the client asks on from the last sample it
+  // got. A client that takes the packets as they come gets the whole answer.
   bool LimitReached() {
     if (limit_ > 0 && sent_ >= limit_) limit_hit_ = true;
-    if (!limit_hit_ && (packet_no_ + 2 >= NGW_QUEUE_CAP || ngw_queue_nearly_full(sock_))) {
+    if (!limit_hit_ && ngw_queue_nearly_full(sock_)) {
       limit_hit_ = true;
       log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1,
                "ЗАПРОС type=%d(log_sock=%d): Очередь ответов полна, ответ закончен на %d записях",

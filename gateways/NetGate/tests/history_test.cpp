@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "gateways/NetGate/ngwconn.h"
 #include "gateways/NetGate/ngwhist.h"
 #include "gateways/NetGate/ngwreq.h"
 #include "gateways/NetGate/tests/ngw_fixture.h"
@@ -121,8 +120,8 @@ class HistRun {
   double HnTime(int i) const { return d0_ + H1 + 10.0 * i; }
   double HbTime(int h) const { return d1_ + h * H1; }
   double HxTime(int i) const { return d0_ + 12 * H1 + 60.0 * i; }
-  // 2000 samples a day from 25 days back on.
-  double HkTime(int i) const { return hk0_ + (i / 2000) * 24 * H1 + 60 + (i % 2000) * 43.0; }
+  // 4000 samples a day from 25 days back on.
+  double HkTime(int i) const { return hk0_ + (i / 4000) * 24 * H1 + 60 + (i % 4000) * 21.0; }
   // Texts of 280 bytes: four elements fill a packet.
   static std::string HkText(int i) {
     std::string t = std::to_string(i);
@@ -464,47 +463,51 @@ TEST(NetGateHistory, ReadsAcrossDayFilesForwardAndBackward) {
 
 // A read longer than a connection's queue holds, from a client that takes nothing until the
 // answer is made: the answer ends within the queue as a read stopped by its limit (any2 1), the
-// connection stays, and the client reading on from its last sample gets every sample once.
+// connection stays, and the client reading on from its last sample gets every sample once,
+// forward and backward.
 TEST(NetGateHistory, ALongReadEndsWithinTheQueueAndTheClientReadsOn) {
-  // 7500 packets of four elements: more than the 4096 queued and what the sockets hold.
-  const int kSamples = 30000;
+  // 15000 packets of four elements: more than the 4096 queued and what the sockets hold.
+  const int kSamples = 60000;
   HistRun r({}, {}, kSamples);
-  TcpClient slow(r.run().port(), 4096);
-  ASSERT_TRUE(slow.ok());
-  double from = r.HkTime(0) - 1;
-  const double to = r.HkTime(kSamples - 1) + 1;
-  std::vector<Elem> got;
-  int stopped = 0;
-  for (int answer = 0; answer < 10; ++answer) {
-    ASSERT_TRUE(slow.Send(Read81(3, "HK", 0, 0, from, to)));
-    // Nothing is read until NetGate has made the whole answer (or given up on the client): the
-    // answer has begun once its first bytes are there, and it is made in one pass, so another
-    // client's request is answered after it.
-    pollfd p{slow.fd(), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 30000), 1);
-    Answer other;
-    ASSERT_TRUE(r.c().Send(Pack(52, 1)) && r.c().Read(other, 60000));
-    std::vector<Answer> packets;
-    for (;;) {
-      Answer a;
-      ASSERT_TRUE(slow.Read(a, 30000)) << "answer cut after " << packets.size() << " packets";
-      packets.push_back(a);
-      if (a.h.packet_type != PACK_TYPE_MORE) break;
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "backward");
+    TcpClient slow(r.run().port(), 4096);
+    ASSERT_TRUE(slow.ok());
+    double from = forward ? r.HkTime(0) - 1 : r.HkTime(kSamples - 1) + 1;
+    const double to = forward ? r.HkTime(kSamples - 1) + 1 : r.HkTime(0) - 1;
+    std::vector<Elem> got;
+    int stopped = 0;
+    for (int answer = 0; answer < 10; ++answer) {
+      ASSERT_TRUE(slow.Send(Read81(3, "HK", 0, 0, from, to)));
+      // Nothing is read until NetGate has made the whole answer (or given up on the client): the
+      // answer has begun once its first bytes are there, and it is made in one pass, so another
+      // client's request is answered after it.
+      pollfd p{slow.fd(), POLLIN, 0};
+      ASSERT_EQ(::poll(&p, 1, 30000), 1);
+      Answer other;
+      ASSERT_TRUE(r.c().Send(Pack(52, 1)) && r.c().Read(other, 60000));
+      std::vector<Answer> packets;
+      for (;;) {
+        Answer a;
+        ASSERT_TRUE(slow.Read(a, 30000)) << "answer cut after " << packets.size() << " packets";
+        packets.push_back(a);
+        if (a.h.packet_type != PACK_TYPE_MORE) break;
+      }
+      EXPECT_EQ(packets.back().h.ret_code, 0);
+      std::vector<Elem> e = HistElems(packets, 3);
+      ASSERT_FALSE(e.empty());
+      got.insert(got.end(), e.begin(), e.end());
+      if (packets.back().h.any2 == 0) break;
+      ++stopped;
+      from = got.back().time;
     }
-    EXPECT_EQ(packets.back().h.ret_code, 0);
-    EXPECT_LT(packets.size(), size_t(NGW_QUEUE_CAP));
-    std::vector<Elem> e = HistElems(packets, 3);
-    ASSERT_FALSE(e.empty());
-    got.insert(got.end(), e.begin(), e.end());
-    if (packets.back().h.any2 == 0) break;
-    ++stopped;
-    from = got.back().time;
-  }
-  EXPECT_GE(stopped, 1);
-  ASSERT_EQ(got.size(), size_t(kSamples));
-  for (int i = 0; i < kSamples; ++i) {
-    ASSERT_EQ(got[i].time, r.HkTime(i)) << i;
-    ASSERT_EQ(got[i].text, HistRun::HkText(i)) << i;
+    EXPECT_GE(stopped, 1);
+    ASSERT_EQ(got.size(), size_t(kSamples));
+    for (int i = 0; i < kSamples; ++i) {
+      const int k = forward ? i : kSamples - 1 - i;
+      ASSERT_EQ(got[i].time, r.HkTime(k)) << i;
+      ASSERT_EQ(got[i].text, HistRun::HkText(k)) << i;
+    }
   }
   EXPECT_TRUE(r.run().LogHas("Err", "Очередь ответов полна"));
 }
