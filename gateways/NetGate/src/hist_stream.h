@@ -65,7 +65,9 @@ class NgwHistStream {
     if (tp_) {
       Send(PACK_TYPE_LAST);
     } else if (packet_no_ == 0) {
-      MakeAnswHdrOnly(sock_, type_, id_, 0, 0, 0);
+      // Nothing sent: an empty interval, or an answer stopped before its first element (the
+      // queue full of the client's earlier answers), which the client must ask for again.
+      MakeAnswHdrOnly(sock_, type_, id_, 0, 0, limit_hit_ ? 1 : 0);
     } else {
       // Every packet so far went out marked 170: close the answer with an empty last one.
       if (AnswerPacket* p = get_answ_struct(sock_, type_, id_))

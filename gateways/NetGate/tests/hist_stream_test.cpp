@@ -1,6 +1,7 @@
 // History answers through a connection's queue, in process: one end of a socket pair is the
 // connection's slot, the test is the client at the other end. A client that takes the packets as
-// they come gets the whole answer however long.
+// they come gets the whole answer however long; one that takes nothing gets an answer that ends
+// within the queue as a read stopped by its limit (any2 1), also when nothing of it could go.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -91,6 +92,33 @@ TEST_F(HistQueue, AClientTakingThePacketsGetsAnAnswerLongerThanTheQueue) {
   EXPECT_EQ(packets_.back().packet_type, PACK_TYPE_LAST);
   EXPECT_EQ(packets_.back().any2, 0);
   EXPECT_TRUE(ngw_conn_open(sock_));
+}
+
+TEST_F(HistQueue, AnAnswerTheQueueStopsIsMarkedStoppedAlsoWithNothingSent) {
+  // The client takes nothing: the first answer ends within the queue, the second can send
+  // nothing; both say that the read was stopped, and the connection stays.
+  const int first = Answer(1, 2 * NGW_QUEUE_CAP * kPerPacket, false);
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 2 * NGW_QUEUE_CAP * kPerPacket);
+  EXPECT_EQ(Answer(2, 10, false), 0);
+  EXPECT_TRUE(ngw_conn_open(sock_));
+  for (int i = 0; i < 100000 && (packets_.empty() || packets_.back().pack_ID != 2); ++i) {
+    Take();
+    send_remain_packets(sock_);
+  }
+  ASSERT_FALSE(packets_.empty());
+  TcpPackHeader last1{}, last2{};
+  long elems = 0;
+  for (const TcpPackHeader& h : packets_) {
+    if (h.pack_ID == 1) elems += h.any1;
+    if (h.packet_type == PACK_TYPE_LAST) (h.pack_ID == 1 ? last1 : last2) = h;
+  }
+  EXPECT_EQ(elems, first);
+  EXPECT_EQ(last1.any2, 1);
+  EXPECT_EQ(last2.pack_ID, 2);
+  EXPECT_EQ(last2.data_len, 0);
+  EXPECT_EQ(last2.ret_code, 0);
+  EXPECT_EQ(last2.any2, 1);
 }
 
 }  // namespace
