@@ -596,8 +596,12 @@ int ClickLine(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
     return Pt_CONTINUE;
   }
   unsigned short mods = 0;
+  // The press gave the text the keyboard and its focus asked nothing: a click that does not
+  // take it for editing moves the keyboard on, as the focus's "ПРЕРВАТЬ" does, so that nothing
+  // typed changes the text outside its editing.
   if (Button(info, &mods) == Ph_BUTTON_MENU && mods != Pk_KM_Shift) {
     SelectItem(widget);
+    if (window) PtGiveFocus(window, nullptr);
     return Pt_CONTINUE;
   }
   switch (Ask("РЕДАКТИРОВАТЬ ТЕКСТ?", "ДА", "УДАЛИТЬ", "ПРЕРВАТЬ", 3)) {
@@ -613,6 +617,7 @@ int ClickLine(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
       break;
     default:
       LineEdited = 0;
+      if (window) PtGiveFocus(window, nullptr);
       break;
   }
   return Pt_CONTINUE;

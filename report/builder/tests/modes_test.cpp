@@ -317,6 +317,34 @@ TEST_F(ReportModes, ARightClickSelectsAStaticText) {
   EXPECT_EQ(PtWidgetFlags(Parent_wdg[5]) & Pt_BLOCKED, 0);
 }
 
+// A click on a static text that does not take it for editing (a right click selecting it, or a
+// left click answered "ПРЕРВАТЬ") leaves it without the keyboard, as the question its focus asks
+// does: what the operator types when the window has the keyboard back does not change it.
+TEST_F(ReportModes, AStaticTextClickedAndNotEditedTakesNoTyping) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 2, 4, "ИТОГ")};
+  for (bool right : {true, false}) {
+    SCOPED_TRACE(right ? "right click" : "left click, ПРЕРВАТЬ");
+    Open(form);
+    PtWidget_t* text = Items(2).at(0);
+    if (right) {
+      Select(text);
+      ASSERT_EQ(Copy_wdg, text);
+    } else {
+      AnswerNext("ПРЕРВАТЬ");
+      ClickWith(text, Ph_BUTTON_SELECT);
+      ASSERT_EQ(g_question, "РЕДАКТИРОВАТЬ ТЕКСТ?|");
+    }
+    PtWindowFocus(window);
+    PtTestWait(10);
+    PtWidget_t* keyboard = PtContainerFindFocus(window);
+    EXPECT_NE(keyboard, text);
+    if (keyboard) PtTestType(keyboard, "Z");
+    EXPECT_STREQ(PtTestText(text), "ИТОГ");
+    EXPECT_EQ(LineEdited, 0);
+  }
+}
+
 // And for a static text selected, then deleted: the shift pad has nothing left to move.
 TEST_F(ReportModes, ADeletedSelectedTextLeavesNothingToMove) {
   ReportForm form;
