@@ -69,10 +69,14 @@ int LinePressed(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   g_pressed_with_keyboard = g_keyboard_line == w;
   return Pt_CONTINUE;
 }
+// Only a click that can start an item is taken: while an item is made (its dialog open, a text
+// or a calculation under way) the line keeps the keyboard, and its click must leave the column's
+// marker standing as it leaves it when no focus is told.
 int LineReleased(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   const bool take = g_pressed_with_keyboard && g_keyboard_line == w;
   g_pressed_with_keyboard = false;
   if (!take || !info || !info->event || info->event->subtype == Ph_EV_RELEASE_OUTBOUND) return Pt_CONTINUE;
+  if (DynWnd || LineEdited || calc_mode || NewLine) return Pt_CONTINUE;
   return ClickPoint_cb(w, nullptr, nullptr);
 }
 

@@ -692,6 +692,21 @@ TEST_F(ReportItems, TheClickedColumnAndTheKindsOffered) {
   }
 }
 
+// A click into the line of the item being made, while its dialog is open, leaves the column's
+// marker standing and starts nothing.
+TEST_F(ReportItems, AClickIntoTheLineUnderTheOpenDialogKeepsItsMarker) {
+  ClickInto(3, 3);
+  Choose("ЗНАЧЕНИЕ ");
+  ASSERT_NE(DynWnd, nullptr);
+  PtWidget_t* marker = Marker_wdg;
+  ASSERT_NE(marker, nullptr);
+  ClickInto(3, 8);
+  EXPECT_EQ(Marker_wdg, marker);
+  EXPECT_TRUE(PtWidgetIsAlive(marker));
+  EXPECT_EQ(UpMenu(5), nullptr);
+  EXPECT_EQ(startPos, 3);
+}
+
 TEST_F(ReportItems, PointMenusShowTheGroupsPoints) {
   ClickAgain(0, 3);
   Choose("Порог ВП");
