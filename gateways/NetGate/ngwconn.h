@@ -78,3 +78,6 @@ int MakeAnswPack(int sock, AnswerPacket* packet, int msg_type, int pack_ID, int 
 int MakeAnswHdrOnly(int sock, int msg_type, int pack_ID, int ret_code, int any1, int any2);
 // Whether the slot of sock is (still) a live connection: handlers stop an answer once false.
 bool ngw_conn_open(int sock);
+// Whether the queue of sock has room for no more than the packet being filled and one more:
+// an answer of many packets ends there (the queue cap would close the connection).
+bool ngw_queue_nearly_full(int sock);

@@ -16,6 +16,7 @@
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
+#include "client/transport.h"
 #include "platform/gui/config.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -47,6 +48,7 @@ constexpr int kTextRunning = 30381, kTextStopped = 30382;
 constexpr int kTextNoAccess = 28030, kTextRefused = 30383, kTextOutside = 30384;
 constexpr int kTextNoCode = 29580;
 constexpr int kTextNotDone = 30385, kTextNotSaved = 30386, kTextNoSettings = 30387;
+constexpr int kTextNoTable = 31300;
 constexpr int kCells = 4;
 constexpr const char* kHeaders[kCells] = {"LL1", "LL2", "LL3", "LL7"};
 const IoSetupSettings kBuiltIn = {100, 100, 100, 70, 1, 1, 1, 750, 460, -1000, -1000};
@@ -128,9 +130,25 @@ void TellNotDone(int slot) {
   Box(message);
 }
 
+// The table of the server shown. GetAllIOSData leaves the table as it was when the server is
+// not reached (the table of the server shown before a change) and empties it when the server
+// refuses: entry 0, which holds no I/O server and which a fill clears, is marked first, so that
+// a table the request did not fill is known. A table not had is shown empty and told; no slot
+// is edited from it.
 void Fetch() {
+  constexpr int kUnfilled = -1;
+  if (gTable) gTable[0].id = kUnfilled;
   IOSConfigRecord* table = GetAllIOSData(GszServer);
-  if (table) gTable = table;
+  if (table && table[0].id != kUnfilled && GvpMessageBuffer &&
+      DbMsgStatus(GvpMessageBuffer) == DB_STATUS_DONE) {
+    gTable = table;
+    return;
+  }
+  gTable = nullptr;
+  char message[1024];
+  QvFormatText(message, sizeof message, Msg(kTextNoTable).c_str(), GszServer);
+  FaultLog(kProgram, message);
+  Box(message);
 }
 
 int Dim(const char* name, bool width) {
@@ -418,7 +436,10 @@ void EditSlot(int slot) {
 
 void SlotChosen(int slot) {
   if (slot < 1 || slot > IOS_MAX_ID || GuAccessLevel < kLevelChoose) return;
-  if (!gTable || gTable[slot].id != slot) {
+  // Without the server's table a slot that looks free may hold an I/O server: asked again.
+  if (!gTable) DisplayData();
+  if (!gTable) return;
+  if (gTable[slot].id != slot) {
     EditSlot(slot);
     return;
   }

@@ -463,6 +463,36 @@ TEST_F(Setup, ControlsTheServerRefusesAreTold) {
   EXPECT_EQ(gOp.boxes[1], Utf8Msg(30386).replace(Utf8Msg(30386).find("%s"), 2, "DEMO"));
 }
 
+// The server chosen again in the server box while it refuses its I/O server table: the table
+// shown before is not left standing as this server's, the list is emptied and the failure told;
+// a slot clicked then opens nothing that could be written over what the server holds.
+TEST_F(Setup, ATableTheServerDoesNotGiveIsToldNotLeftFromBefore) {
+  Open();
+  ASSERT_EQ(Cell(1, 1), "IOSim       ");
+  ASSERT_EQ(server_.Halt(), 0);
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=127"});
+  std::string resumed = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  PtWidget_t* box = ApGetWidgetPtr(window_, "CbxServer");
+  ASSERT_NE(box, nullptr);
+  PtTestSelect(box, 1);
+  PtTestWait(50);
+  EXPECT_STREQ(PtTestText(box), "DEMO");
+  std::string told = Utf8Msg(31300);
+  told.replace(told.find("%s"), 2, "DEMO");
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_EQ(gOp.boxes[0], told);
+  for (int c = 1; c < 4; ++c) EXPECT_EQ(Cell(1, c), "") << c;
+  EXPECT_EQ(Cell(1, 0), "01");
+  gOp = Operator{};
+  PtTestSelectClicks(ApGetWidgetPtr(window_, "IOSList"), 1, 1);
+  PtTestWait(50);
+  EXPECT_FALSE(gOp.dialog_seen);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_EQ(gOp.boxes[0], told);
+}
+
 // Start, delete and an applied edit are sent only while the user in force at the node may set
 // up I/O servers: after a logout, or another user's login, they are refused and told.
 class RightsAtTheAction : public Setup {};

@@ -452,6 +452,10 @@ int close_sock(int sock) {
   return 0;
 }
 
+bool ngw_queue_nearly_full(int sock) {
+  return InSlot(sock) && Log_con[sock].queued + 2 >= NGW_QUEUE_CAP;
+}
+
 AnswerPacket* get_answ_struct(int sock, int msg_type, int pack_ID) {
   AnswerPacket* p = get_timer_elem();
   if (!p) MakeAnswHdrOnly(sock, msg_type, pack_ID, NGW_RC_NO_PACKET, 0, 0);

@@ -7,15 +7,27 @@
 
 #include "gateways/NetGate/TcpPack.h"
 #include "gateways/NetGate/ngwconn.h"
+#include "gateways/NetGate/ngwlog.h"
 
 class NgwHistStream {
  public:
   NgwHistStream(int sock, int msg_type, int pack_ID, int limit)
       : sock_(sock), type_(msg_type), id_(pack_ID), limit_(limit > 0 ? limit : 0) {}
 
-  // Whether the limit on elements is used up; notes that it stopped the answer.
+  // Whether the limit on elements is used up; notes that it stopped the answer. The
+  // connection's queue limits an answer as well: the answer is made in one pass, and the queue
+  // closes the connection past NGW_QUEUE_CAP packets that the client has not taken. So an
+  // answer ends when the queue (its packets, and what the queue held before it) is nearly full,
+  // as a read stopped by its limit (any2 1), and the client asks on from the last sample it
+  // got. A client that takes the packets as they come gets the whole answer.
   bool LimitReached() {
     if (limit_ > 0 && sent_ >= limit_) limit_hit_ = true;
+    if (!limit_hit_ && ngw_queue_nearly_full(sock_)) {
+      limit_hit_ = true;
+      log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1,
+               "ЗАПРОС type=%d(log_sock=%d): Очередь ответов полна, ответ закончен на %d записях",
+               type_, sock_, sent_);
+    }
     return limit_hit_;
   }
   // Appends one element; false when the answer has ended (no packet, connection gone).
@@ -53,7 +65,9 @@ class NgwHistStream {
     if (tp_) {
       Send(PACK_TYPE_LAST);
     } else if (packet_no_ == 0) {
-      MakeAnswHdrOnly(sock_, type_, id_, 0, 0, 0);
+      // Nothing sent: an empty interval, or an answer stopped before its first element (the
+      // queue full of the client's earlier answers), which the client must ask for again.
+      MakeAnswHdrOnly(sock_, type_, id_, 0, 0, limit_hit_ ? 1 : 0);
     } else {
       // Every packet so far went out marked 170: close the answer with an empty last one.
       if (AnswerPacket* p = get_answ_struct(sock_, type_, id_))

@@ -54,19 +54,23 @@ struct HistPlantRecord {
 
 // Group PLANT: numeric HN (3000 samples 10 s apart), HB (hourly over two days), HV (four
 // samples, one unusable), logical HL, text HT, multi-state HM, text HX (200 samples a minute
-// apart), numeric HE (historised, no history) and NH (not historised).
+// apart), numeric HE (historised, no history), NH (not historised) and text HK (long texts, laid
+// down by the test that reads them).
 const HistPlantRecord kPlant[] = {
     {"HN", 1, 1, RecordFlag::Historian}, {"HB", 1, 2, RecordFlag::Historian},
     {"HV", 1, 3, RecordFlag::Historian}, {"HL", 2, 4, RecordFlag::Historian},
     {"HT", 3, 5, RecordFlag::Historian}, {"HE", 1, 6, RecordFlag::Historian},
     {"NH", 1, 7, 0},         {"HM", 6, 8, RecordFlag::Historian},
-    {"HX", 3, 9, RecordFlag::Historian},
+    {"HX", 3, 9, RecordFlag::Historian}, {"HK", 3, 10, RecordFlag::Historian},
 };
 
 class HistRun {
  public:
   // serverEnv: more of the server's environment.
-  explicit HistRun(std::vector<std::string> serverEnv = {}) {
+  // serverEnv: more of the server's environment; ngwArgs: more of NetGate's options; hk: the
+  // number of HK's samples.
+  explicit HistRun(std::vector<std::string> serverEnv = {}, std::vector<std::string> ngwArgs = {},
+                   int hk = 0) {
     d0_ = DayStart(7);
     d1_ = DayStart(6);
     d2_ = DayStart(5);
@@ -98,9 +102,14 @@ class HistRun {
     for (int i = 0; i < 200; ++i)
       hx.emplace_back(HxTime(i), 0, RecordFlag::Historian, HxText(i));
     WriteHistory(9, 3, hx);
+    hk0_ = DayStart(25);
+    std::vector<Sample> hk_samples;
+    for (int i = 0; i < hk; ++i)
+      hk_samples.emplace_back(HkTime(i), 0, RecordFlag::Historian, HkText(i));
+    WriteHistory(10, 3, hk_samples);
     serverEnv.push_back("SRVRLIST=T1,[0]/net/ngwnode");
     zarn_ = run_.tree().StartServing({"-d"}, serverEnv);
-    ngw_ = run_.Start();
+    ngw_ = run_.Start(ngwArgs);
     client_ = std::make_unique<TcpClient>(run_.port());
     EXPECT_TRUE(client_->ok());
     Answer a;
@@ -111,6 +120,13 @@ class HistRun {
   double HnTime(int i) const { return d0_ + H1 + 10.0 * i; }
   double HbTime(int h) const { return d1_ + h * H1; }
   double HxTime(int i) const { return d0_ + 12 * H1 + 60.0 * i; }
+  // 4000 samples a day from 25 days back on.
+  double HkTime(int i) const { return hk0_ + (i / 4000) * 24 * H1 + 60 + (i % 4000) * 21.0; }
+  // Texts of 280 bytes: four elements fill a packet.
+  static std::string HkText(int i) {
+    std::string t = std::to_string(i);
+    return t + std::string(280 - t.size(), '.');
+  }
   // Long texts: a few elements fill a packet.
   static std::string HxText(int i) { return "текст " + std::to_string(i) + std::string(180, '.'); }
   double d1() const { return d1_; }
@@ -160,7 +176,7 @@ class HistRun {
   }
 
   NetGateRun run_;
-  double d0_, d1_, d2_, d3_;
+  double d0_, d1_, d2_, d3_, hk0_;
   Child zarn_, ngw_;
   std::unique_ptr<TcpClient> client_;
 };
@@ -443,6 +459,57 @@ TEST(NetGateHistory, ReadsAcrossDayFilesForwardAndBackward) {
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0].value, 3.0);
   EXPECT_EQ(e[1].value, 5.0);
+}
+
+// A read longer than a connection's queue holds, from a client that takes nothing until the
+// answer is made: the answer ends within the queue as a read stopped by its limit (any2 1), the
+// connection stays, and the client reading on from its last sample gets every sample once,
+// forward and backward.
+TEST(NetGateHistory, ALongReadEndsWithinTheQueueAndTheClientReadsOn) {
+  // 15000 packets of four elements: more than the 4096 queued and what the sockets hold.
+  const int kSamples = 60000;
+  HistRun r({}, {}, kSamples);
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "backward");
+    TcpClient slow(r.run().port(), 4096);
+    ASSERT_TRUE(slow.ok());
+    double from = forward ? r.HkTime(0) - 1 : r.HkTime(kSamples - 1) + 1;
+    const double to = forward ? r.HkTime(kSamples - 1) + 1 : r.HkTime(0) - 1;
+    std::vector<Elem> got;
+    int stopped = 0;
+    for (int answer = 0; answer < 10; ++answer) {
+      ASSERT_TRUE(slow.Send(Read81(3, "HK", 0, 0, from, to)));
+      // Nothing is read until NetGate has made the whole answer (or given up on the client): the
+      // answer has begun once its first bytes are there, and it is made in one pass, so another
+      // client's request is answered after it.
+      pollfd p{slow.fd(), POLLIN, 0};
+      ASSERT_EQ(::poll(&p, 1, 30000), 1);
+      Answer other;
+      ASSERT_TRUE(r.c().Send(Pack(52, 1)) && r.c().Read(other, 60000));
+      std::vector<Answer> packets;
+      for (;;) {
+        Answer a;
+        ASSERT_TRUE(slow.Read(a, 30000)) << "answer cut after " << packets.size() << " packets";
+        packets.push_back(a);
+        if (a.h.packet_type != PACK_TYPE_MORE) break;
+      }
+      EXPECT_EQ(packets.back().h.ret_code, 0);
+      std::vector<Elem> e = HistElems(packets, 3);
+      ASSERT_FALSE(e.empty());
+      got.insert(got.end(), e.begin(), e.end());
+      if (packets.back().h.any2 == 0) break;
+      ++stopped;
+      from = got.back().time;
+    }
+    EXPECT_GE(stopped, 1);
+    ASSERT_EQ(got.size(), size_t(kSamples));
+    for (int i = 0; i < kSamples; ++i) {
+      const int k = forward ? i : kSamples - 1 - i;
+      ASSERT_EQ(got[i].time, r.HkTime(k)) << i;
+      ASSERT_EQ(got[i].text, HistRun::HkText(k)) << i;
+    }
+  }
+  EXPECT_TRUE(r.run().LogHas("Err", "Очередь ответов полна"));
 }
 
 TEST(NetGateHistory, ValuesAtTimeStamps) {

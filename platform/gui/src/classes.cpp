@@ -701,7 +701,12 @@ class TextLine : public QLineEdit {
       w_->focus_by_press = false;
       w_->focus_told = true;
       gui_store_long(w_, Pt_ARG_CURSOR_POSITION, cursorPosition());
-      gui_invoke(w_, Pt_CB_GOT_FOCUS, 0, nullptr, nullptr);
+      // The focus tells of the press that gave it (which button, which keys held).
+      PhEvent_t ev{};
+      PhPointerEvent_t pe{};
+      gui_fill_pointer_event(w_, e->position(), e->globalPosition(), e->button(), e->buttons(),
+                             e->modifiers(), 1, &ev, &pe, Ph_EV_BUT_PRESS);
+      gui_invoke(w_, Pt_CB_GOT_FOCUS, 0, &ev, nullptr);
     }
   }
   void mouseReleaseEvent(QMouseEvent* e) override {

@@ -655,11 +655,20 @@ TEST_F(Widgets, AClickIntoATextFieldTellsItsFocusWithTheCaretPlaced) {
   struct Seen {
     int count = 0;
     long caret = -1;
+    unsigned long event = 0;
+    unsigned short buttons = 0, mods = 0;
   } seen;
-  PtAddCallback(text, Pt_CB_GOT_FOCUS, [](PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  PtAddCallback(text, Pt_CB_GOT_FOCUS, [](PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
     auto* s = static_cast<Seen*>(data);
     ++s->count;
     s->caret = PtGetLong(w, Pt_ARG_CURSOR_POSITION);
+    if (info && info->event) {
+      s->event = info->event->type;
+      if (auto* pe = static_cast<PhPointerEvent_t*>(PhGetData(info->event))) {
+        s->buttons = pe->buttons;
+        s->mods = pe->key_mods;
+      }
+    }
     return static_cast<int>(Pt_CONTINUE);
   }, &seen);
   area.pos.y = 50;
@@ -676,9 +685,21 @@ TEST_F(Widgets, AClickIntoATextFieldTellsItsFocusWithTheCaretPlaced) {
   EXPECT_GE(seen.caret, 8);
   EXPECT_LE(seen.caret, 12);
   EXPECT_EQ(PtGetLong(text, Pt_ARG_CURSOR_POSITION), seen.caret);
+  // The focus tells of the press that gave it.
+  EXPECT_EQ(seen.event, static_cast<unsigned long>(Ph_EV_BUT_PRESS));
+  EXPECT_EQ(seen.buttons, Ph_BUTTON_SELECT);
   // Typing moves it on.
   PtTestType(text, "ab");
   EXPECT_EQ(PtGetLong(text, Pt_ARG_CURSOR_POSITION), seen.caret + 2);
+  // A press of the menu button, on a text the click activates, tells it too.
+  PtSetResource(text, Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_ALL_BUTTONS, Pt_SELECTABLE | Pt_ALL_BUTTONS);
+  PtTestClick(other);
+  seen = Seen{};
+  PtTestPress(text, 5, 12, Ph_BUTTON_MENU);
+  PtTestRelease(text, 5, 12, Ph_BUTTON_MENU);
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(seen.event, static_cast<unsigned long>(Ph_EV_BUT_PRESS));
+  EXPECT_EQ(seen.buttons, Ph_BUTTON_MENU);
 }
 
 TEST_F(Widgets, CyrillicTypedAndReadBack) {

@@ -23,8 +23,6 @@ constexpr long kGrey = 0xC0C0C0, kRed = 0xFF0000;
 constexpr const char* kLineMode = "РЕЖИМ РАБОТЫ\n СО СТРОКАМИ";
 constexpr const char* kObjectMode = "РЕЖИМ РАБОТЫ\n С ОБЪЕКТАМИ";
 constexpr const char* U_Text = "РЕЖИМ  ВВОДА\n        ТЕКСТА";
-// The static text whose focus asked its question already (its click asks nothing more).
-PtWidget_t* g_asked = nullptr;
 
 unsigned short Button(PtCallbackInfo_t* info, unsigned short* mods = nullptr) {
   if (mods) *mods = 0;
@@ -592,23 +590,26 @@ void PlaceText(PtWidget_t* row, int x, int w, int h) {
 }
 
 int ClickLine(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
-  if (g_asked == widget) {
-    g_asked = nullptr;  // its focus asked already
-    return Pt_CONTINUE;
-  }
   if (DynWnd || Line_wdg) return Pt_CONTINUE;
   if (LineEdited || NewLine) {
     LineEdited = NewLine = 0;
     return Pt_CONTINUE;
   }
   unsigned short mods = 0;
+  // The press gave the text the keyboard and its focus asked nothing: a click that does not
+  // take it for editing moves the keyboard on, as the focus's "ПРЕРВАТЬ" does, so that nothing
+  // typed changes the text outside its editing.
   if (Button(info, &mods) == Ph_BUTTON_MENU && mods != Pk_KM_Shift) {
     SelectItem(widget);
+    if (window) PtGiveFocus(window, nullptr);
     return Pt_CONTINUE;
   }
   switch (Ask("РЕДАКТИРОВАТЬ ТЕКСТ?", "ДА", "УДАЛИТЬ", "ПРЕРВАТЬ", 3)) {
     case 1:
+      // The page's lines are locked while the text is typed, as when its focus asks (a click
+      // asked there before); the Enter that ends the typing unlocks them.
       ShowReset(U_Text, 0x0000FF);
+      Blocking();
       StartEditing(widget);
       break;
     case 2:
@@ -616,19 +617,22 @@ int ClickLine(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
       break;
     default:
       LineEdited = 0;
+      if (window) PtGiveFocus(window, nullptr);
       break;
   }
   return Pt_CONTINUE;
 }
 
-int SelectLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+int SelectLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   if (DynWnd || Line_wdg || !selvar || !ItemHeader(widget)) return Pt_CONTINUE;
+  // The focus a pointer press gave is the click's: its release (ClickLine) selects the text on
+  // the right button and asks about the others; asked here, the right click would never select.
+  if (info && info->event && info->event->type == Ph_EV_BUT_PRESS) return Pt_CONTINUE;
   if ((LineEdited || NewLine) && widget == Symbol_wdg) return Pt_CONTINUE;  // its own focus
   if (LineEdited || NewLine) {
     LineEdited = NewLine = 0;
     return Pt_CONTINUE;
   }
-  g_asked = widget;
   switch (Ask("РЕДАКТИРОВАТЬ ТЕХТ?", "ДА", "УДАЛИТЬ", "ПРЕРВАТЬ", 3)) {
     case 1:
       ShowReset(U_Text, 0x0000FF);
@@ -636,7 +640,6 @@ int SelectLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
       StartEditing(widget);
       break;
     case 2:
-      g_asked = nullptr;
       DeleteText(widget);
       break;
     default:

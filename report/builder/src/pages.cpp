@@ -45,6 +45,41 @@ int PlaceCaretAtPress(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// The line text that holds the keyboard, as the layer told of it: a click into it tells of no
+// focus, and ClickPoint_cb would not hear of the click. It keeps the keyboard through a box or
+// dialog that comes and goes, so clicking the same line again after one is such a click.
+PtWidget_t* g_keyboard_line = nullptr;
+bool g_pressed_with_keyboard = false;
+
+int LineGotFocus(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  g_keyboard_line = w;
+  return Pt_CONTINUE;
+}
+int LineLostFocus(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (g_keyboard_line == w) g_keyboard_line = nullptr;
+  return Pt_CONTINUE;
+}
+int LineGone(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (g_keyboard_line == w) g_keyboard_line = nullptr;
+  return Pt_CONTINUE;
+}
+// A press notes whether the line had the keyboard before it (no focus will be told); its
+// release, the caret placed, is then the click ClickPoint_cb takes.
+int LinePressed(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  g_pressed_with_keyboard = g_keyboard_line == w;
+  return Pt_CONTINUE;
+}
+// Only a click that can start an item is taken: while an item is made (its dialog open, a text
+// or a calculation under way) the line keeps the keyboard, and its click must leave the column's
+// marker standing as it leaves it when no focus is told.
+int LineReleased(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  const bool take = g_pressed_with_keyboard && g_keyboard_line == w;
+  g_pressed_with_keyboard = false;
+  if (!take || !info || !info->event || info->event->subtype == Ph_EV_RELEASE_OUTBOUND) return Pt_CONTINUE;
+  if (DynWnd || LineEdited || calc_mode || NewLine) return Pt_CONTINUE;
+  return ClickPoint_cb(w, nullptr, nullptr);
+}
+
 // A line text: the dots of MASK, an editable field on the page in front, else a label.
 PtWidget_t* MakeLineText(int line, bool band, bool editable) {
   PtArg_t args[7];
@@ -60,8 +95,13 @@ PtWidget_t* MakeLineText(int line, bool band, bool editable) {
   if (editable) PtSetArg(&args[n++], Pt_ARG_FLAGS, Pt_GETS_FOCUS, Pt_GETS_FOCUS);
   PtWidget_t* w = PtCreateWidget(editable ? PtText : PtLabel, Parent_wdg[line], n, args);
   if (editable) {
+    PtAddEventHandler(w, Ph_EV_BUT_PRESS, LinePressed, nullptr);
     PtAddEventHandler(w, Ph_EV_BUT_PRESS, PlaceCaretAtPress, nullptr);
+    PtAddEventHandler(w, Ph_EV_BUT_RELEASE, LineReleased, nullptr);
+    PtAddCallback(w, Pt_CB_GOT_FOCUS, LineGotFocus, nullptr);
     PtAddCallback(w, Pt_CB_GOT_FOCUS, ClickPoint_cb, nullptr);
+    PtAddCallback(w, Pt_CB_LOST_FOCUS, LineLostFocus, nullptr);
+    PtAddCallback(w, Pt_CB_DESTROYED, LineGone, nullptr);
   }
   return w;
 }

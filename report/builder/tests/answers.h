@@ -19,10 +19,19 @@ inline void RecordExit(int status) { g_exit_status = status; }
 // the questions' texts are kept.
 inline std::vector<std::string> g_answers;
 inline std::string g_question;
+inline int g_answer_ticks = 0;
 inline int AnswerProc(void*, unsigned) {
   if (g_answers.empty()) return Pt_END;
   PtWidget_t* b = PtTestFind(nullptr, g_answers.front().c_str());
-  if (!b || !PtTestIsVisible(b)) return Pt_CONTINUE;  // not up yet: the timer comes again
+  if (!b || !PtTestIsVisible(b)) {
+    // Another question than the one awaited is up for long: it is noted and cancelled, so that
+    // the test goes on to tell of it.
+    PtWidget_t* cancel = ++g_answer_ticks > 100 ? PtTestFind(nullptr, "ПРЕРВАТЬ") : nullptr;
+    if (!cancel || !PtTestIsVisible(cancel)) return Pt_CONTINUE;  // not up yet: the timer comes again
+    b = cancel;
+    g_question += "(not awaited) ";
+  }
+  g_answer_ticks = 0;
   PtWidget_t* win = PtFindDisjoint(b);
   for (PtWidget_t* w = PtWidgetFamily(win, nullptr); w; w = PtWidgetFamily(win, w))
     if (PtWidgetIsClass(w, PtLabel)) g_question += PtTestText(w) + std::string("|");
@@ -33,24 +42,17 @@ inline int AnswerProc(void*, unsigned) {
 inline void AnswerNext(std::vector<std::string> buttons) {
   g_answers = std::move(buttons);
   g_question.clear();
+  g_answer_ticks = 0;
   PtAppAddTimer(30, 30, AnswerProc, nullptr);
 }
 inline void AnswerNext(const char* button) { AnswerNext(std::vector<std::string>{button}); }
 
-// A pointer click with that button (and key modifiers), as the layer hands it to callbacks.
-// (Not yet a click through the event path: a right click gives a static text the keyboard,
-// and its edit question comes before the selection.)
-inline void ClickWith(PtWidget_t* w, unsigned short button, unsigned short mods = 0) {
-  PhPointerEvent_t pe{};
-  pe.buttons = button;
-  pe.key_mods = mods;
-  PhEvent_t ev{};
-  ev.type = Ph_EV_BUT_RELEASE;
-  ev.data = &pe;
-  PtCallbackInfo_t info{};
-  info.reason = Pt_CB_ACTIVATE;
-  info.event = &ev;
-  PtInvokeCallbackList(w, Pt_CB_ACTIVATE, &info);
+// A pointer click with that button on an item, as the operator gives it: pressed and released
+// a few pixels into it.
+inline void ClickWith(PtWidget_t* w, unsigned short button) {
+  PhArea_t area{};
+  PtWidgetArea(w, &area);
+  PtTestClickAt(w, 3, area.size.h / 2, button, 1);
   PtTestWait(5);
 }
 

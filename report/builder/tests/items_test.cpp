@@ -128,13 +128,11 @@ class ReportItems : public ::testing::Test {
   static void ClickInto(int line, int caret) {
     report_test::ClickLine(String_wdg[line], Font, caret);
   }
-  // The line told of its focus with the caret at caret, as a click into it does. (Still used
-  // where a line is clicked again after a box or dialog closed: it keeps the keyboard then,
-  // and a click into it tells of no focus.)
-  static void FocusInto(int line, int caret) {
-    PtSetResource(String_wdg[line], Pt_ARG_CURSOR_POSITION, caret, 0);
-    PtInvokeCallbackList(String_wdg[line], Pt_CB_GOT_FOCUS, nullptr);
-    PtTestWait(10);
+  // A click into line's text after a box or dialog closed: the window manager gives the window
+  // the keyboard back first.
+  static void ClickAgain(int line, int caret) {
+    PtTestWindowEvent(window, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUS);
+    ClickInto(line, caret);
   }
   static PtWidget_t* Field(const char* name) { return DynWnd ? PtTestFind(DynWnd, name) : nullptr; }
   static std::string FieldText(const char* name) {
@@ -189,7 +187,7 @@ class ReportItems : public ::testing::Test {
   // Starts an item of kind on line at caret and picks its record type, group and point.
   static void Start(int line, int caret, const char* kind, const char* type, const char* group,
                     const char* point) {
-    FocusInto(line, caret);
+    ClickAgain(line, caret);
     Choose(kind);
     ASSERT_NE(DynWnd, nullptr);
     Click(ButtonOf(DynMenu, type));
@@ -264,9 +262,7 @@ class ReportItems : public ::testing::Test {
     Click(ButtonOf(DynWnd, "*"));
     ClickWith(*value, Ph_BUTTON_SELECT);
     Click(ButtonOf(DynWnd, "const"));
-    double v = 2.0;
-    PtSetResource(Const_wdg, Pt_ARG_NUMERIC_VALUE, &v, 0);
-    NumberEnter(Const_wdg, nullptr, nullptr);
+    TypeConstant("2\n");
     SetMask("1234.12");
     Apply();
   }
@@ -696,8 +692,23 @@ TEST_F(ReportItems, TheClickedColumnAndTheKindsOffered) {
   }
 }
 
+// A click into the line of the item being made, while its dialog is open, leaves the column's
+// marker standing and starts nothing.
+TEST_F(ReportItems, AClickIntoTheLineUnderTheOpenDialogKeepsItsMarker) {
+  ClickInto(3, 3);
+  Choose("ЗНАЧЕНИЕ ");
+  ASSERT_NE(DynWnd, nullptr);
+  PtWidget_t* marker = Marker_wdg;
+  ASSERT_NE(marker, nullptr);
+  ClickInto(3, 8);
+  EXPECT_EQ(Marker_wdg, marker);
+  EXPECT_TRUE(PtWidgetIsAlive(marker));
+  EXPECT_EQ(UpMenu(5), nullptr);
+  EXPECT_EQ(startPos, 3);
+}
+
 TEST_F(ReportItems, PointMenusShowTheGroupsPoints) {
-  FocusInto(0, 3);
+  ClickAgain(0, 3);
   Choose("Порог ВП");
   Click(ButtonOf(DynMenu, "ЧИСЛОВОЙ"));
   EXPECT_EQ(DynMenu, nullptr);
@@ -822,7 +833,7 @@ TEST_F(ReportItems, ATextPointIsTakenFromThePointMenu) {
 
 TEST_F(ReportItems, GroupNameItemsFromTheGroupWindow) {
   PtSetResource(String_wdg[8], Pt_ARG_TEXT_STRING, "12345678901234567890", 0);
-  FocusInto(8, 5);
+  ClickAgain(8, 5);
   Choose("ИМЯ ГРУППЫ");
   ASSERT_NE(Groups_wdg, nullptr);
   // The placeholder reaches to the end of the line's text: 16 characters.
@@ -840,7 +851,7 @@ TEST_F(ReportItems, GroupNameItemsFromTheGroupWindow) {
   EXPECT_NE(PtGetLong(String_wdg[9], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
   EXPECT_EQ(Report_changed, 0);
 
-  FocusInto(8, 5);
+  ClickAgain(8, 5);
   Choose("ИМЯ ГРУППЫ");
   Click(ButtonOf(Groups_wdg, "BOILER"));
   EXPECT_EQ(Groups_wdg, nullptr);
@@ -867,7 +878,7 @@ TEST_F(ReportItems, GroupNameItemsFromTheGroupWindow) {
 TEST_F(ReportItems, ANewItemShowsAndKeepsTheGroupItsPointIsFrom) {
   Start(1, 3, "ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC");
   Apply();
-  FocusInto(2, 3);
+  ClickAgain(2, 3);
   Choose("ЗНАЧЕНИЕ ");
   ASSERT_NE(DynWnd, nullptr);
   // Before a record type: the bell, no point menu.
@@ -901,7 +912,7 @@ TEST_F(ReportItems, TheGroupWindowPlacesItsOwnItem) {
   const std::string title_text = PtTestText(title_item);
 
   PtSetResource(String_wdg[8], Pt_ARG_TEXT_STRING, "12345678901234567890", 0);
-  FocusInto(8, 5);
+  ClickAgain(8, 5);
   Choose("ИМЯ ГРУППЫ");
   ASSERT_NE(Groups_wdg, nullptr);
   Click(title_item);
@@ -919,7 +930,7 @@ TEST_F(ReportItems, TheGroupWindowPlacesItsOwnItem) {
   EXPECT_EQ(PtTestText(title_item), title_text);
 
   // Closed without a choice after such a click: its own placeholder goes, the item stays.
-  FocusInto(9, 5);
+  ClickAgain(9, 5);
   Choose("ИМЯ ГРУППЫ");
   ASSERT_NE(Groups_wdg, nullptr);
   PtWidget_t* holder = Symbol_wdg;
@@ -957,7 +968,7 @@ TEST_F(ReportItems, ItemsComeOutInTheReport) {
 
 TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   // A point chosen while no record type is: the bell, nothing taken.
-  FocusInto(0, 3);
+  ClickAgain(0, 3);
   Choose("ЗНАЧЕНИЕ ");
   Dyn_typ = -1;
   DrawPointMenu("P1;P2");
@@ -977,7 +988,7 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   setenv("MVRPATH", mvr.path().c_str(), 1);
   ZarnPathsReset();
   Open();
-  FocusInto(2, 3);
+  ClickAgain(2, 3);
   AnswerNext("ПРОДОЛЖИТЬ");
   Choose("ОПИСАНИЕ");
   EXPECT_NE(g_question.find("Не могу открыть"), std::string::npos) << g_question;
@@ -989,7 +1000,7 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   EXPECT_NE(PtGetLong(String_wdg[3], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
   // The same for a calculation: no calculation mode is left behind, the next click into a
   // line offers the item kinds again.
-  FocusInto(4, 3);
+  ClickAgain(4, 3);
   AnswerNext("ПРОДОЛЖИТЬ");
   Choose("ВЫЧИСЛЕНИЕ");
   EXPECT_NE(g_question.find("Не могу открыть"), std::string::npos) << g_question;
@@ -997,7 +1008,7 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
   EXPECT_EQ(calc_mode, 0);
   for (int tries = 0; tries < 500 && !(PtGetLong(String_wdg[5], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE); ++tries)
     PtTestWait(20);
-  FocusInto(6, 3);
+  ClickAgain(6, 3);
   EXPECT_NE(UpMenu(), nullptr);
   EXPECT_NE(Marker_wdg, nullptr);
   setenv("MVRPATH", saved.c_str(), 1);
@@ -1005,7 +1016,7 @@ TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
 }
 
 TEST_F(ReportItems, AFullCalculationStackTakesNoMore) {
-  FocusInto(5, 20);
+  ClickAgain(5, 20);
   Choose("ВЫЧИСЛЕНИЕ");
   PtWidget_t* plus = ButtonOf(DynWnd, "+");
   ASSERT_NE(plus, nullptr);
@@ -1148,7 +1159,8 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   EXPECT_EQ(h.dimSamp, 0);
   EXPECT_STREQ(PtTestText(Hist.dimSampl), "0");
   // "**": the start field pressed last is not fixed; pressed first it changes nothing.
-  PressText(Hist.sStar, nullptr, nullptr);
+  PtTestClick(Hist.sStar);
+  PtTestWait(5);
   EXPECT_EQ(h.sHour, 7);
   PtTestPress(Hist.sHour, 3, 3, Ph_BUTTON_SELECT);
   PtTestRelease(Hist.sHour, 3, 3, Ph_BUTTON_SELECT);
@@ -1213,7 +1225,7 @@ TEST_F(ReportItems, HistoryItemsTakeTheirLinesAndPages) {
   EXPECT_STREQ(PtTestText(Items(4).at(0)), "  ИИИ");
 
   // Ten samples on line 60 of a one-page form: page 2 with the title and subtitle items.
-  FocusInto(Page_border + 1, 4);
+  ClickAgain(Page_border + 1, 4);
   Choose("СТРАНИЦА");
   ASSERT_EQ(Items(Page_border + 1).size(), 1u);
   StartHistory(60, "P2");
@@ -1254,7 +1266,7 @@ TEST_F(ReportItems, HistoryItemsTakeTheirLinesAndPages) {
 // A periodic history item whose tail needs another page, refused at first for running past
 // the line's end: the page added for it carries the title and subtitle items all the same.
 TEST_F(ReportItems, APageAddedForARefusedItemGetsTheTitleItems) {
-  FocusInto(Page_border + 1, 4);
+  ClickAgain(Page_border + 1, 4);
   Choose("СТРАНИЦА");
   ASSERT_EQ(Items(Page_border + 1).size(), 1u);
   Start(60, 124, "ИСТОРИЯ", "ЧИСЛОВОЙ", "G9", "P2");
@@ -1365,7 +1377,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_EQ(TimeItemText(2, 5, 86400), "Fri Jan  2 00:00:00 1970");
 
   SaveDeblock();
-  FocusInto(Page_border, 3);
+  ClickAgain(Page_border, 3);
   Choose("ДАТА/ВРЕМЯ");
   ASSERT_NE(DynWnd, nullptr);
   EXPECT_EQ(ButtonOf(DynWnd, "УДАЛИТЬ"), nullptr);
@@ -1384,7 +1396,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   PhArea_t short_area{};
   PtWidgetArea(item, &short_area);
   // "АСТРОНОМ" is wider than "ЧЧ:ММ".
-  FocusInto(Page_border + 2, 3);
+  ClickAgain(Page_border + 2, 3);
   Choose("ДАТА/ВРЕМЯ");
   Count(Hist.tCount, 5);
   Click(Apply_wdg);
@@ -1392,7 +1404,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   PtWidgetArea(Items(Page_border + 2).at(0), &astro);
   EXPECT_GT(astro.size.w, short_area.size.w);
   // Cancelled: the placed item goes again.
-  FocusInto(Page_border + 3, 3);
+  ClickAgain(Page_border + 3, 3);
   Choose("ДАТА/ВРЕМЯ");
   Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   EXPECT_TRUE(Items(Page_border + 3).empty());
@@ -1404,7 +1416,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_EQ(Report_changed, 0);
   EXPECT_EQ(Items(Page_border).size(), 1u);
   // A click while a dialog is open does nothing.
-  FocusInto(0, 3);
+  ClickAgain(0, 3);
   Choose("ОПИСАНИЕ");
   g_question.clear();
   ClickWith(item, Ph_BUTTON_SELECT);
@@ -1426,7 +1438,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   StepCounter(Pager_wdg, 3);
   ASSERT_EQ(cur_page, 2);
   int line = 2 * REPORT_PAGE + 5;
-  FocusInto(line, 3);
+  ClickAgain(line, 3);
   Choose("СТРАНИЦА");
   EXPECT_STREQ(PtTestText(Items(line).at(0)), "CTPH 0003");
   EXPECT_EQ(ItemHeader(Items(line).at(0))->dt, page_dyn);
@@ -1438,20 +1450,20 @@ TEST_F(ReportItems, FixedTextItemsArePlacedOnlyWhereTheyFit) {
   ASSERT_EQ(LEN_STRING, 128);
   const std::string too_long = "НЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ 128 ПОЗИЦИЙ";
   // A page number of 9 characters from column 120 reaches past the end; from 119 it fits.
-  FocusInto(6, 120);
+  ClickAgain(6, 120);
   AnswerNext("ПРОДОЛЖИТЬ");
   Choose("СТРАНИЦА");
   EXPECT_NE(g_question.find("ЭЛЕМЕНТ ИЗ 9 ЗНАКОВ С ПОЗИЦИИ 120\n" + too_long), std::string::npos) << g_question;
   EXPECT_TRUE(Items(6).empty());
   EXPECT_EQ(Symbol_wdg, nullptr);
   EXPECT_EQ(Report_changed, 0);
-  FocusInto(6, 119);
+  ClickAgain(6, 119);
   Choose("СТРАНИЦА");
   ASSERT_EQ(Items(6).size(), 1u);
   EXPECT_EQ(ItemHeader(Items(6).at(0))->column, 119);
 
   // A date and time of 24 characters from column 110: the dialog stays for a shorter format.
-  FocusInto(7, 110);
+  ClickAgain(7, 110);
   Choose("ДАТА/ВРЕМЯ");
   ASSERT_NE(DynWnd, nullptr);
   Count(Hist.tCount, 5);
@@ -1467,7 +1479,7 @@ TEST_F(ReportItems, FixedTextItemsArePlacedOnlyWhereTheyFit) {
   EXPECT_STREQ(PtTestText(Items(7).at(0)), "ЧЧ:ММ");
 
   // A group name: the window stays for a group whose name fits.
-  FocusInto(8, 124);
+  ClickAgain(8, 124);
   Choose("ИМЯ ГРУППЫ");
   ASSERT_NE(Groups_wdg, nullptr);
   AnswerNext("ПРОДОЛЖИТЬ");
@@ -1491,7 +1503,7 @@ static std::string Repeat(const char* piece, int n) {
 // A new static text is what was typed into its field, not the placeholder "*" before it:
 // saved, opened again, and printed by ReportView so.
 TEST_F(ReportItems, AStaticTextIsWhatWasTyped) {
-  FocusInto(0, 4);
+  ClickAgain(0, 4);
   Choose("ТЕКСТ");
   PtWidget_t* text = Symbol_wdg;
   ASSERT_NE(text, nullptr);
@@ -1502,13 +1514,13 @@ TEST_F(ReportItems, AStaticTextIsWhatWasTyped) {
   EXPECT_EQ(NewLine, 0);
   EXPECT_STREQ(PtTestText(text), "Итог смены №1");
   // Typed before the placeholder, and a text left as the "*" it opened with.
-  FocusInto(1, 4);
+  ClickAgain(1, 4);
   Choose("ТЕКСТ");
   PtSetResource(Symbol_wdg, Pt_ARG_CURSOR_POSITION, 0, 0);
   PtTestType(Symbol_wdg, "Ц");
   EXPECT_STREQ(PtTestText(Symbol_wdg), "Ц");
   PtTestKey(Symbol_wdg, Pk_Return, 0);
-  FocusInto(2, 4);
+  ClickAgain(2, 4);
   Choose("ТЕКСТ");
   PtTestKey(Symbol_wdg, Pk_Return, 0);
   PtTestWait(5);
@@ -1547,7 +1559,7 @@ TEST_F(ReportItems, TextsAreTakenOnlyAsLongAsTheFormStoresThem) {
   int line = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    FocusInto(line, 2);
+    ClickAgain(line, 2);
     Choose(c.kind);
     PtWidget_t* field = c.kind == std::string("ТЕКСТ") ? Symbol_wdg : Head.mask;
     ASSERT_NE(field, nullptr);
@@ -1587,7 +1599,7 @@ TEST_F(ReportItems, TextsAreTakenOnlyAsLongAsTheFormStoresThem) {
 }
 
 TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
-  FocusInto(10, 4);
+  ClickAgain(10, 4);
   Choose("МУЛЬТИТЕКСТ");
   ASSERT_NE(DynWnd, nullptr);
   ASSERT_NE(Head.dimSampl, nullptr);
@@ -1626,7 +1638,7 @@ TEST_F(ReportItems, CalculationStacks) {
   Apply();
   PtWidget_t* value = Items(0).at(0);
   PtWidget_t* desc = Items(1).at(0);
-  FocusInto(5, 20);
+  ClickAgain(5, 20);
   Choose("ВЫЧИСЛЕНИЕ");
   ASSERT_NE(DynWnd, nullptr);
   EXPECT_STREQ(PtGetString(DynWnd, Pt_ARG_WINDOW_TITLE), "ВЫЧИСЛЕНИЕ");
@@ -1748,7 +1760,7 @@ TEST_F(ReportItems, ATypedConstantIsTheConstantSaved) {
   int line = 3;
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
-    FocusInto(line, 20);
+    ClickAgain(line, 20);
     Choose("ВЫЧИСЛЕНИЕ");
     ASSERT_NE(DynWnd, nullptr);
     Click(ButtonOf(DynWnd, "const"));
@@ -1802,7 +1814,7 @@ TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
   Argc = 3;
   ASSERT_EQ(BuildReportWindow(), 0);
   PtTestWait(20);
-  FocusInto(5, 20);
+  ClickAgain(5, 20);
   Choose("ВЫЧИСЛЕНИЕ");
   ASSERT_NE(DynWnd, nullptr);
   struct Case {
@@ -1822,7 +1834,7 @@ TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
 
 TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
-  FocusInto(Page_border + 1, 2);
+  ClickAgain(Page_border + 1, 2);
   Choose("ДАТА/ВРЕМЯ");
   Count(Hist.dCount, 1);
   Click(Apply_wdg);
@@ -1830,7 +1842,7 @@ TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   SetMask("1234.12");
   Apply();
   // The operator first, then its operands.
-  FocusInto(1, 30);
+  ClickAgain(1, 30);
   Choose("ВЫЧИСЛЕНИЕ");
   Click(ButtonOf(DynWnd, "*"));
   ClickWith(Items(0).at(0), Ph_BUTTON_SELECT);
@@ -2243,7 +2255,7 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     options.choice = choice;
     // The multitext first, on the first line, where its lines have the most pages.
     const int multi_line = 0, date_line = Page_border + 1, text_line = Page_border + 2;
-    FocusInto(multi_line, 3);
+    ClickAgain(multi_line, 3);
     Choose("МУЛЬТИТЕКСТ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
@@ -2268,7 +2280,7 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     ASSERT_EQ(multi.size(), 2u);
     Apply();
     ASSERT_EQ(DynWnd, nullptr) << g_question;
-    FocusInto(date_line, 3);
+    ClickAgain(date_line, 3);
     Choose("ДАТА/ВРЕМЯ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
@@ -2276,7 +2288,7 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     ASSERT_EQ(date.size(), 2u);
     Apply();
     ASSERT_EQ(DynWnd, nullptr);
-    FocusInto(text_line, 3);
+    ClickAgain(text_line, 3);
     Choose("ТЕКСТ");
     ASSERT_NE(Symbol_wdg, nullptr);
     PtTestFillOptions on_line = options;

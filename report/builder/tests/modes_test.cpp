@@ -70,11 +70,28 @@ class ReportModes : public ::testing::Test {
     return n;
   }
   // Selects an item with the right button; the hint box is answered.
+  // The page of the item turned to first with the page counter, as the operator turns to it.
   static void Select(PtWidget_t* item) {
+    const int y = ItemHeader(item)->y;
+    const int page = y < Page_border ? y / REPORT_PAGE : (y - Page_border) / report_page;
+    if (page != cur_page) StepCounter(Pager_wdg, page + 1);
     AnswerNext("ПРОДОЛЖИТЬ");
     ClickWith(item, Ph_BUTTON_MENU);
   }
-  static void Pad(char letter) { OperMove(letter); PtTestWait(5); }
+  // The shift pad's button of that letter, clicked.
+  static void Pad(char letter) {
+    PtWidget_t* button = nullptr;
+    for (PtWidget_t* w = OperPane_wdg ? PtWidgetFamily(OperPane_wdg, nullptr) : nullptr; w && !button;
+         w = PtWidgetFamily(OperPane_wdg, w)) {
+      intptr_t len = 0;
+      const char* name = static_cast<const char*>(PtGetData(w, Pt_ARG_USER_DATA, &len));
+      if (PtWidgetIsClass(w, PtButton) && name && len >= 1 && name[0] == letter) button = w;
+    }
+    ASSERT_NE(button, nullptr) << letter;
+    ASSERT_TRUE(PtTestIsVisible(button)) << letter;
+    PtTestClick(button);
+    PtTestWait(5);
+  }
   // The button of the item dialog with the text.
   static PtWidget_t* Button(const char* text) {
     for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
@@ -270,6 +287,64 @@ TEST_F(ReportModes, ADeletedSelectedItemLeavesNothingToCopy) {
   }
 }
 
+// A right click on a static text selects it as it does any item: the text is not offered for
+// editing first. A left click then asks about editing it, once.
+TEST_F(ReportModes, ARightClickSelectsAStaticText) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 2, 4, "ИТОГ")};
+  Open(form);
+  PtWidget_t* text = Items(2).at(0);
+  Select(text);
+  EXPECT_EQ(Copy_wdg, text);
+  EXPECT_EQ(g_question.find("ТЕХТ"), std::string::npos) << g_question;
+  EXPECT_NE(g_question.find("УКАЖИТЕ ПОЗИЦИЮ ДЛЯ КОПИИ"), std::string::npos) << g_question;
+  EXPECT_TRUE(PtTestIsVisible(X_POS_wdg));
+  EXPECT_EQ(LineEdited, 0);
+  AnswerNext("ПРЕРВАТЬ");
+  ClickWith(text, Ph_BUTTON_SELECT);
+  EXPECT_EQ(g_question, "РЕДАКТИРОВАТЬ ТЕКСТ?|");
+  EXPECT_EQ(LineEdited, 0);
+  EXPECT_EQ(Items(2).size(), 1u);
+  // "ДА": the text is typed with the other lines locked until Enter.
+  AnswerNext("ДА");
+  ClickWith(text, Ph_BUTTON_SELECT);
+  EXPECT_EQ(LineEdited, 1);
+  EXPECT_NE(PtWidgetFlags(Parent_wdg[5]) & Pt_BLOCKED, 0);
+  EXPECT_EQ(PtWidgetFlags(Parent_wdg[2]) & Pt_BLOCKED, 0);
+  PtTestKey(text, Pk_Return, 0);
+  PtTestWait(5);
+  EXPECT_EQ(LineEdited, 0);
+  EXPECT_EQ(PtWidgetFlags(Parent_wdg[5]) & Pt_BLOCKED, 0);
+}
+
+// A click on a static text that does not take it for editing (a right click selecting it, or a
+// left click answered "ПРЕРВАТЬ") leaves it without the keyboard, as the question its focus asks
+// does: what the operator types when the window has the keyboard back does not change it.
+TEST_F(ReportModes, AStaticTextClickedAndNotEditedTakesNoTyping) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 2, 4, "ИТОГ")};
+  for (bool right : {true, false}) {
+    SCOPED_TRACE(right ? "right click" : "left click, ПРЕРВАТЬ");
+    Open(form);
+    PtWidget_t* text = Items(2).at(0);
+    if (right) {
+      Select(text);
+      ASSERT_EQ(Copy_wdg, text);
+    } else {
+      AnswerNext("ПРЕРВАТЬ");
+      ClickWith(text, Ph_BUTTON_SELECT);
+      ASSERT_EQ(g_question, "РЕДАКТИРОВАТЬ ТЕКСТ?|");
+    }
+    PtWindowFocus(window);
+    PtTestWait(10);
+    PtWidget_t* keyboard = PtContainerFindFocus(window);
+    EXPECT_NE(keyboard, text);
+    if (keyboard) PtTestType(keyboard, "Z");
+    EXPECT_STREQ(PtTestText(text), "ИТОГ");
+    EXPECT_EQ(LineEdited, 0);
+  }
+}
+
 // And for a static text selected, then deleted: the shift pad has nothing left to move.
 TEST_F(ReportModes, ADeletedSelectedTextLeavesNothingToMove) {
   ReportForm form;
@@ -283,7 +358,8 @@ TEST_F(ReportModes, ADeletedSelectedTextLeavesNothingToMove) {
   EXPECT_TRUE(Items(2).empty());
   EXPECT_EQ(Copy_wdg, nullptr);
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
-  for (char letter : {'R', 'L', 'B', 'T'}) Pad(letter);
+  // The pad went with the mode: there is nothing to click.
+  EXPECT_FALSE(PtTestIsVisible(OperPane_wdg));
   EXPECT_TRUE(Items(2).empty() && Items(3).empty());
 }
 
@@ -574,8 +650,8 @@ TEST_F(ReportModes, TheShiftPadMovesTheSelectedItem) {
                 Item(string_dyn, 2, 118, "0123456789"), Item(value_dyn, 65, 3, "X"),
                 History(46, 20), Item(value_dyn, 3, 123, "XXX.X")};
   Open(form);
-  // "M" with nothing selected does nothing.
-  Pad('M');
+  // With nothing selected the pad is not there to click.
+  EXPECT_FALSE(PtTestIsVisible(OperPane_wdg));
   EXPECT_EQ(Copy_wdg, nullptr);
   EXPECT_EQ(Report_changed, 0);
   struct Case {
@@ -657,14 +733,12 @@ TEST_F(ReportModes, TheShiftPadKeepsItemsInTheirBandAndShowsTheirPage) {
   Open(three);
   PtWidget_t* item = Items(65).at(0);
   Select(item);
-  GoToPage(2);
-  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 3, 0);
+  StepCounter(Pager_wdg, 3);
   Pad('B');
   EXPECT_EQ(ItemHeader(item)->y, 66);
   EXPECT_EQ(cur_page, 1);
   EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
-  GoToPage(2);
-  PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 3, 0);
+  StepCounter(Pager_wdg, 3);
   Pad('T');
   EXPECT_EQ(ItemHeader(item)->y, 65);
   EXPECT_EQ(cur_page, 0);
@@ -883,28 +957,6 @@ TEST_F(ReportSetup, TheFontMenu) {
   EXPECT_STREQ(PtGetString(font, Pt_ARG_TEXT_FONT), "cour12");
   EXPECT_STREQ(NewFont, "cour12");
   EXPECT_STREQ(Font, "cour10");
-  // A sample whose font name the form file cannot hold is refused in words, not cut: as long as
-  // the file holds, it is taken.
-  struct FontCase {
-    std::string name;
-    bool taken;
-  } fonts[] = {{"helvetica12bbbbbbb", true}, {"helvetica12bbbbbbbb", false}, {"helvetica12bbbbbbbbbbbb", false}};
-  for (const FontCase& f : fonts) {
-    PtArg_t a[2];
-    PtSetArg(&a[0], Pt_ARG_TEXT_STRING, "Образец", 0);
-    PtSetArg(&a[1], Pt_ARG_TEXT_FONT, f.name.c_str(), 0);
-    PtWidget_t* sample = PtCreateWidget(PtLabel, DynWnd, 2, a);
-    snprintf(NewFont, sizeof NewFont, "cour12");
-    if (!f.taken) AnswerNext("ПРОДОЛЖИТЬ");
-    FontSet_cb(sample, nullptr, nullptr);
-    EXPECT_EQ(NewFont, f.taken ? f.name : std::string("cour12")) << f.name;
-    if (!f.taken) {
-      EXPECT_NE(g_question.find("ИМЯ ШРИФТА ДЛИННЕЕ 18 ЗНАКОВ"), std::string::npos) << g_question;
-    }
-    PtDestroyWidget(sample);
-  }
-  PtSetResource(font, Pt_ARG_TEXT_STRING, "Courier 12", 0);
-  PtSetResource(font, Pt_ARG_TEXT_FONT, "cour12", 0);
   // Cancelled: the report font stays.
   PtTestClick(Button("ПРЕРВАТЬ"));
   EXPECT_STREQ(Font, "cour10");
@@ -922,6 +974,57 @@ TEST_F(ReportSetup, TheFontMenu) {
   PtTestWait(10);
   EXPECT_STREQ(Font, "cour12");
   EXPECT_STREQ(PtGetString(String_wdg[0], Pt_ARG_TEXT_FONT), "cour12");
+}
+
+// A sample whose font name the form file cannot hold is refused in words, not cut: as long as
+// the file holds, it is taken. The samples are those of the installation's font picture, chosen
+// from the font menu.
+TEST_F(ReportSetup, AFontNameLongerThanTheFormHoldsIsRefused) {
+  struct FontCase {
+    std::string name;
+    bool taken;
+  } fonts[] = {{"helvetica12bbbbbbb", true}, {"helvetica12bbbbbbbb", false}, {"helvetica12bbbbbbbbbbbb", false}};
+  TempDir mvr;
+  for (const std::string& d : {mvr / "data", mvr / "data/Fonts", mvr / "data/Fonts/wgt"})
+    mkdir(d.c_str(), 0755);
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/adjust", (mvr / "data/adjust").c_str());
+  symlink(DOVREL_SOURCE_DIR "/report/builder/data/operators", (mvr / "data/operators").c_str());
+  std::string picture = "PtWindow\n1\nbase\ndim\n200,100\n";
+  int y = 4;
+  for (const FontCase& f : fonts) {
+    picture += "PtLabel\n2\nf" + std::to_string(y) + "\narea\n4," + std::to_string(y) +
+               ",190,24\nfont\n" + f.name + "\n3011\nSample " + std::to_string(y) + "\n";
+    y += 28;
+  }
+  ASSERT_TRUE(dovrel::test::WriteFile(mvr / "data/Fonts/wgt/base.wgtw", picture));
+  setenv("MVRPATH", mvr.path().c_str(), 1);
+  ZarnPathsReset();
+  OpenNew();
+  Menu("НАСТРОИТЬ СТРАНИЦУ");
+  ASSERT_NE(Field("font"), nullptr);
+  for (const FontCase& f : fonts) {
+    SCOPED_TRACE(f.name);
+    const std::string before = NewFont;
+    PtTestClick(Field("font"));
+    PtTestWait(5);
+    ASSERT_NE(FontPane_wdg, nullptr);
+    PtWidget_t* sample = nullptr;
+    for (PtWidget_t* c = PtWidgetFamily(FontPane_wdg, nullptr); c; c = PtWidgetFamily(FontPane_wdg, c))
+      if (PtWidgetIsClass(c, PtLabel) && f.name == PtGetString(c, Pt_ARG_TEXT_FONT)) sample = c;
+    ASSERT_NE(sample, nullptr);
+    if (!f.taken) AnswerNext("ПРОДОЛЖИТЬ");
+    PtTestClick(sample);
+    PtTestWait(20);
+    EXPECT_EQ(NewFont, f.taken ? f.name : before);
+    if (!f.taken) {
+      EXPECT_NE(g_question.find("ИМЯ ШРИФТА ДЛИННЕЕ 18 ЗНАКОВ"), std::string::npos) << g_question;
+    }
+    for (int tries = 0; tries < 100 && PtWidgetIsAlive(FontPane_wdg) && PtMenuIsUp(FontPane_wdg); ++tries)
+      PtTestWait(20);
+  }
+  EXPECT_STREQ(PtGetString(Field("font"), Pt_ARG_TEXT_FONT), "helvetica12bbbbbbb");
+  setenv("MVRPATH", DOVREL_SOURCE_DIR "/report/builder", 1);
+  ZarnPathsReset();
 }
 
 // A font picture with a container: the samples in it nest under it, by their levels.
