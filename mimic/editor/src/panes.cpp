@@ -473,6 +473,9 @@ void SetDialFileSel(PtWidget_t* pane) {
   if (!CreatePane(pane, "PxDialSel")) return;
   DialogListInfo* d = DialList();
   if (PtWidget_t* sel = Pw("DialSel")) {
+    // The selector browses the dialog directory and below only: a file above it has no name
+    // the link can hold, and was refused without a word when chosen.
+    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, DovrelDialPath(), 0);
     PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, DovrelDialPath(), 0);
     PtSetResource(sel, Pt_ARG_FS_LBL_NAME, Msg(30266).c_str(), 0);
   }
