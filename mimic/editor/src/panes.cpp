@@ -411,6 +411,18 @@ int balloon_text_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
 
 void AttachAll(const ps::Cb* cbs, size_t n) { ps::Attach(ps::Pane(), cbs, n); }
 
+// Enter in a pane's field enters the field's value and stays in the dialog: a field that does
+// not act on Enter itself passed it to the dialog's default button, which applied the whole
+// link (asking to add the entry being edited) while the engineer was typing its parameters.
+int EnterStaysInTheField(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
+void KeepEnterInFields(PtWidget_t* pane) {
+  for (PtWidget_t* w = PtWidgetFamily(pane, nullptr); w != nullptr; w = PtWidgetFamily(pane, w)) {
+    const PtWidgetClassRef_t c = PtWidgetClass(w);
+    if (c == PtText || c == PtNumericInteger || c == PtNumericFloat)
+      PtAddCallback(w, Pt_CB_ACTIVATE, EnterStaysInTheField, nullptr);
+  }
+}
+
 }  // namespace
 
 namespace ps {
@@ -426,6 +438,7 @@ PtWidget_t* CreatePane(PtWidget_t* pane, const char* module) {
   if (PtWidgetIsRealized(pane)) PtRealizeWidget(made);
   DvlInitContainerText(pane);
   if (FontGetCoeff(GszFont) > 1) FontArrangeWindow(pane, GszFont, nullptr);
+  KeepEnterInFields(pane);
   return gPane = pane;
 }
 
@@ -479,6 +492,9 @@ void SetDialFileSel(PtWidget_t* pane) {
     PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, DovrelDialPath(), 0);
     PtSetResource(sel, Pt_ARG_FS_LBL_NAME, Msg(30266).c_str(), 0);
   }
+  // The name takes no more letters than the link holds (one byte each in CP866): a longer
+  // one typed was refused only when entered, after being typed whole.
+  PtSetResource(Pw("DialFile"), Pt_ARG_MAX_LENGTH, static_cast<long>(sizeof d->file - 1), 0);
   ps::SetLabel(Pw("DialFile"), Utf8(d->file));
   if (d->font[0] == '\0') snprintf(d->font, sizeof d->font, "%s", GszFont);
   ps::SetLabel(Pw("DialTextFont"), d->font);

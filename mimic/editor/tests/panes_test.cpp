@@ -379,8 +379,10 @@ TEST_F(Panes, RealFieldsKeepWhatTheirRecordHolds) {
   }
 }
 
-// A dialog file's name longer than the link's 48 bytes, typed or chosen, is refused with a box
-// and the name kept; cut, it would name another file. The limit counts CP866 letters.
+// A dialog file's name longer than the link's 48 bytes is never cut unseen: the field takes no
+// letter past the 48th as it is typed (and shows the name the link keeps), and a file chosen in
+// the selector with a longer name is refused with a box, the name kept. The limit counts CP866
+// letters.
 TEST_F(Panes, ALongDialogFileNameIsRefusedNotCut) {
   ps::SetDialFileSel(pane_);
   Enter("DialFile", "Plant/Pumps.dial");
@@ -388,22 +390,23 @@ TEST_F(Panes, ALongDialogFileNameIsRefusedNotCut) {
   const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
   const std::string too_long = "Plant/" + std::string(40, 'p') + ".dial";  // 51 bytes
   Enter("DialFile", too_long.c_str());
-  EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
-  EXPECT_STREQ(PtTestText(Find("DialFile")), "Plant/Pumps.dial");
-  ASSERT_EQ(gBoxes.size(), 1u);
-  // The name and its limit (the installation's text, or the number and its arguments).
-  EXPECT_NE(gBoxes[0].find(too_long), std::string::npos) << gBoxes[0];
-  EXPECT_NE(gBoxes[0].find(" 48"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(PtTestText(Find("DialFile")), too_long.substr(0, 48));
+  EXPECT_EQ(Record<DialogListInfo>().file, too_long.substr(0, 48));
+  EXPECT_TRUE(gBoxes.empty());
+  Enter("DialFile", "Plant/Pumps.dial");
   ChooseDialFile("Plants", std::string(40, 'p') + ".dial");  // 52 bytes
   EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
-  EXPECT_EQ(gBoxes.size(), 2u);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  // The name and its limit (the installation's text, or the number and its arguments).
+  EXPECT_NE(gBoxes[0].find("Plants/" + std::string(40, 'p') + ".dial"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(" 48"), std::string::npos) << gBoxes[0];
   // Cyrillic names of 86 bytes of UTF-8 are 46 letters in CP866: taken whole.
   std::string cyrillic = "Котлы/";
   for (int i = 0; i < 35; ++i) cyrillic += "ж";
   cyrillic += ".dial";
   Enter("DialFile", cyrillic.c_str());
   EXPECT_EQ(std::string(Record<DialogListInfo>().file), Utf8ToCp866(cyrillic.c_str()));
-  EXPECT_EQ(gBoxes.size(), 2u);
+  EXPECT_EQ(gBoxes.size(), 1u);
   PtAppRemoveTimer(timer);
 }
 
