@@ -147,8 +147,8 @@ struct Case {
   const char* dynamics;  // its item in the dynamics menu (the installation's table)
   int object;            // the kind of object clicked
 };
-// Each pane once, on objects of every kind the panes are offered for (the picture object, whose
-// pane is the animation list, is driven in panes_test).
+// Every pane, on objects of every kind the panes are offered for (the picture object, whose
+// pane is the animation list of library symbols, is driven in panes_test).
 const Case kCases[] = {
     {4, "Движение по X", GT_Rect},          {5, "Движение по Y", GT_Line},
     {9, "Скрыть", GT_Ellipse},              {80, "Выбор из списка", GT_Bar},
@@ -156,7 +156,8 @@ const Case kCases[] = {
     {84, "Уменьшение", GT_Poly},            {85, "Текст подсказки", GT_Bevel},
     {86, "Показ подсказок", GT_Pipe},       {87, "Заданное значение", GT_Bezier},
     {8, "Текст сообщения", GT_Text},        {83, "Увеличение", GT_Chord},
-    {81, "Ввод числа", GT_Pie},
+    {81, "Ввод числа", GT_Pie},             {25, "Текст по диапазону", GT_Text},
+    {100, "Заливка по диапазону", GT_Pie},  {101, "Линия по диапазону", GT_Chord},
 };
 
 class TypedPanes : public testing::Test {
@@ -345,7 +346,12 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
         // A canned value for a numeric field is a number: a text is refused in words. The
         // number is typed into it, as the record keeps it, the rest by the walk.
         PtWidget_t* canned = ps::PaneWidget("CVText");
-        options.skip = [canned](PtWidget_t* w) { return w == canned; };
+        // A range list is filled by its Add button with the range typed: the list itself is
+        // chosen from when the link is edited again.
+        PtWidget_t* lists[] = {ps::PaneWidget("RangeList"), ps::PaneWidget("RangeListText")};
+        options.skip = [canned, lists](PtWidget_t* w) {
+          return w == canned || (w != nullptr && (w == lists[0] || w == lists[1]));
+        };
         typed = PtTestFillFields(ps::Pane(), options);
         if (canned != nullptr) {
           PtTestClick(canned);
@@ -354,12 +360,15 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
           PtTestKey(canned, enter ? Pk_Return : Pk_Tab, 0);
           typed.push_back({"CVText", "text", "-1234.500000000", 0});
         }
-        // A balloon's alignments and the balloons' text source are groups of exclusive choices:
-        // each one set clears the others of its group, so the choice expected is the group's
-        // last one set.
+        for (const char* add : {"AddRangeToList", "AddRangeToListT"})
+          if (PtWidget_t* w = ps::PaneWidget(add)) PtTestClick(w);
+        // A balloon's alignments, the balloons' text source and a range's colour or gradient are
+        // groups of exclusive choices: each one set clears the others of its group, so the
+        // choice expected is the group's last one set.
         for (PtTestField& f : typed)
           for (const char* exclusive : {"BLeft", "BRight", "BCenter", "BTop", "BBottom", "BMiddle",
-                                        "UseCustText", "UseRecName", "UseDynText"})
+                                        "UseCustText", "UseRecName", "UseDynText", "tg_color",
+                                        "tg_gradient"})
             if (f.key == exclusive) f.typed = PtTestIsSet(ps::PaneWidget(exclusive)) ? "1" : "0";
       }, false);
       ClickWhenUp("FieldAdd");
@@ -394,7 +403,12 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
       Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
            [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); });
       Then("compare", [] { return ps::Pane() != nullptr && PtWidgetFamily(ps::Pane(), nullptr) != nullptr; },
-           [&] { wrong = PtTestCompareFields(ps::Pane(), typed); }, false);
+           [&] {
+             // A range shows in the fields once chosen in its list.
+             for (const char* list : {"RangeList", "RangeListText"})
+               if (PtWidget_t* w = ps::PaneWidget(list)) PtTestSelectClicks(w, 1, 1);
+             wrong = PtTestCompareFields(ps::Pane(), typed);
+           }, false);
       ClickWhenUp("DBSCancel");
       // The tree closes once its command is done.
       PtTestClickAt(gFrame, at.x, at.y, Ph_BUTTON_MENU, 1);
