@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -80,7 +81,8 @@ PtWidget_t* ShownMenu() {
 // Each step runs as soon as it is ready; a step that opens a modal dialog returns when the
 // dialog ends, and the steps after it run meanwhile (the timer comes again within the dialog).
 bool gBusy = false;  // a step that opens no dialog is running: the next ones wait for its end
-int gWaited = 0;     // how many times the first step was not ready in a row
+// Since when the first step has not been ready (none: it was ready at the last look).
+std::chrono::steady_clock::time_point gWaitingSince{};
 int Operate(void*, unsigned) {
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     PtWidget_t* window = PtGetWindow(message);
@@ -93,15 +95,18 @@ int Operate(void*, unsigned) {
   if (gSteps.empty()) return Pt_CONTINUE;
   if (gSteps.front().ready && !gSteps.front().ready()) {
     // What never comes up fails the test, and whatever is up is closed as the engineer would.
-    if (++gWaited < 500) return Pt_CONTINUE;
+    const auto now = std::chrono::steady_clock::now();
+    if (gWaitingSince == std::chrono::steady_clock::time_point{}) gWaitingSince = now;
+    if (now - gWaitingSince < std::chrono::seconds(10)) return Pt_CONTINUE;
     ADD_FAILURE() << "never ready: " << gSteps.front().what;
     gSteps.clear();
+    gWaitingSince = {};
     if (PtWidget_t* menu = ShownMenu()) PtTestKey(menu, Pk_Escape, 0);
     for (const char* close : {"DBSCancel", "DynClose"})
       if (PtWidget_t* w = PtTestFind(nullptr, close); w != nullptr && PtTestIsVisible(w)) PtTestClick(w);
     return Pt_CONTINUE;
   }
-  gWaited = 0;
+  gWaitingSince = {};
   Step step = gSteps.front();
   gSteps.pop_front();
   gBusy = !step.opens;
@@ -131,11 +136,13 @@ void Choose(const std::string& item) {
     PtTestKey(menu, Pk_Escape, 0);
   });
 }
-// A widget of a window that is up clicked.
+// A widget of a window that is up clicked once it takes the click: a button enabled by the
+// choice in a menu is clicked after the menu is gone and the choice is made.
 void ClickWhenUp(const char* name) {
   Then(std::string("click ") + name, [name] {
     PtWidget_t* w = PtTestFind(nullptr, name);
-    return w != nullptr && PtTestIsVisible(w);
+    return w != nullptr && PtTestIsVisible(w) && !(PtGetLong(w, Pt_ARG_FLAGS) & (Pt_BLOCKED | Pt_GHOST)) &&
+           ShownMenu() == nullptr;
   }, [name] { PtTestClick(PtTestFind(nullptr, name)); });
 }
 bool Done(int msec = 20000) { return PtTestWaitUntil([] { return gSteps.empty(); }, msec); }
@@ -199,8 +206,11 @@ class TypedPanes : public testing::Test {
     ASSERT_NE(gFrame, nullptr);
     ASSERT_NE(gTools, nullptr);
     gSteps.clear();
+    gWaitingSince = {};
     gBoxes.clear();
-    timer_ = PtAppAddTimer(20, 20, Operate, nullptr);
+    // The engineer's next step is looked for at every millisecond: each step waits for what it
+    // needs to be up, not for a tick.
+    timer_ = PtAppAddTimer(1, 1, Operate, nullptr);
     GPanelSmithAccessLevel = [] { return 200; };
   }
   void TearDown() override {
