@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -174,8 +175,13 @@ int DialSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
   DialogListInfo* d = DialList();
   if (cb == nullptr || cb->path == nullptr || cb->type != Pt_FS_FILE || d == nullptr) return Pt_CONTINUE;
-  // The name is relative to the dialog directory: a file outside it cannot be named.
-  const std::string root = DovrelDialPath();
+  // The name is relative to the dialog directory: a file outside it cannot be named. The
+  // selector gives its paths absolute and clean ("conf//Dialogs/" of a configuration path
+  // ending in "/" is ".../conf/Dialogs"), and the directory is compared so.
+  std::error_code failed;
+  const std::filesystem::path made = std::filesystem::absolute(DovrelDialPath(), failed);
+  std::string root = failed ? std::string(DovrelDialPath()) : made.lexically_normal().string();
+  if (root.size() > 1 && root.back() == '/') root.pop_back();
   const std::string path = cb->path;
   if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size() + 1 || path[root.size()] != '/')
     return Pt_CONTINUE;

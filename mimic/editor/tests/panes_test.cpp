@@ -410,6 +410,30 @@ TEST_F(Panes, ALongDialogFileNameIsRefusedNotCut) {
   PtAppRemoveTimer(timer);
 }
 
+// The dialog directory as the configuration writes it (its path ending in "/", or with a "/"
+// doubled): a file chosen in the selector is named within it, as in a path written clean.
+TEST_F(Panes, ADialogFileIsChosenHoweverTheDialogDirectoryIsWritten) {
+  const std::string clean = DovrelDialPath();
+  const std::string parent = clean.substr(0, clean.rfind('/'));
+  const std::string leaf = clean.substr(clean.rfind('/') + 1);
+  const struct {
+    std::string written;
+    const char* directory;
+  } cases[] = {{clean + "/", "PlantA"}, {parent + "//" + leaf, "PlantB"}, {parent + "/./" + leaf + "/", "PlantC"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    setenv("DIALOGS", c.written.c_str(), 1);
+    DovrelPathsReset();
+    ps::SetDialFileSel(pane_);
+    ChooseDialFile(c.directory, "Pumps.dial");
+    EXPECT_EQ(std::string(Record<DialogListInfo>().file), std::string(c.directory) + "/Pumps.dial");
+    EXPECT_EQ(std::string(PtTestText(Find("DialFile"))), std::string(c.directory) + "/Pumps.dial");
+  }
+  unsetenv("DIALOGS");
+  DovrelPathsReset();
+  EXPECT_EQ(DovrelDialPath(), clean);
+}
+
 TEST_F(Panes, DialogListFileAndEditor) {
   ps::SetDialFileSel(pane_);
   EXPECT_STREQ(Record<DialogListInfo>().font, GszFont);
