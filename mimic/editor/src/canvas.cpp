@@ -459,8 +459,18 @@ int DrawEventHandler(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
 
 // ---- Modes and tools ---------------------------------------------------------------------------
 
+namespace {
+// The Tools window's mode buttons show the mode in force: a tool chosen (which draws) clears
+// Edit, else Edit stayed set while drawing and a click on it changed nothing.
+void ShowModeButtons() {
+  static const char* const kButtons[] = {"Draw", "Edit", "Dynamic"};
+  for (int i = 0; i < 3; ++i) ps::ShowState(kButtons[i], GstPS.mode == i);
+}
+}  // namespace
+
 void DrawMode() {
   GstPS.mode = PS_MODE_DRAW;
+  ShowModeButtons();
   GstPS.selected = nullptr;
   FreeAnchor();
   GstPS.edit_state = ES_NONE;
@@ -471,12 +481,14 @@ void DrawMode() {
 
 void EditMode() {
   GstPS.mode = PS_MODE_EDIT;
+  ShowModeButtons();
   ps::SetCursor(Ph_CURSOR_POINTER);
   DrawGobsForExtent(nullptr);
 }
 
 void DynamicMode() {
   GstPS.mode = PS_MODE_DYNAMIC;
+  ShowModeButtons();
   ps::SetCursor(Ph_CURSOR_FINGER);
   DrawGobsForExtent(nullptr);
 }
@@ -489,8 +501,6 @@ void SetMode(const char* key) {
     case '3': DynamicMode(); break;
     default: return;
   }
-  static const char* const kButtons[] = {"Draw", "Edit", "Dynamic"};
-  for (int i = 0; i < 3; ++i) ps::ShowState(kButtons[i], GstPS.mode == i);
 }
 
 void ArcPatch() {

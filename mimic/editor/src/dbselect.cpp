@@ -434,6 +434,9 @@ int DbSelChooseField(int field) {
   GstField.e.kind = static_cast<int16_t>(d[FieldDefImage::Kind]);
   GstField.e.offset = static_cast<int16_t>(offset);
   GstField.e.size = static_cast<int16_t>(size);
+  // Saved as the loader makes it from the same description: opened and saved again, the link
+  // is the same bytes.
+  GstField.e.flag_mask = d[FieldDefImage::FlagMask];
   GbAddingFields |= 2;
   p_GstField = &GstField;
   if (GstField.e.dyn_type >= 1 && GstField.e.dyn_type <= 199) DisplayMoreData(GstField.e.dyn_type);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -174,8 +175,13 @@ int DialSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
   DialogListInfo* d = DialList();
   if (cb == nullptr || cb->path == nullptr || cb->type != Pt_FS_FILE || d == nullptr) return Pt_CONTINUE;
-  // The name is relative to the dialog directory: a file outside it cannot be named.
-  const std::string root = DovrelDialPath();
+  // The name is relative to the dialog directory: a file outside it cannot be named. The
+  // selector gives its paths absolute and clean ("conf//Dialogs/" of a configuration path
+  // ending in "/" is ".../conf/Dialogs"), and the directory is compared so.
+  std::error_code failed;
+  const std::filesystem::path made = std::filesystem::absolute(DovrelDialPath(), failed);
+  std::string root = failed ? std::string(DovrelDialPath()) : made.lexically_normal().string();
+  if (root.size() > 1 && root.back() == '/') root.pop_back();
   const std::string path = cb->path;
   if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size() + 1 || path[root.size()] != '/')
     return Pt_CONTINUE;
@@ -411,6 +417,18 @@ int balloon_text_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
 
 void AttachAll(const ps::Cb* cbs, size_t n) { ps::Attach(ps::Pane(), cbs, n); }
 
+// Enter in a pane's field enters the field's value and stays in the dialog: a field that does
+// not act on Enter itself passed it to the dialog's default button, which applied the whole
+// link (asking to add the entry being edited) while the engineer was typing its parameters.
+int EnterStaysInTheField(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
+void KeepEnterInFields(PtWidget_t* pane) {
+  for (PtWidget_t* w = PtWidgetFamily(pane, nullptr); w != nullptr; w = PtWidgetFamily(pane, w)) {
+    const PtWidgetClassRef_t c = PtWidgetClass(w);
+    if (c == PtText || c == PtNumericInteger || c == PtNumericFloat)
+      PtAddCallback(w, Pt_CB_ACTIVATE, EnterStaysInTheField, nullptr);
+  }
+}
+
 }  // namespace
 
 namespace ps {
@@ -426,6 +444,7 @@ PtWidget_t* CreatePane(PtWidget_t* pane, const char* module) {
   if (PtWidgetIsRealized(pane)) PtRealizeWidget(made);
   DvlInitContainerText(pane);
   if (FontGetCoeff(GszFont) > 1) FontArrangeWindow(pane, GszFont, nullptr);
+  KeepEnterInFields(pane);
   return gPane = pane;
 }
 
@@ -473,9 +492,15 @@ void SetDialFileSel(PtWidget_t* pane) {
   if (!CreatePane(pane, "PxDialSel")) return;
   DialogListInfo* d = DialList();
   if (PtWidget_t* sel = Pw("DialSel")) {
+    // The selector browses the dialog directory and below only: a file above it has no name
+    // the link can hold, and was refused without a word when chosen.
+    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, DovrelDialPath(), 0);
     PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, DovrelDialPath(), 0);
     PtSetResource(sel, Pt_ARG_FS_LBL_NAME, Msg(30266).c_str(), 0);
   }
+  // The name takes no more letters than the link holds (one byte each in CP866): a longer
+  // one typed was refused only when entered, after being typed whole.
+  PtSetResource(Pw("DialFile"), Pt_ARG_MAX_LENGTH, static_cast<long>(sizeof d->file - 1), 0);
   ps::SetLabel(Pw("DialFile"), Utf8(d->file));
   if (d->font[0] == '\0') snprintf(d->font, sizeof d->font, "%s", GszFont);
   ps::SetLabel(Pw("DialTextFont"), d->font);

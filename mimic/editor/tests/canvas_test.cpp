@@ -112,6 +112,20 @@ class Canvas : public testing::Test {
     Stroke(x1, y1, x2, y2);
     return GstPS.drawing.tail;
   }
+  // A position or size typed into the Tools window's field as the user does: clicked, its text
+  // selected and typed over, and left with Enter.
+  void Type(const char* field, const std::string& text) {
+    PtWidget_t* w = PtTestFind(tools_, field);
+    ASSERT_NE(w, nullptr) << field;
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, text.c_str());
+    PtTestKey(w, Pk_Return, 0);
+  }
+  // A mode or tool chosen with its toggle in the Tools window, clicked on its box at the left
+  // end; an object selected with a real click on the canvas.
+  void Mode(const char* button) { PtTestClickAt(PtTestFind(tools_, button), 6, 8, Ph_BUTTON_SELECT, 1); }
+  void Pick(int x, int y) { PtTestClickAt(frame_, x, y, Ph_BUTTON_SELECT, 1); }
   std::vector<uint32_t> Ids() const {
     std::vector<uint32_t> ids;
     for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) ids.push_back(g->id);
@@ -489,16 +503,26 @@ TEST_F(Canvas, GroupingOrderAndStepping) {
   EXPECT_EQ(ids[2], c->id);
 }
 
+// A tool chosen (from the canvas's menu or with its button) draws, and the mode buttons say so:
+// Edit clicked next selects again. Edit stayed set while drawing, and clicked did nothing.
 TEST_F(Canvas, SizeEntries) {
   Gob* a = DrawBox('R', 10, 10, 50, 40);
-  SetMode("2");
-  Click(20, 20);
-  Width("100");
+  EXPECT_TRUE(PtTestIsSet(PtTestFind(tools_, "Draw")));
+  EXPECT_FALSE(PtTestIsSet(PtTestFind(tools_, "Edit")));
+  Mode("Edit");
+  EXPECT_EQ(+GstPS.mode, PS_MODE_EDIT);
+  Mode("Circle");
+  EXPECT_EQ(+GstPS.mode, PS_MODE_DRAW);
+  EXPECT_FALSE(PtTestIsSet(PtTestFind(tools_, "Edit")));
+  Mode("Edit");
+  Pick(20, 20);
+  ASSERT_EQ(+GstPS.selected, a);
+  Type("W", "100");
   EXPECT_EQ(GobBox(a)->x2 - GobBox(a)->x1 + 1, 100);
   EXPECT_EQ(W, 100);
-  XPos("200");
+  Type("X", "200");
   EXPECT_EQ(GobBox(a)->x1, 200);
-  YPos(" 30 ");
+  Type("Y", " 30 ");
   EXPECT_EQ(GobBox(a)->y1, 30);
 }
 
@@ -523,13 +547,8 @@ TEST_F(Canvas, SizesReadOutAreTheSizesTyped) {
     SetGobExtent(g);
     AddGobToDrawing(g, &GstPS.drawing);
   }
-  SetMode("2");
-  auto enter = [&](const char* field, const std::string& text) {
-    PtWidget_t* w = PtTestFind(tools_, field);
-    PtTestClick(w);
-    PtTestKey(w, 'a', Pk_KM_Ctrl);
-    PtTestType(w, (text + "\n").c_str());
-  };
+  Mode("Edit");
+  auto enter = [&](const char* field, const std::string& text) { Type(field, text); };
   auto shown = [&](const char* field) { return atoi(PtTestText(PtTestFind(tools_, field))); };
   struct Case {
     const char* what;
@@ -544,7 +563,7 @@ TEST_F(Canvas, SizesReadOutAreTheSizesTyped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Click(c.click.x, c.click.y);
+    Pick(c.click.x, c.click.y);
     ASSERT_EQ(+GstPS.selected, c.gob);
     const PhRect_t before = c.gob->extent;
     const int w = shown("W"), h = shown("H");
@@ -555,13 +574,13 @@ TEST_F(Canvas, SizesReadOutAreTheSizesTyped) {
     EXPECT_EQ(c.gob->extent.lr.x, before.lr.x);
     EXPECT_EQ(c.gob->extent.lr.y, before.lr.y);
     enter("W", std::to_string(w + 40));
-    Click(c.click.x, c.click.y);
+    Pick(c.click.x, c.click.y);
     EXPECT_NEAR(shown("W"), w + 40, 1);
     EXPECT_NEAR(spans(c.gob), w + 40, 1);
   }
 
   // A line width past what an object keeps is not kept wrapped (70000 as 4464).
-  Click(20, 20);
+  Pick(20, 20);
   PtWidget_t* width = PtTestFind(tools_, "LineThickness");
   PtTestClick(width);
   PtTestKey(width, 'a', Pk_KM_Ctrl);
@@ -621,27 +640,27 @@ TEST_F(Canvas, ABarDrawnHasItsScaleAlongItsHeight) {
 // "12,5" would move the object to 12 and "abc" to 0.
 TEST_F(Canvas, ATypedPositionOrSizeThatIsNoPixelIsRefused) {
   Gob* a = DrawBox('R', 10, 10, 50, 40);
-  SetMode("2");
-  Click(20, 20);
-  XPos("200");
-  Width("100");
+  Mode("Edit");
+  Pick(20, 20);
+  ASSERT_EQ(+GstPS.selected, a);
+  Type("X", "200");
+  Type("W", "100");
   struct Case {
-    void (*entry)(const char*);
     const char* field;
     const char* typed;
-  } cases[] = {{XPos, "X", "12,5"}, {XPos, "X", "abc"}, {XPos, "X", "70000"},
-               {YPos, "Y", "7.5"},  {Width, "W", "12,5"}, {Width, "W", "0"},
-               {Height, "H", "70000"}, {Height, "H", "1e2"},
+  } cases[] = {{"X", "12,5"}, {"X", "abc"}, {"X", "70000"},
+               {"Y", "7.5"},  {"W", "12,5"}, {"W", "0"},
+               {"H", "70000"}, {"H", "1e2"},
                // past the drawing's last coordinate from the box's corner: it would wrap
-               {Width, "W", "40000"}, {Height, "H", "32760"},
+               {"W", "40000"}, {"H", "32760"},
                // a box 100 wide put where its far side would pass the last coordinate
-               {XPos, "X", "32700"}, {YPos, "Y", "32750"}};
+               {"X", "32700"}, {"Y", "32750"}};
   const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     const GobBoxData box = *GobBox(a);
     gBoxes.clear();
-    c.entry(c.typed);
+    Type(c.field, c.typed);
     EXPECT_EQ(GobBox(a)->x1, box.x1);
     EXPECT_EQ(GobBox(a)->y1, box.y1);
     EXPECT_EQ(GobBox(a)->x2, box.x2);

@@ -301,21 +301,16 @@ TEST_F(Files, DetailsToTheIndexRecord) {
   GstPS.mimic_edit = MimicRec{};
   PtWidget_t* w = OpenMimicDet();
   ASSERT_NE(w, nullptr);
+  // Typed as the user types: the field clicked, its text selected and typed over, left with Tab.
   auto type = [&](const char* name, const char* text) {
     PtWidget_t* f = ApGetWidgetPtr(w, name);
     ASSERT_NE(f, nullptr) << name;
-    PtTextCallback_t cb{};
-    cb.text = text;
-    PtCallbackInfo_t info{};
-    info.cbdata = &cb;
-    PtInvokeCallbackList(f, Pt_CB_TEXT_CHANGED, &info);
+    PtTestClick(f);
+    PtTestKey(f, 'a', Pk_KM_Ctrl);
+    PtTestType(f, text);
+    PtTestKey(f, Pk_Tab, 0);
   };
-  auto number = [&](const char* name, long value) {
-    PtNumericIntegerCallback_t cb{value};
-    PtCallbackInfo_t info{};
-    info.cbdata = &cb;
-    PtInvokeCallbackList(ApGetWidgetPtr(w, name), Pt_CB_NUMERIC_CHANGED, &info);
-  };
+  auto number = [&](const char* name, long value) { type(name, std::to_string(value).c_str()); };
   auto press = [&](const char* name) { PtTestClickAt(ApGetWidgetPtr(w, name), 6, 8, Ph_BUTTON_SELECT, 1); };
   type("MimicName", "Boiler2");
   type("MenuNameAndTitle", "Котельная 2");
@@ -340,19 +335,23 @@ TEST_F(Files, DetailsToTheIndexRecord) {
   EXPECT_EQ(At<uint32_t>(rec, 164), 0x8008u);
 }
 
-// The drawing's size and the window offsets are 16-bit: a number typed past their range is held
-// at its end, not wrapped into another size or offset (a width of 70000 would be 4464, 40000
-// a negative width).
+// The drawing's size and the window offsets are 16-bit: a number typed past their range is not
+// taken past its end, never wrapped into another size or offset (a width of 70000 would be
+// 4464, 40000 a negative width), and the field shows the number kept.
 TEST_F(Files, DetailsSizesAndOffsetsStayWithinTheirRange) {
   GstPS.mimic_edit = MimicRec{};
   std::snprintf(GstPS.mimic_edit.name, sizeof GstPS.mimic_edit.name, "Wide");
   PtWidget_t* w = OpenMimicDet();
   ASSERT_NE(w, nullptr);
+  // Typed as the user types: the field clicked, its number selected and typed over, left with
+  // Tab.
   auto number = [&](const char* name, long value) {
-    PtNumericIntegerCallback_t cb{value};
-    PtCallbackInfo_t info{};
-    info.cbdata = &cb;
-    PtInvokeCallbackList(ApGetWidgetPtr(w, name), Pt_CB_NUMERIC_CHANGED, &info);
+    PtWidget_t* f = ApGetWidgetPtr(w, name);
+    ASSERT_NE(f, nullptr) << name;
+    PtTestClick(f);
+    PtTestKey(f, 'a', Pk_KM_Ctrl);
+    PtTestType(f, std::to_string(value).c_str());
+    PtTestKey(f, Pk_Tab, 0);
   };
   // What the operator can type: the offsets end where the record's numbers end, the size where
   // a drawing is read back (kGobFileMinimumSize to kGobFileMaximumSize).
@@ -365,9 +364,11 @@ TEST_F(Files, DetailsSizesAndOffsetsStayWithinTheirRange) {
     const char* field;
     long typed;
     int kept;
-  } cases[] = {{"PicWidth", 70000, kGobFileMaximumSize}, {"PicHeight", 40000, kGobFileMaximumSize},
-               {"PicWidth", -5, kGobFileMinimumSize},
-               {"XOffset", -40000, -32768}, {"YOffset", 65536, 32767}, {"XOffset", -40, -40}};
+  } cases[] = {// a digit past the range is not taken as it is typed: the field keeps what it shows
+               {"PicWidth", 70000, 7000}, {"PicHeight", 40000, 4000},
+               // a size below the smallest (no minus sign taken) leaves the size as it was
+               {"PicWidth", -5, 7000},
+               {"XOffset", -40000, -4000}, {"YOffset", 65536, 6553}, {"XOffset", -40, -40}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     number(c.field, c.typed);
@@ -376,6 +377,7 @@ TEST_F(Files, DetailsSizesAndOffsetsStayWithinTheirRange) {
                                       : (c.field[0] == 'X' ? GstPS.mimic_edit.xOffset
                                                            : GstPS.mimic_edit.yOffset);
     EXPECT_EQ(static_cast<int16_t>(now), c.kept);
+    EXPECT_EQ(PtGetLong(ApGetWidgetPtr(w, c.field), Pt_ARG_NUMERIC_VALUE), c.kept);
   }
   PtTestClickAt(ApGetWidgetPtr(w, "Cancel"), 6, 8, Ph_BUTTON_SELECT, 1);
   CloseMimicDet();

@@ -3,9 +3,12 @@
 // driven through its widgets, and the entry's record read back.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -38,28 +41,29 @@ PtWidget_t* Find(const char* name) {
 void Press(const char* name) {
   if (PtWidget_t* w = Find(name)) PtTestClickAt(w, 6, 8, Ph_BUTTON_SELECT, 1);
 }
+// A button clicked.
 void Activate(PtWidget_t* w) {
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(w, Pt_CB_ACTIVATE, &info);
+  ASSERT_NE(w, nullptr);
+  PtTestClick(w);
 }
-void Number(const char* name, long value) {
-  PtNumericIntegerCallback_t cb{value};
-  PtCallbackInfo_t info{};
-  info.cbdata = &cb;
-  if (PtWidget_t* w = Find(name)) PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
-}
-void Float(const char* name, double value) {
-  PtNumericFloatCallback_t cb{value};
-  PtCallbackInfo_t info{};
-  info.cbdata = &cb;
-  if (PtWidget_t* w = Find(name)) PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
-}
-// Text typed into a field and entered.
+// Text typed into a field as the user types it: the field clicked, its text selected and typed
+// over (or deleted), and left with Enter.
 void Enter(const char* name, const char* text) {
   PtWidget_t* w = Find(name);
   if (w == nullptr) return;
-  PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
-  Activate(w);
+  PtTestClick(w);
+  PtTestKey(w, 'a', Pk_KM_Ctrl);
+  if (*text != '\0') PtTestType(w, text);
+  else PtTestKey(w, Pk_BackSpace, 0);
+  PtTestKey(w, Pk_Return, 0);
+}
+void Number(const char* name, long value) { Enter(name, std::to_string(value).c_str()); }
+// A real number typed with the point, as short as it reads whole.
+void Float(const char* name, double value) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text - 1, value);
+  *end.ptr = '\0';
+  Enter(name, text);
 }
 bool Enabled(const char* name) {
   return !(PtGetLong(Find(name), Pt_ARG_FLAGS) & (Pt_BLOCKED | Pt_GHOST));
@@ -71,6 +75,29 @@ std::vector<std::string> Items(const char* name) {
   std::vector<std::string> out;
   for (long i = 0; arg.value != 0 && i < arg.len; ++i) out.emplace_back(reinterpret_cast<const char**>(arg.value)[i]);
   return out;
+}
+
+// A dialog file chosen in the pane's file selector as the user does: its directory opened with a
+// double click from the dialog directory (the selector shows directories first, each one
+// alone in the tests' tree), then the file, the one file there, clicked.
+void ChooseDialFile(const std::string& directory, const std::string& file) {
+  const std::string root = DovrelDialPath();
+  mkdir(root.c_str(), 0777);
+  mkdir((root + "/" + directory).c_str(), 0777);
+  std::ofstream(root + "/" + directory + "/" + file) << "dialog\n";
+  PtWidget_t* sel = Find("DialSel");
+  if (sel == nullptr) return;
+  PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, root.c_str(), 0);  // the directory as it now is
+  std::vector<std::string> directories;
+  if (DIR* d = opendir(root.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_type == DT_DIR && e->d_name[0] != '.') directories.emplace_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(directories.begin(), directories.end());
+  const auto at = std::find(directories.begin(), directories.end(), directory) - directories.begin();
+  PtTestSelectClicks(sel, static_cast<int>(at) + 1, 2);
+  PtTestSelectClicks(sel, 2, 1);  // after ".."
 }
 
 // A window with a pane, and the field entry the pane edits.
@@ -352,8 +379,10 @@ TEST_F(Panes, RealFieldsKeepWhatTheirRecordHolds) {
   }
 }
 
-// A dialog file's name longer than the link's 48 bytes, typed or chosen, is refused with a box
-// and the name kept; cut, it would name another file. The limit counts CP866 letters.
+// A dialog file's name longer than the link's 48 bytes is never cut unseen: the field takes no
+// letter past the 48th as it is typed (and shows the name the link keeps), and a file chosen in
+// the selector with a longer name is refused with a box, the name kept. The limit counts CP866
+// letters.
 TEST_F(Panes, ALongDialogFileNameIsRefusedNotCut) {
   ps::SetDialFileSel(pane_);
   Enter("DialFile", "Plant/Pumps.dial");
@@ -361,43 +390,59 @@ TEST_F(Panes, ALongDialogFileNameIsRefusedNotCut) {
   const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
   const std::string too_long = "Plant/" + std::string(40, 'p') + ".dial";  // 51 bytes
   Enter("DialFile", too_long.c_str());
+  EXPECT_EQ(PtTestText(Find("DialFile")), too_long.substr(0, 48));
+  EXPECT_EQ(Record<DialogListInfo>().file, too_long.substr(0, 48));
+  EXPECT_TRUE(gBoxes.empty());
+  Enter("DialFile", "Plant/Pumps.dial");
+  ChooseDialFile("Plants", std::string(40, 'p') + ".dial");  // 52 bytes
   EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
-  EXPECT_STREQ(PtTestText(Find("DialFile")), "Plant/Pumps.dial");
   ASSERT_EQ(gBoxes.size(), 1u);
   // The name and its limit (the installation's text, or the number and its arguments).
-  EXPECT_NE(gBoxes[0].find(too_long), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find("Plants/" + std::string(40, 'p') + ".dial"), std::string::npos) << gBoxes[0];
   EXPECT_NE(gBoxes[0].find(" 48"), std::string::npos) << gBoxes[0];
-  const std::string path = std::string(DovrelDialPath()) + "/" + too_long;
-  PtFileSelCallback_t cb{path.c_str(), 0, Pt_FS_FILE};
-  PtCallbackInfo_t info{};
-  info.cbdata = &cb;
-  PtInvokeCallbackList(Find("DialSel"), Pt_CB_FS_SELECTION, &info);
-  EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
-  EXPECT_EQ(gBoxes.size(), 2u);
   // Cyrillic names of 86 bytes of UTF-8 are 46 letters in CP866: taken whole.
   std::string cyrillic = "Котлы/";
   for (int i = 0; i < 35; ++i) cyrillic += "ж";
   cyrillic += ".dial";
   Enter("DialFile", cyrillic.c_str());
   EXPECT_EQ(std::string(Record<DialogListInfo>().file), Utf8ToCp866(cyrillic.c_str()));
-  EXPECT_EQ(gBoxes.size(), 2u);
+  EXPECT_EQ(gBoxes.size(), 1u);
   PtAppRemoveTimer(timer);
+}
+
+// The dialog directory as the configuration writes it (its path ending in "/", or with a "/"
+// doubled): a file chosen in the selector is named within it, as in a path written clean.
+TEST_F(Panes, ADialogFileIsChosenHoweverTheDialogDirectoryIsWritten) {
+  const std::string clean = DovrelDialPath();
+  const std::string parent = clean.substr(0, clean.rfind('/'));
+  const std::string leaf = clean.substr(clean.rfind('/') + 1);
+  const struct {
+    std::string written;
+    const char* directory;
+  } cases[] = {{clean + "/", "PlantA"}, {parent + "//" + leaf, "PlantB"}, {parent + "/./" + leaf + "/", "PlantC"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    setenv("DIALOGS", c.written.c_str(), 1);
+    DovrelPathsReset();
+    ps::SetDialFileSel(pane_);
+    ChooseDialFile(c.directory, "Pumps.dial");
+    EXPECT_EQ(std::string(Record<DialogListInfo>().file), std::string(c.directory) + "/Pumps.dial");
+    EXPECT_EQ(std::string(PtTestText(Find("DialFile"))), std::string(c.directory) + "/Pumps.dial");
+  }
+  unsetenv("DIALOGS");
+  DovrelPathsReset();
+  EXPECT_EQ(DovrelDialPath(), clean);
 }
 
 TEST_F(Panes, DialogListFileAndEditor) {
   ps::SetDialFileSel(pane_);
   EXPECT_STREQ(Record<DialogListInfo>().font, GszFont);
   // A file chosen in a sub-directory keeps the sub-directory in its name.
-  const std::string path = std::string(DovrelDialPath()) + "/Plant/Pumps.dial";
-  PtFileSelCallback_t cb{path.c_str(), 0, Pt_FS_FILE};
-  PtCallbackInfo_t info{};
-  info.cbdata = &cb;
-  PtInvokeCallbackList(Find("DialSel"), Pt_CB_FS_SELECTION, &info);
+  ChooseDialFile("Plant", "Pumps.dial");
   EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
-  const std::string outside = "/elsewhere/Other.dial";
-  cb.path = outside.c_str();
-  PtInvokeCallbackList(Find("DialSel"), Pt_CB_FS_SELECTION, &info);
-  EXPECT_STREQ(Record<DialogListInfo>().file, "Plant/Pumps.dial");
+  EXPECT_STREQ(PtTestText(Find("DialFile")), "Plant/Pumps.dial");
+  // The selector keeps to the dialog directory: no file outside it can be chosen there, and a
+  // name typed leading out of it is refused below.
   // Typed, a name is taken only inside the dialog directory; a refused one shows the kept name.
   for (const char* bad : {"/etc/passwd", "../Other.dial", "Plant/../../x.dial", "a//b", ""}) {
     Enter("DialFile", bad);
@@ -645,8 +690,7 @@ class ImageDialog : public testing::Test {
   }
   void Click(const char* name) { PtTestClickAt(ApGetWidgetPtr(window_, name), 6, 8, Ph_BUTTON_SELECT, 1); }
   int Apply() {
-    PtCallbackInfo_t info{};
-    PtInvokeCallbackList(ApGetWidgetPtr(window_, "ImageApply"), Pt_CB_ACTIVATE, &info);
+    PtTestClick(ApGetWidgetPtr(window_, "ImageApply"));
     return GstPS.dialog_result;
   }
   Gob* gob_ = nullptr;
@@ -689,8 +733,7 @@ TEST_F(ImageDialog, StoredOneOpensAsDynamicLeftTop) {
   EXPECT_FALSE(PtGetLong(ApGetWidgetPtr(window_, "ImageRot1"), Pt_ARG_FLAGS) & Pt_BLOCKED);
   EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(window_, "ImageLeft")));
   EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(window_, "ImageTop")));
-  PtCallbackInfo_t info{};
-  PtInvokeCallbackList(ApGetWidgetPtr(window_, "ImageCancel"), Pt_CB_ACTIVATE, &info);
+  PtTestClick(ApGetWidgetPtr(window_, "ImageCancel"));
   EXPECT_EQ(+GstPS.dialog_result, -1);
 }
 

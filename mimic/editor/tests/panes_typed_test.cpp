@@ -1,0 +1,452 @@
+// The parameter panes of the database link dialog as the engineer fills them, against the demo
+// plant's server: an object of a kind clicked on the canvas in the Links mode, the link dialog
+// opened from its menu, a dynamics and a field chosen from their menus, every field of the pane
+// typed (at its maximum, minimum and middle, left with Tab or Enter), the entry added and the
+// link applied with the dialog's buttons, the mimic saved from the File menu, opened again from
+// it and the link's entry chosen again in a new dialog: the pane shows what was typed, the
+// viewer's loader reads the entry the editor saved, and saved again unchanged no byte changes.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/codepage.h"
+#include "client/faultlog.h"
+#include "demo/testing/demo_server.h"
+#include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
+#include "mimic/objects/dynamix.h"
+#include "mimic/objects/gauges.h"
+#include "mimic/objects/tests/gob_fixture.h"
+#include "platform/gui/events.h"
+#include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
+#include "platform/testsupport/testsupport.h"
+#include "suite/dvlpaths.h"
+
+namespace ps {
+void ForgetWindows();
+}
+
+namespace ts = dovrel::test;
+using gobtest::Arc;
+using gobtest::Box;
+using gobtest::Poly;
+using gobtest::Text;
+
+namespace {
+
+// ---- the engineer: steps taken in turn as what each waits for comes up ----------------------
+
+struct Step {
+  std::string what;
+  std::function<bool()> ready;  // none: at once
+  std::function<void()> act;
+  bool opens = true;  // the act may open a dialog or menu, whose steps follow within it
+};
+std::deque<Step> gSteps;
+std::vector<std::string> gBoxes;  // the texts of the message boxes answered (first button)
+PtWidget_t* gFrame = nullptr;
+PtWidget_t* gTools = nullptr;
+
+std::string Trimmed(const char* text) {
+  std::string t = text != nullptr ? text : "";
+  t.erase(0, t.find_first_not_of(' '));
+  t.erase(t.find_last_not_of(' ') + 1);
+  return t;
+}
+
+PtWidget_t* Window(const char* widget) {
+  PtWidget_t* w = PtTestFind(nullptr, widget);
+  return w != nullptr ? PtGetWindow(w) : nullptr;
+}
+
+PtWidget_t* ShownMenu() {
+  for (PtWidget_t* root : {gTools, gFrame, Window("DBSApply"), Window("DynTree")})
+    for (PtWidget_t* w = PtWidgetFamily(root, nullptr); root && w; w = PtWidgetFamily(root, w))
+      if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) return w;
+  return nullptr;
+}
+
+// Each step runs as soon as it is ready; a step that opens a modal dialog returns when the
+// dialog ends, and the steps after it run meanwhile (the timer comes again within the dialog).
+bool gBusy = false;  // a step that opens no dialog is running: the next ones wait for its end
+// Since when the first step has not been ready (none: it was ready at the last look).
+std::chrono::steady_clock::time_point gWaitingSince{};
+int Operate(void*, unsigned) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
+    PtWidget_t* window = PtGetWindow(message);
+    ApSetName(message, "");
+    gBoxes.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(window, "btn1"));
+    return Pt_CONTINUE;
+  }
+  if (gBusy) return Pt_CONTINUE;
+  if (gSteps.empty()) return Pt_CONTINUE;
+  if (gSteps.front().ready && !gSteps.front().ready()) {
+    // What never comes up fails the test, and whatever is up is closed as the engineer would.
+    const auto now = std::chrono::steady_clock::now();
+    if (gWaitingSince == std::chrono::steady_clock::time_point{}) gWaitingSince = now;
+    if (now - gWaitingSince < std::chrono::seconds(10)) return Pt_CONTINUE;
+    ADD_FAILURE() << "never ready: " << gSteps.front().what;
+    gSteps.clear();
+    gWaitingSince = {};
+    if (PtWidget_t* menu = ShownMenu()) PtTestKey(menu, Pk_Escape, 0);
+    for (const char* close : {"DBSCancel", "DynClose"})
+      if (PtWidget_t* w = PtTestFind(nullptr, close); w != nullptr && PtTestIsVisible(w)) PtTestClick(w);
+    return Pt_CONTINUE;
+  }
+  gWaitingSince = {};
+  Step step = gSteps.front();
+  gSteps.pop_front();
+  gBusy = !step.opens;
+  step.act();
+  gBusy = false;
+  return Pt_CONTINUE;
+}
+
+void Then(const std::string& what, std::function<bool()> ready, std::function<void()> act, bool opens = true) {
+  gSteps.push_back({what, std::move(ready), std::move(act), opens});
+}
+// The item of the menu that comes up, by its text ("" the first item).
+void Choose(const std::string& item) {
+  Then("menu " + item, [] { return ShownMenu() != nullptr; }, [item] {
+    PtWidget_t* menu = ShownMenu();
+    for (PtWidget_t* w = PtWidgetFamily(menu, nullptr); w; w = PtWidgetFamily(menu, w))
+      if (PtWidgetClass(w) == PtLabel &&
+          (item.empty() ? !Trimmed(PtGetString(w, Pt_ARG_TEXT_STRING)).empty()
+                        : item == Trimmed(PtGetString(w, Pt_ARG_TEXT_STRING)))) {
+        PtTestClick(w);
+        return;
+      }
+    std::string items;
+    for (PtWidget_t* w = PtWidgetFamily(menu, nullptr); w; w = PtWidgetFamily(menu, w))
+      if (PtWidgetClass(w) == PtLabel) items += " «" + Trimmed(PtGetString(w, Pt_ARG_TEXT_STRING)) + "»";
+    ADD_FAILURE() << "no menu item " << item << " among" << items;
+    PtTestKey(menu, Pk_Escape, 0);
+  });
+}
+// A widget of a window that is up clicked once it takes the click: a button enabled by the
+// choice in a menu is clicked after the menu is gone and the choice is made.
+void ClickWhenUp(const char* name) {
+  Then(std::string("click ") + name, [name] {
+    PtWidget_t* w = PtTestFind(nullptr, name);
+    return w != nullptr && PtTestIsVisible(w) && !(PtGetLong(w, Pt_ARG_FLAGS) & (Pt_BLOCKED | Pt_GHOST)) &&
+           ShownMenu() == nullptr;
+  }, [name] { PtTestClick(PtTestFind(nullptr, name)); });
+}
+bool Done(int msec = 20000) { return PtTestWaitUntil([] { return gSteps.empty(); }, msec); }
+
+// ---- the cases ----------------------------------------------------------------------------------
+
+struct Case {
+  int dyn_type;
+  const char* dynamics;  // its item in the dynamics menu (the installation's table)
+  int object;            // the kind of object clicked
+};
+// Every pane, on objects of every kind the panes are offered for (the picture object, whose
+// pane is the animation list of library symbols, is driven in panes_test).
+const Case kCases[] = {
+    {4, "Движение по X", GT_Rect},          {5, "Движение по Y", GT_Line},
+    {9, "Скрыть", GT_Ellipse},              {80, "Выбор из списка", GT_Bar},
+    {81, "Ввод числа", GT_Dial},            {83, "Увеличение", GT_Arc},
+    {84, "Уменьшение", GT_Poly},            {85, "Текст подсказки", GT_Bevel},
+    {86, "Показ подсказок", GT_Pipe},       {87, "Заданное значение", GT_Bezier},
+    {8, "Текст сообщения", GT_Text},        {83, "Увеличение", GT_Chord},
+    {81, "Ввод числа", GT_Pie},             {25, "Текст по диапазону", GT_Text},
+    {100, "Заливка по диапазону", GT_Pie},  {101, "Линия по диапазону", GT_Chord},
+};
+
+class TypedPanes : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    PtInit("PanelSmith");
+    tree_ = new ts::TempDir;
+    server_ = new DemoServer;
+    error_ = server_->Start(DOVREL_SOURCE_DIR, tree_->path());
+    if (!error_.empty()) return;
+    mkdir((tree_->path() + "/conf/Pictures").c_str(), 0777);
+    DovrelPathsReset();
+    snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
+    // The editor runs from the installation's bin: its menus and table in ../Dial.
+    run_ = new ts::TempDir;
+    mkdir((*run_ / "bin").c_str(), 0755);
+    symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (*run_ / "Dial").c_str());
+    getcwd(cwd_, sizeof cwd_);
+    chdir((*run_ / "bin").c_str());
+    program_ = GszAppName;
+    GszAppName = "PanelSmith";
+    LoadDynToGobData();
+  }
+  static void TearDownTestSuite() {
+    if (program_ != nullptr) GszAppName = program_;
+    if (cwd_[0] != '\0') chdir(cwd_);
+    if (server_ != nullptr) server_->Stop();
+    delete server_;
+    delete run_;
+    delete tree_;
+  }
+  void SetUp() override {
+    if (!error_.empty()) GTEST_SKIP() << error_;
+    FreeDrawing();
+    FreeDynamix(&GstPS.links);
+    GstPS.mimic = MimicRec{};
+    gFrame = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+    gTools = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
+    ASSERT_NE(gFrame, nullptr);
+    ASSERT_NE(gTools, nullptr);
+    gSteps.clear();
+    gWaitingSince = {};
+    gBoxes.clear();
+    // The engineer's next step is looked for at every millisecond: each step waits for what it
+    // needs to be up, not for a tick.
+    timer_ = PtAppAddTimer(1, 1, Operate, nullptr);
+    GPanelSmithAccessLevel = [] { return 200; };
+  }
+  void TearDown() override {
+    GPanelSmithAccessLevel = CurrentAccessLevelAM;
+    PtAppRemoveTimer(timer_);
+    FreeDynamix(&GstPS.links);
+    FreeDrawing();
+    GstLastDynRec = GstDynRec = DynRec{};
+    for (PtWidget_t* w : {gTools, gFrame})
+      if (w != nullptr && PtWidgetIsAlive(w)) PtDestroyWidget(w);
+    gTools = gFrame = nullptr;
+    ps::ForgetWindows();
+  }
+
+  // A mimic of one object of the kind, saved under the name; the point that clicks it.
+  PhPoint_t NewMimicWith(int kind, const char* name) {
+    Gob* gob = nullptr;
+    switch (kind) {
+      case GT_Line: case GT_Rect: case GT_Ellipse: case GT_Bevel:
+        gob = Box(kind, 100, 100, 200, 160, kind == GT_Bevel ? 4 : 1);
+        break;
+      case GT_Bar:
+        gob = Box(GT_Bar, 100, 100, 130, 260);
+        gob->scale = AllocSegmentedScaleInfo();
+        DvlInitialiseBar(GobBar(gob));
+        break;
+      case GT_Poly: case GT_Pipe: case GT_Bezier:
+        gob = Poly(kind, {{100, 100}, {200, 100}, {200, 160}, {100, 160}}, kind == GT_Pipe ? 4 : 1);
+        break;
+      case GT_Arc: case GT_Chord: case GT_Pie:
+        gob = Arc(kind, {150, 150}, {200, 150}, {150, 100});
+        break;
+      case GT_Dial:
+        gob = Arc(GT_Dial, {150, 150}, {110, 190}, {190, 190});
+        gob->scale = AllocSegmentedScaleInfo();
+        DvlInitialiseDial(GobDial(gob));
+        break;
+      case GT_Text:
+        gob = Text("Pump", 100, 100);
+        break;
+      default:
+        break;
+    }
+    if (gob == nullptr) return {};
+    GobColours(gob)->fill = 0xFFFF00;
+    gob->id = ++GstPS.last_id;
+    SetGobExtent(gob);
+    AddGobToDrawing(gob, &GstPS.drawing);
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "%s", name);
+    EXPECT_EQ(SaveDynamix(nullptr, nullptr), 1);
+    // Where the click finds it: on its outline, where every kind is hit.
+    PhPoint_t at{};
+    switch (kind) {
+      case GT_Arc: case GT_Chord: case GT_Pie: at = {200, 150}; break;
+      case GT_Dial: at = {150, 150}; break;
+      case GT_Text: at = {static_cast<short>(gob->extent.ul.x + 2), static_cast<short>(gob->extent.ul.y + 2)}; break;
+      case GT_Bar: at = {115, 180}; break;
+      default: at = {100, 130}; break;
+    }
+    EXPECT_EQ(FindGobAt(at.x, at.y), gob) << kind;
+    return at;
+  }
+  // The files of the mimic directory and their bytes.
+  static std::map<std::string, std::string> Files() {
+    std::map<std::string, std::string> out;
+    const std::string dir = std::string(DovrelPictPath());
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') out[e->d_name] = PtTestFileBytes((dir + "/" + e->d_name).c_str());
+      closedir(d);
+    }
+    return out;
+  }
+  // A File menu item chosen, then the items of the menus it brings up.
+  void File(const char* item, const std::vector<std::string>& then = {}) {
+    Choose(item);
+    for (const std::string& next : then) Choose(next);
+    PtTestClick(PtTestFind(gTools, "MFile"));
+  }
+  // The Links mode, chosen with its button.
+  void LinksMode() {
+    PtTestClickAt(PtTestFind(gTools, "Dynamic"), 6, 8, Ph_BUTTON_SELECT, 1);
+    ASSERT_EQ(+GstPS.mode, PS_MODE_DYNAMIC);
+  }
+
+  static ts::TempDir* tree_;
+  static ts::TempDir* run_;
+  static DemoServer* server_;
+  static std::string error_;
+  static char cwd_[4096];
+  static const char* program_;
+  unsigned timer_ = 0;
+};
+ts::TempDir* TypedPanes::tree_ = nullptr;
+ts::TempDir* TypedPanes::run_ = nullptr;
+DemoServer* TypedPanes::server_ = nullptr;
+std::string TypedPanes::error_;
+char TypedPanes::cwd_[4096] = {};
+const char* TypedPanes::program_ = nullptr;
+
+TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
+  const PtTestChoice kChoices[] = {PtTestMaximum, PtTestMinimum, PtTestMiddle};
+  int n = 0;
+  for (const Case& c : kCases) {
+    for (PtTestChoice choice : kChoices) {
+      const bool enter = (n++ % 2) == 1;
+      SCOPED_TRACE(std::string(c.dynamics) + " on object type " + std::to_string(c.object) + ", choice " +
+                   std::to_string(choice) + (enter ? ", Enter" : ", Tab"));
+      FreeDrawing();
+      FreeDynamix(&GstPS.links);
+      GstPS.mimic = MimicRec{};
+      const std::string name = "Panes" + std::to_string(n);
+      const PhPoint_t at = NewMimicWith(c.object, name.c_str());
+      const uint32_t id = GstPS.drawing.tail->id;
+      // The mimic opened from the File menu as the engineer finds it. (A bar or dial made and
+      // saved at once holds the value it was drawn with, 25 or 50, which the loader sets to
+      // the gauge's minimum: its first reopening and saving changes that value's bytes.)
+      File("Открыть", {name});
+      ASSERT_TRUE(Done());
+      ASSERT_STREQ(GstPS.mimic.name, name.c_str());
+      // The last link made is the template of the next: the boiler's outlet temperature.
+      GstLastDynRec = DynRec{};
+      auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
+      snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
+      snprintf(last->group, sizeof last->group, "BOILER");
+      snprintf(last->record, sizeof last->record, "TEMP_OUT");
+      last->record_type = 1;
+      LinksMode();
+
+      // The link made: the dialog from the object's menu, the dynamics and the field from theirs.
+      std::vector<PtTestField> typed;
+      std::vector<std::string> unraised;
+      Choose("Связь с базой данных");
+      ClickWhenUp("TypeSelect");
+      Choose(c.dynamics);
+      ClickWhenUp("FldType");
+      Choose("");
+      Then("fill", [] { return ps::Pane() != nullptr && PtWidgetFamily(ps::Pane(), nullptr) != nullptr; }, [&] {
+        unraised = PtTestUnraisedCallbacks(ps::Pane());
+        PtTestFillOptions options;
+        options.choice = choice;
+        options.enter = enter;
+        // A canned value for a numeric field is a number: a text is refused in words. The
+        // number is typed into it, as the record keeps it, the rest by the walk.
+        PtWidget_t* canned = ps::PaneWidget("CVText");
+        // A range list is filled by its Add button with the range typed: the list itself is
+        // chosen from when the link is edited again.
+        PtWidget_t* lists[] = {ps::PaneWidget("RangeList"), ps::PaneWidget("RangeListText")};
+        options.skip = [canned, lists](PtWidget_t* w) {
+          return w == canned || (w != nullptr && (w == lists[0] || w == lists[1]));
+        };
+        typed = PtTestFillFields(ps::Pane(), options);
+        if (canned != nullptr) {
+          PtTestClick(canned);
+          PtTestKey(canned, 'a', Pk_KM_Ctrl);
+          PtTestType(canned, "-1234,5");
+          PtTestKey(canned, enter ? Pk_Return : Pk_Tab, 0);
+          typed.push_back({"CVText", "text", "-1234.500000000", 0});
+        }
+        for (const char* add : {"AddRangeToList", "AddRangeToListT"})
+          if (PtWidget_t* w = ps::PaneWidget(add)) PtTestClick(w);
+        // A balloon's alignments, the balloons' text source and a range's colour or gradient are
+        // groups of exclusive choices: each one set clears the others of its group, so the
+        // choice expected is the group's last one set.
+        for (PtTestField& f : typed)
+          for (const char* exclusive : {"BLeft", "BRight", "BCenter", "BTop", "BBottom", "BMiddle",
+                                        "UseCustText", "UseRecName", "UseDynText", "tg_color",
+                                        "tg_gradient"})
+            if (f.key == exclusive) f.typed = PtTestIsSet(ps::PaneWidget(exclusive)) ? "1" : "0";
+      }, false);
+      ClickWhenUp("FieldAdd");
+      ClickWhenUp("DBSApply");
+      PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+      PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+      ASSERT_TRUE(Done()) << gSteps.front().what;
+      EXPECT_TRUE(unraised.empty()) << PtTestJoin(unraised);
+      EXPECT_FALSE(typed.empty());
+      DynLinkNode* node = FindGobInDynRecList(GstPS.links, id);
+      ASSERT_NE(node, nullptr);
+      ASSERT_NE(node->first, nullptr);
+      ASSERT_NE(node->first->fields, nullptr);
+      EXPECT_EQ(+node->first->fields->e.dyn_type, c.dyn_type);
+      File("Сохранить");
+      ASSERT_TRUE(Done());
+      const std::vector<uint8_t> saved(node->first->fields->values,
+                                       node->first->fields->values + node->first->fields->e.elem_size *
+                                                                          node->first->fields->e.elem_count);
+
+      // Opened again: a new drawing, the link's entry chosen in a new dialog from the link tree.
+      FreeDrawing();
+      FreeDynamix(&GstPS.links);
+      File("Открыть", {name});
+      ASSERT_TRUE(Done());
+      ASSERT_STREQ(GstPS.mimic.name, name.c_str());
+      LinksMode();
+      std::vector<std::string> wrong;
+      Then("tree", [] { PtWidget_t* t = PtTestFind(nullptr, "DynTree"); return t != nullptr && PtTestIsVisible(t); },
+           [] { PtTestClickAt(PtTestFind(nullptr, "DynTree"), 20, 8, Ph_BUTTON_SELECT, 1); });
+      Choose("Изменить");
+      Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
+           [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); });
+      Then("compare", [] { return ps::Pane() != nullptr && PtWidgetFamily(ps::Pane(), nullptr) != nullptr; },
+           [&] {
+             // A range shows in the fields once chosen in its list.
+             for (const char* list : {"RangeList", "RangeListText"})
+               if (PtWidget_t* w = ps::PaneWidget(list)) PtTestSelectClicks(w, 1, 1);
+             wrong = PtTestCompareFields(ps::Pane(), typed);
+           }, false);
+      ClickWhenUp("DBSCancel");
+      // The tree closes once its command is done.
+      PtTestClickAt(gFrame, at.x, at.y, Ph_BUTTON_MENU, 1);
+      ASSERT_TRUE(Done()) << gSteps.front().what;
+      EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+
+      // The viewer's loader reads the entry as saved.
+      DynLinkNode* read = nullptr;
+      LoadDynRecs(&read, name.c_str(), &GstPS.drawing);
+      ASSERT_NE(read, nullptr);
+      ASSERT_NE(read->first, nullptr);
+      ASSERT_NE(read->first->fields, nullptr);
+      const DynField* f = read->first->fields;
+      EXPECT_EQ(std::vector<uint8_t>(f->values, f->values + f->e.elem_size * f->e.elem_count), saved);
+      FreeDynamix(&read);
+
+      // Saved again unchanged: no byte of the mimic's files changes.
+      const auto before = Files();
+      File("Сохранить");
+      ASSERT_TRUE(Done());
+      const auto after = Files();
+      ASSERT_EQ(before.size(), after.size());
+      for (const auto& [file, bytes] : before) EXPECT_EQ(PtTestBytesDifference(bytes, after.at(file)), "") << file;
+      EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+      gBoxes.clear();
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
