@@ -1003,5 +1003,50 @@ TEST_F(ParamDialogSaved, RetrievalTimesTakeATimeTextAndOneThatIsNoTimeIsTold) {
   EXPECT_TRUE(open_after);
 }
 
+// A start typed with its year in four digits: the field shows a year in two, so one it shows
+// back as another year (2075 as 75, 1950 as 50) is refused on Apply and told, the dialog
+// staying open with it; one it shows back as the same year is taken, and opens again as that
+// time.
+TEST_F(ParamDialogSaved, AYearTypedInFourDigitsIsTakenOnlyWhereTheFieldShowsIt) {
+  const struct {
+    const char* typed;
+    const char* shown;  // opened again; nullptr: refused, the start kept
+  } cases[] = {{"12/03/2075 10:00:00", nullptr},
+               {"12/03/1950 10:00:00", nullptr},
+               {"12/03/2024 10:00:00", "12/03/24 10:00:00.000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    std::string before;
+    bool open_after = false;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      PtWidget_t* start = PtTestFind(w, "rtrtrv_exact_start");
+      before = PtTestText(start);
+      TypeOver(start, c.typed);
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+      if (c.shown) return;
+      PtTestWaitUntil([&] { return !told.empty(); }, 5000);
+      open_after = RtrvDialActive && PtTestFind(nullptr, "rtrv_window");
+      PtTestClick(PtTestFind(w, "rtrv_cancel"));
+    }, [&] { Menu("RTRV"); return 1; });
+    std::string again;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      again = PtTestText(PtTestFind(w, "rtrtrv_exact_start"));
+      PtTestClick(PtTestFind(w, "rtrv_cancel"));
+    }, [&] { Menu("RTRV"); return 1; });
+    PtAppRemoveTimer(answer);
+    if (c.shown) {
+      EXPECT_EQ(PtTestJoin(told), "");
+      EXPECT_EQ(again, c.shown);
+    } else {
+      ASSERT_EQ(told.size(), 1u) << PtTestJoin(told);
+      EXPECT_NE(told[0].find(c.typed), std::string::npos) << told[0];
+      EXPECT_TRUE(open_after);
+      EXPECT_EQ(again, before);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace drivers_test
