@@ -143,6 +143,8 @@ class Setup : public ::testing::Test {
     const DvlListCell* cells = Cells(slot);
     return cells && cells[c].text ? cells[c].text : "";
   }
+  // The slot's row clicked in the list, as the user chooses a slot.
+  void Choose(int slot) { PtTestSelectClicks(ApGetWidgetPtr(window_, "IOSList"), slot, 1); }
   void AddProgram(const std::string& name) {
     ASSERT_TRUE(ts::WriteFile(mvr_ + "/IOServers/" + name, "#!/bin/sh\n"));
     chmod((mvr_ + "/IOServers/" + name).c_str(), 0755);
@@ -187,7 +189,7 @@ TEST_F(Setup, SlotListAndAFreeSlotEdited) {
     shownArgs = PtTestText(ApGetWidgetPtr(d, "IOSCMD"));
     PtTestClick(ApGetWidgetPtr(d, "Apply"));
   };
-  SlotChosen(7);
+  Choose(7);
   EXPECT_TRUE(gOp.dialog_seen);
   EXPECT_EQ(shownArgs, "-i 7");
   EXPECT_EQ(GbDialog, -1);
@@ -204,7 +206,7 @@ TEST_F(Setup, SlotListAndAFreeSlotEdited) {
     PtTestType(ApGetWidgetPtr(d, "IOSDESC"), "Котельная");
     PtTestClick(ApGetWidgetPtr(d, "Apply"));
   };
-  SlotChosen(7);
+  Choose(7);
   ASSERT_EQ(gOp.boxes.size(), 1u);
   EXPECT_NE(gOp.boxes[0].find("ThirteenChIOS"), std::string::npos) << gOp.boxes[0];
   EXPECT_NE(gOp.boxes[0].find("12"), std::string::npos) << gOp.boxes[0];
@@ -222,7 +224,7 @@ TEST_F(Setup, SlotListAndAFreeSlotEdited) {
   // The dialog closed through its frame: cancelled, nothing sent.
   gOp = Operator{};
   gOp.dialog = [](PtWidget_t* d) { PtTestWindowClose(d); };
-  SlotChosen(9);
+  Choose(9);
   EXPECT_TRUE(gOp.dialog_seen);
   EXPECT_EQ(GbDialog, -1);
   EXPECT_EQ(GetIOSData(nullptr, 9), nullptr);
@@ -327,35 +329,49 @@ TEST_F(Setup, ACharacterWithoutACodeIsRefused) {
 }
 
 TEST_F(Setup, SlotMenusAndLeavingAfterViewing) {
-  Open();
   // The used slot's menu: stop or start, then delete.
   IOSConfigRecord r{};
   r.id = 4;
   std::strcpy(r.program, "IOSim");
   ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
-  DisplayData();
+  r.id = 6;
+  ASSERT_EQ(WriteIOServerInfo(6, &r, nullptr), 1);
+  Open();
   gOp.item = "Удалить";
-  SlotChosen(4);
+  Choose(4);
   EXPECT_EQ(GetIOSData(nullptr, 4), nullptr);
   EXPECT_EQ(Cell(4, 1), "");
-  // A program name leaving the I/O server directory: its help page is refused with 30264.
-  std::strcpy(GstTempRec.program, "../IOSim");
+  // A program name leaving the I/O server directory: its help page and parameter tool are
+  // refused with 30264. No file the chooser lists has such a name, and the server keeps none:
+  // the entry is put in place of the chosen one, and the dialog's buttons clicked.
   gOp = Operator{};
-  IOSHelp();
-  IOSParams();
+  gOp.dialog = [](PtWidget_t* d) {
+    std::strcpy(GstTempRec.program, "../IOSim");
+    PtTestClick(ApGetWidgetPtr(d, "IOSHELP"));
+    PtTestClick(ApGetWidgetPtr(d, "IOSPARAM"));
+    PtTestClick(ApGetWidgetPtr(d, "Cancel"));
+  };
+  Choose(5);
+  ASSERT_TRUE(gOp.dialog_seen);
   ASSERT_EQ(gOp.boxes.size(), 2u);
   EXPECT_NE(gOp.boxes[0].find("IOSim.html"), std::string::npos);
   EXPECT_NE(gOp.boxes[1].find("IOSim_cfg"), std::string::npos);
-  // The parameter tool is started for the slot and collected when it ends: no zombie stays.
+  EXPECT_EQ(GetIOSData(nullptr, 5), nullptr);
+  // The parameter tool is started for the slot from its dialog's button and collected when it
+  // ends: no zombie stays.
   ASSERT_TRUE(ts::WriteFile(mvr_ + "/IOServers/IOSim_cfg",
                             "#!/bin/sh\necho \"$@\" > " + tree_.path() + "/tool.ran\n"));
   chmod((mvr_ + "/IOServers/IOSim_cfg").c_str(), 0755);
-  std::strcpy(GstTempRec.program, "IOSim");
-  GstTempRec.id = 4;
   gOp = Operator{};
-  IOSParams();
-  EXPECT_TRUE(gOp.boxes.empty());
-  EXPECT_TRUE(ts::WaitUntil([&] { return ts::ReadFile(tree_.path() + "/tool.ran") == "-i 4\n"; },
+  gOp.item = "Изменить";
+  gOp.dialog = [](PtWidget_t* d) {
+    PtTestClick(ApGetWidgetPtr(d, "IOSPARAM"));
+    PtTestClick(ApGetWidgetPtr(d, "Cancel"));
+  };
+  Choose(6);
+  ASSERT_TRUE(gOp.dialog_seen);
+  EXPECT_TRUE(gOp.boxes.empty()) << PtTestJoin(gOp.boxes);
+  EXPECT_TRUE(ts::WaitUntil([&] { return ts::ReadFile(tree_.path() + "/tool.ran") == "-i 6\n"; },
                             10000));
   EXPECT_TRUE(ts::WaitUntil([&] {
     PtTestWait(100);
@@ -375,7 +391,6 @@ TEST_F(Setup, SlotMenusAndLeavingAfterViewing) {
 // record holds more) is edited without losing their ends: a typo at the end mended is the
 // whole text mended.
 TEST_F(Setup, LongArgumentsAndDescriptionAreEditedWhole) {
-  Open();
   IOSConfigRecord r{};
   r.id = 4;
   std::strcpy(r.program, "IOSim");
@@ -387,7 +402,7 @@ TEST_F(Setup, LongArgumentsAndDescriptionAreEditedWhole) {
   ASSERT_GT(std::strlen(r.arguments), size_t(kIOSArgsField));
   ASSERT_GT(std::strlen(r.description), size_t(kIOSDescField));
   ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
-  DisplayData();
+  Open();
   gOp.item = "Изменить";
   gOp.dialog = [](PtWidget_t* d) {
     for (const char* field : {"IOSCMD", "IOSDESC"}) {
@@ -398,7 +413,7 @@ TEST_F(Setup, LongArgumentsAndDescriptionAreEditedWhole) {
     }
     PtTestClick(ApGetWidgetPtr(d, "Apply"));
   };
-  SlotChosen(4);
+  Choose(4);
   ASSERT_TRUE(gOp.dialog_seen);
   IOSConfigRecord* r4 = GetIOSData(nullptr, 4);
   ASSERT_NE(r4, nullptr);
@@ -424,7 +439,7 @@ TEST_F(Setup, ARefusedEntryIsToldAndKeptForCorrection) {
       PtTestClick(ApGetWidgetPtr(d, "Cancel"));
     }
   };
-  SlotChosen(7);
+  Choose(7);
   EXPECT_EQ(gOp.dialogs, 2);
   ASSERT_EQ(gOp.boxes.size(), 1u);
   EXPECT_NE(gOp.boxes[0].find("/bin/sh"), std::string::npos) << gOp.boxes[0];
@@ -442,16 +457,15 @@ TEST_F(Setup, ControlsTheServerRefusesAreTold) {
   std::string resumed = server_.Resume(true);
   unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
   ASSERT_EQ(resumed, "");
-  Open();
   IOSConfigRecord r{};
   r.id = 4;
   std::strcpy(r.program, "IOSim");
   ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
-  DisplayData();
+  Open();
   for (const char* item : {"Запустить", "Удалить"}) {
     gOp = Operator{};
     gOp.item = item;
-    SlotChosen(4);
+    Choose(4);
     ASSERT_EQ(gOp.boxes.size(), 1u) << item;
     EXPECT_NE(gOp.boxes[0].find("4"), std::string::npos) << gOp.boxes[0];
     EXPECT_EQ(Cell(4, 1), "IOSim       ") << item;
@@ -512,12 +526,11 @@ TEST_F(RightsAtTheAction, IoSetupStartDeleteAndApply) {
     ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
   }
   ASSERT_EQ(LoginAM("eng", "pw", 0, &level, DemoServer::kName), 1);
-  Open();
   IOSConfigRecord r{};
   r.id = 4;
   std::strcpy(r.program, "IOSim");
   ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
-  DisplayData();
+  Open();
   AddProgram("TestIOS");
   const std::string refused = Utf8Msg(28030);
   ASSERT_EQ(LogoutAM(&level, 0, DemoServer::kName), 1);
@@ -529,7 +542,7 @@ TEST_F(RightsAtTheAction, IoSetupStartDeleteAndApply) {
       gOp = Operator{};
       gOp.item = item;
       GuAccessLevel = 0xF0;
-      SlotChosen(4);
+      Choose(4);
       ASSERT_EQ(gOp.boxes.size(), 1u) << then << item;
       EXPECT_EQ(gOp.boxes[0], refused);
       IOSConfigRecord* now = GetIOSData(nullptr, 4);
@@ -542,7 +555,7 @@ TEST_F(RightsAtTheAction, IoSetupStartDeleteAndApply) {
       PtTestClick(ApGetWidgetPtr(d, "Apply"));
     };
     GuAccessLevel = 0xF0;
-    SlotChosen(8);
+    Choose(8);
     ASSERT_EQ(gOp.boxes.size(), 1u) << then;
     EXPECT_EQ(gOp.boxes[0], refused);
     EXPECT_EQ(GetIOSData(nullptr, 8), nullptr) << then;

@@ -8,12 +8,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "client/access.h"
+#include "client/faultlog.h"
 #include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -297,34 +302,123 @@ TEST_F(Files, FileSteps) {
   EXPECT_EQ(CountDynInList(GstPS.links), 1);
 }
 
-TEST_F(Files, DetailsToTheIndexRecord) {
-  GstPS.mimic_edit = MimicRec{};
-  PtWidget_t* w = OpenMimicDet();
-  ASSERT_NE(w, nullptr);
-  // Typed as the user types: the field clicked, its text selected and typed over, left with Tab.
-  auto type = [&](const char* name, const char* text) {
-    PtWidget_t* f = ApGetWidgetPtr(w, name);
+// The engineer's hand on PanelSmith's windows: the File menu's item chosen by its text once the
+// menu is up, and the mimic details dialog worked by its script once it is up (its modal loop
+// runs meanwhile). Boxes are answered by AnswerBoxes, a timer of its own.
+std::deque<std::string> gMenuItems;
+std::function<void(PtWidget_t*)> gInDetails;
+PtWidget_t* gToolsWindow = nullptr;
+
+int WorkMenuAndDetails(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  for (PtWidget_t* w = PtWidgetFamily(gToolsWindow, nullptr); gToolsWindow && w;
+       w = PtWidgetFamily(gToolsWindow, w)) {
+    if (PtWidgetClass(w) != PtMenu || !PtMenuIsUp(w)) continue;
+    const std::string want = gMenuItems.empty() ? "" : gMenuItems.front();
+    if (!gMenuItems.empty()) gMenuItems.pop_front();
+    for (PtWidget_t* i = PtWidgetFamily(w, nullptr); i; i = PtWidgetFamily(w, i)) {
+      std::string text = PtGetString(i, Pt_ARG_TEXT_STRING) ? PtGetString(i, Pt_ARG_TEXT_STRING) : "";
+      text.erase(0, text.find_first_not_of(' '));
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (PtWidgetClass(i) == PtLabel && text == want) {
+        PtTestClick(i);
+        return Pt_CONTINUE;
+      }
+    }
+    PtTestKey(w, Pk_Escape, 0);
+    return Pt_CONTINUE;
+  }
+  PtWidget_t* mark = PtTestFind(nullptr, "MimicName");
+  if (gInDetails && mark != nullptr && PtTestIsVisible(mark)) {
+    auto act = std::move(gInDetails);
+    gInDetails = nullptr;
+    act(PtGetWindow(mark));
+  }
+  return Pt_CONTINUE;
+}
+
+// The mimic details dialog opened from the File menu of PanelSmith's windows, run from a
+// directory beside the installation's menus.
+class Details : public Files {
+ protected:
+  void SetUp() override {
+    Files::SetUp();
+    mkdir((run_ / "bin").c_str(), 0755);
+    ASSERT_EQ(symlink(DOVREL_SOURCE_DIR "/demo/install/Dial", (run_ / "Dial").c_str()), 0);
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir((run_ / "bin").c_str()), 0);
+    program_ = GszAppName;
+    GszAppName = "PanelSmith";
+    // No server here: the user in force is an engineer.
+    GPanelSmithAccessLevel = [] { return 200; };
+    frame_ = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);
+    gToolsWindow = ApLinkWindow(nullptr, "Tools", InitTools, nullptr);
+    ASSERT_NE(frame_, nullptr);
+    ASSERT_NE(gToolsWindow, nullptr);
+    gMenuItems.clear();
+    gInDetails = nullptr;
+    gBoxes.clear();
+    boxes_ = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
+    hand_ = PtAppAddTimer(30, 30, WorkMenuAndDetails, nullptr);
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(hand_);
+    PtAppRemoveTimer(boxes_);
+    GPanelSmithAccessLevel = CurrentAccessLevelAM;
+    Files::TearDown();
+    if (gToolsWindow != nullptr) PtDestroyWidget(gToolsWindow);
+    if (frame_ != nullptr && PtWidgetIsAlive(frame_)) PtDestroyWidget(frame_);
+    gToolsWindow = nullptr;
+    ps::ForgetWindows();
+    if (program_ != nullptr) GszAppName = program_;
+    if (cwd_[0] != '\0') EXPECT_EQ(chdir(cwd_), 0);
+  }
+  // File › the item, with the details dialog worked by the script when it comes up.
+  void File(const char* item, std::function<void(PtWidget_t*)> in_details = nullptr) {
+    gMenuItems = {item};
+    gInDetails = std::move(in_details);
+    PtTestClick(PtTestFind(gToolsWindow, "MFile"));
+  }
+  // A field of the dialog typed over as the user does: clicked, all selected, typed, left.
+  static void Type(PtWidget_t* dialog, const char* name, const std::string& text) {
+    PtWidget_t* f = ApGetWidgetPtr(dialog, name);
     ASSERT_NE(f, nullptr) << name;
     PtTestClick(f);
     PtTestKey(f, 'a', Pk_KM_Ctrl);
-    PtTestType(f, text);
+    PtTestType(f, text.c_str());
     PtTestKey(f, Pk_Tab, 0);
-  };
-  auto number = [&](const char* name, long value) { type(name, std::to_string(value).c_str()); };
-  auto press = [&](const char* name) { PtTestClickAt(ApGetWidgetPtr(w, name), 6, 8, Ph_BUTTON_SELECT, 1); };
-  type("MimicName", "Boiler2");
-  type("MenuNameAndTitle", "Котельная 2");
-  number("UpdateRate", 500);
-  number("XOffset", 40);
-  number("PicWidth", 640);
-  press("TitleBar");
-  press("Hidden");
-  press("Apply");
+  }
+
+  ts::TempDir run_;
+  char cwd_[4096] = "";
+  const char* program_ = nullptr;
+  PtWidget_t* frame_ = nullptr;
+  unsigned boxes_ = 0, hand_ = 0;
+};
+
+TEST_F(Details, DetailsToTheIndexRecord) {
+  bool shown = false;
+  File("Параметры мнемосхемы", [&](PtWidget_t* w) {
+    shown = true;
+    auto press = [&](const char* name) { PtTestClickAt(ApGetWidgetPtr(w, name), 6, 8, Ph_BUTTON_SELECT, 1); };
+    Type(w, "MimicName", "Boiler2");
+    Type(w, "MenuNameAndTitle", "Котельная 2");
+    Type(w, "UpdateRate", "500");
+    Type(w, "XOffset", "40");
+    Type(w, "PicWidth", "640");
+    press("TitleBar");
+    press("Hidden");
+    press("Apply");
+  });
+  EXPECT_TRUE(shown);
   EXPECT_EQ(GbInDialog, 0);
-  CloseMimicDet();
+  EXPECT_EQ(PtTestFind(nullptr, "MimicName"), nullptr);  // the dialog closed
   EXPECT_STREQ(GstPS.mimic.name, "Boiler2");
   EXPECT_EQ(static_cast<int16_t>(GstPS.drawing.header.width), 640);
-  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  File("Сохранить");
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
   const std::string index = ts::ReadFile(Pictures() + "/Mimic.idx");
   const size_t at = index.find("Boiler2");
   ASSERT_NE(at, std::string::npos);
@@ -335,52 +429,61 @@ TEST_F(Files, DetailsToTheIndexRecord) {
   EXPECT_EQ(At<uint32_t>(rec, 164), 0x8008u);
 }
 
-// The drawing's size and the window offsets are 16-bit: a number typed past their range is not
-// taken past its end, never wrapped into another size or offset (a width of 70000 would be
-// 4464, 40000 a negative width), and the field shows the number kept.
-TEST_F(Files, DetailsSizesAndOffsetsStayWithinTheirRange) {
-  GstPS.mimic_edit = MimicRec{};
-  std::snprintf(GstPS.mimic_edit.name, sizeof GstPS.mimic_edit.name, "Wide");
-  PtWidget_t* w = OpenMimicDet();
-  ASSERT_NE(w, nullptr);
-  // Typed as the user types: the field clicked, its number selected and typed over, left with
-  // Tab.
-  auto number = [&](const char* name, long value) {
-    PtWidget_t* f = ApGetWidgetPtr(w, name);
-    ASSERT_NE(f, nullptr) << name;
-    PtTestClick(f);
-    PtTestKey(f, 'a', Pk_KM_Ctrl);
-    PtTestType(f, std::to_string(value).c_str());
-    PtTestKey(f, Pk_Tab, 0);
-  };
-  // What the operator can type: the offsets end where the record's numbers end, the size where
-  // a drawing is read back (kGobFileMinimumSize to kGobFileMaximumSize).
-  for (const char* field : {"PicWidth", "PicHeight", "XOffset", "YOffset"}) {
-    const bool size = field[0] == 'P';
-    EXPECT_EQ(PtGetLong(ApGetWidgetPtr(w, field), Pt_ARG_NUMERIC_MAX), size ? kGobFileMaximumSize : 32767)
-        << field;
-  }
-  struct Case {
-    const char* field;
-    long typed;
-    int kept;
-  } cases[] = {// a digit past the range is not taken as it is typed: the field keeps what it shows
-               {"PicWidth", 70000, 7000}, {"PicHeight", 40000, 4000},
-               // a size below the smallest (no minus sign taken) leaves the size as it was
-               {"PicWidth", -5, 7000},
-               {"XOffset", -40000, -4000}, {"YOffset", 65536, 6553}, {"XOffset", -40, -40}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    number(c.field, c.typed);
-    const int now = c.field[0] == 'P' ? (c.field[3] == 'W' ? GstPS.drawing.header.width
-                                                           : GstPS.drawing.header.height)
-                                      : (c.field[0] == 'X' ? GstPS.mimic_edit.xOffset
-                                                           : GstPS.mimic_edit.yOffset);
-    EXPECT_EQ(static_cast<int16_t>(now), c.kept);
-    EXPECT_EQ(PtGetLong(ApGetWidgetPtr(w, c.field), Pt_ARG_NUMERIC_VALUE), c.kept);
-  }
-  PtTestClickAt(ApGetWidgetPtr(w, "Cancel"), 6, 8, Ph_BUTTON_SELECT, 1);
-  CloseMimicDet();
+// The drawing's size and the window offsets are 16-bit: a number typed past their range is held
+// within it, and at its end, not wrapped into another size or offset (a width of 70000 would be
+// 4464, 40000 a negative width).
+TEST_F(Details, DetailsSizesAndOffsetsStayWithinTheirRange) {
+  std::snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Wide");
+  bool shown = false;
+  File("Параметры мнемосхемы", [&](PtWidget_t* w) {
+    shown = true;
+    // What the operator can type: the offsets end where the record's numbers end, the size
+    // where a drawing is read back (kGobFileMinimumSize to kGobFileMaximumSize).
+    for (const char* field : {"PicWidth", "PicHeight", "XOffset", "YOffset"}) {
+      const bool size = field[0] == 'P';
+      EXPECT_EQ(PtGetLong(ApGetWidgetPtr(w, field), Pt_ARG_NUMERIC_MAX),
+                size ? kGobFileMaximumSize : 32767)
+          << field;
+    }
+    // A digit that would take the number past the field's end is not taken, and a number
+    // outside it is not (the field keeps what it showed); at either end the arrow keys hold it
+    // there.
+    struct Case {
+      const char* field;
+      const char* typed;
+      unsigned long key;  // pressed after, or 0
+      int kept;
+    } cases[] = {{"PicWidth", "70000", 0, 7000},
+                 {"PicHeight", "40000", 0, 4000},
+                 {"PicWidth", "-5", 0, 7000},
+                 {"XOffset", "-40000", 0, -4000},
+                 {"YOffset", "65536", 0, 6553},
+                 {"XOffset", "-40", 0, -40},
+                 {"PicWidth", "8192", Pk_Up, kGobFileMaximumSize},
+                 {"PicHeight", "50", Pk_Down, kGobFileMinimumSize},
+                 {"XOffset", "-32768", Pk_Down, -32768},
+                 {"YOffset", "32767", Pk_Up, 32767}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+      Type(w, c.field, c.typed);
+      if (c.key != 0) {
+        PtWidget_t* f = ApGetWidgetPtr(w, c.field);
+        PtTestClick(f);
+        PtTestKey(f, c.key, 0);
+        PtTestKey(f, c.key, 0);
+        PtTestKey(f, Pk_Tab, 0);
+      }
+      const int now = c.field[0] == 'P' ? (c.field[3] == 'W' ? GstPS.drawing.header.width
+                                                             : GstPS.drawing.header.height)
+                                        : (c.field[0] == 'X' ? GstPS.mimic_edit.xOffset
+                                                             : GstPS.mimic_edit.yOffset);
+      EXPECT_EQ(static_cast<int16_t>(now), c.kept);
+      EXPECT_EQ(PtGetLong(ApGetWidgetPtr(w, c.field), Pt_ARG_NUMERIC_VALUE), c.kept);
+    }
+    PtTestClickAt(ApGetWidgetPtr(w, "Cancel"), 6, 8, Ph_BUTTON_SELECT, 1);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(GbInDialog, 0);
 }
 
 TEST(Links, KeyConv) {

@@ -125,6 +125,24 @@ void set_units(const char* in, char* out, int online) {
   RtrvUCNdx = index;
 }
 
+// The time of a time field's text, when the field can show it back as that time: its year
+// shows with two digits, so a year typed in full outside those it reads back (1970 to 2069)
+// would come back as another ("2075" as 75, read as 1975). Such a text is no time for the
+// field: 0 with the reason in PW_err_msg, as for a text that does not read.
+int field_time(const char* text, double* out) {
+  double v = 0;
+  if (!get_double_time(text, &v)) return 0;
+  char shown[30];
+  Qvdstrftime(shown, sizeof shown, kTimeText, 't', v);
+  double again = 0;
+  if (!get_double_time(shown, &again) || std::fabs(again - v) >= 0.0005) {
+    QvSetErrMsg(27746, text);
+    return 0;
+  }
+  *out = v;
+  return 1;
+}
+
 }  // namespace
 
 void update_start_or_stop_widget(RtrvParams* r, int index, PtWidget* widget) {
@@ -187,7 +205,7 @@ int rtrv_start_stop_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info) {
     if (info->reason != Pt_CB_TEXT_CHANGED) return Pt_CONTINUE;
     char text[64];
     snprintf(text, sizeof text, "%s", PtGetString(widget, Pt_ARG_TEXT_STRING));
-    if (!get_double_time(text, &v)) return Pt_CONTINUE;
+    if (!field_time(text, &v)) return Pt_CONTINUE;
   } else {
     if (info->reason != Pt_CB_NUMERIC_CHANGED) return Pt_CONTINUE;
     v = stored(PtGetDouble(widget, Pt_ARG_NUMERIC_VALUE));
@@ -330,7 +348,7 @@ PtWidget* unreadable_time(const RtrvParams* r, int online) {
     if (!w || ((r->flags & 0x20) && i >= 2) || ((r->flags & 0x40) && i != 0)) continue;
     const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
     double v = 0;
-    if (text && text[0] && !get_double_time(text, &v)) return w;
+    if (text && text[0] && !field_time(text, &v)) return w;
   }
   return nullptr;
 }
@@ -401,7 +419,7 @@ void read_rtrv_picture(RtrvParams* r, char* units, int length, int* conversion, 
         char text[64];
         snprintf(text, sizeof text, "%s", PtGetString(w, Pt_ARG_TEXT_STRING));
         double v = 0;
-        if (text[0] && get_double_time(text, &v)) *value_of(r, i) = v;
+        if (text[0] && field_time(text, &v)) *value_of(r, i) = v;
       } else if (i == 4) {
         r->interval = stored(PtGetDouble(w, Pt_ARG_NUMERIC_VALUE));
       }

@@ -1003,5 +1003,138 @@ TEST_F(ParamDialogSaved, RetrievalTimesTakeATimeTextAndOneThatIsNoTimeIsTold) {
   EXPECT_TRUE(open_after);
 }
 
+// A start typed with its year in four digits: the field shows a year in two, so one it shows
+// back as another year (2075 as 75, 1950 as 50) is refused on Apply and told, the dialog
+// staying open with it; one it shows back as the same year is taken, and opens again as that
+// time.
+TEST_F(ParamDialogSaved, AYearTypedInFourDigitsIsTakenOnlyWhereTheFieldShowsIt) {
+  const struct {
+    const char* typed;
+    const char* shown;  // opened again; nullptr: refused, the start kept
+  } cases[] = {{"12/03/2075 10:00:00", nullptr},
+               {"12/03/1950 10:00:00", nullptr},
+               {"12/03/2024 10:00:00", "12/03/24 10:00:00.000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    std::string before;
+    bool open_after = false;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      PtWidget_t* start = PtTestFind(w, "rtrtrv_exact_start");
+      before = PtTestText(start);
+      TypeOver(start, c.typed);
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+      if (c.shown) return;
+      PtTestWaitUntil([&] { return !told.empty(); }, 5000);
+      open_after = RtrvDialActive && PtTestFind(nullptr, "rtrv_window");
+      PtTestClick(PtTestFind(w, "rtrv_cancel"));
+    }, [&] { Menu("RTRV"); return 1; });
+    std::string again;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      again = PtTestText(PtTestFind(w, "rtrtrv_exact_start"));
+      PtTestClick(PtTestFind(w, "rtrv_cancel"));
+    }, [&] { Menu("RTRV"); return 1; });
+    PtAppRemoveTimer(answer);
+    if (c.shown) {
+      EXPECT_EQ(PtTestJoin(told), "");
+      EXPECT_EQ(again, c.shown);
+    } else {
+      ASSERT_EQ(told.size(), 1u) << PtTestJoin(told);
+      EXPECT_NE(told[0].find(c.typed), std::string::npos) << told[0];
+      EXPECT_TRUE(open_after);
+      EXPECT_EQ(again, before);
+    }
+  }
+}
+
+// The trend of Open with its graph's index made numeric (LEVEL, in cm) where it runs: its
+// window from 0 to 100 cm every 10 cm. A trend file opened has the clock as index again (its
+// index is set anew from the clock on opening), so the numeric window is applied, and opened
+// again, in the trend as it runs; applied unchanged, its bytes stay.
+class ParamDialogNumeric : public ParamDialogSaved {
+ protected:
+  void SetUp() override {
+    ParamDialogSaved::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    g_ = Trend->plot->graphs[0];
+    Window(0, 100, 10, 0);
+    DbndxInfo* index = g_->dbndx[0];
+    snprintf(index->name, sizeof index->name, "%s", Designation("LEVEL").c_str());
+    index->rec_type = 1;
+    index->subindex = 0;
+    snprintf(index->units, sizeof index->units, "cm");
+    snprintf(index->display_units, sizeof index->display_units, "cm");
+  }
+  std::string Bytes() const {
+    const RtrvParams* r = Trend->plot->graphs[0]->rtrv[0];
+    return std::string(reinterpret_cast<const char*>(r), sizeof *r);
+  }
+};
+
+// The retrieval dialog of the numeric window from the menu: its start, stop, list start and
+// stop, interval, span and rate are numbers, typed as the others are.
+TEST_F(ParamDialogNumeric, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) {
+  ASSERT_FALSE(Trend->plot->graphs[0]->rtrv[0]->flags & 0x01);
+  // The span is the stop less the start: its parts follow the start and stop typed (a part typed
+  // after them moves the start in turn).
+  const std::set<std::string> parts = {"nrtrv_span", "nrtrv_hours_val", "nrtrv_min_val",
+                                       "nrtrv_sec_val"};
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    std::vector<PtTestField> typed;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
+      EXPECT_EQ(PtTestFind(w, "rtrtrv_exact_start"), nullptr);  // the numeric picture
+      PtTestFillOptions options;
+      options.choice = choice;
+      options.skip = [&](PtWidget_t* f) { return parts.count(ApName(f) ? ApName(f) : "") > 0; };
+      typed = PtTestFillFields(w, options);
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+    }, [&] { Menu("RTRV"); return 1; });
+    EXPECT_FALSE(typed.empty());
+    const std::string applied = Bytes();
+    std::vector<std::string> wrong;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      wrong = PtTestCompareFields(w, typed);
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+    }, [&] { Menu("RTRV"); return 1; });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    EXPECT_EQ(PtTestBytesDifference(applied, Bytes()), "");
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(PtTestJoin(told), "");
+  }
+  // The span's parts typed alone (the start follows them): applied, they open again the same.
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMiddle}) {
+    SCOPED_TRACE("parts " + std::to_string(choice));
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    std::vector<PtTestField> typed;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      PtTestFillOptions options;
+      options.choice = choice;
+      options.skip = [&](PtWidget_t* f) {
+        const std::string cls = PtWidgetClassName(PtWidgetClass(f));
+        const bool field = cls == "PtNumericFloat" || cls == "PtText" || cls == "PtOnOffButton" ||
+                           cls == "PtComboBox";
+        return field && !parts.count(ApName(f) ? ApName(f) : "");
+      };
+      typed = PtTestFillFields(w, options);
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+    }, [&] { Menu("RTRV"); return 1; });
+    EXPECT_EQ(typed.size(), parts.size());
+    std::vector<std::string> wrong;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      wrong = PtTestCompareFields(w, typed);
+      PtTestClick(PtTestFind(w, "rtrv_cancel"));
+    }, [&] { Menu("RTRV"); return 1; });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(PtTestJoin(told), "");
+  }
+}
+
 }  // namespace
 }  // namespace drivers_test
