@@ -137,4 +137,8 @@ void SetupBalloonInfo(PtWidget_t* pane, bool with_key);
 // Forgets the pane widgets (their pane is gone).
 void ForgetPanes();
 
+// Every dial and bar of the drawing brought to the value shown when the mimic is opened (the
+// scale's minimum), redrawn where it showed another: what is saved then opens the same.
+void GaugesAsOpened();
+
 }  // namespace ps

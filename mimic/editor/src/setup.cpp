@@ -172,6 +172,23 @@ GobBarData* Bar() { return GobBar(gGob); }
 
 }  // namespace
 
+void ps::GaugesAsOpened() {
+  for (Gob* gob = GstPS.drawing.head; gob != nullptr; gob = gob->next) {
+    if (GobDialData* dial = GobDial(gob)) {
+      if (memcmp(&dial->value, &dial->minimum, sizeof dial->value) == 0) continue;
+      dial->value = dial->minimum;
+      dial->flags |= DIAL_NEW_NEEDLE;
+    } else if (GobBarData* bar = GobBar(gob)) {
+      if (memcmp(&bar->value, &bar->minimum, sizeof bar->value) == 0) continue;
+      bar->value = bar->minimum;
+      bar->flags |= BAR_NEW_VALUE;
+    } else {
+      continue;
+    }
+    DrawGobsForExtent(&gob->extent);
+  }
+}
+
 double CalcBarMidValue(GobBarData* bar) {
   bar->direction = bar->minimum > bar->maximum ? -1 : 1;
   if ((bar->flags & BAR_CENTRED) && (bar->flags & BAR_AUTO_MID))

@@ -1046,9 +1046,9 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       const std::string dvp = Pictures() + "/Harness.dvp", dyn = Pictures() + "/Harness.dyn";
       const std::string saved = PtTestFileBytes(dvp.c_str()), links = PtTestFileBytes(dyn.c_str());
 
-      // Read as PanelView reads it: the object as the editor held it. (A gauge's record also
-      // holds what it works out when drawn, its alarm limits and redraw marks among them, which
-      // the reader makes anew: its bytes are not yet compared.)
+      // Read as PanelView reads it: the object as the editor held it. (A gauge read is marked
+      // to be built anew when drawn and shows its scale's minimum until a value comes: its
+      // scale is compared here, and its bytes by the save unchanged below.)
       const bool gauge = o.maximum != nullptr;
       if (gauge) {
         // The scale typed is the scale the viewer reads, to the last decimal.
@@ -1101,7 +1101,7 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       if (o.maximum != nullptr) EXPECT_EQ(maximum, "1000.5");
       gAnswers = {{"Сохранить", 0}};
       PtTestClick(PtTestFind(tools_, "MFile"));
-      if (!gauge) EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+      EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
       EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
     }
   PtAppRemoveTimer(acting);
