@@ -203,8 +203,9 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
   };
   for (const Entry& e : kEntries)
     if (PtWidget_t* w = ApGetWidgetPtr(tools, e.name)) PtAddCallback(w, e.type, e.fn, nullptr);
-  // The line width is kept in 16 bits by every object that has one.
-  ps::SetRange(ApGetWidgetPtr(tools, "LineThickness"), INT16_MIN, INT16_MAX);
+  // The line width is kept in 16 bits by every object that has one; a width below 0 draws
+  // nothing a width of 0 does not, and narrows the object's extent inside what it draws.
+  ps::SetRange(ApGetWidgetPtr(tools, "LineThickness"), 0, INT16_MAX);
   static const Entry kTools[] = {
       {"Line", Pt_CB_ACTIVATE, GobTypeLine},       {"Poly", Pt_CB_ACTIVATE, GobTypePoly},
       {"Box", Pt_CB_ACTIVATE, GobTypeBox},         {"Bevel", Pt_CB_ACTIVATE, GobTypeBevel},

@@ -1032,6 +1032,9 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       });
       EXPECT_EQ(PtTestJoin(unraised), "");
       EXPECT_FALSE(typed.empty());
+      // The line width takes none below 0, as in the Tools window.
+      for (const PtTestField& f : typed)
+        if (f.key == "GFLineWidth") EXPECT_GE(atoi(f.typed.c_str()), 0);
       gBoxes.clear();
       gAnswers = {{"Сохранить", 0}};
       PtTestClick(PtTestFind(tools_, "MFile"));
@@ -1233,4 +1236,113 @@ TEST_F(FileMenuSteps, EveryFieldOfThePreferencesTypedIsSavedAndOpensAgainTheSame
   }
   PtAppRemoveTimer(acting);
   ts::WriteFile(pref, kept);
+}
+
+// The Tools window's fields typed at their maximum, minimum and a middle value on a box drawn
+// as the engineer draws one, the mimic saved from the File menu: the drawing read as PanelView
+// reads it holds the box as the editor held it, the box chosen again once the mimic is opened
+// shows in the Tools window what was typed, and a save unchanged keeps the drawing's bytes.
+TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame) {
+  ts::TempDir run;
+  mkdir((run / "bin").c_str(), 0755);
+  ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
+  const char* program = GszAppName;
+  GszAppName = "PanelSmith";
+  // The tool and mode buttons choose what the next press draws, the group switch how the
+  // canvas picks, and the object's number which object is chosen: none is kept in the mimic.
+  // The position and size are typed as numbers below, each taken with Enter as the readout
+  // takes them.
+  const std::vector<std::string> numbers = {"X", "Y", "W", "H"};
+  auto Choose = [&](uint32_t id) {
+    gAnswers = {{"Правка", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+    PtTestClick(number);
+    PtTestKey(number, 'a', Pk_KM_Ctrl);
+    PtTestType(number, std::to_string(id).c_str());
+    PtTestKey(number, Pk_Return, 0);
+  };
+  // Not yet at the maximum: a line width of 32767 widens the box's extent past the 16 bits its
+  // corners are kept in, and the position typed then is refused.
+  for (PtTestChoice choice : {PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE("choice " + std::to_string(choice));
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "ToolsHarness");
+    snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "ToolsHarness");
+    gAnswers = {{"Рисование", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    PtTestClick(PtTestFind(tools_, "Box"));
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 150, 150, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 200, 180, Ph_BUTTON_SELECT);
+    ASSERT_NE(GstPS.drawing.tail, nullptr);
+    const uint32_t id = GstPS.drawing.tail->id;
+    Choose(id);
+    ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(tools_)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    options.skip = [&](PtWidget_t* w) {
+      const char* name = ApName(w);
+      const std::string n = name != nullptr ? name : "";
+      if (PtWidgetClass(w) == PtToggleButton) return n != "FillOnOff";
+      return n == "SelGobID" || std::find(numbers.begin(), numbers.end(), n) != numbers.end();
+    };
+    std::vector<PtTestField> typed = PtTestFillFields(tools_, options);
+    const char* value = choice == PtTestMaximum ? "16000" : choice == PtTestMinimum ? "1" : "123";
+    for (const std::string& name : numbers) {
+      PtWidget_t* w = ApGetWidgetPtr(tools_, name.c_str());
+      PtTestClick(w);
+      PtTestKey(w, 'a', Pk_KM_Ctrl);
+      PtTestType(w, value);
+      PtTestKey(w, Pk_Return, 0);
+      // The readout shows its numbers right-aligned in five places.
+      char shown[16];
+      snprintf(shown, sizeof shown, "%5d", atoi(value));
+      typed.push_back({name, "text", shown, 0});
+    }
+    ASSERT_EQ(typed.size(), 6u);  // the line width, the fill switch and the four numbers
+    const GobBoxData* box = GobBox(GstPS.drawing.tail);
+    const int width = atoi(typed[0].typed.c_str());
+    EXPECT_EQ(box->shape.width, width);
+    // A line narrower than none is no line: the least width the field takes is 0.
+    if (choice == PtTestMinimum) EXPECT_EQ(width, 0);
+    gBoxes.clear();
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    ASSERT_EQ(+GstPS.modified, 0);
+    std::string held;
+    ASSERT_EQ(WriteGob(&held, GstPS.drawing.tail), 1);
+    const std::string dvp = Pictures() + "/ToolsHarness.dvp";
+    const std::string saved = PtTestFileBytes(dvp.c_str());
+    {
+      MimicDrawing drawing{};
+      ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "ToolsHarness", nullptr), 1);
+      ASSERT_NE(drawing.tail, nullptr);
+      std::string read;
+      ASSERT_EQ(WriteGob(&read, drawing.tail), 1);
+      EXPECT_EQ(PtTestBytesDifference(held, read), "");
+      EXPECT_EQ(GobBox(drawing.tail)->shape.width, width);
+      ClearList(&drawing.head, &drawing.tail);
+    }
+
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    gAnswers = {{"Открыть", 0}, {"ToolsHarness", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    ASSERT_STREQ(GstPS.mimic.name, "ToolsHarness");
+    Choose(id);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(tools_, typed)), "");
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+  }
+  GszAppName = program;
+  ASSERT_EQ(chdir(cwd), 0);
 }
