@@ -64,6 +64,9 @@ void SetNumber(PtWidget_t* w, long value);
 // A numeric field takes no number beyond what its record field holds (low..high): the field
 // refuses it as it is typed, so the number shown is the number kept, never one wrapped.
 void SetRange(PtWidget_t* w, long low, long high);
+// The widest line an object of the type keeps (a bevel's depth, a pipe's half width are
+// narrower than the 16 bits others hold); none is narrower than 0.
+int LineWidthLimit(int type);
 void SetSet(PtWidget_t* w, bool on);
 bool IsSet(PtWidget_t* w);
 void Enable(PtWidget_t* w, bool on);

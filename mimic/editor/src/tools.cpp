@@ -230,6 +230,12 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
   PtAddCallback(tools, Pt_CB_WINDOW, HelpCb, nullptr);
 }
 
+int LineWidthLimit(int type) {
+  if (type == GT_Bevel) return kMaxBevelDepth;
+  if (type == GT_Pipe) return kMaxPipeHalfWidth;
+  return INT16_MAX;
+}
+
 void ModalWait(PtWidget_t* window) {
   // The editor's other windows take no input meanwhile: a command of the Tools window (a new
   // mimic, an open) would free the object or the links the dialog edits.

@@ -947,6 +947,7 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
     const char* maximum;  // the scale's upper end
   } objects[] = {
       {"Box", "GenFormat", "GFApply", "GFCancel", nullptr},
+      {"Bevel", "GenFormat", "GFApply", "GFCancel", nullptr},
       {"Dial", "DialSetup", "DialsApply", "DialsCancel", "MaxScale"},
       {"Bar", "BarSetup", "BarApply", "BarCancel", "BarMaxScale"},
   };
@@ -1265,17 +1266,16 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
     PtTestType(number, std::to_string(id).c_str());
     PtTestKey(number, Pk_Return, 0);
   };
-  // Not yet at the maximum: a line width of 32767 widens the box's extent past the 16 bits its
-  // corners are kept in, and the position typed then is refused.
-  for (PtTestChoice choice : {PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE("choice " + std::to_string(choice));
+  for (const char* tool : {"Box", "Line", "Bevel"})
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(std::string(tool) + " choice " + std::to_string(choice));
     gAnswers = {{"Новая", 0}};
     PtTestClick(PtTestFind(tools_, "MFile"));
     snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "ToolsHarness");
     snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "ToolsHarness");
     gAnswers = {{"Рисование", 0}};
     PtTestClick(PtTestFind(tools_, "DMode"));
-    PtTestClick(PtTestFind(tools_, "Box"));
+    PtTestClick(PtTestFind(tools_, tool));
     PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
     PtTestMove(frame_, 150, 150, Ph_BUTTON_SELECT);
     PtTestRelease(frame_, 200, 180, Ph_BUTTON_SELECT);
@@ -1284,16 +1284,10 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
     Choose(id);
     ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
 
-    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(tools_)), "");
-    PtTestFillOptions options;
-    options.choice = choice;
-    options.skip = [&](PtWidget_t* w) {
-      const char* name = ApName(w);
-      const std::string n = name != nullptr ? name : "";
-      if (PtWidgetClass(w) == PtToggleButton) return n != "FillOnOff";
-      return n == "SelGobID" || std::find(numbers.begin(), numbers.end(), n) != numbers.end();
-    };
-    std::vector<PtTestField> typed = PtTestFillFields(tools_, options);
+    // Placed and sized first: a box widened to the edge of the drawing's coordinates has no
+    // room left to move, and the position is then refused (and told).
+    std::vector<PtTestField> numbered;
+    gBoxes.clear();
     const char* value = choice == PtTestMaximum ? "16000" : choice == PtTestMinimum ? "1" : "123";
     for (const std::string& name : numbers) {
       PtWidget_t* w = ApGetWidgetPtr(tools_, name.c_str());
@@ -1304,8 +1298,20 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
       // The readout shows its numbers right-aligned in five places.
       char shown[16];
       snprintf(shown, sizeof shown, "%5d", atoi(value));
-      typed.push_back({name, "text", shown, 0});
+      numbered.push_back({name, "text", shown, 0});
     }
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(tools_)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    options.skip = [&](PtWidget_t* w) {
+      const char* name = ApName(w);
+      const std::string n = name != nullptr ? name : "";
+      if (PtWidgetClass(w) == PtToggleButton) return n != "FillOnOff";
+      return n == "SelGobID" || std::find(numbers.begin(), numbers.end(), n) != numbers.end();
+    };
+    std::vector<PtTestField> typed = PtTestFillFields(tools_, options);
+    typed.insert(typed.end(), numbered.begin(), numbered.end());
     ASSERT_EQ(typed.size(), 6u);  // the line width, the fill switch and the four numbers
     const GobBoxData* box = GobBox(GstPS.drawing.tail);
     const int width = atoi(typed[0].typed.c_str());
