@@ -1239,10 +1239,11 @@ TEST_F(FileMenuSteps, EveryFieldOfThePreferencesTypedIsSavedAndOpensAgainTheSame
   ts::WriteFile(pref, kept);
 }
 
-// The Tools window's fields typed at their maximum, minimum and a middle value on a box drawn
-// as the engineer draws one, the mimic saved from the File menu: the drawing read as PanelView
-// reads it holds the box as the editor held it, the box chosen again once the mimic is opened
-// shows in the Tools window what was typed, and a save unchanged keeps the drawing's bytes.
+// The Tools window's fields typed at their maximum, minimum and a middle value on a box, a line,
+// a bevel and a pipe drawn as the engineer draws them, the mimic saved from the File menu: the
+// drawing read as PanelView reads it holds the object as the editor held it, the object chosen
+// again once the mimic is opened shows in the Tools window what was typed, and a save unchanged
+// keeps the drawing's bytes.
 TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame) {
   ts::TempDir run;
   mkdir((run / "bin").c_str(), 0755);
@@ -1266,7 +1267,7 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
     PtTestType(number, std::to_string(id).c_str());
     PtTestKey(number, Pk_Return, 0);
   };
-  for (const char* tool : {"Box", "Line", "Bevel"})
+  for (const char* tool : {"Box", "Line", "Bevel", "Pipe"})
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(std::string(tool) + " choice " + std::to_string(choice));
     gAnswers = {{"Новая", 0}};
@@ -1279,6 +1280,8 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
     PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
     PtTestMove(frame_, 150, 150, Ph_BUTTON_SELECT);
     PtTestRelease(frame_, 200, 180, Ph_BUTTON_SELECT);
+    const bool pipe = std::string(tool) == "Pipe";
+    if (pipe) PtTestPress(frame_, 200, 180, Ph_BUTTON_MENU);  // the pipe ends there
     ASSERT_NE(GstPS.drawing.tail, nullptr);
     const uint32_t id = GstPS.drawing.tail->id;
     Choose(id);
@@ -1289,7 +1292,10 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
     std::vector<PtTestField> numbered;
     gBoxes.clear();
     const char* value = choice == PtTestMaximum ? "16000" : choice == PtTestMinimum ? "1" : "123";
+    // A pipe's readout is its extent, its width included, where X and Y take its first point:
+    // its numbers are not typed.
     for (const std::string& name : numbers) {
+      if (pipe) break;
       PtWidget_t* w = ApGetWidgetPtr(tools_, name.c_str());
       PtTestClick(w);
       PtTestKey(w, 'a', Pk_KM_Ctrl);
@@ -1312,10 +1318,10 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
     };
     std::vector<PtTestField> typed = PtTestFillFields(tools_, options);
     typed.insert(typed.end(), numbered.begin(), numbered.end());
-    ASSERT_EQ(typed.size(), 6u);  // the line width, the fill switch and the four numbers
-    const GobBoxData* box = GobBox(GstPS.drawing.tail);
+    ASSERT_EQ(typed.size(), pipe ? 2u : 6u);  // the line width, the fill switch and the numbers
+    const GobShape* shape = static_cast<const GobShape*>(GstPS.drawing.tail->data);
     const int width = atoi(typed[0].typed.c_str());
-    EXPECT_EQ(box->shape.width, width);
+    EXPECT_EQ(shape->width, width);
     // A line narrower than none is no line: the least width the field takes is 0.
     if (choice == PtTestMinimum) EXPECT_EQ(width, 0);
     gBoxes.clear();
@@ -1334,7 +1340,7 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
       std::string read;
       ASSERT_EQ(WriteGob(&read, drawing.tail), 1);
       EXPECT_EQ(PtTestBytesDifference(held, read), "");
-      EXPECT_EQ(GobBox(drawing.tail)->shape.width, width);
+      EXPECT_EQ(static_cast<const GobShape*>(drawing.tail->data)->width, width);
       ClearList(&drawing.head, &drawing.tail);
     }
 
