@@ -1033,9 +1033,13 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       });
       EXPECT_EQ(PtTestJoin(unraised), "");
       EXPECT_FALSE(typed.empty());
-      // The line width takes none below 0, as in the Tools window.
-      for (const PtTestField& f : typed)
-        if (f.key == "GFLineWidth") EXPECT_GE(atoi(f.typed.c_str()), 0);
+      // The line width and a gauge's tick length take none below 0, and a dial's needle is 1 to
+      // 15 pixels wide.
+      for (const PtTestField& f : typed) {
+        if (f.key == "GFLineWidth" || f.key == "TickLen" || f.key == "BarMajTickLen" || f.key == "LineWidth")
+          EXPECT_GE(atoi(f.typed.c_str()), 0) << f.key;
+        if (f.key == "Needle") EXPECT_TRUE(atoi(f.typed.c_str()) >= 1 && atoi(f.typed.c_str()) <= 15) << f.typed;
+      }
       gBoxes.clear();
       gAnswers = {{"Сохранить", 0}};
       PtTestClick(PtTestFind(tools_, "MFile"));
@@ -1093,6 +1097,11 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       gAnswers = {{"Открыть", 0}, {"Harness", 0}};
       PtTestClick(PtTestFind(tools_, "MFile"));
       ASSERT_STREQ(GstPS.mimic.name, "Harness");
+      // Opened, the object is drawn: its extent is no rectangle turned inside out.
+      const PhRect_t opened = GstPS.drawing.tail->extent;
+      EXPECT_TRUE(opened.ul.x <= opened.lr.x && opened.ul.y <= opened.lr.y)
+          << opened.ul.x << "," << opened.ul.y << " " << opened.lr.x << "," << opened.lr.y;
+      if (gauge) EXPECT_NE(GstPS.drawing.tail->flags & GOB_DRAWN, 0);
       std::vector<std::string> wrong;
       std::string maximum;
       Properties([&](PtWidget_t* window) {
