@@ -24,9 +24,11 @@
 #include "mimic/editor/src/editor_internal.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
+#include "platform/gui/image.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "suite/dvlcolorsel.h"
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
 
@@ -1262,6 +1264,25 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
   ASSERT_EQ(chdir((run / "bin").c_str()), 0);
   const char* program = GszAppName;
   GszAppName = "PanelSmith";
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  // A colour patch answered in the colour selector: the palette's swatch n double-clicked.
+  std::string apply = ps::Msg(30241);  // the selector's button, shown without its "&"
+  apply.erase(std::remove(apply.begin(), apply.end(), '&'), apply.end());
+  auto Colour = [&](const char* patch, int n) {
+    gInDialogs = {{apply, [n](PtWidget_t* window) {
+                     for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w)) {
+                       intptr_t len = 0;
+                       const void* data = PtGetData(w, Pt_ARG_USER_DATA, &len);
+                       int v = -1;
+                       if (PtWidgetClass(w) != PtRect || data == nullptr || len != sizeof v) continue;
+                       memcpy(&v, data, sizeof v);
+                       if (v == n) return (void)PtTestClickAt(w, 4, 4, Ph_BUTTON_SELECT, 2);
+                     }
+                     ADD_FAILURE() << "no swatch " << n;
+                   }}};
+    PtTestClick(PtTestFind(tools_, patch));
+    EXPECT_TRUE(gInDialogs.empty());
+  };
   // The tool and mode buttons choose what the next press draws, the group switch how the
   // canvas picks, and the object's number which object is chosen: none is kept in the mimic.
   // The position and size are typed as numbers below, each taken with Enter as the readout
@@ -1327,6 +1348,13 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
     };
     std::vector<PtTestField> typed = PtTestFillFields(tools_, options);
     typed.insert(typed.end(), numbered.begin(), numbered.end());
+    // The colours from the palette's last swatch, its first (none: transparent) and one between.
+    const int swatch = choice == PtTestMaximum ? kRGBPaletteSize - 1 : choice == PtTestMinimum ? 0 : 30;
+    const int32_t colour = swatch == 0 ? -1 : RGB_Index2RGB(swatch);
+    Colour("Stroke", swatch);
+    Colour("Fill", swatch);
+    EXPECT_EQ(GobColours(GstPS.drawing.tail)->colour, colour);
+    EXPECT_EQ(GobColours(GstPS.drawing.tail)->fill, colour);
     ASSERT_EQ(typed.size(), pipe ? 2u : 6u);  // the line width, the fill switch and the numbers
     const GobShape* shape = static_cast<const GobShape*>(GstPS.drawing.tail->data);
     const int width = atoi(typed[0].typed.c_str());
@@ -1350,6 +1378,8 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
       ASSERT_EQ(WriteGob(&read, drawing.tail), 1);
       EXPECT_EQ(PtTestBytesDifference(held, read), "");
       EXPECT_EQ(static_cast<const GobShape*>(drawing.tail->data)->width, width);
+      EXPECT_EQ(GobColours(drawing.tail)->colour, colour);
+      EXPECT_EQ(GobColours(drawing.tail)->fill, colour);
       ClearList(&drawing.head, &drawing.tail);
     }
 
@@ -1360,10 +1390,15 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
     ASSERT_STREQ(GstPS.mimic.name, "ToolsHarness");
     Choose(id);
     EXPECT_EQ(PtTestJoin(PtTestCompareFields(tools_, typed)), "");
+    // The patches show the object's colours (none shows as transparent).
+    const long patch = colour == -1 ? static_cast<long>(Pg_TRANSPARENT) : colour;
+    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Stroke"), Pt_ARG_FILL_COLOR), patch);
+    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Fill"), Pt_ARG_FILL_COLOR), patch);
     gAnswers = {{"Сохранить", 0}};
     PtTestClick(PtTestFind(tools_, "MFile"));
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
   }
+  PtAppRemoveTimer(acting);
   GszAppName = program;
   ASSERT_EQ(chdir(cwd), 0);
 }
