@@ -1285,8 +1285,8 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
   };
   // The tool and mode buttons choose what the next press draws, the group switch how the
   // canvas picks, and the object's number which object is chosen: none is kept in the mimic.
-  // The position and size are typed as numbers below, each taken with Enter as the readout
-  // takes them.
+  // The position and size are typed as numbers below (the harness's words are no numbers),
+  // each left with Tab.
   const std::vector<std::string> numbers = {"X", "Y", "W", "H"};
   auto Choose = [&](uint32_t id) {
     gAnswers = {{"Правка", 0}};
@@ -1330,7 +1330,7 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
       PtTestClick(w);
       PtTestKey(w, 'a', Pk_KM_Ctrl);
       PtTestType(w, value);
-      PtTestKey(w, Pk_Return, 0);
+      PtTestKey(w, Pk_Tab, 0);
       // The readout shows its numbers right-aligned in five places.
       char shown[16];
       snprintf(shown, sizeof shown, "%5d", atoi(value));
