@@ -22,6 +22,7 @@
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
+#include "mimic/objects/gobdraw.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
 #include "platform/gui/image.h"
@@ -1401,4 +1402,51 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
   PtAppRemoveTimer(acting);
   GszAppName = program;
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A bevel chosen limits the line width field to the 15 pixels of depth it keeps; a tool chosen
+// then gives the field back the widths an object of that tool keeps: a box is drawn 20 wide as
+// typed, and a bevel or pipe drawn is no wider than it keeps, whatever was typed for the tool
+// before.
+TEST_F(FileMenuSteps, TheLineWidthTakesWhatTheToolsNextObjectKeeps) {
+  PtWidget_t* width = PtTestFind(tools_, "LineThickness");
+  auto Type = [&](PtWidget_t* w, const std::string& text) {
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, text.c_str());
+    PtTestKey(w, Pk_Return, 0);
+  };
+  auto Draw = [&](const char* tool) {
+    PtTestClick(PtTestFind(tools_, tool));
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 150, 150, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 200, 180, Ph_BUTTON_SELECT);
+    if (std::string(tool) == "Pipe") PtTestPress(frame_, 200, 180, Ph_BUTTON_MENU);
+    return GstPS.drawing.tail;
+  };
+  // The width typed with one tool, the object drawn with the same or another.
+  struct Case {
+    const char* tool;
+    const char* typed;
+    const char* drawn;
+    int16_t kept;
+  } cases[] = {{"Box", "20", "Box", 20}, {"Line", "40", "Line", 40},
+               {"Box", "20", "Bevel", kMaxBevelDepth}, {"Line", "40", "Pipe", kMaxPipeHalfWidth}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.drawn);
+    gAnswers = {{"Рисование", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    Gob* bevel = Draw("Bevel");
+    ASSERT_NE(bevel, nullptr);
+    gAnswers = {{"Правка", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    Type(PtTestFind(tools_, "SelGobID"), std::to_string(bevel->id));
+    ASSERT_EQ(GstPS.selected, bevel);
+    PtTestClick(PtTestFind(tools_, c.tool));
+    Type(width, c.typed);
+    EXPECT_EQ(PtTestText(width), std::string(c.typed));
+    Gob* drawn = Draw(c.drawn);
+    ASSERT_NE(drawn, bevel);
+    EXPECT_EQ(static_cast<const GobShape*>(drawn->data)->width, c.kept);
+  }
 }
