@@ -416,6 +416,8 @@ int SaveGog(Gob* marker) {
   }
   snprintf(GstPS.gog_name, sizeof GstPS.gog_name, "%s", name.c_str());
   snprintf(GstPS.gog_path, sizeof GstPS.gog_path, "%s", chosen.c_str());
+  // Its dials and bars at the value a group placed from the library shows, as a mimic saved.
+  ps::GaugesAsOpened();
   ps::ClearSelection();
   MarkGOBSelected(marker);
   CopySelectedToCopyBuffer();

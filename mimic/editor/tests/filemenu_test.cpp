@@ -1450,3 +1450,49 @@ TEST_F(FileMenuSteps, TheLineWidthTakesWhatTheToolsNextObjectKeeps) {
     EXPECT_EQ(static_cast<const GobShape*>(drawn->data)->width, c.kept);
   }
 }
+
+// A dial or a bar drawn, grouped and saved to the library is held at its scale's minimum, as a
+// group placed from the library shows it and as a mimic saved holds it (it was held at the
+// value it was drawn at, which a group placed and saved again did not keep).
+TEST_F(FileMenuSteps, AGroupOfTheLibraryHoldsItsGaugesAsPlaced) {
+  const std::string group = *gConf / "Gogs/gauge.gog";
+  auto Choose = [&](uint32_t id) {
+    PtTestClick(PtTestFind(tools_, "Edit"));
+    PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+    PtTestClick(number);
+    PtTestKey(number, 'a', Pk_KM_Ctrl);
+    PtTestType(number, std::to_string(id).c_str());
+    PtTestKey(number, Pk_Return, 0);
+  };
+  for (const char* tool : {"Dial", "Bar"}) {
+    SCOPED_TRACE(tool);
+    PtTestClick(PtTestFind(tools_, tool));
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 150, 200, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 200, 300, Ph_BUTTON_SELECT);
+    if (std::string(tool) == "Dial") PtTestClickAt(frame_, 100, 300, Ph_BUTTON_SELECT, 1);
+    Gob* gauge = GstPS.drawing.tail;
+    ASSERT_NE(gauge, nullptr);
+    ASSERT_TRUE(GobDial(gauge) != nullptr || GobBar(gauge) != nullptr);
+    Choose(gauge->id);
+    ASSERT_EQ(GstPS.selected, gauge);
+    PtTestClick(PtTestFind(tools_, "DoGroup"));
+    ASSERT_EQ(+GstPS.drawing.tail->type, GT_GroupEnd);
+    Choose(GstPS.drawing.tail->id);
+    ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+    gAnswers = {{"#file:" + group, 0}, {"", 1}};
+    PtTestClick(PtTestFind(tools_, "Gog"));
+    const std::string saved = PtTestFileBytes(group.c_str());
+    // The gauge's record: its value (at 94 of a dial, 70 of a bar), then its scale's minimum.
+    const size_t at = kGobFileHeaderSize + 2 * sizeof(GobRecordHeader);
+    ASSERT_GT(saved.size(), at + 110);
+    ASSERT_EQ(saved.compare(kGobFileHeaderSize + sizeof(GobRecordHeader), 2,
+                            reinterpret_cast<const char*>(&gauge->type), 2), 0);
+    const size_t value = GobDial(gauge) ? offsetof(GobDialData, value) : offsetof(GobBarData, value);
+    double kept, minimum;
+    memcpy(&kept, saved.data() + at + value, sizeof kept);
+    memcpy(&minimum, saved.data() + at + value + sizeof kept, sizeof minimum);
+    EXPECT_EQ(kept, minimum);
+    unlink(group.c_str());
+  }
+}
