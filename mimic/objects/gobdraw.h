@@ -40,6 +40,8 @@ void DvlDrawEllipse(const PhPoint_t* p1, const PhPoint_t* p2, unsigned flags);
 // stroke colour and each further one out darker. A half width beyond kMaxPipeHalfWidth is drawn
 // as that.
 constexpr int kMaxPipeHalfWidth = 32;
+// A bevelled box's depth (the word of its line width): a deeper one is made this deep when drawn.
+constexpr int kMaxBevelDepth = 15;
 void DvlDrawPipe(Gob* pipe);
 // Each channel lowered by 350 / n when any channel exceeds 120, else by 100 / n; not below 0.
 int32_t DarkerColor(int32_t colour, int n);

@@ -26,6 +26,12 @@ static QvSymbol* gTemplateSymbol = nullptr;
 
 namespace {
 
+// The line width field takes what an object of the tool keeps: an object chosen before (a
+// bevel's 15) no longer limits the next one drawn.
+void ShowToolWidthRange() {
+  ps::SetRange(ToolsWidget("LineThickness"), 0, ps::LineWidthLimit(GstPS.tool));
+}
+
 constexpr unsigned char kDash[2] = {32, 4};
 bool gRegionTaken = false;
 
@@ -119,7 +125,8 @@ void PressNew() {
     shape->fill = static_cast<int32_t>(GstPS.fill);
     shape->tint_colour = GreyScale(shape->colour);
     shape->tint_fill = GreyScale(shape->fill);
-    shape->width = static_cast<int16_t>(GstPS.line_width);
+    // No wider than an object of the type keeps (a bevel's depth, a pipe's half width).
+    shape->width = static_cast<int16_t>(std::min(GstPS.line_width, ps::LineWidthLimit(type)));
   }
   if (type == GT_Text) {
     GobText(gob)->colour = static_cast<int32_t>(GstPS.stroke);
@@ -477,6 +484,7 @@ void DrawMode() {
   ps::SetCursor(Ph_CURSOR_CROSSHAIR);
   ps::ClearSelection();
   DrawGobsForExtent(nullptr);
+  ShowToolWidthRange();
 }
 
 void EditMode() {
@@ -546,6 +554,7 @@ void SettleBuilding(int tool) {
 
 void ShowToolButtons() {
   for (const ToolEntry& t : kTools) ps::ShowState(t.button, GstPS.tool == t.type);
+  ShowToolWidthRange();
 }
 
 }  // namespace

@@ -444,8 +444,11 @@ void SetToolToSelected(Gob* gob) {
   GstPS.fill = static_cast<uint32_t>(c->fill);
   ps::ShowColour("Stroke", GstPS.stroke);
   ps::ShowColour("Fill", GstPS.fill);
-  if (gob->type != GT_Text && gob->type != GT_Image)
+  if (gob->type != GT_Text && gob->type != GT_Image) {
+    // The field takes the widths the object keeps.
+    ps::SetRange(ToolsWidget("LineThickness"), 0, ps::LineWidthLimit(gob->type));
     ps::ShowNumber("LineThickness", static_cast<GobShape*>(gob->data)->width);
+  }
   ps::ShowState("FillOnOff", (gob->flags & GOB_NO_FILL) != 0);
 }
 

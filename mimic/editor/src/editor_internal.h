@@ -64,6 +64,9 @@ void SetNumber(PtWidget_t* w, long value);
 // A numeric field takes no number beyond what its record field holds (low..high): the field
 // refuses it as it is typed, so the number shown is the number kept, never one wrapped.
 void SetRange(PtWidget_t* w, long low, long high);
+// The widest line an object of the type keeps (a bevel's depth, a pipe's half width are
+// narrower than the 16 bits others hold); none is narrower than 0.
+int LineWidthLimit(int type);
 void SetSet(PtWidget_t* w, bool on);
 bool IsSet(PtWidget_t* w);
 void Enable(PtWidget_t* w, bool on);
@@ -136,5 +139,9 @@ void ShowSymInfo(PtWidget_t* pane);
 void SetupBalloonInfo(PtWidget_t* pane, bool with_key);
 // Forgets the pane widgets (their pane is gone).
 void ForgetPanes();
+
+// Every dial and bar of the drawing brought to the value shown when the mimic is opened (the
+// scale's minimum), redrawn where it showed another: what is saved then opens the same.
+void GaugesAsOpened();
 
 }  // namespace ps

@@ -222,6 +222,7 @@ int LoadDrawingFile(const char* path) {
 int SaveDrawingFile(const char* path) {
   char directory[PATH_MAX], name[NAME_MAX + 1];
   if (!SplitPath(path, directory, sizeof directory, name, sizeof name)) return 0;
+  ps::GaugesAsOpened();
   return SaveDrawing(&GstPS.drawing, directory, name);
 }
 

@@ -377,7 +377,7 @@ static void SetGF(PtWidget_t*) {
   SetColour(Wd(gGF, "GFStroke"), shape->colour);
   SetColour(Wd(gGF, "GFFill"), shape->fill);
   SetSet(Wd(gGF, "GFNoFill"), gGob->flags & GOB_NO_FILL);
-  ps::SetRange(Wd(gGF, "GFLineWidth"), -32768, 32767);
+  ps::SetRange(Wd(gGF, "GFLineWidth"), 0, ps::LineWidthLimit(gGob->type));
   SetNumber(Wd(gGF, "GFLineWidth"), shape->width);
   SetSet(Wd(gGF, "GFGradient"), gGob->flags & GOB_GRADIENT);
   Enable(Wd(gGF, "GFParamsGradient"), gGob->flags & GOB_GRADIENT);

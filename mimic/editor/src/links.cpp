@@ -205,6 +205,7 @@ int SaveDynamix(PtWidget_t* widget, PtCallbackInfo_t*) {
   const char* pictures = DovrelPictPath();
   const char* name = GstPS.mimic.name;
   snprintf(GstPS.drawing.name, sizeof GstPS.drawing.name, "%s", name);
+  ps::GaugesAsOpened();
   std::string drawing;
   const std::string drawing_path = EncodeDrawing(&GstPS.drawing, pictures, name, &drawing);
   // The nodes of objects still in the drawing, in list order; every record at its table size.

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int kMaxNeedleWidth = 15;  // the widest needle the dial dialog offers
+
 PtWidget_t* gDial = nullptr;
 PtWidget_t* gBar = nullptr;
 Gob* gGob = nullptr;
@@ -171,6 +173,23 @@ int DialCancel(PtWidget_t*, void*, PtCallbackInfo_t*) { return End(gDial, -1); }
 GobBarData* Bar() { return GobBar(gGob); }
 
 }  // namespace
+
+void ps::GaugesAsOpened() {
+  for (Gob* gob = GstPS.drawing.head; gob != nullptr; gob = gob->next) {
+    if (GobDialData* dial = GobDial(gob)) {
+      if (memcmp(&dial->value, &dial->minimum, sizeof dial->value) == 0) continue;
+      dial->value = dial->minimum;
+      dial->flags |= DIAL_NEW_NEEDLE;
+    } else if (GobBarData* bar = GobBar(gob)) {
+      if (memcmp(&bar->value, &bar->minimum, sizeof bar->value) == 0) continue;
+      bar->value = bar->minimum;
+      bar->flags |= BAR_NEW_VALUE;
+    } else {
+      continue;
+    }
+    DrawGobsForExtent(&gob->extent);
+  }
+}
 
 double CalcBarMidValue(GobBarData* bar) {
   bar->direction = bar->minimum > bar->maximum ? -1 : 1;
@@ -341,7 +360,9 @@ static void SetupDialInfo(PtWidget_t*) {
   DvlInitContainerText(gDial);
   BlockCanvas(true);
   GobDialData* d = GobDial(gGob);
-  for (const char* name : {"TickLen", "Needle"}) ps::SetRange(Wd(gDial, name), -32768, 32767);
+  // A tick shorter than none points nowhere; the needle is 1 to 15 pixels wide.
+  ps::SetRange(Wd(gDial, "TickLen"), 0, 32767);
+  ps::SetRange(Wd(gDial, "Needle"), 1, kMaxNeedleWidth);
   LimitIntervals(gDial, "MajorInt", "MinInt", d->major, d->minor);
   ps::SetRange(Wd(gDial, "ValPrec"), 0, kMaxGaugeDecimals);
   // The object's number is shown, not edited.
@@ -407,7 +428,9 @@ static void SetupBarInfo(PtWidget_t*) {
   DvlInitContainerText(gBar);
   BlockCanvas(true);
   GobBarData* b = GobBar(gGob);
-  for (const char* name : {"BarMajTickLen", "LineWidth"}) ps::SetRange(Wd(gBar, name), -32768, 32767);
+  // Neither a tick nor the value line is shorter or narrower than none: a tick length below 0
+  // turned the bar's extent inside out, and the bar opened again was never drawn.
+  for (const char* name : {"BarMajTickLen", "LineWidth"}) ps::SetRange(Wd(gBar, name), 0, 32767);
   LimitIntervals(gBar, "BarMajInt", "BarMinInt", b->major, b->minor);
   ps::SetRange(Wd(gBar, "BarValuePrec"), 0, kMaxGaugeDecimals);
   ps::SetRange(Wd(gBar, "BarValWidth"), 0, kMaxBarLabelWidth);

@@ -203,8 +203,9 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
   };
   for (const Entry& e : kEntries)
     if (PtWidget_t* w = ApGetWidgetPtr(tools, e.name)) PtAddCallback(w, e.type, e.fn, nullptr);
-  // The line width is kept in 16 bits by every object that has one.
-  ps::SetRange(ApGetWidgetPtr(tools, "LineThickness"), INT16_MIN, INT16_MAX);
+  // The line width is kept in 16 bits by every object that has one; a width below 0 draws
+  // nothing a width of 0 does not, and narrows the object's extent inside what it draws.
+  ps::SetRange(ApGetWidgetPtr(tools, "LineThickness"), 0, INT16_MAX);
   static const Entry kTools[] = {
       {"Line", Pt_CB_ACTIVATE, GobTypeLine},       {"Poly", Pt_CB_ACTIVATE, GobTypePoly},
       {"Box", Pt_CB_ACTIVATE, GobTypeBox},         {"Bevel", Pt_CB_ACTIVATE, GobTypeBevel},
@@ -227,6 +228,12 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
   // The program decides on the close: it stays when a mimic to be saved could not be.
   PtSetResource(tools, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
   PtAddCallback(tools, Pt_CB_WINDOW, HelpCb, nullptr);
+}
+
+int LineWidthLimit(int type) {
+  if (type == GT_Bevel) return kMaxBevelDepth;
+  if (type == GT_Pipe) return kMaxPipeHalfWidth;
+  return INT16_MAX;
 }
 
 void ModalWait(PtWidget_t* window) {
@@ -409,6 +416,8 @@ int SaveGog(Gob* marker) {
   }
   snprintf(GstPS.gog_name, sizeof GstPS.gog_name, "%s", name.c_str());
   snprintf(GstPS.gog_path, sizeof GstPS.gog_path, "%s", chosen.c_str());
+  // Its dials and bars at the value a group placed from the library shows, as a mimic saved.
+  ps::GaugesAsOpened();
   ps::ClearSelection();
   MarkGOBSelected(marker);
   CopySelectedToCopyBuffer();

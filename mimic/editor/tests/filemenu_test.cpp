@@ -22,11 +22,14 @@
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
+#include "mimic/objects/gobdraw.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
+#include "platform/gui/image.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "suite/dvlcolorsel.h"
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
 
@@ -947,6 +950,7 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
     const char* maximum;  // the scale's upper end
   } objects[] = {
       {"Box", "GenFormat", "GFApply", "GFCancel", nullptr},
+      {"Bevel", "GenFormat", "GFApply", "GFCancel", nullptr},
       {"Dial", "DialSetup", "DialsApply", "DialsCancel", "MaxScale"},
       {"Bar", "BarSetup", "BarApply", "BarCancel", "BarMaxScale"},
   };
@@ -1032,6 +1036,13 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       });
       EXPECT_EQ(PtTestJoin(unraised), "");
       EXPECT_FALSE(typed.empty());
+      // The line width and a gauge's tick length take none below 0, and a dial's needle is 1 to
+      // 15 pixels wide.
+      for (const PtTestField& f : typed) {
+        if (f.key == "GFLineWidth" || f.key == "TickLen" || f.key == "BarMajTickLen" || f.key == "LineWidth")
+          EXPECT_GE(atoi(f.typed.c_str()), 0) << f.key;
+        if (f.key == "Needle") EXPECT_TRUE(atoi(f.typed.c_str()) >= 1 && atoi(f.typed.c_str()) <= 15) << f.typed;
+      }
       gBoxes.clear();
       gAnswers = {{"Сохранить", 0}};
       PtTestClick(PtTestFind(tools_, "MFile"));
@@ -1046,9 +1057,9 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       const std::string dvp = Pictures() + "/Harness.dvp", dyn = Pictures() + "/Harness.dyn";
       const std::string saved = PtTestFileBytes(dvp.c_str()), links = PtTestFileBytes(dyn.c_str());
 
-      // Read as PanelView reads it: the object as the editor held it. (A gauge's record also
-      // holds what it works out when drawn, its alarm limits and redraw marks among them, which
-      // the reader makes anew: its bytes are not yet compared.)
+      // Read as PanelView reads it: the object as the editor held it. (A gauge read is marked
+      // to be built anew when drawn and shows its scale's minimum until a value comes: its
+      // scale is compared here, and its bytes by the save unchanged below.)
       const bool gauge = o.maximum != nullptr;
       if (gauge) {
         // The scale typed is the scale the viewer reads, to the last decimal.
@@ -1089,6 +1100,11 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       gAnswers = {{"Открыть", 0}, {"Harness", 0}};
       PtTestClick(PtTestFind(tools_, "MFile"));
       ASSERT_STREQ(GstPS.mimic.name, "Harness");
+      // Opened, the object is drawn: its extent is no rectangle turned inside out.
+      const PhRect_t opened = GstPS.drawing.tail->extent;
+      EXPECT_TRUE(opened.ul.x <= opened.lr.x && opened.ul.y <= opened.lr.y)
+          << opened.ul.x << "," << opened.ul.y << " " << opened.lr.x << "," << opened.lr.y;
+      if (gauge) EXPECT_NE(GstPS.drawing.tail->flags & GOB_DRAWN, 0);
       std::vector<std::string> wrong;
       std::string maximum;
       Properties([&](PtWidget_t* window) {
@@ -1101,7 +1117,7 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       if (o.maximum != nullptr) EXPECT_EQ(maximum, "1000.5");
       gAnswers = {{"Сохранить", 0}};
       PtTestClick(PtTestFind(tools_, "MFile"));
-      if (!gauge) EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+      EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
       EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
     }
   PtAppRemoveTimer(acting);
@@ -1233,4 +1249,250 @@ TEST_F(FileMenuSteps, EveryFieldOfThePreferencesTypedIsSavedAndOpensAgainTheSame
   }
   PtAppRemoveTimer(acting);
   ts::WriteFile(pref, kept);
+}
+
+// The Tools window's fields typed at their maximum, minimum and a middle value on a box, a line,
+// a bevel and a pipe drawn as the engineer draws them, the mimic saved from the File menu: the
+// drawing read as PanelView reads it holds the object as the editor held it, the object chosen
+// again once the mimic is opened shows in the Tools window what was typed, and a save unchanged
+// keeps the drawing's bytes.
+TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame) {
+  ts::TempDir run;
+  mkdir((run / "bin").c_str(), 0755);
+  ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
+  const char* program = GszAppName;
+  GszAppName = "PanelSmith";
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  // A colour patch answered in the colour selector: the palette's swatch n double-clicked.
+  std::string apply = ps::Msg(30241);  // the selector's button, shown without its "&"
+  apply.erase(std::remove(apply.begin(), apply.end(), '&'), apply.end());
+  auto Colour = [&](const char* patch, int n) {
+    gInDialogs = {{apply, [n](PtWidget_t* window) {
+                     for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w)) {
+                       intptr_t len = 0;
+                       const void* data = PtGetData(w, Pt_ARG_USER_DATA, &len);
+                       int v = -1;
+                       if (PtWidgetClass(w) != PtRect || data == nullptr || len != sizeof v) continue;
+                       memcpy(&v, data, sizeof v);
+                       if (v == n) return (void)PtTestClickAt(w, 4, 4, Ph_BUTTON_SELECT, 2);
+                     }
+                     ADD_FAILURE() << "no swatch " << n;
+                   }}};
+    PtTestClick(PtTestFind(tools_, patch));
+    EXPECT_TRUE(gInDialogs.empty());
+  };
+  // The tool and mode buttons choose what the next press draws, the group switch how the
+  // canvas picks, and the object's number which object is chosen: none is kept in the mimic.
+  // The position and size are typed as numbers below (the harness's words are no numbers),
+  // each left with Tab.
+  const std::vector<std::string> numbers = {"X", "Y", "W", "H"};
+  auto Choose = [&](uint32_t id) {
+    gAnswers = {{"Правка", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+    PtTestClick(number);
+    PtTestKey(number, 'a', Pk_KM_Ctrl);
+    PtTestType(number, std::to_string(id).c_str());
+    PtTestKey(number, Pk_Return, 0);
+  };
+  for (const char* tool : {"Box", "Line", "Bevel", "Pipe"})
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(std::string(tool) + " choice " + std::to_string(choice));
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "ToolsHarness");
+    snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "ToolsHarness");
+    gAnswers = {{"Рисование", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    PtTestClick(PtTestFind(tools_, tool));
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 150, 150, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 200, 180, Ph_BUTTON_SELECT);
+    const bool pipe = std::string(tool) == "Pipe";
+    if (pipe) PtTestPress(frame_, 200, 180, Ph_BUTTON_MENU);  // the pipe ends there
+    ASSERT_NE(GstPS.drawing.tail, nullptr);
+    const uint32_t id = GstPS.drawing.tail->id;
+    Choose(id);
+    ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+
+    // Placed and sized first: a box widened to the edge of the drawing's coordinates has no
+    // room left to move, and the position is then refused (and told).
+    std::vector<PtTestField> numbered;
+    gBoxes.clear();
+    const char* value = choice == PtTestMaximum ? "16000" : choice == PtTestMinimum ? "1" : "123";
+    // A pipe's readout is its extent, its width included, where X and Y take its first point:
+    // its numbers are not typed.
+    for (const std::string& name : numbers) {
+      if (pipe) break;
+      PtWidget_t* w = ApGetWidgetPtr(tools_, name.c_str());
+      PtTestClick(w);
+      PtTestKey(w, 'a', Pk_KM_Ctrl);
+      PtTestType(w, value);
+      PtTestKey(w, Pk_Tab, 0);
+      // The readout shows its numbers right-aligned in five places.
+      char shown[16];
+      snprintf(shown, sizeof shown, "%5d", atoi(value));
+      numbered.push_back({name, "text", shown, 0});
+    }
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(tools_)), "");
+    PtTestFillOptions options;
+    options.choice = choice;
+    options.skip = [&](PtWidget_t* w) {
+      const char* name = ApName(w);
+      const std::string n = name != nullptr ? name : "";
+      if (PtWidgetClass(w) == PtToggleButton) return n != "FillOnOff";
+      return n == "SelGobID" || std::find(numbers.begin(), numbers.end(), n) != numbers.end();
+    };
+    std::vector<PtTestField> typed = PtTestFillFields(tools_, options);
+    typed.insert(typed.end(), numbered.begin(), numbered.end());
+    // The colours from the palette's last swatch, its first (none: transparent) and one between.
+    const int swatch = choice == PtTestMaximum ? kRGBPaletteSize - 1 : choice == PtTestMinimum ? 0 : 30;
+    const int32_t colour = swatch == 0 ? -1 : RGB_Index2RGB(swatch);
+    Colour("Stroke", swatch);
+    Colour("Fill", swatch);
+    EXPECT_EQ(GobColours(GstPS.drawing.tail)->colour, colour);
+    EXPECT_EQ(GobColours(GstPS.drawing.tail)->fill, colour);
+    ASSERT_EQ(typed.size(), pipe ? 2u : 6u);  // the line width, the fill switch and the numbers
+    const GobShape* shape = static_cast<const GobShape*>(GstPS.drawing.tail->data);
+    const int width = atoi(typed[0].typed.c_str());
+    EXPECT_EQ(shape->width, width);
+    // A line narrower than none is no line: the least width the field takes is 0.
+    if (choice == PtTestMinimum) EXPECT_EQ(width, 0);
+    gBoxes.clear();
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    ASSERT_EQ(+GstPS.modified, 0);
+    std::string held;
+    ASSERT_EQ(WriteGob(&held, GstPS.drawing.tail), 1);
+    const std::string dvp = Pictures() + "/ToolsHarness.dvp";
+    const std::string saved = PtTestFileBytes(dvp.c_str());
+    {
+      MimicDrawing drawing{};
+      ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "ToolsHarness", nullptr), 1);
+      ASSERT_NE(drawing.tail, nullptr);
+      std::string read;
+      ASSERT_EQ(WriteGob(&read, drawing.tail), 1);
+      EXPECT_EQ(PtTestBytesDifference(held, read), "");
+      EXPECT_EQ(static_cast<const GobShape*>(drawing.tail->data)->width, width);
+      EXPECT_EQ(GobColours(drawing.tail)->colour, colour);
+      EXPECT_EQ(GobColours(drawing.tail)->fill, colour);
+      ClearList(&drawing.head, &drawing.tail);
+    }
+
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    gAnswers = {{"Открыть", 0}, {"ToolsHarness", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    ASSERT_STREQ(GstPS.mimic.name, "ToolsHarness");
+    Choose(id);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(tools_, typed)), "");
+    // The patches show the object's colours (none shows as transparent).
+    const long patch = colour == -1 ? static_cast<long>(Pg_TRANSPARENT) : colour;
+    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Stroke"), Pt_ARG_FILL_COLOR), patch);
+    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Fill"), Pt_ARG_FILL_COLOR), patch);
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+  }
+  PtAppRemoveTimer(acting);
+  GszAppName = program;
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A bevel chosen limits the line width field to the 15 pixels of depth it keeps; a tool chosen
+// then gives the field back the widths an object of that tool keeps: a box is drawn 20 wide as
+// typed, and a bevel or pipe drawn is no wider than it keeps, whatever was typed for the tool
+// before.
+TEST_F(FileMenuSteps, TheLineWidthTakesWhatTheToolsNextObjectKeeps) {
+  PtWidget_t* width = PtTestFind(tools_, "LineThickness");
+  auto Type = [&](PtWidget_t* w, const std::string& text) {
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, text.c_str());
+    PtTestKey(w, Pk_Return, 0);
+  };
+  auto Draw = [&](const char* tool) {
+    PtTestClick(PtTestFind(tools_, tool));
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 150, 150, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 200, 180, Ph_BUTTON_SELECT);
+    if (std::string(tool) == "Pipe") PtTestPress(frame_, 200, 180, Ph_BUTTON_MENU);
+    return GstPS.drawing.tail;
+  };
+  // The width typed with one tool, the object drawn with the same or another.
+  struct Case {
+    const char* tool;
+    const char* typed;
+    const char* drawn;
+    int16_t kept;
+  } cases[] = {{"Box", "20", "Box", 20}, {"Line", "40", "Line", 40},
+               {"Box", "20", "Bevel", kMaxBevelDepth}, {"Line", "40", "Pipe", kMaxPipeHalfWidth}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.drawn);
+    gAnswers = {{"Рисование", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    Gob* bevel = Draw("Bevel");
+    ASSERT_NE(bevel, nullptr);
+    gAnswers = {{"Правка", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    Type(PtTestFind(tools_, "SelGobID"), std::to_string(bevel->id));
+    ASSERT_EQ(GstPS.selected, bevel);
+    PtTestClick(PtTestFind(tools_, c.tool));
+    Type(width, c.typed);
+    EXPECT_EQ(PtTestText(width), std::string(c.typed));
+    Gob* drawn = Draw(c.drawn);
+    ASSERT_NE(drawn, bevel);
+    EXPECT_EQ(static_cast<const GobShape*>(drawn->data)->width, c.kept);
+  }
+}
+
+// A dial or a bar drawn, grouped and saved to the library is held at its scale's minimum, as a
+// group placed from the library shows it and as a mimic saved holds it (it was held at the
+// value it was drawn at, which a group placed and saved again did not keep).
+TEST_F(FileMenuSteps, AGroupOfTheLibraryHoldsItsGaugesAsPlaced) {
+  const std::string group = *gConf / "Gogs/gauge.gog";
+  auto Choose = [&](uint32_t id) {
+    PtTestClick(PtTestFind(tools_, "Edit"));
+    PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+    PtTestClick(number);
+    PtTestKey(number, 'a', Pk_KM_Ctrl);
+    PtTestType(number, std::to_string(id).c_str());
+    PtTestKey(number, Pk_Return, 0);
+  };
+  for (const char* tool : {"Dial", "Bar"}) {
+    SCOPED_TRACE(tool);
+    PtTestClick(PtTestFind(tools_, tool));
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 150, 200, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 200, 300, Ph_BUTTON_SELECT);
+    if (std::string(tool) == "Dial") PtTestClickAt(frame_, 100, 300, Ph_BUTTON_SELECT, 1);
+    Gob* gauge = GstPS.drawing.tail;
+    ASSERT_NE(gauge, nullptr);
+    ASSERT_TRUE(GobDial(gauge) != nullptr || GobBar(gauge) != nullptr);
+    Choose(gauge->id);
+    ASSERT_EQ(GstPS.selected, gauge);
+    PtTestClick(PtTestFind(tools_, "DoGroup"));
+    ASSERT_EQ(+GstPS.drawing.tail->type, GT_GroupEnd);
+    Choose(GstPS.drawing.tail->id);
+    ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+    gAnswers = {{"#file:" + group, 0}, {"", 1}};
+    PtTestClick(PtTestFind(tools_, "Gog"));
+    const std::string saved = PtTestFileBytes(group.c_str());
+    // The gauge's record: its value (at 94 of a dial, 70 of a bar), then its scale's minimum.
+    const size_t at = kGobFileHeaderSize + 2 * sizeof(GobRecordHeader);
+    ASSERT_GT(saved.size(), at + 110);
+    ASSERT_EQ(saved.compare(kGobFileHeaderSize + sizeof(GobRecordHeader), 2,
+                            reinterpret_cast<const char*>(&gauge->type), 2), 0);
+    const size_t value = GobDial(gauge) ? offsetof(GobDialData, value) : offsetof(GobBarData, value);
+    double kept, minimum;
+    memcpy(&kept, saved.data() + at + value, sizeof kept);
+    memcpy(&minimum, saved.data() + at + value + sizeof kept, sizeof minimum);
+    EXPECT_EQ(kept, minimum);
+    unlink(group.c_str());
+  }
 }

@@ -28,7 +28,6 @@ PhRect_t* pDvlClipRect = nullptr;
 namespace {
 
 constexpr const char* DEFAULT_TEXT_FONT = "helv12";
-constexpr int MAX_BEVEL_DEPTH = 15;
 constexpr int MAX_BITMAP_PLANES = 20;  // symbols with more planes are drawn as images
 const PhPoint_t kOrigin{0, 0};
 
@@ -714,7 +713,7 @@ void DrawGob(Gob* gob) {
       break;
     case GT_Bevel: {
       GobBevelData* bevel = reinterpret_cast<GobBevelData*>(gob->data);
-      if (bevel->box.shape.width > MAX_BEVEL_DEPTH) bevel->box.shape.width = MAX_BEVEL_DEPTH;
+      if (bevel->box.shape.width > kMaxBevelDepth) bevel->box.shape.width = kMaxBevelDepth;
       PgSetStrokeWidth(1);  // the word is the bevel's depth: the outline stays one pixel
       if (gradient) {
         PutGradient(gob, flags);

@@ -49,8 +49,11 @@ bool ReadFileHeader(FILE* file) {
   return memcmp(header, kGobFileVersion, sizeof kGobFileVersion) == 0;
 }
 
+// The mark of having been drawn is not written: reading clears it, and whether an object was
+// drawn before a save (a gauge moved off the canvas was, until then) is no part of the drawing.
 void AppendHeader(std::string* out, const Gob* gob) {
-  GobRecordHeader h{gob->type, gob->id, gob->flags, gob->level, gob->extent};
+  const uint16_t flags = static_cast<uint16_t>(gob->flags & ~GOB_DRAWN);
+  GobRecordHeader h{gob->type, gob->id, flags, gob->level, gob->extent};
   Append(out, &h, sizeof h);
 }
 

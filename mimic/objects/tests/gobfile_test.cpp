@@ -136,7 +136,7 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
     ASSERT_LE(at + 18, bytes.size());
     EXPECT_EQ(At<uint16_t>(bytes, at + 0), gob->type);
     EXPECT_EQ(At<uint32_t>(bytes, at + 2), gob->id);
-    EXPECT_EQ(At<uint16_t>(bytes, at + 6), +gob->flags);
+    EXPECT_EQ(At<uint16_t>(bytes, at + 6), gob->flags & ~GOB_DRAWN);  // the dial's mark: not written
     EXPECT_EQ(gob->flags & (GOB_SELECTED | GOB_MOVED), 0);
     EXPECT_EQ(At<int16_t>(bytes, at + 8), gob->level);
     EXPECT_EQ(At<int16_t>(bytes, at + 10), gob->extent.ul.x);
@@ -208,6 +208,22 @@ TEST_F(GobFile, EveryTypeWrittenByteForByteAndReadBack) {
   EXPECT_EQ(GobBox(FindGobId(1, &back))->shape.reserved18[2], 9);
   EXPECT_EQ(+FindGobId(1, &back)->flags, GOB_HIDDEN);
   EXPECT_EQ(+reinterpret_cast<GobBevelData*>(FindGobId(4, &back)->data)->bevel_colour, 0x606060);
+}
+
+// A dial drawn is written as one never drawn: the mark is cleared when read, so a dial that
+// was drawn before a save and is not after the mimic is opened (off the canvas) saves the same.
+TEST_F(GobFile, TheMarkOfHavingBeenDrawnIsNotWritten) {
+  Gob* dial = Arc(GT_Dial, {50, 50}, {90, 50}, {10, 50});
+  std::string never, drawn;
+  ASSERT_EQ(WriteGob(&never, dial), 1);
+  dial->flags |= GOB_DRAWN;
+  ASSERT_EQ(WriteGob(&drawn, dial), 1);
+  EXPECT_EQ(drawn, never);
+  GobRecordHeader h;
+  memcpy(&h, drawn.data(), sizeof h);
+  EXPECT_EQ(h.flags & GOB_DRAWN, 0);
+  EXPECT_EQ(dial->flags & GOB_DRAWN, GOB_DRAWN);  // the object keeps it
+  FreeGob(dial);
 }
 
 TEST_F(GobFile, LoadingRepairsGroupsImagesAndShortFiles) {
