@@ -45,9 +45,11 @@ void Message(PtWidget_t* parent, int text) {
   PtMessageBox(parent, Text(30395).c_str(), Text(text).c_str(), nullptr, Text(30398).c_str());
 }
 
-// The longest group and symbol names the symbol keeps (CP866 bytes, a letter a byte).
+// The longest group and symbol names the symbol keeps (CP866 bytes, a letter a byte). The
+// library knows a symbol by at most 48 letters (the symbol chooser, here and in the mimic
+// editor, and the mimics' image objects): a longer name was saved but never offered again.
 constexpr int kGroupMax = sizeof SymGroup_g - 1;
-constexpr int kSymbolMax = sizeof SymName_g - 1;
+constexpr int kSymbolMax = 48;
 
 // Whether the name (CP866) fits its limit; a longer one is told, named as typed.
 bool NameFits(const std::string& name, int limit) {
@@ -349,6 +351,9 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   DvlInitContainerText(gSaveDlg);
   PixelEdit_ArrangeWindow(gSaveDlg);
   LabelApply(apply_text);
+  // The name fields take no letter past what the names are kept in.
+  PtSetResource(D("EbGroupName"), Pt_ARG_MAX_LENGTH, kGroupMax, 0);
+  PtSetResource(D("EbSymbName"), Pt_ARG_MAX_LENGTH, kSymbolMax, 0);
   PtAddCallback(D("BtnApply"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(0));
   PtAddCallback(D("BtnCancel"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(1));
   PtAddCallback(D("LstGroups"), Pt_CB_SELECTION, GroupSelected, nullptr);

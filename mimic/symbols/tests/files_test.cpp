@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -328,56 +329,37 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
   EXPECT_FALSE(Exists(library_ / "Alpha/a"));
 }
 
-// A typed name longer than the symbol keeps is refused with a message before anything is made
-// or written, never cut into the name of another group or symbol; the limits count the CP866
-// letters on disk, not the UTF-8 bytes of the field.
-TEST_F(Files, LongNamesRefusedNotCut) {
+// The name fields take no letter past what the names are kept in, counted as the letters on
+// disk (a letter a byte) whatever their UTF-8 takes: what the fields show is the group and
+// symbol saved, never a longer name cut unseen into another group's or symbol's.
+TEST_F(Files, LongNamesStopAtTheFieldsLimits) {
   Pxe_InitializeImage(&Image_g, {3, 3}, 0, 33);
   auto letters = [](size_t n) {
     std::string utf;
     for (size_t i = 0; i < n; ++i) utf += "ж";
     return utf;
   };
-  auto click = [](const char* button) {
-    return [button](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, button)); };
-  };
-  auto alpha = [](PtWidget_t* dialog) {
-    PtWidget_t* groups = ApGetWidgetPtr(dialog, "LstGroups");
-    PtTestSelect(groups, PtListItemPos(groups, "Alpha"));
-  };
-  auto symbol = [](const std::string& name) {
-    return [name](PtWidget_t* dialog) { Type(dialog, "EbSymbName", name.c_str()); };
-  };
-  // A new group one letter longer than an existing 48-letter one: asked, then refused.
   const std::string g48 = Utf8ToCp866(letters(48).c_str());
   ASSERT_EQ(mkdir((library_ / g48).c_str(), 0755), 0);
   snprintf(SymName_g, sizeof SymName_g, "pump");
   gAnswer = 1;
-  size_t boxes = gBoxes.size();
-  gSteps = {[&](PtWidget_t* dialog) { Type(dialog, "EbGroupName", letters(49).c_str()); },
-            click("BtnCancel")};
+  std::string group, symbol;
+  gSteps = {[&](PtWidget_t* dialog) {
+              Type(dialog, "EbGroupName", letters(49).c_str());
+              group = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
+            },
+            [&](PtWidget_t* dialog) {
+              Type(dialog, "EbSymbName", letters(60).c_str());
+              symbol = PtTestText(ApGetWidgetPtr(dialog, "EbSymbName"));
+            },
+            [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
   EXPECT_EQ(File('A'), -1000);
-  ASSERT_GE(gBoxes.size(), boxes + 2);
-  EXPECT_NE(gBoxes[boxes + 1].find(letters(49) + " длиннее 48"), std::string::npos)
-      << gBoxes[boxes + 1];
-  EXPECT_FALSE(Exists(library_ / (g48 + Utf8ToCp866("ж"))));
-  // A symbol one letter longer than a 92-letter symbol of the group: refused, the symbol
-  // stays as it was and the dialog stays until cancelled.
-  const std::string s92 = Utf8ToCp866(letters(92).c_str());
-  ASSERT_TRUE(ts::WriteFile(library_ / ("Alpha/" + s92 + ".bmp"), "the symbol"));
-  boxes = gBoxes.size();
-  gSteps = {alpha, symbol(letters(93)), click("BtnApply"), click("BtnCancel")};
-  EXPECT_EQ(File('A'), -1000);
-  ASSERT_EQ(gBoxes.size(), boxes + 1);
-  EXPECT_NE(gBoxes.back().find(" длиннее 92"), std::string::npos) << gBoxes.back();
-  EXPECT_EQ(ts::ReadFile(library_ / ("Alpha/" + s92 + ".bmp")), "the symbol");
-  EXPECT_STREQ(SymName_g, "pump");
-  // Sixty Cyrillic letters, 120 bytes of UTF-8, fit: saved under the whole name.
-  gSteps = {alpha, symbol(letters(60)), click("BtnApply")};
-  EXPECT_EQ(File('A'), -1000);
-  const std::string s60 = Utf8ToCp866(letters(60).c_str());
-  EXPECT_EQ(std::string(SymName_g), s60);
-  EXPECT_TRUE(Exists(library_ / ("Alpha/" + s60 + ".bmp")));
+  EXPECT_EQ(group, letters(48));
+  EXPECT_EQ(symbol, letters(48));
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);  // the group is one of the list's
+  EXPECT_EQ(std::string(SymGroup_g), g48);
+  EXPECT_EQ(std::string(SymName_g), Utf8ToCp866(letters(48).c_str()));
+  EXPECT_TRUE(Exists(library_ / (g48 + "/" + Utf8ToCp866(letters(48).c_str()) + ".bmp")));
 }
 
 // The symbol chooser's gallery label of a symbol name, once the gallery is filled.
@@ -478,6 +460,164 @@ TEST_F(Files, NewImageDialog) {
   EXPECT_EQ(Image_g.size.w, 20);
   EXPECT_EQ(Image_g.type, 16);
   EXPECT_EQ(ImageChanged_g, 0);
+}
+
+
+// ---- what is typed is what is saved ----
+
+// The symbol gOpen double-clicked in the chooser once its gallery shows it; a chooser that
+// does not show it within a few seconds is closed (the labels it shows in gShown).
+std::string gShown;
+int OpenInChooser(void*, unsigned) {
+  static int ticks = 0;
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+  if (gOpen.empty() || !w || !PtTestIsVisible(w)) {
+    ticks = 0;
+    return Pt_CONTINUE;
+  }
+  if (PtWidget_t* label = GalleryLabel(w, gOpen + ".bmp")) {
+    gOpen.clear();
+    PtTestClickAt(label, 2, 2, Ph_BUTTON_SELECT, 2);
+  } else if (++ticks > 150) {
+    gShown.clear();
+    for (PtWidget_t* l = PtWidgetChildFront(ApGetWidgetPtr(w, "symbol_display")); l;
+         l = PtWidgetBrotherInFront(l))
+      if (PtWidgetClass(l) == PtLabel) gShown += std::string(PtGetString(l, Pt_ARG_TEXT_STRING)) + ";";
+    gShown += std::string(" group ") + PtTestText(ApGetWidgetPtr(w, "symbol_group")) + " descr " + PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"));
+    PtTestWindowClose(w);
+  }
+  return Pt_CONTINUE;
+}
+
+// The window with its File menu (the installation's dialog list beside the run directory) and
+// the symbol chooser's picture, as the program runs installed.
+class Typed : public Files {
+ protected:
+  void SetUp() override {
+    Files::SetUp();
+    const std::string menu = ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                                          "/demo/install/Dial/Qv_PixelEdit/File.dial");
+    for (const char* dir : {"Dial", "Dial/Qv_PixelEdit", "run", "Pict"})
+      mkdir((install_ / dir).c_str(), 0755);
+    ts::WriteFile(install_ / "Dial/File.dial", menu);
+    ts::WriteFile(install_ / "Dial/Qv_PixelEdit/File.dial", menu);
+    ts::WriteFile(install_ / "Pict/symbol_select_dial.wgtd",
+                  ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                               "/toolkit/pict/symbol_select_dial.wgtd"));
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install_.path().c_str());
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir((install_ / "run").c_str()), 0);
+    chooser_ = PtAppAddTimer(30, 30, OpenInChooser, nullptr);
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(chooser_);
+    Files::TearDown();
+    if (cwd_[0] && chdir(cwd_) != 0) ADD_FAILURE() << "cannot return";
+  }
+  // A File menu entry clicked, as the operator opens the menu and chooses it.
+  void Menu(const char* entry) {
+    PtTestClick(W("BtnFile"));
+    PtTestWait(30);
+    PtWidget_t* item = PtTestFind(nullptr, entry);
+    ASSERT_NE(item, nullptr) << entry;
+    PtTestClick(item);
+    PtTestWait(30);
+  }
+  // The window closed and opened again, the symbol (group and name as the program holds them)
+  // opened through the File menu's chooser with a double click.
+  void OpenAgain(const std::string& name) {
+    PtDestroyWidget(window_);
+    PixelEdit_base = nullptr;
+    window_ = PixelEdit_OpenWindow();
+    ASSERT_NE(window_, nullptr);
+    PtTestWait(30);
+    gOpen = name;
+    Menu("Открыть символ");
+    EXPECT_TRUE(gOpen.empty()) << "the chooser did not offer " << name << ", only " << gShown;
+    gOpen.clear();
+  }
+  // Types into a field as the operator does: clicked, its text selected, typed, left with Tab.
+  static void TypeField(PtWidget_t* field, const std::string& text) {
+    PtTestClick(field);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, text.c_str());
+    PtTestKey(field, Pk_Tab, 0);
+  }
+  static std::string Value(const std::vector<PtTestField>& typed, const std::string& key) {
+    for (const PtTestField& f : typed)
+      if (f.key == key) return f.typed;
+    return "";
+  }
+  char cwd_[PATH_MAX] = "";
+  unsigned chooser_ = 0;
+};
+
+// The save dialog's group and symbol, typed (at their longest, shortest and in the middle) or
+// chosen in its lists, are the file saved and the symbol the chooser opens again; saved again
+// unchanged, the file keeps every byte.
+TEST_F(Typed, SaveDialogNamesAreTheSymbolSavedAndOpenedAgain) {
+  PhImage_t symbol = {};
+  Pxe_InitializeImage(&symbol, {4, 4}, 0, 33);
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Alpha/tank.bmp").c_str()), 0);
+  Pxe_ClearImage(&symbol);
+  const struct {
+    PtTestChoice choice;
+    bool lists;  // the lists' items chosen (the typed names left), else the names typed
+  } cases[] = {{PtTestMaximum, false}, {PtTestMinimum, false}, {PtTestMiddle, false},
+               {PtTestMaximum, true},  {PtTestMinimum, true},  {PtTestMiddle, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.choice) + (c.lists ? " lists" : " names"));
+    // A new image, a pixel drawn in it where the case says.
+    Pxe_InitializeImage(&Image_g, {6, 5}, 0, 33);
+    Pxei_InitializeImage(1);
+    ImageChanged_g = 0;
+    SymGroup_g[0] = SymName_g[0] = '\0';
+    PtTestWait(30);
+    const PhPoint_t cell = Cell(n % 6, n / 6);
+    PhRect_t square;
+    Pxei_GridCellArea(cell, &square);
+    PtTestClickAt(W("DrawArea"), square.ul.x + 1, square.ul.y + 1, Ph_BUTTON_SELECT, 1);
+    ASSERT_EQ(Pxe_GetPixelColor(&Image_g, cell) & 0xFFFFFF, 0u);
+    ++n;
+    std::vector<std::string> unraised;
+    std::vector<PtTestField> typed;
+    gAnswer = 1;  // a new group is made, an existing symbol replaced
+    gBoxes.clear();
+    gSteps = {[&](PtWidget_t* dialog) {
+                unraised = PtTestUnraisedCallbacks(dialog);
+                PtTestFillOptions options;
+                options.choice = c.choice;
+                options.skip = [&](PtWidget_t* w) {
+                  return PtWidgetClass(w) == (c.lists ? PtText : PtList);
+                };
+                typed = PtTestFillFields(dialog, options);
+              },
+              [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
+    PtTestKey(window_, 'a', Pk_KM_Ctrl);  // Save As
+    ASSERT_TRUE(gSteps.empty());
+    EXPECT_EQ(PtTestJoin(unraised), "");
+    const std::string group = Value(typed, c.lists ? "LstGroups" : "EbGroupName");
+    const std::string name = Value(typed, c.lists ? "LstSymbols" : "EbSymbName");
+    ASSERT_NE(group, "");
+    ASSERT_NE(name, "");
+    EXPECT_STREQ(PtTestText(W("Sym_name")), ("/" + group + "/" + name).c_str()) << PtTestJoin(gBoxes);
+    const std::string path =
+        library_ / (Utf8ToCp866(group.c_str()) + "/" + Utf8ToCp866(name.c_str()) + ".bmp");
+    const std::string saved = ts::ReadFile(path);  // CP866 names: read as bytes
+    ASSERT_NE(saved, "") << path << "\n" << PtTestJoin(gBoxes);
+    // Opened again: the symbol the chooser offers under the typed names, drawn as it was.
+    OpenAgain(name);
+    EXPECT_STREQ(PtTestText(W("Sym_name")), ("/" + group + "/" + name).c_str());
+    EXPECT_EQ(Image_g.size.w, 6);
+    EXPECT_EQ(Pxe_GetPixelColor(&Image_g, cell) & 0xFFFFFF, 0u);
+    // Saved unchanged: the same bytes.
+    PtTestKey(window_, 's', Pk_KM_Ctrl);
+    EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(path)), "");
+  }
 }
 
 }  // namespace
