@@ -329,10 +329,11 @@ void NewDlg_Setup(PtWidget_t* dialog) {
     PtWidget_t* box = ApGetWidgetPtr(dialog, name);
     PtSetResource(box, Pt_ARG_CBOX_SEL_ITEM, 1, 0);
   }
+  // The sizes a new image takes: a size past them was typed, and Create then made nothing.
   for (const char* name : {"NiImageWidth", "NiImageHeight"}) {
     PtWidget_t* field = ApGetWidgetPtr(dialog, name);
-    PtSetResource(field, Pt_ARG_NUMERIC_MIN, 0, 0);
-    PtSetResource(field, Pt_ARG_NUMERIC_MAX, 20000, 0);
+    PtSetResource(field, Pt_ARG_NUMERIC_MIN, 1, 0);
+    PtSetResource(field, Pt_ARG_NUMERIC_MAX, PXE_NEW_MAX, 0);
     PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 16, 0);
   }
   PtAddCallback(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"), Pt_CB_ACTIVATE, NewDlg_Apply, nullptr);

@@ -16,6 +16,8 @@
 #include "client/codepage.h"
 #include "mimic/symbols/tests/pixeledit_env.h"
 #include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvsymbol.h"
 
 namespace {
 
@@ -60,7 +62,8 @@ class Files : public PixelEditWindow {
   }
   static void Type(PtWidget_t* dialog, const char* field, const char* text) {
     PtWidget_t* f = ApGetWidgetPtr(dialog, field);
-    PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestClick(f);
+    PtTestKey(f, 'a', Pk_KM_Ctrl);
     PtTestType(f, text);
     PtTestKey(f, Pk_Return, 0);
   }
@@ -219,7 +222,8 @@ TEST_F(Files, SaveAsStartsFromANewNameAndAsksBeforeReplacing) {
   auto type = [](const char* text) {
     return [text](PtWidget_t* dialog) {
       PtWidget_t* f = ApGetWidgetPtr(dialog, "EbSymbName");
-      PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestClick(f);
+      PtTestKey(f, 'a', Pk_KM_Ctrl);
       PtTestType(f, text);  // typed, not entered
     };
   };
@@ -321,10 +325,15 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
             click("BtnCancel")};
   EXPECT_EQ(File('A'), -1000);
   EXPECT_EQ(gBoxes.size(), boxes + 1);
+  // Saved under such a name (Ctrl+S): refused in a box, nothing written.
   for (const char* bad : {"a/b", ".", ".."}) {
     snprintf(SymGroup_g, sizeof SymGroup_g, "Alpha");
     snprintf(SymName_g, sizeof SymName_g, "%s", bad);
-    EXPECT_EQ(PixelEdit_SaveImage(), -1) << bad;
+    ImageChanged_g = 1;
+    boxes = gBoxes.size();
+    EXPECT_EQ(File('S'), -1000);
+    EXPECT_EQ(gBoxes.size(), boxes + 1) << bad;
+    EXPECT_EQ(ImageChanged_g, 1) << bad;
   }
   EXPECT_FALSE(Exists(library_ / "Alpha/a"));
 }
@@ -429,22 +438,19 @@ TEST_F(Files, OpenTakesTheNameOnlyOnceTheSymbolIsLoaded) {
   PtAppRemoveTimer(timer);
 }
 
+// The new image is made from what is typed; an edited image is asked about first.
 TEST_F(Files, NewImageDialog) {
   auto run = [&](int width, int height, int type_item) {
-    PixelEdit_File('N');
-    PtTestWait(30);
+    EXPECT_EQ(File('N'), -1000);
     PtWidget_t* dialog = PtTestFind(nullptr, "NewDlg");
     ASSERT_NE(dialog, nullptr);
-    PtSetResource(ApGetWidgetPtr(dialog, "NiImageWidth"), Pt_ARG_NUMERIC_VALUE, width, 0);
-    PtSetResource(ApGetWidgetPtr(dialog, "NiImageHeight"), Pt_ARG_NUMERIC_VALUE, height, 0);
+    TypeField(ApGetWidgetPtr(dialog, "NiImageWidth"), std::to_string(width));
+    TypeField(ApGetWidgetPtr(dialog, "NiImageHeight"), std::to_string(height));
     PtTestSelect(ApGetWidgetPtr(dialog, "CbImageType"), type_item);
     PtTestClick(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"));
     PtTestWait(30);
     EXPECT_EQ(PtTestFind(nullptr, "NewDlg"), nullptr);
   };
-  run(0, 10, 1);
-  run(10001, 10, 1);
-  EXPECT_EQ(Image_g.size.w, 16);
   run(40, 30, 2);
   EXPECT_EQ(Image_g.size.w, 40);
   EXPECT_EQ(Image_g.size.h, 30);
@@ -461,7 +467,6 @@ TEST_F(Files, NewImageDialog) {
   EXPECT_EQ(Image_g.type, 16);
   EXPECT_EQ(ImageChanged_g, 0);
 }
-
 
 // ---- what is typed is what is saved ----
 
@@ -492,39 +497,21 @@ int OpenInChooser(void*, unsigned) {
   return Pt_CONTINUE;
 }
 
-// The window with its File menu (the installation's dialog list beside the run directory) and
-// the symbol chooser's picture, as the program runs installed.
+// The window with the symbol chooser's picture, as the program runs installed.
 class Typed : public Files {
  protected:
   void SetUp() override {
     Files::SetUp();
-    const std::string menu = ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
-                                          "/demo/install/Dial/Qv_PixelEdit/File.dial");
-    for (const char* dir : {"Dial", "Dial/Qv_PixelEdit", "run", "Pict"})
-      mkdir((install_ / dir).c_str(), 0755);
-    ts::WriteFile(install_ / "Dial/File.dial", menu);
-    ts::WriteFile(install_ / "Dial/Qv_PixelEdit/File.dial", menu);
+    mkdir((install_ / "Pict").c_str(), 0755);
     ts::WriteFile(install_ / "Pict/symbol_select_dial.wgtd",
                   ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
                                "/toolkit/pict/symbol_select_dial.wgtd"));
     snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install_.path().c_str());
-    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
-    ASSERT_EQ(chdir((install_ / "run").c_str()), 0);
     chooser_ = PtAppAddTimer(30, 30, OpenInChooser, nullptr);
   }
   void TearDown() override {
     PtAppRemoveTimer(chooser_);
     Files::TearDown();
-    if (cwd_[0] && chdir(cwd_) != 0) ADD_FAILURE() << "cannot return";
-  }
-  // A File menu entry clicked, as the operator opens the menu and chooses it.
-  void Menu(const char* entry) {
-    PtTestClick(W("BtnFile"));
-    PtTestWait(30);
-    PtWidget_t* item = PtTestFind(nullptr, entry);
-    ASSERT_NE(item, nullptr) << entry;
-    PtTestClick(item);
-    PtTestWait(30);
   }
   // The window closed and opened again, the symbol (group and name as the program holds them)
   // opened through the File menu's chooser with a double click.
@@ -539,19 +526,11 @@ class Typed : public Files {
     EXPECT_TRUE(gOpen.empty()) << "the chooser did not offer " << name << ", only " << gShown;
     gOpen.clear();
   }
-  // Types into a field as the operator does: clicked, its text selected, typed, left with Tab.
-  static void TypeField(PtWidget_t* field, const std::string& text) {
-    PtTestClick(field);
-    PtTestKey(field, 'a', Pk_KM_Ctrl);
-    PtTestType(field, text.c_str());
-    PtTestKey(field, Pk_Tab, 0);
-  }
   static std::string Value(const std::vector<PtTestField>& typed, const std::string& key) {
     for (const PtTestField& f : typed)
       if (f.key == key) return f.typed;
     return "";
   }
-  char cwd_[PATH_MAX] = "";
   unsigned chooser_ = 0;
 };
 
@@ -609,6 +588,14 @@ TEST_F(Typed, SaveDialogNamesAreTheSymbolSavedAndOpenedAgain) {
         library_ / (Utf8ToCp866(group.c_str()) + "/" + Utf8ToCp866(name.c_str()) + ".bmp");
     const std::string saved = ts::ReadFile(path);  // CP866 names: read as bytes
     ASSERT_NE(saved, "") << path << "\n" << PtTestJoin(gBoxes);
+    // The mimics' symbol loader finds it under the names typed, drawn as it was.
+    ASSERT_EQ(QvSetSymbolRoot(library_.path().c_str()), 1);
+    QvSymbol* read = QvLoadSymbol(Utf8ToCp866(group.c_str()).c_str(),
+                                  Utf8ToCp866(name.c_str()).c_str(), "bmp", QV_SYMBOL_IMAGE, 0, 0, 0);
+    ASSERT_NE(read, nullptr) << PW_err_msg;
+    EXPECT_EQ(read->size.w, 6);
+    EXPECT_EQ(PiGetPixelRGB(read->image, cell.x, cell.y) & 0xFFFFFF, 0u);
+    QvFreeSymbol(&read, 1);
     // Opened again: the symbol the chooser offers under the typed names, drawn as it was.
     OpenAgain(name);
     EXPECT_STREQ(PtTestText(W("Sym_name")), ("/" + group + "/" + name).c_str());
@@ -618,6 +605,103 @@ TEST_F(Typed, SaveDialogNamesAreTheSymbolSavedAndOpenedAgain) {
     PtTestKey(window_, 's', Pk_KM_Ctrl);
     EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(path)), "");
   }
+}
+
+
+// The new-image dialog's type, format, width and height, chosen and typed at their largest,
+// smallest and in the middle, are the image made and the symbol file saved: its extension, size
+// and pixels as the mimics' symbol loader reads it and, a bitmap, as the editor opens it again.
+// Saved again unchanged, the file keeps every byte.
+TEST_F(Typed, NewImageDialogIsTheImageSaved) {
+  const struct {
+    PtTestChoice choice;
+    const char* one;  // a size typed 1 instead: the other at its largest (10000) or in the middle
+                      // (5000) makes an image of tens of megabytes, drawn for minutes
+  } cases[] = {{PtTestMaximum, "NiImageHeight"}, {PtTestMaximum, "NiImageWidth"},
+               {PtTestMinimum, nullptr},         {PtTestMiddle, "NiImageHeight"},
+               {PtTestMiddle, "NiImageWidth"}};
+  const struct {
+    const char* type_item;
+    int type;
+  } types[] = {{"24-bit/pixel direct color", 33}, {"32-bit/pixel direct color", 32},
+               {"256 color palette (qnxw)", 16}};
+  const struct {
+    const char* format_item;
+    int format;
+    const char* ext;
+  } formats[] = {{"Bitmap (.bmp)", 0, "bmp"}, {"PNG (.png)", 5, "png"}, {"GIF (.gif)", 1, "gif"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.choice) + " " + (c.one ? c.one : "") + " 1");
+    ImageChanged_g = 0;
+    Menu("Новое изображение");
+    PtWidget_t* dialog = PtTestFind(nullptr, "NewDlg");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(dialog)), "");
+    PtTestFillOptions options;
+    options.choice = c.choice;
+    options.skip = [&](PtWidget_t* w) { return c.one && !std::strcmp(ApName(w), c.one); };
+    std::vector<PtTestField> typed = PtTestFillFields(dialog, options);
+    ASSERT_EQ(typed.size(), c.one ? 3u : 4u);
+    if (c.one) {
+      TypeField(ApGetWidgetPtr(dialog, c.one), "1");
+      typed.push_back({c.one, "integer", "1", 0});
+    }
+    PtTestClick(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"));
+    PtTestWait(30);
+    EXPECT_EQ(PtTestFind(nullptr, "NewDlg"), nullptr);
+    const int width = std::stoi(Value(typed, "NiImageWidth"));
+    const int height = std::stoi(Value(typed, "NiImageHeight"));
+    int type = -1, format = -1;
+    std::string ext;
+    for (const auto& t : types)
+      if (Value(typed, "CbImageType") == t.type_item) type = t.type;
+    for (const auto& f : formats)
+      if (Value(typed, "CbImageFormat") == f.format_item) format = f.format, ext = f.ext;
+    EXPECT_EQ(Image_g.size.w, width);
+    EXPECT_EQ(Image_g.size.h, height);
+    EXPECT_EQ(Image_g.type, type);
+    EXPECT_EQ(Image_g.format, format);
+    // A pixel drawn, saved as a new symbol of the group Alpha.
+    PtTestWait(30);
+    PhRect_t square;
+    Pxei_GridCellArea(Cell(0, 0), &square);
+    PtTestClickAt(W("DrawArea"), square.ul.x, square.ul.y, Ph_BUTTON_SELECT, 1);
+    ASSERT_EQ(Pxe_GetPixelColor(&Image_g, Cell(0, 0)) & 0xFFFFFF, 0u);
+    const std::string name = "new" + std::to_string(n++);
+    gSteps = {[](PtWidget_t* d) {
+                PtWidget_t* groups = ApGetWidgetPtr(d, "LstGroups");
+                PtTestSelect(groups, PtListItemPos(groups, "Alpha"));
+              },
+              [&](PtWidget_t* d) { Type(d, "EbSymbName", name.c_str()); },
+              [](PtWidget_t* d) { PtTestClick(ApGetWidgetPtr(d, "BtnApply")); }};
+    PtTestKey(window_, 'a', Pk_KM_Ctrl);
+    ASSERT_TRUE(gSteps.empty());
+    const std::string path = library_ / ("Alpha/" + name + "." + ext);
+    const std::string saved = ts::ReadFile(path);
+    ASSERT_NE(saved, "") << path;
+    // The mimics' symbol loader: the size typed, the pixel drawn, the rest as the editor shows
+    // it (a palette image without the palette file: the system palette's last colour).
+    const PgColor_t blank = Pxe_GetPixelColor(&Image_g, Cell(width - 1, height - 1)) & 0xFFFFFF;
+    ASSERT_EQ(QvSetSymbolRoot(library_.path().c_str()), 1);
+    QvSymbol* read = QvLoadSymbol("Alpha", name.c_str(), ext.c_str(), QV_SYMBOL_IMAGE, 0, 0, 0);
+    ASSERT_NE(read, nullptr) << PW_err_msg;
+    EXPECT_EQ(read->size.w, width);
+    EXPECT_EQ(read->size.h, height);
+    EXPECT_EQ(PiGetPixelRGB(read->image, 0, 0) & 0xFFFFFF, 0u);
+    EXPECT_EQ(PiGetPixelRGB(read->image, width - 1, height - 1) & 0xFFFFFF, blank);
+    QvFreeSymbol(&read, 1);
+    if (format == 0) {
+      // The editor opens bitmaps: its size fields show the size typed.
+      OpenAgain(name);
+      const std::vector<PtTestField> size = {{"GridSize_X", "integer", std::to_string(width), 0},
+                                             {"GridSize_Y", "integer", std::to_string(height), 0}};
+      EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, size)), "");
+    }
+    PtTestKey(window_, 's', Pk_KM_Ctrl);
+    EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(path)), "");
+  }
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
 }
 
 }  // namespace

@@ -211,18 +211,13 @@ TEST_F(View, UnsavedWorkIsAskedAboutBeforeTheEnd) {
   EXPECT_EQ(gBoxes.size(), 2u);
   // The window's close asks too.
   gAnswer = 3;
-  try {
-    PtTestWindowClose(window_);
-  } catch (const PixelEditExited&) {
-    ADD_FAILURE() << "ended without asking";
-  }
+  gExited = -1000;
+  PtTestWindowClose(window_);
+  EXPECT_EQ(gExited, -1000) << "ended without asking";
   EXPECT_EQ(gBoxes.size(), 3u);
   // Ctrl+X too.
-  try {
-    PtTestKey(window_, 'x', Pk_KM_Ctrl);
-  } catch (const PixelEditExited&) {
-    ADD_FAILURE() << "ended without asking";
-  }
+  PtTestKey(window_, 'x', Pk_KM_Ctrl);
+  EXPECT_EQ(gExited, -1000) << "ended without asking";
   EXPECT_EQ(gBoxes.size(), 4u);
 }
 
