@@ -704,4 +704,61 @@ TEST_F(Typed, NewImageDialogIsTheImageSaved) {
   EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
 }
 
+
+// The main window's size fields, typed at their largest, smallest and in the middle and applied
+// with the size button, are the size of the symbol saved: opened again, the fields show them;
+// saved again unchanged, the file keeps every byte.
+TEST_F(Typed, SizeFieldsAreTheSizeSaved) {
+  int n = 0;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    Pxe_InitializeImage(&Image_g, {16, 16}, 0, 33);
+    Pxei_InitializeImage(1);
+    ImageChanged_g = 0;
+    PtTestWait(30);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
+    // The walk selects a field's text with Ctrl+A, which in this window is Save As: the sizes
+    // are typed as the walk would, their text selected with Shift+Home instead. (The library
+    // chosen in the window's only other field is where symbols are looked for, none of the
+    // image's.)
+    std::vector<PtTestField> typed;
+    for (const char* key : {"GridSize_X", "GridSize_Y"}) {
+      PtWidget_t* field = W(key);
+      const long lo = PtGetLong(field, Pt_ARG_NUMERIC_MIN), hi = PtGetLong(field, Pt_ARG_NUMERIC_MAX);
+      const long v = choice == PtTestMaximum ? hi : choice == PtTestMinimum ? lo : lo + (hi - lo) / 2;
+      typed.push_back({key, "integer", std::to_string(v), 0});
+      PtTestClick(field);
+      PtTestKey(field, Pk_End, 0);
+      PtTestKey(field, Pk_Home, Pk_KM_Shift);
+      PtTestType(field, typed.back().typed.c_str());
+      PtTestKey(field, Pk_Tab, 0);
+    }
+    PtTestClick(W("Set_new_size"));
+    const int width = std::stoi(Value(typed, "GridSize_X"));
+    const int height = std::stoi(Value(typed, "GridSize_Y"));
+    EXPECT_EQ(Image_g.size.w, width);
+    EXPECT_EQ(Image_g.size.h, height);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
+    // Each in a group of its own: the chooser's gallery holds a few large symbols only.
+    const std::string name = "size" + std::to_string(n++);
+    ASSERT_EQ(mkdir((library_ / name).c_str(), 0755), 0);
+    gSteps = {[&](PtWidget_t* d) {
+                PtWidget_t* groups = ApGetWidgetPtr(d, "LstGroups");
+                PtTestSelect(groups, PtListItemPos(groups, name.c_str()));
+              },
+              [&](PtWidget_t* d) { Type(d, "EbSymbName", name.c_str()); },
+              [](PtWidget_t* d) { PtTestClick(ApGetWidgetPtr(d, "BtnApply")); }};
+    PtTestKey(window_, 'a', Pk_KM_Ctrl);
+    ASSERT_TRUE(gSteps.empty());
+    const std::string path = library_ / (name + "/" + name + ".bmp");
+    const std::string saved = ts::ReadFile(path);
+    ASSERT_NE(saved, "") << path;
+    OpenAgain(name);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
+    PtTestKey(window_, 's', Pk_KM_Ctrl);
+    EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(path)), "");
+  }
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+}
+
 }  // namespace

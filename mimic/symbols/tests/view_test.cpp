@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -146,15 +147,24 @@ TEST_F(View, RotationResizeAndTheSizeFields) {
   PtTestClick(W("BtnClcRot"));
   EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(15, 0)) & 0xFFFFFF, 0u);
   EXPECT_EQ(ImageChanged_g, 1);
-  PtSetResource(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE, 2401, 0);
-  PtSetResource(W("GridSize_Y"), Pt_ARG_NUMERIC_VALUE, 10, 0);
-  PtTestClick(W("Set_new_size"));
-  EXPECT_EQ(Image_g.size.w, 16);
-  EXPECT_EQ(PtGetLong(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE), 16);
-  EXPECT_EQ(PtGetLong(W("GridSize_Y"), Pt_ARG_NUMERIC_VALUE), 16);
-  PtSetResource(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE, 20, 0);
-  PtSetResource(W("GridSize_Y"), Pt_ARG_NUMERIC_VALUE, 8, 0);
-  PtTestClick(W("Set_new_size"));
+  // The sizes typed as the operator does (their text selected with Shift+Home: Ctrl+A is
+  // Save As in this window) and applied with the size button.
+  auto type_size = [&](const char* width, const char* height) {
+    for (auto [name, text] : {std::pair{"GridSize_X", width}, std::pair{"GridSize_Y", height}}) {
+      PtTestClick(W(name));
+      PtTestKey(W(name), Pk_End, 0);
+      PtTestKey(W(name), Pk_Home, Pk_KM_Shift);
+      PtTestType(W(name), text);
+      PtTestKey(W(name), Pk_Tab, 0);
+    }
+    PtTestClick(W("Set_new_size"));
+  };
+  // A width past 2400 is not taken by the field: what it shows is the width made.
+  type_size("2401", "10");
+  EXPECT_LE(PtGetLong(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE), 2400);
+  EXPECT_EQ(Image_g.size.w, PtGetLong(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE));
+  EXPECT_EQ(Image_g.size.h, 10);
+  type_size("20", "8");
   EXPECT_EQ(Image_g.size.w, 20);
   EXPECT_EQ(Image_g.size.h, 8);
   EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(19, 7)) & 0xFFFFFF, 0xFFFFFFu);
