@@ -18,7 +18,9 @@ TEST_F(View, ZoomStepsAndTheDrawingAreaFollows) {
   } cases[] = {{1, -10, 1}, {1, 10, 2}, {25, 10, 27}, {27, -10, 25}, {3, 0, 3}};
   for (const Case& c : cases) {
     PixelsPerCell_g = c.from;
-    Pxei_Zoom(c.step);
+    // The zoom buttons step by a tenth; no button keeps the zoom (step 0, as a rotation does).
+    if (c.step == 0) Pxei_Zoom(0);
+    else PtTestClick(W(c.step > 0 ? "btn_zoomin" : "btn_zoomout"));
     EXPECT_EQ(PixelsPerCell_g, c.to) << c.from << " " << c.step;
     PhArea_t area;
     PtWidgetArea(W("DrawArea"), &area);
@@ -176,20 +178,22 @@ TEST_F(View, LibraryChoices) {
   setenv("SYMBOLS", "/sys/Symbols", 1);
   DovrelPathsReset();
   struct Case {
-    const char* item;
+    int item;
     const char* root;
-  } cases[] = {{"Local (узел)", "/conf/Symbols"}, {"User (пользователь)", "/home/op/Symbols"},
-               {"System (система)", "/sys/Symbols"}, {"Other", "/sys/Symbols"}};
+  } cases[] = {{2, "/conf/Symbols"}, {3, "/home/op/Symbols"}, {1, "/sys/Symbols"}};
   for (const Case& c : cases) {
-    PixelEdit_SymbLibChanged(c.item);
+    PtTestSelect(W("CbSymbLib"), c.item);
     EXPECT_STREQ(SymbPath_g, c.root) << c.item;
   }
-  // Through the combo box; an unset variable leaves the root.
+  // An item the box does not hold leaves the root.
+  PixelEdit_SymbLibChanged("Other");
+  EXPECT_STREQ(SymbPath_g, "/sys/Symbols");
+  // An unset variable: Local falls back to the home directory, User leaves the root.
   unsetenv("CONFPATH");
   PtTestSelect(W("CbSymbLib"), 2);
   EXPECT_STREQ(SymbPath_g, "/home/op/Symbols");
   unsetenv("HOME");
-  PixelEdit_SymbLibChanged("User");
+  PtTestSelect(W("CbSymbLib"), 3);
   EXPECT_STREQ(SymbPath_g, "/home/op/Symbols");
   unsetenv("SYMBOLS");
   DovrelPathsReset();
