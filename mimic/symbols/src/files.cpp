@@ -38,6 +38,7 @@ std::string Text(int number) { return PixelEdit_Text(number); }
 
 constexpr int kMsgNotLoaded = 29416;  // the picture %s could not be loaded
 constexpr int kMsgTooLong = 30265;    // the name %s is longer than %d characters
+constexpr int kMsgNoCode = 27760;     // a name with a character CP866 has no code for
 
 PtWidget_t* D(const char* name) { return gSaveDlg ? ApGetWidgetPtr(gSaveDlg, name) : nullptr; }
 
@@ -201,6 +202,12 @@ void RestoreGroupField() {
 }
 
 void AddNewGroup() {
+  // Names on disk are CP866: a character it has no code for would make another name.
+  if (!Utf8HasCp866(PtGetString(D("EbGroupName"), Pt_ARG_TEXT_STRING))) {
+    Message(gSaveDlg, kMsgNoCode);
+    RestoreGroupField();
+    return;
+  }
   const std::string typed = Kept(PtGetString(D("EbGroupName"), Pt_ARG_TEXT_STRING));
   int answer = PtAskQuestion(gSaveDlg, Text(30404).c_str(), Text(30405).c_str(), nullptr,
                              Text(30406).c_str(), Text(30407).c_str(), nullptr, 1);
@@ -385,7 +392,9 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
     if (Button_g != 0) break;
     // Typed names are single file names; others are refused and the dialog stays. A symbol of
     // the group is replaced only when the user says so.
-    if (!PixelEdit_ValidName(Group_g.c_str()) || !PixelEdit_ValidName(Symbol_g.c_str()))
+    if (!Utf8HasCp866(PtGetString(D("EbSymbName"), Pt_ARG_TEXT_STRING)))
+      Message(gSaveDlg, kMsgNoCode);
+    else if (!PixelEdit_ValidName(Group_g.c_str()) || !PixelEdit_ValidName(Symbol_g.c_str()))
       Message(gSaveDlg, 30412);
     else if (!NameFits(Group_g, kGroupMax) || !NameFits(Symbol_g, kSymbolMax))
       ;  // told; the dialog stays with the names as typed

@@ -15,6 +15,7 @@
 
 #include "client/codepage.h"
 #include "mimic/symbols/tests/pixeledit_env.h"
+#include "suite/dvlcolorsel.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvsymbol.h"
@@ -369,6 +370,44 @@ TEST_F(Files, LongNamesStopAtTheFieldsLimits) {
   EXPECT_EQ(std::string(SymGroup_g), g48);
   EXPECT_EQ(std::string(SymName_g), Utf8ToCp866(letters(48).c_str()));
   EXPECT_TRUE(Exists(library_ / (g48 + "/" + Utf8ToCp866(letters(48).c_str()) + ".bmp")));
+}
+
+// A group or symbol typed with a character the names on disk have no code for (they are CP866)
+// is refused in a box: a group as it is left (the field back to the group chosen), a symbol when
+// applied, the dialog staying with the name as typed. Made or written, the directory's or
+// file's name held other letters than those typed.
+TEST_F(Files, NamesWithoutACodeAreRefused) {
+  Pxe_InitializeImage(&Image_g, {3, 3}, 0, 33);
+  snprintf(SymName_g, sizeof SymName_g, "pump");
+  auto click = [](const char* button) {
+    return [button](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, button)); };
+  };
+  for (const char* typed : {"Пар — вода", "Ждите…", "«Насос»"}) {
+    SCOPED_TRACE(typed);
+    for (const char* field : {"EbGroupName", "EbSymbName"}) {
+      SCOPED_TRACE(field);
+      const bool group = !std::strcmp(field, "EbGroupName");
+      gBoxes.clear();
+      gAnswer = 1;
+      std::string shown;
+      gSteps = {[&](PtWidget_t* dialog) { Type(dialog, field, typed); }, click("BtnApply"),
+                [&](PtWidget_t* dialog) { shown = PtTestText(ApGetWidgetPtr(dialog, field)); },
+                click("BtnCancel")};
+      if (group) gSteps.erase(gSteps.begin() + 1);  // the group is refused as it is left
+      EXPECT_EQ(File('A'), -1000);
+      EXPECT_TRUE(gSteps.empty());
+      ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+      EXPECT_NE(gBoxes.back().find("без кода"), std::string::npos) << gBoxes.back();
+      EXPECT_EQ(shown, group ? "Alpha" : typed);
+      EXPECT_STREQ(SymName_g, "pump");
+      EXPECT_FALSE(Exists(library_ / "Alpha/pump.bmp"));
+      DIR* d = opendir(library_.path().c_str());
+      int entries = 0;  // ".", "..", Alpha and Beta only
+      while (readdir(d)) ++entries;
+      closedir(d);
+      EXPECT_EQ(entries, 4);
+    }
+  }
 }
 
 // The symbol chooser's gallery label of a symbol name, once the gallery is filled.
@@ -758,6 +797,89 @@ TEST_F(Typed, SizeFieldsAreTheSizeSaved) {
     PtTestKey(window_, 's', Pk_KM_Ctrl);
     EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(path)), "");
   }
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+}
+
+
+// The draw colour typed in the colour dialog (red, green and blue at their largest, smallest and
+// in between, each its own) is the colour drawn, saved and shown again when the symbol is opened.
+std::vector<std::string> gColour;  // the red, green and blue typed in the colour dialog
+int TypeColour(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || gColour.empty()) return Pt_CONTINUE;
+  PtWidget_t* apply = PtTestFind(nullptr, "Применить");
+  if (!apply || !PtTestIsVisible(apply)) return Pt_CONTINUE;
+  PtWidget_t* dialog = PtGetWindow(apply);
+  auto nth = [&](PtWidgetClassRef_t cls, int n) -> PtWidget_t* {
+    for (PtWidget_t* w = PtWidgetFamily(dialog, nullptr); w; w = PtWidgetFamily(dialog, w)) {
+      if (PtWidgetClass(w) != cls) continue;
+      intptr_t len = 0;
+      const void* data = PtGetData(w, Pt_ARG_USER_DATA, &len);
+      int v = -1;
+      if (cls == PtRect && data && len == static_cast<intptr_t>(sizeof v)) std::memcpy(&v, data, sizeof v);
+      if (cls == PtRect ? v == n : n-- == 0) return w;
+    }
+    return nullptr;
+  };
+  // A colour of the palette's own part: its components may be typed.
+  PtTestClick(nth(PtRect, 17));
+  for (int i = 0; i < 3; ++i) {
+    PtWidget_t* field = nth(PtText, i);
+    PtTestClick(field);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, gColour[static_cast<size_t>(i)].c_str());
+    PtTestKey(field, Pk_Return, 0);
+  }
+  gColour.clear();
+  PtTestClick(apply);
+  return Pt_CONTINUE;
+}
+
+TEST_F(Typed, ColourTypedIsTheColourSaved) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"255", "255", "255"}, {"0", "0", "0"}, {"127", "64", "200"}};
+  const unsigned timer = PtAppAddTimer(30, 30, TypeColour, nullptr);
+  int n = 0;
+  for (const auto& rgb : cases) {
+    SCOPED_TRACE(rgb[0] + " " + rgb[1] + " " + rgb[2]);
+    const PgColor_t want = static_cast<PgColor_t>(std::stoi(rgb[0]) << 16 | std::stoi(rgb[1]) << 8 | std::stoi(rgb[2]));
+    Pxe_InitializeImage(&Image_g, {6, 5}, 0, 33);
+    Pxei_InitializeImage(1);
+    ImageChanged_g = 0;
+    PtTestWait(30);
+    PhRect_t square;
+    Pxei_GridCellArea(Cell(1, 1), &square);
+    // The cell first drawn in another colour than the one typed, then in the one typed.
+    gColour = {std::to_string(255 - std::stoi(rgb[0])), rgb[1], rgb[2]};
+    PtTestClick(W("Btn_Color"));
+    ASSERT_TRUE(gColour.empty());
+    PtTestClickAt(W("DrawArea"), square.ul.x + 1, square.ul.y + 1, Ph_BUTTON_SELECT, 1);
+    gColour = rgb;
+    PtTestClick(W("Btn_Color"));
+    ASSERT_TRUE(gColour.empty());
+    EXPECT_EQ(PtGetLong(W("Btn_Color"), Pt_ARG_FILL_COLOR) & 0xFFFFFF, want);
+    PtTestClickAt(W("DrawArea"), square.ul.x + 1, square.ul.y + 1, Ph_BUTTON_SELECT, 1);
+    EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(1, 1)) & 0xFFFFFF, want);
+    const std::string name = "colour" + std::to_string(n++);
+    gSteps = {[](PtWidget_t* d) {
+                PtWidget_t* groups = ApGetWidgetPtr(d, "LstGroups");
+                PtTestSelect(groups, PtListItemPos(groups, "Alpha"));
+              },
+              [&](PtWidget_t* d) { Type(d, "EbSymbName", name.c_str()); },
+              [](PtWidget_t* d) { PtTestClick(ApGetWidgetPtr(d, "BtnApply")); }};
+    PtTestKey(window_, 'a', Pk_KM_Ctrl);
+    ASSERT_TRUE(gSteps.empty());
+    const std::string path = library_ / ("Alpha/" + name + ".bmp");
+    const std::string saved = ts::ReadFile(path);
+    ASSERT_NE(saved, "") << path;
+    OpenAgain(name);
+    EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(1, 1)) & 0xFFFFFF, want);
+    EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(0, 0)) & 0xFFFFFF, 0xFFFFFFu);
+    PtTestKey(window_, 's', Pk_KM_Ctrl);
+    EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(path)), "");
+  }
+  PtAppRemoveTimer(timer);
   EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
 }
 
