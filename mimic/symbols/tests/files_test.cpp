@@ -804,6 +804,7 @@ TEST_F(Typed, SizeFieldsAreTheSizeSaved) {
 // The draw colour typed in the colour dialog (red, green and blue at their largest, smallest and
 // in between, each its own) is the colour drawn, saved and shown again when the symbol is opened.
 std::vector<std::string> gColour;  // the red, green and blue typed in the colour dialog
+std::string gColourUnraised;       // the dialog's callbacks that no input raises
 int TypeColour(void*, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
@@ -822,6 +823,7 @@ int TypeColour(void*, unsigned) {
     }
     return nullptr;
   };
+  gColourUnraised = PtTestJoin(PtTestUnraisedCallbacks(dialog));
   // A colour of the palette's own part: its components may be typed.
   PtTestClick(nth(PtRect, 17));
   for (int i = 0; i < 3; ++i) {
@@ -858,6 +860,7 @@ TEST_F(Typed, ColourTypedIsTheColourSaved) {
     gColour = rgb;
     PtTestClick(W("Btn_Color"));
     ASSERT_TRUE(gColour.empty());
+    EXPECT_EQ(gColourUnraised, "");
     EXPECT_EQ(PtGetLong(W("Btn_Color"), Pt_ARG_FILL_COLOR) & 0xFFFFFF, want);
     PtTestClickAt(W("DrawArea"), square.ul.x + 1, square.ul.y + 1, Ph_BUTTON_SELECT, 1);
     EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(1, 1)) & 0xFFFFFF, want);
