@@ -405,6 +405,24 @@ PtWidget_t* ChildMenu(PtWidget_t* button) {
   return nullptr;
 }
 
+// A menu button's window closed, its menu goes with it; the next menu built destroys no widget
+// made since where the old menu was (a window opened after it was closed).
+TEST_F(DialogMenus, AMenuGoneWithItsWindowIsNoOtherWidget) {
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+    PtArg_t a[1];
+    PtSetArg(&a[0], Pt_ARG_USER_DATA, "(Один|1;Два|2)", 0);
+    PtWidget_t* b = PtCreateWidget(PtMenuButton, window, 1, a);
+    PtRealizeWidget(window);
+    ASSERT_EQ(DvlInitDialogMenu(b), 0);
+    ASSERT_TRUE(PtWidgetIsAlive(window));
+    ASSERT_TRUE(PtWidgetIsAlive(b));
+    PtDestroyWidget(window);
+    PtTestWait(10);
+  }
+}
+
 TEST_F(DialogMenus, MenuButtonsBuildTheirMenusFromUserData) {
   Dial("tools.dial", "Trend|1;Report@sub;");
   Dial("sub.dial", "Daily|d;Monthly|m");
