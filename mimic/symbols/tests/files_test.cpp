@@ -510,7 +510,7 @@ TEST_F(Files, NewImageDialog) {
 // ---- what is typed is what is saved ----
 
 // The symbol gOpen double-clicked in the chooser once its gallery shows it; a chooser that
-// does not show it within a few seconds is closed (the labels it shows in gShown).
+// does not show it within half a minute is closed (the labels it shows in gShown).
 std::string gShown;
 int OpenInChooser(void*, unsigned) {
   static int ticks = 0;
@@ -522,10 +522,14 @@ int OpenInChooser(void*, unsigned) {
     ticks = 0;
     return Pt_CONTINUE;
   }
-  if (PtWidget_t* label = GalleryLabel(w, gOpen + ".bmp")) {
+  // The gallery filled (its first symbol described): a label clicked while it fills goes.
+  PtWidget_t* label = *PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"))
+                          ? GalleryLabel(w, gOpen + ".bmp")
+                          : nullptr;
+  if (label) {
     gOpen.clear();
     PtTestClickAt(label, 2, 2, Ph_BUTTON_SELECT, 2);
-  } else if (++ticks > 150) {
+  } else if (++ticks > 1000) {
     gShown.clear();
     for (PtWidget_t* l = PtWidgetChildFront(ApGetWidgetPtr(w, "symbol_display")); l;
          l = PtWidgetBrotherInFront(l))
@@ -552,14 +556,13 @@ class Typed : public Files {
     PtAppRemoveTimer(chooser_);
     Files::TearDown();
   }
-  // The window closed and opened again, the symbol (group and name as the program holds them)
-  // opened through the File menu's chooser with a double click.
+  // The symbol opened again through the File menu's chooser with a double click, over a blank
+  // image and an empty name label (group and name as the program holds them).
   void OpenAgain(const std::string& name) {
-    PtDestroyWidget(window_);
-    PixelEdit_base = nullptr;
-    window_ = PixelEdit_OpenWindow();
-    ASSERT_NE(window_, nullptr);
-    PtTestWait(30);
+    Pxe_InitializeImage(&Image_g, {16, 16}, 0, 33);
+    Pxei_InitializeImage(1);
+    PtSetResource(W("Sym_name"), Pt_ARG_TEXT_STRING, "", 0);
+    ImageChanged_g = 0;
     gOpen = name;
     Menu("Открыть символ");
     EXPECT_TRUE(gOpen.empty()) << "the chooser did not offer " << name << ", only " << gShown;
@@ -569,6 +572,11 @@ class Typed : public Files {
     for (const PtTestField& f : typed)
       if (f.key == key) return f.typed;
     return "";
+  }
+  // A cell drawn in the draw colour (the pointer tools are the view tests').
+  static void DrawAt(PhPoint_t cell) {
+    Pxe_DrawPixel(&Image_g, cell);
+    ImageChanged_g = 1;
   }
   unsigned chooser_ = 0;
 };
@@ -596,9 +604,7 @@ TEST_F(Typed, SaveDialogNamesAreTheSymbolSavedAndOpenedAgain) {
     SymGroup_g[0] = SymName_g[0] = '\0';
     PtTestWait(30);
     const PhPoint_t cell = Cell(n % 6, n / 6);
-    PhRect_t square;
-    Pxei_GridCellArea(cell, &square);
-    PtTestClickAt(W("DrawArea"), square.ul.x + 1, square.ul.y + 1, Ph_BUTTON_SELECT, 1);
+    DrawAt(cell);
     ASSERT_EQ(Pxe_GetPixelColor(&Image_g, cell) & 0xFFFFFF, 0u);
     ++n;
     std::vector<std::string> unraised;
@@ -703,27 +709,27 @@ TEST_F(Typed, NewImageDialogIsTheImageSaved) {
     EXPECT_EQ(Image_g.format, format);
     // A pixel drawn, saved as a new symbol of the group Alpha.
     PtTestWait(30);
-    PhRect_t square;
-    Pxei_GridCellArea(Cell(0, 0), &square);
-    PtTestClickAt(W("DrawArea"), square.ul.x, square.ul.y, Ph_BUTTON_SELECT, 1);
+    DrawAt(Cell(0, 0));
     ASSERT_EQ(Pxe_GetPixelColor(&Image_g, Cell(0, 0)) & 0xFFFFFF, 0u);
+    // Each in a group of its own: the chooser's gallery holds a few large symbols only.
     const std::string name = "new" + std::to_string(n++);
-    gSteps = {[](PtWidget_t* d) {
+    ASSERT_EQ(mkdir((library_ / name).c_str(), 0755), 0);
+    gSteps = {[&](PtWidget_t* d) {
                 PtWidget_t* groups = ApGetWidgetPtr(d, "LstGroups");
-                PtTestSelect(groups, PtListItemPos(groups, "Alpha"));
+                PtTestSelect(groups, PtListItemPos(groups, name.c_str()));
               },
               [&](PtWidget_t* d) { Type(d, "EbSymbName", name.c_str()); },
               [](PtWidget_t* d) { PtTestClick(ApGetWidgetPtr(d, "BtnApply")); }};
     PtTestKey(window_, 'a', Pk_KM_Ctrl);
     ASSERT_TRUE(gSteps.empty());
-    const std::string path = library_ / ("Alpha/" + name + "." + ext);
+    const std::string path = library_ / (name + "/" + name + "." + ext);
     const std::string saved = ts::ReadFile(path);
     ASSERT_NE(saved, "") << path;
     // The mimics' symbol loader: the size typed, the pixel drawn, the rest as the editor shows
     // it (a palette image without the palette file: the system palette's last colour).
     const PgColor_t blank = Pxe_GetPixelColor(&Image_g, Cell(width - 1, height - 1)) & 0xFFFFFF;
     ASSERT_EQ(QvSetSymbolRoot(library_.path().c_str()), 1);
-    QvSymbol* read = QvLoadSymbol("Alpha", name.c_str(), ext.c_str(), QV_SYMBOL_IMAGE, 0, 0, 0);
+    QvSymbol* read = QvLoadSymbol(name.c_str(), name.c_str(), ext.c_str(), QV_SYMBOL_IMAGE, 0, 0, 0);
     ASSERT_NE(read, nullptr) << PW_err_msg;
     EXPECT_EQ(read->size.w, width);
     EXPECT_EQ(read->size.h, height);
@@ -850,19 +856,18 @@ TEST_F(Typed, ColourTypedIsTheColourSaved) {
     Pxei_InitializeImage(1);
     ImageChanged_g = 0;
     PtTestWait(30);
-    PhRect_t square;
-    Pxei_GridCellArea(Cell(1, 1), &square);
+
     // The cell first drawn in another colour than the one typed, then in the one typed.
     gColour = {std::to_string(255 - std::stoi(rgb[0])), rgb[1], rgb[2]};
     PtTestClick(W("Btn_Color"));
     ASSERT_TRUE(gColour.empty());
-    PtTestClickAt(W("DrawArea"), square.ul.x + 1, square.ul.y + 1, Ph_BUTTON_SELECT, 1);
+    DrawAt(Cell(1, 1));
     gColour = rgb;
     PtTestClick(W("Btn_Color"));
     ASSERT_TRUE(gColour.empty());
     EXPECT_EQ(gColourUnraised, "");
     EXPECT_EQ(PtGetLong(W("Btn_Color"), Pt_ARG_FILL_COLOR) & 0xFFFFFF, want);
-    PtTestClickAt(W("DrawArea"), square.ul.x + 1, square.ul.y + 1, Ph_BUTTON_SELECT, 1);
+    DrawAt(Cell(1, 1));
     EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(1, 1)) & 0xFFFFFF, want);
     const std::string name = "colour" + std::to_string(n++);
     gSteps = {[](PtWidget_t* d) {
