@@ -556,13 +556,15 @@ class Typed : public Files {
     PtAppRemoveTimer(chooser_);
     Files::TearDown();
   }
-  // The symbol opened again through the File menu's chooser with a double click, over a blank
-  // image and an empty name label (group and name as the program holds them).
+  // The window closed and opened again, the symbol (group and name as the program holds them)
+  // opened through the File menu's chooser with a double click.
   void OpenAgain(const std::string& name) {
-    Pxe_InitializeImage(&Image_g, {16, 16}, 0, 33);
-    Pxei_InitializeImage(1);
-    PtSetResource(W("Sym_name"), Pt_ARG_TEXT_STRING, "", 0);
-    ImageChanged_g = 0;
+    PtDestroyWidget(window_);
+    PixelEdit_base = nullptr;
+    window_ = PixelEdit_OpenWindow();
+    ASSERT_NE(window_, nullptr);
+    PtTestWait(30);
+    EXPECT_STREQ(PtTestText(W("Sym_name")), "");
     gOpen = name;
     Menu("Открыть символ");
     EXPECT_TRUE(gOpen.empty()) << "the chooser did not offer " << name << ", only " << gShown;
