@@ -27,8 +27,9 @@ constexpr int kTagMax = 255;
 int gChoiceState = 0;
 char gChoiceTag[kTagMax + 1];
 
-// The menu DvlInitDialogMenu built last.
-PtWidget_t* gDialogMenu = nullptr;
+// The menu DvlInitDialogMenu built last, by its id: it goes with its button's window, and a
+// widget made later where it was is not taken for it (and destroyed).
+unsigned long gDialogMenu = 0;
 
 void SetDialFont(const char* font) {
   std::snprintf(DvlGszDefDialFont, sizeof DvlGszDefDialFont, "%s", font ? font : kDefaultFont);
@@ -413,8 +414,8 @@ const char* DvlInitAccessMenu(PtWidget_t* parent, const char* title, const char*
 }
 
 int DvlInitDialogMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
-  DestroyMenu(gDialogMenu);
-  gDialogMenu = nullptr;
+  DestroyMenu(gDialogMenu ? PtWidgetByRid(gDialogMenu) : nullptr);
+  gDialogMenu = 0;
   bool present = false;
   char* data = UserDataCopy(button, &present);
   if (!data || !present) {
@@ -438,9 +439,12 @@ int DvlInitDialogMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   PtCallback_t activate = callback ? *callback : PtCallback_t{nullptr, nullptr};
   const char* font = PtGetString(button, Pt_ARG_TEXT_FONT);
   if (font && font[0]) SetDialFont(font);
-  gDialogMenu = DvlCreateMenu(button, list, activate.event_f ? &activate : nullptr, 0);
+  PtWidget_t* menu = DvlCreateMenu(button, list, activate.event_f ? &activate : nullptr, 0);
   std::free(list);
-  if (gDialogMenu) PtRealizeWidget(gDialogMenu);
+  if (menu) {
+    gDialogMenu = PtWidgetRid(menu);
+    PtRealizeWidget(menu);
+  }
   return 0;
 }
 

@@ -405,6 +405,34 @@ PtWidget_t* ChildMenu(PtWidget_t* button) {
   return nullptr;
 }
 
+// A menu button's window closed, its menu goes with it; the next menu built destroys no widget
+// made since where the old menu was (a window opened after it was closed, with its fields).
+TEST_F(DialogMenus, AMenuGoneWithItsWindowIsNoOtherWidget) {
+  // The widgets made, by their ids: a widget made where a destroyed one was has another id.
+  std::vector<unsigned long> made;
+  auto open = [&made] {
+    PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+    PtArg_t a[1];
+    PtSetArg(&a[0], Pt_ARG_USER_DATA, "(Один|1;Два|2)", 0);
+    PtWidget_t* b = PtCreateWidget(PtMenuButton, window, 1, a);
+    made = {PtWidgetRid(window), PtWidgetRid(b)};
+    for (int i = 0; i < 20; ++i) made.push_back(PtWidgetRid(PtCreateWidget(PtLabel, window, 0, nullptr)));
+    PtRealizeWidget(window);
+    return b;
+  };
+  ASSERT_EQ(DvlInitDialogMenu(open()), 0);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    PtDestroyWidget(PtWidgetByRid(made[0]));
+    PtTestWait(10);
+    PtWidget_t* b = open();
+    ASSERT_EQ(DvlInitDialogMenu(b), 0);
+    for (unsigned long rid : made) ASSERT_NE(PtWidgetByRid(rid), nullptr) << rid;
+    EXPECT_NE(ChildMenu(b), nullptr);
+  }
+  PtDestroyWidget(PtWidgetByRid(made[0]));
+}
+
 TEST_F(DialogMenus, MenuButtonsBuildTheirMenusFromUserData) {
   Dial("tools.dial", "Trend|1;Report@sub;");
   Dial("sub.dial", "Daily|d;Monthly|m");

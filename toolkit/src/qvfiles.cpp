@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +61,8 @@ char* make_file_list(const char* dir, char* buffer, int size, int* count, int se
     // A name holding the separator would read back as two entries, each another file's name.
     if (strchr(e->d_name, s)) continue;
     // Names are shown in UTF-8; CP866 names are converted, UTF-8 ones stay as they are.
-    char shown[96];
+    // Any name the directory holds, each byte up to three in UTF-8 ("№").
+    char shown[3 * NAME_MAX + 1];
     if (cp866_to_unc(e->d_name, shown, sizeof shown) < 0) continue;
     if (strip_ext && kind == QV_LIST_FILES) {
       if (char* dot = strchr(shown, '.')) *dot = '\0';

@@ -86,6 +86,28 @@ TEST_F(QvFilesTest, NamesAreShownInUtf8) {
   EXPECT_STREQ(buf, "\xD0\x9D\xD0\xB0;\xD0\x9F\xD1\x83\xD0\xBC\xD0\xBF;");
 }
 
+// Long Cyrillic names (a symbol group of 48 letters and its "№" is 97 bytes of UTF-8, a whole
+// file name of 255 letters 510) are listed whole.
+TEST_F(QvFilesTest, LongCyrillicNamesAreListed) {
+  TempDir dir;
+  const std::string group = "\xFC" + std::string(47, '\x80');  // CP866 "№ААА..."
+  const std::string file(255, '\xAF');                         // CP866 "ппп..."
+  ASSERT_EQ(mkdir((dir / group).c_str(), 0775), 0);
+  ASSERT_TRUE(WriteFile(dir / file, "x"));
+  char buf[1024];
+  int count = 0;
+  ASSERT_NE(make_file_list(dir.path().c_str(), buf, sizeof buf, &count, 0, 'd', nullptr, 0, 1), nullptr);
+  std::string utf8 = "\xE2\x84\x96";
+  for (int i = 0; i < 47; ++i) utf8 += "\xD0\x90";
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(std::string(buf), utf8 + ";");
+  ASSERT_NE(make_file_list(dir.path().c_str(), buf, sizeof buf, &count, 0, 'f', nullptr, 0, 1), nullptr);
+  std::string name;
+  for (int i = 0; i < 255; ++i) name += "\xD0\xBF";
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(std::string(buf), name + ";");
+}
+
 // A name holding the list's separator is left out: read back, its parts would be taken for
 // the names of two other files.
 TEST_F(QvFilesTest, NameHoldingTheSeparatorIsLeftOut) {

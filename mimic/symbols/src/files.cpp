@@ -38,6 +38,7 @@ std::string Text(int number) { return PixelEdit_Text(number); }
 
 constexpr int kMsgNotLoaded = 29416;  // the picture %s could not be loaded
 constexpr int kMsgTooLong = 30265;    // the name %s is longer than %d characters
+constexpr int kMsgNoCode = 27760;     // a name with a character CP866 has no code for
 
 PtWidget_t* D(const char* name) { return gSaveDlg ? ApGetWidgetPtr(gSaveDlg, name) : nullptr; }
 
@@ -45,9 +46,11 @@ void Message(PtWidget_t* parent, int text) {
   PtMessageBox(parent, Text(30395).c_str(), Text(text).c_str(), nullptr, Text(30398).c_str());
 }
 
-// The longest group and symbol names the symbol keeps (CP866 bytes, a letter a byte).
+// The longest group and symbol names the symbol keeps (CP866 bytes, a letter a byte). The
+// library knows a symbol by at most 48 letters (the symbol chooser, here and in the mimic
+// editor, and the mimics' image objects): a longer name was saved but never offered again.
 constexpr int kGroupMax = sizeof SymGroup_g - 1;
-constexpr int kSymbolMax = sizeof SymName_g - 1;
+constexpr int kSymbolMax = 48;
 
 // Whether the name (CP866) fits its limit; a longer one is told, named as typed.
 bool NameFits(const std::string& name, int limit) {
@@ -199,6 +202,12 @@ void RestoreGroupField() {
 }
 
 void AddNewGroup() {
+  // Names on disk are CP866: a character it has no code for would make another name.
+  if (!Utf8HasCp866(PtGetString(D("EbGroupName"), Pt_ARG_TEXT_STRING))) {
+    Message(gSaveDlg, kMsgNoCode);
+    RestoreGroupField();
+    return;
+  }
   const std::string typed = Kept(PtGetString(D("EbGroupName"), Pt_ARG_TEXT_STRING));
   int answer = PtAskQuestion(gSaveDlg, Text(30404).c_str(), Text(30405).c_str(), nullptr,
                              Text(30406).c_str(), Text(30407).c_str(), nullptr, 1);
@@ -327,10 +336,11 @@ void NewDlg_Setup(PtWidget_t* dialog) {
     PtWidget_t* box = ApGetWidgetPtr(dialog, name);
     PtSetResource(box, Pt_ARG_CBOX_SEL_ITEM, 1, 0);
   }
+  // The sizes a new image takes: a size past them was typed, and Create then made nothing.
   for (const char* name : {"NiImageWidth", "NiImageHeight"}) {
     PtWidget_t* field = ApGetWidgetPtr(dialog, name);
-    PtSetResource(field, Pt_ARG_NUMERIC_MIN, 0, 0);
-    PtSetResource(field, Pt_ARG_NUMERIC_MAX, 20000, 0);
+    PtSetResource(field, Pt_ARG_NUMERIC_MIN, 1, 0);
+    PtSetResource(field, Pt_ARG_NUMERIC_MAX, PXE_NEW_MAX, 0);
     PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 16, 0);
   }
   PtAddCallback(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"), Pt_CB_ACTIVATE, NewDlg_Apply, nullptr);
@@ -349,6 +359,9 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   DvlInitContainerText(gSaveDlg);
   PixelEdit_ArrangeWindow(gSaveDlg);
   LabelApply(apply_text);
+  // The name fields take no letter past what the names are kept in.
+  PtSetResource(D("EbGroupName"), Pt_ARG_MAX_LENGTH, kGroupMax, 0);
+  PtSetResource(D("EbSymbName"), Pt_ARG_MAX_LENGTH, kSymbolMax, 0);
   PtAddCallback(D("BtnApply"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(0));
   PtAddCallback(D("BtnCancel"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(1));
   PtAddCallback(D("LstGroups"), Pt_CB_SELECTION, GroupSelected, nullptr);
@@ -379,7 +392,9 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
     if (Button_g != 0) break;
     // Typed names are single file names; others are refused and the dialog stays. A symbol of
     // the group is replaced only when the user says so.
-    if (!PixelEdit_ValidName(Group_g.c_str()) || !PixelEdit_ValidName(Symbol_g.c_str()))
+    if (!Utf8HasCp866(PtGetString(D("EbSymbName"), Pt_ARG_TEXT_STRING)))
+      Message(gSaveDlg, kMsgNoCode);
+    else if (!PixelEdit_ValidName(Group_g.c_str()) || !PixelEdit_ValidName(Symbol_g.c_str()))
       Message(gSaveDlg, 30412);
     else if (!NameFits(Group_g, kGroupMax) || !NameFits(Symbol_g, kSymbolMax))
       ;  // told; the dialog stays with the names as typed

@@ -214,6 +214,20 @@ void SelectColor() {
   Pxei_SetActiveColor(static_cast<PgColor_t>(colour));
 }
 
+// The size fields show the image's size. They take the sizes resizing takes (up to 2400 by
+// 1000; they took up to 10000, which was set back unseen), and for a larger image (a new or an
+// opened one) up to its own size, which they show whole.
+void ShowSize() {
+  const struct {
+    const char* name;
+    int size, most;
+  } fields[] = {{"GridSize_X", Image_g.size.w, PXE_MAX_WIDTH}, {"GridSize_Y", Image_g.size.h, PXE_MAX_HEIGHT}};
+  for (const auto& f : fields) {
+    PtSetResource(W(f.name), Pt_ARG_NUMERIC_MAX, std::max(f.size, f.most), 0);
+    PtSetResource(W(f.name), Pt_ARG_NUMERIC_VALUE, f.size, 0);
+  }
+}
+
 void ChangeSize_XY() {
   int width = static_cast<int>(PtGetLong(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE));
   int height = static_cast<int>(PtGetLong(W("GridSize_Y"), Pt_ARG_NUMERIC_VALUE));
@@ -221,8 +235,7 @@ void ChangeSize_XY() {
   if (PixelEdit_Resize(width, height) == 0 && (Image_g.size.w != w || Image_g.size.h != h)) {
     Pxei_InitializeImage(0);
   } else {
-    PtSetResource(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE, Image_g.size.w, 0);
-    PtSetResource(W("GridSize_Y"), Pt_ARG_NUMERIC_VALUE, Image_g.size.h, 0);
+    ShowSize();
   }
 }
 
@@ -255,10 +268,7 @@ int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PtAddCallback(file, Pt_CB_MENU, FileMenu, nullptr);
   PtSetResource(W("CbSymbLib"), Pt_ARG_CBOX_SEL_ITEM, 1, 0);
   PtAddCallback(W("CbSymbLib"), Pt_CB_SELECTION, LibrarySelected, nullptr);
-  for (const char* name : {"GridSize_X", "GridSize_Y"}) {
-    PtSetResource(W(name), Pt_ARG_NUMERIC_MIN, 1, 0);
-    PtSetResource(W(name), Pt_ARG_NUMERIC_MAX, PXE_NEW_MAX, 0);
-  }
+  for (const char* name : {"GridSize_X", "GridSize_Y"}) PtSetResource(W(name), Pt_ARG_NUMERIC_MIN, 1, 0);
   PtSetResource(W("DrawArea"), Pt_ARG_RAW_DRAW_F, DrawBitmap, 0);
   PtRawCallback_t raw = {Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE | Ph_EV_PTR_MOTION | Ph_EV_BOUNDARY,
                          GridMouseHandler, nullptr};
@@ -327,8 +337,7 @@ void Pxei_InitializeImage(int fit) {
     PhPoint_t origin = {0, 0};
     PtSetResource(W("GridArea"), Pt_ARG_SCROLL_AREA_POS, &origin, 0);
   }
-  PtSetResource(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE, Image_g.size.w, 0);
-  PtSetResource(W("GridSize_Y"), Pt_ARG_NUMERIC_VALUE, Image_g.size.h, 0);
+  ShowSize();
   PtDamageWidget(W("DrawArea"));
 }
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -14,7 +15,10 @@
 
 #include "client/codepage.h"
 #include "mimic/symbols/tests/pixeledit_env.h"
+#include "suite/dvlcolorsel.h"
 #include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
+#include "toolkit/qvsymbol.h"
 
 namespace {
 
@@ -59,7 +63,8 @@ class Files : public PixelEditWindow {
   }
   static void Type(PtWidget_t* dialog, const char* field, const char* text) {
     PtWidget_t* f = ApGetWidgetPtr(dialog, field);
-    PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestClick(f);
+    PtTestKey(f, 'a', Pk_KM_Ctrl);
     PtTestType(f, text);
     PtTestKey(f, Pk_Return, 0);
   }
@@ -218,7 +223,8 @@ TEST_F(Files, SaveAsStartsFromANewNameAndAsksBeforeReplacing) {
   auto type = [](const char* text) {
     return [text](PtWidget_t* dialog) {
       PtWidget_t* f = ApGetWidgetPtr(dialog, "EbSymbName");
-      PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestClick(f);
+      PtTestKey(f, 'a', Pk_KM_Ctrl);
       PtTestType(f, text);  // typed, not entered
     };
   };
@@ -320,64 +326,88 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
             click("BtnCancel")};
   EXPECT_EQ(File('A'), -1000);
   EXPECT_EQ(gBoxes.size(), boxes + 1);
+  // Saved under such a name (Ctrl+S): refused in a box, nothing written.
   for (const char* bad : {"a/b", ".", ".."}) {
     snprintf(SymGroup_g, sizeof SymGroup_g, "Alpha");
     snprintf(SymName_g, sizeof SymName_g, "%s", bad);
-    EXPECT_EQ(PixelEdit_SaveImage(), -1) << bad;
+    ImageChanged_g = 1;
+    boxes = gBoxes.size();
+    EXPECT_EQ(File('S'), -1000);
+    EXPECT_EQ(gBoxes.size(), boxes + 1) << bad;
+    EXPECT_EQ(ImageChanged_g, 1) << bad;
   }
   EXPECT_FALSE(Exists(library_ / "Alpha/a"));
 }
 
-// A typed name longer than the symbol keeps is refused with a message before anything is made
-// or written, never cut into the name of another group or symbol; the limits count the CP866
-// letters on disk, not the UTF-8 bytes of the field.
-TEST_F(Files, LongNamesRefusedNotCut) {
+// The name fields take no letter past what the names are kept in, counted as the letters on
+// disk (a letter a byte) whatever their UTF-8 takes: what the fields show is the group and
+// symbol saved, never a longer name cut unseen into another group's or symbol's.
+TEST_F(Files, LongNamesStopAtTheFieldsLimits) {
   Pxe_InitializeImage(&Image_g, {3, 3}, 0, 33);
   auto letters = [](size_t n) {
     std::string utf;
     for (size_t i = 0; i < n; ++i) utf += "ж";
     return utf;
   };
-  auto click = [](const char* button) {
-    return [button](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, button)); };
-  };
-  auto alpha = [](PtWidget_t* dialog) {
-    PtWidget_t* groups = ApGetWidgetPtr(dialog, "LstGroups");
-    PtTestSelect(groups, PtListItemPos(groups, "Alpha"));
-  };
-  auto symbol = [](const std::string& name) {
-    return [name](PtWidget_t* dialog) { Type(dialog, "EbSymbName", name.c_str()); };
-  };
-  // A new group one letter longer than an existing 48-letter one: asked, then refused.
   const std::string g48 = Utf8ToCp866(letters(48).c_str());
   ASSERT_EQ(mkdir((library_ / g48).c_str(), 0755), 0);
   snprintf(SymName_g, sizeof SymName_g, "pump");
   gAnswer = 1;
-  size_t boxes = gBoxes.size();
-  gSteps = {[&](PtWidget_t* dialog) { Type(dialog, "EbGroupName", letters(49).c_str()); },
-            click("BtnCancel")};
+  std::string group, symbol;
+  gSteps = {[&](PtWidget_t* dialog) {
+              Type(dialog, "EbGroupName", letters(49).c_str());
+              group = PtTestText(ApGetWidgetPtr(dialog, "EbGroupName"));
+            },
+            [&](PtWidget_t* dialog) {
+              Type(dialog, "EbSymbName", letters(60).c_str());
+              symbol = PtTestText(ApGetWidgetPtr(dialog, "EbSymbName"));
+            },
+            [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
   EXPECT_EQ(File('A'), -1000);
-  ASSERT_GE(gBoxes.size(), boxes + 2);
-  EXPECT_NE(gBoxes[boxes + 1].find(letters(49) + " длиннее 48"), std::string::npos)
-      << gBoxes[boxes + 1];
-  EXPECT_FALSE(Exists(library_ / (g48 + Utf8ToCp866("ж"))));
-  // A symbol one letter longer than a 92-letter symbol of the group: refused, the symbol
-  // stays as it was and the dialog stays until cancelled.
-  const std::string s92 = Utf8ToCp866(letters(92).c_str());
-  ASSERT_TRUE(ts::WriteFile(library_ / ("Alpha/" + s92 + ".bmp"), "the symbol"));
-  boxes = gBoxes.size();
-  gSteps = {alpha, symbol(letters(93)), click("BtnApply"), click("BtnCancel")};
-  EXPECT_EQ(File('A'), -1000);
-  ASSERT_EQ(gBoxes.size(), boxes + 1);
-  EXPECT_NE(gBoxes.back().find(" длиннее 92"), std::string::npos) << gBoxes.back();
-  EXPECT_EQ(ts::ReadFile(library_ / ("Alpha/" + s92 + ".bmp")), "the symbol");
-  EXPECT_STREQ(SymName_g, "pump");
-  // Sixty Cyrillic letters, 120 bytes of UTF-8, fit: saved under the whole name.
-  gSteps = {alpha, symbol(letters(60)), click("BtnApply")};
-  EXPECT_EQ(File('A'), -1000);
-  const std::string s60 = Utf8ToCp866(letters(60).c_str());
-  EXPECT_EQ(std::string(SymName_g), s60);
-  EXPECT_TRUE(Exists(library_ / ("Alpha/" + s60 + ".bmp")));
+  EXPECT_EQ(group, letters(48));
+  EXPECT_EQ(symbol, letters(48));
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);  // the group is one of the list's
+  EXPECT_EQ(std::string(SymGroup_g), g48);
+  EXPECT_EQ(std::string(SymName_g), Utf8ToCp866(letters(48).c_str()));
+  EXPECT_TRUE(Exists(library_ / (g48 + "/" + Utf8ToCp866(letters(48).c_str()) + ".bmp")));
+}
+
+// A group or symbol typed with a character the names on disk have no code for (they are CP866)
+// is refused in a box: a group as it is left (the field back to the group chosen), a symbol when
+// applied, the dialog staying with the name as typed. Made or written, the directory's or
+// file's name held other letters than those typed.
+TEST_F(Files, NamesWithoutACodeAreRefused) {
+  Pxe_InitializeImage(&Image_g, {3, 3}, 0, 33);
+  snprintf(SymName_g, sizeof SymName_g, "pump");
+  auto click = [](const char* button) {
+    return [button](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, button)); };
+  };
+  for (const char* typed : {"Пар — вода", "Ждите…", "«Насос»"}) {
+    SCOPED_TRACE(typed);
+    for (const char* field : {"EbGroupName", "EbSymbName"}) {
+      SCOPED_TRACE(field);
+      const bool group = !std::strcmp(field, "EbGroupName");
+      gBoxes.clear();
+      gAnswer = 1;
+      std::string shown;
+      gSteps = {[&](PtWidget_t* dialog) { Type(dialog, field, typed); }, click("BtnApply"),
+                [&](PtWidget_t* dialog) { shown = PtTestText(ApGetWidgetPtr(dialog, field)); },
+                click("BtnCancel")};
+      if (group) gSteps.erase(gSteps.begin() + 1);  // the group is refused as it is left
+      EXPECT_EQ(File('A'), -1000);
+      EXPECT_TRUE(gSteps.empty());
+      ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+      EXPECT_NE(gBoxes.back().find("без кода"), std::string::npos) << gBoxes.back();
+      EXPECT_EQ(shown, group ? "Alpha" : typed);
+      EXPECT_STREQ(SymName_g, "pump");
+      EXPECT_FALSE(Exists(library_ / "Alpha/pump.bmp"));
+      DIR* d = opendir(library_.path().c_str());
+      int entries = 0;  // ".", "..", Alpha and Beta only
+      while (readdir(d)) ++entries;
+      closedir(d);
+      EXPECT_EQ(entries, 4);
+    }
+  }
 }
 
 // The symbol chooser's gallery label of a symbol name, once the gallery is filled.
@@ -447,22 +477,19 @@ TEST_F(Files, OpenTakesTheNameOnlyOnceTheSymbolIsLoaded) {
   PtAppRemoveTimer(timer);
 }
 
+// The new image is made from what is typed; an edited image is asked about first.
 TEST_F(Files, NewImageDialog) {
   auto run = [&](int width, int height, int type_item) {
-    PixelEdit_File('N');
-    PtTestWait(30);
+    EXPECT_EQ(File('N'), -1000);
     PtWidget_t* dialog = PtTestFind(nullptr, "NewDlg");
     ASSERT_NE(dialog, nullptr);
-    PtSetResource(ApGetWidgetPtr(dialog, "NiImageWidth"), Pt_ARG_NUMERIC_VALUE, width, 0);
-    PtSetResource(ApGetWidgetPtr(dialog, "NiImageHeight"), Pt_ARG_NUMERIC_VALUE, height, 0);
+    TypeField(ApGetWidgetPtr(dialog, "NiImageWidth"), std::to_string(width));
+    TypeField(ApGetWidgetPtr(dialog, "NiImageHeight"), std::to_string(height));
     PtTestSelect(ApGetWidgetPtr(dialog, "CbImageType"), type_item);
     PtTestClick(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"));
     PtTestWait(30);
     EXPECT_EQ(PtTestFind(nullptr, "NewDlg"), nullptr);
   };
-  run(0, 10, 1);
-  run(10001, 10, 1);
-  EXPECT_EQ(Image_g.size.w, 16);
   run(40, 30, 2);
   EXPECT_EQ(Image_g.size.w, 40);
   EXPECT_EQ(Image_g.size.h, 30);
@@ -478,6 +505,392 @@ TEST_F(Files, NewImageDialog) {
   EXPECT_EQ(Image_g.size.w, 20);
   EXPECT_EQ(Image_g.type, 16);
   EXPECT_EQ(ImageChanged_g, 0);
+}
+
+// ---- what is typed is what is saved ----
+
+// The symbol gOpen double-clicked in the chooser once its gallery shows it; a chooser that
+// does not show it within half a minute is closed (the labels it shows in gShown).
+std::string gShown;
+int OpenInChooser(void*, unsigned) {
+  static int ticks = 0;
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+  if (gOpen.empty() || !w || !PtTestIsVisible(w)) {
+    ticks = 0;
+    return Pt_CONTINUE;
+  }
+  // The gallery filled (its first symbol described): a label clicked while it fills goes.
+  PtWidget_t* label = *PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"))
+                          ? GalleryLabel(w, gOpen + ".bmp")
+                          : nullptr;
+  if (label) {
+    gOpen.clear();
+    PtTestClickAt(label, 2, 2, Ph_BUTTON_SELECT, 2);
+  } else if (++ticks > 1000) {
+    gShown.clear();
+    for (PtWidget_t* l = PtWidgetChildFront(ApGetWidgetPtr(w, "symbol_display")); l;
+         l = PtWidgetBrotherInFront(l))
+      if (PtWidgetClass(l) == PtLabel) gShown += std::string(PtGetString(l, Pt_ARG_TEXT_STRING)) + ";";
+    gShown += std::string(" group ") + PtTestText(ApGetWidgetPtr(w, "symbol_group")) + " descr " + PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"));
+    PtTestWindowClose(w);
+  }
+  return Pt_CONTINUE;
+}
+
+// The window with the symbol chooser's picture, as the program runs installed.
+class Typed : public Files {
+ protected:
+  void SetUp() override {
+    Files::SetUp();
+    mkdir((install_ / "Pict").c_str(), 0755);
+    ts::WriteFile(install_ / "Pict/symbol_select_dial.wgtd",
+                  ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                               "/toolkit/pict/symbol_select_dial.wgtd"));
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install_.path().c_str());
+    chooser_ = PtAppAddTimer(30, 30, OpenInChooser, nullptr);
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(chooser_);
+    Files::TearDown();
+  }
+  // The window closed and opened again, the symbol (group and name as the program holds them)
+  // opened through the File menu's chooser with a double click.
+  void OpenAgain(const std::string& name) {
+    PtDestroyWidget(window_);
+    PixelEdit_base = nullptr;
+    window_ = PixelEdit_OpenWindow();
+    ASSERT_NE(window_, nullptr);
+    PtTestWait(30);
+    EXPECT_STREQ(PtTestText(W("Sym_name")), "");
+    gOpen = name;
+    Menu("Открыть символ");
+    EXPECT_TRUE(gOpen.empty()) << "the chooser did not offer " << name << ", only " << gShown;
+    gOpen.clear();
+  }
+  static std::string Value(const std::vector<PtTestField>& typed, const std::string& key) {
+    for (const PtTestField& f : typed)
+      if (f.key == key) return f.typed;
+    return "";
+  }
+  // A cell drawn in the draw colour (the pointer tools are the view tests').
+  static void DrawAt(PhPoint_t cell) {
+    Pxe_DrawPixel(&Image_g, cell);
+    ImageChanged_g = 1;
+  }
+  unsigned chooser_ = 0;
+};
+
+// The save dialog's group and symbol, typed (at their longest, shortest and in the middle) or
+// chosen in its lists, are the file saved and the symbol the chooser opens again; saved again
+// unchanged, the file keeps every byte.
+TEST_F(Typed, SaveDialogNamesAreTheSymbolSavedAndOpenedAgain) {
+  PhImage_t symbol = {};
+  Pxe_InitializeImage(&symbol, {4, 4}, 0, 33);
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Alpha/tank.bmp").c_str()), 0);
+  Pxe_ClearImage(&symbol);
+  const struct {
+    PtTestChoice choice;
+    bool lists;  // the lists' items chosen (the typed names left), else the names typed
+  } cases[] = {{PtTestMaximum, false}, {PtTestMinimum, false}, {PtTestMiddle, false},
+               {PtTestMaximum, true},  {PtTestMinimum, true},  {PtTestMiddle, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.choice) + (c.lists ? " lists" : " names"));
+    // A new image, a pixel drawn in it where the case says.
+    Pxe_InitializeImage(&Image_g, {6, 5}, 0, 33);
+    Pxei_InitializeImage(1);
+    ImageChanged_g = 0;
+    SymGroup_g[0] = SymName_g[0] = '\0';
+    PtTestWait(30);
+    const PhPoint_t cell = Cell(n % 6, n / 6);
+    DrawAt(cell);
+    ASSERT_EQ(Pxe_GetPixelColor(&Image_g, cell) & 0xFFFFFF, 0u);
+    ++n;
+    std::vector<std::string> unraised;
+    std::vector<PtTestField> typed;
+    gAnswer = 1;  // a new group is made, an existing symbol replaced
+    gBoxes.clear();
+    gSteps = {[&](PtWidget_t* dialog) {
+                unraised = PtTestUnraisedCallbacks(dialog);
+                PtTestFillOptions options;
+                options.choice = c.choice;
+                options.skip = [&](PtWidget_t* w) {
+                  return PtWidgetClass(w) == (c.lists ? PtText : PtList);
+                };
+                typed = PtTestFillFields(dialog, options);
+              },
+              [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
+    PtTestKey(window_, 'a', Pk_KM_Ctrl);  // Save As
+    ASSERT_TRUE(gSteps.empty());
+    EXPECT_EQ(PtTestJoin(unraised), "");
+    const std::string group = Value(typed, c.lists ? "LstGroups" : "EbGroupName");
+    const std::string name = Value(typed, c.lists ? "LstSymbols" : "EbSymbName");
+    ASSERT_NE(group, "");
+    ASSERT_NE(name, "");
+    EXPECT_STREQ(PtTestText(W("Sym_name")), ("/" + group + "/" + name).c_str()) << PtTestJoin(gBoxes);
+    const std::string path =
+        library_ / (Utf8ToCp866(group.c_str()) + "/" + Utf8ToCp866(name.c_str()) + ".bmp");
+    const std::string saved = ts::ReadFile(path);  // CP866 names: read as bytes
+    ASSERT_NE(saved, "") << path << "\n" << PtTestJoin(gBoxes);
+    // The mimics' symbol loader finds it under the names typed, drawn as it was.
+    ASSERT_EQ(QvSetSymbolRoot(library_.path().c_str()), 1);
+    QvSymbol* read = QvLoadSymbol(Utf8ToCp866(group.c_str()).c_str(),
+                                  Utf8ToCp866(name.c_str()).c_str(), "bmp", QV_SYMBOL_IMAGE, 0, 0, 0);
+    ASSERT_NE(read, nullptr) << PW_err_msg;
+    EXPECT_EQ(read->size.w, 6);
+    EXPECT_EQ(PiGetPixelRGB(read->image, cell.x, cell.y) & 0xFFFFFF, 0u);
+    QvFreeSymbol(&read, 1);
+    // Opened again: the symbol the chooser offers under the typed names, drawn as it was.
+    OpenAgain(name);
+    EXPECT_STREQ(PtTestText(W("Sym_name")), ("/" + group + "/" + name).c_str());
+    EXPECT_EQ(Image_g.size.w, 6);
+    EXPECT_EQ(Pxe_GetPixelColor(&Image_g, cell) & 0xFFFFFF, 0u);
+    // Saved unchanged: the same bytes.
+    PtTestKey(window_, 's', Pk_KM_Ctrl);
+    EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(path)), "");
+  }
+}
+
+
+// The new-image dialog's type, format, width and height, chosen and typed at their largest,
+// smallest and in the middle, are the image made and the symbol file saved: its extension, size
+// and pixels as the mimics' symbol loader reads it and, a bitmap, as the editor opens it again.
+// Saved again unchanged, the file keeps every byte.
+TEST_F(Typed, NewImageDialogIsTheImageSaved) {
+  const struct {
+    PtTestChoice choice;
+    const char* one;  // a size typed 1 instead: the other at its largest (10000) or in the middle
+                      // (5000) makes an image of tens of megabytes, drawn for minutes
+  } cases[] = {{PtTestMaximum, "NiImageHeight"}, {PtTestMaximum, "NiImageWidth"},
+               {PtTestMinimum, nullptr},         {PtTestMiddle, "NiImageHeight"},
+               {PtTestMiddle, "NiImageWidth"}};
+  const struct {
+    const char* type_item;
+    int type;
+  } types[] = {{"24-bit/pixel direct color", 33}, {"32-bit/pixel direct color", 32},
+               {"256 color palette (qnxw)", 16}};
+  const struct {
+    const char* format_item;
+    int format;
+    const char* ext;
+  } formats[] = {{"Bitmap (.bmp)", 0, "bmp"}, {"PNG (.png)", 5, "png"}, {"GIF (.gif)", 1, "gif"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.choice) + " " + (c.one ? c.one : "") + " 1");
+    ImageChanged_g = 0;
+    Menu("Новое изображение");
+    PtWidget_t* dialog = PtTestFind(nullptr, "NewDlg");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(dialog)), "");
+    PtTestFillOptions options;
+    options.choice = c.choice;
+    options.skip = [&](PtWidget_t* w) { return c.one && !std::strcmp(ApName(w), c.one); };
+    std::vector<PtTestField> typed = PtTestFillFields(dialog, options);
+    ASSERT_EQ(typed.size(), c.one ? 3u : 4u);
+    if (c.one) {
+      TypeField(ApGetWidgetPtr(dialog, c.one), "1");
+      typed.push_back({c.one, "integer", "1", 0});
+    }
+    PtTestClick(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"));
+    PtTestWait(30);
+    EXPECT_EQ(PtTestFind(nullptr, "NewDlg"), nullptr);
+    const int width = std::stoi(Value(typed, "NiImageWidth"));
+    const int height = std::stoi(Value(typed, "NiImageHeight"));
+    int type = -1, format = -1;
+    std::string ext;
+    for (const auto& t : types)
+      if (Value(typed, "CbImageType") == t.type_item) type = t.type;
+    for (const auto& f : formats)
+      if (Value(typed, "CbImageFormat") == f.format_item) format = f.format, ext = f.ext;
+    EXPECT_EQ(Image_g.size.w, width);
+    EXPECT_EQ(Image_g.size.h, height);
+    EXPECT_EQ(Image_g.type, type);
+    EXPECT_EQ(Image_g.format, format);
+    // A pixel drawn, saved as a new symbol of the group Alpha.
+    PtTestWait(30);
+    DrawAt(Cell(0, 0));
+    ASSERT_EQ(Pxe_GetPixelColor(&Image_g, Cell(0, 0)) & 0xFFFFFF, 0u);
+    // Each in a group of its own: the chooser's gallery holds a few large symbols only.
+    const std::string name = "new" + std::to_string(n++);
+    ASSERT_EQ(mkdir((library_ / name).c_str(), 0755), 0);
+    gSteps = {[&](PtWidget_t* d) {
+                PtWidget_t* groups = ApGetWidgetPtr(d, "LstGroups");
+                PtTestSelect(groups, PtListItemPos(groups, name.c_str()));
+              },
+              [&](PtWidget_t* d) { Type(d, "EbSymbName", name.c_str()); },
+              [](PtWidget_t* d) { PtTestClick(ApGetWidgetPtr(d, "BtnApply")); }};
+    PtTestKey(window_, 'a', Pk_KM_Ctrl);
+    ASSERT_TRUE(gSteps.empty());
+    const std::string path = library_ / (name + "/" + name + "." + ext);
+    const std::string saved = ts::ReadFile(path);
+    ASSERT_NE(saved, "") << path;
+    // The mimics' symbol loader: the size typed, the pixel drawn, the rest as the editor shows
+    // it (a palette image without the palette file: the system palette's last colour).
+    const PgColor_t blank = Pxe_GetPixelColor(&Image_g, Cell(width - 1, height - 1)) & 0xFFFFFF;
+    ASSERT_EQ(QvSetSymbolRoot(library_.path().c_str()), 1);
+    QvSymbol* read = QvLoadSymbol(name.c_str(), name.c_str(), ext.c_str(), QV_SYMBOL_IMAGE, 0, 0, 0);
+    ASSERT_NE(read, nullptr) << PW_err_msg;
+    EXPECT_EQ(read->size.w, width);
+    EXPECT_EQ(read->size.h, height);
+    EXPECT_EQ(PiGetPixelRGB(read->image, 0, 0) & 0xFFFFFF, 0u);
+    EXPECT_EQ(PiGetPixelRGB(read->image, width - 1, height - 1) & 0xFFFFFF, blank);
+    QvFreeSymbol(&read, 1);
+    if (format == 0) {
+      // The editor opens bitmaps: its size fields show the size typed.
+      OpenAgain(name);
+      const std::vector<PtTestField> size = {{"GridSize_X", "integer", std::to_string(width), 0},
+                                             {"GridSize_Y", "integer", std::to_string(height), 0}};
+      EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, size)), "");
+    }
+    PtTestKey(window_, 's', Pk_KM_Ctrl);
+    EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(path)), "");
+  }
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+}
+
+
+// The main window's size fields, typed at their largest, smallest and in the middle and applied
+// with the size button, are the size of the symbol saved: opened again, the fields show them;
+// saved again unchanged, the file keeps every byte.
+TEST_F(Typed, SizeFieldsAreTheSizeSaved) {
+  int n = 0;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    Pxe_InitializeImage(&Image_g, {16, 16}, 0, 33);
+    Pxei_InitializeImage(1);
+    ImageChanged_g = 0;
+    PtTestWait(30);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
+    // The walk selects a field's text with Ctrl+A, which in this window is Save As: the sizes
+    // are typed as the walk would, their text selected with Shift+Home instead. (The library
+    // chosen in the window's only other field is where symbols are looked for, none of the
+    // image's.)
+    std::vector<PtTestField> typed;
+    for (const char* key : {"GridSize_X", "GridSize_Y"}) {
+      PtWidget_t* field = W(key);
+      const long lo = PtGetLong(field, Pt_ARG_NUMERIC_MIN), hi = PtGetLong(field, Pt_ARG_NUMERIC_MAX);
+      const long v = choice == PtTestMaximum ? hi : choice == PtTestMinimum ? lo : lo + (hi - lo) / 2;
+      typed.push_back({key, "integer", std::to_string(v), 0});
+      PtTestClick(field);
+      PtTestKey(field, Pk_End, 0);
+      PtTestKey(field, Pk_Home, Pk_KM_Shift);
+      PtTestType(field, typed.back().typed.c_str());
+      PtTestKey(field, Pk_Tab, 0);
+    }
+    PtTestClick(W("Set_new_size"));
+    const int width = std::stoi(Value(typed, "GridSize_X"));
+    const int height = std::stoi(Value(typed, "GridSize_Y"));
+    EXPECT_EQ(Image_g.size.w, width);
+    EXPECT_EQ(Image_g.size.h, height);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
+    // Each in a group of its own: the chooser's gallery holds a few large symbols only.
+    const std::string name = "size" + std::to_string(n++);
+    ASSERT_EQ(mkdir((library_ / name).c_str(), 0755), 0);
+    gSteps = {[&](PtWidget_t* d) {
+                PtWidget_t* groups = ApGetWidgetPtr(d, "LstGroups");
+                PtTestSelect(groups, PtListItemPos(groups, name.c_str()));
+              },
+              [&](PtWidget_t* d) { Type(d, "EbSymbName", name.c_str()); },
+              [](PtWidget_t* d) { PtTestClick(ApGetWidgetPtr(d, "BtnApply")); }};
+    PtTestKey(window_, 'a', Pk_KM_Ctrl);
+    ASSERT_TRUE(gSteps.empty());
+    const std::string path = library_ / (name + "/" + name + ".bmp");
+    const std::string saved = ts::ReadFile(path);
+    ASSERT_NE(saved, "") << path;
+    OpenAgain(name);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
+    PtTestKey(window_, 's', Pk_KM_Ctrl);
+    EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(path)), "");
+  }
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+}
+
+
+// The draw colour typed in the colour dialog (red, green and blue at their largest, smallest and
+// in between, each its own) is the colour drawn, saved and shown again when the symbol is opened.
+std::vector<std::string> gColour;  // the red, green and blue typed in the colour dialog
+std::string gColourUnraised;       // the dialog's callbacks that no input raises
+int TypeColour(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || gColour.empty()) return Pt_CONTINUE;
+  PtWidget_t* apply = PtTestFind(nullptr, "Применить");
+  if (!apply || !PtTestIsVisible(apply)) return Pt_CONTINUE;
+  PtWidget_t* dialog = PtGetWindow(apply);
+  auto nth = [&](PtWidgetClassRef_t cls, int n) -> PtWidget_t* {
+    for (PtWidget_t* w = PtWidgetFamily(dialog, nullptr); w; w = PtWidgetFamily(dialog, w)) {
+      if (PtWidgetClass(w) != cls) continue;
+      intptr_t len = 0;
+      const void* data = PtGetData(w, Pt_ARG_USER_DATA, &len);
+      int v = -1;
+      if (cls == PtRect && data && len == static_cast<intptr_t>(sizeof v)) std::memcpy(&v, data, sizeof v);
+      if (cls == PtRect ? v == n : n-- == 0) return w;
+    }
+    return nullptr;
+  };
+  gColourUnraised = PtTestJoin(PtTestUnraisedCallbacks(dialog));
+  // A colour of the palette's own part: its components may be typed.
+  PtTestClick(nth(PtRect, 17));
+  for (int i = 0; i < 3; ++i) {
+    PtWidget_t* field = nth(PtText, i);
+    PtTestClick(field);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, gColour[static_cast<size_t>(i)].c_str());
+    PtTestKey(field, Pk_Return, 0);
+  }
+  gColour.clear();
+  PtTestClick(apply);
+  return Pt_CONTINUE;
+}
+
+TEST_F(Typed, ColourTypedIsTheColourSaved) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"255", "255", "255"}, {"0", "0", "0"}, {"127", "64", "200"}};
+  const unsigned timer = PtAppAddTimer(30, 30, TypeColour, nullptr);
+  int n = 0;
+  for (const auto& rgb : cases) {
+    SCOPED_TRACE(rgb[0] + " " + rgb[1] + " " + rgb[2]);
+    const PgColor_t want = static_cast<PgColor_t>(std::stoi(rgb[0]) << 16 | std::stoi(rgb[1]) << 8 | std::stoi(rgb[2]));
+    Pxe_InitializeImage(&Image_g, {6, 5}, 0, 33);
+    Pxei_InitializeImage(1);
+    ImageChanged_g = 0;
+    PtTestWait(30);
+
+    // The cell first drawn in another colour than the one typed, then in the one typed.
+    gColour = {std::to_string(255 - std::stoi(rgb[0])), rgb[1], rgb[2]};
+    PtTestClick(W("Btn_Color"));
+    ASSERT_TRUE(gColour.empty());
+    DrawAt(Cell(1, 1));
+    gColour = rgb;
+    PtTestClick(W("Btn_Color"));
+    ASSERT_TRUE(gColour.empty());
+    EXPECT_EQ(gColourUnraised, "");
+    EXPECT_EQ(PtGetLong(W("Btn_Color"), Pt_ARG_FILL_COLOR) & 0xFFFFFF, want);
+    DrawAt(Cell(1, 1));
+    EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(1, 1)) & 0xFFFFFF, want);
+    const std::string name = "colour" + std::to_string(n++);
+    gSteps = {[](PtWidget_t* d) {
+                PtWidget_t* groups = ApGetWidgetPtr(d, "LstGroups");
+                PtTestSelect(groups, PtListItemPos(groups, "Alpha"));
+              },
+              [&](PtWidget_t* d) { Type(d, "EbSymbName", name.c_str()); },
+              [](PtWidget_t* d) { PtTestClick(ApGetWidgetPtr(d, "BtnApply")); }};
+    PtTestKey(window_, 'a', Pk_KM_Ctrl);
+    ASSERT_TRUE(gSteps.empty());
+    const std::string path = library_ / ("Alpha/" + name + ".bmp");
+    const std::string saved = ts::ReadFile(path);
+    ASSERT_NE(saved, "") << path;
+    OpenAgain(name);
+    EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(1, 1)) & 0xFFFFFF, want);
+    EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(0, 0)) & 0xFFFFFF, 0xFFFFFFu);
+    PtTestKey(window_, 's', Pk_KM_Ctrl);
+    EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(path)), "");
+  }
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
 }
 
 }  // namespace

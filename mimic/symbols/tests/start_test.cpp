@@ -122,7 +122,7 @@ TEST_F(Start, NamesTooLongForTheEditorAreRefusedNotCut) {
   ZarnPathsReset();
   DovrelPathsReset();
   gBoxes.clear();
-  PixelEdit_SymbLibChanged("Local (узел)");
+  PtTestSelect(ApGetWidgetPtr(PixelEdit_base, "CbSymbLib"), 2);  // Local
   EXPECT_STREQ(SymbPath_g, (conf + "/Symbols").c_str());
   EXPECT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes.empty() ? std::string::npos : gBoxes[0].find("1024"), std::string::npos);

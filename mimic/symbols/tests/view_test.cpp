@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -17,7 +18,9 @@ TEST_F(View, ZoomStepsAndTheDrawingAreaFollows) {
   } cases[] = {{1, -10, 1}, {1, 10, 2}, {25, 10, 27}, {27, -10, 25}, {3, 0, 3}};
   for (const Case& c : cases) {
     PixelsPerCell_g = c.from;
-    Pxei_Zoom(c.step);
+    // The zoom buttons step by a tenth; no button keeps the zoom (step 0, as a rotation does).
+    if (c.step == 0) Pxei_Zoom(0);
+    else PtTestClick(W(c.step > 0 ? "btn_zoomin" : "btn_zoomout"));
     EXPECT_EQ(PixelsPerCell_g, c.to) << c.from << " " << c.step;
     PhArea_t area;
     PtWidgetArea(W("DrawArea"), &area);
@@ -146,15 +149,24 @@ TEST_F(View, RotationResizeAndTheSizeFields) {
   PtTestClick(W("BtnClcRot"));
   EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(15, 0)) & 0xFFFFFF, 0u);
   EXPECT_EQ(ImageChanged_g, 1);
-  PtSetResource(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE, 2401, 0);
-  PtSetResource(W("GridSize_Y"), Pt_ARG_NUMERIC_VALUE, 10, 0);
-  PtTestClick(W("Set_new_size"));
-  EXPECT_EQ(Image_g.size.w, 16);
-  EXPECT_EQ(PtGetLong(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE), 16);
-  EXPECT_EQ(PtGetLong(W("GridSize_Y"), Pt_ARG_NUMERIC_VALUE), 16);
-  PtSetResource(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE, 20, 0);
-  PtSetResource(W("GridSize_Y"), Pt_ARG_NUMERIC_VALUE, 8, 0);
-  PtTestClick(W("Set_new_size"));
+  // The sizes typed as the operator does (their text selected with Shift+Home: Ctrl+A is
+  // Save As in this window) and applied with the size button.
+  auto type_size = [&](const char* width, const char* height) {
+    for (auto [name, text] : {std::pair{"GridSize_X", width}, std::pair{"GridSize_Y", height}}) {
+      PtTestClick(W(name));
+      PtTestKey(W(name), Pk_End, 0);
+      PtTestKey(W(name), Pk_Home, Pk_KM_Shift);
+      PtTestType(W(name), text);
+      PtTestKey(W(name), Pk_Tab, 0);
+    }
+    PtTestClick(W("Set_new_size"));
+  };
+  // A width past 2400 is not taken by the field: what it shows is the width made.
+  type_size("2401", "10");
+  EXPECT_LE(PtGetLong(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE), 2400);
+  EXPECT_EQ(Image_g.size.w, PtGetLong(W("GridSize_X"), Pt_ARG_NUMERIC_VALUE));
+  EXPECT_EQ(Image_g.size.h, 10);
+  type_size("20", "8");
   EXPECT_EQ(Image_g.size.w, 20);
   EXPECT_EQ(Image_g.size.h, 8);
   EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(19, 7)) & 0xFFFFFF, 0xFFFFFFu);
@@ -166,20 +178,22 @@ TEST_F(View, LibraryChoices) {
   setenv("SYMBOLS", "/sys/Symbols", 1);
   DovrelPathsReset();
   struct Case {
-    const char* item;
+    int item;
     const char* root;
-  } cases[] = {{"Local (узел)", "/conf/Symbols"}, {"User (пользователь)", "/home/op/Symbols"},
-               {"System (система)", "/sys/Symbols"}, {"Other", "/sys/Symbols"}};
+  } cases[] = {{2, "/conf/Symbols"}, {3, "/home/op/Symbols"}, {1, "/sys/Symbols"}};
   for (const Case& c : cases) {
-    PixelEdit_SymbLibChanged(c.item);
+    PtTestSelect(W("CbSymbLib"), c.item);
     EXPECT_STREQ(SymbPath_g, c.root) << c.item;
   }
-  // Through the combo box; an unset variable leaves the root.
+  // An item the box does not hold leaves the root.
+  PixelEdit_SymbLibChanged("Other");
+  EXPECT_STREQ(SymbPath_g, "/sys/Symbols");
+  // An unset variable: Local falls back to the home directory, User leaves the root.
   unsetenv("CONFPATH");
   PtTestSelect(W("CbSymbLib"), 2);
   EXPECT_STREQ(SymbPath_g, "/home/op/Symbols");
   unsetenv("HOME");
-  PixelEdit_SymbLibChanged("User");
+  PtTestSelect(W("CbSymbLib"), 3);
   EXPECT_STREQ(SymbPath_g, "/home/op/Symbols");
   unsetenv("SYMBOLS");
   DovrelPathsReset();
@@ -211,18 +225,13 @@ TEST_F(View, UnsavedWorkIsAskedAboutBeforeTheEnd) {
   EXPECT_EQ(gBoxes.size(), 2u);
   // The window's close asks too.
   gAnswer = 3;
-  try {
-    PtTestWindowClose(window_);
-  } catch (const PixelEditExited&) {
-    ADD_FAILURE() << "ended without asking";
-  }
+  gExited = -1000;
+  PtTestWindowClose(window_);
+  EXPECT_EQ(gExited, -1000) << "ended without asking";
   EXPECT_EQ(gBoxes.size(), 3u);
   // Ctrl+X too.
-  try {
-    PtTestKey(window_, 'x', Pk_KM_Ctrl);
-  } catch (const PixelEditExited&) {
-    ADD_FAILURE() << "ended without asking";
-  }
+  PtTestKey(window_, 'x', Pk_KM_Ctrl);
+  EXPECT_EQ(gExited, -1000) << "ended without asking";
   EXPECT_EQ(gBoxes.size(), 4u);
 }
 

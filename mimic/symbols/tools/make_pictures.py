@@ -6,18 +6,27 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, '..', 'pict')
 
 
+def chunk(v):
+    """The first piece of a value: at most 18 characters, never ending in a space (the picture
+    reader drops a line's trailing spaces, which took the space out of "PNG (.png)")."""
+    n = min(18, len(v))
+    while n > 1 and v[n - 1] in ' \t':
+        n -= 1
+    return v[:n]
+
+
 def record(cls, level, name, **keys):
     lines = [cls, str(level), name]
     for k, v in keys.items():
         key = {'text': '3011'}.get(k, k)
         v = str(v)
         lines.append(key)
-        lines.append(v[:18])
-        v = v[18:]
+        lines.append(chunk(v))
+        v = v[len(lines[-1]):]
         while v:
             lines.append('+')
-            lines.append(v[:18])
-            v = v[18:]
+            lines.append(chunk(v))
+            v = v[len(lines[-1]):]
     return lines
 
 
