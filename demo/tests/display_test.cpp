@@ -584,13 +584,14 @@ TEST_F(OnDisplay, PointDialogsStayOverTheAlarmList) {
 // The point dialogs of DataGrid's row menu, opened one after another while a Lockout is half
 // done (its inhibit ticked and a reason half typed, not applied), each open beside the ones open,
 // clear of their frames (not a title bar down and right of them, nor centred on them): the
-// Lockout stays in view, not hidden behind the next one and forgotten.
+// Lockout stays in view, not hidden behind the next one and forgotten. The control's value box
+// is one of them.
 TEST_F(OnDisplay, PointDialogsOpenBesideEachOther) {
   std::vector<ts::Child> programs;
   std::vector<Window> shown;
   for (const char* command :
        {"./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1", "./AlarmGate -D DEMO -G BOILER -R TEMP_OUT -T 1",
-        "./Dizuvovaz -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
+        "./Dizuvovaz -D DEMO -G BOILER -R TEMP_OUT -T 1", "./Control -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
     SCOPED_TRACE(command);
     programs.emplace_back("/bin/sh", std::vector<std::string>{"-c", DemoShell(command)});
     Window w;
