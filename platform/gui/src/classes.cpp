@@ -154,6 +154,23 @@ void DrawLineShape(PtWidget* w, QPainter& p, const QRect& r, long colour) {
   }
 }
 
+// The clicks that reach a menu no longer shown: made while it was up, they waited in the queue
+// while the program was busy (a loaded machine), and the first of them took the choice and
+// closed the menu. A second click of a double click then chose the item again (a mode the
+// first switched on switched off at once): they are dropped.
+class StaleMenuClicks : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease &&
+        t != QEvent::MouseButtonDblClick)
+      return false;
+    auto* menu = qobject_cast<QMenu*>(o);
+    return menu && !menu->isVisible();
+  }
+};
+
 // A line as an item of a menu: shown at its size; a click activates it and ends the menu.
 class LineItem : public QWidget {
  public:
@@ -1047,6 +1064,7 @@ void gui_create_qt(PtWidget* w) {
   if (k == GuiKind::Menu) {
     QWidget* host = parent ? gui_child_host(PtGetWindow(parent) ? PtGetWindow(parent) : parent) : nullptr;
     w->menu = new QMenu(host);
+    w->menu->installEventFilter(new StaleMenuClicks(w->menu));
     gui_register_qobject(w->menu, w);
     QObject::connect(w->menu, &QMenu::aboutToHide, [w]() {
       // Leaving the menu ends it: its activations are queued before the hide finishes. A

@@ -1418,6 +1418,33 @@ TEST_F(Widgets, LineInAMenuShowsItsDashes) {
 }
 
 
+// A double click on a menu's item chooses it once: the second click reaches the menu the first
+// closed, as clicks that waited while the program was busy do (a mode switched on by the first
+// was switched off again by the second).
+TEST_F(Widgets, ADoubleClickOnAMenuItemChoosesItOnce) {
+  PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_TEXT_STRING, "Курсор: выкл", 0);
+  PtWidget_t* item = PtCreateWidget(PtMenuButton, menu, 1, a);
+  Calls c;
+  PtAddCallback(item, Pt_CB_ACTIVATE, Record, &c);
+  PtRealizeWidget(win);
+  PtRealizeWidget(menu);
+  PtTestWait(20);
+  ASSERT_TRUE(PtMenuIsUp(menu));
+  PtTestClickAt(menu, 20, 10, Ph_BUTTON_SELECT, 2);  // within its one item
+  PtTestWait(20);
+  EXPECT_EQ(c.count, 1);
+  EXPECT_FALSE(PtMenuIsUp(menu));
+  // Up again, it takes the next choice.
+  PtRealizeWidget(menu);
+  PtTestWait(20);
+  ASSERT_TRUE(PtMenuIsUp(menu));
+  PtTestClickAt(menu, 20, 10, Ph_BUTTON_SELECT, 1);
+  PtTestWait(20);
+  EXPECT_EQ(c.count, 2);
+}
+
 // A container in a menu shows with what it holds, grown to it; its selectable widgets are
 // the menu's choices, nested as they are.
 TEST_F(Widgets, AContainerInAMenuHoldsItsChoices) {
