@@ -422,7 +422,7 @@ std::string KindOf(xcb_connection_t* c, xcb_window_t window) {
 // The window of the program that started this one and owns its windows of a kind
 // (PtWindowOwnStarted there), as the environment gave it; taken once, so that the programs this
 // one starts are not given it.
-unsigned long& StarterWindow() {
+unsigned long StarterWindow() {
   static unsigned long id = 0;
   static bool read = false;
   if (!read) {
@@ -679,10 +679,12 @@ static void OwnedByStarter(PtWidget* w) {
   const unsigned long starter = StarterWindow();
   xcb_connection_t* c = X11Connection();
   if (owner || !w->qw || !starter || !c || !Kinds().count(w->rid)) return;
+  xcb_generic_error_t* gone = nullptr;
   xcb_get_window_attributes_reply_t* a =
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, (xcb_window_t)starter), nullptr);
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, (xcb_window_t)starter), &gone);
   const bool there = a != nullptr;
   free(a);
+  free(gone);
   if (!there) return;  // closed meanwhile
   static QWindow* foreign = nullptr;
   if (!foreign) foreign = QWindow::fromWinId((WId)starter);
