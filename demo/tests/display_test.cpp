@@ -584,13 +584,14 @@ TEST_F(OnDisplay, PointDialogsStayOverTheAlarmList) {
 // The point dialogs of DataGrid's row menu, opened one after another while a Lockout is half
 // done (its inhibit ticked and a reason half typed, not applied), each open beside the ones open,
 // clear of their frames (not a title bar down and right of them, nor centred on them): the
-// Lockout stays in view, not hidden behind the next one and forgotten.
+// Lockout stays in view, not hidden behind the next one and forgotten. The control's value box
+// is one of them.
 TEST_F(OnDisplay, PointDialogsOpenBesideEachOther) {
   std::vector<ts::Child> programs;
   std::vector<Window> shown;
   for (const char* command :
        {"./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1", "./AlarmGate -D DEMO -G BOILER -R TEMP_OUT -T 1",
-        "./Dizuvovaz -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
+        "./Dizuvovaz -D DEMO -G BOILER -R TEMP_OUT -T 1", "./Control -D DEMO -G BOILER -R TEMP_OUT -T 1"}) {
     SCOPED_TRACE(command);
     programs.emplace_back("/bin/sh", std::vector<std::string>{"-c", DemoShell(command)});
     Window w;
@@ -624,6 +625,49 @@ TEST_F(OnDisplay, PointDialogsOpenBesideEachOther) {
   }
   for (ts::Child& p : programs) p.Kill();
   for (const Window& w : shown) EXPECT_TRUE(Waited([&] { return !Info(w.id).viewable; }));
+}
+
+// A point dialog opened from DataGrid's row menu and left half done stays over the table while
+// the operator right-clicks the table's next row: the window manager raises the table, not over
+// the dialog.
+TEST_F(OnDisplay, PointDialogsFromTheTableStayOverIt) {
+  ts::Child table("/bin/sh", {"-c", DemoShell("./DataGrid -G BOILER")});
+  Window grid;
+  ASSERT_TRUE(Waited([&] {
+    const std::vector<Window> shown = OfProcess(table.pid());
+    return !shown.empty() && (grid = shown[0]).id && Focus() == grid.id;
+  })) << "no table came up";
+  // The rows under the heading "Аналоговый", 21 pixels apart: PRESSURE, TEMP_IN, TEMP_OUT,
+  // TEMP_SP. The row menu's fifth entry is "Запрет управления" (Numeric.dial).
+  const int row_x = grid.client.x + 50, temp_in_y = grid.client.y + 150, temp_sp_y = grid.client.y + 192;
+  Click(row_x, temp_sp_y, 3);
+  ASSERT_TRUE(Waited([] { return MenuUp(nullptr); })) << "no row menu";
+  Key("Down Down Down Down Down Return");
+  Window lockout;
+  ASSERT_TRUE(Waited([&] {
+    const std::vector<Window> shown = OfClass("Lockout");
+    return shown.size() == 1 && (lockout = shown[0]).id && Focus() == lockout.id;
+  })) << "no Lockout came up";
+  // Its inhibit ticked and a reason half typed (as in the test above): it stays open, waiting for
+  // the rest, when another window takes the keyboard.
+  Click(lockout.client.x + 125 + 150, lockout.client.y + 180 + 12);
+  const Rect reason{lockout.client.x + 10 + 4, lockout.client.y + 234 + 4, 200, 20};
+  const std::string empty = Pixels(reason);
+  Click(lockout.client.x + 10 + 200, lockout.client.y + 234 + 42);
+  Ok("xdotool type --delay 40 Pump");
+  ASSERT_TRUE(Waited([&] { return Pixels(reason) != empty; })) << "the reason typed is not shown";
+  ASSERT_TRUE(Waited([&] { return Above(lockout.id, grid.id); }));
+  ASSERT_FALSE(lockout.frame.Overlaps(Rect{row_x - 1, temp_in_y - 1, 3, 3})) << "the Lockout covers the row";
+  Click(row_x, temp_in_y, 3);
+  ASSERT_TRUE(Waited([] { return MenuUp(nullptr); })) << "no row menu";
+  EXPECT_TRUE(Waited([&] { return Focus() == grid.id; }));
+  EXPECT_TRUE(Above(lockout.id, grid.id)) << "the table covers the Lockout";
+  Key("Escape");
+  EXPECT_TRUE(Waited([] { return !MenuUp(nullptr); }));
+  const pid_t lockout_pid = std::atoi(Out("xdotool getwindowpid " + std::to_string(lockout.id)).c_str());
+  if (lockout_pid > 0) kill(lockout_pid, SIGTERM);
+  table.Kill();
+  EXPECT_TRUE(Waited([&] { return !Info(lockout.id).viewable && OfProcess(table.pid()).empty(); }));
 }
 
 // Tab out of the control's value field goes to the buttons: nothing is sent, the dialog stays;

@@ -350,6 +350,10 @@ int PtWindowReserveBand(PtWidget_t* window, int reserve);
 // area (cascaded over them only where no clear place is left) (NULL or "": no kind).
 // 0, or -1 for a widget that is not a window.
 int PtWindowKind(PtWidget_t* window, const char* kind);
+// The programs the process starts from now on (until called with NULL) have their windows of a
+// kind (PtWindowKind) owned by window: on X11 the window manager keeps them over it, as a dialog
+// over its owner, while it is there. 0, or -1 for a widget that is not a window.
+int PtWindowOwnStarted(PtWidget_t* window);
 // The id by which other processes know the window (its native window id on X11; elsewhere one
 // made of the process id, and the window then publishes its place in the run directory); 0 for
 // a widget that is not a window. A top-level PtRegion whose Pt_ARG_REGION_PARENT is such an id

@@ -253,7 +253,11 @@ void StartAction(const char* tag, const char* group, const char* record, int typ
   char* argv[17];
   for (int i = 0; i < nargs; ++i) argv[i] = args[i];
   argv[nargs] = nullptr;
-  if (proc_spawn(P_NOWAIT, path, argv, nullptr) < 0) {
+  // The point dialogs it opens stay over the table (the operator clicks its rows for the next).
+  PtWindowOwnStarted(gWindow);
+  const int spawned = proc_spawn(P_NOWAIT, path, argv, nullptr);
+  PtWindowOwnStarted(nullptr);
+  if (spawned < 0) {
     char line[700];
     std::snprintf(line, sizeof line, "cannot start %s", path);
     FaultLog(GszAppName, line);

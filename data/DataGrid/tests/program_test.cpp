@@ -488,7 +488,11 @@ TEST_F(Window, RowMenuStartsTheChosenProgram) {
   EXPECT_EQ(gOperator.seen, (std::vector<std::string>{"Stub", "Forge"}));
   EXPECT_EQ(gOperator.greyed, (std::vector<std::string>{"Forge"}));
   ASSERT_TRUE(ts::WaitUntil([&] { return !ts::ReadFile(log_).empty(); }, 5000));
-  EXPECT_EQ(ts::ReadFile(log_), "datagrid_stub -x -D DEMO -G BOILER -R DEBT -T 1\n");
+  // Started with the table's window as the owner of its point dialogs, which the window manager
+  // then keeps over the table as the operator clicks its rows; DataGrid itself is not.
+  EXPECT_EQ(ts::ReadFile(log_), "datagrid_stub -x -D DEMO -G BOILER -R DEBT -T 1 (owner " +
+                                    std::to_string(PtWindowNativeId(window_)) + ")\n");
+  EXPECT_EQ(getenv("DOVREL_OWNER_WINDOW"), nullptr);
 
   LogIn("clerk", 0x40);  // no menu below 240 with 0x8000
   gOperator = {};

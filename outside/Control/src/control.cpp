@@ -23,6 +23,7 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/serverlist.h"
+#include "data/pointdlg/pointdlg.h"
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
 
@@ -213,6 +214,9 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
     return Pt_CONTINUE;
   }, nullptr);
   PtDialogButtons(window, ok, cancel);
+  // A dialog on one point, as the point dialogs beside it: it opens clear of them, and over the
+  // window that started it (DataGrid's row menu).
+  PtWindowKind(window, PD_WINDOW_KIND);
   PtRealizeWidget(window);
   // The operator asked for this window: it comes to the front with the typing in its field.
   PtWindowToFront(window);

@@ -154,6 +154,45 @@ void DrawLineShape(PtWidget* w, QPainter& p, const QRect& r, long colour) {
   }
 }
 
+// The clicks that reach a menu no longer shown: made while it was up, they waited in the queue
+// while the program was busy (a loaded machine), and the first of them took the choice and
+// closed the menu. A second click of a double click then chose the item again (a mode the
+// first switched on switched off at once): they are dropped, whether they reach the menu or a
+// widget in it (a line, a container's choices), which the menu's window hands them to. A click
+// is the press and its release: the release of a press taken while the menu was up goes on (a
+// choice nested in a selectable container is made on it after the container's press closed the
+// menu).
+class StaleMenuClicks : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease &&
+        t != QEvent::MouseButtonDblClick)
+      return false;
+    auto* menu = o->isWidgetType() ? qobject_cast<QMenu*>(static_cast<QWidget*>(o)->window()) : nullptr;
+    const bool stale = menu && !menu->isVisible();
+    if (t != QEvent::MouseButtonRelease) {
+      dropping_ = stale;
+      return stale;
+    }
+    const bool drop = stale && dropping_;
+    dropping_ = false;
+    return drop;
+  }
+
+ private:
+  bool dropping_ = false;  // the press of the click under way was dropped
+};
+
+// The filter above, once for the application (the widgets in a menu come and go with it).
+void FilterStaleMenuClicks() {
+  static QPointer<StaleMenuClicks> filter;
+  if (filter || !qApp) return;
+  filter = new StaleMenuClicks(qApp);
+  qApp->installEventFilter(filter);
+}
+
 // A line as an item of a menu: shown at its size; a click activates it and ends the menu.
 class LineItem : public QWidget {
  public:
@@ -1047,6 +1086,7 @@ void gui_create_qt(PtWidget* w) {
   if (k == GuiKind::Menu) {
     QWidget* host = parent ? gui_child_host(PtGetWindow(parent) ? PtGetWindow(parent) : parent) : nullptr;
     w->menu = new QMenu(host);
+    FilterStaleMenuClicks();
     gui_register_qobject(w->menu, w);
     QObject::connect(w->menu, &QMenu::aboutToHide, [w]() {
       // Leaving the menu ends it: its activations are queued before the hide finishes. A

@@ -733,6 +733,7 @@ int PtInit(const char* name) {
   static char* argv[] = {program, nullptr};
   static int argc = 1;
   gui_new_application(argc, argv);
+  gui_window_starter_note();
   QApplication::setQuitOnLastWindowClosed(false);
   Clock();
   // A program started by a press elsewhere (a launcher's button) opens where the pointer is:

@@ -191,6 +191,7 @@ void gui_note_press(const QPoint& global);
 // the keyboard or without; the frame drawn around a window of these render flags; set-up of
 // a new window's Qt side; Enter and Escape in a dialog window (true when they pressed a button).
 void gui_window_place(PtWidget* w);
+void gui_window_starter_note();  // takes the starter's window from the environment (PtInit)
 void gui_window_transient(PtWidget* w);  // a window of another window: its dialog
 void gui_window_state_changed(PtWidget* w);
 void gui_window_set_state(PtWidget* w, Qt::WindowStates state);  // brought back: keyboard kept

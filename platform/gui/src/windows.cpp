@@ -35,6 +35,10 @@ struct Extents {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The environment variable by which a program tells the programs it starts the window that owns
+// their point dialogs.
+constexpr const char* kOwnerVariable = "DOVREL_OWNER_WINDOW";
+
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 xcb_connection_t* X11Connection() {
@@ -390,10 +394,22 @@ std::map<unsigned long, std::string>& Kinds() {
   return kinds;
 }
 
+// The atom that names the windows' kinds on the connection, looked up once it exists (NONE
+// while no program has marked a window yet).
+xcb_atom_t KindAtom(xcb_connection_t* c) {
+  static xcb_connection_t* known = nullptr;
+  static xcb_atom_t atom = XCB_ATOM_NONE;
+  if (known != c || atom == XCB_ATOM_NONE) {
+    known = c;
+    atom = Atom(c, "_DOVREL_KIND");
+  }
+  return atom;
+}
+
 // A window's kind as its program marked it for the others ("" when none).
 std::string KindOf(xcb_connection_t* c, xcb_window_t window) {
   std::string out;
-  const xcb_atom_t kind = Atom(c, "_DOVREL_KIND");
+  const xcb_atom_t kind = KindAtom(c);
   if (kind == XCB_ATOM_NONE) return out;
   xcb_get_property_reply_t* r =
       xcb_get_property_reply(c, xcb_get_property(c, 0, window, kind, XCB_ATOM_STRING, 0, 16), nullptr);
@@ -401,6 +417,24 @@ std::string KindOf(xcb_connection_t* c, xcb_window_t window) {
     out.assign((const char*)xcb_get_property_value(r), (size_t)xcb_get_property_value_length(r));
   free(r);
   return out;
+}
+
+// The window of the program that started this one and owns its windows of a kind
+// (PtWindowOwnStarted there), as the environment gave it; taken once, so that the programs this
+// one starts are not given it.
+unsigned long StarterWindow() {
+  static unsigned long id = 0;
+  static bool read = false;
+  if (!read) {
+    read = true;
+    if (const char* v = getenv(kOwnerVariable)) {
+      char* end = nullptr;
+      const unsigned long n = std::strtoul(v, &end, 10);
+      if (end && end != v && *end == 0) id = n;
+    }
+    unsetenv(kOwnerVariable);
+  }
+  return id;
 }
 
 // Marks a window with its kind for the other programs, which place theirs of the kind clear of it.
@@ -636,8 +670,43 @@ void gui_window_place(PtWidget* w) {
 
 static void Transient(PtWidget* w);
 
+// A window of a kind with no window of its program over it, in a program started by another
+// one's window (the point dialogs DataGrid's row menu opens), belongs to that window for the
+// window manager as a dialog to its owner: kept over it when the operator clicks it, while the
+// other program's window is still there.
+static void OwnedByStarter(PtWidget* w) {
+  PtWidget* owner = w->parent ? PtGetWindow(w->parent) : nullptr;
+  const unsigned long starter = StarterWindow();
+  xcb_connection_t* c = X11Connection();
+  if (owner || !w->qw || !starter || !c || !Kinds().count(w->rid)) return;
+  xcb_generic_error_t* gone = nullptr;
+  xcb_get_window_attributes_reply_t* a =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, (xcb_window_t)starter), &gone);
+  const bool there = a != nullptr;
+  free(a);
+  free(gone);
+  if (!there) return;  // closed meanwhile
+  static QWindow* foreign = nullptr;
+  if (!foreign) foreign = QWindow::fromWinId((WId)starter);
+  if (!foreign) return;
+  // Made a dialog after it was placed: the place is given again, as the canvas's (the window
+  // made anew would open with its frame there, a title bar lower, over the dialog under it).
+  const QRect placed = w->qw->geometry();
+  const bool moved = w->qw->testAttribute(Qt::WA_Moved);
+  if ((w->qw->windowFlags() & Qt::WindowType_Mask) == Qt::Window)
+    w->qw->setWindowFlags(w->qw->windowFlags() | Qt::Dialog | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint);
+  if (moved) w->qw->setGeometry(placed);
+  w->qw->winId();
+  if (QWindow* window = w->qw->windowHandle()) window->setTransientParent(foreign);
+}
+
+void gui_window_starter_note() { StarterWindow(); }
+
 void gui_window_transient(PtWidget* w) {
   Transient(w);
+  OwnedByStarter(w);
   // Just before the window shows: its native window as the window manager will see it.
   MarkDialog(w);
   MarkKind(w);
@@ -803,6 +872,18 @@ int PtWindowKind(PtWidget_t* window, const char* kind) {
       xcb_flush(c);
     }
   }
+  return 0;
+}
+
+int PtWindowOwnStarted(PtWidget_t* window) {
+  if (!window) {
+    unsetenv(kOwnerVariable);
+    return 0;
+  }
+  if (!gui_alive(window) || window->cls->kind != GuiKind::Window) return -1;
+  const unsigned long id = PtWindowNativeId(window);
+  if (!id) return -1;
+  setenv(kOwnerVariable, std::to_string(id).c_str(), 1);
   return 0;
 }
 

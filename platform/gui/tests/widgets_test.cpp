@@ -1418,6 +1418,50 @@ TEST_F(Widgets, LineInAMenuShowsItsDashes) {
 }
 
 
+// A double click on a menu's item chooses it once: the second click reaches the menu the first
+// closed, as clicks that waited while the program was busy do (a mode switched on by the first
+// was switched off again by the second). So for a plain item and for a choice in a container
+// of the menu, which takes its clicks itself.
+TEST_F(Widgets, ADoubleClickOnAMenuItemChoosesItOnce) {
+  for (const bool in_container : {false, true}) {
+    SCOPED_TRACE(in_container ? "a choice in a container" : "a plain item");
+    PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+    PtArg_t a[3];
+    PtWidget_t* item = nullptr;
+    if (in_container) {
+      PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_ASIS, 0);
+      PtWidget_t* group = PtCreateWidget(PtGroup, menu, 1, a);
+      PhArea_t area{{4, 4}, {120, 24}};
+      PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+      PtSetArg(&a[1], Pt_ARG_TEXT_STRING, "Курсор: выкл", 0);
+      PtSetArg(&a[2], Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+      item = PtCreateWidget(PtLabel, group, 3, a);
+    } else {
+      PtSetArg(&a[0], Pt_ARG_TEXT_STRING, "Курсор: выкл", 0);
+      item = PtCreateWidget(PtMenuButton, menu, 1, a);
+    }
+    Calls c;
+    PtAddCallback(item, Pt_CB_ACTIVATE, Record, &c);
+    PtRealizeWidget(win);
+    PtRealizeWidget(menu);
+    PtTestWait(20);
+    ASSERT_TRUE(PtMenuIsUp(menu));
+    if (in_container) PtTestClickAt(item, 20, 10, Ph_BUTTON_SELECT, 2);
+    else PtTestClickAt(menu, 20, 10, Ph_BUTTON_SELECT, 2);  // within its one item
+    PtTestWait(20);
+    EXPECT_EQ(c.count, 1);
+    EXPECT_FALSE(PtMenuIsUp(menu));
+    // Up again, it takes the next choice.
+    PtRealizeWidget(menu);
+    PtTestWait(20);
+    ASSERT_TRUE(PtMenuIsUp(menu));
+    PtTestClickAt(in_container ? item : menu, 20, 10, Ph_BUTTON_SELECT, 1);
+    PtTestWait(20);
+    EXPECT_EQ(c.count, 2);
+    PtDestroyWidget(menu);
+  }
+}
+
 // A container in a menu shows with what it holds, grown to it; its selectable widgets are
 // the menu's choices, nested as they are.
 TEST_F(Widgets, AContainerInAMenuHoldsItsChoices) {

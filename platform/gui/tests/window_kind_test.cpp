@@ -1,5 +1,6 @@
 // Windows of one kind from several programs on a real X display (Xvfb with the openbox window
-// manager): each opens beside those already shown, clear of them. Without
+// manager): each opens beside those already shown, clear of them; one started from another
+// program's window stays over that window when the operator clicks it. Without
 // the X server or its tools the test is skipped with the reason.
 //
 // DOVREL_TEST_DISPLAYS ("first-last") limits the display numbers tried (default 50-99).
@@ -98,16 +99,38 @@ class WindowKinds : public ::testing::Test {
       if (c->ok() && c->Signal(SIGTERM)) c->Wait(10000);
   }
 
-  // A peer program's window as it comes up.
-  unsigned long Open(ts::Child* peer, const std::string& program, const std::string& kind, int height) {
-    *peer = ts::Child(std::string(DOVREL_BIN_DIR) + "/gui_window_peer", {program, kind, std::to_string(height)},
+  // A peer program's window as it comes up (with the arguments of a program it starts after it).
+  unsigned long Open(ts::Child* peer, const std::string& program, const std::string& kind, int height,
+                     const std::vector<std::string>& started = {}) {
+    std::vector<std::string> args{program, kind, std::to_string(height)};
+    args.insert(args.end(), started.begin(), started.end());
+    *peer = ts::Child(std::string(DOVREL_BIN_DIR) + "/gui_window_peer", args,
                       {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"});
+    return Shown(program);
+  }
+  // The shown window titled so, once it is framed (0 when none comes).
+  unsigned long Shown(const std::string& title) {
     unsigned long id = 0;
     ts::WaitUntil([&] {
-      id = std::strtoul(Out("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^" + program + "$'").c_str(), nullptr, 10);
+      id = std::strtoul(Out("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^" + title + "$'").c_str(), nullptr, 10);
       return id && FrameOf(display_, id).shown;
     }, 20000);
     return id;
+  }
+  // Whether upper is over lower in the window manager's stack.
+  bool Above(unsigned long upper, unsigned long lower) {
+    std::string s = Out("xprop -display " + display_ + " -root _NET_CLIENT_LIST_STACKING");
+    const size_t hash = s.find('#');
+    if (hash == std::string::npos) return false;
+    std::vector<unsigned long> stack;
+    std::stringstream in(s.substr(hash + 1));
+    for (std::string word; in >> word;) stack.push_back(std::strtoul(word.c_str(), nullptr, 16));
+    int u = -1, l = -1;
+    for (size_t i = 0; i < stack.size(); ++i) {
+      if (stack[i] == upper) u = int(i);
+      if (stack[i] == lower) l = int(i);
+    }
+    return u >= 0 && l >= 0 && u > l;
   }
 
   std::string display_;
@@ -139,6 +162,31 @@ TEST_F(WindowKinds, WindowsOfAKindOpenClearOfEachOtherWhateverTheirProgram) {
           << "over it";
     }
   for (ts::Child& p : peers) p.Kill();
+}
+
+// A point dialog started from a table's window (DataGrid's row menu) and left half done, over
+// the table: the operator clicks the table (its next row) and the window manager raises the
+// table, but the dialog stays over it, not hidden behind it and forgotten.
+TEST_F(WindowKinds, AWindowOfAKindStaysOverTheWindowThatStartedIt) {
+  ts::Child table;
+  const unsigned long table_id = Open(&table, "Table", "", 600, {"PointDialog", "point", "300"});
+  ASSERT_NE(table_id, 0u) << "the table did not come up";
+  const unsigned long dialog_id = Shown("PointDialog");
+  ASSERT_NE(dialog_id, 0u) << "the dialog did not come up";
+  const Frame t = FrameOf(display_, table_id), d = FrameOf(display_, dialog_id);
+  // The table's title bar, left of the dialog or above it.
+  const int x = t.x + 60, y = t.y + 5;
+  ASSERT_FALSE(x >= d.x && x < d.x + d.w && y >= d.y && y < d.y + d.h) << "the dialog covers the title";
+  const std::string dpy = "DISPLAY=" + display_ + " ";
+  system((dpy + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+          " click 1 >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    return std::strtoul(Out(dpy + "xdotool getwindowfocus").c_str(), nullptr, 10) == table_id;
+  }, 20000)) << "the click did not reach the table";
+  EXPECT_TRUE(Above(dialog_id, table_id)) << "the table covers the dialog";
+  const pid_t dialog_pid = std::atoi(Out(dpy + "xdotool getwindowpid " + std::to_string(dialog_id)).c_str());
+  if (dialog_pid > 0) kill(dialog_pid, SIGTERM);
+  table.Kill();
 }
 
 }  // namespace
