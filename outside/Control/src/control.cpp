@@ -23,11 +23,14 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/serverlist.h"
-#include "data/pointdlg/pointdlg.h"
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
 
 namespace {
+
+// The window kind the plant's point dialogs share (Lockout, AlarmGate, Dizuvovaz): the value box
+// opens beside them and stays over the table that started it, as they do.
+constexpr const char* kPointDialogKind = "point";
 
 constexpr const char* kTitle = "Управление";
 
@@ -216,7 +219,7 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
   PtDialogButtons(window, ok, cancel);
   // A dialog on one point, as the point dialogs beside it: it opens clear of them, and over the
   // window that started it (DataGrid's row menu).
-  PtWindowKind(window, PD_WINDOW_KIND);
+  PtWindowKind(window, kPointDialogKind);
   PtRealizeWidget(window);
   // The operator asked for this window: it comes to the front with the typing in its field.
   PtWindowToFront(window);
