@@ -185,14 +185,6 @@ class StaleMenuClicks : public QObject {
   bool dropping_ = false;  // the press of the click under way was dropped
 };
 
-// The filter above, once for the application (the widgets in a menu come and go with it).
-void FilterStaleMenuClicks() {
-  static QPointer<StaleMenuClicks> filter;
-  if (filter || !qApp) return;
-  filter = new StaleMenuClicks(qApp);
-  qApp->installEventFilter(filter);
-}
-
 // A line as an item of a menu: shown at its size; a click activates it and ends the menu.
 class LineItem : public QWidget {
  public:
@@ -996,6 +988,18 @@ class WholeSpin : public QSpinBox {
 
 }  // namespace
 
+// The filter of clicks reaching menus no longer shown, once for the application (the widgets in
+// a menu come and go with it). Installed with the layer's own filter, when the application is
+// made: an application filter installed while another one delivers an event (a menu made by a
+// program's handler of a press) makes the list of filters shift under that delivery, which
+// then hands the press to the program's handler again.
+void gui_menu_click_filter_install() {
+  static QPointer<StaleMenuClicks> filter;
+  if (filter || !qApp) return;
+  filter = new StaleMenuClicks(qApp);
+  qApp->installEventFilter(filter);
+}
+
 Qt::CursorShape gui_cursor_shape(long code) {
   switch (code) {
     case Ph_CURSOR_MOVE: return Qt::SizeAllCursor;
@@ -1086,7 +1090,6 @@ void gui_create_qt(PtWidget* w) {
   if (k == GuiKind::Menu) {
     QWidget* host = parent ? gui_child_host(PtGetWindow(parent) ? PtGetWindow(parent) : parent) : nullptr;
     w->menu = new QMenu(host);
-    FilterStaleMenuClicks();
     gui_register_qobject(w->menu, w);
     QObject::connect(w->menu, &QMenu::aboutToHide, [w]() {
       // Leaving the menu ends it: its activations are queued before the hide finishes. A

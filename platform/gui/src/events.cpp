@@ -762,6 +762,8 @@ void gui_event_filter_install() {
   if (g_filter) return;
   g_filter = new EventFilter;
   qApp->installEventFilter(g_filter);
+  // Called before the layer's own: a click on a menu no longer shown goes nowhere.
+  gui_menu_click_filter_install();
 }
 
 void PtProcessPending(void) {

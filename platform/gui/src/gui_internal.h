@@ -168,6 +168,7 @@ void gui_print_sel_store(PtWidget* sel);
 
 // Events (events.cpp)
 void gui_event_filter_install();
+void gui_menu_click_filter_install();
 void gui_fill_pointer_event(PtWidget* w, const QPointF& local, const QPointF& global,
                             Qt::MouseButton button, Qt::MouseButtons buttons,
                             Qt::KeyboardModifiers mods, int clicks, PhEvent_t* ev,
