@@ -188,6 +188,26 @@ TEST_F(Harness, AFieldLimitedInBytesIsTypedAsLongAsItTakes) {
   }
 }
 
+// A field that refuses letters short of its length in bytes (20, refusing past 10) cuts what
+// the program would keep: it is typed as long as its length and told as cut, by its name.
+int TenBytes(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = static_cast<PtTextCallback_t*>(info->cbdata);
+  if (cb->text && strlen(cb->text) > 10) cb->doit = 0;
+  return Pt_CONTINUE;
+}
+TEST_F(Harness, AFieldRefusingShortOfItsLengthIsToldAsCut) {
+  Record kept;
+  PtWidget_t* form = Form(kept, &kept);
+  PtWidget_t* name = PtTestFind(form, "name");
+  PtSetResource(name, Pt_ARG_MAX_LENGTH, 20L, 0);
+  PtAddCallback(name, Pt_CB_MODIFY_VERIFY, TenBytes, nullptr);
+  std::vector<PtTestField> typed = PtTestFillFields(form);
+  std::vector<std::string> wrong = PtTestCompareFields(form, typed);
+  ASSERT_EQ(wrong.size(), 1u) << PtTestJoin(wrong);
+  EXPECT_EQ(wrong[0].rfind("name (text): typed «№АБВГДЕЁЖЗИЙКЛМНОПРС», shows «№АБВ»", 0), 0u)
+      << wrong[0];
+}
+
 // A callback on a reason no input raises for the widget's class is named; one the class
 // raises is not.
 TEST_F(Harness, CallbacksNoInputRaisesAreNamed) {
