@@ -1032,6 +1032,28 @@ TEST_F(CurveSmithNested, DISABLED_NestedDialogsKeepWhatIsShown) {
   Run({{kMore, PtTestMiddle}, {kAxisY1, PtTestMaximum}, {kAxisY1, PtTestMinimum}, {kAxisY1, PtTestMiddle}});
 }
 
+// A scale type chosen in the track more dialog and applied gives the track's point the display
+// width its values take transformed, as opening the trend gives it: saved, opened and saved
+// unchanged, the trend keeps its bytes, for every scale type.
+TEST_F(CurveSmithMenu, AScaleTypeAppliedIsSavedAsOpened) {
+  const Route more{"track more", "TRAKS", {kTrackInfo, {"trak_more", "trak_more_apply", "trak_more_cancel", nullptr}}};
+  for (int type = 5; type >= 1; --type) {
+    SCOPED_TRACE(type);
+    std::vector<PtWidget_t*> windows = OpenLevels(more, false);
+    ASSERT_EQ(windows.size(), more.levels.size());
+    PtWidget_t* choice =
+        find_scaling_widget(ApGetWidgetPtr(windows.back(), "trak_scaling_info"), SCALE_W_TYPE);
+    ASSERT_NE(choice, nullptr);
+    PtTestSelect(choice, type);
+    Close(more, windows, true);
+    Menu("SAVE");
+    const std::string saved = PtTestFileBytes(file_.c_str());
+    Open();
+    Menu("SAVE");
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+  }
+}
+
 // The texts of the nested dialogs take no letter past the 80 bytes the trend keeps them in (a
 // Cyrillic letter takes two): typed longer, each shows what is kept, where they showed more and
 // the trend kept less unseen.
