@@ -601,6 +601,23 @@ std::vector<PtTestField> PtTestFillFields(PtWidget_t* root, const PtTestFillOpti
       if (!(PtGetLong(w, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE)) continue;
       long limit = k == GuiKind::Text ? PtGetLong(w, Pt_ARG_MAX_LENGTH) : 0;
       int longest = limit > 0 && limit < 32767 ? (int)limit : options.unlimited_length;
+      // A field whose program verifies each change may limit its text to its length in bytes
+      // (of the UTF-8 that stores it): the longest it takes is what it keeps of the longest text
+      // typed, when the next letter would have passed that length. A field refusing sooner is
+      // typed as long as its length, and what it refused is told.
+      if (k == GuiKind::Text && limit > 0 && gui_has_callbacks(w, Pt_CB_MODIFY_VERIFY)) {
+        const std::string all = RussianText(longest);
+        PtTestClick(w);
+        if (gui_alive(w)) PtTestKey(w, 'a', Pk_KM_Ctrl);
+        if (gui_alive(w)) PtTestType(w, all.c_str());
+        if (!gui_alive(w)) continue;
+        const std::string took = PtTestText(w);
+        const int letters = (int)QString::fromStdString(took).size();
+        const size_t next = RussianText(letters + 1).size();
+        if (!took.empty() && took.size() < all.size() && all.compare(0, took.size(), took) == 0 &&
+            took.size() <= (size_t)limit && next > (size_t)limit)
+          longest = letters;
+      }
       int n = options.choice == PtTestMaximum  ? longest
               : options.choice == PtTestMinimum ? std::min(2, longest)
                                                 : std::max(1, longest / 2);

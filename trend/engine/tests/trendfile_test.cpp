@@ -277,6 +277,27 @@ TEST_F(TrendFileTest, WrittenAndReadBackEqual) {
   EXPECT_EQ(Bytes(Path("LastTrendFile")), (std::vector<uint8_t>{'T', 'h', 'i', 'r', 'd', 0}));
 }
 
+// An axis keeps the ticks of its last layout while it is not laid out again (made inactive):
+// the reader keeps none of them, so the writer stores none, and a trend written, read and
+// written again is the same bytes.
+TEST_F(TrendFileTest, AnAxisIsWrittenWithoutTheTicksOfItsLastLayout) {
+  ASSERT_NO_FATAL_FAILURE(StartWithPoints());
+  TrendRec* built = Build();
+  AxisRec* a = built->plot->graphs[0]->axes[0];
+  ASSERT_NE(a, nullptr);
+  free(a->ticks);
+  a->nticks = 3;
+  a->ticks = static_cast<int16_t*>(calloc(3, sizeof(int16_t)));
+  a->tick_end = 42;
+  FixSetTimes(built);
+  ASSERT_EQ(write_trend_file(Path("Ticks").c_str()), 1) << PW_err_msg;
+  ASSERT_EQ(read_trend_file(Path("Ticks").c_str()), 1) << PW_err_msg;
+  FixSetTimes(Trend);
+  ASSERT_EQ(write_trend_file(Path("Again").c_str()), 1) << PW_err_msg;
+  const std::vector<uint8_t> first = Bytes(Path("Ticks")), again = Bytes(Path("Again"));
+  EXPECT_EQ(FirstDifference(first, again), first.size()) << again.size();
+}
+
 // The pixel counts and flags in a stored track were its writer's: read back, a track has no
 // arrays and no counts, so that nothing erases a line that is not there.
 TEST_F(TrendFileTest, ReadTracksHoldNoPixelCounts) {
