@@ -601,6 +601,18 @@ std::vector<PtTestField> PtTestFillFields(PtWidget_t* root, const PtTestFillOpti
       if (!(PtGetLong(w, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE)) continue;
       long limit = k == GuiKind::Text ? PtGetLong(w, Pt_ARG_MAX_LENGTH) : 0;
       int longest = limit > 0 && limit < 32767 ? (int)limit : options.unlimited_length;
+      // A field whose program verifies each change may limit its text in its own measure (bytes
+      // of what stores it): the longest it takes is what it keeps of the longest text typed.
+      if (k == GuiKind::Text && gui_has_callbacks(w, Pt_CB_MODIFY_VERIFY)) {
+        const std::string all = RussianText(longest);
+        PtTestClick(w);
+        if (gui_alive(w)) PtTestKey(w, 'a', Pk_KM_Ctrl);
+        if (gui_alive(w)) PtTestType(w, all.c_str());
+        if (!gui_alive(w)) continue;
+        const std::string took = PtTestText(w);
+        if (!took.empty() && took.size() < all.size() && all.compare(0, took.size(), took) == 0)
+          longest = (int)QString::fromStdString(took).size();
+      }
       int n = options.choice == PtTestMaximum  ? longest
               : options.choice == PtTestMinimum ? std::min(2, longest)
                                                 : std::max(1, longest / 2);

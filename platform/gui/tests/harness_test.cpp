@@ -160,6 +160,34 @@ TEST_F(Harness, AFieldKeptCutIsToldByItsName) {
   EXPECT_EQ(wrong[1].rfind("note (multitext)", 0), 0u) << wrong[1];
 }
 
+// A field that limits its text in bytes (a verify callback refusing a change past 20 bytes of
+// UTF-8, where a Cyrillic letter takes two and "№" three) is typed as long as it takes in bytes,
+// and half of that in the middle: typed 20 letters, it would keep 9 and be told as cut.
+int TwentyBytes(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* cb = static_cast<PtTextCallback_t*>(info->cbdata);
+  if (cb->text && strlen(cb->text) > 20) cb->doit = 0;
+  return Pt_CONTINUE;
+}
+TEST_F(Harness, AFieldLimitedInBytesIsTypedAsLongAsItTakes) {
+  for (auto [choice, expect] : std::vector<std::pair<PtTestChoice, std::string>>{
+           {PtTestMaximum, "№АБВГДЕЁЖ"}, {PtTestMiddle, "№АБВ"}, {PtTestMinimum, "№А"}}) {
+    SCOPED_TRACE(choice);
+    Record kept;
+    PtWidget_t* form = Form(kept, &kept);
+    PtWidget_t* name = PtTestFind(form, "name");
+    PtSetResource(name, Pt_ARG_MAX_LENGTH, 20L, 0);
+    PtAddCallback(name, Pt_CB_MODIFY_VERIFY, TwentyBytes, nullptr);
+    PtTestFillOptions options;
+    options.choice = choice;
+    std::vector<PtTestField> typed = PtTestFillFields(form, options);
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(typed[0].typed, expect);
+    EXPECT_EQ(kept.text["name"], expect);
+    std::vector<std::string> wrong = PtTestCompareFields(Form(kept, nullptr), typed);
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+  }
+}
+
 // A callback on a reason no input raises for the widget's class is named; one the class
 // raises is not.
 TEST_F(Harness, CallbacksNoInputRaisesAreNamed) {
