@@ -773,6 +773,46 @@ TEST_F(CurveSmithMenu, APageAppliedIsPlacedAsWhenOpened) {
   EXPECT_EQ(applied.size.h, opened.size.h);
 }
 
+// The clock's settings are read from the database at every opening and hold its time (its high
+// raw and range values, its current value, the word at 688). A trend opened and saved unchanged
+// is written with the times its file held: it was written with those of the opening, and so
+// differed from its file by when it was opened.
+TEST_F(CurveSmithMenu, ATrendOpenedAndSavedUnchangedKeepsItsClocksTimes) {
+  Menu("SAVE");
+  std::string bytes = PtTestFileBytes(file_.c_str());
+  auto word = [&](size_t at) {
+    uint32_t w;
+    memcpy(&w, bytes.data() + TREND_FILE_HEADER_SIZE + at, 4);
+    return w;
+  };
+  // The slot groups close the file.
+  size_t slots = 0;
+  for (int s = 0; s < TREND_SLOTS; ++s)
+    slots += (word(310 + 4 * s) ? QV_FIELD_SIZE : 0) + (word(1110 + 4 * s) ? DB_INFO_SIZE : 0) +
+             (word(1910 + 4 * s) ? READ_INFO_SIZE : 0);
+  size_t at = bytes.size() - slots;
+  int clocks = 0;
+  for (int s = 0; s < TREND_SLOTS; ++s) {
+    if (word(310 + 4 * s)) at += QV_FIELD_SIZE;
+    if (word(1110 + 4 * s)) {
+      uint16_t type;
+      memcpy(&type, bytes.data() + at + 4, 2);
+      if (type == CLOCK_REC_TYPE) {
+        ++clocks;
+        const double then = 1000000000.0;  // 2001, long before any opening
+        for (size_t where : {592, 624, 632, 688}) memcpy(bytes.data() + at + where, &then, 8);
+      }
+      at += DB_INFO_SIZE;
+    }
+    if (word(1910 + 4 * s)) at += READ_INFO_SIZE;
+  }
+  ASSERT_GT(clocks, 0);
+  ts::WriteFile(file_, bytes);
+  Open();
+  Menu("SAVE");
+  EXPECT_EQ(PtTestBytesDifference(bytes, PtTestFileBytes(file_.c_str())), "");
+}
+
 // A dialog of the menu, every field typed at choice and applied with the dialog's button; the
 // trend saved from the menu and opened again from it shows in the dialog opened anew what was
 // typed, and saves unchanged byte for byte.

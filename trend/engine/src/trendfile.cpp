@@ -64,6 +64,25 @@ bool first_line(const std::string& path, size_t max, std::string& line) {
   return true;
 }
 
+// The clock's settings that the database check reads hold the time they were read at: its high
+// raw and range values, its current value and the word at 688 are the time of every opening. A
+// trend opened and saved unchanged is written as it was read: a clock slot left as the opening
+// set it up is written with the times its file held.
+constexpr size_t kClockTimes[][2] = {{592, 8}, {624, 8}, {632, 16}, {688, 8}};
+struct ReadClock {
+  const TrendRec* trend = nullptr;  // the trend read; none: nothing kept
+  std::vector<uint8_t> stored;      // the slot's DbInfo as the file held it
+  std::vector<uint8_t> opened;      // as the opening left it, its times cleared
+};
+ReadClock ReadClocks[TREND_SLOTS];
+
+std::vector<uint8_t> without_clock_times(const DbInfo& d) {
+  std::vector<uint8_t> b(DB_INFO_SIZE);
+  db_info_encode(d, b.data());
+  for (const auto& [at, size] : kClockTimes) memset(b.data() + at, 0, size);
+  return b;
+}
+
 // ---- Writing ----------------------------------------------------------------------------------
 
 struct Out {
@@ -164,7 +183,14 @@ int write_trend_file(const char* path) {
   }
   for (int s = 0; s < TREND_SLOTS; ++s) {
     if (t->fields[s]) out.put(*t->fields[s], QV_FIELD_SIZE, qv_field_encode);
-    if (t->dbinfos[s]) out.put(*t->dbinfos[s], DB_INFO_SIZE, db_info_encode);
+    if (const DbInfo* d = t->dbinfos[s]) {
+      const ReadClock& c = ReadClocks[s];
+      const size_t at = out.bytes.size();
+      out.put(*d, DB_INFO_SIZE, db_info_encode);
+      if (c.trend == t && d->rec_type == CLOCK_REC_TYPE && without_clock_times(*d) == c.opened)
+        for (const auto& [from, size] : kClockTimes)
+          memcpy(out.bytes.data() + at + from, c.stored.data() + from, size);
+    }
     if (t->readinfos[s]) put_read_info(out, *t->readinfos[s]);
   }
   AtomicFile file(path, 0644 | kKeepFileMode);
@@ -450,7 +476,7 @@ PlotRec* read_plot(In& in, TrendRec& t) {
 }
 
 // The slot groups of the stored trend record's pointer words.
-void read_slots(In& in, TrendRec& t, const uint32_t* words) {
+void read_slots(In& in, TrendRec& t, const uint32_t* words, ReadClock* clocks) {
   for (int s = 0; s < t.count; ++s) {
     if (words[1 + s]) {
       QvField* f = alloc<QvField>();
@@ -470,7 +496,9 @@ void read_slots(In& in, TrendRec& t, const uint32_t* words) {
     if (words[201 + s]) {
       DbInfo* d = alloc<DbInfo>();
       t.dbinfos[s] = d;
-      db_info_decode(in.take(DB_INFO_SIZE), *d);
+      const uint8_t* stored = in.take(DB_INFO_SIZE);
+      db_info_decode(stored, *d);
+      if (d->rec_type == CLOCK_REC_TYPE) clocks[s].stored.assign(stored, stored + DB_INFO_SIZE);
       check(d->rec_type <= kMaxRecType && d->state_count >= 0 && d->state_count <= 8);
       d->cur_value = 0;
       d->cur_text = nullptr;
@@ -628,6 +656,7 @@ int read_trend_file(const char* path) {
     return 0;
   };
   std::string driver_text;
+  ReadClock clocks[TREND_SLOTS];
   try {
     t = alloc<TrendRec>();
     // Slots freed while the new trend is built are its own.
@@ -645,7 +674,7 @@ int read_trend_file(const char* path) {
     }
     clear_dbndx_runtime(&t->dbndx);
     if (words[0]) t->plot = read_plot(in, *t);
-    read_slots(in, *t, words);
+    read_slots(in, *t, words, clocks);
   } catch (BadFile&) {
     return refuse(QvSetErrMsg(25001, path));
   }
@@ -664,6 +693,13 @@ int read_trend_file(const char* path) {
     make_current(t);
   }
   ++TrendLoads;
+  for (int s = 0; s < TREND_SLOTS; ++s) {
+    if (!clocks[s].stored.empty() && t->dbinfos[s] && t->dbinfos[s]->rec_type == CLOCK_REC_TYPE) {
+      clocks[s].trend = t;
+      clocks[s].opened = without_clock_times(*t->dbinfos[s]);
+    }
+    ReadClocks[s] = std::move(clocks[s]);
+  }
   set_plot_areas(t->plot);
   std::string name = last_name_of(path);
   last_trend_filename(name.data(), 'w');
