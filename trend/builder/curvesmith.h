@@ -162,6 +162,9 @@ int scale_precision_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // A text as the widgets hold it (UTF-8) into one of the trend's texts of size bytes: cut between
 // characters, never inside one (a Cyrillic letter takes two bytes).
 void copy_widget_text(char* dst, size_t size, const char* utf8);
+// A text field editing one of the trend's texts of size bytes (its terminating zero included)
+// takes no letter past what the text keeps, so that it shows what is kept.
+void limit_text_bytes(PtWidget* text, size_t size);
 
 // The numeric fields of container show their texts before their values with a blank between.
 void space_numeric_prefixes(PtWidget* container);

@@ -473,6 +473,7 @@ int trend_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   };
   for (const Bind& b : binds)
     if (PtWidget* w = widget_of(b.which)) PtAddCallback(w, b.reason, b.cb, b.data);
+  limit_text_bytes(widget_of(kDescText), sizeof Gr_ptr->title.text);
   for (int i = 0; i < 6; ++i)
     if (PtWidget* w = widget_of(kColour + i)) PtAddCallback(w, Pt_CB_ARM, trend_color, nullptr);
   space_numeric_prefixes(window);

@@ -54,6 +54,13 @@ inline void WithOperators(std::vector<Operator> ops, const std::function<void()>
   for (Operator& op : ops) gOps.push_back(&op);
   const unsigned timer = PtAppAddTimer(20, 20, Act, nullptr);
   body();
+  // A dialog that is no modal loop (the trend format dialog) is answered after the call that
+  // opened it has returned.
+  PtTestWaitUntil([&] {
+    for (const Operator& op : ops)
+      if (!op.done) return false;
+    return true;
+  }, 5000);
   PtAppRemoveTimer(timer);
   for (const Operator& op : ops) EXPECT_TRUE(op.done) << op.window;
   gOps.clear();

@@ -737,7 +737,11 @@ class CurveSmithMenu : public CurveSmithTest {
  public:
   // The menu's item of tag clicked from the menu opened over the trend.
   static void Menu(const char* tag) {
-    PtTestClickAt(TrendWidget, 30, 30, Ph_BUTTON_MENU, 1);
+    // Within the page however small the trend format dialog made it (10 by 10 pixels).
+    PhArea_t page{};
+    PtWidgetArea(TrendWidget, &page);
+    PtTestClickAt(TrendWidget, std::min(30, page.size.w / 2), std::min(30, page.size.h / 2),
+                  Ph_BUTTON_MENU, 1);
     ASSERT_TRUE(PtMenuIsUp(TrendPopupMenu)) << tag;
     PtTestClick(QvFindTaggedItem(TrendPopupMenu, tag, 0));
   }
@@ -820,6 +824,8 @@ struct MenuDialog {
   const char* tag;     // the menu's item
   const char* window;  // the dialog it opens
   const char* apply, *cancel;
+  // What the dialog legitimately shows instead of what was typed (set before Apply).
+  std::function<void(PtWidget_t*, std::vector<PtTestField>&)> adjust = nullptr;
 };
 void TypedSavedAndOpenedAgain(const MenuDialog& c, PtTestChoice choice, const std::string& file) {
   SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(choice));
@@ -829,6 +835,7 @@ void TypedSavedAndOpenedAgain(const MenuDialog& c, PtTestChoice choice, const st
                     PtTestFillOptions options;
                     options.choice = choice;
                     typed = PtTestFillFields(w, options);
+                    if (c.adjust) c.adjust(w, typed);
                     PtTestClick(PtTestFind(w, c.apply));
                   }}},
                 [&] { CurveSmithMenu::Menu(c.tag); });
@@ -848,19 +855,28 @@ void TypedSavedAndOpenedAgain(const MenuDialog& c, PtTestChoice choice, const st
 }
 
 const MenuDialog kPage{"PPAGE", "plot_page_format", "ppage_apply", "ppage_cancel"};
+// A track's axis box lists every axis of a graph (its list file's); one the graph lacks is
+// refused and the box shows the axis kept, which is what the trend keeps.
+const MenuDialog kTracks{"TRAKS", "trak_info", "trak_apply", "trak_cancel",
+                         [](PtWidget_t* w, std::vector<PtTestField>& typed) {
+                           for (PtTestField& f : typed) {
+                             if (f.key.find("_axis") == std::string::npos || f.typed.size() != 2)
+                               continue;
+                             const int number = f.typed[0] == 'X' ? f.typed[1] - '0'
+                                                                  : 2 + f.typed[1] - '0';
+                             if (number >= 1 && number <= GRAPH_AXES && !Gr_ptr->axes[number - 1])
+                               f.typed = PtTestText(PtTestFind(w, f.key.c_str()));
+                           }
+                         }};
 
-// CurveSmith's dialogs of the menu at every field's maximum, minimum and middle.
-// Disabled: it finds faults not mended yet. The page dialog's description takes no letter past
-// the 80 bytes its store holds (a Cyrillic letter takes two, "№" three), which the harness, typing
-// 80 letters, takes for letters lost; a trend
-// opened and saved unchanged differs from its file in a byte of its slots' records (11775 here)
-// that depends on when it was opened; and the trend format dialog does not open from the menu's
-// item on the trend opened (the track dialog after it is not reached).
-TEST_F(CurveSmithMenu, DISABLED_EveryMenuDialogFieldTypedIsSavedAndOpensAgainTheSame) {
+// CurveSmith's dialogs of the menu at every field's maximum, minimum and middle. The trend
+// format dialog is no modal loop: the operator answers it once it shows. Its window size at the
+// minimum leaves a page of 10 by 10 pixels, which the menu is opened within.
+TEST_F(CurveSmithMenu, EveryMenuDialogFieldTypedIsSavedAndOpensAgainTheSame) {
   const MenuDialog cases[] = {
       kPage,
       {"TREND", "trend_format", "format_apply", "format_cancel"},
-      {"TRAKS", "trak_info", "trak_apply", "trak_cancel"},
+      kTracks,
   };
   Menu("SAVE");
   Open();
