@@ -165,6 +165,9 @@ void copy_widget_text(char* dst, size_t size, const char* utf8);
 // A text field editing one of the trend's texts of size bytes (its terminating zero included)
 // takes no letter past what the text keeps, so that it shows what is kept.
 void limit_text_bytes(PtWidget* text, size_t size);
+// A point's values transformed as the scale type draws them, with the display width the
+// transformed values take, as opening the trend sets it.
+void transform_field(QvField* field, int scale_type);
 
 // The numeric fields of container show their texts before their values with a blank between.
 void space_numeric_prefixes(PtWidget* container);

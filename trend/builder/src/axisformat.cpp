@@ -236,7 +236,7 @@ void update_axis_title() {
   AxisRec* a = current_axis();
   if (!a || !Trend) return;
   if (QvField* field = get_axis_field_info(Gr_ptr, a, Trend->fields)) {
-    set_data_trans_from_scale_type(field, Aedit.scaling.type);
+    transform_field(field, Aedit.scaling.type);
     char name[128];
     default_name(a->number, name, sizeof name);
     generate_legend_or_title(Aedit.shown_title, field, name);
@@ -365,6 +365,7 @@ int axis_format_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   for (const Bind& b : binds)
     if (PtWidget* w = widget_of(b.which))
       PtAddCallback(w, b.reason, b.cb, reinterpret_cast<void*>(b.data));
+  limit_text_bytes(widget_of(kTitle), sizeof Aedit.title);
   for (int side = 0; side < 4; ++side)
     if (PtWidget* s = widget_of(kSide + side)) PtSetResource(s, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
   space_numeric_prefixes(window);

@@ -16,6 +16,7 @@
 #include "toolkit/qvwindow.h"
 #include "trend/builder/formats.h"
 #include "trend/engine/dbdrivers.h"
+#include "trend/engine/trendlayout.h"
 
 void copy_widget_text(char* dst, size_t size, const char* utf8) {
   if (!dst || !size) return;
@@ -39,6 +40,12 @@ void limit_text_bytes(PtWidget* text, size_t size) {
   PtSetResource(text, Pt_ARG_MAX_LENGTH, static_cast<long>(size - 1), 0);
   PtAddCallback(text, Pt_CB_MODIFY_VERIFY, text_bytes_verify_cb,
                 reinterpret_cast<void*>(size - 1));
+}
+
+void transform_field(QvField* field, int scale_type) {
+  if (!field) return;
+  set_data_trans_from_scale_type(field, scale_type);
+  update_fld_from_db_info(field->dbinfo, field);
 }
 
 void current_trend_pointers() {

@@ -432,7 +432,7 @@ void get_tedit_data(int n) {
   t->third = r->scalings[2];
   // The point's values are transformed as its scale is drawn (a log or root scale type chosen
   // in the track more dialog reaches the field only here, with the rest of the record).
-  if (field) set_data_trans_from_scale_type(field, t->dependent.type);
+  transform_field(field, t->dependent.type);
   if (!(r->flags & 0x01))
     snprintf(t->legend.text, sizeof t->legend.text, "%s", r->legend);
   else if (!field)

@@ -256,6 +256,8 @@ int trak_more_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
                {"trak_more_cancel", Pt_CB_ACTIVATE, trak_more_cancel}};
   for (const auto& b : binds)
     if (PtWidget* w = ApGetWidgetPtr(window, b.name)) PtAddCallback(w, b.reason, b.cb, nullptr);
+  limit_text_bytes(ApGetWidgetPtr(window, "trak_legend"), sizeof Tmp_ted.legend);
+  limit_text_bytes(ApGetWidgetPtr(window, "trak_label"), sizeof Tmp_ted.label);
   PtDialogButtons(window, ApGetWidgetPtr(window, "trak_more_apply"),
                   ApGetWidgetPtr(window, "trak_more_cancel"));
   close_on_wm_close(window, close_trak_more_dialog);

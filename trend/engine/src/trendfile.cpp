@@ -149,8 +149,18 @@ void put_graph(Out& out, const GraphRec& g) {
         t->line_fit)
       put_line_fit(out, *t->line_fit);
   }
-  for (AxisRec* a : g.axes)
-    if (a) out.put(*a, AXIS_REC_SIZE, axis_rec_encode);
+  for (AxisRec* a : g.axes) {
+    if (!a) continue;
+    // Its ticks and scrolling controls are laid out while it is shown, and only while it is
+    // active: a reader keeps none of them from the file, and an axis made inactive kept those
+    // of its last layout in memory.
+    AxisRec stored = *a;
+    stored.nticks = 0;
+    stored.ticks = nullptr;
+    stored.tick_end = 0;
+    stored.scroll[0] = stored.scroll[1] = nullptr;
+    out.put(stored, AXIS_REC_SIZE, axis_rec_encode);
+  }
 }
 
 }  // namespace
