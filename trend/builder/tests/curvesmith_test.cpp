@@ -936,8 +936,30 @@ void Close(const Route& r, const std::vector<PtWidget_t*>& windows, bool apply) 
     PtTestWaitUntil([&] { return !PtTestIsVisible(ApGetWidgetPtr(nullptr, l.window)); }, 5000);
   }
 }
+// The message boxes told while a route runs, answered so that a refusal fails the case instead
+// of leaving the next one waiting on a box nobody closes.
+std::vector<std::string> gTold;
+int AnswerBoxes(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  gTold.push_back(PtTestText(message));
+  PtTestWindowClose(PtGetWindow(message));
+  return Pt_CONTINUE;
+}
+struct BoxesAnswered {
+  BoxesAnswered() : timer(PtAppAddTimer(20, 20, AnswerBoxes, nullptr)) { gTold.clear(); }
+  ~BoxesAnswered() {
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(PtTestJoin(gTold), "");
+  }
+  unsigned timer;
+};
 void TypedThroughSavedAndOpenedAgain(const Route& r, PtTestChoice choice, const std::string& file) {
   SCOPED_TRACE(std::string(r.name) + " " + std::to_string(choice));
+  BoxesAnswered boxes;
   std::vector<PtWidget_t*> windows = OpenLevels(r, true);
   ASSERT_EQ(windows.size(), r.levels.size());
   PtWidget_t* last = windows.back();
@@ -985,6 +1007,40 @@ void TitledAxisRegenerates(std::vector<PtTestField>& typed) {
   }
 }
 
+// With the automatic title on, Apply writes the title generated for the axis's point and scale
+// type, which the dialog shows, not the one typed before it was turned on.
+void GeneratedTitle(PtWidget_t* window, std::vector<PtTestField>& typed) {
+  bool automatic = false;
+  for (const PtTestField& f : typed)
+    if (f.key == "axis_auto_title") automatic = f.typed == "1";
+  for (PtTestField& f : typed)
+    if (automatic && f.key == "axis_title") f.typed = PtTestText(PtTestFind(window, "axis_title"));
+}
+
+// A time scaling's limits take a date and time, which is refused otherwise (and told): they are
+// left to the walk and typed here as the engineer types a time, one for each choice.
+bool TimeField(PtWidget_t* w) {
+  const std::string name = ApName(w) ? ApName(w) : "";
+  return name == "rtscale_eumin" || name == "rtscale_eumax";
+}
+std::function<void(PtWidget_t*, std::vector<PtTestField>&)> TypedTimes(PtTestChoice choice) {
+  return [choice](PtWidget_t* window, std::vector<PtTestField>& typed) {
+    const char* times[][2] = {{"31/12/36 23:59:58.998", "31/12/36 23:59:59.999"},
+                              {"02/01/71 00:00:00.000", "02/01/71 00:00:01.000"},
+                              {"15/06/24 12:34:56.789", "16/06/24 01:02:03.004"}};
+    const char* names[] = {"rtscale_eumin", "rtscale_eumax"};
+    for (int k = 0; k < 2; ++k) {
+      PtWidget_t* w = PtTestFind(window, names[k]);
+      if (!w || !PtTestIsVisible(w) || (PtWidgetFlags(w) & Pt_BLOCKED)) continue;
+      PtTestClick(w);
+      PtTestKey(w, 'a', Pk_KM_Ctrl);
+      PtTestType(w, times[choice][k]);
+      PtTestKey(w, Pk_Tab, 0);
+      typed.push_back({names[k], "text", times[choice][k]});
+    }
+  };
+}
+
 // The nested dialogs at every field's maximum, minimum and middle, and where they were found
 // keeping other than what was typed (below, disabled).
 struct Case {
@@ -1002,24 +1058,43 @@ class CurveSmithNested : public CurveSmithMenu {
                      FittingOn};
     Level more_last = more;
     more_last.next = nullptr;
-    const Route routes[] = {
-        {"track more", "TRAKS", {kTrackInfo, more_last}, nullptr, nullptr, TitledAxisRegenerates},
-        {"fitted lines", "TRAKS", {kTrackInfo, more, {"fitted_lines", "fl_apply", "fl_cancel", nullptr}}},
-        {"axis Y1", "TREND", {y1, axis}},
-        {"axis X1", "TREND", {x1, axis}},
-    };
     Menu("SAVE");
     Open();
-    for (const Case& c : cases) TypedThroughSavedAndOpenedAgain(routes[c.route], c.choice, file_);
+    for (const Case& c : cases) {
+      const Route routes[] = {
+          {"track more", "TRAKS", {kTrackInfo, more_last}, nullptr, nullptr, TitledAxisRegenerates},
+          {"fitted lines", "TRAKS", {kTrackInfo, more, {"fitted_lines", "fl_apply", "fl_cancel", nullptr}}},
+          {"axis Y1", "TREND", {y1, axis}},
+          {"axis X1", "TREND", {x1, axis},
+           [&c](PtWidget_t* w, std::vector<PtTestField>& typed) {
+             GeneratedTitle(w, typed);
+             TypedTimes(c.choice)(w, typed);
+             // An independent axis keeps no common scaling.
+             for (PtTestField& f : typed)
+               if (f.key == "axis_common") f.typed = "0";
+           },
+           TimeField},
+      };
+      TypedThroughSavedAndOpenedAgain(routes[c.route], c.choice, file_);
+    }
   }
 };
 enum { kMore, kFitted, kAxisY1, kAxisX1 };
 
-// Disabled: run as this table it does not finish (a level's window is waited for that does not
-// show); each case passed run on its own before the table was made.
-TEST_F(CurveSmithNested, DISABLED_EveryNestedDialogFieldTypedIsSavedAndOpensAgainTheSame) {
+// Run as one table, a case after the axis format dialog of X1 had waited on for ever: the walk
+// typed letters into the time scaling's limits, whose refusal on Apply is told in a box nobody
+// answered. The limits now get times, and a box told fails its case.
+TEST_F(CurveSmithNested, EveryNestedDialogFieldTypedIsSavedAndOpensAgainTheSame) {
   Run({{kMore, PtTestMaximum}, {kMore, PtTestMinimum}, {kFitted, PtTestMaximum},
-       {kFitted, PtTestMinimum}, {kFitted, PtTestMiddle}, {kAxisX1, PtTestMaximum}, {kAxisX1, PtTestMinimum}, {kAxisX1, PtTestMiddle}});
+       {kFitted, PtTestMinimum}, {kFitted, PtTestMiddle}});
+}
+
+// Disabled: faults found and not mended yet. The axis format dialog of X1 (the time scaling of
+// its half) shows the limits typed as the times of the clock's window once opened again (every
+// choice) and, in the middle, the inversion, precision and range typed as they were; the trend
+// then saved unchanged differs from its file.
+TEST_F(CurveSmithNested, DISABLED_AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) {
+  Run({{kAxisX1, PtTestMaximum}, {kAxisX1, PtTestMinimum}, {kAxisX1, PtTestMiddle}});
 }
 
 // Disabled: faults found and not mended yet. The track more dialog with the automatic legend
