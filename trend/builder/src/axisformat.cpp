@@ -222,12 +222,16 @@ void get_aedit_data(AxisRec* a) {
   a->major = e.major;
   a->minor = e.minor;
   a->grid_type = e.grid_type;
-  *(a->in_use ? a->in_use : &a->scaling) = e.scaling;
   a->line_colour = e.line_colour;
   a->text_colour = e.text_colour;
   a->kind = e.type;
   a->vertical = e.vertical;
   a->side = e.side;
+  // The scaling edited becomes the one the axis uses with its common scaling as applied (its
+  // own with it on, its current track's with it off), not the one it used when the dialog
+  // opened: common scaling switched in the dialog put the edits where the axis no longer looked.
+  if (a->kind == 0) set_axis_scaling_info(a, nullptr, Gr_ptr);
+  *(a->in_use ? a->in_use : &a->scaling) = e.scaling;
   snprintf(a->title.text, sizeof a->title.text, "%s",
            (e.flags & E_AUTO_TITLE) ? e.shown_title : e.title);
 }

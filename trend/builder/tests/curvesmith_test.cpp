@@ -1064,7 +1064,7 @@ class CurveSmithNested : public CurveSmithMenu {
       const Route routes[] = {
           {"track more", "TRAKS", {kTrackInfo, more_last}, nullptr, nullptr, TitledAxisRegenerates},
           {"fitted lines", "TRAKS", {kTrackInfo, more, {"fitted_lines", "fl_apply", "fl_cancel", nullptr}}},
-          {"axis Y1", "TREND", {y1, axis}},
+          {"axis Y1", "TREND", {y1, axis}, GeneratedTitle},
           {"axis X1", "TREND", {x1, axis},
            [&c](PtWidget_t* w, std::vector<PtTestField>& typed) {
              GeneratedTitle(w, typed);
@@ -1097,13 +1097,11 @@ TEST_F(CurveSmithNested, DISABLED_AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) 
   Run({{kAxisX1, PtTestMaximum}, {kAxisX1, PtTestMinimum}, {kAxisX1, PtTestMiddle}});
 }
 
-// Disabled: faults found and not mended yet. The track more dialog with the automatic legend
-// turned on shows the legend generated without the scale type's name ("FLOW, m3/h") where the
-// track keeps it with it ("Log2 FLOW, m3/h"); the axis format dialog of Y1 with its scaling
-// shared with its tracks shows a square-root scale type applied as linear once opened again, at
-// the minimum a scaling set by hand as set from the data, and with the automatic title turned on
-// the generated title for the one typed.
-TEST_F(CurveSmithNested, DISABLED_NestedDialogsKeepWhatIsShown) {
+// The axis format dialog of Y1 with common scaling switched on (the maximum) or off (the
+// minimum) applies the scaling typed to the one the axis then uses: it went to the one it used
+// before, and opened again the dialog showed a square-root scale type as linear, or a scaling set
+// by hand as set from the data.
+TEST_F(CurveSmithNested, NestedDialogsKeepWhatIsShown) {
   Run({{kMore, PtTestMiddle}, {kAxisY1, PtTestMaximum}, {kAxisY1, PtTestMinimum}, {kAxisY1, PtTestMiddle}});
 }
 
