@@ -1105,6 +1105,39 @@ TEST_F(CurveSmithNested, NestedDialogsKeepWhatIsShown) {
   Run({{kMore, PtTestMiddle}, {kAxisY1, PtTestMaximum}, {kAxisY1, PtTestMinimum}, {kAxisY1, PtTestMiddle}});
 }
 
+// The legend the track more dialog generates is headed by the scale type's transform, as the
+// track is given it on Apply: applied with the track's legend shown or not, the track keeps the
+// legend the dialog showed and the dialog opened again shows it.
+TEST_F(CurveSmithMenu, GeneratedLegendIsTheOneTheTrackKeeps) {
+  Menu("SAVE");
+  Open();
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    Level info = kTrackInfo;
+    info.before_next = [shown](PtWidget_t* w) {
+      PtWidget_t* on = PtTestFind(w, "trak1_legend_on");
+      if ((PtTestIsSet(on) != 0) != shown) PtTestClick(on);
+    };
+    const Route more{"track more", "TRAKS",
+                     {info, {"trak_more", "trak_more_apply", "trak_more_cancel", nullptr}}};
+    std::vector<PtWidget_t*> windows = OpenLevels(more, true);
+    ASSERT_EQ(windows.size(), 2u);
+    PtWidget_t* automatic = PtTestFind(windows[1], "trak_auto_legend");
+    if (!PtTestIsSet(automatic)) PtTestClick(automatic);
+    PtTestSelect(PtTestFind(windows[1], "nscale_type"), 3);  // the binary logarithm
+    const std::string legend = PtTestText(PtTestFind(windows[1], "trak_legend"));
+    Close(more, windows, true);
+    ASSERT_TRUE(Gr_ptr && Gr_ptr->tracks[0]);
+    char kept[256];
+    cp866_to_unc(Gr_ptr->tracks[0]->legend.text, kept, sizeof kept);
+    EXPECT_EQ(std::string(kept), legend);
+    windows = OpenLevels(more, false);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(std::string(PtTestText(PtTestFind(windows[1], "trak_legend"))), legend);
+    Close(more, windows, false);
+  }
+}
+
 // The texts of the nested dialogs take no letter past the 80 bytes the trend keeps them in (a
 // Cyrillic letter takes two): typed longer, each shows what is kept, where they showed more and
 // the trend kept less unseen.

@@ -252,11 +252,12 @@ TEST_F(TrackDialogs, TrackMore) {
   PtTestClick(desc);
   EXPECT_TRUE(Tmp_ted.flags & 0x20);
   EXPECT_STREQ(Tmp_ted.legend, "Flow in, m3/h");
-  // A scale type change regenerates the legend.
+  // A scale type change regenerates the legend, headed by its transform's name as the track's
+  // legend is generated from its field.
   snprintf(Tmp_ted.legend, sizeof Tmp_ted.legend, "stale");
   PtTestSelect(W(m, "nscale_type"), 2);
   EXPECT_EQ(Tmp_ted.scalings[0].type, 1);
-  EXPECT_STREQ(Tmp_ted.legend, "Flow in, m3/h");
+  EXPECT_STREQ(Tmp_ted.legend, "Lg Flow in, m3/h");
   // The lists number their items by the engine's codes.
   struct Pick {
     const char* box;
