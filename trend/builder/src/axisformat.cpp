@@ -149,6 +149,18 @@ int axis_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   if (!scaling_times_readable(scaling_pane(), AxisFormatWindow)) return Pt_CONTINUE;
   if (AxisRec* a = current_axis()) {
     get_aedit_data(a);
+    // The half's legend is its independent point's, headed by the transform of the scale type
+    // applied, as opening the trend makes it: it kept the one made before, and the trend saved
+    // differed from itself opened and saved unchanged.
+    if (a->kind == 1 && a->half >= 0 && a->half < 2 && Trend) {
+      GraphRec* g = Gr_ptr;
+      if (QvField* field = trend_slot_field(Trend->fields, g->slots[a->half][1])) {
+        transform_field(field, (a->in_use ? a->in_use : &a->scaling)->type);
+        generate_legend_or_title(g->legend[a->half].text, field, "");
+        set_text_area(g->legend[a->half].text, g->legend[a->half].font, 0, 0, 0,
+                      &g->legend[a->half].area);
+      }
+    }
     set_text_area(a->title.text, a->title.font, a->vertical, 0, 0, &a->title.area);
     create_mv_text_bm(&a->title, nullptr, a->title.rotation);
     set_graph_trak_and_axis_areas(Gr_ptr);

@@ -1091,8 +1091,8 @@ TEST_F(CurveSmithNested, EveryNestedDialogFieldTypedIsSavedAndOpensAgainTheSame)
 
 // Disabled: faults found and not mended yet. The axis format dialog of X1 (the time scaling of
 // its half) shows the limits typed as the times of the clock's window once opened again (every
-// choice) and, in the middle, the inversion, precision and range typed as they were; the trend
-// then saved unchanged differs from its file.
+// choice) and, in the middle, the inversion, precision and range typed as they were; at the
+// maximum the trend then saved unchanged differs from its file.
 TEST_F(CurveSmithNested, DISABLED_AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) {
   Run({{kAxisX1, PtTestMaximum}, {kAxisX1, PtTestMinimum}, {kAxisX1, PtTestMiddle}});
 }
@@ -1136,6 +1136,25 @@ TEST_F(CurveSmithMenu, GeneratedLegendIsTheOneTheTrackKeeps) {
     EXPECT_EQ(std::string(PtTestText(PtTestFind(windows[1], "trak_legend"))), legend);
     Close(more, windows, false);
   }
+}
+
+// A scale type applied to X1 heads the half's legend with its transform, as opening the trend
+// does: the trend saved opens and saves again unchanged, where the legend differed.
+TEST_F(CurveSmithMenu, AxisX1ScaleTypeSavedOpensAndSavesTheSame) {
+  Level x1 = kTrendFormat;
+  x1.next = "axis_x1";
+  const Route axis{"axis X1", "TREND", {x1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  Menu("SAVE");
+  Open();
+  std::vector<PtWidget_t*> windows = OpenLevels(axis, false);
+  ASSERT_EQ(windows.size(), 2u);
+  PtTestSelect(PtTestFind(windows[1], "rtscale_type"), 5);  // the square root
+  Close(axis, windows, true);
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  Open();
+  Menu("SAVE");
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
 }
 
 // The texts of the nested dialogs take no letter past the 80 bytes the trend keeps them in (a
