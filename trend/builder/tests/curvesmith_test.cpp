@@ -1092,7 +1092,9 @@ TEST_F(CurveSmithNested, EveryNestedDialogFieldTypedIsSavedAndOpensAgainTheSame)
 // Disabled: faults found and not mended yet. The axis format dialog of X1 (the time scaling of
 // its half) shows the limits typed as the times of the clock's window once opened again (every
 // choice) and, in the middle, the inversion, precision and range typed as they were; at the
-// maximum the trend then saved unchanged differs from its file.
+// maximum the trend then saved unchanged differs from its file. Opening the trend sets the
+// inversion of a time half's X scaling from the graph's orientation and scrolling and fits the
+// scaling to the clock's window: whether the dialog should offer these fields there is open.
 TEST_F(CurveSmithNested, DISABLED_AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) {
   Run({{kAxisX1, PtTestMaximum}, {kAxisX1, PtTestMinimum}, {kAxisX1, PtTestMiddle}});
 }
