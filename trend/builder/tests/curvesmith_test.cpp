@@ -1068,5 +1068,41 @@ TEST_F(CurveSmithMenu, NestedDialogTextsShowWhatTheTrendKeeps) {
   }
 }
 
+// A trend typed in CurveSmith's dialogs of the menu and saved from its menu is read by CurveWatch
+// as typed: CurveWatch's own test, run on the file (the two programs keep the same names and so
+// make no one program), opens it from CurveWatch's menu, finds in its axis, track and retrieval
+// dialogs every field CurveSmith's dialogs share with them showing what was typed, and saves it
+// unchanged byte for byte.
+// Disabled: faults found and not mended yet. The dialogs show what was typed, but CurveWatch
+// saves the trend, even with nothing typed, with the graph's data and legend areas of its own
+// layout (the data area at x 15, 720 wide, where CurveSmith lays it at x 151, 460 wide), the time
+// scale's pixels per unit, and the sample steps and points per pixel of the data it read, where
+// CurveSmith wrote its own or none; the track's records differ after them.
+TEST_F(CurveSmithMenu, DISABLED_ATrendSavedIsReadTheSameByCurveWatch) {
+  std::string lines;
+  for (const MenuDialog& c : {kPage, MenuDialog{"TREND", "trend_format", "format_apply", "format_cancel"}, kTracks}) {
+    WithOperators({{c.window, [&](PtWidget_t* w) {
+                      PtTestFillOptions options;
+                      options.choice = PtTestMiddle;
+                      std::vector<PtTestField> typed = PtTestFillFields(w, options);
+                      if (c.adjust) c.adjust(w, typed);
+                      for (const PtTestField& f : typed)
+                        lines += f.key + "\t" + f.kind + "\t" + f.typed + "\t" +
+                                 std::to_string(f.decimals) + "\n";
+                      PtTestClick(PtTestFind(w, c.apply));
+                    }}},
+                  [&] { Menu(c.tag); });
+  }
+  Menu("SAVE");
+  const std::string typed = root_ / "typed";
+  ts::WriteFile(typed, lines);
+  ts::Child watch(std::string(DOVREL_BIN_DIR) + "/../tests/curvewatch_core_paramdial_test",
+                  {"--gtest_filter=ParamDialogSaved.ATrendSavedByCurveSmith"},
+                  {"DOVREL_CROSS_TREND=" + file_, "DOVREL_CROSS_TYPED=" + typed});
+  EXPECT_EQ(watch.Wait(60000), 0);
+  // The fields CurveWatch's dialogs share with those typed were compared.
+  EXPECT_GT(std::atoi(ts::ReadFile(typed + ".compared").c_str()), 0);
+}
+
 }  // namespace
 }  // namespace drivers_test

@@ -13,6 +13,7 @@
 #include <functional>
 #include <deque>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "client/codepage.h"
@@ -1134,6 +1135,101 @@ TEST_F(ParamDialogNumeric, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame
     PtAppRemoveTimer(answer);
     EXPECT_EQ(PtTestJoin(told), "");
   }
+}
+
+// A trend saved by CurveSmith, run from CurveSmith's test on its file (DOVREL_CROSS_TREND) with
+// what was typed into its dialogs (DOVREL_CROSS_TYPED, a field a line: key, kind, text, decimals
+// by tabs): opened from the menu, the axis, track and retrieval dialogs show what was typed into
+// every field of the same name (the first track's "trak1_" fields are the track dialog's
+// "trak_"), and the trend saved unchanged keeps the file's bytes. How many fields were compared
+// is written beside the typed ones, for CurveSmith's test to see that they were.
+TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
+  const char* from = getenv("DOVREL_CROSS_TREND");
+  const char* typed_file = getenv("DOVREL_CROSS_TYPED");
+  if (!from || !typed_file) GTEST_SKIP() << "run by CurveSmith's test on a trend it saved";
+  if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
+  std::vector<PtTestField> typed;
+  std::stringstream in(dovrel::test::ReadFile(typed_file));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> parts;
+    for (size_t at = 0;; ++at) {
+      const size_t tab = line.find('\t', at);
+      parts.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab;
+    }
+    // The track's units are the point's as the server gives them, and each program's test has a
+    // server of its own.
+    if (parts.size() != 4 || parts[0].find('#') != std::string::npos || parts[0] == "trak1_unit")
+      continue;
+    if (parts[0].rfind("trak", 0) == 0 && parts[0].size() > 5 && isdigit(parts[0][4])) {
+      if (parts[0].compare(0, 6, "trak1_") != 0) continue;
+      parts[0] = "trak_" + parts[0].substr(6);
+    }
+    // The fields of another name here: the page's update rate is the trend's, which the
+    // retrieval dialog shows.
+    if (parts[0] == "trak_legend_on") parts[0] = "trak_legend_toggle";
+    if (parts[0] == "ppage_update_rate") parts[0] = "rtrtrv_rate";
+    typed.push_back({parts[0], parts[1], parts[2], std::stoi(parts[3])});
+  }
+  const std::string bytes = PtTestFileBytes(from);
+  ASSERT_FALSE(bytes.empty());
+  dovrel::test::WriteFile(file_, bytes);
+  // A trend opened from the menu is shown in the window already open, which keeps its place,
+  // size and page: the window is that of the trend, as the trend started on makes it.
+  const uint8_t* plot = reinterpret_cast<const uint8_t*>(bytes.data()) + TREND_FILE_HEADER_SIZE +
+                        TREND_REC_SIZE;
+  ASSERT_GT(bytes.size(), size_t(TREND_FILE_HEADER_SIZE + TREND_REC_SIZE + PLOT_REC_SIZE));
+  PlotRec* p = Trend->plot;
+  p->x = static_cast<int16_t>(LeGetU16(plot + 4));
+  p->y = static_cast<int16_t>(LeGetU16(plot + 6));
+  p->width = LeGetU16(plot + 8);
+  p->height = LeGetU16(plot + 10);
+  p->page = PhArea_t{{static_cast<short>(LeGetU16(plot + 12)), static_cast<short>(LeGetU16(plot + 14))},
+                     {LeGetU16(plot + 16), LeGetU16(plot + 18)}};
+  OpenAgain();
+  // The axis dialog of the first track's axis, whichever was typed.
+  ASSERT_TRUE(g_->tracks[0] && g_->tracks[0]->axis > 0);
+  axis_ = g_->axes[g_->tracks[0]->axis - 1];
+  auto shared = [&](PtWidget_t* w) {
+    std::vector<PtTestField> in_window;
+    for (const PtTestField& f : typed)
+      if (PtTestFind(w, f.key.c_str())) in_window.push_back(f);
+    return in_window;
+  };
+  std::vector<std::string> wrong;
+  size_t compared = 0;
+  auto compare = [&](PtWidget_t* w) {
+    const std::vector<PtTestField> in_window = shared(w);
+    compared += in_window.size();
+    for (const std::string& line : PtTestCompareFields(w, in_window)) wrong.push_back(line);
+  };
+  const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
+  Answered("axis_dialog", [&](PtWidget_t* w) {
+    compare(w);
+    TrackDialog(w, [&](PtWidget_t* t) {
+      compare(t);
+      PtTestClick(PtTestFind(t, "trak_cancel"));
+    });
+    PtTestClick(PtTestFind(w, "axis_cancel"));
+  }, [&] {
+    // Within the window however long the axis of the trend typed.
+    PtTestClickAt(TrendWidget, axis_->area.pos.x + axis_->area.size.w / 2,
+                  axis_->area.pos.y + std::min(axis_->area.size.h / 2, 100), Ph_BUTTON_SELECT, 1);
+    return 1;
+  });
+  PtAppRemoveTimer(menu);
+  Answered("rtrv_window", [&](PtWidget_t* w) {
+    compare(w);
+    PtTestClick(PtTestFind(w, "rtrv_cancel"));
+  }, [&] { Menu("RTRV"); return 1; });
+  EXPECT_EQ(PtTestJoin(wrong), "");
+  Menu("SAVE");
+  // The plot keeps the code of the last click's hit (its 199th byte), here that of the menu's.
+  std::string expected = bytes;
+  expected[TREND_FILE_HEADER_SIZE + TREND_REC_SIZE + 198] = static_cast<char>(Trend->plot->last_hit);
+  EXPECT_EQ(PtTestBytesDifference(expected, PtTestFileBytes(file_.c_str())), "");
+  dovrel::test::WriteFile(std::string(typed_file) + ".compared", std::to_string(compared));
 }
 
 }  // namespace
