@@ -793,6 +793,29 @@ TEST_F(ParamDialogSaved, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
     TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", choice);
 }
 
+// The axis title takes no letter past the 80 bytes the axis keeps it in (a Cyrillic letter takes
+// two): typed longer, it shows what is kept, where it showed more and the axis kept less unseen
+// (CurveSmith, reading the trend, showed the title a letter short).
+TEST_F(ParamDialogSaved, TheAxisTitleShowsWhatTheAxisKeeps) {
+  std::string typed, kept;
+  for (int i = 0; i < 45; ++i) typed += "ж";
+  for (int i = 0; i < 40; ++i) kept += "ж";
+  std::string shown;
+  Answered("axis_dialog", [&](PtWidget_t* w) {
+    PtWidget_t* title = PtTestFind(w, "axis_title");
+    // A generated title: typed once it is not.
+    if (PtWidget_t* automatic = PtTestFind(w, "axis_auto_title"); PtTestIsSet(automatic))
+      PtTestClickAt(automatic, 6, 10, Ph_BUTTON_SELECT, 1);
+    PtTestClick(title);
+    PtTestKey(title, 'a', Pk_KM_Ctrl);
+    PtTestType(title, typed.c_str());
+    shown = PtTestText(title);
+    PtTestClick(PtTestFind(w, "axis_apply"));
+  }, [&] { ClickAxis(); return 1; });
+  EXPECT_EQ(shown, kept);
+  EXPECT_EQ(std::string(axis_->title.text), kept);
+}
+
 int AnswerBoxes(void* texts, unsigned);
 
 // The axis dialog from a click on the axis, through the axis menu's first item where the
