@@ -1255,5 +1255,44 @@ TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
   dovrel::test::WriteFile(std::string(typed_file) + ".compared", std::to_string(compared));
 }
 
+// A trend whose axis and track fields are typed in CurveWatch's dialogs and saved from its menu is
+// read by CurveSmith as typed: CurveSmith's own test, run on the file, opens it from CurveSmith's
+// menu, finds in its track and axis format dialogs every field they share with CurveWatch's
+// showing what was typed, and saves it unchanged byte for byte.
+// Disabled: faults found and not mended yet. CurveSmith's axis format dialog of Y1 shows the
+// scale method "Пределы авто" chosen in CurveWatch as "По данным"; CurveSmith saves the trend with
+// the graph's data and legend areas of its own layout, the time scale's pixels per unit of its
+// own, no sample steps nor points per pixel where CurveWatch kept those of the data it read, and
+// the track's records differ after them.
+TEST_F(ParamDialogSaved, DISABLED_ATrendSavedIsReadTheSameByCurveSmith) {
+  if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
+  std::string lines;
+  auto keep = [&](PtWidget_t* w) {
+    PtTestFillOptions options;
+    options.choice = PtTestMiddle;
+    for (const PtTestField& f : PtTestFillFields(w, options))
+      lines += f.key + "\t" + f.kind + "\t" + f.typed + "\t" + std::to_string(f.decimals) + "\n";
+  };
+  const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
+  Answered("axis_dialog", [&](PtWidget_t* w) {
+    TrackDialog(w, [&](PtWidget_t* t) {
+      keep(t);
+      PtTestClick(PtTestFind(t, "trak_apply"));
+    });
+    keep(w);
+    PtTestClick(PtTestFind(w, "axis_apply"));
+  }, [&] { ClickAxis(); return 1; });
+  PtAppRemoveTimer(menu);
+  Menu("SAVE");
+  const std::string typed = root_ / "typed";
+  dovrel::test::WriteFile(typed, lines);
+  dovrel::test::Child smith(std::string(DOVREL_BIN_DIR) + "/../tests/curvesmith_core_curvesmith_test",
+                            {"--gtest_filter=CurveSmithMenu.ATrendSavedByCurveWatch"},
+                            {"DOVREL_CROSS_TREND=" + file_, "DOVREL_CROSS_TYPED=" + typed});
+  EXPECT_EQ(smith.Wait(60000), 0);
+  // The fields CurveSmith's dialogs share with those typed were compared.
+  EXPECT_GT(std::atoi(dovrel::test::ReadFile(typed + ".compared").c_str()), 0);
+}
+
 }  // namespace
 }  // namespace drivers_test
