@@ -1106,6 +1106,28 @@ TEST_F(CurveSmithMenu, DISABLED_ATrendSavedIsReadTheSameByCurveWatch) {
   EXPECT_GT(std::atoi(ts::ReadFile(typed + ".compared").c_str()), 0);
 }
 
+// CurveSmith's item of the scale method that CurveWatch's list names text (UTF-8), by its code.
+std::string ScaleMethodInCurveSmith(const std::string& text) {
+  auto items = [](const char* list) {
+    std::vector<std::pair<std::string, std::string>> coded;  // text, code
+    std::stringstream in(Cp866ToUtf8(
+        ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial/" + list).c_str()));
+    for (std::string item; std::getline(in, item, ';');) {
+      const size_t bar = item.find('|');
+      if (bar == std::string::npos) continue;
+      std::string code = item.substr(bar + 1);
+      while (!code.empty() && isspace(static_cast<unsigned char>(code.back()))) code.pop_back();
+      coded.emplace_back(item.substr(0, bar), code);
+    }
+    return coded;
+  };
+  for (const auto& [watch, code] : items("CurveWatch/scale_method.dial"))
+    if (watch == text)
+      for (const auto& [smith, other] : items("CurveSmith/scale_methods.dial"))
+        if (other == code) return smith;
+  return text;
+}
+
 // A trend saved by CurveWatch, run from CurveWatch's test on its file (DOVREL_CROSS_TREND) with
 // what was typed into its axis and track dialogs (DOVREL_CROSS_TYPED, a field a line: key, kind,
 // text, decimals by tabs): opened from the menu, the track dialog (the first track's row) and the
@@ -1133,6 +1155,8 @@ TEST_F(CurveSmithMenu, ATrendSavedByCurveWatch) {
     // The track dialog's fields are the first row's here.
     if (parts[0] == "trak_legend_toggle") parts[0] = "trak_legend_on";
     if (parts[0].rfind("trak_", 0) == 0) parts[0] = "trak1_" + parts[0].substr(5);
+    // The scale method is named in each program's own words: CurveWatch's item of the code.
+    if (parts[0] == "nscale_method") parts[2] = ScaleMethodInCurveSmith(parts[2]);
     typed.push_back({parts[0], parts[1], parts[2], std::stoi(parts[3])});
   }
   const std::string bytes = PtTestFileBytes(from);

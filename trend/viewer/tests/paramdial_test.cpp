@@ -1259,11 +1259,10 @@ TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
 // read by CurveSmith as typed: CurveSmith's own test, run on the file, opens it from CurveSmith's
 // menu, finds in its track and axis format dialogs every field they share with CurveWatch's
 // showing what was typed, and saves it unchanged byte for byte.
-// Disabled: faults found and not mended yet. CurveSmith's axis format dialog of Y1 shows the
-// scale method "Пределы авто" chosen in CurveWatch as "По данным"; CurveSmith saves the trend with
-// the graph's data and legend areas of its own layout, the time scale's pixels per unit of its
-// own, no sample steps nor points per pixel where CurveWatch kept those of the data it read, and
-// the track's records differ after them.
+// Disabled: faults found and not mended yet. The dialogs show what was typed, but CurveSmith
+// saves the trend with the graph's data and legend areas of its own layout, the time scale's
+// pixels per unit of its own, no sample steps nor points per pixel where CurveWatch kept those of
+// the data it read, and the track's records differ after them.
 TEST_F(ParamDialogSaved, DISABLED_ATrendSavedIsReadTheSameByCurveSmith) {
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
   std::string lines;
