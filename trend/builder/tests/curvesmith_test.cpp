@@ -1,6 +1,8 @@
 // CurveSmith against the real server on a temporary tree with a small plant and a user logged
 // in at the node: the start-up, the menu's actions, the plot page dialog and the track info
 // dialog, driven offscreen as the engineer would.
+#include <sstream>
+
 #include "client/codepage.h"
 #include "demo/testing/answer_boxes.h"
 #include "suite/dvlpaths.h"
@@ -1193,6 +1195,140 @@ TEST_F(CurveSmithMenu, NestedDialogTextsShowWhatTheTrendKeeps) {
     EXPECT_EQ(std::string(t.record), kept);
     Close(*t.route, windows, false);
   }
+}
+
+// A trend typed in CurveSmith's dialogs of the menu and saved from its menu is read by CurveWatch
+// as typed: CurveWatch's own test, run on the file (the two programs keep the same names and so
+// make no one program), opens it from CurveWatch's menu, finds in its axis, track and retrieval
+// dialogs every field CurveSmith's dialogs share with them showing what was typed, and saves it
+// unchanged byte for byte.
+// Disabled: faults found and not mended yet. The dialogs show what was typed, but CurveWatch
+// saves the trend, even with nothing typed, with the graph's data and legend areas of its own
+// layout (the data area at x 15, 720 wide, where CurveSmith lays it at x 151, 460 wide), the time
+// scale's pixels per unit, and the sample steps and points per pixel of the data it read, where
+// CurveSmith wrote its own or none; the track's records differ after them.
+TEST_F(CurveSmithMenu, DISABLED_ATrendSavedIsReadTheSameByCurveWatch) {
+  std::string lines;
+  for (const MenuDialog& c : {kPage, MenuDialog{"TREND", "trend_format", "format_apply", "format_cancel"}, kTracks}) {
+    WithOperators({{c.window, [&](PtWidget_t* w) {
+                      PtTestFillOptions options;
+                      options.choice = PtTestMiddle;
+                      std::vector<PtTestField> typed = PtTestFillFields(w, options);
+                      if (c.adjust) c.adjust(w, typed);
+                      for (const PtTestField& f : typed)
+                        lines += f.key + "\t" + f.kind + "\t" + f.typed + "\t" +
+                                 std::to_string(f.decimals) + "\n";
+                      PtTestClick(PtTestFind(w, c.apply));
+                    }}},
+                  [&] { Menu(c.tag); });
+  }
+  Menu("SAVE");
+  const std::string typed = root_ / "typed";
+  ts::WriteFile(typed, lines);
+  ts::Child watch(std::string(DOVREL_BIN_DIR) + "/../tests/curvewatch_core_paramdial_test",
+                  {"--gtest_filter=ParamDialogSaved.ATrendSavedByCurveSmith"},
+                  {"DOVREL_CROSS_TREND=" + file_, "DOVREL_CROSS_TYPED=" + typed});
+  EXPECT_EQ(watch.Wait(60000), 0);
+  // The fields CurveWatch's dialogs share with those typed were compared.
+  EXPECT_GT(std::atoi(ts::ReadFile(typed + ".compared").c_str()), 0);
+}
+
+// CurveSmith's item of the scale method that CurveWatch's list names text (UTF-8), by its code.
+std::string ScaleMethodInCurveSmith(const std::string& text) {
+  auto items = [](const char* list) {
+    std::vector<std::pair<std::string, std::string>> coded;  // text, code
+    std::stringstream in(Cp866ToUtf8(
+        ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial/" + list).c_str()));
+    for (std::string item; std::getline(in, item, ';');) {
+      const size_t bar = item.find('|');
+      if (bar == std::string::npos) continue;
+      std::string code = item.substr(bar + 1);
+      while (!code.empty() && isspace(static_cast<unsigned char>(code.back()))) code.pop_back();
+      coded.emplace_back(item.substr(0, bar), code);
+    }
+    return coded;
+  };
+  for (const auto& [watch, code] : items("CurveWatch/scale_method.dial"))
+    if (watch == text)
+      for (const auto& [smith, other] : items("CurveSmith/scale_methods.dial"))
+        if (other == code) return smith;
+  return text;
+}
+
+// A trend saved by CurveWatch, run from CurveWatch's test on its file (DOVREL_CROSS_TREND) with
+// what was typed into its axis and track dialogs (DOVREL_CROSS_TYPED, a field a line: key, kind,
+// text, decimals by tabs): opened from the menu, the track dialog (the first track's row) and the
+// axis format dialog of Y1 show what was typed into every field of the same name, and the trend
+// saved unchanged keeps the file's bytes. How many fields were compared is written beside the
+// typed ones, for CurveWatch's test to see that they were.
+TEST_F(CurveSmithMenu, ATrendSavedByCurveWatch) {
+  const char* from = getenv("DOVREL_CROSS_TREND");
+  const char* typed_file = getenv("DOVREL_CROSS_TYPED");
+  if (!from || !typed_file) GTEST_SKIP() << "run by CurveWatch's test on a trend it saved";
+  std::vector<PtTestField> typed;
+  std::stringstream in(ts::ReadFile(typed_file));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> parts;
+    for (size_t at = 0;; ++at) {
+      const size_t tab = line.find('\t', at);
+      parts.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab;
+    }
+    // The track's units are the point's as the server gives them, and each program's test has a
+    // server of its own.
+    if (parts.size() != 4 || parts[0].find('#') != std::string::npos || parts[0] == "trak_unit")
+      continue;
+    // The track dialog's fields are the first row's here.
+    if (parts[0] == "trak_legend_toggle") parts[0] = "trak_legend_on";
+    if (parts[0].rfind("trak_", 0) == 0) parts[0] = "trak1_" + parts[0].substr(5);
+    // The scale method is named in each program's own words: CurveWatch's item of the code.
+    if (parts[0] == "nscale_method") parts[2] = ScaleMethodInCurveSmith(parts[2]);
+    typed.push_back({parts[0], parts[1], parts[2], std::stoi(parts[3])});
+  }
+  const std::string bytes = PtTestFileBytes(from);
+  ASSERT_FALSE(bytes.empty());
+  ts::WriteFile(file_, bytes);
+  // A trend opened from the menu is shown in the window already open, which keeps its place,
+  // size and page: the window is that of the trend, as the trend started on makes it.
+  const uint8_t* plot = reinterpret_cast<const uint8_t*>(bytes.data()) + TREND_FILE_HEADER_SIZE +
+                        TREND_REC_SIZE;
+  ASSERT_GT(bytes.size(), size_t(TREND_FILE_HEADER_SIZE + TREND_REC_SIZE + PLOT_REC_SIZE));
+  Plt_ptr->x = static_cast<int16_t>(LeGetU16(plot + 4));
+  Plt_ptr->y = static_cast<int16_t>(LeGetU16(plot + 6));
+  Plt_ptr->width = LeGetU16(plot + 8);
+  Plt_ptr->height = LeGetU16(plot + 10);
+  Plt_ptr->page = PhArea_t{{static_cast<short>(LeGetU16(plot + 12)), static_cast<short>(LeGetU16(plot + 14))},
+                           {LeGetU16(plot + 16), LeGetU16(plot + 18)}};
+  Open();
+  std::vector<std::string> wrong;
+  size_t compared = 0;
+  auto compare = [&](PtWidget_t* w) {
+    std::vector<PtTestField> in_window;
+    for (const PtTestField& f : typed)
+      if (PtTestFind(w, f.key.c_str())) in_window.push_back(f);
+    compared += in_window.size();
+    for (const std::string& line : PtTestCompareFields(w, in_window)) wrong.push_back(line);
+  };
+  WithOperators({{"trak_info", [&](PtWidget_t* w) {
+                    compare(w);
+                    PtTestClick(PtTestFind(w, "trak_cancel"));
+                  }}},
+                [&] { Menu("TRAKS"); });
+  Level y1 = kTrendFormat;
+  y1.next = "axis_y1";
+  const Route axis{"axis Y1", "TREND", {y1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  std::vector<PtWidget_t*> windows = OpenLevels(axis, false);
+  ASSERT_EQ(windows.size(), 2u);
+  compare(windows.back());
+  Close(axis, windows, false);
+  EXPECT_EQ(PtTestJoin(wrong), "");
+  Menu("SAVE");
+  // The plot keeps the code of the last click's hit (its 199th byte), here that of the menu's.
+  std::string expected = bytes;
+  expected[TREND_FILE_HEADER_SIZE + TREND_REC_SIZE + 198] = static_cast<char>(Plt_ptr->last_hit);
+  EXPECT_EQ(PtTestBytesDifference(expected, PtTestFileBytes(file_.c_str())), "");
+  ts::WriteFile(std::string(typed_file) + ".compared", std::to_string(compared));
 }
 
 }  // namespace
