@@ -106,10 +106,11 @@ PtWidget_t* ButtonOf(PtWidget_t* window, int number) {
   return PtTestFind(window, text.c_str());
 }
 
-// The point chooser's answers: FLOW picked, the point as it stands applied, or a reset.
+// The point chooser's answers: FLOW (or the record named) picked, the point as it stands
+// applied, or a reset.
 enum class Choose { Flow, Same, Reset };
-Operator Chooser(Choose how) {
-  return {"DvlDBSelect", [how](PtWidget_t* w) {
+Operator Chooser(Choose how, const char* record = "FLOW") {
+  return {"DvlDBSelect", [how, record](PtWidget_t* w) {
             if (how == Choose::Flow) {
               std::vector<PtWidget_t*> boxes;
               for (PtWidget_t* b = PtWidgetFamily(w, nullptr); b; b = PtWidgetFamily(w, b))
@@ -119,7 +120,7 @@ Operator Chooser(Choose how) {
               cp866_to_unc(Qvmsgtxt(28201, type, nullptr, 0), utf8, sizeof utf8);
               PtTestSelect(boxes[1], PtListItemPos(boxes[1], "PLANT"));
               PtTestSelect(boxes[2], PtListItemPos(boxes[2], utf8));
-              PtTestSelect(boxes[3], PtListItemPos(boxes[3], "FLOW"));
+              PtTestSelect(boxes[3], PtListItemPos(boxes[3], record));
             }
             PtTestClick(ButtonOf(w, how == Choose::Reset ? 25203 : 25200));
           }};
@@ -200,6 +201,24 @@ TEST_F(TrackDialogs, APointChosenAgainIsStillApplied) {
   ASSERT_TRUE(g->tracks[1]) << "the point shown on row 2 applied";
   ASSERT_GT(g->tracks[1]->slots[0], 0);
   EXPECT_STREQ(Trend->dbinfos[g->tracks[1]->slots[0] - 1]->record, "FLOW");
+}
+
+// A point chosen for a track of a logarithmic scale type gets the legend headed by the
+// transform's name, as the track more dialog makes it and the track is given it on Apply.
+TEST_F(TrackDialogs, APointChosenForALogarithmicTrackKeepsTheTransformInItsLegend) {
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtWidget_t* m = TrakMoreWindow;
+  if (!(Tmp_ted.flags & 0x01)) PtTestClick(W(m, "trak_auto_legend"));
+  PtTestSelect(W(m, "nscale_type"), 3);  // the binary logarithm
+  PtTestClick(W(m, "trak_more_apply"));
+  ASSERT_STREQ(Tedit[0].legend, "Log2 FLOW, m3/h");
+  WithOperators({Chooser(Choose::Flow, "TEMP")},
+                [&] { assign_trak_attached_data(0, 1, find_trak_info_widget(0, 1), &Tedit[0]); });
+  ASSERT_STREQ(Tedit[0].fields[0].record, "TEMP");
+  EXPECT_STREQ(Tedit[0].legend, "Log2 TEMP, C");
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  EXPECT_EQ(PtTestText(W(TrakMoreWindow, "trak_legend")), std::string("Log2 TEMP, C"));
+  close_trak_more_dialog();
 }
 
 // The legend and label typed in the track more dialog are cut between letters to the track's 80
