@@ -149,6 +149,18 @@ int axis_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   if (!scaling_times_readable(scaling_pane(), AxisFormatWindow)) return Pt_CONTINUE;
   if (AxisRec* a = current_axis()) {
     get_aedit_data(a);
+    // The half's legend is its independent point's, headed by the transform of the scale type
+    // applied, as opening the trend makes it: it kept the one made before, and the trend saved
+    // differed from itself opened and saved unchanged.
+    if (a->kind == 1 && a->half >= 0 && a->half < 2 && Trend) {
+      GraphRec* g = Gr_ptr;
+      if (QvField* field = trend_slot_field(Trend->fields, g->slots[a->half][1])) {
+        transform_field(field, (a->in_use ? a->in_use : &a->scaling)->type);
+        generate_legend_or_title(g->legend[a->half].text, field, "");
+        set_text_area(g->legend[a->half].text, g->legend[a->half].font, 0, 0, 0,
+                      &g->legend[a->half].area);
+      }
+    }
     set_text_area(a->title.text, a->title.font, a->vertical, 0, 0, &a->title.area);
     create_mv_text_bm(&a->title, nullptr, a->title.rotation);
     set_graph_trak_and_axis_areas(Gr_ptr);
@@ -222,12 +234,16 @@ void get_aedit_data(AxisRec* a) {
   a->major = e.major;
   a->minor = e.minor;
   a->grid_type = e.grid_type;
-  *(a->in_use ? a->in_use : &a->scaling) = e.scaling;
   a->line_colour = e.line_colour;
   a->text_colour = e.text_colour;
   a->kind = e.type;
   a->vertical = e.vertical;
   a->side = e.side;
+  // The scaling edited becomes the one the axis uses with its common scaling as applied (its
+  // own with it on, its current track's with it off), not the one it used when the dialog
+  // opened: common scaling switched in the dialog put the edits where the axis no longer looked.
+  if (a->kind == 0) set_axis_scaling_info(a, nullptr, Gr_ptr);
+  *(a->in_use ? a->in_use : &a->scaling) = e.scaling;
   snprintf(a->title.text, sizeof a->title.text, "%s",
            (e.flags & E_AUTO_TITLE) ? e.shown_title : e.title);
 }

@@ -283,6 +283,9 @@ void update_tedit_data_from_attached_data(TrakEditRec* r, int mode) {
   get_db_select_info(&r->fields[0], info, DB_id);
   init_fld_from_db_info(info, field);
   if (r->flags & 0x01) {
+    // Headed by the transform of the row's scale type, as the track more dialog makes it and
+    // the track is given it on Apply.
+    transform_field(field, r->scalings[0].type);
     generate_legend_or_title(r->legend, field, nullptr);
     snprintf(r->generated_legend, sizeof r->generated_legend, "%s", r->legend);
   }

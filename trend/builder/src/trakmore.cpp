@@ -22,6 +22,7 @@
 #include "toolkit/qvwindow.h"
 #include "trend/builder/curvesmith.h"
 #include "trend/engine/dbdrivers.h"
+#include "trend/engine/trendlayout.h"
 
 TrakEditRec Tmp_ted;
 TrakEditRec* TED_ptr = nullptr;
@@ -193,8 +194,8 @@ int trak_assoc_data_assign(PtWidget* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-// A scale type change: the legend is made again only while it is generated. The generated text
-// does not depend on the scale type; a legend typed with the automatic legend off stays.
+// A scale type change: the legend is made again only while it is generated (it is headed by the
+// scale type's transform); a legend typed with the automatic legend off stays.
 void scale_type_changed() {
   if (Tmp_ted.flags & 0x01) update_trak_legend();
 }
@@ -294,14 +295,22 @@ int trak_more_cancel(PtWidget*, void*, PtCallbackInfo_t*) {
 void update_trak_legend() {
   const TrakRec* t = Gr_ptr && Tmp_ted.number >= 0 && Tmp_ted.number < GRAPH_TRACKS
                          ? Gr_ptr->tracks[Tmp_ted.number] : nullptr;
-  if (!t || !trend_slot_field(Trend->fields, t->slots[0])) return;
+  const QvField* field = t ? trend_slot_field(Trend->fields, t->slots[0]) : nullptr;
+  if (!field) return;
   const DbSelectInfo& s = Tmp_ted.fields[0];
-  char name[81], cp866[200];
+  // Headed by the name of the value transform of the copy's scale type, as the legend the track
+  // is given from its field on Apply and whenever it is laid out: without it the dialog showed
+  // "FLOW, m3/h" for a track kept as "Log2 FLOW, m3/h". The track's field is left as it is.
+  QvField transformed = *field;
+  char prefix[84] = "";
+  if (set_data_trans_from_scale_type(&transformed, Tmp_ted.scalings[0].type))
+    snprintf(prefix, sizeof prefix, "%.80s ", transformed.transform_name);
+  char name[81], cp866[300];
   snprintf(name, sizeof name, "%s", (Tmp_ted.flags & 0x20) ? s.point_text : s.record);
   if (Tmp_ted.units[0])
-    snprintf(cp866, sizeof cp866, "%s, %s", name, Tmp_ted.units);
+    snprintf(cp866, sizeof cp866, "%s%s, %s", prefix, name, Tmp_ted.units);
   else
-    snprintf(cp866, sizeof cp866, "%s", name);
+    snprintf(cp866, sizeof cp866, "%s%s", prefix, name);
   char utf8[400];
   cp866_to_unc(cp866, utf8, sizeof utf8);
   copy_widget_text(Tmp_ted.legend, sizeof Tmp_ted.legend, utf8);

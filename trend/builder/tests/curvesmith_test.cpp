@@ -1,6 +1,8 @@
 // CurveSmith against the real server on a temporary tree with a small plant and a user logged
 // in at the node: the start-up, the menu's actions, the plot page dialog and the track info
 // dialog, driven offscreen as the engineer would.
+#include <sstream>
+
 #include "client/codepage.h"
 #include "demo/testing/answer_boxes.h"
 #include "suite/dvlpaths.h"
@@ -936,8 +938,30 @@ void Close(const Route& r, const std::vector<PtWidget_t*>& windows, bool apply) 
     PtTestWaitUntil([&] { return !PtTestIsVisible(ApGetWidgetPtr(nullptr, l.window)); }, 5000);
   }
 }
+// The message boxes told while a route runs, answered so that a refusal fails the case instead
+// of leaving the next one waiting on a box nobody closes.
+std::vector<std::string> gTold;
+int AnswerBoxes(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  gTold.push_back(PtTestText(message));
+  PtTestWindowClose(PtGetWindow(message));
+  return Pt_CONTINUE;
+}
+struct BoxesAnswered {
+  BoxesAnswered() : timer(PtAppAddTimer(20, 20, AnswerBoxes, nullptr)) { gTold.clear(); }
+  ~BoxesAnswered() {
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(PtTestJoin(gTold), "");
+  }
+  unsigned timer;
+};
 void TypedThroughSavedAndOpenedAgain(const Route& r, PtTestChoice choice, const std::string& file) {
   SCOPED_TRACE(std::string(r.name) + " " + std::to_string(choice));
+  BoxesAnswered boxes;
   std::vector<PtWidget_t*> windows = OpenLevels(r, true);
   ASSERT_EQ(windows.size(), r.levels.size());
   PtWidget_t* last = windows.back();
@@ -985,6 +1009,40 @@ void TitledAxisRegenerates(std::vector<PtTestField>& typed) {
   }
 }
 
+// With the automatic title on, Apply writes the title generated for the axis's point and scale
+// type, which the dialog shows, not the one typed before it was turned on.
+void GeneratedTitle(PtWidget_t* window, std::vector<PtTestField>& typed) {
+  bool automatic = false;
+  for (const PtTestField& f : typed)
+    if (f.key == "axis_auto_title") automatic = f.typed == "1";
+  for (PtTestField& f : typed)
+    if (automatic && f.key == "axis_title") f.typed = PtTestText(PtTestFind(window, "axis_title"));
+}
+
+// A time scaling's limits take a date and time, which is refused otherwise (and told): they are
+// left to the walk and typed here as the engineer types a time, one for each choice.
+bool TimeField(PtWidget_t* w) {
+  const std::string name = ApName(w) ? ApName(w) : "";
+  return name == "rtscale_eumin" || name == "rtscale_eumax";
+}
+std::function<void(PtWidget_t*, std::vector<PtTestField>&)> TypedTimes(PtTestChoice choice) {
+  return [choice](PtWidget_t* window, std::vector<PtTestField>& typed) {
+    const char* times[][2] = {{"31/12/36 23:59:58.998", "31/12/36 23:59:59.999"},
+                              {"02/01/71 00:00:00.000", "02/01/71 00:00:01.000"},
+                              {"15/06/24 12:34:56.789", "16/06/24 01:02:03.004"}};
+    const char* names[] = {"rtscale_eumin", "rtscale_eumax"};
+    for (int k = 0; k < 2; ++k) {
+      PtWidget_t* w = PtTestFind(window, names[k]);
+      if (!w || !PtTestIsVisible(w) || (PtWidgetFlags(w) & Pt_BLOCKED)) continue;
+      PtTestClick(w);
+      PtTestKey(w, 'a', Pk_KM_Ctrl);
+      PtTestType(w, times[choice][k]);
+      PtTestKey(w, Pk_Tab, 0);
+      typed.push_back({names[k], "text", times[choice][k]});
+    }
+  };
+}
+
 // The nested dialogs at every field's maximum, minimum and middle, and where they were found
 // keeping other than what was typed (below, disabled).
 struct Case {
@@ -1002,34 +1060,105 @@ class CurveSmithNested : public CurveSmithMenu {
                      FittingOn};
     Level more_last = more;
     more_last.next = nullptr;
-    const Route routes[] = {
-        {"track more", "TRAKS", {kTrackInfo, more_last}, nullptr, nullptr, TitledAxisRegenerates},
-        {"fitted lines", "TRAKS", {kTrackInfo, more, {"fitted_lines", "fl_apply", "fl_cancel", nullptr}}},
-        {"axis Y1", "TREND", {y1, axis}},
-        {"axis X1", "TREND", {x1, axis}},
-    };
     Menu("SAVE");
     Open();
-    for (const Case& c : cases) TypedThroughSavedAndOpenedAgain(routes[c.route], c.choice, file_);
+    for (const Case& c : cases) {
+      const Route routes[] = {
+          {"track more", "TRAKS", {kTrackInfo, more_last}, nullptr, nullptr, TitledAxisRegenerates},
+          {"fitted lines", "TRAKS", {kTrackInfo, more, {"fitted_lines", "fl_apply", "fl_cancel", nullptr}}},
+          {"axis Y1", "TREND", {y1, axis}, GeneratedTitle},
+          {"axis X1", "TREND", {x1, axis},
+           [&c](PtWidget_t* w, std::vector<PtTestField>& typed) {
+             GeneratedTitle(w, typed);
+             TypedTimes(c.choice)(w, typed);
+             // An independent axis keeps no common scaling.
+             for (PtTestField& f : typed)
+               if (f.key == "axis_common") f.typed = "0";
+           },
+           TimeField},
+      };
+      TypedThroughSavedAndOpenedAgain(routes[c.route], c.choice, file_);
+    }
   }
 };
 enum { kMore, kFitted, kAxisY1, kAxisX1 };
 
-// Disabled: run as this table it does not finish (a level's window is waited for that does not
-// show); each case passed run on its own before the table was made.
-TEST_F(CurveSmithNested, DISABLED_EveryNestedDialogFieldTypedIsSavedAndOpensAgainTheSame) {
+// Run as one table, a case after the axis format dialog of X1 had waited on for ever: the walk
+// typed letters into the time scaling's limits, whose refusal on Apply is told in a box nobody
+// answered. The limits now get times, and a box told fails its case.
+TEST_F(CurveSmithNested, EveryNestedDialogFieldTypedIsSavedAndOpensAgainTheSame) {
   Run({{kMore, PtTestMaximum}, {kMore, PtTestMinimum}, {kFitted, PtTestMaximum},
-       {kFitted, PtTestMinimum}, {kFitted, PtTestMiddle}, {kAxisX1, PtTestMaximum}, {kAxisX1, PtTestMinimum}, {kAxisX1, PtTestMiddle}});
+       {kFitted, PtTestMinimum}, {kFitted, PtTestMiddle}});
 }
 
-// Disabled: faults found and not mended yet. The track more dialog with the automatic legend
-// turned on shows the legend generated without the scale type's name ("FLOW, m3/h") where the
-// track keeps it with it ("Log2 FLOW, m3/h"); the axis format dialog of Y1 with its scaling
-// shared with its tracks shows a square-root scale type applied as linear once opened again, at
-// the minimum a scaling set by hand as set from the data, and with the automatic title turned on
-// the generated title for the one typed.
-TEST_F(CurveSmithNested, DISABLED_NestedDialogsKeepWhatIsShown) {
+// Disabled: faults found and not mended yet. The axis format dialog of X1 (the time scaling of
+// its half) shows the limits typed as the times of the clock's window once opened again (every
+// choice) and, in the middle, the inversion, precision and range typed as they were; at the
+// maximum the trend then saved unchanged differs from its file. Opening the trend sets the
+// inversion of a time half's X scaling from the graph's orientation and scrolling and fits the
+// scaling to the clock's window: whether the dialog should offer these fields there is open.
+TEST_F(CurveSmithNested, DISABLED_AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) {
+  Run({{kAxisX1, PtTestMaximum}, {kAxisX1, PtTestMinimum}, {kAxisX1, PtTestMiddle}});
+}
+
+// The axis format dialog of Y1 with common scaling switched on (the maximum) or off (the
+// minimum) applies the scaling typed to the one the axis then uses: it went to the one it used
+// before, and opened again the dialog showed a square-root scale type as linear, or a scaling set
+// by hand as set from the data.
+TEST_F(CurveSmithNested, NestedDialogsKeepWhatIsShown) {
   Run({{kMore, PtTestMiddle}, {kAxisY1, PtTestMaximum}, {kAxisY1, PtTestMinimum}, {kAxisY1, PtTestMiddle}});
+}
+
+// The legend the track more dialog generates is headed by the scale type's transform, as the
+// track is given it on Apply: applied with the track's legend shown or not, the track keeps the
+// legend the dialog showed and the dialog opened again shows it.
+TEST_F(CurveSmithMenu, GeneratedLegendIsTheOneTheTrackKeeps) {
+  Menu("SAVE");
+  Open();
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    Level info = kTrackInfo;
+    info.before_next = [shown](PtWidget_t* w) {
+      PtWidget_t* on = PtTestFind(w, "trak1_legend_on");
+      if ((PtTestIsSet(on) != 0) != shown) PtTestClick(on);
+    };
+    const Route more{"track more", "TRAKS",
+                     {info, {"trak_more", "trak_more_apply", "trak_more_cancel", nullptr}}};
+    std::vector<PtWidget_t*> windows = OpenLevels(more, true);
+    ASSERT_EQ(windows.size(), 2u);
+    PtWidget_t* automatic = PtTestFind(windows[1], "trak_auto_legend");
+    if (!PtTestIsSet(automatic)) PtTestClick(automatic);
+    PtTestSelect(PtTestFind(windows[1], "nscale_type"), 3);  // the binary logarithm
+    const std::string legend = PtTestText(PtTestFind(windows[1], "trak_legend"));
+    Close(more, windows, true);
+    ASSERT_TRUE(Gr_ptr && Gr_ptr->tracks[0]);
+    char kept[256];
+    cp866_to_unc(Gr_ptr->tracks[0]->legend.text, kept, sizeof kept);
+    EXPECT_EQ(std::string(kept), legend);
+    windows = OpenLevels(more, false);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(std::string(PtTestText(PtTestFind(windows[1], "trak_legend"))), legend);
+    Close(more, windows, false);
+  }
+}
+
+// A scale type applied to X1 heads the half's legend with its transform, as opening the trend
+// does: the trend saved opens and saves again unchanged, where the legend differed.
+TEST_F(CurveSmithMenu, AxisX1ScaleTypeSavedOpensAndSavesTheSame) {
+  Level x1 = kTrendFormat;
+  x1.next = "axis_x1";
+  const Route axis{"axis X1", "TREND", {x1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  Menu("SAVE");
+  Open();
+  std::vector<PtWidget_t*> windows = OpenLevels(axis, false);
+  ASSERT_EQ(windows.size(), 2u);
+  PtTestSelect(PtTestFind(windows[1], "rtscale_type"), 5);  // the square root
+  Close(axis, windows, true);
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  Open();
+  Menu("SAVE");
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
 }
 
 // A scale type chosen in the track more dialog and applied gives the track's point the display
@@ -1088,6 +1217,140 @@ TEST_F(CurveSmithMenu, NestedDialogTextsShowWhatTheTrendKeeps) {
     EXPECT_EQ(std::string(t.record), kept);
     Close(*t.route, windows, false);
   }
+}
+
+// A trend typed in CurveSmith's dialogs of the menu and saved from its menu is read by CurveWatch
+// as typed: CurveWatch's own test, run on the file (the two programs keep the same names and so
+// make no one program), opens it from CurveWatch's menu, finds in its axis, track and retrieval
+// dialogs every field CurveSmith's dialogs share with them showing what was typed, and saves it
+// unchanged byte for byte.
+// Disabled: faults found and not mended yet. The dialogs show what was typed, but CurveWatch
+// saves the trend, even with nothing typed, with the graph's data and legend areas of its own
+// layout (the data area at x 15, 720 wide, where CurveSmith lays it at x 151, 460 wide), the time
+// scale's pixels per unit, and the sample steps and points per pixel of the data it read, where
+// CurveSmith wrote its own or none; the track's records differ after them.
+TEST_F(CurveSmithMenu, DISABLED_ATrendSavedIsReadTheSameByCurveWatch) {
+  std::string lines;
+  for (const MenuDialog& c : {kPage, MenuDialog{"TREND", "trend_format", "format_apply", "format_cancel"}, kTracks}) {
+    WithOperators({{c.window, [&](PtWidget_t* w) {
+                      PtTestFillOptions options;
+                      options.choice = PtTestMiddle;
+                      std::vector<PtTestField> typed = PtTestFillFields(w, options);
+                      if (c.adjust) c.adjust(w, typed);
+                      for (const PtTestField& f : typed)
+                        lines += f.key + "\t" + f.kind + "\t" + f.typed + "\t" +
+                                 std::to_string(f.decimals) + "\n";
+                      PtTestClick(PtTestFind(w, c.apply));
+                    }}},
+                  [&] { Menu(c.tag); });
+  }
+  Menu("SAVE");
+  const std::string typed = root_ / "typed";
+  ts::WriteFile(typed, lines);
+  ts::Child watch(std::string(DOVREL_BIN_DIR) + "/../tests/curvewatch_core_paramdial_test",
+                  {"--gtest_filter=ParamDialogSaved.ATrendSavedByCurveSmith"},
+                  {"DOVREL_CROSS_TREND=" + file_, "DOVREL_CROSS_TYPED=" + typed});
+  EXPECT_EQ(watch.Wait(60000), 0);
+  // The fields CurveWatch's dialogs share with those typed were compared.
+  EXPECT_GT(std::atoi(ts::ReadFile(typed + ".compared").c_str()), 0);
+}
+
+// CurveSmith's item of the scale method that CurveWatch's list names text (UTF-8), by its code.
+std::string ScaleMethodInCurveSmith(const std::string& text) {
+  auto items = [](const char* list) {
+    std::vector<std::pair<std::string, std::string>> coded;  // text, code
+    std::stringstream in(Cp866ToUtf8(
+        ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial/" + list).c_str()));
+    for (std::string item; std::getline(in, item, ';');) {
+      const size_t bar = item.find('|');
+      if (bar == std::string::npos) continue;
+      std::string code = item.substr(bar + 1);
+      while (!code.empty() && isspace(static_cast<unsigned char>(code.back()))) code.pop_back();
+      coded.emplace_back(item.substr(0, bar), code);
+    }
+    return coded;
+  };
+  for (const auto& [watch, code] : items("CurveWatch/scale_method.dial"))
+    if (watch == text)
+      for (const auto& [smith, other] : items("CurveSmith/scale_methods.dial"))
+        if (other == code) return smith;
+  return text;
+}
+
+// A trend saved by CurveWatch, run from CurveWatch's test on its file (DOVREL_CROSS_TREND) with
+// what was typed into its axis and track dialogs (DOVREL_CROSS_TYPED, a field a line: key, kind,
+// text, decimals by tabs): opened from the menu, the track dialog (the first track's row) and the
+// axis format dialog of Y1 show what was typed into every field of the same name, and the trend
+// saved unchanged keeps the file's bytes. How many fields were compared is written beside the
+// typed ones, for CurveWatch's test to see that they were.
+TEST_F(CurveSmithMenu, ATrendSavedByCurveWatch) {
+  const char* from = getenv("DOVREL_CROSS_TREND");
+  const char* typed_file = getenv("DOVREL_CROSS_TYPED");
+  if (!from || !typed_file) GTEST_SKIP() << "run by CurveWatch's test on a trend it saved";
+  std::vector<PtTestField> typed;
+  std::stringstream in(ts::ReadFile(typed_file));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> parts;
+    for (size_t at = 0;; ++at) {
+      const size_t tab = line.find('\t', at);
+      parts.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab;
+    }
+    // The track's units are the point's as the server gives them, and each program's test has a
+    // server of its own.
+    if (parts.size() != 4 || parts[0].find('#') != std::string::npos || parts[0] == "trak_unit")
+      continue;
+    // The track dialog's fields are the first row's here.
+    if (parts[0] == "trak_legend_toggle") parts[0] = "trak_legend_on";
+    if (parts[0].rfind("trak_", 0) == 0) parts[0] = "trak1_" + parts[0].substr(5);
+    // The scale method is named in each program's own words: CurveWatch's item of the code.
+    if (parts[0] == "nscale_method") parts[2] = ScaleMethodInCurveSmith(parts[2]);
+    typed.push_back({parts[0], parts[1], parts[2], std::stoi(parts[3])});
+  }
+  const std::string bytes = PtTestFileBytes(from);
+  ASSERT_FALSE(bytes.empty());
+  ts::WriteFile(file_, bytes);
+  // A trend opened from the menu is shown in the window already open, which keeps its place,
+  // size and page: the window is that of the trend, as the trend started on makes it.
+  const uint8_t* plot = reinterpret_cast<const uint8_t*>(bytes.data()) + TREND_FILE_HEADER_SIZE +
+                        TREND_REC_SIZE;
+  ASSERT_GT(bytes.size(), size_t(TREND_FILE_HEADER_SIZE + TREND_REC_SIZE + PLOT_REC_SIZE));
+  Plt_ptr->x = static_cast<int16_t>(LeGetU16(plot + 4));
+  Plt_ptr->y = static_cast<int16_t>(LeGetU16(plot + 6));
+  Plt_ptr->width = LeGetU16(plot + 8);
+  Plt_ptr->height = LeGetU16(plot + 10);
+  Plt_ptr->page = PhArea_t{{static_cast<short>(LeGetU16(plot + 12)), static_cast<short>(LeGetU16(plot + 14))},
+                           {LeGetU16(plot + 16), LeGetU16(plot + 18)}};
+  Open();
+  std::vector<std::string> wrong;
+  size_t compared = 0;
+  auto compare = [&](PtWidget_t* w) {
+    std::vector<PtTestField> in_window;
+    for (const PtTestField& f : typed)
+      if (PtTestFind(w, f.key.c_str())) in_window.push_back(f);
+    compared += in_window.size();
+    for (const std::string& line : PtTestCompareFields(w, in_window)) wrong.push_back(line);
+  };
+  WithOperators({{"trak_info", [&](PtWidget_t* w) {
+                    compare(w);
+                    PtTestClick(PtTestFind(w, "trak_cancel"));
+                  }}},
+                [&] { Menu("TRAKS"); });
+  Level y1 = kTrendFormat;
+  y1.next = "axis_y1";
+  const Route axis{"axis Y1", "TREND", {y1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  std::vector<PtWidget_t*> windows = OpenLevels(axis, false);
+  ASSERT_EQ(windows.size(), 2u);
+  compare(windows.back());
+  Close(axis, windows, false);
+  EXPECT_EQ(PtTestJoin(wrong), "");
+  Menu("SAVE");
+  // The plot keeps the code of the last click's hit (its 199th byte), here that of the menu's.
+  std::string expected = bytes;
+  expected[TREND_FILE_HEADER_SIZE + TREND_REC_SIZE + 198] = static_cast<char>(Plt_ptr->last_hit);
+  EXPECT_EQ(PtTestBytesDifference(expected, PtTestFileBytes(file_.c_str())), "");
+  ts::WriteFile(std::string(typed_file) + ".compared", std::to_string(compared));
 }
 
 }  // namespace

@@ -106,10 +106,11 @@ PtWidget_t* ButtonOf(PtWidget_t* window, int number) {
   return PtTestFind(window, text.c_str());
 }
 
-// The point chooser's answers: FLOW picked, the point as it stands applied, or a reset.
+// The point chooser's answers: FLOW (or the record named) picked, the point as it stands
+// applied, or a reset.
 enum class Choose { Flow, Same, Reset };
-Operator Chooser(Choose how) {
-  return {"DvlDBSelect", [how](PtWidget_t* w) {
+Operator Chooser(Choose how, const char* record = "FLOW") {
+  return {"DvlDBSelect", [how, record](PtWidget_t* w) {
             if (how == Choose::Flow) {
               std::vector<PtWidget_t*> boxes;
               for (PtWidget_t* b = PtWidgetFamily(w, nullptr); b; b = PtWidgetFamily(w, b))
@@ -119,7 +120,7 @@ Operator Chooser(Choose how) {
               cp866_to_unc(Qvmsgtxt(28201, type, nullptr, 0), utf8, sizeof utf8);
               PtTestSelect(boxes[1], PtListItemPos(boxes[1], "PLANT"));
               PtTestSelect(boxes[2], PtListItemPos(boxes[2], utf8));
-              PtTestSelect(boxes[3], PtListItemPos(boxes[3], "FLOW"));
+              PtTestSelect(boxes[3], PtListItemPos(boxes[3], record));
             }
             PtTestClick(ButtonOf(w, how == Choose::Reset ? 25203 : 25200));
           }};
@@ -202,6 +203,24 @@ TEST_F(TrackDialogs, APointChosenAgainIsStillApplied) {
   EXPECT_STREQ(Trend->dbinfos[g->tracks[1]->slots[0] - 1]->record, "FLOW");
 }
 
+// A point chosen for a track of a logarithmic scale type gets the legend headed by the
+// transform's name, as the track more dialog makes it and the track is given it on Apply.
+TEST_F(TrackDialogs, APointChosenForALogarithmicTrackKeepsTheTransformInItsLegend) {
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtWidget_t* m = TrakMoreWindow;
+  if (!(Tmp_ted.flags & 0x01)) PtTestClick(W(m, "trak_auto_legend"));
+  PtTestSelect(W(m, "nscale_type"), 3);  // the binary logarithm
+  PtTestClick(W(m, "trak_more_apply"));
+  ASSERT_STREQ(Tedit[0].legend, "Log2 FLOW, m3/h");
+  WithOperators({Chooser(Choose::Flow, "TEMP")},
+                [&] { assign_trak_attached_data(0, 1, find_trak_info_widget(0, 1), &Tedit[0]); });
+  ASSERT_STREQ(Tedit[0].fields[0].record, "TEMP");
+  EXPECT_STREQ(Tedit[0].legend, "Log2 TEMP, C");
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  EXPECT_EQ(PtTestText(W(TrakMoreWindow, "trak_legend")), std::string("Log2 TEMP, C"));
+  close_trak_more_dialog();
+}
+
 // The legend and label typed in the track more dialog are cut between letters to the track's 80
 // bytes (a Cyrillic letter takes two), as is a legend generated from a long description.
 TEST_F(TrackDialogs, LongTextsAreCutBetweenLetters) {
@@ -252,11 +271,12 @@ TEST_F(TrackDialogs, TrackMore) {
   PtTestClick(desc);
   EXPECT_TRUE(Tmp_ted.flags & 0x20);
   EXPECT_STREQ(Tmp_ted.legend, "Flow in, m3/h");
-  // A scale type change regenerates the legend.
+  // A scale type change regenerates the legend, headed by its transform's name as the track's
+  // legend is generated from its field.
   snprintf(Tmp_ted.legend, sizeof Tmp_ted.legend, "stale");
   PtTestSelect(W(m, "nscale_type"), 2);
   EXPECT_EQ(Tmp_ted.scalings[0].type, 1);
-  EXPECT_STREQ(Tmp_ted.legend, "Flow in, m3/h");
+  EXPECT_STREQ(Tmp_ted.legend, "Lg Flow in, m3/h");
   // The lists number their items by the engine's codes.
   struct Pick {
     const char* box;

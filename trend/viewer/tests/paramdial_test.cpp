@@ -13,6 +13,7 @@
 #include <functional>
 #include <deque>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "client/codepage.h"
@@ -792,6 +793,29 @@ TEST_F(ParamDialogSaved, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
     TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", choice);
 }
 
+// The axis title takes no letter past the 80 bytes the axis keeps it in (a Cyrillic letter takes
+// two): typed longer, it shows what is kept, where it showed more and the axis kept less unseen
+// (CurveSmith, reading the trend, showed the title a letter short).
+TEST_F(ParamDialogSaved, TheAxisTitleShowsWhatTheAxisKeeps) {
+  std::string typed, kept;
+  for (int i = 0; i < 45; ++i) typed += "ж";
+  for (int i = 0; i < 40; ++i) kept += "ж";
+  std::string shown;
+  Answered("axis_dialog", [&](PtWidget_t* w) {
+    PtWidget_t* title = PtTestFind(w, "axis_title");
+    // A generated title: typed once it is not.
+    if (PtWidget_t* automatic = PtTestFind(w, "axis_auto_title"); PtTestIsSet(automatic))
+      PtTestClickAt(automatic, 6, 10, Ph_BUTTON_SELECT, 1);
+    PtTestClick(title);
+    PtTestKey(title, 'a', Pk_KM_Ctrl);
+    PtTestType(title, typed.c_str());
+    shown = PtTestText(title);
+    PtTestClick(PtTestFind(w, "axis_apply"));
+  }, [&] { ClickAxis(); return 1; });
+  EXPECT_EQ(shown, kept);
+  EXPECT_EQ(std::string(axis_->title.text), kept);
+}
+
 int AnswerBoxes(void* texts, unsigned);
 
 // The axis dialog from a click on the axis, through the axis menu's first item where the
@@ -1134,6 +1158,139 @@ TEST_F(ParamDialogNumeric, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame
     PtAppRemoveTimer(answer);
     EXPECT_EQ(PtTestJoin(told), "");
   }
+}
+
+// A trend saved by CurveSmith, run from CurveSmith's test on its file (DOVREL_CROSS_TREND) with
+// what was typed into its dialogs (DOVREL_CROSS_TYPED, a field a line: key, kind, text, decimals
+// by tabs): opened from the menu, the axis, track and retrieval dialogs show what was typed into
+// every field of the same name (the first track's "trak1_" fields are the track dialog's
+// "trak_"), and the trend saved unchanged keeps the file's bytes. How many fields were compared
+// is written beside the typed ones, for CurveSmith's test to see that they were.
+TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
+  const char* from = getenv("DOVREL_CROSS_TREND");
+  const char* typed_file = getenv("DOVREL_CROSS_TYPED");
+  if (!from || !typed_file) GTEST_SKIP() << "run by CurveSmith's test on a trend it saved";
+  if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
+  std::vector<PtTestField> typed;
+  std::stringstream in(dovrel::test::ReadFile(typed_file));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> parts;
+    for (size_t at = 0;; ++at) {
+      const size_t tab = line.find('\t', at);
+      parts.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab;
+    }
+    // The track's units are the point's as the server gives them, and each program's test has a
+    // server of its own.
+    if (parts.size() != 4 || parts[0].find('#') != std::string::npos || parts[0] == "trak1_unit")
+      continue;
+    if (parts[0].rfind("trak", 0) == 0 && parts[0].size() > 5 && isdigit(parts[0][4])) {
+      if (parts[0].compare(0, 6, "trak1_") != 0) continue;
+      parts[0] = "trak_" + parts[0].substr(6);
+    }
+    // The fields of another name here: the page's update rate is the trend's, which the
+    // retrieval dialog shows.
+    if (parts[0] == "trak_legend_on") parts[0] = "trak_legend_toggle";
+    if (parts[0] == "ppage_update_rate") parts[0] = "rtrtrv_rate";
+    typed.push_back({parts[0], parts[1], parts[2], std::stoi(parts[3])});
+  }
+  const std::string bytes = PtTestFileBytes(from);
+  ASSERT_FALSE(bytes.empty());
+  dovrel::test::WriteFile(file_, bytes);
+  // A trend opened from the menu is shown in the window already open, which keeps its place,
+  // size and page: the window is that of the trend, as the trend started on makes it.
+  const uint8_t* plot = reinterpret_cast<const uint8_t*>(bytes.data()) + TREND_FILE_HEADER_SIZE +
+                        TREND_REC_SIZE;
+  ASSERT_GT(bytes.size(), size_t(TREND_FILE_HEADER_SIZE + TREND_REC_SIZE + PLOT_REC_SIZE));
+  PlotRec* p = Trend->plot;
+  p->x = static_cast<int16_t>(LeGetU16(plot + 4));
+  p->y = static_cast<int16_t>(LeGetU16(plot + 6));
+  p->width = LeGetU16(plot + 8);
+  p->height = LeGetU16(plot + 10);
+  p->page = PhArea_t{{static_cast<short>(LeGetU16(plot + 12)), static_cast<short>(LeGetU16(plot + 14))},
+                     {LeGetU16(plot + 16), LeGetU16(plot + 18)}};
+  OpenAgain();
+  // The axis dialog of the first track's axis, whichever was typed.
+  ASSERT_TRUE(g_->tracks[0] && g_->tracks[0]->axis > 0);
+  axis_ = g_->axes[g_->tracks[0]->axis - 1];
+  auto shared = [&](PtWidget_t* w) {
+    std::vector<PtTestField> in_window;
+    for (const PtTestField& f : typed)
+      if (PtTestFind(w, f.key.c_str())) in_window.push_back(f);
+    return in_window;
+  };
+  std::vector<std::string> wrong;
+  size_t compared = 0;
+  auto compare = [&](PtWidget_t* w) {
+    const std::vector<PtTestField> in_window = shared(w);
+    compared += in_window.size();
+    for (const std::string& line : PtTestCompareFields(w, in_window)) wrong.push_back(line);
+  };
+  const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
+  Answered("axis_dialog", [&](PtWidget_t* w) {
+    compare(w);
+    TrackDialog(w, [&](PtWidget_t* t) {
+      compare(t);
+      PtTestClick(PtTestFind(t, "trak_cancel"));
+    });
+    PtTestClick(PtTestFind(w, "axis_cancel"));
+  }, [&] {
+    // Within the window however long the axis of the trend typed.
+    PtTestClickAt(TrendWidget, axis_->area.pos.x + axis_->area.size.w / 2,
+                  axis_->area.pos.y + std::min(axis_->area.size.h / 2, 100), Ph_BUTTON_SELECT, 1);
+    return 1;
+  });
+  PtAppRemoveTimer(menu);
+  Answered("rtrv_window", [&](PtWidget_t* w) {
+    compare(w);
+    PtTestClick(PtTestFind(w, "rtrv_cancel"));
+  }, [&] { Menu("RTRV"); return 1; });
+  EXPECT_EQ(PtTestJoin(wrong), "");
+  Menu("SAVE");
+  // The plot keeps the code of the last click's hit (its 199th byte), here that of the menu's.
+  std::string expected = bytes;
+  expected[TREND_FILE_HEADER_SIZE + TREND_REC_SIZE + 198] = static_cast<char>(Trend->plot->last_hit);
+  EXPECT_EQ(PtTestBytesDifference(expected, PtTestFileBytes(file_.c_str())), "");
+  dovrel::test::WriteFile(std::string(typed_file) + ".compared", std::to_string(compared));
+}
+
+// A trend whose axis and track fields are typed in CurveWatch's dialogs and saved from its menu is
+// read by CurveSmith as typed: CurveSmith's own test, run on the file, opens it from CurveSmith's
+// menu, finds in its track and axis format dialogs every field they share with CurveWatch's
+// showing what was typed, and saves it unchanged byte for byte.
+// Disabled: faults found and not mended yet. The dialogs show what was typed, but CurveSmith
+// saves the trend with the graph's data and legend areas of its own layout, the time scale's
+// pixels per unit of its own, no sample steps nor points per pixel where CurveWatch kept those of
+// the data it read, and the track's records differ after them.
+TEST_F(ParamDialogSaved, DISABLED_ATrendSavedIsReadTheSameByCurveSmith) {
+  if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
+  std::string lines;
+  auto keep = [&](PtWidget_t* w) {
+    PtTestFillOptions options;
+    options.choice = PtTestMiddle;
+    for (const PtTestField& f : PtTestFillFields(w, options))
+      lines += f.key + "\t" + f.kind + "\t" + f.typed + "\t" + std::to_string(f.decimals) + "\n";
+  };
+  const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
+  Answered("axis_dialog", [&](PtWidget_t* w) {
+    TrackDialog(w, [&](PtWidget_t* t) {
+      keep(t);
+      PtTestClick(PtTestFind(t, "trak_apply"));
+    });
+    keep(w);
+    PtTestClick(PtTestFind(w, "axis_apply"));
+  }, [&] { ClickAxis(); return 1; });
+  PtAppRemoveTimer(menu);
+  Menu("SAVE");
+  const std::string typed = root_ / "typed";
+  dovrel::test::WriteFile(typed, lines);
+  dovrel::test::Child smith(std::string(DOVREL_BIN_DIR) + "/../tests/curvesmith_core_curvesmith_test",
+                            {"--gtest_filter=CurveSmithMenu.ATrendSavedByCurveWatch"},
+                            {"DOVREL_CROSS_TREND=" + file_, "DOVREL_CROSS_TYPED=" + typed});
+  EXPECT_EQ(smith.Wait(60000), 0);
+  // The fields CurveSmith's dialogs share with those typed were compared.
+  EXPECT_GT(std::atoi(dovrel::test::ReadFile(typed + ".compared").c_str()), 0);
 }
 
 }  // namespace
