@@ -670,6 +670,55 @@ TEST_F(OnDisplay, PointDialogsFromTheTableStayOverIt) {
   EXPECT_TRUE(Waited([&] { return !Info(lockout.id).viewable && OfProcess(table.pid()).empty(); }));
 }
 
+// The value dialog of a control opened while a Lockout is half done opens beside it, as the
+// other point dialogs do; a value it does not take is told in a box over the value dialog, which
+// the window manager keeps over it, not in the middle of the screen over the Lockout. The value
+// stays for the operator to type again.
+TEST_F(OnDisplay, AControlsRefusalIsToldOverItsValueDialog) {
+  ts::Child lockout_program("/bin/sh", {"-c", DemoShell("./Lockout -D DEMO -G BOILER -R TEMP_SP -T 1")});
+  Window lockout;
+  ASSERT_TRUE(Waited([&] {
+    const std::vector<Window> of = OfProcess(lockout_program.pid());
+    return !of.empty() && (lockout = of[0]).id;
+  })) << "no Lockout came up";
+  // Its inhibit ticked and a reason half typed, as in the point dialogs' test above.
+  ASSERT_TRUE(Waited([&] { return Focus() == lockout.id; }));
+  Click(lockout.client.x + 125 + 150, lockout.client.y + 180 + 12);
+  Click(lockout.client.x + 10 + 200, lockout.client.y + 234 + 42);
+  Ok("xdotool type --delay 40 Pump");
+
+  ts::Child control("/bin/sh", {"-c", DemoShell("./Control -D DEMO -G BOILER -R TEMP_SP -T 1")});
+  ASSERT_TRUE(Waited([] { return !OfClass("Control").empty(); }));
+  Window dialog = OfClass("Control")[0];
+  ASSERT_TRUE(Waited([&] { return (dialog = Info(dialog.id)).frame.h > dialog.client.h; }));
+  EXPECT_FALSE(dialog.frame.Overlaps(lockout.frame)) << "the value dialog over the Lockout";
+  ASSERT_TRUE(Waited([&] { return Focus() == dialog.id; }));
+  Ok("xdotool type --delay 40 12a");
+  Key("Return");
+  Window box;
+  ASSERT_TRUE(Waited([&] {
+    for (const Window& w : OfClass("Control"))
+      if (w.id != dialog.id && w.viewable) box = w;
+    return box.id != 0;
+  })) << "no refusal told";
+  const std::string transient = Out("xprop -id " + std::to_string(box.id) + " WM_TRANSIENT_FOR");
+  const std::vector<unsigned long> owners = Ids(transient.substr(transient.find('#') + 1), true);
+  EXPECT_EQ(owners, std::vector<unsigned long>{dialog.id}) << transient;
+  EXPECT_TRUE(Waited([&] { return Above(box.id, dialog.id); }));
+  EXPECT_FALSE(box.frame.Overlaps(lockout.frame)) << "the refusal over the Lockout";
+  EXPECT_TRUE(Info(lockout.id).viewable);
+  // Answered, the value dialog stands again; Escape then cancels it.
+  Key("Return");
+  ASSERT_TRUE(Waited([&] { return !Info(box.id).viewable; }));
+  EXPECT_TRUE(Info(dialog.id).viewable);
+  ASSERT_TRUE(Waited([&] { return Focus() == dialog.id; }));
+  Key("Escape");
+  int status = -1;
+  EXPECT_TRUE(Waited([&] { return (status = control.Wait(0)) != -1; }));
+  EXPECT_EQ(status, 1) << "cancelled, nothing sent";
+  lockout_program.Kill();
+}
+
 // Tab out of the control's value field goes to the buttons: nothing is sent, the dialog stays;
 // Escape then cancels.
 TEST_F(OnDisplay, TabInTheControlDialogSendsNothing) {

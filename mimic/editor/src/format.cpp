@@ -451,7 +451,10 @@ static void SetupTextInfo(PtWidget_t*) {
   GobTextData* t = GobText(gGob);
   if (PtWidget_t* f = Wd(gText, "TFONTSEL"))
     PtSetResource(f, Pt_ARG_FONT_NAME, gGob->font != nullptr ? gGob->font : "helv12", 0);
-  for (const char* name : {"TBRAD", "TBLW"}) ps::SetRange(Wd(gText, name), -32768, 32767);
+  ps::SetRange(Wd(gText, "TBRAD"), -32768, 32767);
+  // The border is the button's bevel width, laid around the text: below 0 it would lay the
+  // button inside its text.
+  ps::SetRange(Wd(gText, "TBLW"), 0, ps::LineWidthLimit(GT_Text));
   // A fixed size is laid from the text's position either way: it stays within the drawing's
   // coordinates.
   ps::SetRange(Wd(gText, "TW"), 1, 32767 - std::abs(t->pos.x));

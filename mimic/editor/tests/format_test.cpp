@@ -627,4 +627,64 @@ TEST(Format, DialSetup) {
   FreeGob(gob);
 }
 
+// The border of a text drawn as a button, typed in the text dialog as the engineer does: the field
+// takes no width below 0 (a negative one turned the button's extent inside out, its face smaller
+// than the text); applied, saved and loaded as PanelView loads it, the button keeps the width the
+// field shows and its extent holds the text; opened again, the dialog shows it.
+TEST(Format, ButtonBorderWidthIsNeverNegative) {
+  struct Case {
+    const char* typed;
+    int16_t kept;
+  } cases[] = {
+      // The minus is refused as it is typed, and a digit that takes the width past the field.
+      {"-32768", 3276},
+      {"-5", 5},
+      {"0", 0},
+      {"32767", INT16_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Gob* gob = TextGob("Pump", 0);
+    GobTextData* t = GobText(gob);
+    t->pos = PhPoint_t{300, 200};
+    t->border = 2, t->margin = 2;
+    PtWidget_t* w = OpenTextData(gob);
+    ASSERT_NE(w, nullptr);
+    Press(w, "TASBUTTON");
+    PtWidget_t* field = Find(w, "TBLW");
+    PtTestClick(field);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, c.typed);
+    PtTestKey(field, Pk_Tab, 0);
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), c.kept);
+    PtTestClick(Find(w, "TEXTAPPLY"));
+    ASSERT_EQ(+GstPS.dialog_result, 1);
+    EXPECT_EQ(t->border, c.kept);
+    SetGobExtent(gob);
+
+    MimicDrawing drawing{};
+    gob->id = 1;
+    AddGobToDrawing(gob, &drawing);
+    const std::string dir = *gConf / "Pictures";
+    ASSERT_EQ(SaveDrawing(&drawing, dir.c_str(), "ButtonBorder"), 1);
+    MimicDrawing loaded{};
+    ASSERT_EQ(LoadDrawing(&loaded, dir.c_str(), "ButtonBorder", nullptr), 1);
+    ASSERT_NE(loaded.head, nullptr);
+    EXPECT_EQ(GobText(loaded.head)->border, c.kept);
+    SetGobExtent(loaded.head);
+    const PhRect_t e = loaded.head->extent;
+    EXPECT_LE(e.ul.x, 300);
+    EXPECT_LE(e.ul.y, 200);
+    EXPECT_LT(e.ul.x, e.lr.x);
+    EXPECT_LT(e.ul.y, e.lr.y);
+
+    PtWidget_t* again = OpenTextData(loaded.head);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(PtGetLong(Find(again, "TBLW"), Pt_ARG_NUMERIC_VALUE), c.kept);
+    PtTestClick(Find(again, "TEXTCANCEL"));
+    ClearList(&drawing.head, &drawing.tail);
+    ClearList(&loaded.head, &loaded.tail);
+  }
+}
+
 }  // namespace

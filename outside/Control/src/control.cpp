@@ -84,13 +84,25 @@ std::string Cp866(const std::string& utf8) {
 
 bool g_gui = false;
 
+// The value box while it stands: a refusal or failure is told over it, with what was typed.
+PtWidget_t* g_box = nullptr;
+
 // The refusal or failure, in a box and in the system error log.
 void Tell(const std::string& utf8) {
   FaultLog(GszAppName, Cp866(utf8).c_str());
   std::fprintf(stderr, "Control: %s\n", utf8.c_str());
   if (!g_gui) g_gui = PtInit("Control") == 0;
-  if (g_gui) PtAskQuestion(nullptr, kTitle, utf8.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+  PtWidget_t* over = g_box && PtWidgetIsAlive(g_box) ? g_box : nullptr;
+  if (g_gui) PtAskQuestion(over, kTitle, utf8.c_str(), nullptr, "OK", nullptr, nullptr, 1);
 }
+
+// The value box goes when the control is done with, however it ends.
+struct BoxGone {
+  ~BoxGone() {
+    if (g_box && PtWidgetIsAlive(g_box)) PtDestroyWidget(g_box);
+    g_box = nullptr;
+  }
+};
 
 std::string PointName(const Options& o) { return Utf8(o.group + "." + o.record); }
 
@@ -182,10 +194,24 @@ std::string Hint(const Options& o, const Point& p) {
 }
 
 // Asks for the value: the point's name and description, what it takes, a text field, OK and
-// Cancel. False when cancelled.
+// Cancel. False when cancelled (the box is gone). On OK the box stands (g_box) with what was
+// typed until the control is done with, and asked again it takes up the typing there.
 bool AskValue(const Options& o, const Point& p, std::string* value) {
   if (!g_gui) g_gui = PtInit("Control") == 0;
   if (!g_gui) return false;
+  static int result = 0;
+  result = 0;
+  if (g_box && PtWidgetIsAlive(g_box)) {
+    PtWidget_t* text = ApGetWidgetPtr(g_box, "value");
+    PtWindowFocus(g_box);
+    if (text) PtGiveFocus(text, nullptr);
+    while (result == 0 && PtWidgetIsAlive(g_box)) PtProcessEvent();
+    const bool ok = result == 1 && PtWidgetIsAlive(g_box) && text;
+    if (ok) *value = Cp866(PtGetString(text, Pt_ARG_TEXT_STRING));
+    if (!ok && PtWidgetIsAlive(g_box)) PtDestroyWidget(g_box);
+    if (!ok) g_box = nullptr;
+    return ok;
+  }
   PhDim_t dim{380, 150};
   PtArg_t args[2];
   PtSetArg(&args[0], Pt_ARG_DIM, &dim, 0);
@@ -200,8 +226,6 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
   if (!o.units.empty()) Make(window, PtLabel, "units", 260, 78, 110, 26, Utf8(o.units).c_str());
   PtWidget_t* ok = Make(window, PtButton, "ok", 90, 114, 90, 26, "ОК");
   PtWidget_t* cancel = Make(window, PtButton, "cancel", 200, 114, 90, 26, "Отмена");
-  static int result = 0;
-  result = 0;
   PtAddCallback(ok, Pt_CB_ACTIVATE, [](PtWidget_t*, void*, PtCallbackInfo_t*) -> int {
     result = 1;
     return Pt_CONTINUE;
@@ -228,7 +252,8 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
   while (result == 0 && PtWidgetIsAlive(window)) PtProcessEvent();
   bool ok_ = result == 1 && PtWidgetIsAlive(window);
   if (ok_) *value = Cp866(PtGetString(text, Pt_ARG_TEXT_STRING));
-  if (PtWidgetIsAlive(window)) PtDestroyWidget(window);
+  if (ok_) g_box = window;
+  else if (PtWidgetIsAlive(window)) PtDestroyWidget(window);
   return ok_;
 }
 
@@ -319,6 +344,7 @@ int ControlRun(int argc, char** argv) {
 
   Value v;
   std::string given = o.value;
+  BoxGone box_gone;
   for (;;) {
     if (!o.hasValue && !AskValue(o, p, &given)) return kControlRefused;
     std::string why;

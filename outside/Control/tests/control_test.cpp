@@ -55,7 +55,12 @@ std::string Cp866(const char* utf8) {
 
 // What the boxes said, and the value the value box gets.
 std::vector<std::string> gBoxes;
+// Of each box: the name of the window it was told over ("" none) and what that window's value
+// field held then.
+std::vector<std::string> gBoxOwners, gTypedUnderBox;
 std::string gTyped;
+// Typed in turn each time the value box asks, before gTyped.
+std::vector<std::string> gTypings;
 std::string gHint;
 // Done once while the value box stands, before it is answered.
 std::function<void()> gWhileAsking;
@@ -82,6 +87,11 @@ int AnswerWindows(void*, unsigned) {
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (message && PtTestIsVisible(message)) {  // a box closed is findable until it is gone
     gBoxes.push_back(PtTestText(message));
+    PtWidget_t* over = PtWidgetParent(PtGetWindow(message));
+    over = over ? PtGetWindow(over) : nullptr;
+    gBoxOwners.push_back(over && ApName(over) ? ApName(over) : "");
+    PtWidget_t* field = over ? ApGetWidgetPtr(over, "value") : nullptr;
+    gTypedUnderBox.push_back(field ? PtTestText(field) : "");
     PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
     return Pt_CONTINUE;
   }
@@ -108,7 +118,10 @@ int AnswerWindows(void*, unsigned) {
       PtTestClick(PtTestFind(window, "cancel"));
       return Pt_CONTINUE;
     }
-    PtTestType(value, gTyped.c_str());
+    std::string typed = gTyped;
+    if (!gTypings.empty()) typed = gTypings.front(), gTypings.erase(gTypings.begin());
+    PtTestKey(value, 'a', Pk_KM_Ctrl);  // over what the field holds
+    PtTestType(value, typed.c_str());
     PtTestClick(PtTestFind(window, "ok"));
   }
   return Pt_CONTINUE;
@@ -168,6 +181,9 @@ class ControlOnThePlant : public ::testing::Test {
       return ExecInfoIOS(kServer, CTRL_KIND_LOGICAL, Index("PUMPS", 2, "PUMP2"), 206, nullptr) == 1;
     }, 30000));
     gBoxes.clear();
+    gBoxOwners.clear();
+    gTypedUnderBox.clear();
+    gTypings.clear();
     gTyped.clear();
     gHint.clear();
     gWhileAsking = nullptr;
@@ -396,6 +412,34 @@ TEST_F(ControlOnThePlant, ATypedValueReachesThePlantAsMeantOrIsRefused) {
       EXPECT_TRUE(ts::WaitUntil([&] { return SetPoint() == c.sent; }, 20000)) << SetPoint();
     }
   }
+}
+
+// A value typed in the box that the point does not take is told over the box, which the layer
+// keeps over it and places as the box, a point's dialog beside the others: the box still holds
+// what was typed, and the value typed over it is sent. A control the server refuses is told over
+// the box too.
+TEST_F(ControlOnThePlant, ARefusalIsToldOverTheValueBox) {
+  ASSERT_TRUE(As("oper", "o1"));
+  NewEvents();
+  gTypings = {"12a"};
+  gTyped = "86,5";
+  EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1"}), kControlDone);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Значение должно быть числом"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(gBoxOwners, std::vector<std::string>{"Control"});
+  EXPECT_EQ(gTypedUnderBox, std::vector<std::string>{"12a"});
+  EXPECT_EQ(Controls("TEMP_SP"), std::vector<std::string>{"oper=86.5"});
+  EXPECT_TRUE(ts::WaitUntil([&] { return SetPoint() == 86.5; }, 20000)) << SetPoint();
+  // Inhibited while the box stood: the refusal is told over it.
+  gBoxes.clear(), gBoxOwners.clear(), gTypedUnderBox.clear();
+  gTyped = "70";
+  gWhileAsking = [this] { Inhibit("Ремонт"); };
+  EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1"}), kControlRefused);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Ремонт"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(gBoxOwners, std::vector<std::string>{"Control"});
+  EXPECT_EQ(gTypedUnderBox, std::vector<std::string>{"70"});
+  EXPECT_EQ(SetPoint(), 86.5);
 }
 
 // A text typed in the box reaches the record whole, in CP866 as the record keeps it; a text

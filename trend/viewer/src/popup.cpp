@@ -195,7 +195,8 @@ void edit_window(GraphRec* g, PtCallbackInfo_t* info) {
   if (r == -1) printf("%s\n", PW_err_msg);
   if (r != 1) return;
   snprintf(index->display_units, sizeof index->display_units, "%s", units);
-  OnlineUpdateRate = rtrv->update_rate;
+  // A rate of 0.01 ms or less is the trend's "not set": it ticks at 250 ms, as when it is opened.
+  OnlineUpdateRate = rtrv->update_rate > 0.01 ? rtrv->update_rate : 250;
   Trnd_ptr->rtrv.update_rate = rtrv->update_rate;
   if (p->rtrv) p->rtrv->update_rate = rtrv->update_rate;
   if (!one_half) {

@@ -979,6 +979,31 @@ TEST_F(ParamDialogSaved, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) 
   }
 }
 
+// The update rate typed in the retrieval dialog as the operator does: 0, the rate a new trend
+// keeps as not set, ticks online at the default 250 ms as when the trend is opened, not every
+// millisecond (the viewer and its server ran flat out); the trend keeps what was typed, and saved
+// and opened again it ticks alike.
+TEST_F(ParamDialogSaved, AnUpdateRateOfNoneTicksAtTheDefault) {
+  struct Case {
+    const char* typed;
+    double kept;
+    unsigned long period;
+  } const cases[] = {{"0", 0, 250}, {"500", 500, 500}, {"0", 0, 250}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      TypeOver(PtTestFind(w, "rtrtrv_rate"), c.typed);
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+    }, [&] { Menu("RTRV"); return 1; });
+    EXPECT_DOUBLE_EQ(Trend->rtrv.update_rate, c.kept);
+    EXPECT_EQ(online_timer_period(), c.period);
+    Menu("SAVE");
+    OpenAgain();
+    EXPECT_DOUBLE_EQ(Trend->rtrv.update_rate, c.kept);
+    EXPECT_EQ(online_timer_period(), c.period);
+  }
+}
+
 // The window's stop typed at the last second a field shows and a span's part typed: the list's
 // stop, a whole interval on from the stop, would be past that second, shown as 01/01/70 and
 // read back on Apply as 1970. The part is refused and told; the list's stop stays a time shown.
