@@ -757,24 +757,34 @@ TEST_F(FileMenuSteps, APastedActionLinkLeavesTheDatabaseLinkTemplate) {
   GstLastDynRec = GstCopyDynRec = GstDynRec = DynRec{};
 }
 
+// PanelSmith run as installed, from a bin directory beside the installation's menus (Dial);
+// the directory and the program's name are put back when the test ends, however it ends.
+struct BesideTheMenus {
+  ts::TempDir run;
+  char cwd[4096] = "";
+  const char* program = GszAppName;
+  BesideTheMenus() {
+    mkdir((run / "bin").c_str(), 0755);
+    EXPECT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
+    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(chdir((run / "bin").c_str()), 0);
+    GszAppName = "PanelSmith";
+  }
+  ~BesideTheMenus() {
+    GszAppName = program;
+    EXPECT_EQ(chdir(cwd), 0);
+  }
+};
+
 // Every menu the editor pops up is found in the installation as the program looks it up.
 TEST_F(FileMenuSteps, EveryMenuOfTheEditorIsInstalled) {
-  ts::TempDir run;
-  mkdir((run / "bin").c_str(), 0755);
-  ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
-  const char* program = GszAppName;
-  GszAppName = "PanelSmith";
+  BesideTheMenus beside;
   for (const char* menu : {"File.dial", "Mode.dial", "Edit.dial", "Tools.dial", "EmdDyn", "EmdEdit",
                            "EmdTools", "BaseDynType", "EmdDynEdit"}) {
     char* text = DvlLoadDialog(menu);
     EXPECT_NE(text, nullptr) << menu;
     free(text);
   }
-  GszAppName = program;
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 // Delete: the mimic chosen from the index, then a question for each of its parts.
@@ -933,14 +943,7 @@ int ActInDialogs(void*, unsigned) {
 // PanelView reads it holds the object as the editor held it, and a save of the mimic unchanged
 // leaves its files as they were.
 TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame) {
-  ts::TempDir run;
-  mkdir((run / "bin").c_str(), 0755);
-  ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
-  const char* program = GszAppName;
-  GszAppName = "PanelSmith";
+  BesideTheMenus beside;
   const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
   const struct {
     const char* tool;    // the Tools window's button
@@ -1121,22 +1124,13 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
     }
   PtAppRemoveTimer(acting);
-  GszAppName = program;
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 // The mimic details dialog opened from the File menu, every field typed at its maximum, minimum
 // and a middle value, applied and the mimic saved: opened again, the dialog shows what was
 // typed, and a save unchanged leaves the drawing, the links and the index as they were.
 TEST_F(FileMenuSteps, EveryFieldOfTheMimicDetailsTypedIsSavedAndOpensAgainTheSame) {
-  ts::TempDir run;
-  mkdir((run / "bin").c_str(), 0755);
-  ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
-  const char* program = GszAppName;
-  GszAppName = "PanelSmith";
+  BesideTheMenus beside;
   const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE("choice " + std::to_string(choice));
@@ -1203,8 +1197,6 @@ TEST_F(FileMenuSteps, EveryFieldOfTheMimicDetailsTypedIsSavedAndOpensAgainTheSam
     EXPECT_EQ(PtTestBytesDifference(index, PtTestFileBytes(idx.c_str())), "");
   }
   PtAppRemoveTimer(acting);
-  GszAppName = program;
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 // The preferences dialog opened from the Tools window, every field typed at its maximum, minimum
@@ -1257,14 +1249,7 @@ TEST_F(FileMenuSteps, EveryFieldOfThePreferencesTypedIsSavedAndOpensAgainTheSame
 // again once the mimic is opened shows in the Tools window what was typed, and a save unchanged
 // keeps the drawing's bytes.
 TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame) {
-  ts::TempDir run;
-  mkdir((run / "bin").c_str(), 0755);
-  ASSERT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir((run / "bin").c_str()), 0);
-  const char* program = GszAppName;
-  GszAppName = "PanelSmith";
+  BesideTheMenus beside;
   const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
   // A colour patch answered in the colour selector: the palette's swatch n double-clicked.
   std::string apply = ps::Msg(30241);  // the selector's button, shown without its "&"
@@ -1400,8 +1385,6 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
   }
   PtAppRemoveTimer(acting);
-  GszAppName = program;
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 // A bevel chosen limits the line width field to the 15 pixels of depth it keeps; a tool chosen
