@@ -1071,14 +1071,14 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
         ASSERT_NE(drawing.tail, nullptr);
         Gob* held_gob = GstPS.drawing.tail;
         if (held_gob->type == GT_Dial) {
-          EXPECT_EQ(GobDial(drawing.tail)->minimum, GobDial(held_gob)->minimum);
-          EXPECT_EQ(GobDial(drawing.tail)->maximum, GobDial(held_gob)->maximum);
-          EXPECT_EQ(GobDial(drawing.tail)->maximum, 1000.5);
+          EXPECT_EQ(+GobDial(drawing.tail)->minimum, +GobDial(held_gob)->minimum);
+          EXPECT_EQ(+GobDial(drawing.tail)->maximum, +GobDial(held_gob)->maximum);
+          EXPECT_EQ(+GobDial(drawing.tail)->maximum, 1000.5);
         } else {
-          EXPECT_EQ(GobBar(drawing.tail)->minimum, GobBar(held_gob)->minimum);
-          EXPECT_EQ(GobBar(drawing.tail)->maximum, GobBar(held_gob)->maximum);
-          EXPECT_EQ(GobBar(drawing.tail)->mid, GobBar(held_gob)->mid);
-          EXPECT_EQ(GobBar(drawing.tail)->maximum, 1000.5);
+          EXPECT_EQ(+GobBar(drawing.tail)->minimum, +GobBar(held_gob)->minimum);
+          EXPECT_EQ(+GobBar(drawing.tail)->maximum, +GobBar(held_gob)->maximum);
+          EXPECT_EQ(+GobBar(drawing.tail)->mid, +GobBar(held_gob)->mid);
+          EXPECT_EQ(+GobBar(drawing.tail)->maximum, 1000.5);
         }
         while (Gob* gob = drawing.head) {
           drawing.head = gob->next;
