@@ -4,6 +4,8 @@
 // track info dialog.
 #pragma once
 
+#include "trend/common/textlimit.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -162,9 +164,6 @@ int scale_precision_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // A text as the widgets hold it (UTF-8) into one of the trend's texts of size bytes: cut between
 // characters, never inside one (a Cyrillic letter takes two bytes).
 void copy_widget_text(char* dst, size_t size, const char* utf8);
-// A text field editing one of the trend's texts of size bytes (its terminating zero included)
-// takes no letter past what the text keeps, so that it shows what is kept.
-void limit_text_bytes(PtWidget* text, size_t size);
 // A point's values transformed as the scale type draws them, with the display width the
 // transformed values take, as opening the trend sets it.
 void transform_field(QvField* field, int scale_type);

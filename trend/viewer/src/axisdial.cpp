@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/codepage.h"
+#include "trend/common/textlimit.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/resources.h"
@@ -373,8 +374,6 @@ void read_axis_dialog(AxisRec* a) {
   redraw_mc = 1;
 }
 
-static int title_verify_cb(PtWidget*, void*, PtCallbackInfo_t* info);
-
 int disp_axis_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* pos,
                          int axis_number) {
   if (DialActive || !Gr_ptr || !Trnd_ptr) return 0;
@@ -436,10 +435,7 @@ int disp_axis_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
     if (create(pict, kAutoTitle)) PtAddCallback(W(kAutoTitle), Pt_CB_ONOFF_NEW_VALUE, auto_title_cb, a);
     // The title takes no letter past the bytes the axis keeps it in, so that it shows what is
     // kept.
-    if (create(pict, kTitle)) {
-      PtSetResource(W(kTitle), Pt_ARG_MAX_LENGTH, long(sizeof a->title.text - 1), 0);
-      PtAddCallback(W(kTitle), Pt_CB_MODIFY_VERIFY, title_verify_cb, nullptr);
-    }
+    if (create(pict, kTitle)) limit_text_bytes(W(kTitle), sizeof a->title.text);
   }
   PtSetParentWidget(window);
   if (create(pict, kColours)) {
@@ -529,12 +525,6 @@ int scale_method_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
   if (method < 0 || method > 3) return Pt_CONTINUE;
   param_ghost(W(kMin), method != 0);
   param_ghost(W(kMax), method != 0);
-  return Pt_CONTINUE;
-}
-
-static int title_verify_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
-  auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
-  if (cb && cb->text && strlen(cb->text) > sizeof(MvText::text) - 1) cb->doit = 0;
   return Pt_CONTINUE;
 }
 
