@@ -196,8 +196,16 @@ class ReportItems : public ::testing::Test {
     Click(Field("tag"));
     ChoosePoint(point);
   }
+  // The mask typed as the operator types it: the field clicked, its text selected, the new
+  // text typed and entered with Enter (the item dialog's mask and the calculation's alike).
   static void SetMask(const char* text) {
-    PtSetResource(Field("mask"), Pt_ARG_TEXT_STRING, text, 0);
+    PtWidget_t* mask = Field("mask");
+    ASSERT_NE(mask, nullptr);
+    PtTestClick(mask);
+    PtTestKey(mask, 'a', Pk_KM_Ctrl);
+    PtTestType(mask, text);
+    PtTestKey(mask, Pk_Return, 0);
+    PtTestWait(5);
   }
   static void Apply() { Click(Apply_wdg); }
   // The items on a line's row.
@@ -2029,25 +2037,48 @@ std::vector<std::pair<std::string, std::string>> HistoryNumbers(PtTestChoice cho
   return out;
 }
 
+// A format mask typed for a choice, in the letter the reopened dialog draws its kind's mask
+// in: a mask's length is the item's width and its characters after the point its decimals.
+// The longest the field takes with a point in front of every other place (the most decimals
+// a width has), a single place, and the middle width with half of it decimals; a kind that
+// takes no decimals (a description, units, a logical's state text) the same widths without.
+std::string MaskFor(PtTestChoice choice, int longest, char letter, bool decimals) {
+  const int width = choice == PtTestMaximum ? longest : choice == PtTestMinimum ? 1 : longest / 2;
+  const int prec = !decimals ? 0 : choice == PtTestMaximum ? width - 1 : choice == PtTestMinimum ? 0 : width / 2;
+  if (prec == 0) return std::string(static_cast<size_t>(width), letter);
+  return std::string(static_cast<size_t>(width - prec - 1), letter) + '.' +
+         std::string(static_cast<size_t>(prec), letter);
+}
+
+// The mask's decimals: its characters after the point.
+int MaskDecimals(const std::string& mask) {
+  const size_t point = mask.find('.');
+  return point == std::string::npos ? 0 : static_cast<int>(mask.size() - point - 1);
+}
+
 // An item of every kind with a point, typed into every field of its dialog at the fields'
-// longest, shortest and in between, applied, and the form saved through the File menu: opened
-// again in a new window each item's dialog shows what was typed, and the form ReportView reads
-// holds it. Applied and saved unchanged, the form's files keep every byte.
+// longest, shortest and in between (the mask at the widths and decimals its kind takes),
+// applied, and the form saved through the File menu: opened again in a new window each item's
+// dialog shows what was typed, the form ReportView reads holds it and ReportView prints the
+// items at their widths and decimals. Applied and saved unchanged, the form's files keep every
+// byte.
 TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
   struct Case {
     const char* kind;
     const char* type;
     const char* group;
     const char* point;
-  } cases[] = {{"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"ВРЕМЯ/ЗНАЧ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"ЕДИНИЦЫ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"Порог ВП", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"ИСТОРИЯ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"ЗНАЧЕНИЕ ", "ЛОГИЧЕСКИЙ", "MIX", "SW"},
-               {"ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC"},
-               {"ЕДИНИЦЫ", "АККУМУЛЯТОР", "MIX", "ACC"}};
+    char letter;  // the letter of the kind's reopened mask
+    bool decimals;
+  } cases[] = {{"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'X', true},
+               {"ВРЕМЯ/ЗНАЧ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'H', true},
+               {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'O', false},
+               {"ЕДИНИЦЫ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'U', false},
+               {"Порог ВП", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'X', true},
+               {"ИСТОРИЯ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'H', true},
+               {"ЗНАЧЕНИЕ ", "ЛОГИЧЕСКИЙ", "MIX", "SW", 'S', false},
+               {"ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC", 'A', true},
+               {"ЕДИНИЦЫ", "АККУМУЛЯТОР", "MIX", "ACC", 'U', false}};
   int round = 0;
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
@@ -2062,10 +2093,10 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
       EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
       PtTestFillOptions options;
       options.choice = choice;
-      // The mask is a picture of the item's width and decimals, which the program draws again
-      // in the kind's own placeholder (ReopenedItemsShowTheirMasksAndApplyUnchanged); the
-      // history pane's start, interval and period texts are numbers the pane corrects to
-      // their ranges as they are typed (TheHistoryPaneCorrectsWhatIsTyped): typed below.
+      // The mask is a picture of the item's width and decimals, drawn again in the kind's own
+      // letter; the history pane's start, interval and period texts are numbers the pane
+      // corrects to their ranges as they are typed (TheHistoryPaneCorrectsWhatIsTyped): both
+      // typed below from their tables.
       options.skip = [](PtWidget_t* w) {
         const std::string n = ApName(w);
         return n == "mask" || (PtWidgetIsClass(w, PtText) && HistPane_wdg &&
@@ -2087,8 +2118,14 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
           typed.back().push_back({field, "text", shown, 0});
         }
       }
+      PtWidget_t* mask = Field("mask");
+      ASSERT_NE(mask, nullptr);
+      const std::string m =
+          MaskFor(choice, static_cast<int>(PtGetLong(mask, Pt_ARG_MAX_LENGTH)), c.letter, c.decimals);
+      SetMask(m.c_str());
+      typed.back().push_back({"mask", "text", m, 0});
       Apply();
-      ASSERT_EQ(DynWnd, nullptr);
+      ASSERT_EQ(DynWnd, nullptr) << g_question;
       line += 8;
     }
     FileMenuEntry("СОХРАНИТЬ КАК..");
@@ -2116,10 +2153,42 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
       EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
       Apply();
     }
-    // ReportView's reading of the form: the history item holds what was typed.
+    // ReportView's reading of the form: each item has its mask's width and decimals, and the
+    // history item holds what was typed.
     ReportForm form;
     std::string error;
     ASSERT_EQ(ReadForm(string_path, dyna_path, &form, &error), 0) << error;
+    std::map<int, const FormItem*> at;
+    for (const FormItem& item : form.items) at[item.head.y] = &item;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      SCOPED_TRACE(cases[k].kind);
+      const int y = static_cast<int>(k) * 8;
+      ASSERT_TRUE(at.count(y));
+      const std::string& m = typed[k].back().typed;
+      EXPECT_EQ(at[y]->head.width, static_cast<int>(m.size()));
+      EXPECT_EQ(at[y]->head.prec, MaskDecimals(m));
+    }
+    // ReportView's print: the value and the limit as wide and with as many decimals as their
+    // masks, the description, units and state text cut to their widths.
+    if (access(BinPath("ReportView").c_str(), X_OK) == 0) {
+      std::string report;
+      ASSERT_NO_FATAL_FAILURE(ViewReport(name.c_str(), &report));
+      std::vector<std::string> lines = Lines(report);
+      auto printed = [&](size_t k, double value, const char* text) {
+        const dyn_header& h = at[static_cast<int>(k) * 8]->head;
+        char want[256];
+        if (text) snprintf(want, sizeof want, "%.*s", h.width, text);
+        else snprintf(want, sizeof want, "%#*.*f", h.width, h.prec, value);
+        const size_t row = static_cast<size_t>(Title_lines + h.y);
+        ASSERT_LT(row, lines.size()) << report;
+        EXPECT_EQ(lines[row].substr(h.column, strlen(want)), want) << cases[k].kind << lines[row];
+      };
+      printed(0, 82.4, nullptr);                 // TEMP_OUT's value
+      printed(2, 0, "Outlet temperature");       // its description
+      printed(3, 0, "degC");                     // its units
+      printed(4, 105, nullptr);                  // its high warning limit
+      printed(6, 0, "ON");                       // SW's state text
+    }
     const FormItem* history = nullptr;
     for (const FormItem& item : form.items)
       if (item.head.dt == hvalue_dyn) history = &item;
