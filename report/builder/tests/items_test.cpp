@@ -38,6 +38,8 @@ using report_test::g_question;
 using report_test::StepCounter;
 using V = std::vector<std::string>;
 
+void FileMenuEntry(const char* entry);
+
 std::string Plant() {
   std::string p = "group G9\n";
   for (int i = 1; i <= 9; ++i)
@@ -452,9 +454,10 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
   EXPECT_EQ(ItemHeader(item)->subtyp, 3);
 }
 
-// Items of every kind whose mask the dialog cannot rebuild from a fixed string: typed, saved,
-// opened again, each reopened and applied unchanged, saved again: the form is the same to the
-// byte, and ReportView prints the accumulator with its decimals.
+// Items of every kind whose mask the dialog cannot rebuild from a fixed string: typed, saved
+// through the File menu, opened again, each reopened and applied unchanged, saved again through
+// the File menu: the form is the same to the byte, and ReportView prints the accumulator with
+// its decimals.
 TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
   struct Case {
     const char* kind;
@@ -473,6 +476,9 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
       {"ИСТОРИЯ", "ЛОГИЧЕСКИЙ", "MIX", "SW", "12345678", 8, 0, "hhhhhhhh"},
       {"ИСТОРИЯ", "АККУМУЛЯТОР", "MIX", "ACC", "1234.567", 8, 3, "hhhh.hhh"},
       {"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1", "12345.1234", 10, 4, "XXXXX.XXXX"},
+      // No place before the point, and a single place: shown as typed, not printed wider.
+      {"Порог ВП", "ЧИСЛОВОЙ", "G9", "P5", ".12345", 6, 5, ".XXXXX"},
+      {"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P2", "9", 1, 0, "X"},
   };
   int line = 0;
   for (const Case& c : cases) {
@@ -480,7 +486,7 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
     Start(line, 40, c.kind, c.type, c.group, c.point);
     ASSERT_NE(DynWnd, nullptr);
     if (HistPane_wdg) Count(Hist.typCount, 2);  // the maximum: one line
-    TypeInto(Field("mask"), c.typed);
+    SetMask(c.typed);
     Apply();
     ASSERT_EQ(DynWnd, nullptr);
     ASSERT_EQ(Items(line).size(), 1u);
@@ -488,8 +494,11 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
     EXPECT_EQ(ItemHeader(Items(line)[0])->prec, c.prec);
     ++line;
   }
-  snprintf(Crt_name, sizeof Crt_name, "WIDTHS");
-  ASSERT_EQ(CreateDynFile(0, "WIDTHS"), 0);
+  FileMenuEntry("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  PtTestType(Crt_name_wdg, "WIDTHS");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  PtTestWait(10);
   const std::string string_path = FormStringPath(plant_->conf().c_str(), "WIDTHS");
   const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), "WIDTHS");
   const std::string text = ReadFile(string_path), dyna = ReadFile(dyna_path);
@@ -515,7 +524,9 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
     EXPECT_EQ(ItemHeader(item)->prec, c.prec);
     ++line;
   }
-  ASSERT_EQ(CreateDynFile(0, "WIDTHS"), 0);
+  AnswerNext("ДА");
+  FileMenuEntry("СОХРАНИТЬ");
+  EXPECT_EQ(Report_changed, 0) << g_question;
   EXPECT_EQ(ReadFile(string_path), text);
   EXPECT_TRUE(ReadFile(dyna_path) == dyna) << "the item file changed";
 
