@@ -2199,6 +2199,8 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
       printed(3, 0, "degC");                     // its units
       printed(4, 105, nullptr);                  // its high warning limit
       printed(6, 0, "ON");                       // SW's state text
+      // ACC's value of the period chosen: the plant gives its first two periods 5.
+      printed(7, (at[56]->head.subtyp & 0xFF) <= 1 ? 5 : 0, nullptr);
     }
     const FormItem* history = nullptr;
     for (const FormItem& item : form.items)
@@ -2224,6 +2226,89 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
     }
     AnswerNext("ДА");
     PtTestClick(Save_wgt);
+    EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
+  }
+}
+
+// A calculation's mask typed at the widths and decimals its field takes (the longest with the
+// most decimals, a single place, the middle), applied and the form saved through the File menu:
+// opened again in a new window the calculation shows the mask typed, the form ReportView reads
+// holds its width and decimals, and ReportView prints the result so. Applied and saved
+// unchanged, the form's files keep every byte.
+TEST_F(ReportItems, ACalculationsMaskTypedIsSavedAndOpensAgainTheSame) {
+  int round = 0;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    const std::string name = "CALCMASK" + std::to_string(++round);
+    Open();
+    // TEMP_OUT's value on line 0, and on line 3 a calculation of it times the constant 2.
+    Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
+    SetMask("1234.12");
+    Apply();
+    PtWidget_t* value = Items(0).at(0);
+    ClickAgain(3, 30);
+    Choose("ВЫЧИСЛЕНИЕ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+    Click(ButtonOf(DynWnd, "*"));
+    ClickWith(value, Ph_BUTTON_SELECT);
+    Click(ButtonOf(DynWnd, "const"));
+    TypeConstant("2\n");
+    PtWidget_t* mask = Field("mask");
+    ASSERT_NE(mask, nullptr);
+    const std::string m =
+        MaskFor(choice, static_cast<int>(PtGetLong(mask, Pt_ARG_MAX_LENGTH)), 'X', true);
+    SetMask(m.c_str());
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr) << g_question;
+    FileMenuEntry("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, name.c_str());
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    const std::string string_path = FormStringPath(plant_->conf().c_str(), name.c_str());
+    const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), name.c_str());
+    const std::string string_bytes = PtTestFileBytes(string_path.c_str());
+    const std::string dyna_bytes = PtTestFileBytes(dyna_path.c_str());
+    ASSERT_NE(dyna_bytes, "");
+    // ReportView's reading of the form and its print of the result: as wide and with as many
+    // decimals as the mask (printed one character narrower, as every result).
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ReadForm(string_path, dyna_path, &form, &error), 0) << error;
+    const FormItem* calc = nullptr;
+    for (const FormItem& item : form.items)
+      if (item.head.dt == calc_dyn) calc = &item;
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->head.width, static_cast<int>(m.size()));
+    EXPECT_EQ(calc->head.prec, MaskDecimals(m));
+    if (access(BinPath("ReportView").c_str(), X_OK) == 0) {
+      std::string report;
+      ASSERT_NO_FATAL_FAILURE(ViewReport(name.c_str(), &report));
+      std::vector<std::string> lines = Lines(report);
+      const size_t row = static_cast<size_t>(Title_lines + 3);
+      ASSERT_LT(row, lines.size()) << report;
+      char want[64];
+      snprintf(want, sizeof want, "%#*.*f", calc->head.width, calc->head.prec,
+               static_cast<double>(82.4f * 2.0f));
+      const std::string result = std::string(want).substr(0, strlen(want) - 1);
+      EXPECT_EQ(lines[row].substr(30, result.size()), result) << lines[row];
+    }
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
+    Argc = 3;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+    ASSERT_EQ(Items(3).size(), 1u);
+    Click(Items(3)[0]);
+    ASSERT_NE(DynWnd, nullptr);
+    ASSERT_EQ(calc_mode, 1);
+    std::vector<std::string> wrong = PtTestCompareFields(DynWnd, {{"mask", "text", m, 0}});
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+    Apply();
+    AnswerNext("ДА");
+    FileMenuEntry("СОХРАНИТЬ");
     EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
     EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
   }
