@@ -619,6 +619,15 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     Cancel_cb(nullptr, nullptr, nullptr);
     return Pt_CONTINUE;
   }
+  // A description or units item is as wide as its mask and shows nothing else: an emptied mask
+  // would make an item of no characters, nothing on the line to click again and nothing in the
+  // report. It is told; the dialog stays for a mask.
+  if ((h.dt == desc_dyn || h.dt == units_dyn) && Head.mask &&
+      !*PtGetString(Head.mask, Pt_ARG_TEXT_STRING)) {
+    PtNotice(window, nullptr, nullptr, nullptr, "ПУСТАЯ МАСКА\nЭЛЕМЕНТ ИЗ 0 ЗНАКОВ НЕ ВИДЕН В СТРОКЕ",
+             mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+    return Pt_CONTINUE;
+  }
   dyn_data = &Dyn_data;
   DeBlock();
   const int dt = h.dt;

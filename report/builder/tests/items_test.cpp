@@ -205,7 +205,8 @@ class ReportItems : public ::testing::Test {
     ASSERT_NE(mask, nullptr);
     PtTestClick(mask);
     PtTestKey(mask, 'a', Pk_KM_Ctrl);
-    PtTestType(mask, text);
+    if (*text) PtTestType(mask, text);
+    else PtTestKey(mask, Pk_BackSpace, 0);  // emptied
     PtTestKey(mask, Pk_Return, 0);
     PtTestWait(5);
   }
@@ -537,6 +538,41 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
   for (int i = 0; i < 5; ++i) first = report.find('\n', first) + 1;  // past the title lines
   const std::string body = report.substr(first, report.find('\n', first) - first);
   EXPECT_EQ(body.substr(40, 10), "      5.00") << body;
+}
+
+// A description or units item takes its width from its mask alone: an emptied mask, which
+// would make an item of no characters (nothing on the line to click again, nothing in the
+// report), is told and the dialog stays; a new item is not made, a reopened one keeps its width.
+TEST_F(ReportItems, AnEmptiedMaskOfADescriptionOrUnitsIsTold) {
+  for (const char* kind : {"ОПИСАНИЕ", "ЕДИНИЦЫ"}) {
+    SCOPED_TRACE(kind);
+    Open();
+    Start(2, 3, kind, "ЧИСЛОВОЙ", "G9", "P1");
+    ASSERT_NE(DynWnd, nullptr);
+    SetMask("");
+    AnswerNext("ПРОДОЛЖИТЬ");
+    Apply();
+    EXPECT_NE(g_question.find("ПУСТАЯ МАСКА"), std::string::npos) << g_question;
+    EXPECT_NE(DynWnd, nullptr) << "the dialog stays";
+    EXPECT_TRUE(Items(2).empty());
+    EXPECT_EQ(Report_changed, 0);
+    SetMask("1234");
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr);
+    ASSERT_EQ(Items(2).size(), 1u);
+    PtWidget_t* item = Items(2)[0];
+    const std::string shown = PtTestText(item);
+    Click(item);
+    ASSERT_NE(DynWnd, nullptr);
+    SetMask("");
+    AnswerNext("ПРОДОЛЖИТЬ");
+    Apply();
+    EXPECT_NE(g_question.find("ПУСТАЯ МАСКА"), std::string::npos) << g_question;
+    ASSERT_NE(DynWnd, nullptr);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    EXPECT_EQ(ItemHeader(item)->width, 4);
+    EXPECT_EQ(PtTestText(item), shown);
+  }
 }
 
 TEST_F(ReportItems, LongRussianNamesShowWholeInTheDialog) {
