@@ -480,6 +480,8 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
       // No place before the point, and a single place: shown as typed, not printed wider.
       {"Порог ВП", "ЧИСЛОВОЙ", "G9", "P5", ".12345", 6, 5, ".XXXXX"},
       {"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P2", "9", 1, 0, "X"},
+      // A whole number shows its point at the end, in its width.
+      {"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P3", "123", 3, 0, "XX."},
   };
   int line = 0;
   for (const Case& c : cases) {
@@ -2091,7 +2093,8 @@ std::vector<std::pair<std::string, std::string>> HistoryNumbers(PtTestChoice cho
 // takes no decimals (a description, units, a logical's state text) the same widths without.
 std::string MaskFor(PtTestChoice choice, int longest, char letter, bool decimals) {
   const int width = choice == PtTestMaximum ? longest : choice == PtTestMinimum ? 1 : longest / 2;
-  const int prec = !decimals ? 0 : choice == PtTestMaximum ? width - 1 : choice == PtTestMinimum ? 0 : width / 2;
+  int prec = 0;
+  if (decimals) prec = choice == PtTestMaximum ? width - 1 : choice == PtTestMiddle ? width / 2 : 0;
   if (prec == 0) return std::string(static_cast<size_t>(width), letter);
   return std::string(static_cast<size_t>(width - prec - 1), letter) + '.' +
          std::string(static_cast<size_t>(prec), letter);
