@@ -429,19 +429,12 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
 
   // Enter in the mask: every character but the point becomes X.
   Click(item);
-  PtWidget_t* mask = Field("mask");
-  PtSetResource(mask, Pt_ARG_TEXT_STRING, "", 0);
-  PtTestType(mask, "123.45");
-  PtTestKey(mask, Pk_Return, 0);
-  PtTestWait(10);
+  SetMask("123.45");
   EXPECT_EQ(FieldText("mask"), "XXX.XX");
   EXPECT_EQ(Dyn_data.width, 6);
   EXPECT_EQ(Dyn_data.prec, 2);
   // Letters of two bytes each: one column a letter.
-  PtSetResource(mask, Pt_ARG_TEXT_STRING, "", 0);
-  PtTestType(mask, "ЖЖЖ.Ж");
-  PtTestKey(mask, Pk_Return, 0);
-  PtTestWait(10);
+  SetMask("ЖЖЖ.Ж");
   EXPECT_EQ(FieldText("mask"), "XXX.X");
   EXPECT_EQ(Dyn_data.width, 5);
   EXPECT_EQ(Dyn_data.prec, 1);
