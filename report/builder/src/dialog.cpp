@@ -344,16 +344,6 @@ int Blank(const char* name) {
   return 0;
 }
 
-// The mask an existing value item shows: 0.0 zero-padded to its width and decimals.
-static std::string ReopenedMask(const dyn_header& h, char letter) {
-  char fmt[32], text[kMaskMax * 2 + 8];
-  snprintf(fmt, sizeof fmt, "%c#0%d.%df", '%', h.width, h.prec);
-  snprintf(text, sizeof text, fmt, 0.0);
-  for (char* c = text; *c; ++c)
-    if (*c != '.') *c = letter;
-  return text;
-}
-
 // The mask an existing item of any other kind shows: its width in its letter, with the point
 // where its decimals begin, so that applied unchanged it keeps its width and decimals.
 static std::string WidthMask(const dyn_header& h, char letter) {
@@ -362,6 +352,20 @@ static std::string WidthMask(const dyn_header& h, char letter) {
   if (prec == 0 || prec >= width) return std::string(static_cast<size_t>(width), letter);
   return std::string(static_cast<size_t>(width - prec - 1), letter) + '.' +
          std::string(static_cast<size_t>(prec), letter);
+}
+
+// The mask an existing value item shows: 0.0 zero-padded to its width and decimals. A mask
+// with no place before its point (".99") or a single place and no decimals ("9") prints
+// longer than its width; it shows as it was typed instead, so that applied unchanged the item
+// keeps its width.
+static std::string ReopenedMask(const dyn_header& h, char letter) {
+  char fmt[32], text[kMaskMax * 2 + 8];
+  snprintf(fmt, sizeof fmt, "%c#0%d.%df", '%', h.width, h.prec);
+  snprintf(text, sizeof text, fmt, 0.0);
+  if (static_cast<int>(strlen(text)) > h.width) return WidthMask(h, letter);
+  for (char* c = text; *c; ++c)
+    if (*c != '.') *c = letter;
+  return text;
 }
 
 namespace {
@@ -613,6 +617,15 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     PtNotice(window, nullptr, nullptr, nullptr, "СТРОКИ ЭЛЕМЕНТА БОЛЬШЕ НЕТ\nЭЛЕМЕНТ НЕ СОЗДАН", mFont,
              "ПРОДОЛЖИТЬ", mFont, 0);
     Cancel_cb(nullptr, nullptr, nullptr);
+    return Pt_CONTINUE;
+  }
+  // A description or units item is as wide as its mask and shows nothing else: an emptied mask
+  // would make an item of no characters, nothing on the line to click again and nothing in the
+  // report. It is told; the dialog stays for a mask.
+  if ((h.dt == desc_dyn || h.dt == units_dyn) && Head.mask &&
+      !*PtGetString(Head.mask, Pt_ARG_TEXT_STRING)) {
+    PtNotice(window, nullptr, nullptr, nullptr, "ПУСТАЯ МАСКА\nЭЛЕМЕНТ ИЗ 0 ЗНАКОВ НЕ ВИДЕН В СТРОКЕ",
+             mFont, "ПРОДОЛЖИТЬ", mFont, 0);
     return Pt_CONTINUE;
   }
   dyn_data = &Dyn_data;

@@ -38,6 +38,8 @@ using report_test::g_question;
 using report_test::StepCounter;
 using V = std::vector<std::string>;
 
+void FileMenuEntry(const char* entry);
+
 std::string Plant() {
   std::string p = "group G9\n";
   for (int i = 1; i <= 9; ++i)
@@ -196,8 +198,17 @@ class ReportItems : public ::testing::Test {
     Click(Field("tag"));
     ChoosePoint(point);
   }
+  // The mask typed as the operator types it: the field clicked, its text selected, the new
+  // text typed and entered with Enter (the item dialog's mask and the calculation's alike).
   static void SetMask(const char* text) {
-    PtSetResource(Field("mask"), Pt_ARG_TEXT_STRING, text, 0);
+    PtWidget_t* mask = Field("mask");
+    ASSERT_NE(mask, nullptr);
+    PtTestClick(mask);
+    PtTestKey(mask, 'a', Pk_KM_Ctrl);
+    if (*text) PtTestType(mask, text);
+    else PtTestKey(mask, Pk_BackSpace, 0);  // emptied
+    PtTestKey(mask, Pk_Return, 0);
+    PtTestWait(5);
   }
   static void Apply() { Click(Apply_wdg); }
   // The items on a line's row.
@@ -418,19 +429,12 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
 
   // Enter in the mask: every character but the point becomes X.
   Click(item);
-  PtWidget_t* mask = Field("mask");
-  PtSetResource(mask, Pt_ARG_TEXT_STRING, "", 0);
-  PtTestType(mask, "123.45");
-  PtTestKey(mask, Pk_Return, 0);
-  PtTestWait(10);
+  SetMask("123.45");
   EXPECT_EQ(FieldText("mask"), "XXX.XX");
   EXPECT_EQ(Dyn_data.width, 6);
   EXPECT_EQ(Dyn_data.prec, 2);
   // Letters of two bytes each: one column a letter.
-  PtSetResource(mask, Pt_ARG_TEXT_STRING, "", 0);
-  PtTestType(mask, "ЖЖЖ.Ж");
-  PtTestKey(mask, Pk_Return, 0);
-  PtTestWait(10);
+  SetMask("ЖЖЖ.Ж");
   EXPECT_EQ(FieldText("mask"), "XXX.X");
   EXPECT_EQ(Dyn_data.width, 5);
   EXPECT_EQ(Dyn_data.prec, 1);
@@ -444,9 +448,10 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
   EXPECT_EQ(ItemHeader(item)->subtyp, 3);
 }
 
-// Items of every kind whose mask the dialog cannot rebuild from a fixed string: typed, saved,
-// opened again, each reopened and applied unchanged, saved again: the form is the same to the
-// byte, and ReportView prints the accumulator with its decimals.
+// Items of every kind whose mask the dialog cannot rebuild from a fixed string: typed, saved
+// through the File menu, opened again, each reopened and applied unchanged, saved again through
+// the File menu: the form is the same to the byte, and ReportView prints the accumulator with
+// its decimals.
 TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
   struct Case {
     const char* kind;
@@ -465,6 +470,11 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
       {"ИСТОРИЯ", "ЛОГИЧЕСКИЙ", "MIX", "SW", "12345678", 8, 0, "hhhhhhhh"},
       {"ИСТОРИЯ", "АККУМУЛЯТОР", "MIX", "ACC", "1234.567", 8, 3, "hhhh.hhh"},
       {"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1", "12345.1234", 10, 4, "XXXXX.XXXX"},
+      // No place before the point, and a single place: shown as typed, not printed wider.
+      {"Порог ВП", "ЧИСЛОВОЙ", "G9", "P5", ".12345", 6, 5, ".XXXXX"},
+      {"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P2", "9", 1, 0, "X"},
+      // A whole number shows its point at the end, in its width.
+      {"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P3", "123", 3, 0, "XX."},
   };
   int line = 0;
   for (const Case& c : cases) {
@@ -472,7 +482,7 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
     Start(line, 40, c.kind, c.type, c.group, c.point);
     ASSERT_NE(DynWnd, nullptr);
     if (HistPane_wdg) Count(Hist.typCount, 2);  // the maximum: one line
-    TypeInto(Field("mask"), c.typed);
+    SetMask(c.typed);
     Apply();
     ASSERT_EQ(DynWnd, nullptr);
     ASSERT_EQ(Items(line).size(), 1u);
@@ -480,8 +490,11 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
     EXPECT_EQ(ItemHeader(Items(line)[0])->prec, c.prec);
     ++line;
   }
-  snprintf(Crt_name, sizeof Crt_name, "WIDTHS");
-  ASSERT_EQ(CreateDynFile(0, "WIDTHS"), 0);
+  FileMenuEntry("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  PtTestType(Crt_name_wdg, "WIDTHS");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  PtTestWait(10);
   const std::string string_path = FormStringPath(plant_->conf().c_str(), "WIDTHS");
   const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), "WIDTHS");
   const std::string text = ReadFile(string_path), dyna = ReadFile(dyna_path);
@@ -507,7 +520,9 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
     EXPECT_EQ(ItemHeader(item)->prec, c.prec);
     ++line;
   }
-  ASSERT_EQ(CreateDynFile(0, "WIDTHS"), 0);
+  AnswerNext("ДА");
+  FileMenuEntry("СОХРАНИТЬ");
+  EXPECT_EQ(Report_changed, 0) << g_question;
   EXPECT_EQ(ReadFile(string_path), text);
   EXPECT_TRUE(ReadFile(dyna_path) == dyna) << "the item file changed";
 
@@ -518,6 +533,41 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
   for (int i = 0; i < 5; ++i) first = report.find('\n', first) + 1;  // past the title lines
   const std::string body = report.substr(first, report.find('\n', first) - first);
   EXPECT_EQ(body.substr(40, 10), "      5.00") << body;
+}
+
+// A description or units item takes its width from its mask alone: an emptied mask, which
+// would make an item of no characters (nothing on the line to click again, nothing in the
+// report), is told and the dialog stays; a new item is not made, a reopened one keeps its width.
+TEST_F(ReportItems, AnEmptiedMaskOfADescriptionOrUnitsIsTold) {
+  for (const char* kind : {"ОПИСАНИЕ", "ЕДИНИЦЫ"}) {
+    SCOPED_TRACE(kind);
+    Open();
+    Start(2, 3, kind, "ЧИСЛОВОЙ", "G9", "P1");
+    ASSERT_NE(DynWnd, nullptr);
+    SetMask("");
+    AnswerNext("ПРОДОЛЖИТЬ");
+    Apply();
+    EXPECT_NE(g_question.find("ПУСТАЯ МАСКА"), std::string::npos) << g_question;
+    EXPECT_NE(DynWnd, nullptr) << "the dialog stays";
+    EXPECT_TRUE(Items(2).empty());
+    EXPECT_EQ(Report_changed, 0);
+    SetMask("1234");
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr);
+    ASSERT_EQ(Items(2).size(), 1u);
+    PtWidget_t* item = Items(2)[0];
+    const std::string shown = PtTestText(item);
+    Click(item);
+    ASSERT_NE(DynWnd, nullptr);
+    SetMask("");
+    AnswerNext("ПРОДОЛЖИТЬ");
+    Apply();
+    EXPECT_NE(g_question.find("ПУСТАЯ МАСКА"), std::string::npos) << g_question;
+    ASSERT_NE(DynWnd, nullptr);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    EXPECT_EQ(ItemHeader(item)->width, 4);
+    EXPECT_EQ(PtTestText(item), shown);
+  }
 }
 
 TEST_F(ReportItems, LongRussianNamesShowWholeInTheDialog) {
@@ -2029,25 +2079,49 @@ std::vector<std::pair<std::string, std::string>> HistoryNumbers(PtTestChoice cho
   return out;
 }
 
+// A format mask typed for a choice, in the letter the reopened dialog draws its kind's mask
+// in: a mask's length is the item's width and its characters after the point its decimals.
+// The longest the field takes with a point in front of every other place (the most decimals
+// a width has), a single place, and the middle width with half of it decimals; a kind that
+// takes no decimals (a description, units, a logical's state text) the same widths without.
+std::string MaskFor(PtTestChoice choice, int longest, char letter, bool decimals) {
+  const int width = choice == PtTestMaximum ? longest : choice == PtTestMinimum ? 1 : longest / 2;
+  int prec = 0;
+  if (decimals) prec = choice == PtTestMaximum ? width - 1 : choice == PtTestMiddle ? width / 2 : 0;
+  if (prec == 0) return std::string(static_cast<size_t>(width), letter);
+  return std::string(static_cast<size_t>(width - prec - 1), letter) + '.' +
+         std::string(static_cast<size_t>(prec), letter);
+}
+
+// The mask's decimals: its characters after the point.
+int MaskDecimals(const std::string& mask) {
+  const size_t point = mask.find('.');
+  return point == std::string::npos ? 0 : static_cast<int>(mask.size() - point - 1);
+}
+
 // An item of every kind with a point, typed into every field of its dialog at the fields'
-// longest, shortest and in between, applied, and the form saved through the File menu: opened
-// again in a new window each item's dialog shows what was typed, and the form ReportView reads
-// holds it. Applied and saved unchanged, the form's files keep every byte.
+// longest, shortest and in between (the mask at the widths and decimals its kind takes),
+// applied, and the form saved through the File menu: opened again in a new window each item's
+// dialog shows what was typed, the form ReportView reads holds it and ReportView prints the
+// items at their widths and decimals. Applied and saved unchanged, the form's files keep every
+// byte.
 TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
   struct Case {
     const char* kind;
     const char* type;
     const char* group;
     const char* point;
-  } cases[] = {{"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"ВРЕМЯ/ЗНАЧ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"ЕДИНИЦЫ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"Порог ВП", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"ИСТОРИЯ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT"},
-               {"ЗНАЧЕНИЕ ", "ЛОГИЧЕСКИЙ", "MIX", "SW"},
-               {"ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC"},
-               {"ЕДИНИЦЫ", "АККУМУЛЯТОР", "MIX", "ACC"}};
+    char letter;  // the letter of the kind's reopened mask
+    bool decimals;
+  } cases[] = {{"ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'X', true},
+               {"ВРЕМЯ/ЗНАЧ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'H', true},
+               {"ОПИСАНИЕ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'O', false},
+               {"ЕДИНИЦЫ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'U', false},
+               {"Порог ВП", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'X', true},
+               {"ИСТОРИЯ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT", 'H', true},
+               {"ЗНАЧЕНИЕ ", "ЛОГИЧЕСКИЙ", "MIX", "SW", 'S', false},
+               {"ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC", 'A', true},
+               {"ЕДИНИЦЫ", "АККУМУЛЯТОР", "MIX", "ACC", 'U', false}};
   int round = 0;
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
@@ -2062,10 +2136,10 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
       EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
       PtTestFillOptions options;
       options.choice = choice;
-      // The mask is a picture of the item's width and decimals, which the program draws again
-      // in the kind's own placeholder (ReopenedItemsShowTheirMasksAndApplyUnchanged); the
-      // history pane's start, interval and period texts are numbers the pane corrects to
-      // their ranges as they are typed (TheHistoryPaneCorrectsWhatIsTyped): typed below.
+      // The mask is a picture of the item's width and decimals, drawn again in the kind's own
+      // letter; the history pane's start, interval and period texts are numbers the pane
+      // corrects to their ranges as they are typed (TheHistoryPaneCorrectsWhatIsTyped): both
+      // typed below from their tables.
       options.skip = [](PtWidget_t* w) {
         const std::string n = ApName(w);
         return n == "mask" || (PtWidgetIsClass(w, PtText) && HistPane_wdg &&
@@ -2087,8 +2161,14 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
           typed.back().push_back({field, "text", shown, 0});
         }
       }
+      PtWidget_t* mask = Field("mask");
+      ASSERT_NE(mask, nullptr);
+      const std::string m =
+          MaskFor(choice, static_cast<int>(PtGetLong(mask, Pt_ARG_MAX_LENGTH)), c.letter, c.decimals);
+      SetMask(m.c_str());
+      typed.back().push_back({"mask", "text", m, 0});
       Apply();
-      ASSERT_EQ(DynWnd, nullptr);
+      ASSERT_EQ(DynWnd, nullptr) << g_question;
       line += 8;
     }
     FileMenuEntry("СОХРАНИТЬ КАК..");
@@ -2116,10 +2196,44 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
       EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
       Apply();
     }
-    // ReportView's reading of the form: the history item holds what was typed.
+    // ReportView's reading of the form: each item has its mask's width and decimals, and the
+    // history item holds what was typed.
     ReportForm form;
     std::string error;
     ASSERT_EQ(ReadForm(string_path, dyna_path, &form, &error), 0) << error;
+    std::map<int, const FormItem*> at;
+    for (const FormItem& item : form.items) at[item.head.y] = &item;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      SCOPED_TRACE(cases[k].kind);
+      const int y = static_cast<int>(k) * 8;
+      ASSERT_TRUE(at.count(y));
+      const std::string& m = typed[k].back().typed;
+      EXPECT_EQ(at[y]->head.width, static_cast<int>(m.size()));
+      EXPECT_EQ(at[y]->head.prec, MaskDecimals(m));
+    }
+    // ReportView's print: the value and the limit as wide and with as many decimals as their
+    // masks, the description, units and state text cut to their widths.
+    if (access(BinPath("ReportView").c_str(), X_OK) == 0) {
+      std::string report;
+      ASSERT_NO_FATAL_FAILURE(ViewReport(name.c_str(), &report));
+      std::vector<std::string> lines = Lines(report);
+      auto printed = [&](size_t k, double value, const char* text) {
+        const dyn_header& h = at[static_cast<int>(k) * 8]->head;
+        char want[256];
+        if (text) snprintf(want, sizeof want, "%.*s", h.width, text);
+        else snprintf(want, sizeof want, "%#*.*f", h.width, h.prec, value);
+        const size_t row = static_cast<size_t>(Title_lines + h.y);
+        ASSERT_LT(row, lines.size()) << report;
+        EXPECT_EQ(lines[row].substr(h.column, strlen(want)), want) << cases[k].kind << lines[row];
+      };
+      printed(0, 82.4, nullptr);                 // TEMP_OUT's value
+      printed(2, 0, "Outlet temperature");       // its description
+      printed(3, 0, "degC");                     // its units
+      printed(4, 105, nullptr);                  // its high warning limit
+      printed(6, 0, "ON");                       // SW's state text
+      // ACC's value of the period chosen: the plant gives its first two periods 5.
+      printed(7, (at[56]->head.subtyp & 0xFF) <= 1 ? 5 : 0, nullptr);
+    }
     const FormItem* history = nullptr;
     for (const FormItem& item : form.items)
       if (item.head.dt == hvalue_dyn) history = &item;
@@ -2144,6 +2258,89 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
     }
     AnswerNext("ДА");
     PtTestClick(Save_wgt);
+    EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
+  }
+}
+
+// A calculation's mask typed at the widths and decimals its field takes (the longest with the
+// most decimals, a single place, the middle), applied and the form saved through the File menu:
+// opened again in a new window the calculation shows the mask typed, the form ReportView reads
+// holds its width and decimals, and ReportView prints the result so. Applied and saved
+// unchanged, the form's files keep every byte.
+TEST_F(ReportItems, ACalculationsMaskTypedIsSavedAndOpensAgainTheSame) {
+  int round = 0;
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    const std::string name = "CALCMASK" + std::to_string(++round);
+    Open();
+    // TEMP_OUT's value on line 0, and on line 3 a calculation of it times the constant 2.
+    Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
+    SetMask("1234.12");
+    Apply();
+    PtWidget_t* value = Items(0).at(0);
+    ClickAgain(3, 30);
+    Choose("ВЫЧИСЛЕНИЕ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
+    Click(ButtonOf(DynWnd, "*"));
+    ClickWith(value, Ph_BUTTON_SELECT);
+    Click(ButtonOf(DynWnd, "const"));
+    TypeConstant("2\n");
+    PtWidget_t* mask = Field("mask");
+    ASSERT_NE(mask, nullptr);
+    const std::string m =
+        MaskFor(choice, static_cast<int>(PtGetLong(mask, Pt_ARG_MAX_LENGTH)), 'X', true);
+    SetMask(m.c_str());
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr) << g_question;
+    FileMenuEntry("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, name.c_str());
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    const std::string string_path = FormStringPath(plant_->conf().c_str(), name.c_str());
+    const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), name.c_str());
+    const std::string string_bytes = PtTestFileBytes(string_path.c_str());
+    const std::string dyna_bytes = PtTestFileBytes(dyna_path.c_str());
+    ASSERT_NE(dyna_bytes, "");
+    // ReportView's reading of the form and its print of the result: as wide and with as many
+    // decimals as the mask (printed one character narrower, as every result).
+    ReportForm form;
+    std::string error;
+    ASSERT_EQ(ReadForm(string_path, dyna_path, &form, &error), 0) << error;
+    const FormItem* calc = nullptr;
+    for (const FormItem& item : form.items)
+      if (item.head.dt == calc_dyn) calc = &item;
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->head.width, static_cast<int>(m.size()));
+    EXPECT_EQ(calc->head.prec, MaskDecimals(m));
+    if (access(BinPath("ReportView").c_str(), X_OK) == 0) {
+      std::string report;
+      ASSERT_NO_FATAL_FAILURE(ViewReport(name.c_str(), &report));
+      std::vector<std::string> lines = Lines(report);
+      const size_t row = static_cast<size_t>(Title_lines + 3);
+      ASSERT_LT(row, lines.size()) << report;
+      char want[64];
+      snprintf(want, sizeof want, "%#*.*f", calc->head.width, calc->head.prec,
+               static_cast<double>(82.4f * 2.0f));
+      const std::string result = std::string(want).substr(0, strlen(want) - 1);
+      EXPECT_EQ(lines[row].substr(30, result.size()), result) << lines[row];
+    }
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
+    Argc = 3;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+    ASSERT_EQ(Items(3).size(), 1u);
+    Click(Items(3)[0]);
+    ASSERT_NE(DynWnd, nullptr);
+    ASSERT_EQ(calc_mode, 1);
+    std::vector<std::string> wrong = PtTestCompareFields(DynWnd, {{"mask", "text", m, 0}});
+    EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+    Apply();
+    AnswerNext("ДА");
+    FileMenuEntry("СОХРАНИТЬ");
     EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
     EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
   }
