@@ -670,25 +670,30 @@ TEST_F(OnDisplay, PointDialogsFromTheTableStayOverIt) {
   EXPECT_TRUE(Waited([&] { return !Info(lockout.id).viewable && OfProcess(table.pid()).empty(); }));
 }
 
-// A control chosen from DataGrid's row menu for a point whose controls are inhibited (by a
-// Lockout from the same menu) is refused before Control's value dialog opens: the refusal is
-// told in a box that is the table's for the window manager, named, over the table with the
-// keyboard, and it stays over the table when the operator clicks the table, not hidden behind
-// it with Control waiting for its answer. The point is freed again at the end.
-TEST_F(OnDisplay, AControlRefusedFromTheTableIsToldOverIt) {
+// A control of a point whose controls are inhibited (by a Lockout from DataGrid's row menu) is
+// refused before Control's value dialog opens, chosen from the table's row menu or with the
+// mimic's set point button: the refusal is told in a box that is the window's it was chosen in
+// for the window manager, named, over that window with the keyboard, and it stays over it when
+// the operator clicks the window, not hidden behind it with Control waiting for its answer. The
+// point is freed again at the end.
+TEST_F(OnDisplay, AControlRefusedIsToldOverTheWindowItWasChosenIn) {
+  const Window mimic = One("Котельная");
+  ASSERT_NE(mimic.id, 0u);
   ts::Child table("/bin/sh", {"-c", DemoShell("./DataGrid -G BOILER")});
   Window grid;
   ASSERT_TRUE(Waited([&] {
     const std::vector<Window> shown = OfProcess(table.pid());
     return !shown.empty() && (grid = shown[0]).id && Focus() == grid.id;
   })) << "no table came up";
-  // TEMP_IN's row (as in the test above); the row menu's first entry is "Управление" and its
+  // TEMP_SP's row (as in the tests above); the row menu's first entry is "Управление" and its
   // fifth "Запрет управления" (Numeric.dial).
-  const int row_x = grid.client.x + 50, temp_in_y = grid.client.y + 150;
+  const int row_x = grid.client.x + 50, temp_sp_y = grid.client.y + 192;
   // The Lockout's inhibit toggle, ticked or cleared, and its Apply button (at 120, 328 of the
   // canvas, 100 by 30), which ends it.
   auto inhibit = [&](bool on) {
-    Click(row_x, temp_in_y, 3);
+    Ok("xdotool windowactivate --sync " + std::to_string(grid.id));
+    if (!Waited([&] { return Focus() == grid.id; })) return false;
+    Click(row_x, temp_sp_y, 3);
     if (!Waited([] { return MenuUp(nullptr); })) return false;
     Key("Down Down Down Down Down Return");
     Window lockout;
@@ -712,33 +717,55 @@ TEST_F(OnDisplay, AControlRefusedFromTheTableIsToldOverIt) {
     ~Freed() { EXPECT_TRUE(inhibit(false)) << "the point was not freed"; }
   } freed{inhibit};
 
-  ASSERT_TRUE(Waited([&] { return Focus() == grid.id; }));
-  Click(row_x, temp_in_y, 3);
-  ASSERT_TRUE(Waited([] { return MenuUp(nullptr); })) << "no row menu";
-  Key("Down Return");
-  Window box;
-  ASSERT_TRUE(Waited([&] {
-    const std::vector<Window> shown = OfClass("Control");
-    return shown.size() == 1 && (box = shown[0]).frame.h > box.client.h;
-  })) << "no refusal told";
-  EXPECT_EQ(Out("xdotool getwindowname " + std::to_string(box.id)), "Управление");
-  EXPECT_LT(box.client.h, 150) << "the value dialog opened for an inhibited point";
-  const std::string transient = Out("xprop -id " + std::to_string(box.id) + " WM_TRANSIENT_FOR");
-  const std::vector<unsigned long> owners = Ids(transient.substr(transient.find('#') + 1), true);
-  EXPECT_EQ(owners, std::vector<unsigned long>{grid.id}) << "the box is not the table's: " << transient;
-  EXPECT_TRUE(Waited([&] { return Focus() == box.id; })) << "the box has not the keyboard";
-  EXPECT_TRUE(Above(box.id, grid.id)) << "the box came up under the table";
-  // The table's title bar, clear of the box.
-  const int title_x = grid.frame.x + 60, title_y = grid.frame.y + 5;
-  ASSERT_FALSE(box.frame.Overlaps(Rect{title_x - 1, title_y - 1, 3, 3})) << "the box covers the title";
-  Click(title_x, title_y);
-  ASSERT_TRUE(Waited([&] { return Focus() == grid.id; })) << "the click did not reach the table";
-  EXPECT_TRUE(Above(box.id, grid.id)) << "the table covers the box";
-  // Answered, the box goes.
-  Ok("xdotool windowactivate --sync " + std::to_string(box.id));
-  ASSERT_TRUE(Waited([&] { return Focus() == box.id; }));
-  Key("Return");
-  EXPECT_TRUE(Waited([&] { return !Info(box.id).viewable; }));
+  struct Chosen {
+    const char* where;
+    Window window;
+    std::function<void()> choose;
+  } cases[] = {
+      {"the table's row menu", grid,
+       [&] {
+         ASSERT_TRUE(Waited([&] { return Focus() == grid.id; }));
+         Click(row_x, temp_sp_y, 3);
+         ASSERT_TRUE(Waited([] { return MenuUp(nullptr); })) << "no row menu";
+         Key("Down Return");
+       }},
+      // The mimic on top (its title bar), then its "+" of the set point (at 840, 466 of the
+      // drawing), an operator control that gives Control the value.
+      {"the mimic's set point button", mimic,
+       [&] {
+         Click(mimic.frame.x + 40, mimic.frame.y + 5);
+         ASSERT_TRUE(Waited([&] { return Focus() == mimic.id; }));
+         Click(mimic.client.x + 840 + 8, mimic.client.y + 466 + 8);
+       }},
+  };
+  for (const Chosen& c : cases) {
+    SCOPED_TRACE(c.where);
+    c.choose();
+    if (HasFatalFailure()) return;
+    Window box;
+    ASSERT_TRUE(Waited([&] {
+      const std::vector<Window> shown = OfClass("Control");
+      return shown.size() == 1 && (box = shown[0]).frame.h > box.client.h;
+    })) << "no refusal told";
+    EXPECT_EQ(Out("xdotool getwindowname " + std::to_string(box.id)), "Управление");
+    EXPECT_LT(box.client.h, 150) << "the value dialog opened for an inhibited point";
+    const std::string transient = Out("xprop -id " + std::to_string(box.id) + " WM_TRANSIENT_FOR");
+    const std::vector<unsigned long> owners = Ids(transient.substr(transient.find('#') + 1), true);
+    EXPECT_EQ(owners, std::vector<unsigned long>{c.window.id}) << "the box is not the window's: " << transient;
+    EXPECT_TRUE(Waited([&] { return Focus() == box.id; })) << "the box has not the keyboard";
+    EXPECT_TRUE(Above(box.id, c.window.id)) << "the box came up under the window";
+    // The window's title bar, clear of the box.
+    const int title_x = c.window.frame.x + 40, title_y = c.window.frame.y + 5;
+    ASSERT_FALSE(box.frame.Overlaps(Rect{title_x - 1, title_y - 1, 3, 3})) << "the box covers the title";
+    Click(title_x, title_y);
+    ASSERT_TRUE(Waited([&] { return Focus() == c.window.id; })) << "the click did not reach the window";
+    EXPECT_TRUE(Above(box.id, c.window.id)) << "the window covers the box";
+    // Answered, the box goes.
+    Ok("xdotool windowactivate --sync " + std::to_string(box.id));
+    ASSERT_TRUE(Waited([&] { return Focus() == box.id; }));
+    Key("Return");
+    ASSERT_TRUE(Waited([&] { return OfClass("Control").empty(); }));
+  }
 }
 
 // The value dialog of a control opened while a Lockout is half done opens beside it, as the
