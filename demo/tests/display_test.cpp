@@ -670,6 +670,104 @@ TEST_F(OnDisplay, PointDialogsFromTheTableStayOverIt) {
   EXPECT_TRUE(Waited([&] { return !Info(lockout.id).viewable && OfProcess(table.pid()).empty(); }));
 }
 
+// A control of a point whose controls are inhibited (by a Lockout from DataGrid's row menu) is
+// refused before Control's value dialog opens, chosen from the table's row menu or with the
+// mimic's set point button: the refusal is told in a box that is the window's it was chosen in
+// for the window manager, named, over that window with the keyboard, and it stays over it when
+// the operator clicks the window, not hidden behind it with Control waiting for its answer. The
+// point is freed again at the end.
+TEST_F(OnDisplay, AControlRefusedIsToldOverTheWindowItWasChosenIn) {
+  const Window mimic = One("Котельная");
+  ASSERT_NE(mimic.id, 0u);
+  ts::Child table("/bin/sh", {"-c", DemoShell("./DataGrid -G BOILER")});
+  Window grid;
+  ASSERT_TRUE(Waited([&] {
+    const std::vector<Window> shown = OfProcess(table.pid());
+    return !shown.empty() && (grid = shown[0]).id && Focus() == grid.id;
+  })) << "no table came up";
+  // TEMP_SP's row (as in the tests above); the row menu's first entry is "Управление" and its
+  // fifth "Запрет управления" (Numeric.dial).
+  const int row_x = grid.client.x + 50, temp_sp_y = grid.client.y + 192;
+  // The Lockout's inhibit toggle, ticked or cleared, and its Apply button (at 120, 328 of the
+  // canvas, 100 by 30), which ends it.
+  auto inhibit = [&](bool on) {
+    Ok("xdotool windowactivate --sync " + std::to_string(grid.id));
+    if (!Waited([&] { return Focus() == grid.id; })) return false;
+    Click(row_x, temp_sp_y, 3);
+    if (!Waited([] { return MenuUp(nullptr); })) return false;
+    Key("Down Down Down Down Down Return");
+    Window lockout;
+    if (!Waited([&] {
+          const std::vector<Window> shown = OfClass("Lockout");
+          return shown.size() == 1 && (lockout = shown[0]).id && Focus() == lockout.id;
+        }))
+      return false;
+    Click(lockout.client.x + 125 + 150, lockout.client.y + 180 + 12);
+    if (on) {
+      Click(lockout.client.x + 10 + 200, lockout.client.y + 234 + 42);
+      Ok("xdotool type --delay 40 Pump");
+    }
+    Click(lockout.client.x + 120 + 50, lockout.client.y + 328 + 15);
+    return Waited([] { return OfClass("Lockout").empty(); });
+  };
+  ASSERT_TRUE(inhibit(true)) << "the Lockout did not inhibit the point";
+  // Freed again however the test ends: the other tests control the plant's points.
+  struct Freed {
+    std::function<bool(bool)> inhibit;
+    ~Freed() { EXPECT_TRUE(inhibit(false)) << "the point was not freed"; }
+  } freed{inhibit};
+
+  struct Chosen {
+    const char* where;
+    Window window;
+    std::function<void()> choose;
+  } cases[] = {
+      {"the table's row menu", grid,
+       [&] {
+         ASSERT_TRUE(Waited([&] { return Focus() == grid.id; }));
+         Click(row_x, temp_sp_y, 3);
+         ASSERT_TRUE(Waited([] { return MenuUp(nullptr); })) << "no row menu";
+         Key("Down Return");
+       }},
+      // The mimic on top (its title bar), then its "+" of the set point (at 840, 466 of the
+      // drawing), an operator control that gives Control the value.
+      {"the mimic's set point button", mimic,
+       [&] {
+         Click(mimic.frame.x + 40, mimic.frame.y + 5);
+         ASSERT_TRUE(Waited([&] { return Focus() == mimic.id; }));
+         Click(mimic.client.x + 840 + 8, mimic.client.y + 466 + 8);
+       }},
+  };
+  for (const Chosen& c : cases) {
+    SCOPED_TRACE(c.where);
+    c.choose();
+    if (HasFatalFailure()) return;
+    Window box;
+    ASSERT_TRUE(Waited([&] {
+      const std::vector<Window> shown = OfClass("Control");
+      return shown.size() == 1 && (box = shown[0]).frame.h > box.client.h;
+    })) << "no refusal told";
+    EXPECT_EQ(Out("xdotool getwindowname " + std::to_string(box.id)), "Управление");
+    EXPECT_LT(box.client.h, 150) << "the value dialog opened for an inhibited point";
+    const std::string transient = Out("xprop -id " + std::to_string(box.id) + " WM_TRANSIENT_FOR");
+    const std::vector<unsigned long> owners = Ids(transient.substr(transient.find('#') + 1), true);
+    EXPECT_EQ(owners, std::vector<unsigned long>{c.window.id}) << "the box is not the window's: " << transient;
+    EXPECT_TRUE(Waited([&] { return Focus() == box.id; })) << "the box has not the keyboard";
+    EXPECT_TRUE(Above(box.id, c.window.id)) << "the box came up under the window";
+    // The window's title bar, clear of the box.
+    const int title_x = c.window.frame.x + 40, title_y = c.window.frame.y + 5;
+    ASSERT_FALSE(box.frame.Overlaps(Rect{title_x - 1, title_y - 1, 3, 3})) << "the box covers the title";
+    Click(title_x, title_y);
+    ASSERT_TRUE(Waited([&] { return Focus() == c.window.id; })) << "the click did not reach the window";
+    EXPECT_TRUE(Above(box.id, c.window.id)) << "the window covers the box";
+    // Answered, the box goes.
+    Ok("xdotool windowactivate --sync " + std::to_string(box.id));
+    ASSERT_TRUE(Waited([&] { return Focus() == box.id; }));
+    Key("Return");
+    ASSERT_TRUE(Waited([&] { return OfClass("Control").empty(); }));
+  }
+}
+
 // The value dialog of a control opened while a Lockout is half done opens beside it, as the
 // other point dialogs do; a value it does not take is told in a box over the value dialog, which
 // the window manager keeps over it, not in the middle of the screen over the Lockout. The value

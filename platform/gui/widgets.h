@@ -351,8 +351,9 @@ int PtWindowReserveBand(PtWidget_t* window, int reserve);
 // 0, or -1 for a widget that is not a window.
 int PtWindowKind(PtWidget_t* window, const char* kind);
 // The programs the process starts from now on (until called with NULL) have their windows of a
-// kind (PtWindowKind) owned by window: on X11 the window manager keeps them over it, as a dialog
-// over its owner, while it is there. 0, or -1 for a widget that is not a window.
+// kind (PtWindowKind), and their message boxes given no parent (a refusal told before their first
+// window), owned by window: on X11 the window manager keeps them over it, as a dialog over its
+// owner, while it is there. 0, or -1 for a widget that is not a window.
 int PtWindowOwnStarted(PtWidget_t* window);
 // The id by which other processes know the window (its native window id on X11; elsewhere one
 // made of the process id, and the window then publishes its place in the run directory); 0 for

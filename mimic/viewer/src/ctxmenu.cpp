@@ -82,9 +82,13 @@ bool HiddenOrDisabled(const Gob* gob) {
   return gob == nullptr || (gob->flags & (GOB_HIDDEN | GOB_DISABLED));
 }
 
-// One that does not start is told.
+// One that does not start is told. The point dialogs it opens, and what a program refuses
+// before its window is up, stay over the mimic the operator chose them in.
 pid_t Start(std::vector<std::string> args) {
-  return PvStartTold(args[0].c_str(), args);
+  if (GstPV.window) PtWindowOwnStarted(GstPV.window);
+  const pid_t pid = PvStartTold(args[0].c_str(), args);
+  PtWindowOwnStarted(nullptr);
+  return pid;
 }
 
 // Reads the link's record by names; false when it cannot be had.

@@ -388,7 +388,12 @@ int StartControl(DynRec* link, const char* value, const char* units, bool checke
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (DefaultSpawnControl(P_NOWAIT, path, argv.data()) < 0) {
+  // Control's value box, and a refusal it tells before the box (an inhibited point), stay over
+  // the mimic the operator acted in.
+  if (GstPV.window) PtWindowOwnStarted(GstPV.window);
+  const int spawned = DefaultSpawnControl(P_NOWAIT, path, argv.data());
+  PtWindowOwnStarted(nullptr);
+  if (spawned < 0) {
     ControlFailed(link, kMsgControlNotStarted);
     return 0;
   }

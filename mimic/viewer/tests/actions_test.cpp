@@ -30,6 +30,7 @@ using pvtest::Mimic;
 using pvtest::Viewer;
 
 std::vector<std::string> gStarted;  // "path arg arg ..." of every program started
+std::vector<std::string> gOwners;   // the owner window each was started with ("" none)
 std::vector<std::string> gCommands;  // shell lines run
 
 bool gSpawnFails = false;  // the programs asked for cannot be started
@@ -37,6 +38,8 @@ int CatchSpawn(int, const char* path, char* const argv[]) {
   std::string line = path;
   for (int i = 1; argv[i]; ++i) line += std::string(" ") + argv[i];
   gStarted.push_back(line);
+  const char* owner = getenv("DOVREL_OWNER_WINDOW");
+  gOwners.push_back(owner ? owner : "");
   return gSpawnFails ? -1 : pvtest::kNoSuchPid;
 }
 int CatchSystem(const char* line) {
@@ -81,6 +84,7 @@ class PanelViewActions : public Viewer {
   void SetUp() override {
     Viewer::SetUp();
     gStarted.clear();
+    gOwners.clear();
     gCommands.clear();
     gSpawnFails = false;
     PvSpawnProc = CatchSpawn;
@@ -630,6 +634,10 @@ TEST_F(PanelViewActions, ContextMenuOfGroupsAndTexts) {
   MenuClick(FindGobId(m.last_id_, &GstPV.drawing));
   ASSERT_EQ(gStarted.size(), 5u);
   EXPECT_EQ(gStarted[4], Run() + "/PanelView -f Second");
+  // Each started with the mimic's window as the owner of its point dialogs and of what it
+  // refuses before its window is up; PanelView itself is not.
+  EXPECT_EQ(gOwners, std::vector<std::string>(5, std::to_string(PtWindowNativeId(GstPV.window))));
+  EXPECT_EQ(getenv("DOVREL_OWNER_WINDOW"), nullptr);
 
   // A point that shows no value: its trend and history say so and start nothing.
   pvtest::gBoxes.clear();

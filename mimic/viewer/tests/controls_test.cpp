@@ -187,10 +187,13 @@ TEST(PanelViewControls, ToggleStatesAndIncrements) {
 // ---- with the server ----
 
 std::vector<std::string> gStarted;
+std::vector<std::string> gOwners;  // the owner window each was started with ("" none)
 int CatchSpawn(int, const char* path, char* const argv[]) {
   std::string line = path;
   for (int i = 1; argv[i]; ++i) line += std::string(" ") + argv[i];
   gStarted.push_back(line);
+  const char* owner = getenv("DOVREL_OWNER_WINDOW");
+  gOwners.push_back(owner ? owner : "");
   return pvtest::kNoSuchPid;
 }
 
@@ -206,6 +209,7 @@ class PanelViewOperate : public Viewer {
   void SetUp() override {
     Viewer::SetUp();
     gStarted.clear();
+    gOwners.clear();
     PvSpawnProc = CatchSpawn;
   }
   static uint16_t Index(const char* group, int type, const char* record) {
@@ -337,6 +341,10 @@ TEST_F(PanelViewOperate, ControlPushButtonsCtrlOnlyAndHotKeys) {
   Event(Ph_EV_BUT_PRESS, button);
   ASSERT_EQ(gStarted.size(), 1u);
   EXPECT_EQ(gStarted[0], pump1 + " -V 1 -S1");
+  // Started with the mimic's window as the owner of its value box and of a refusal it tells
+  // before the box; PanelView itself is not.
+  EXPECT_EQ(gOwners, std::vector<std::string>{std::to_string(PtWindowNativeId(GstPV.window))});
+  EXPECT_EQ(getenv("DOVREL_OWNER_WINDOW"), nullptr);
   EXPECT_NE(button->flags & GOB_SET, 0);
   Event(Ph_EV_BUT_RELEASE, button);
   ASSERT_EQ(gStarted.size(), 2u);

@@ -80,6 +80,9 @@ PtWidget_t* MakeWindow(PtWidget_t* parent, const char* title, DialogState* st) {
   PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
   PtWidget_t* win = PtCreateWidget(PtWindow, owner ? owner : Pt_NO_PARENT, n, a);
+  // Over no window of its own (told before the program's window is up): in a program started
+  // from another's window it is kept over that one, where the operator asked for it.
+  if (!owner) gui_window_box_unowned(win);
   st->owner = owner;
   st->owner_rid = PtWidgetRid(owner);
   PtAddCallback(win, Pt_CB_WINDOW, WindowCb, st);

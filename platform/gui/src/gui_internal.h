@@ -194,6 +194,7 @@ void gui_note_press(const QPoint& global);
 void gui_window_place(PtWidget* w);
 void gui_window_starter_note();  // takes the starter's window from the environment (PtInit)
 void gui_window_transient(PtWidget* w);  // a window of another window: its dialog
+void gui_window_box_unowned(PtWidget* w);  // a message box over no window of its program
 void gui_window_state_changed(PtWidget* w);
 void gui_window_set_state(PtWidget* w, Qt::WindowStates state);  // brought back: keyboard kept
 void gui_window_activated(PtWidget* w);

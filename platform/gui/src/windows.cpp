@@ -437,6 +437,14 @@ unsigned long StarterWindow() {
   return id;
 }
 
+// The message boxes made with no window to be over (a refusal told before the program's first
+// window), by the window's region id: in a program started by another one's window they belong
+// to that window, as the program's windows of a kind do.
+std::set<unsigned long>& Unowned() {
+  static std::set<unsigned long> boxes;
+  return boxes;
+}
+
 // Marks a window with its kind for the other programs, which place theirs of the kind clear of it.
 void MarkKind(PtWidget* w) {
   xcb_connection_t* c = X11Connection();
@@ -670,15 +678,17 @@ void gui_window_place(PtWidget* w) {
 
 static void Transient(PtWidget* w);
 
-// A window of a kind with no window of its program over it, in a program started by another
-// one's window (the point dialogs DataGrid's row menu opens), belongs to that window for the
-// window manager as a dialog to its owner: kept over it when the operator clicks it, while the
-// other program's window is still there.
+// A window of a kind, or a message box, with no window of its program over it, in a program
+// started by another one's window (the point dialogs DataGrid's row menu opens, and what they
+// refuse before their window is up), belongs to that window for the window manager as a dialog
+// to its owner: kept over it when the operator clicks it, while the other program's window is
+// still there.
 static void OwnedByStarter(PtWidget* w) {
   PtWidget* owner = w->parent ? PtGetWindow(w->parent) : nullptr;
   const unsigned long starter = StarterWindow();
   xcb_connection_t* c = X11Connection();
-  if (owner || !w->qw || !starter || !c || !Kinds().count(w->rid)) return;
+  if (owner || !w->qw || !starter || !c || (!Kinds().count(w->rid) && !Unowned().count(w->rid)))
+    return;
   xcb_generic_error_t* gone = nullptr;
   xcb_get_window_attributes_reply_t* a =
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, (xcb_window_t)starter), &gone);
@@ -703,6 +713,10 @@ static void OwnedByStarter(PtWidget* w) {
 }
 
 void gui_window_starter_note() { StarterWindow(); }
+
+void gui_window_box_unowned(PtWidget* w) {
+  if (gui_alive(w) && w->cls->kind == GuiKind::Window) Unowned().insert(w->rid);
+}
 
 void gui_window_transient(PtWidget* w) {
   Transient(w);
@@ -825,6 +839,7 @@ bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
 void gui_dialog_forget(PtWidget* w) {
   Dialogs().erase(w->rid);
   Kinds().erase(w->rid);
+  Unowned().erase(w->rid);
 }
 
 int PtDialogButtons(PtWidget_t* window, PtWidget_t* default_button, PtWidget_t* cancel_button) {

@@ -189,4 +189,38 @@ TEST_F(WindowKinds, AWindowOfAKindStaysOverTheWindowThatStartedIt) {
   table.Kill();
 }
 
+// A program started from a table's window that refuses before its own window is up (a control of
+// a point not there, nobody logged in) tells it in a message box given no parent: the box is the
+// table's, named, and comes up over it with the keyboard; the operator clicks the table and the
+// box stays over it, not hidden behind it with the program waiting for an answer.
+TEST_F(WindowKinds, AMessageBoxOfAProgramStartedFromAWindowStaysOverIt) {
+  ts::Child table;
+  const unsigned long table_id = Open(&table, "Table", "", 600, {"Refused", "box", "0"});
+  ASSERT_NE(table_id, 0u) << "the table did not come up";
+  const unsigned long box_id = Shown("Refused");
+  ASSERT_NE(box_id, 0u) << "the box did not come up";
+  const std::string dpy = "DISPLAY=" + display_ + " ";
+  const std::string owner = Out("xprop -display " + display_ + " -id " + std::to_string(box_id) + " WM_TRANSIENT_FOR");
+  const size_t hash = owner.find('#');
+  EXPECT_EQ(hash == std::string::npos ? 0ul : std::strtoul(owner.c_str() + hash + 1, nullptr, 16), table_id)
+      << "the box is not the table's: " << owner;
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    return std::strtoul(Out(dpy + "xdotool getwindowfocus").c_str(), nullptr, 10) == box_id;
+  }, 20000)) << "the box has not the keyboard";
+  EXPECT_TRUE(Above(box_id, table_id)) << "the box came up under the table";
+  const Frame t = FrameOf(display_, table_id), b = FrameOf(display_, box_id);
+  // The table's title bar, clear of the box.
+  const int x = t.x + 60, y = t.y + 5;
+  ASSERT_FALSE(x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h) << "the box covers the title";
+  system((dpy + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+          " click 1 >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    return std::strtoul(Out(dpy + "xdotool getwindowfocus").c_str(), nullptr, 10) == table_id;
+  }, 20000)) << "the click did not reach the table";
+  EXPECT_TRUE(Above(box_id, table_id)) << "the table covers the box";
+  const pid_t box_pid = std::atoi(Out(dpy + "xdotool getwindowpid " + std::to_string(box_id)).c_str());
+  if (box_pid > 0) kill(box_pid, SIGTERM);
+  table.Kill();
+}
+
 }  // namespace
