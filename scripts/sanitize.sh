@@ -45,10 +45,14 @@ export DOVREL_TEST_TMP="$tmp"
 # write their reports into files of $logs (kept after the run); UBSan writes to the standard
 # error, which ctest keeps in Testing/Temporary/LastTest.log for every test. The run fails on
 # any report in either place, whether or not the test that started the program noticed it.
+# The stack of an allocation is taken by frame pointers: a leak's stack stops at the first frame
+# of a library built without them (glibc's opendir, the C++ library's streams), short of the
+# caller. DOVREL_ASAN_OPTIONS=fast_unwind_on_malloc=0 adds the whole stack when a test is run
+# again by hand; it is not the default, as it makes a GUI test about nine times slower.
 logs="$build/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$logs/asan"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$logs/asan${DOVREL_ASAN_OPTIONS:+:$DOVREL_ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$root/scripts/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 

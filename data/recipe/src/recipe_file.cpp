@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "client/ByteOrder.h"
@@ -68,11 +66,18 @@ const char* DefaultServer() {
   return DefServer;
 }
 
+// The whole file; false when it cannot be opened or read (a name that is a directory opens, and
+// its reading fails), never an exception.
 bool ReadAll(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out->clear();
+  char buf[8192];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  const bool read = !std::ferror(f);
+  std::fclose(f);
+  return read;
 }
 
 // The real path of a directory on a node (0 or the own node: the path itself).

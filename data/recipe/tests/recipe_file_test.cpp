@@ -286,6 +286,23 @@ TEST_F(RecipeFile, AFailingDiskKeepsTheRecipeWhole) {
 }
 
 
+// A recipe name that is a directory's in the recipe directory: it opens and cannot be read.
+// The save and the record of a load are refused in words; the directory stays as it was.
+TEST_F(RecipeFile, AWriteOverADirectorysNameIsRefused) {
+  RecipeHeader* h = Fixture();
+  ASSERT_EQ(::mkdir(Path("R").c_str(), 0700), 0);
+  for (int headerOnly : {0, 1}) {
+    PW_err_msg[0] = 0;
+    int written = -1;
+    EXPECT_NO_THROW(written = write_recipe_file(dir_.path().c_str(), "R", h, headerOnly));
+    EXPECT_EQ(written, 0) << headerOnly;
+    EXPECT_STREQ(PW_err_msg, "Msg#25002 R") << headerOnly;  // no server texts here
+  }
+  struct stat st{};
+  EXPECT_TRUE(::stat(Path("R").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  delete_recipe(&h, 0, 1);
+}
+
 TEST(RecipeBackupName, HiddenAndNeverARecipesName) {
   const std::string n48(48, 'b');
   EXPECT_EQ(recipe_backup_name("WARMUP"), ".WARMUP.bak");

@@ -23,6 +23,9 @@ TEST(TestSupport, DirectoriesArePrivateAndRemoved) {
     EXPECT_EQ(ReadFile(dir / "a"), "text");
     ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
     ASSERT_TRUE(WriteFile(dir / "sub/b", "x"));
+    // A directory opens and its reading fails, as the status of a process that ends between
+    // the two: nothing read, no exception (the /proc scans of the tests rely on it).
+    EXPECT_EQ(ReadFile(dir / "sub"), "");
     RunDir run;
     EXPECT_EQ(std::string(getenv("DOVREL_RUNDIR")), run.path() + "/run");
   }

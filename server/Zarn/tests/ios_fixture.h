@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -125,16 +124,19 @@ class AlarmReader {
   bool ok_ = false;
 };
 
-// Pids of the children of a process with that program name (from /proc).
-inline std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
+// Pids of the children of a process with that program name (from /proc, or a directory laid
+// out like it).
+inline std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name,
+                                        const std::string& proc = "/proc") {
   std::vector<pid_t> out;
-  DIR* d = opendir("/proc");
+  DIR* d = opendir(proc.c_str());
   if (!d) return out;
   while (dirent* e = readdir(d)) {
     pid_t pid = pid_t(std::atoi(e->d_name));
     if (pid <= 0) continue;
-    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A process that ends between the opening of its status and the reading fails the read
+    // (ESRCH): ReadFile gives what it read, where a stream iterator would throw past closedir.
+    std::string stat = ts::ReadFile(proc + "/" + e->d_name + "/stat");
     size_t open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos) continue;
     std::string comm = stat.substr(open + 1, close - open - 1);

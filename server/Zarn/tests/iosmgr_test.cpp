@@ -260,6 +260,27 @@ TEST_F(ServerIosMgr, FieldBusStatisticsAndTheirEvents) {
   EXPECT_EQ(GetIOSFBData(nullptr, 5, 0)->updates, 0);
 }
 
+// The processes the tests look for are read from a directory laid out as /proc, while other
+// processes end: the status of one that ends between its opening and its reading cannot be read
+// (as a status that is a directory here) and is passed over; the others are still found.
+TEST(IosFixture, ChildrenNamedPassesOverAStatusThatCannotBeRead) {
+  ts::TempDir proc;
+  const pid_t parent = 4242;
+  auto status = [&](const std::string& pid, const std::string& stat) {
+    ASSERT_EQ(::mkdir((proc / pid).c_str(), 0700), 0);
+    ASSERT_TRUE(ts::WriteFile(proc / (pid + "/stat"), stat));
+  };
+  ASSERT_EQ(::mkdir((proc / "7").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((proc / "7/stat").c_str(), 0700), 0);
+  status("8", "8 (IOSim) S 4242 8 8 0 -1");
+  status("9", "9 (IOSim) Z 4242 8 8 0 -1");   // ended, not yet collected
+  status("10", "10 (IOSim) S 4243 8 8 0 -1");  // another parent's
+  status("11", "11 (Zarn) S 4242 8 8 0 -1");
+  std::vector<pid_t> found;
+  EXPECT_NO_THROW(found = ChildrenNamed(parent, "IOSim", proc.path()));
+  EXPECT_EQ(found, std::vector<pid_t>{8});
+}
+
 TEST(IosArguments, SplitAtBlanksAndLineEndsAndTrimmed) {
   IOSConfigRecord r{};
   std::strcpy(r.program, "IOSim");
