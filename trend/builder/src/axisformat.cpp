@@ -77,11 +77,25 @@ PtWidget* scaling_pane() {
   return AxisFormatWindow ? ApGetWidgetPtr(AxisFormatWindow, "axis_scaling_info") : nullptr;
 }
 
+// What the trend sets itself on the scaling of an X axis of a half plotting against the clock
+// (not X/Y): its inversion follows the graph's scroll direction (every set-up of the axis and the
+// trend's opening set it), and with a method other than fixed its limits are those of the half's
+// retrieve window, fitted whenever the trend is laid out. Typed, they were kept until the trend
+// was opened again. Shown as in force, not typed.
+bool held_by_trend(const ScalingInfo& s, int which) {
+  const AxisRec* a = current_axis();
+  if (!a || a->kind == 0 || a->half < 0 || a->half > 1 || Gr_ptr->xy[a->half]) return false;
+  if (which == SCALE_W_INVERTED) return true;
+  if (which == SCALE_W_MIN || which == SCALE_W_MAX)
+    return a->kind == 1 && s.method != 0 && time_scale_fitted(Gr_ptr, a->half);
+  return false;
+}
+
 // The scaling picture for the edited scaling placed in its pane.
 void show_scaling_picture() {
   PtWidget* pane = scaling_pane();
   if (!pane) return;
-  disp_scaling_picture(pane, &Aedit.scaling, update_axis_title);
+  disp_scaling_picture(pane, &Aedit.scaling, update_axis_title, held_by_trend);
 }
 
 void set_bit(uint8_t& flags, uint8_t bit, bool on) {
@@ -239,11 +253,15 @@ void get_aedit_data(AxisRec* a) {
   a->kind = e.type;
   a->vertical = e.vertical;
   a->side = e.side;
-  // The scaling edited becomes the one the axis uses with its common scaling as applied (its
-  // own with it on, its current track's with it off), not the one it used when the dialog
-  // opened: common scaling switched in the dialog put the edits where the axis no longer looked.
-  if (a->kind == 0) set_axis_scaling_info(a, nullptr, Gr_ptr);
+  // The scaling edited becomes the one the axis uses as applied (a Y axis's own with common
+  // scaling on, its current track's with it off; an X axis made active its half's), not the one
+  // it used when the dialog opened: common scaling switched in the dialog, or an X axis made
+  // active again, put the edits where the axis no longer looked.
+  set_axis_scaling_info(a, nullptr, Gr_ptr);
   *(a->in_use ? a->in_use : &a->scaling) = e.scaling;
+  // What the trend fixes on an X axis's scaling (the method of a window its halves share, the
+  // inversion of the scroll direction) as opening the trend again gives it.
+  if (a->kind != 0) set_axis_scaling_info(a, nullptr, Gr_ptr);
   snprintf(a->title.text, sizeof a->title.text, "%s",
            (e.flags & E_AUTO_TITLE) ? e.shown_title : e.title);
 }

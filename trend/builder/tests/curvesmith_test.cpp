@@ -1069,6 +1069,9 @@ class CurveSmithNested : public CurveSmithMenu {
           {"axis Y1", "TREND", {y1, axis}, GeneratedTitle},
           {"axis X1", "TREND", {x1, axis},
            [&c](PtWidget_t* w, std::vector<PtTestField>& typed) {
+             // What the trend sets itself on a clock half's X scaling is shown, not typed.
+             for (const char* held : {"rtscale_inverted", "rtscale_eumin", "rtscale_eumax"})
+               EXPECT_TRUE(PtWidgetFlags(PtTestFind(w, held)) & Pt_BLOCKED) << held;
              GeneratedTitle(w, typed);
              TypedTimes(c.choice)(w, typed);
              // An independent axis keeps no common scaling.
@@ -1091,13 +1094,15 @@ TEST_F(CurveSmithNested, EveryNestedDialogFieldTypedIsSavedAndOpensAgainTheSame)
        {kFitted, PtTestMinimum}, {kFitted, PtTestMiddle}});
 }
 
-// Disabled: faults found and not mended yet. The axis format dialog of X1 (the time scaling of
-// its half) shows the limits typed as the times of the clock's window once opened again (every
-// choice) and, in the middle, the inversion, precision and range typed as they were; at the
-// maximum the trend then saved unchanged differs from its file. Opening the trend sets the
-// inversion of a time half's X scaling from the graph's orientation and scrolling and fits the
-// scaling to the clock's window: whether the dialog should offer these fields there is open.
-TEST_F(CurveSmithNested, DISABLED_AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) {
+// The axis format dialog of X1, the time scaling of a half plotting against the clock, at every
+// field's maximum, minimum and middle. The trend sets that scaling's inversion from the graph's
+// scroll direction and, its method not fixed, fits its limits to the half's retrieve window
+// whenever it is laid out or opened: those fields are shown as in force and cannot be typed, so
+// the walk leaves them (they showed what was typed until the trend was opened again, and the
+// trend then saved unchanged differed from its file). The scale type, precision and range typed
+// with the axis made active again went to the axis's own scaling, which an active X axis does not
+// use, and were lost.
+TEST_F(CurveSmithNested, AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) {
   Run({{kAxisX1, PtTestMaximum}, {kAxisX1, PtTestMinimum}, {kAxisX1, PtTestMiddle}});
 }
 
