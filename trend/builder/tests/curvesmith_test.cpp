@@ -1167,6 +1167,52 @@ TEST_F(CurveSmithMenu, AxisX1ScaleTypeSavedOpensAndSavesTheSame) {
   EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
 }
 
+// With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the
+// method chosen: set by hand, its limits are typed and kept, saved and opened again as typed, and
+// the trend saved unchanged keeps its bytes; from the data, they are the window's, not typed.
+TEST_F(CurveSmithMenu, AClockHalfsScaleSetByHandKeepsTheLimitsTyped) {
+  WithOperators({{"trend_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "graph_format_hsplit"));
+                    PtWidget_t* lot = PtTestFind(w, "graph_lot_type");
+                    if (!PtTestIsSet(lot)) PtTestClick(lot);
+                    PtTestClick(PtTestFind(w, "format_apply"));
+                  }}},
+                [] { Menu("TREND"); });
+  // Saved and opened, the halves have the windows of their own that opening gives them.
+  Menu("SAVE");
+  Open();
+  ASSERT_TRUE(Gr_ptr && (Gr_ptr->options & GR_SEPARATE_WINDOWS));
+  Level x1 = kTrendFormat;
+  x1.next = "axis_x1";
+  const Route axis{"axis X1", "TREND", {x1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  const char* names[] = {"rtscale_eumin", "rtscale_eumax"};
+  const char* times[] = {"02/01/25 10:00:00.250", "02/01/25 11:30:00.000"};
+  std::vector<PtWidget_t*> windows = OpenLevels(axis, false);
+  ASSERT_EQ(windows.size(), 2u);
+  for (const char* name : names)
+    EXPECT_TRUE(PtWidgetFlags(PtTestFind(windows[1], name)) & Pt_BLOCKED) << name;
+  PtTestSelect(PtTestFind(windows[1], "rtscale_method"), 1);  // set by hand
+  for (int k = 0; k < 2; ++k) {
+    PtWidget_t* w = PtTestFind(windows[1], names[k]);
+    ASSERT_FALSE(PtWidgetFlags(w) & Pt_BLOCKED) << names[k];
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, times[k]);
+    PtTestKey(w, Pk_Tab, 0);
+  }
+  Close(axis, windows, true);
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  Open();
+  windows = OpenLevels(axis, false);
+  ASSERT_EQ(windows.size(), 2u);
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(std::string(PtTestText(PtTestFind(windows[1], names[k]))), times[k]);
+  Close(axis, windows, false);
+  Menu("SAVE");
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+}
+
 // A scale type chosen in the track more dialog and applied gives the track's point the display
 // width its values take transformed, as opening the trend gives it: saved, opened and saved
 // unchanged, the trend keeps its bytes, for every scale type.
