@@ -1213,6 +1213,26 @@ TEST_F(CurveSmithMenu, AClockHalfsScaleSetByHandKeepsTheLimitsTyped) {
   EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
 }
 
+// A graph split in the trend format dialog and applied with its halves' windows apart (LOT style)
+// is saved with the windows of its own each half then has, as opening the trend gives them: the
+// trend saved, opened and saved unchanged keeps its bytes, where it grew by the second half's time
+// index and retrieve window.
+TEST_F(CurveSmithMenu, AGraphAppliedWithLotStyleSavesTheHalvesOpeningMakes) {
+  WithOperators({{"trend_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "graph_format_hsplit"));
+                    PtWidget_t* lot = PtTestFind(w, "graph_lot_type");
+                    if (!PtTestIsSet(lot)) PtTestClick(lot);
+                    PtTestClick(PtTestFind(w, "format_apply"));
+                  }}},
+                [] { Menu("TREND"); });
+  ASSERT_TRUE(Gr_ptr && (Gr_ptr->options & GR_SEPARATE_WINDOWS));
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  Open();
+  Menu("SAVE");
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+}
+
 // A scale type chosen in the track more dialog and applied gives the track's point the display
 // width its values take transformed, as opening the trend gives it: saved, opened and saved
 // unchanged, the trend keeps its bytes, for every scale type.
