@@ -1213,6 +1213,53 @@ TEST_F(CurveSmithMenu, AClockHalfsScaleSetByHandKeepsTheLimitsTyped) {
   EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
 }
 
+// The X axis of a half plotting X/Y against FLOW, switched off in the trend as saved, is made
+// active again in the axis format dialog: the dialog shows the half's scaling, the one the axis
+// then draws, and Apply leaves it as shown (a FLOW scale, not a time scale), saved and opened
+// again alike. It showed the axis's own scaling, a time scale from 1970, which Apply wrote over
+// the half's.
+TEST_F(CurveSmithMenu, AnXAxisMadeActiveAgainShowsAndKeepsItsHalfsScaling) {
+  GraphRec* g = Gr_ptr;
+  ASSERT_TRUE(g && g->axes[0]);
+  g->xy[0] = 1;
+  DbSelectInfo flow = Selection(1, "FLOW");
+  const int slot = assign_data_structs(&flow, g->slots[0][1], &Trend->used, 4, Trend->fields,
+                                       Trend->dbinfos, Trend->readinfos, Trend->count, TREND_POINTS);
+  ASSERT_GT(slot, 0);
+  g->slots[0][1] = static_cast<int16_t>(slot);
+  set_scaling_info_from_db(&g->scaling[0][1], Trend->dbinfos[slot - 1], 0);
+  g->axes[0]->flags &= static_cast<uint8_t>(~AX_ACTIVE);
+  Menu("SAVE");
+  Open();
+  const ScalingInfo half = Gr_ptr->scaling[0][1];
+  ASSERT_FALSE(half.flags & SCL_TIME);
+  Level x1 = kTrendFormat;
+  x1.next = "axis_x1";
+  const Route axis{"axis X1", "TREND", {x1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  std::vector<PtWidget_t*> windows = OpenLevels(axis, false);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_TRUE(PtTestIsVisible(PtTestFind(windows[1], "nscale_eumin")));
+  PtWidget_t* active = PtTestFind(windows[1], "axis_active");
+  ASSERT_FALSE(PtTestIsSet(active));
+  // On its box: the switch's text is short, and a click on the blank right of it is no click
+  // on the switch.
+  PtTestClickAt(active, 10, 13, Ph_BUTTON_SELECT, 1);
+  ASSERT_TRUE(PtTestIsSet(active));
+  Close(axis, windows, true);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "opened again" : "applied");
+    const ScalingInfo& s = Gr_ptr->scaling[0][1];
+    EXPECT_TRUE(Gr_ptr->axes[0]->flags & AX_ACTIVE);
+    EXPECT_EQ(Gr_ptr->axes[0]->in_use, &s);
+    EXPECT_FALSE(s.flags & SCL_TIME);
+    EXPECT_EQ(s.user_min, half.user_min);
+    EXPECT_EQ(s.user_max, half.user_max);
+    EXPECT_EQ(s.decimals, half.decimals);
+    Menu("SAVE");
+    Open();
+  }
+}
+
 // A graph split in the trend format dialog and applied with its halves' windows apart (LOT style)
 // is saved with the windows of its own each half then has, as opening the trend gives them: the
 // trend saved, opened and saved unchanged keeps its bytes, where it grew by the second half's time
