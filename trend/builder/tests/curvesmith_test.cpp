@@ -1053,39 +1053,55 @@ struct Case {
 class CurveSmithNested : public CurveSmithMenu {
  protected:
   void Run(const std::vector<Case>& cases) {
-    Level y1 = kTrendFormat, x1 = kTrendFormat;
-    y1.next = "axis_y1";
-    x1.next = "axis_x1";
     const Level axis{"axis_format", "axis_apply", "axis_cancel", nullptr};
     const Level more{"trak_more", "trak_more_apply", "trak_more_cancel", "trak_line_fitting_links",
                      FittingOn};
     Level more_last = more;
     more_last.next = nullptr;
+    // The trend format dialog going on to the axis button; Y5 to Y8 and X2 are those of a split
+    // graph's second half, which the graph is split for first.
+    auto to = [](const char* button, bool split) {
+      Level l = kTrendFormat;
+      l.next = button;
+      if (split)
+        l.before_next = [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "graph_format_hsplit")); };
+      return l;
+    };
     Menu("SAVE");
     Open();
     for (const Case& c : cases) {
+      // An independent axis of a clock half: what the trend sets itself on its scaling is shown,
+      // not typed; its limits take times; it keeps no common scaling.
+      auto clock_axis = [&c](PtWidget_t* w, std::vector<PtTestField>& typed) {
+        for (const char* held : {"rtscale_inverted", "rtscale_eumin", "rtscale_eumax"})
+          EXPECT_TRUE(PtWidgetFlags(PtTestFind(w, held)) & Pt_BLOCKED) << held;
+        GeneratedTitle(w, typed);
+        TypedTimes(c.choice)(w, typed);
+        for (PtTestField& f : typed)
+          if (f.key == "axis_common") f.typed = "0";
+      };
       const Route routes[] = {
           {"track more", "TRAKS", {kTrackInfo, more_last}, nullptr, nullptr, TitledAxisRegenerates},
           {"fitted lines", "TRAKS", {kTrackInfo, more, {"fitted_lines", "fl_apply", "fl_cancel", nullptr}}},
-          {"axis Y1", "TREND", {y1, axis}, GeneratedTitle},
-          {"axis X1", "TREND", {x1, axis},
-           [&c](PtWidget_t* w, std::vector<PtTestField>& typed) {
-             // What the trend sets itself on a clock half's X scaling is shown, not typed.
-             for (const char* held : {"rtscale_inverted", "rtscale_eumin", "rtscale_eumax"})
-               EXPECT_TRUE(PtWidgetFlags(PtTestFind(w, held)) & Pt_BLOCKED) << held;
-             GeneratedTitle(w, typed);
-             TypedTimes(c.choice)(w, typed);
-             // An independent axis keeps no common scaling.
-             for (PtTestField& f : typed)
-               if (f.key == "axis_common") f.typed = "0";
-           },
-           TimeField},
+          {"axis Y1", "TREND", {to("axis_y1", false), axis}, GeneratedTitle},
+          {"axis X1", "TREND", {to("axis_x1", false), axis}, clock_axis, TimeField},
+          {"axis Y2", "TREND", {to("axis_y2", false), axis}, GeneratedTitle},
+          {"axis Y3", "TREND", {to("axis_y3", false), axis}, GeneratedTitle},
+          {"axis Y4", "TREND", {to("axis_y4", false), axis}, GeneratedTitle},
+          {"axis Y5", "TREND", {to("axis_y5", true), axis}, GeneratedTitle},
+          {"axis Y6", "TREND", {to("axis_y6", true), axis}, GeneratedTitle},
+          {"axis Y7", "TREND", {to("axis_y7", true), axis}, GeneratedTitle},
+          {"axis Y8", "TREND", {to("axis_y8", true), axis}, GeneratedTitle},
+          {"axis X2", "TREND", {to("axis_x2", true), axis}, clock_axis, TimeField},
       };
       TypedThroughSavedAndOpenedAgain(routes[c.route], c.choice, file_);
     }
   }
 };
-enum { kMore, kFitted, kAxisY1, kAxisX1 };
+enum {
+  kMore, kFitted, kAxisY1, kAxisX1, kAxisY2, kAxisY3, kAxisY4, kAxisY5, kAxisY6, kAxisY7, kAxisY8,
+  kAxisX2
+};
 
 // Run as one table, a case after the axis format dialog of X1 had waited on for ever: the walk
 // typed letters into the time scaling's limits, whose refusal on Apply is told in a box nobody
@@ -1113,6 +1129,16 @@ TEST_F(CurveSmithNested, AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) {
 // by hand as set from the data.
 TEST_F(CurveSmithNested, NestedDialogsKeepWhatIsShown) {
   Run({{kMore, PtTestMiddle}, {kAxisY1, PtTestMaximum}, {kAxisY1, PtTestMinimum}, {kAxisY1, PtTestMiddle}});
+}
+
+// The axis format dialog of the other axes, opened from their own buttons, each field at its
+// maximum, minimum or middle: Y2 to Y4 of the graph as it is; X2 (the second half's clock axis)
+// with the graph split in the same dialog just before, then Y5 to Y8 and X2 again of the graph
+// split and opened (X1's table takes a clock axis through every choice).
+TEST_F(CurveSmithNested, EveryAxisFieldTypedIsSavedAndOpensAgainTheSame) {
+  Run({{kAxisY2, PtTestMaximum}, {kAxisY3, PtTestMinimum}, {kAxisY4, PtTestMiddle},
+       {kAxisX2, PtTestMaximum}, {kAxisY5, PtTestMinimum}, {kAxisY6, PtTestMiddle},
+       {kAxisY7, PtTestMaximum}, {kAxisY8, PtTestMinimum}, {kAxisX2, PtTestMinimum}});
 }
 
 // The legend the track more dialog generates is headed by the scale type's transform, as the
