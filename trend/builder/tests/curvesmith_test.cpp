@@ -1397,6 +1397,22 @@ TEST_F(CurveSmithMenu, ATrendSavedIsReadTheSameByCurveWatch) {
   EXPECT_GT(std::atoi(ts::ReadFile(typed + ".compared").c_str()), 0);
 }
 
+// What the trend programs compare of a trend saved by the other keeps the range typed (the third
+// value) of a scaling fitted from the data, which fitting leaves as typed: it was left out with
+// the limits fitted, and a range the other program lost went unseen.
+TEST_F(CurveSmithMenu, TheBytesComparedAcrossProgramsKeepTheRangeTyped) {
+  Menu("SAVE");
+  const std::string bytes = PtTestFileBytes(file_.c_str());
+  ASSERT_FALSE(Plt_ptr->flags & 0x30);  // no time index nor retrieve window of the plot's own
+  ASSERT_NE(Gr_ptr->scaling[0][1].method, 0);
+  // The first graph's first half's time scaling, third value.
+  const size_t third =
+      TREND_FILE_HEADER_SIZE + TREND_REC_SIZE + PLOT_REC_SIZE + 754 + SCALING_INFO_SIZE + 28;
+  std::string typed = bytes;
+  typed[third] = static_cast<char>(typed[third] ^ 1);
+  EXPECT_TRUE(trend_file_bytes::Kept(bytes) != trend_file_bytes::Kept(typed));
+}
+
 // CurveSmith's item of the scale method that CurveWatch's list names text (UTF-8), by its code.
 std::string ScaleMethodInCurveSmith(const std::string& text) {
   auto items = [](const char* list) {

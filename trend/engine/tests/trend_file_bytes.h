@@ -11,7 +11,7 @@
 //   pixel of the graph halves, the time indexes built, the retrieve windows' state of the last
 //   read (and their update rate, taken from the trend's when the retrieval dialog opens on a
 //   half), the read state of each point, the effective range and range-computed mark of every
-//   scaling and the user range of a scaling fitted from the data (method not fixed), a track's
+//   scaling and the user limits of a scaling fitted from the data (method not fixed), a track's
 //   copy of its half's time scaling, its drawing state and the pointer words of its drawing's
 //   buffers.
 // - the point as the opening program's database server describes it (each program's tests run a
@@ -58,10 +58,14 @@ inline void MvText(std::string& b, size_t at) {
 }
 
 // A scaling's range as laid out and fitted: effective range and pixels per unit, the
-// range-computed mark, and the user range with its unzoomed copy when fitted from the data.
+// range-computed mark, and the user minimum and maximum with the unzoomed copies when fitted
+// from the data. The user's third value (the range typed) is the user's: fitting keeps it.
 inline void Scaling(std::string& b, size_t at) {
   ClearBits(b, at, 0x40);
-  if (U16(b, at + 4) != 0) Clear(b, at + 12, 48);
+  if (U16(b, at + 4) != 0) {
+    Clear(b, at + 12, 16);
+    Clear(b, at + 36, 24);
+  }
   Clear(b, at + 60, 16);
   Clear(b, at + 84, 8);
 }
