@@ -63,6 +63,9 @@ void lay_out_page();
 // The time scale of each half of graph whose independent point is the clock, fitted to the
 // half's retrieve window (the graph laid out first).
 void fit_time_scales(GraphRec* graph);
+// Whether the time scale of the half is one fit_time_scales fits: the half plots against the
+// clock and has a retrieve window.
+bool time_scale_fitted(const GraphRec* graph, int half);
 // The menu action of a tag ("NEW", "OPEN", "SAVE", "SAVEAS", "PPAGE", "TRAKS", ...).
 void trend_menu_action(const char* tag);
 // The program: its exit status.
@@ -137,8 +140,11 @@ int trak_dial_cancel(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // pane that shows them holds as its user data.
 // Shows in pane the picture for *scaling (scaling_rt for a time scaling, else scaling_num), with
 // its texts and callbacks; retitle (may be NULL) runs after a change of the scale type (the track
-// more dialog regenerates its legend, the axis format dialog its title).
-void disp_scaling_picture(PtWidget* pane, ScalingInfo* scaling, void (*retitle)());
+// more dialog regenerates its legend, the axis format dialog its title). held (may be NULL) names
+// the fields (SCALE_W_INVERTED, SCALE_W_MIN, SCALE_W_MAX) whose value the trend sets itself for
+// the scaling as it stands: those are shown as in force and cannot be typed.
+void disp_scaling_picture(PtWidget* pane, ScalingInfo* scaling, void (*retitle)(),
+                          bool (*held)(const ScalingInfo& scaling, int which) = nullptr);
 // The scaling the pane shows, NULL when none.
 ScalingInfo* scaling_of_pane(PtWidget* pane);
 // Picture fields by number: type, method, inverted, precision, minimum, maximum, range.

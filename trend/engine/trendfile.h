@@ -5,6 +5,9 @@
 // (below Formats), and SnapshotDir, the directory of the viewer's snapshots.
 #pragma once
 
+struct TrendRec;
+struct GraphRec;
+
 constexpr char TREND_FILE_HEADER[] = "TREND_2.010";
 constexpr int TREND_FILE_HEADER_SIZE = 21;
 
@@ -16,6 +19,13 @@ int write_trend_file(const char* path);
 // validation); the current trend then stays as it was. A trend of another driver is read with
 // text 25455 left in PW_err_msg.
 int read_trend_file(const char* path);
+// The windows of its own each half of graph (of trend) has once the trend is read: with the
+// halves' windows apart (LOT style, which marks both halves as owning theirs), or the second
+// half plotting X/Y, the half owns a retrieve window (a copy of the trend's default) and a time
+// index; the first half always does; the second half of a split graph owning none refers to the
+// first's. With check, a time index made is checked against the database (and its window marked
+// as the clock's or not): 0 when one cannot be, else 1. Those the half has are left as they are.
+int own_halves_windows(TrendRec* trend, GraphRec* graph, bool check);
 // How many trends read_trend_file has made current: a trend tells itself from one opened later
 // whose records lie where the freed ones lay.
 extern unsigned TrendLoads;

@@ -77,11 +77,36 @@ PtWidget* scaling_pane() {
   return AxisFormatWindow ? ApGetWidgetPtr(AxisFormatWindow, "axis_scaling_info") : nullptr;
 }
 
+// What the trend sets itself on the scaling of an X axis of a half plotting against the clock
+// (not X/Y): its inversion follows the graph's scroll direction (every set-up of the axis and the
+// trend's opening set it), and with a method other than fixed its limits are those of the half's
+// retrieve window, fitted whenever the trend is laid out. Typed, they were kept until the trend
+// was opened again. Shown as in force, not typed.
+bool held_by_trend(const ScalingInfo& s, int which) {
+  const AxisRec* a = current_axis();
+  if (!a || a->kind == 0 || a->half < 0 || a->half > 1 || Gr_ptr->xy[a->half]) return false;
+  if (which == SCALE_W_INVERTED) return true;
+  if (which == SCALE_W_MIN || which == SCALE_W_MAX)
+    return a->kind == 1 && s.method != 0 && time_scale_fitted(Gr_ptr, a->half);
+  return false;
+}
+
+// The scaling the dialog shows and Apply writes: an X axis's is its half's, which it draws
+// whenever it is active; switched off, it was its own (the one opening the trend gives it), a
+// time scale of 1970 on a half plotting X/Y, which Apply with the axis made active wrote over the
+// half's. A Y axis's is the one it uses.
+ScalingInfo* edited_scaling(AxisRec* a) {
+  GraphRec* g = Gr_ptr;
+  if (a->kind != 0 && a->kind <= 2 && g && a->half >= 0 && a->half <= 1)
+    return &g->scaling[a->half][a->kind];
+  return a->in_use ? a->in_use : &a->scaling;
+}
+
 // The scaling picture for the edited scaling placed in its pane.
 void show_scaling_picture() {
   PtWidget* pane = scaling_pane();
   if (!pane) return;
-  disp_scaling_picture(pane, &Aedit.scaling, update_axis_title);
+  disp_scaling_picture(pane, &Aedit.scaling, update_axis_title, held_by_trend);
 }
 
 void set_bit(uint8_t& flags, uint8_t bit, bool on) {
@@ -155,7 +180,7 @@ int axis_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
     if (a->kind == 1 && a->half >= 0 && a->half < 2 && Trend) {
       GraphRec* g = Gr_ptr;
       if (QvField* field = trend_slot_field(Trend->fields, g->slots[a->half][1])) {
-        transform_field(field, (a->in_use ? a->in_use : &a->scaling)->type);
+        transform_field(field, edited_scaling(a)->type);
         generate_legend_or_title(g->legend[a->half].text, field, "");
         set_text_area(g->legend[a->half].text, g->legend[a->half].font, 0, 0, 0,
                       &g->legend[a->half].area);
@@ -201,7 +226,7 @@ void set_aedit_data(AxisRec* a) {
   e.minor = static_cast<uint16_t>(a->minor);
   e.grid_type = a->grid_type;
   if (!a->in_use) a->in_use = &a->scaling;
-  e.scaling = *a->in_use;
+  e.scaling = *edited_scaling(a);
   e.line_colour = a->line_colour;
   e.text_colour = a->text_colour;
   e.type = a->kind;
@@ -239,11 +264,15 @@ void get_aedit_data(AxisRec* a) {
   a->kind = e.type;
   a->vertical = e.vertical;
   a->side = e.side;
-  // The scaling edited becomes the one the axis uses with its common scaling as applied (its
-  // own with it on, its current track's with it off), not the one it used when the dialog
-  // opened: common scaling switched in the dialog put the edits where the axis no longer looked.
-  if (a->kind == 0) set_axis_scaling_info(a, nullptr, Gr_ptr);
-  *(a->in_use ? a->in_use : &a->scaling) = e.scaling;
+  // The scaling edited becomes the one the axis uses as applied (a Y axis's own with common
+  // scaling on, its current track's with it off; an X axis's its half's), not the one it used
+  // when the dialog opened: common scaling switched in the dialog put the edits where the axis
+  // no longer looked.
+  set_axis_scaling_info(a, nullptr, Gr_ptr);
+  *edited_scaling(a) = e.scaling;
+  // What the trend fixes on an X axis's scaling (the method of a window its halves share, the
+  // inversion of the scroll direction) as opening the trend again gives it.
+  if (a->kind != 0) set_axis_scaling_info(a, nullptr, Gr_ptr);
   snprintf(a->title.text, sizeof a->title.text, "%s",
            (e.flags & E_AUTO_TITLE) ? e.shown_title : e.title);
 }

@@ -35,6 +35,20 @@ std::vector<std::pair<PtWidget*, void (*)()>>& Retitles() {
   return retitles;
 }
 
+// What the owner of a pane holds in force (shown, not typed), by the pane; replaced like the
+// retitles.
+using Held = bool (*)(const ScalingInfo&, int);
+std::vector<std::pair<PtWidget*, Held>>& Helds() {
+  static std::vector<std::pair<PtWidget*, Held>> helds;
+  return helds;
+}
+
+Held held_of(PtWidget* pane) {
+  for (const auto& [p, held] : Helds())
+    if (p == pane) return held;
+  return nullptr;
+}
+
 // The pane holding the picture of a scaling widget: its parent, or the parent of the picture's
 // own container.
 PtWidget* pane_of(PtWidget* widget) {
@@ -51,6 +65,12 @@ void set_flag(uint8_t& flags, uint8_t bit, bool on) {
 
 void set_disabled(PtWidget* w, bool disabled) {
   PtSetResource(w, Pt_ARG_FLAGS, disabled ? long(Pt_BLOCKED | Pt_GHOST) : 0L, Pt_BLOCKED | Pt_GHOST);
+}
+
+// A field its pane's owner holds in force is shown but cannot be typed; without an owner's rule
+// the field's state is left as the dialog made it.
+void show_held(PtWidget* pane, PtWidget* w, const ScalingInfo& s, int which) {
+  if (Held held = held_of(pane)) set_disabled(w, held(s, which));
 }
 
 void set_utf8(PtWidget* w, long resource, const char* cp866) {
@@ -114,13 +134,17 @@ ScalingInfo* scaling_of_pane(PtWidget* pane) {
   return scaling;
 }
 
-void disp_scaling_picture(PtWidget* pane, ScalingInfo* scaling, void (*retitle)()) {
+void disp_scaling_picture(PtWidget* pane, ScalingInfo* scaling, void (*retitle)(),
+                          bool (*held)(const ScalingInfo&, int)) {
   if (!pane || !scaling) return;
   const bool time = scaling->flags & SCL_TIME;
   QvDispPicture(pane, time ? "scaling_rt" : "scaling_num", &scaling, sizeof scaling);
   auto& retitles = Retitles();
   std::erase_if(retitles, [pane](const auto& r) { return r.first == pane; });
   retitles.emplace_back(pane, retitle);
+  auto& helds = Helds();
+  std::erase_if(helds, [pane](const auto& h) { return h.first == pane; });
+  if (held) helds.emplace_back(pane, held);
   if (PtWidget* picture = PtWidgetChildFront(pane)) {
     QvInitContainerWidgets(picture);
     space_numeric_prefixes(picture);
@@ -173,6 +197,7 @@ void update_scaling_widgets(PtWidget* pane, int which, const char* units) {
       break;
     case SCALE_W_INVERTED:
       PtSetResource(w, Pt_ARG_ONOFF_STATE, (s->flags & SCL_INVERTED) ? 1L : 0L, 0);
+      show_held(pane, w, *s, which);
       break;
     case SCALE_W_PRECISION:
       PtSetResource(w, Pt_ARG_NUMERIC_VALUE, static_cast<long>(s->decimals), 0);
@@ -184,6 +209,7 @@ void update_scaling_widgets(PtWidget* pane, int which, const char* units) {
         show_time(w, value);
       else
         show_value(w, value, units);
+      show_held(pane, w, *s, which);
       break;
     }
     case SCALE_W_RANGE:
@@ -248,7 +274,12 @@ int scale_type_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
 int scale_method_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
   ScalingInfo* s = scaling_of_widget(widget);
   int number = 0;
-  if (s && chosen_number(widget, info, 4, s->method, &number)) s->method = static_cast<int16_t>(number);
+  if (!s || !chosen_number(widget, info, 4, s->method, &number)) return Pt_CONTINUE;
+  s->method = static_cast<int16_t>(number);
+  // Whether the trend fits the limits itself follows the method.
+  PtWidget* pane = pane_of(widget);
+  for (int which : {SCALE_W_MIN, SCALE_W_MAX})
+    if (PtWidget* w = find_scaling_widget(pane, which)) show_held(pane, w, *s, which);
   return Pt_CONTINUE;
 }
 

@@ -22,9 +22,11 @@
 #include "toolkit/qvwindow.h"
 #include "trend/builder/formats.h"
 #include "trend/common/trenddefaults.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trenddraw.h"
+#include "trend/engine/trendfile.h"
 #include "trend/engine/trendlayout.h"
 
 PtWidget* TrendFormatWindow = nullptr;
@@ -191,10 +193,14 @@ int trend_window_flag(PtWidget* widget, void* data, PtCallbackInfo_t*) {
 int trend_lot_type(PtWidget* widget, void*, PtCallbackInfo_t*) {
   GraphRec* g = Gr_ptr;
   if (!g) return Pt_CONTINUE;
-  if (on(widget))
+  if (on(widget)) {
     g->options |= kLotStyle;
-  else
+    // The halves get the windows of their own that opening the trend gives them: made only
+    // then, the trend saved and opened was saved unchanged with them, not as it was saved.
+    if (!own_halves_windows(Trend, g, true)) tell_trend_error(TrendFormatWindow);
+  } else {
     g->options &= static_cast<uint8_t>(~kLotStyle);
+  }
   rebuild_axes(g);
   return Pt_CONTINUE;
 }

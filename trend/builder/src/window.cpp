@@ -199,12 +199,18 @@ void plot_page() {
 
 }  // namespace
 
+bool time_scale_fitted(const GraphRec* g, int h) {
+  if (!g || !Trend || h < 0 || h > 1 || !g->rtrv[h] || g->xy[h]) return false;
+  const QvField* f = trend_slot_field(Trend->fields, g->slots[h][1]);
+  return f && f->rec_type == CLOCK_REC_TYPE;
+}
+
 void fit_time_scales(GraphRec* g) {
   if (!g || !Trend) return;
   for (int h = 0; h < (g->format ? 2 : 1); ++h) {
+    if (!time_scale_fitted(g, h)) continue;
     const RtrvParams* w = g->rtrv[h];
     QvField* f = trend_slot_field(Trend->fields, g->slots[h][1]);
-    if (!w || !f || g->xy[h] || f->rec_type != CLOCK_REC_TYPE) continue;
     ScalingInfo* s = &g->scaling[h][1];
     const int a = g->axis_num[h][1];
     const AxisRec* axis = a > 0 && a <= GRAPH_AXES ? g->axes[a - 1] : nullptr;

@@ -11,6 +11,7 @@
 #include "trend/engine/trendlayout.h"
 #include "trend/common/trendsave.h"
 #include "trend/builder/tests/curvesmith_fixture.h"
+#include "trend/engine/tests/trend_file_bytes.h"
 
 namespace drivers_test {
 namespace {
@@ -1052,36 +1053,55 @@ struct Case {
 class CurveSmithNested : public CurveSmithMenu {
  protected:
   void Run(const std::vector<Case>& cases) {
-    Level y1 = kTrendFormat, x1 = kTrendFormat;
-    y1.next = "axis_y1";
-    x1.next = "axis_x1";
     const Level axis{"axis_format", "axis_apply", "axis_cancel", nullptr};
     const Level more{"trak_more", "trak_more_apply", "trak_more_cancel", "trak_line_fitting_links",
                      FittingOn};
     Level more_last = more;
     more_last.next = nullptr;
+    // The trend format dialog going on to the axis button; Y5 to Y8 and X2 are those of a split
+    // graph's second half, which the graph is split for first.
+    auto to = [](const char* button, bool split) {
+      Level l = kTrendFormat;
+      l.next = button;
+      if (split)
+        l.before_next = [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "graph_format_hsplit")); };
+      return l;
+    };
     Menu("SAVE");
     Open();
     for (const Case& c : cases) {
+      // An independent axis of a clock half: what the trend sets itself on its scaling is shown,
+      // not typed; its limits take times; it keeps no common scaling.
+      auto clock_axis = [&c](PtWidget_t* w, std::vector<PtTestField>& typed) {
+        for (const char* held : {"rtscale_inverted", "rtscale_eumin", "rtscale_eumax"})
+          EXPECT_TRUE(PtWidgetFlags(PtTestFind(w, held)) & Pt_BLOCKED) << held;
+        GeneratedTitle(w, typed);
+        TypedTimes(c.choice)(w, typed);
+        for (PtTestField& f : typed)
+          if (f.key == "axis_common") f.typed = "0";
+      };
       const Route routes[] = {
           {"track more", "TRAKS", {kTrackInfo, more_last}, nullptr, nullptr, TitledAxisRegenerates},
           {"fitted lines", "TRAKS", {kTrackInfo, more, {"fitted_lines", "fl_apply", "fl_cancel", nullptr}}},
-          {"axis Y1", "TREND", {y1, axis}, GeneratedTitle},
-          {"axis X1", "TREND", {x1, axis},
-           [&c](PtWidget_t* w, std::vector<PtTestField>& typed) {
-             GeneratedTitle(w, typed);
-             TypedTimes(c.choice)(w, typed);
-             // An independent axis keeps no common scaling.
-             for (PtTestField& f : typed)
-               if (f.key == "axis_common") f.typed = "0";
-           },
-           TimeField},
+          {"axis Y1", "TREND", {to("axis_y1", false), axis}, GeneratedTitle},
+          {"axis X1", "TREND", {to("axis_x1", false), axis}, clock_axis, TimeField},
+          {"axis Y2", "TREND", {to("axis_y2", false), axis}, GeneratedTitle},
+          {"axis Y3", "TREND", {to("axis_y3", false), axis}, GeneratedTitle},
+          {"axis Y4", "TREND", {to("axis_y4", false), axis}, GeneratedTitle},
+          {"axis Y5", "TREND", {to("axis_y5", true), axis}, GeneratedTitle},
+          {"axis Y6", "TREND", {to("axis_y6", true), axis}, GeneratedTitle},
+          {"axis Y7", "TREND", {to("axis_y7", true), axis}, GeneratedTitle},
+          {"axis Y8", "TREND", {to("axis_y8", true), axis}, GeneratedTitle},
+          {"axis X2", "TREND", {to("axis_x2", true), axis}, clock_axis, TimeField},
       };
       TypedThroughSavedAndOpenedAgain(routes[c.route], c.choice, file_);
     }
   }
 };
-enum { kMore, kFitted, kAxisY1, kAxisX1 };
+enum {
+  kMore, kFitted, kAxisY1, kAxisX1, kAxisY2, kAxisY3, kAxisY4, kAxisY5, kAxisY6, kAxisY7, kAxisY8,
+  kAxisX2
+};
 
 // Run as one table, a case after the axis format dialog of X1 had waited on for ever: the walk
 // typed letters into the time scaling's limits, whose refusal on Apply is told in a box nobody
@@ -1091,13 +1111,15 @@ TEST_F(CurveSmithNested, EveryNestedDialogFieldTypedIsSavedAndOpensAgainTheSame)
        {kFitted, PtTestMinimum}, {kFitted, PtTestMiddle}});
 }
 
-// Disabled: faults found and not mended yet. The axis format dialog of X1 (the time scaling of
-// its half) shows the limits typed as the times of the clock's window once opened again (every
-// choice) and, in the middle, the inversion, precision and range typed as they were; at the
-// maximum the trend then saved unchanged differs from its file. Opening the trend sets the
-// inversion of a time half's X scaling from the graph's orientation and scrolling and fits the
-// scaling to the clock's window: whether the dialog should offer these fields there is open.
-TEST_F(CurveSmithNested, DISABLED_AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) {
+// The axis format dialog of X1, the time scaling of a half plotting against the clock, at every
+// field's maximum, minimum and middle. The trend sets that scaling's inversion from the graph's
+// scroll direction and, its method not fixed, fits its limits to the half's retrieve window
+// whenever it is laid out or opened: those fields are shown as in force and cannot be typed, so
+// the walk leaves them (they showed what was typed until the trend was opened again, and the
+// trend then saved unchanged differed from its file). The scale type, precision and range typed
+// with the axis made active again went to the axis's own scaling, which an active X axis does not
+// use, and were lost.
+TEST_F(CurveSmithNested, AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) {
   Run({{kAxisX1, PtTestMaximum}, {kAxisX1, PtTestMinimum}, {kAxisX1, PtTestMiddle}});
 }
 
@@ -1107,6 +1129,16 @@ TEST_F(CurveSmithNested, DISABLED_AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) 
 // by hand as set from the data.
 TEST_F(CurveSmithNested, NestedDialogsKeepWhatIsShown) {
   Run({{kMore, PtTestMiddle}, {kAxisY1, PtTestMaximum}, {kAxisY1, PtTestMinimum}, {kAxisY1, PtTestMiddle}});
+}
+
+// The axis format dialog of the other axes, opened from their own buttons, each field at its
+// maximum, minimum or middle: Y2 to Y4 of the graph as it is; X2 (the second half's clock axis)
+// with the graph split in the same dialog just before, then Y5 to Y8 and X2 again of the graph
+// split and opened (X1's table takes a clock axis through every choice).
+TEST_F(CurveSmithNested, EveryAxisFieldTypedIsSavedAndOpensAgainTheSame) {
+  Run({{kAxisY2, PtTestMaximum}, {kAxisY3, PtTestMinimum}, {kAxisY4, PtTestMiddle},
+       {kAxisX2, PtTestMaximum}, {kAxisY5, PtTestMinimum}, {kAxisY6, PtTestMiddle},
+       {kAxisY7, PtTestMaximum}, {kAxisY8, PtTestMinimum}, {kAxisX2, PtTestMinimum}});
 }
 
 // The legend the track more dialog generates is headed by the scale type's transform, as the
@@ -1154,6 +1186,119 @@ TEST_F(CurveSmithMenu, AxisX1ScaleTypeSavedOpensAndSavesTheSame) {
   ASSERT_EQ(windows.size(), 2u);
   PtTestSelect(PtTestFind(windows[1], "rtscale_type"), 5);  // the square root
   Close(axis, windows, true);
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  Open();
+  Menu("SAVE");
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+}
+
+// With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the
+// method chosen: set by hand, its limits are typed and kept, saved and opened again as typed, and
+// the trend saved unchanged keeps its bytes; from the data, they are the window's, not typed.
+TEST_F(CurveSmithMenu, AClockHalfsScaleSetByHandKeepsTheLimitsTyped) {
+  WithOperators({{"trend_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "graph_format_hsplit"));
+                    PtWidget_t* lot = PtTestFind(w, "graph_lot_type");
+                    if (!PtTestIsSet(lot)) PtTestClick(lot);
+                    PtTestClick(PtTestFind(w, "format_apply"));
+                  }}},
+                [] { Menu("TREND"); });
+  // Saved and opened, the halves have the windows of their own that opening gives them.
+  Menu("SAVE");
+  Open();
+  ASSERT_TRUE(Gr_ptr && (Gr_ptr->options & GR_SEPARATE_WINDOWS));
+  Level x1 = kTrendFormat;
+  x1.next = "axis_x1";
+  const Route axis{"axis X1", "TREND", {x1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  const char* names[] = {"rtscale_eumin", "rtscale_eumax"};
+  const char* times[] = {"02/01/25 10:00:00.250", "02/01/25 11:30:00.000"};
+  std::vector<PtWidget_t*> windows = OpenLevels(axis, false);
+  ASSERT_EQ(windows.size(), 2u);
+  for (const char* name : names)
+    EXPECT_TRUE(PtWidgetFlags(PtTestFind(windows[1], name)) & Pt_BLOCKED) << name;
+  PtTestSelect(PtTestFind(windows[1], "rtscale_method"), 1);  // set by hand
+  for (int k = 0; k < 2; ++k) {
+    PtWidget_t* w = PtTestFind(windows[1], names[k]);
+    ASSERT_FALSE(PtWidgetFlags(w) & Pt_BLOCKED) << names[k];
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, times[k]);
+    PtTestKey(w, Pk_Tab, 0);
+  }
+  Close(axis, windows, true);
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  Open();
+  windows = OpenLevels(axis, false);
+  ASSERT_EQ(windows.size(), 2u);
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(std::string(PtTestText(PtTestFind(windows[1], names[k]))), times[k]);
+  Close(axis, windows, false);
+  Menu("SAVE");
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+}
+
+// The X axis of a half plotting X/Y against FLOW, switched off in the trend as saved, is made
+// active again in the axis format dialog: the dialog shows the half's scaling, the one the axis
+// then draws, and Apply leaves it as shown (a FLOW scale, not a time scale), saved and opened
+// again alike. It showed the axis's own scaling, a time scale from 1970, which Apply wrote over
+// the half's.
+TEST_F(CurveSmithMenu, AnXAxisMadeActiveAgainShowsAndKeepsItsHalfsScaling) {
+  GraphRec* g = Gr_ptr;
+  ASSERT_TRUE(g && g->axes[0]);
+  g->xy[0] = 1;
+  DbSelectInfo flow = Selection(1, "FLOW");
+  const int slot = assign_data_structs(&flow, g->slots[0][1], &Trend->used, 4, Trend->fields,
+                                       Trend->dbinfos, Trend->readinfos, Trend->count, TREND_POINTS);
+  ASSERT_GT(slot, 0);
+  g->slots[0][1] = static_cast<int16_t>(slot);
+  set_scaling_info_from_db(&g->scaling[0][1], Trend->dbinfos[slot - 1], 0);
+  g->axes[0]->flags &= static_cast<uint8_t>(~AX_ACTIVE);
+  Menu("SAVE");
+  Open();
+  const ScalingInfo half = Gr_ptr->scaling[0][1];
+  ASSERT_FALSE(half.flags & SCL_TIME);
+  Level x1 = kTrendFormat;
+  x1.next = "axis_x1";
+  const Route axis{"axis X1", "TREND", {x1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  std::vector<PtWidget_t*> windows = OpenLevels(axis, false);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_TRUE(PtTestIsVisible(PtTestFind(windows[1], "nscale_eumin")));
+  PtWidget_t* active = PtTestFind(windows[1], "axis_active");
+  ASSERT_FALSE(PtTestIsSet(active));
+  // On its box: the switch's text is short, and a click on the blank right of it is no click
+  // on the switch.
+  PtTestClickAt(active, 10, 13, Ph_BUTTON_SELECT, 1);
+  ASSERT_TRUE(PtTestIsSet(active));
+  Close(axis, windows, true);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "opened again" : "applied");
+    const ScalingInfo& s = Gr_ptr->scaling[0][1];
+    EXPECT_TRUE(Gr_ptr->axes[0]->flags & AX_ACTIVE);
+    EXPECT_EQ(Gr_ptr->axes[0]->in_use, &s);
+    EXPECT_FALSE(s.flags & SCL_TIME);
+    EXPECT_EQ(s.user_min, half.user_min);
+    EXPECT_EQ(s.user_max, half.user_max);
+    EXPECT_EQ(s.decimals, half.decimals);
+    Menu("SAVE");
+    Open();
+  }
+}
+
+// A graph split in the trend format dialog and applied with its halves' windows apart (LOT style)
+// is saved with the windows of its own each half then has, as opening the trend gives them: the
+// trend saved, opened and saved unchanged keeps its bytes, where it grew by the second half's time
+// index and retrieve window.
+TEST_F(CurveSmithMenu, AGraphAppliedWithLotStyleSavesTheHalvesOpeningMakes) {
+  WithOperators({{"trend_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "graph_format_hsplit"));
+                    PtWidget_t* lot = PtTestFind(w, "graph_lot_type");
+                    if (!PtTestIsSet(lot)) PtTestClick(lot);
+                    PtTestClick(PtTestFind(w, "format_apply"));
+                  }}},
+                [] { Menu("TREND"); });
+  ASSERT_TRUE(Gr_ptr && (Gr_ptr->options & GR_SEPARATE_WINDOWS));
   Menu("SAVE");
   const std::string saved = PtTestFileBytes(file_.c_str());
   Open();
@@ -1223,13 +1368,10 @@ TEST_F(CurveSmithMenu, NestedDialogTextsShowWhatTheTrendKeeps) {
 // as typed: CurveWatch's own test, run on the file (the two programs keep the same names and so
 // make no one program), opens it from CurveWatch's menu, finds in its axis, track and retrieval
 // dialogs every field CurveSmith's dialogs share with them showing what was typed, and saves it
-// unchanged byte for byte.
-// Disabled: faults found and not mended yet. The dialogs show what was typed, but CurveWatch
-// saves the trend, even with nothing typed, with the graph's data and legend areas of its own
-// layout (the data area at x 15, 720 wide, where CurveSmith lays it at x 151, 460 wide), the time
-// scale's pixels per unit, and the sample steps and points per pixel of the data it read, where
-// CurveSmith wrote its own or none; the track's records differ after them.
-TEST_F(CurveSmithMenu, DISABLED_ATrendSavedIsReadTheSameByCurveWatch) {
+// unchanged keeping every byte but those CurveWatch lays out and reads for itself: the areas of
+// its window's layout, the scales fitted to the data it reads and the state of that reading,
+// which CurveSmith, reading none, has not (trend_file_bytes.h says which and why).
+TEST_F(CurveSmithMenu, ATrendSavedIsReadTheSameByCurveWatch) {
   std::string lines;
   for (const MenuDialog& c : {kPage, MenuDialog{"TREND", "trend_format", "format_apply", "format_cancel"}, kTracks}) {
     WithOperators({{c.window, [&](PtWidget_t* w) {
@@ -1253,6 +1395,22 @@ TEST_F(CurveSmithMenu, DISABLED_ATrendSavedIsReadTheSameByCurveWatch) {
   EXPECT_EQ(watch.Wait(60000), 0);
   // The fields CurveWatch's dialogs share with those typed were compared.
   EXPECT_GT(std::atoi(ts::ReadFile(typed + ".compared").c_str()), 0);
+}
+
+// What the trend programs compare of a trend saved by the other keeps the range typed (the third
+// value) of a scaling fitted from the data, which fitting leaves as typed: it was left out with
+// the limits fitted, and a range the other program lost went unseen.
+TEST_F(CurveSmithMenu, TheBytesComparedAcrossProgramsKeepTheRangeTyped) {
+  Menu("SAVE");
+  const std::string bytes = PtTestFileBytes(file_.c_str());
+  ASSERT_FALSE(Plt_ptr->flags & 0x30);  // no time index nor retrieve window of the plot's own
+  ASSERT_NE(Gr_ptr->scaling[0][1].method, 0);
+  // The first graph's first half's time scaling, third value.
+  const size_t third =
+      TREND_FILE_HEADER_SIZE + TREND_REC_SIZE + PLOT_REC_SIZE + 754 + SCALING_INFO_SIZE + 28;
+  std::string typed = bytes;
+  typed[third] = static_cast<char>(typed[third] ^ 1);
+  EXPECT_TRUE(trend_file_bytes::Kept(bytes) != trend_file_bytes::Kept(typed));
 }
 
 // CurveSmith's item of the scale method that CurveWatch's list names text (UTF-8), by its code.
@@ -1349,7 +1507,11 @@ TEST_F(CurveSmithMenu, ATrendSavedByCurveWatch) {
   // The plot keeps the code of the last click's hit (its 199th byte), here that of the menu's.
   std::string expected = bytes;
   expected[TREND_FILE_HEADER_SIZE + TREND_REC_SIZE + 198] = static_cast<char>(Plt_ptr->last_hit);
-  EXPECT_EQ(PtTestBytesDifference(expected, PtTestFileBytes(file_.c_str())), "");
+  // Saved unchanged, the trend keeps its file's bytes but for what each program lays out and reads
+  // for itself (trend_file_bytes.h).
+  EXPECT_EQ(PtTestBytesDifference(trend_file_bytes::Kept(expected),
+                                  trend_file_bytes::Kept(PtTestFileBytes(file_.c_str()))),
+            "");
   ts::WriteFile(std::string(typed_file) + ".compared", std::to_string(compared));
 }
 

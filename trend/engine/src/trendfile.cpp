@@ -572,24 +572,7 @@ bool validate(TrendRec& t) {
         tr->flags |= TRK_OWN_LINE_FIT;
       }
     }
-    if (g->options & GR_SEPARATE_WINDOWS) g->own_window[0] = g->own_window[1] = 1;
-    for (int h = 0; h < 2; ++h) {
-      if (h == 0 || g->own_window[1] || g->xy[1]) {
-        if (!g->own_rtrv[h] || !g->rtrv[h]) {
-          RtrvParams* r = alloc<RtrvParams>();
-          *r = t.rtrv;
-          g->rtrv[h] = r;
-          g->own_rtrv[h] = 1;
-        }
-        if (!g->own_dbndx[h] || !g->dbndx[h]) {
-          g->dbndx[h] = alloc<DbndxInfo>();
-          g->own_dbndx[h] = 1;
-        }
-      } else if (g->format != 0) {
-        if (!g->own_rtrv[h]) g->rtrv[h] = g->rtrv[0];
-        if (!g->own_dbndx[h]) g->dbndx[h] = g->dbndx[0];
-      }
-    }
+    own_halves_windows(&t, g, false);
     for (int h = 0; h < 2; ++h) {
       if (g->own_dbndx[h] &&
           !ZarnDB_fld_info_check(t.driver_id, g->dbndx[h], nullptr, nullptr, nullptr))
@@ -623,6 +606,34 @@ void make_current(TrendRec* t) {
 }
 
 }  // namespace
+
+int own_halves_windows(TrendRec* t, GraphRec* g, bool check) {
+  if (!t || !g) return 1;
+  int result = 1;
+  if (g->options & GR_SEPARATE_WINDOWS) g->own_window[0] = g->own_window[1] = 1;
+  for (int h = 0; h < 2; ++h) {
+    if (h == 0 || g->own_window[1] || g->xy[1]) {
+      if (!g->own_rtrv[h] || !g->rtrv[h]) {
+        RtrvParams* r = alloc<RtrvParams>();
+        *r = t->rtrv;
+        g->rtrv[h] = r;
+        g->own_rtrv[h] = 1;
+      }
+      if (!g->own_dbndx[h] || !g->dbndx[h]) {
+        g->dbndx[h] = alloc<DbndxInfo>();
+        g->own_dbndx[h] = 1;
+        if (check) {
+          if (!ZarnDB_fld_info_check(t->driver_id, g->dbndx[h], nullptr, nullptr, nullptr)) result = 0;
+          set_time_window(g->rtrv[h], g->dbndx[h]);
+        }
+      }
+    } else if (g->format != 0) {
+      if (!g->own_rtrv[h]) g->rtrv[h] = g->rtrv[0];
+      if (!g->own_dbndx[h]) g->dbndx[h] = g->dbndx[0];
+    }
+  }
+  return result;
+}
 
 unsigned TrendLoads = 0;
 
