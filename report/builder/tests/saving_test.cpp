@@ -88,22 +88,27 @@ class ReportSaving : public ::testing::Test {
   }
   static std::string Conf() { return plant_->conf(); }
   static std::string Reports() { return Conf() + "/Reports_1/reports"; }
-  // The window on a new form, or on a form written now under name.
+  // The program started as it is, on a new form ("-d"), or with -F on a form written now
+  // under name.
   void Open(const char* name = nullptr) {
     ReportSmithReset();
     ReportExit = report_test::RecordExit;
     ReportStart = RecordStart;
+    std::vector<const char*> args{"ReportSmith"};
     if (name) {
       ReportForm form;
       std::string error;
       ASSERT_EQ(WriteForm(Conf().c_str(), name, form, &error), 0) << error;
-      snprintf(crt_name, sizeof crt_name, "%s", name);
-      Argc = 3;
+      args.insert(args.end(), {"-F", name});
     }
-    ASSERT_EQ(BuildReportWindow(), 0);
-    CreateSaveTimer();  // as at start
+    args.push_back("-d");
+    args.push_back(nullptr);
+    ASSERT_EQ(ReportSmithInit(static_cast<int>(args.size()) - 1, const_cast<char**>(args.data())),
+              kReportRunning);
     PtTestWait(20);
   }
+  // The automatic save's period runs out (minutes at the shortest): its timer fires.
+  static void SavePeriodEnds() { ASSERT_EQ(PtTestExpire(Dyn_timer_wdg), 0) << "the timer does not run"; }
   // A change that shows in the form's header when saved.
   static void Change() {
     dim_area.w = static_cast<unsigned short>(dim_area.w + 10);
@@ -251,7 +256,7 @@ TEST_F(ReportSaving, SaveAndDeleteRefusedAfterALogout) {
     PtTestWait(50);
     EXPECT_NE(g_question.find("недостаточен для изменения отчетов"), std::string::npos)
         << g_question;
-    pSave_cb(nullptr, nullptr, nullptr);
+    SavePeriodEnds();
     EXPECT_EQ(StringOf("MINE"), form);
     EXPECT_EQ(Report_changed, 1);
     Menu("СОХРАНИТЬ КАК..");
@@ -341,14 +346,14 @@ TEST_F(ReportSaving, TheSavePeriodComesFromTheDatabase) {
   EXPECT_EQ(PtGetLong(Dyn_timer_wdg, Pt_ARG_TIMER_REPEAT), 120000);
   // When it fires a changed form is saved; an unchanged one is left alone.
   Change();
-  PtInvokeCallbackList(Dyn_timer_wdg, Pt_CB_TIMER_ACTIVATE, nullptr);
+  SavePeriodEnds();
   EXPECT_EQ(Report_changed, 0);
   EXPECT_NE(StringOf("AUTO").find(std::to_string(dim_area.w)), std::string::npos);
   EXPECT_EQ(PtGetLong(Dyn_timer_wdg, Pt_ARG_TIMER_REPEAT), 120000);
   // A new form is never saved by it.
   Open();
   Change();
-  PtInvokeCallbackList(Dyn_timer_wdg, Pt_CB_TIMER_ACTIVATE, nullptr);
+  SavePeriodEnds();
   EXPECT_EQ(Report_changed, 1);
 }
 
@@ -362,7 +367,7 @@ TEST_F(ReportSaving, TheAutomaticSaveLeavesTheScreenAsItIs) {
   report_test::StepCounter(Pager_wdg, 2);
   ASSERT_EQ(cur_page, 1);
   Change();
-  PtInvokeCallbackList(Dyn_timer_wdg, Pt_CB_TIMER_ACTIVATE, nullptr);
+  SavePeriodEnds();
   EXPECT_EQ(Report_changed, 0);
   EXPECT_EQ(StringOf("AUTOPAGE").substr(0, 5), "0000\n");
   EXPECT_EQ(NUM_PAGE, 1);
