@@ -20,9 +20,14 @@ inline void RecordExit(int status) { g_exit_status = status; }
 inline std::vector<std::string> g_answers;
 inline std::string g_question;
 inline int g_answer_ticks = 0;
+inline bool g_in_box = false;  // the buttons only of a question box, not of a window behind it
 inline int AnswerProc(void*, unsigned) {
   if (g_answers.empty()) return Pt_END;
-  PtWidget_t* b = PtTestFind(nullptr, g_answers.front().c_str());
+  // A question box up answers with its own button first.
+  PtWidget_t* b = nullptr;
+  PtWidget_t* box = PtTestFind(nullptr, "message");
+  if (box && PtTestIsVisible(box)) b = PtTestFind(PtFindDisjoint(box), g_answers.front().c_str());
+  if (!b && !g_in_box) b = PtTestFind(nullptr, g_answers.front().c_str());
   if (!b || !PtTestIsVisible(b)) {
     // Another question than the one awaited is up for long: it is noted and cancelled, so that
     // the test goes on to tell of it.
@@ -40,12 +45,18 @@ inline int AnswerProc(void*, unsigned) {
   return g_answers.empty() ? Pt_END : Pt_CONTINUE;
 }
 inline void AnswerNext(std::vector<std::string> buttons) {
+  g_in_box = false;
   g_answers = std::move(buttons);
   g_question.clear();
   g_answer_ticks = 0;
   PtAppAddTimer(30, 30, AnswerProc, nullptr);
 }
 inline void AnswerNext(const char* button) { AnswerNext(std::vector<std::string>{button}); }
+// The same where an open window has a button of that text too: only the question's is pressed.
+inline void AnswerInBox(const char* button) {
+  AnswerNext(button);
+  g_in_box = true;
+}
 
 // A pointer click with that button on an item, as the operator gives it: pressed and released
 // a few pixels into it.

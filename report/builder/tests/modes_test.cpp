@@ -92,6 +92,16 @@ class ReportModes : public ::testing::Test {
     PtTestClick(button);
     PtTestWait(5);
   }
+  // The item-kind menu a click into a line pops up, closed with Escape as the operator leaves
+  // it without a choice.
+  static void LeaveKindMenu() {
+    PtWidget_t* entry = PtTestFind(nullptr, "ВЫЧИСЛЕНИЕ");
+    ASSERT_TRUE(entry && PtTestIsVisible(entry)) << "no item-kind menu";
+    PtWidget_t* menu = PtWidgetParent(entry);
+    PtTestKey(menu, Pk_Escape, 0);
+    EXPECT_TRUE(PtTestWaitUntil([menu] { return !PtWidgetIsAlive(menu) || !PtMenuIsUp(menu); }, 5000));
+    PtTestWait(5);
+  }
   // The button of the item dialog with the text.
   static PtWidget_t* Button(const char* text) {
     for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
@@ -281,9 +291,7 @@ TEST_F(ReportModes, ADeletedSelectedItemLeavesNothingToCopy) {
     PtTestWait(5);
     EXPECT_TRUE(Items(8).empty());
     EXPECT_NE(Marker_wdg, nullptr);
-    if (window) PtGiveFocus(window, nullptr);
-    DestroyMarker();
-    PtTestWait(5);
+    LeaveKindMenu();  // up again: the click reached the line
   }
 }
 
@@ -409,12 +417,16 @@ TEST_F(ReportModes, ApplyingTheDialogOfAnItemOnADeletedPageMakesNothing) {
   Open(form);
   report_test::ClickLine(String_wdg[5], Font, 7);  // an earlier click
   PtTestWait(5);
-  if (window) PtGiveFocus(window, nullptr);
-  DestroyMarker();
+  LeaveKindMenu();
   StepCounter(Pager_wdg, 2);
   ClickWith(Items(66 + 3).at(0), Ph_BUTTON_SELECT);
   ASSERT_NE(DynWnd, nullptr);
-  delpage();  // as the page counter's "УДАЛИТЬ" does (the dialog's own button has that text)
+  EXPECT_EQ(Marker_wdg, nullptr);
+  // The page counter's "УДАЛИТЬ" (the dialog's own button has that text too).
+  report_test::AnswerInBox("УДАЛИТЬ");
+  StepCounter(Pager_wdg, NUM_PAGE + 2);
+  PtTestWait(20);
+  EXPECT_NE(g_question.find("ДОБАВИТЬ СТРАНИЦУ?"), std::string::npos) << g_question;
   ASSERT_EQ(NUM_PAGE, 0);
   ASSERT_NE(DynWnd, nullptr);
   AnswerNext("ПРОДОЛЖИТЬ");
