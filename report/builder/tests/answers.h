@@ -2,12 +2,18 @@
 // clicks on their buttons, as the operator does.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "client/paths.h"
+
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
+#include "report/builder/reportsmith.h"
 #include "report/form/form.h"
 
 namespace report_test {
@@ -82,6 +88,40 @@ inline void StepCounter(PtWidget_t* w, long value) {
   const long steps = value - PtGetLong(w, Pt_ARG_NUMERIC_VALUE);
   for (long i = 0; i < std::labs(steps); ++i) PtTestKey(w, steps > 0 ? Pk_Up : Pk_Down, 0);
   PtTestWait(10);
+}
+
+// The File menu ("ОТЧЕТ") opened with a click and its entry of that text clicked.
+inline void FileMenu(const char* entry) {
+  PtTestClick(File_wgt);
+  PtTestWait(10);
+  PtWidget_t* menu = PtWidgetChildBack(File_wgt);
+  for (PtWidget_t* c = menu ? PtWidgetChildFront(menu) : nullptr; c; c = PtWidgetBrotherInFront(c))
+    if (!PtWidgetIsClass(c, PtSeparator) && std::string(PtTestText(c)) == entry) {
+      PtTestClick(c);
+      PtTestWait(10);
+      return;
+    }
+  ADD_FAILURE() << "no entry " << entry;
+}
+
+// The form saved under name as the operator saves it: "СОХРАНИТЬ КАК..", the name typed over
+// the name field's text, "СОХРАНИТЬ" (and "ДА" to the question about a form of that name).
+// The list is gone and the form bears the name.
+inline void SaveAs(const char* name) {
+  const bool exists = access(FormStringPath(ConfPath(), name).c_str(), F_OK) == 0;
+  FileMenu("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  PtTestKey(Crt_name_wdg, 'a', Pk_KM_Ctrl);
+  PtTestType(Crt_name_wdg, name);
+  if (exists) AnswerNext("ДА");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  PtTestWait(10);
+  if (exists) {
+    ASSERT_TRUE(PtTestWaitUntil([] { return g_answers.empty(); }, 10000)) << "no question";
+    EXPECT_NE(g_question.find("УЖЕ СУЩЕСТВУЕТ"), std::string::npos) << g_question;
+  }
+  ASSERT_EQ(pane_wdg, nullptr) << "the list stays: not saved";
+  ASSERT_STREQ(crt_name, name);
 }
 
 // An item of a form in cour10 at column of line y.

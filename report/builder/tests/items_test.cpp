@@ -38,8 +38,6 @@ using report_test::g_question;
 using report_test::StepCounter;
 using V = std::vector<std::string>;
 
-void FileMenuEntry(const char* entry);
-
 std::string Plant() {
   std::string p = "group G9\n";
   for (int i = 1; i <= 9; ++i)
@@ -217,6 +215,17 @@ class ReportItems : public ::testing::Test {
     for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c))
       if (ItemHeader(c)) out.push_back(c);
     return out;
+  }
+  // The changes saved as the operator saves them: a new form under name, a named one with the
+  // bar's "СОХРАНИТЬ".
+  static void Save(const char* name) {
+    if (Argc == 1) {
+      ASSERT_NO_FATAL_FAILURE(report_test::SaveAs(name));
+    } else if (Report_changed) {
+      AnswerNext("ДА");
+      Click(Save_wgt);
+    }
+    ASSERT_EQ(Report_changed, 0);
   }
   static bool Ghosted(PtWidget_t* w) { return (PtWidgetFlags(w) & (Pt_GHOST | Pt_BLOCKED)) != 0; }
   // Types text into an emptied field as the operator does.
@@ -490,11 +499,7 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
     EXPECT_EQ(ItemHeader(Items(line)[0])->prec, c.prec);
     ++line;
   }
-  FileMenuEntry("СОХРАНИТЬ КАК..");
-  ASSERT_NE(Crt_name_wdg, nullptr);
-  PtTestType(Crt_name_wdg, "WIDTHS");
-  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
-  PtTestWait(10);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("WIDTHS"));
   const std::string string_path = FormStringPath(plant_->conf().c_str(), "WIDTHS");
   const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), "WIDTHS");
   const std::string text = ReadFile(string_path), dyna = ReadFile(dyna_path);
@@ -521,7 +526,7 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
     ++line;
   }
   AnswerNext("ДА");
-  FileMenuEntry("СОХРАНИТЬ");
+  report_test::FileMenu("СОХРАНИТЬ");
   EXPECT_EQ(Report_changed, 0) << g_question;
   EXPECT_EQ(ReadFile(string_path), text);
   EXPECT_TRUE(ReadFile(dyna_path) == dyna) << "the item file changed";
@@ -637,7 +642,7 @@ TEST_F(ReportItems, DeleteAndCancel) {
   Start(5, 4, "ЕДИНИЦЫ", "ЧИСЛОВОЙ", "G9", "P2");
   Apply();
   ASSERT_EQ(Items(5).size(), 1u);
-  SaveDeblock();
+  Save("DELCANCEL");
   Click(Items(5)[0]);
   Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   EXPECT_EQ(DynWnd, nullptr);
@@ -650,7 +655,7 @@ TEST_F(ReportItems, DeleteAndCancel) {
   EXPECT_EQ(Report_changed, 1);
 
   // A new item cancelled: nothing placed, the lines free again.
-  SaveDeblock();
+  Save("DELCANCEL");
   ClickInto(6, 3);
   Choose("ЗНАЧЕНИЕ ");
   EXPECT_EQ(PtGetLong(String_wdg[7], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
@@ -1003,8 +1008,7 @@ TEST_F(ReportItems, ItemsComeOutInTheReport) {
   SetMask("1234.12");
   Apply();
   ASSERT_EQ(Items(0).size(), 2u);
-  snprintf(Crt_name, sizeof Crt_name, "ITEMS");
-  ASSERT_EQ(CreateDynFile(0, "ITEMS"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("ITEMS"));
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("ITEMS", &report));
   ASSERT_FALSE(report.empty());
@@ -1426,7 +1430,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_EQ(TimeItemText(0, 0, 0), "");
   EXPECT_EQ(TimeItemText(2, 5, 86400), "Fri Jan  2 00:00:00 1970");
 
-  SaveDeblock();
+  ASSERT_EQ(Report_changed, 0);
   ClickAgain(Page_border, 3);
   Choose("ДАТА/ВРЕМЯ");
   ASSERT_NE(DynWnd, nullptr);
@@ -1460,7 +1464,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_TRUE(Items(Page_border + 3).empty());
 
   // A left click on a placed item and "ПРЕРВАТЬ": nothing changes.
-  SaveDeblock();
+  Save("TIMES");
   AnswerNext("ПРЕРВАТЬ");
   ClickWith(item, Ph_BUTTON_SELECT);
   EXPECT_EQ(Report_changed, 0);
@@ -1576,8 +1580,7 @@ TEST_F(ReportItems, AStaticTextIsWhatWasTyped) {
   PtTestWait(5);
   EXPECT_STREQ(PtTestText(Items(2).at(0)), "*");
 
-  snprintf(Crt_name, sizeof Crt_name, "TYPED");
-  ASSERT_EQ(CreateDynFile(0, "TYPED"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("TYPED"));
   ReportSmithReset();
   ReportExit = report_test::RecordExit;
   snprintf(crt_name, sizeof crt_name, "TYPED");
@@ -1634,8 +1637,7 @@ TEST_F(ReportItems, TextsAreTakenOnlyAsLongAsTheFormStoresThem) {
     ASSERT_EQ(Items(line).size(), 1u);
     ++line;
   }
-  snprintf(Crt_name, sizeof Crt_name, "BYTES");
-  ASSERT_EQ(CreateDynFile(0, "BYTES"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("BYTES"));
   ReportForm back;
   std::string error;
   ASSERT_EQ(ReadForm(FormStringPath(plant_->conf().c_str(), "BYTES"),
@@ -1906,7 +1908,7 @@ TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   TypeInto(Hist.pMin, "1");
   SetMask("1234.12");
   Apply();
-  ASSERT_EQ(CreateDynFile(0, "MORE"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("MORE"));
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("MORE", &report));
   std::vector<std::string> lines = Lines(report);
@@ -1947,7 +1949,7 @@ TEST_F(ReportItems, ACalculationFollowsItsOperandItemMoved) {
   SetMask("1234.12");
   Apply();
   ASSERT_EQ(Items(0).size(), 1u);
-  ASSERT_EQ(CreateDynFile(0, "MOVED"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("MOVED"));
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("MOVED", &report));
   std::vector<std::string> lines = Lines(report);
@@ -1988,7 +1990,7 @@ TEST_F(ReportItems, AnOperandItemGivenAnotherPointFollowsItsItemMoved) {
   memcpy(&line, stored[1].operand + 8, 2);
   EXPECT_EQ(line, 1);
   EXPECT_EQ(stored[1].operand[6], 32);
-  ASSERT_EQ(CreateDynFile(0, "REPICKED"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("REPICKED"));
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("REPICKED", &report));
   std::vector<std::string> lines = Lines(report);
@@ -2035,7 +2037,7 @@ TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
   ASSERT_NE(Copy_wdg, nullptr);
   ASSERT_NO_FATAL_FAILURE(ShiftPad({"Bdown", "Rright", "Mmode"}));
   ASSERT_EQ(Items(1).size(), 1u);
-  ASSERT_EQ(CreateDynFile(0, "NOINDEX"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("NOINDEX"));
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("NOINDEX", &report));
   EXPECT_NE(report.find("  82.40"), std::string::npos) << report;
@@ -2045,19 +2047,6 @@ TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
 }  // namespace
 namespace {
 
-// The File menu ("ОТЧЕТ") opened with a click and its entry of that text clicked.
-void FileMenuEntry(const char* entry) {
-  PtTestClick(File_wgt);
-  PtTestWait(10);
-  PtWidget_t* menu = PtWidgetChildBack(File_wgt);
-  for (PtWidget_t* c = menu ? PtWidgetChildFront(menu) : nullptr; c; c = PtWidgetBrotherInFront(c))
-    if (!PtWidgetIsClass(c, PtSeparator) && std::string(PtTestText(c)) == entry) {
-      PtTestClick(c);
-      PtTestWait(10);
-      return;
-    }
-  ADD_FAILURE() << "no entry " << entry;
-}
 
 // The history pane's number texts typed for a choice: the ranges' ends, their other ends, and
 // values between (the interval and period in days at most what their seconds hold; the months,
@@ -2171,7 +2160,7 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
       ASSERT_EQ(DynWnd, nullptr) << g_question;
       line += 8;
     }
-    FileMenuEntry("СОХРАНИТЬ КАК..");
+    report_test::FileMenu("СОХРАНИТЬ КАК..");
     ASSERT_NE(Crt_name_wdg, nullptr);
     PtTestType(Crt_name_wdg, name.c_str());
     PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
@@ -2294,7 +2283,7 @@ TEST_F(ReportItems, ACalculationsMaskTypedIsSavedAndOpensAgainTheSame) {
     SetMask(m.c_str());
     Apply();
     ASSERT_EQ(DynWnd, nullptr) << g_question;
-    FileMenuEntry("СОХРАНИТЬ КАК..");
+    report_test::FileMenu("СОХРАНИТЬ КАК..");
     ASSERT_NE(Crt_name_wdg, nullptr);
     PtTestType(Crt_name_wdg, name.c_str());
     PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
@@ -2340,7 +2329,7 @@ TEST_F(ReportItems, ACalculationsMaskTypedIsSavedAndOpensAgainTheSame) {
     EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
     Apply();
     AnswerNext("ДА");
-    FileMenuEntry("СОХРАНИТЬ");
+    report_test::FileMenu("СОХРАНИТЬ");
     EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
     EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
   }
@@ -2356,7 +2345,7 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
     SCOPED_TRACE(choice);
     const std::string name = "PAGE" + std::to_string(++round);
     Open();
-    FileMenuEntry("НАСТРОИТЬ СТРАНИЦУ");
+    report_test::FileMenu("НАСТРОИТЬ СТРАНИЦУ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
     PtTestFillOptions options;
@@ -2377,7 +2366,7 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
     PtTestClick(ButtonOf(DynWnd, "ВЫПОЛНИТЬ"));
     PtTestWait(10);
     ASSERT_EQ(DynWnd, nullptr) << g_question;
-    FileMenuEntry("НАСТРОЙКА СТРАНИЦЫ");
+    report_test::FileMenu("НАСТРОЙКА СТРАНИЦЫ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
     std::vector<PtTestField> printer = PtTestFillFields(DynWnd, options);
@@ -2390,7 +2379,7 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
     PtTestClick(ButtonOf(DynWnd, "ВЫПОЛНИТЬ"));
     PtTestWait(10);
     ASSERT_EQ(DynWnd, nullptr);
-    FileMenuEntry("СОХРАНИТЬ КАК..");
+    report_test::FileMenu("СОХРАНИТЬ КАК..");
     ASSERT_NE(Crt_name_wdg, nullptr);
     PtTestType(Crt_name_wdg, name.c_str());
     PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
@@ -2423,7 +2412,7 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
     EXPECT_EQ(Title_lines, form.header.Title_lines);
     EXPECT_EQ(REPORT_PAGE, form.header.REPORT_PAGE);
     EXPECT_EQ(LEN_STRING, form.header.LEN_STRING);
-    FileMenuEntry("НАСТРОЙКА СТРАНИЦЫ");
+    report_test::FileMenu("НАСТРОЙКА СТРАНИЦЫ");
     ASSERT_NE(DynWnd, nullptr);
     std::vector<std::string> wrong = PtTestCompareFields(DynWnd, printer);
     EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
@@ -2509,7 +2498,7 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     ASSERT_EQ(text.size(), 1u);
     PtTestWait(5);
     ASSERT_EQ(NewLine, 0) << g_question;
-    FileMenuEntry("СОХРАНИТЬ КАК..");
+    report_test::FileMenu("СОХРАНИТЬ КАК..");
     ASSERT_NE(Crt_name_wdg, nullptr);
     PtTestType(Crt_name_wdg, name.c_str());
     PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));

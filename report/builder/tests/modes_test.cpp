@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -35,10 +36,13 @@ class ReportModes : public ::testing::Test {
     for (const std::string& d : {tmp_ / "Reports_1", tmp_ / "Reports_1/reports"}) mkdir(d.c_str(), 0755);
     PtInit("ReportSmith");
     g_question.clear();
+    // No server here: the user in force is an editor.
+    GReportSmithAccessLevel = [] { return 240; };
   }
   void TearDown() override {
     ReportSmithReset();
     PtTestWait(10);
+    GReportSmithAccessLevel = CurrentAccessLevelAM;
   }
   void Open(const ReportForm& form) {
     ReportSmithReset();
@@ -849,7 +853,7 @@ TEST_F(ReportSetup, PageSetupSetsTheLayoutOfANewForm) {
   EXPECT_EQ(Report_changed, 1);
   EXPECT_EQ(MenuEntry(), "НАСТРОЙКА СТРАНИЦЫ");
   // Stored with the form: the flags on the tenth line.
-  ASSERT_EQ(CreateDynFile(0, "SETUP"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("SETUP"));
   std::string string = dovrel::test::ReadFile(FormStringPath(tmp_.path().c_str(), "SETUP"));
   size_t at = 0;
   for (int i = 0; i < 9; ++i) at = string.find('\n', at) + 1;

@@ -22,6 +22,7 @@
 #include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/builder/reportsmith.h"
+#include "report/builder/src/builder_internal.h"
 #include "report/builder/tests/answers.h"
 #include "demo/testing/report_plant.h"
 
@@ -154,6 +155,41 @@ class ReportSaving : public ::testing::Test {
     return nullptr;
   }
 
+  // A click into line's text and the item kind "ЗНАЧЕНИЕ " chosen from the menu it pops up:
+  // the item dialog opens.
+  static void OpenItemDialog(int line) {
+    PtTestWindowEvent(window, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUS);
+    report_test::ClickLine(String_wdg[line], Font, 10);
+    PtWidget_t* entry = PtTestFind(nullptr, "ЗНАЧЕНИЕ ");
+    ASSERT_TRUE(entry && PtTestIsVisible(entry)) << "no item-kind menu";
+    PtTestClick(entry);
+    ASSERT_TRUE(PtTestWaitUntil([] { return DynWnd != nullptr; }, 5000));
+    PtTestWait(10);
+  }
+  // The item dialog's "ПРЕРВАТЬ".
+  static void CancelItemDialog() {
+    PtWidget_t* cancel = DynWnd ? PtTestFind(DynWnd, "ПРЕРВАТЬ") : nullptr;
+    ASSERT_NE(cancel, nullptr);
+    PtTestClick(cancel);
+    PtTestWait(10);
+    EXPECT_EQ(DynWnd, nullptr);
+  }
+  // The number label of a line of the page in front.
+  static PtWidget_t* Number(int line) {
+    for (int p = 0; p <= NUM_PAGE; ++p)
+      for (PtWidget_t* c = NumStr_wdg[p] ? PtWidgetChildFront(NumStr_wdg[p]) : nullptr; c; c = PtWidgetBrotherInFront(c))
+        if (PtGetLong(c, Pt_ARG_DATA) == line) return c;
+    return nullptr;
+  }
+  // A page added by the page counter stepped past the last page, "ДА".
+  static void AddPage() {
+    const int pages = NUM_PAGE + 1;
+    AnswerNext("ДА");
+    report_test::StepCounter(Pager_wdg, NUM_PAGE + 2);
+    ASSERT_NE(g_question.find("ДОБАВИТЬ СТРАНИЦУ?"), std::string::npos) << g_question;
+    ASSERT_EQ(NUM_PAGE + 1, pages + 1);
+  }
+
   static dovrel::test::RunDir* run_;
   static TempDir* tmp_;
   static dovrel::test::ReportPlant* plant_;
@@ -189,7 +225,10 @@ TEST_F(ReportSaving, TheSaveButtonShowsTheChangedState) {
   EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_GHOST);
   ReportChanged();
   EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0xFF0000);
-  SaveDeblock();
+  // The changes dropped to open another form.
+  AnswerNext("НЕТ");
+  Menu("ОТКРЫТЬ");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ НОВЫЙ ОТЧЕТ?"), std::string::npos) << g_question;
   EXPECT_EQ(Report_changed, 0);
   EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0);
   EXPECT_FALSE(PtWidgetFlags(Save_wgt) & (Pt_BLOCKED | Pt_GHOST));
@@ -285,18 +324,18 @@ TEST_F(ReportSaving, SaveAndDeleteRefusedAfterALogout) {
   EXPECT_NE(StringOf("MINE"), form);
 }
 
+// The lock as the dialogs take it: an item's dialog opened from a click into a line locks the
+// current page's body lines but the clicked one, and its "ПРЕРВАТЬ" frees them; line mode's
+// copy takes the line texts' editing only, and leaving it gives it back.
 TEST_F(ReportSaving, TheLockTakesTheCurrentPagesBodyLinesOnly) {
-  ReportForm form;
-  form.header.NUM_PAGE = 1;
-  std::string error;
-  ASSERT_EQ(WriteForm(Conf().c_str(), "LOCK", form, &error), 0);
   Open("LOCK");
+  AddPage();  // a second page, left behind
   auto editable = [](int line) {
     return (PtGetLong(String_wdg[line], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE) != 0;
   };
   auto blocked = [](int line) { return (PtWidgetFlags(Parent_wdg[line]) & Pt_BLOCKED) != 0; };
   const int title = Page_border, last = REPORT_PAGE - 1;
-  Blocking();
+  OpenItemDialog(5);
   for (int line : {0, 30, last}) {
     EXPECT_FALSE(editable(line)) << line;
     EXPECT_TRUE(blocked(line)) << line;
@@ -304,24 +343,26 @@ TEST_F(ReportSaving, TheLockTakesTheCurrentPagesBodyLinesOnly) {
   EXPECT_TRUE(editable(title));
   EXPECT_FALSE(blocked(title));
   EXPECT_FALSE(blocked(REPORT_PAGE));  // the next page's first line
-  DeBlock();
+  CancelItemDialog();
   for (int line : {0, last}) {
     EXPECT_TRUE(editable(line)) << line;
     EXPECT_FALSE(blocked(line)) << line;
   }
-  FalseEdit();
+  AnswerNext({"КОПИРОВАТЬ", "ПРОДОЛЖИТЬ"});
+  report_test::ClickWith(Number(2), Ph_BUTTON_MENU);
+  ASSERT_EQ(Line_wdg, Number(2));
   EXPECT_FALSE(editable(0));
   EXPECT_FALSE(blocked(0));
   EXPECT_TRUE(editable(title));
-  TrueEdit();
+  report_test::ClickWith(Number(2), Ph_BUTTON_MENU);  // line mode left
+  ASSERT_EQ(Line_wdg, nullptr);
   EXPECT_TRUE(editable(last));
   // The pages are turned while a dialog holds the lock (the page counter stays free): its
   // release frees the lines it locked, on whatever page is in front by then.
-  ASSERT_EQ(addpage(), 0);
-  Blocking();
+  OpenItemDialog(5);
   report_test::StepCounter(Pager_wdg, 2);
   ASSERT_EQ(cur_page, 1);
-  DeBlock();
+  CancelItemDialog();
   report_test::StepCounter(Pager_wdg, 1);
   ASSERT_EQ(cur_page, 0);
   for (int line : {0, last}) {
@@ -363,7 +404,7 @@ TEST_F(ReportSaving, TheSavePeriodComesFromTheDatabase) {
 TEST_F(ReportSaving, TheAutomaticSaveLeavesTheScreenAsItIs) {
   Open("AUTOPAGE");
   ASSERT_NE(Dyn_timer_wdg, nullptr);
-  ASSERT_EQ(addpage(), 0);
+  AddPage();
   report_test::StepCounter(Pager_wdg, 2);
   ASSERT_EQ(cur_page, 1);
   Change();
