@@ -90,6 +90,23 @@ inline void StepCounter(PtWidget_t* w, long value) {
   PtTestWait(10);
 }
 
+// The number label of a line.
+inline PtWidget_t* Number(int line) {
+  for (int p = 0; p <= NUM_PAGE; ++p)
+    for (PtWidget_t* c = NumStr_wdg[p] ? PtWidgetChildFront(NumStr_wdg[p]) : nullptr; c; c = PtWidgetBrotherInFront(c))
+      if (PtGetLong(c, Pt_ARG_DATA) == line) return c;
+  return nullptr;
+}
+
+// A change to the form as the engineer makes one: a line of the page in front cleared from its
+// number's menu ("УДАЛИТЬ", then "ДА" to the clearing).
+inline void ClearALine() {
+  AnswerNext({"УДАЛИТЬ", "ДА"});
+  ClickWith(Number(cur_page * REPORT_PAGE + 1), Ph_BUTTON_MENU);
+  ASSERT_TRUE(g_answers.empty()) << "not asked: " << g_question;
+  ASSERT_EQ(Report_changed, 1);
+}
+
 // The File menu ("ОТЧЕТ") opened with a click and its entry of that text clicked.
 inline void FileMenu(const char* entry) {
   PtTestClick(File_wgt);

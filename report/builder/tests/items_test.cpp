@@ -840,6 +840,7 @@ TEST_F(ReportItems, APointThatCannotBeFoundIsNotTaken) {
   Start(0, 3, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
   EXPECT_GT(Dyn_data.index, 0);
   // The record goes between the menu and the choice.
+  fprintf(stderr, "DBG blocked=%d tagvis=%d pcu='%s' pane=%p\n", (int)(PtWidgetFlags(DynWnd) & Pt_BLOCKED) != 0, PtTestIsVisible(Field("tag")), FieldText("pcu").c_str(), (void*)pane_wdg);
   Click(Field("tag"));
   ASSERT_FALSE(PointLabels().empty());
   snprintf(GszGroupName, sizeof GszGroupName, "NOGROUP");
@@ -1021,15 +1022,16 @@ TEST_F(ReportItems, ItemsComeOutInTheReport) {
 }
 
 TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
-  // A point chosen while no record type is: the bell, nothing taken.
+  // The point asked for while no record type is chosen: the bell, no list, nothing taken.
   ClickAgain(0, 3);
   Choose("ЗНАЧЕНИЕ ");
-  Dyn_typ = -1;
-  DrawPointMenu("P1;P2");
-  ASSERT_FALSE(PointLabels().empty());
+  ASSERT_NE(DynMenu, nullptr);  // the record-type pane, left without a choice
+  Click(Field("pcu"));
+  Choose("G9");
   int bells = PtTestBellCount();
-  ChoosePoint("P1");
+  Click(Field("tag"));
   EXPECT_EQ(PtTestBellCount(), bells + 1);
+  EXPECT_TRUE(PointLabels().empty());
   EXPECT_EQ(FieldText("tag"), "");
   EXPECT_EQ(report_test::g_exit_status, 1000);
   Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
@@ -1245,10 +1247,10 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   EXPECT_EQ(h.typSampl, 4);
   Count(Hist.histCount, 2);
   EXPECT_STREQ(PtTestText(Hist.typHist), "Скоростная");
-  // One pane a dialog.
-  PtWidget_t* pane = HistPane_wdg;
-  BlankA("histpane");
-  EXPECT_EQ(HistPane_wdg, pane);
+  // One pane a dialog: the kind chosen again in the dialog opens no second one.
+  Click(Field("disptyp"));
+  Choose("ИСТОРИЯ");
+  EXPECT_NE(HistPane_wdg, nullptr);
   int panes = 0;
   for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
     panes += std::string(ApName(w)) == "sGroup";

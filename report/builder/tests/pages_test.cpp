@@ -63,13 +63,6 @@ class ReportWindow : public ::testing::Test {
     ASSERT_EQ(BuildReportWindow(), 0);
     PtTestWait(20);
   }
-  // The number label of a line.
-  static PtWidget_t* Number(int line) {
-    for (int p = 0; p <= NUM_PAGE; ++p)
-      for (PtWidget_t* c = NumStr_wdg[p] ? PtWidgetChildFront(NumStr_wdg[p]) : nullptr; c; c = PtWidgetBrotherInFront(c))
-        if (PtGetLong(c, Pt_ARG_DATA) == line) return c;
-    return nullptr;
-  }
   // Steps the page counter to value as the operator does.
   void Page(long value) { report_test::StepCounter(Pager_wdg, value); }
   // Item widgets (not tails) and tail labels of a line's row.
@@ -328,8 +321,8 @@ TEST_F(ReportWindow, CopiesAddThePagesTheirTailsNeed) {
   Open(&form);
   // Line 2 copied to line 60 in line mode: lines 60..69.
   AnswerNext({"КОПИРОВАТЬ", "ПРОДОЛЖИТЬ"});
-  report_test::ClickWith(Number(2), Ph_BUTTON_MENU);
-  report_test::ClickWith(Number(60), Ph_BUTTON_SELECT);
+  report_test::ClickWith(report_test::Number(2), Ph_BUTTON_MENU);
+  report_test::ClickWith(report_test::Number(60), Ph_BUTTON_SELECT);
   ASSERT_EQ(Items(60).size(), 1u);
   EXPECT_EQ(NUM_PAGE, 1);
   EXPECT_EQ(Items(69, true).size(), 1u);
@@ -375,7 +368,7 @@ TEST_F(ReportWindow, SavingKeepsThePageInFront) {
   Open(&form);
   Page(2);
   ASSERT_EQ(cur_page, 1);
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   AnswerNext("ДА");
   PtTestClick(Save_wgt);
   PtTestWait(10);
@@ -440,7 +433,7 @@ TEST_F(ReportWindow, AFailedSaveKeepsTheFormAndTheProgram) {
   form.items = {Item(string_dyn, 0, 2, "СТАРЫЙ")};
   Open(&form);
   std::string s = ReadFile(FormStringPath(tmp_.path().c_str(), "F"));
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   // The report tree is gone: nothing can be written.
   std::string moved = tmp_ / "moved";
   ASSERT_EQ(rename((tmp_ / "Reports_1").c_str(), moved.c_str()), 0);
@@ -469,7 +462,7 @@ TEST_F(ReportWindow, FileMenuFollowsTheFormsState) {
   EXPECT_EQ(entries(), (V{"СОЗДАТЬ", "ОТКРЫТЬ", "СОХРАНИТЬ КАК..", "НАСТРОИТЬ СТРАНИЦУ", "-", "ВЫХОД"}));
   EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_BLOCKED);
   EXPECT_TRUE(PtWidgetFlags(RenderButton) & Pt_GHOST);
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   EXPECT_EQ(entries(), (V{"СОЗДАТЬ", "ОТКРЫТЬ", "СОХРАНИТЬ КАК..", "НАСТРОЙКА СТРАНИЦЫ", "-", "ВЫХОД"}));
   ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("NEW"));
   EXPECT_EQ(entries(), (V{"СОЗДАТЬ", "ОТКРЫТЬ", "СОХРАНИТЬ", "СОХРАНИТЬ КАК..", "НАСТРОЙКА СТРАНИЦЫ",
@@ -508,7 +501,7 @@ TEST_F(ReportWindow, LeavingAsksBeforeChangesAreLost) {
     ASSERT_STREQ(PtTestText(exit), "ВЫХОД");
     PtTestClick(exit);
   };
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   AnswerNext("НЕТ");
   leave();
   EXPECT_EQ(g_exit_status, 1000);  // stays
@@ -522,7 +515,7 @@ TEST_F(ReportWindow, LeavingAsksBeforeChangesAreLost) {
 TEST_F(ReportWindow, TheWindowManagersCloseEndsAtOnce) {
   ReportForm form;
   Open(&form);
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   PtTestWindowClose(window);
   EXPECT_EQ(g_exit_status, 0);
 }

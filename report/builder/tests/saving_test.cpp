@@ -92,16 +92,20 @@ class ReportSaving : public ::testing::Test {
   // The program started as it is, on a new form ("-d"), or with -F on a form written now
   // under name.
   void Open(const char* name = nullptr) {
-    ReportSmithReset();
-    ReportExit = report_test::RecordExit;
-    ReportStart = RecordStart;
-    std::vector<const char*> args{"ReportSmith"};
     if (name) {
       ReportForm form;
       std::string error;
       ASSERT_EQ(WriteForm(Conf().c_str(), name, form, &error), 0) << error;
-      args.insert(args.end(), {"-F", name});
     }
+    Start(name);
+  }
+  // The program started on the form of that name as it is on disk (a new form for none).
+  static void Start(const char* name) {
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    ReportStart = RecordStart;
+    std::vector<const char*> args{"ReportSmith"};
+    if (name) args.insert(args.end(), {"-F", name});
     args.push_back("-d");
     args.push_back(nullptr);
     ASSERT_EQ(ReportSmithInit(static_cast<int>(args.size()) - 1, const_cast<char**>(args.data())),
@@ -110,10 +114,16 @@ class ReportSaving : public ::testing::Test {
   }
   // The automatic save's period runs out (minutes at the shortest): its timer fires.
   static void SavePeriodEnds() { ASSERT_EQ(PtTestExpire(Dyn_timer_wdg), 0) << "the timer does not run"; }
-  // A change that shows in the form's header when saved.
+  // A change that shows in the form's header when saved: the window made wider (the page
+  // area's size goes into the header) and a line cleared.
   static void Change() {
-    dim_area.w = static_cast<unsigned short>(dim_area.w + 10);
-    ReportChanged();
+    PhArea_t area{};
+    PtWidgetArea(window, &area);
+    const unsigned short before = dim_area.w;
+    PtTestWindowResize(window, static_cast<unsigned short>(area.size.w + 10), area.size.h);
+    ASSERT_NE(dim_area.w, before);
+    ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
+    g_question.clear();  // the clearing's questions: what comes next is asked anew
   }
   static std::string StringOf(const char* name) {
     return ReadFile(FormStringPath(Conf().c_str(), name));
@@ -174,13 +184,6 @@ class ReportSaving : public ::testing::Test {
     PtTestWait(10);
     EXPECT_EQ(DynWnd, nullptr);
   }
-  // The number label of a line of the page in front.
-  static PtWidget_t* Number(int line) {
-    for (int p = 0; p <= NUM_PAGE; ++p)
-      for (PtWidget_t* c = NumStr_wdg[p] ? PtWidgetChildFront(NumStr_wdg[p]) : nullptr; c; c = PtWidgetBrotherInFront(c))
-        if (PtGetLong(c, Pt_ARG_DATA) == line) return c;
-    return nullptr;
-  }
   // A page added by the page counter stepped past the last page, "ДА".
   static void AddPage() {
     const int pages = NUM_PAGE + 1;
@@ -223,7 +226,7 @@ TEST_F(ReportSaving, TheSaveButtonShowsTheChangedState) {
   Open();
   EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_BLOCKED);
   EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_GHOST);
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0xFF0000);
   // The changes dropped to open another form.
   AnswerNext("НЕТ");
@@ -349,12 +352,12 @@ TEST_F(ReportSaving, TheLockTakesTheCurrentPagesBodyLinesOnly) {
     EXPECT_FALSE(blocked(line)) << line;
   }
   AnswerNext({"КОПИРОВАТЬ", "ПРОДОЛЖИТЬ"});
-  report_test::ClickWith(Number(2), Ph_BUTTON_MENU);
-  ASSERT_EQ(Line_wdg, Number(2));
+  report_test::ClickWith(report_test::Number(2), Ph_BUTTON_MENU);
+  ASSERT_EQ(Line_wdg, report_test::Number(2));
   EXPECT_FALSE(editable(0));
   EXPECT_FALSE(blocked(0));
   EXPECT_TRUE(editable(title));
-  report_test::ClickWith(Number(2), Ph_BUTTON_MENU);  // line mode left
+  report_test::ClickWith(report_test::Number(2), Ph_BUTTON_MENU);  // line mode left
   ASSERT_EQ(Line_wdg, nullptr);
   EXPECT_TRUE(editable(last));
   // The pages are turned while a dialog holds the lock (the page counter stays free): its
@@ -650,11 +653,7 @@ TEST_F(ReportSaving, AFormUnderALongRootOpensAgain) {
   PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
   EXPECT_STREQ(crt_name, "СМЕНА");
   EXPECT_EQ(std::string(DynFileName), root + "/Reports_1/reports/СМЕНА/dyna");
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "%s", "СМЕНА");
-  Argc = 3;
-  EXPECT_EQ(BuildReportWindow(), 0);
+  Start("СМЕНА");
   EXPECT_EQ(g_exit_status, 1000);
   EXPECT_EQ(std::string(StringFileName), root + "/Reports_1/reports/СМЕНА/string");
   setenv("CONFPATH", conf.c_str(), 1);
