@@ -1657,8 +1657,8 @@ TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
   Choose("МУЛЬТИТЕКСТ");
   ASSERT_NE(DynWnd, nullptr);
   ASSERT_NE(Head.dimSampl, nullptr);
-  PtSetResource(Head.mask, Pt_ARG_TEXT_STRING, "ИТОГО", 0);
-  PtSetResource(Head.dimSampl, Pt_ARG_NUMERIC_VALUE, 3, 0);
+  TypeInto(Head.mask, "ИТОГО");
+  Count(Head.dimSampl, 3);
   Apply();
   PtWidget_t* item = Items(10).at(0);
   EXPECT_STREQ(PtTestText(item), "ИТОГО");
@@ -1673,7 +1673,7 @@ TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
   Click(item);
   EXPECT_EQ(FieldText("mask"), "ИТОГО");
   EXPECT_EQ(PtGetLong(Head.dimSampl, Pt_ARG_NUMERIC_VALUE), 3);
-  PtSetResource(Head.dimSampl, Pt_ARG_NUMERIC_VALUE, 2, 0);
+  Count(Head.dimSampl, 2);
   Apply();
   tails = 0;
   for (PtWidget_t* t = TailWidget(ItemHeader(item)); t; t = NextTail(t)) ++tails;

@@ -154,8 +154,7 @@ TEST_F(ReportModes, ARightClickIntoALinePlacesTheMarkerAtItsColumn) {
     PhArea_t area{};
     PtWidgetArea(Marker_wdg, &area);
     EXPECT_LT(area.pos.x, ColumnOffset(Font, 12)) << "not at the line's end";
-    if (window) PtGiveFocus(window, nullptr);
-    PtTestWait(5);
+    LeaveKindMenu();
   }
 }
 
