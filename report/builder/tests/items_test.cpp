@@ -86,6 +86,13 @@ class ReportItems : public ::testing::Test {
     ASSERT_EQ(BuildReportWindow(), 0);
     PtTestWait(20);
   }
+  // The program started on the form of that name, as it starts on a form it opens.
+  static void StartOn(const char* name) {
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    const char* args[] = {"ReportSmith", "-F", name, "-d", nullptr};
+    ASSERT_EQ(ReportSmithInit(4, const_cast<char**>(args)), kReportRunning);
+  }
 
   // The pop-up menu that is up (the latest, should an earlier one still be closing), and
   // its entries' texts.
@@ -505,11 +512,7 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
   const std::string text = ReadFile(string_path), dyna = ReadFile(dyna_path);
   ASSERT_FALSE(dyna.empty());
 
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "WIDTHS");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("WIDTHS"));
   PtTestWait(20);
   line = 0;
   for (const Case& c : cases) {
@@ -865,11 +868,7 @@ TEST_F(ReportItems, ATextPointIsTakenFromThePointMenu) {
   form.items.push_back(item);
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "TEXTS", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "TEXTS");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("TEXTS"));
   PtTestWait(20);
   ASSERT_EQ(Items(1).size(), 1u);
   Click(Items(1).at(0));
@@ -1111,11 +1110,7 @@ TEST_F(ReportItems, EntryTextsThatFillTheirField) {
   form.items.push_back(calc);
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "FULL", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "FULL");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("FULL"));
   PtTestWait(20);
   ASSERT_EQ(Items(5).size(), 1u);
   Click(Items(5).at(0));
@@ -1366,11 +1361,7 @@ TEST_F(ReportItems, AHistoryItemsDialogShowsItsPointsRecord) {
   }
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "NAMED", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "NAMED");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("NAMED"));
   PtTestWait(20);
   for (int line : {1, 2}) {
     SCOPED_TRACE(line);
@@ -1396,11 +1387,7 @@ TEST_F(ReportItems, AnItemOnATextRecordShowsItsDescription) {
   form.items.push_back(item);
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "TEXTREC", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "TEXTREC");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("TEXTREC"));
   PtTestWait(20);
   ASSERT_EQ(Items(2).size(), 1u);
   Click(Items(2).at(0));
@@ -1583,11 +1570,7 @@ TEST_F(ReportItems, AStaticTextIsWhatWasTyped) {
   EXPECT_STREQ(PtTestText(Items(2).at(0)), "*");
 
   ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("TYPED"));
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "TYPED");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("TYPED"));
   PtTestWait(20);
   ASSERT_EQ(Items(0).size(), 1u);
   EXPECT_STREQ(PtTestText(Items(0)[0]), "Итог смены №1");
@@ -1862,11 +1845,7 @@ TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
   }
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "LONGNAME", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "LONGNAME");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("LONGNAME"));
   PtTestWait(20);
   ClickAgain(5, 20);
   Choose("ВЫЧИСЛЕНИЕ");
@@ -2028,11 +2007,7 @@ TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
   form.items = {value, calc};
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "NOINDEX", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "NOINDEX");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("NOINDEX"));
   PtTestWait(20);
   AnswerNext("ПРОДОЛЖИТЬ");
   ClickWith(Items(0).at(0), Ph_BUTTON_MENU);
@@ -2171,11 +2146,7 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
     const std::string string_bytes = PtTestFileBytes(string_path.c_str());
     const std::string dyna_bytes = PtTestFileBytes(dyna_path.c_str());
     ASSERT_NE(dyna_bytes, "");
-    ReportSmithReset();
-    ReportExit = report_test::RecordExit;
-    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
-    Argc = 3;
-    ASSERT_EQ(BuildReportWindow(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOn(name.c_str()));
     PtTestWait(20);
     line = 0;
     for (size_t k = 0; k < std::size(cases); ++k, line += 8) {
@@ -2405,11 +2376,7 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
       if (f.key == "scount") EXPECT_EQ(std::to_string(form.header.Osf[1]), f.typed);
       if (f.key == "fcount") EXPECT_EQ(std::to_string(form.header.Osf[2]), f.typed);
     }
-    ReportSmithReset();
-    ReportExit = report_test::RecordExit;
-    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
-    Argc = 3;
-    ASSERT_EQ(BuildReportWindow(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOn(name.c_str()));
     PtTestWait(20);
     EXPECT_EQ(Title_lines, form.header.Title_lines);
     EXPECT_EQ(REPORT_PAGE, form.header.REPORT_PAGE);
@@ -2522,11 +2489,7 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     EXPECT_EQ(std::to_string((at[date_line]->head.subtyp >> 8) & 0xFF), date[0].typed);
     EXPECT_EQ(std::to_string(at[date_line]->head.subtyp & 0xFF), date[1].typed);
     EXPECT_EQ(at[text_line]->text, text[0].typed);
-    ReportSmithReset();
-    ReportExit = report_test::RecordExit;
-    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
-    Argc = 3;
-    ASSERT_EQ(BuildReportWindow(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOn(name.c_str()));
     PtTestWait(20);
     ASSERT_EQ(Items(multi_line).size(), 1u);
     Click(Items(multi_line)[0]);
