@@ -830,7 +830,8 @@ TEST_F(ReportSetup, PageSetupSetsTheLayoutOfANewForm) {
   EXPECT_STREQ(PtTestText(Field("size")), "A4");
   Set("fcount", 2);
   EXPECT_STREQ(PtTestText(Field("fit")), "под размер страницы");
-  PtSetResource(Field("port"), Pt_ARG_FLAGS, Pt_SET, Pt_SET);
+  PtTestClick(Field("port"));
+  PtTestWait(5);
   PtTestClick(Button("ВЫПОЛНИТЬ"));
   PtTestWait(10);
   EXPECT_EQ(DynWnd, nullptr);
@@ -880,9 +881,10 @@ TEST_F(ReportSetup, PrinterSetupAndCancel) {
   OpenNew();
   PtWidgetArea(window, &before);
   Menu("НАСТРОИТЬ СТРАНИЦУ");
-  PhDim_t bigger{static_cast<unsigned short>(before.size.w + 40), before.size.h};
-  PtSetResource(window, Pt_ARG_DIM, &bigger, 0);
+  PtTestWindowResize(window, static_cast<unsigned short>(before.size.w + 40), before.size.h);
   PtTestWait(5);
+  PtWidgetArea(window, &after);
+  ASSERT_EQ(after.size.w, before.size.w + 40);
   PtTestClick(Button("ПРЕРВАТЬ"));
   PtTestWait(5);
   PtWidgetArea(window, &after);
