@@ -96,6 +96,11 @@ int PtTestWaitFor(const volatile int* flag, int msec);
 // Processes events until done() holds or msec passes; returns done() at the end. Tests wait
 // so on what they need (a box shown, a callback run), with room for a loaded machine.
 bool PtTestWaitUntil(const std::function<bool()>& done, int msec);
+// The period of a running widget timer (PtTimer) runs out now, as though its time had passed:
+// it fires through its own path (its repeat arms it again) and the events that causes are
+// processed. For a timer whose period is longer than a test may wait (minutes). 0, or -1 when
+// the timer does not run (not realized, armed with 0 or gone).
+int PtTestExpire(PtWidget_t* timer);
 
 // Keeps a timer callback that clicks or waits (and so processes events, its own timer's too)
 // from running again inside itself:

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -468,6 +469,25 @@ bool PtTestWaitUntil(const std::function<bool()>& done, int msec) {
     PtProcessEvent();
   }
   return true;
+}
+
+int PtTestExpire(PtWidget_t* timer) {
+  gui_ensure_init();
+  if (!gui_alive(timer) || timer->cls->kind != GuiKind::Timer || !timer->timer ||
+      !timer->timer->isActive())
+    return -1;
+  QPointer<QTimer> qt = timer->timer;
+  bool fired = false;
+  QMetaObject::Connection seen = QObject::connect(qt, &QTimer::timeout, [&fired]() { fired = true; });
+  qt->start(0);
+  QTimer tick;
+  tick.start(5);
+  QElapsedTimer t;
+  t.start();
+  while (!fired && qt && t.elapsed() < 5000) PtProcessEvent();
+  if (qt) QObject::disconnect(seen);
+  PtProcessPending();
+  return fired ? 0 : -1;
 }
 
 // ---- the screenshot switch ----

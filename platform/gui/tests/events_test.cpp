@@ -112,6 +112,51 @@ TEST_F(Loop, TimerEventsReachARawWidget) {
   PtDestroyWidget(win);
 }
 
+// A timer of minutes is brought to its time: it fires once through its own path, the repeat
+// arms it again with its period; a one-shot one has run out; one not running is not fired.
+TEST_F(Loop, ATimersPeriodIsBroughtToItsEnd) {
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  struct Fired {
+    int count = 0;
+    unsigned long reason = 0;
+    long event = -1;
+  };
+  auto make = [win](long initial, long repeat, Fired* f) {
+    PtArg_t a[2];
+    PtSetArg(&a[0], Pt_ARG_TIMER_INITIAL, initial, 0);
+    PtSetArg(&a[1], Pt_ARG_TIMER_REPEAT, repeat, 0);
+    PtWidget_t* t = PtCreateWidget(PtTimer, win, 2, a);
+    PtAddCallback(t, Pt_CB_TIMER_ACTIVATE, [](PtWidget_t*, void* d, PtCallbackInfo_t* info) -> int {
+      auto* f = static_cast<Fired*>(d);
+      ++f->count;
+      f->reason = info->reason;
+      f->event = info->event ? static_cast<long>(info->event->type) : -1;
+      return Pt_CONTINUE;
+    }, f);
+    return t;
+  };
+  Fired every, once, idle;
+  PtWidget_t* minutes = make(120000, 120000, &every);
+  PtWidget_t* single = make(60000, 0, &once);
+  PtWidget_t* zero = make(0, 0, &idle);
+  EXPECT_EQ(PtTestExpire(minutes), -1);  // not realized yet
+  PtRealizeWidget(win);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(PtTestExpire(minutes), 0);
+    EXPECT_EQ(every.count, i);
+  }
+  EXPECT_EQ(every.reason, static_cast<unsigned long>(Pt_CB_TIMER_ACTIVATE));
+  EXPECT_EQ(every.event, static_cast<long>(Ph_EV_TIMER));
+  EXPECT_EQ(PtTestExpire(single), 0);
+  EXPECT_EQ(PtTestExpire(single), -1);
+  EXPECT_EQ(once.count, 1);
+  EXPECT_EQ(PtTestExpire(zero), -1);
+  EXPECT_EQ(idle.count, 0);
+  PtTestWait(30);  // none fires by itself in the meantime
+  EXPECT_EQ(every.count, 2);
+  PtDestroyWidget(win);
+}
+
 TEST_F(Loop, WaitingUntilAConditionRunsTheTimersMeanwhile) {
   static int ticks = 0;
   ticks = 0;

@@ -2,12 +2,18 @@
 // clicks on their buttons, as the operator does.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "client/paths.h"
+
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
+#include "report/builder/reportsmith.h"
 #include "report/form/form.h"
 
 namespace report_test {
@@ -20,9 +26,14 @@ inline void RecordExit(int status) { g_exit_status = status; }
 inline std::vector<std::string> g_answers;
 inline std::string g_question;
 inline int g_answer_ticks = 0;
+inline bool g_in_box = false;  // the buttons only of a question box, not of a window behind it
 inline int AnswerProc(void*, unsigned) {
   if (g_answers.empty()) return Pt_END;
-  PtWidget_t* b = PtTestFind(nullptr, g_answers.front().c_str());
+  // A question box up answers with its own button first.
+  PtWidget_t* b = nullptr;
+  PtWidget_t* box = PtTestFind(nullptr, "message");
+  if (box && PtTestIsVisible(box)) b = PtTestFind(PtFindDisjoint(box), g_answers.front().c_str());
+  if (!b && !g_in_box) b = PtTestFind(nullptr, g_answers.front().c_str());
   if (!b || !PtTestIsVisible(b)) {
     // Another question than the one awaited is up for long: it is noted and cancelled, so that
     // the test goes on to tell of it.
@@ -40,12 +51,18 @@ inline int AnswerProc(void*, unsigned) {
   return g_answers.empty() ? Pt_END : Pt_CONTINUE;
 }
 inline void AnswerNext(std::vector<std::string> buttons) {
+  g_in_box = false;
   g_answers = std::move(buttons);
   g_question.clear();
   g_answer_ticks = 0;
   PtAppAddTimer(30, 30, AnswerProc, nullptr);
 }
 inline void AnswerNext(const char* button) { AnswerNext(std::vector<std::string>{button}); }
+// The same where an open window has a button of that text too: only the question's is pressed.
+inline void AnswerInBox(const char* button) {
+  AnswerNext(button);
+  g_in_box = true;
+}
 
 // A pointer click with that button on an item, as the operator gives it: pressed and released
 // a few pixels into it.
@@ -71,6 +88,57 @@ inline void StepCounter(PtWidget_t* w, long value) {
   const long steps = value - PtGetLong(w, Pt_ARG_NUMERIC_VALUE);
   for (long i = 0; i < std::labs(steps); ++i) PtTestKey(w, steps > 0 ? Pk_Up : Pk_Down, 0);
   PtTestWait(10);
+}
+
+// The number label of a line.
+inline PtWidget_t* Number(int line) {
+  for (int p = 0; p <= NUM_PAGE; ++p)
+    for (PtWidget_t* c = NumStr_wdg[p] ? PtWidgetChildFront(NumStr_wdg[p]) : nullptr; c; c = PtWidgetBrotherInFront(c))
+      if (PtGetLong(c, Pt_ARG_DATA) == line) return c;
+  return nullptr;
+}
+
+// A change to the form as the engineer makes one: a line of the page in front cleared from its
+// number's menu ("УДАЛИТЬ", then "ДА" to the clearing).
+inline void ClearALine() {
+  AnswerNext({"УДАЛИТЬ", "ДА"});
+  ClickWith(Number(cur_page * REPORT_PAGE + 1), Ph_BUTTON_MENU);
+  ASSERT_TRUE(g_answers.empty()) << "not asked: " << g_question;
+  ASSERT_EQ(Report_changed, 1);
+}
+
+// The File menu ("ОТЧЕТ") opened with a click and its entry of that text clicked.
+inline void FileMenu(const char* entry) {
+  PtTestClick(File_wgt);
+  PtTestWait(10);
+  PtWidget_t* menu = PtWidgetChildBack(File_wgt);
+  for (PtWidget_t* c = menu ? PtWidgetChildFront(menu) : nullptr; c; c = PtWidgetBrotherInFront(c))
+    if (!PtWidgetIsClass(c, PtSeparator) && std::string(PtTestText(c)) == entry) {
+      PtTestClick(c);
+      PtTestWait(10);
+      return;
+    }
+  ADD_FAILURE() << "no entry " << entry;
+}
+
+// The form saved under name as the operator saves it: "СОХРАНИТЬ КАК..", the name typed over
+// the name field's text, "СОХРАНИТЬ" (and "ДА" to the question about a form of that name).
+// The list is gone and the form bears the name.
+inline void SaveAs(const char* name) {
+  const bool exists = access(FormStringPath(ConfPath(), name).c_str(), F_OK) == 0;
+  FileMenu("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  PtTestKey(Crt_name_wdg, 'a', Pk_KM_Ctrl);
+  PtTestType(Crt_name_wdg, name);
+  if (exists) AnswerNext("ДА");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  PtTestWait(10);
+  if (exists) {
+    ASSERT_TRUE(PtTestWaitUntil([] { return g_answers.empty(); }, 10000)) << "no question";
+    EXPECT_NE(g_question.find("УЖЕ СУЩЕСТВУЕТ"), std::string::npos) << g_question;
+  }
+  ASSERT_EQ(pane_wdg, nullptr) << "the list stays: not saved";
+  ASSERT_STREQ(crt_name, name);
 }
 
 // An item of a form in cour10 at column of line y.

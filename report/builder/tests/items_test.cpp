@@ -38,8 +38,6 @@ using report_test::g_question;
 using report_test::StepCounter;
 using V = std::vector<std::string>;
 
-void FileMenuEntry(const char* entry);
-
 std::string Plant() {
   std::string p = "group G9\n";
   for (int i = 1; i <= 9; ++i)
@@ -87,6 +85,13 @@ class ReportItems : public ::testing::Test {
     ReportExit = report_test::RecordExit;
     ASSERT_EQ(BuildReportWindow(), 0);
     PtTestWait(20);
+  }
+  // The program started on the form of that name, as it starts on a form it opens.
+  static void StartOn(const char* name) {
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    const char* args[] = {"ReportSmith", "-F", name, "-d", nullptr};
+    ASSERT_EQ(ReportSmithInit(4, const_cast<char**>(args)), kReportRunning);
   }
 
   // The pop-up menu that is up (the latest, should an earlier one still be closing), and
@@ -217,6 +222,17 @@ class ReportItems : public ::testing::Test {
     for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c))
       if (ItemHeader(c)) out.push_back(c);
     return out;
+  }
+  // The changes saved as the operator saves them: a new form under name, a named one with the
+  // bar's "СОХРАНИТЬ".
+  static void Save(const char* name) {
+    if (Argc == 1) {
+      ASSERT_NO_FATAL_FAILURE(report_test::SaveAs(name));
+    } else if (Report_changed) {
+      AnswerNext("ДА");
+      Click(Save_wgt);
+    }
+    ASSERT_EQ(Report_changed, 0);
   }
   static bool Ghosted(PtWidget_t* w) { return (PtWidgetFlags(w) & (Pt_GHOST | Pt_BLOCKED)) != 0; }
   // Types text into an emptied field as the operator does.
@@ -490,21 +506,13 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
     EXPECT_EQ(ItemHeader(Items(line)[0])->prec, c.prec);
     ++line;
   }
-  FileMenuEntry("СОХРАНИТЬ КАК..");
-  ASSERT_NE(Crt_name_wdg, nullptr);
-  PtTestType(Crt_name_wdg, "WIDTHS");
-  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
-  PtTestWait(10);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("WIDTHS"));
   const std::string string_path = FormStringPath(plant_->conf().c_str(), "WIDTHS");
   const std::string dyna_path = FormDynaPath(plant_->conf().c_str(), "WIDTHS");
   const std::string text = ReadFile(string_path), dyna = ReadFile(dyna_path);
   ASSERT_FALSE(dyna.empty());
 
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "WIDTHS");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("WIDTHS"));
   PtTestWait(20);
   line = 0;
   for (const Case& c : cases) {
@@ -521,7 +529,7 @@ TEST_F(ReportItems, ReopenedItemsAppliedUnchangedKeepTheirWidthAndDecimals) {
     ++line;
   }
   AnswerNext("ДА");
-  FileMenuEntry("СОХРАНИТЬ");
+  report_test::FileMenu("СОХРАНИТЬ");
   EXPECT_EQ(Report_changed, 0) << g_question;
   EXPECT_EQ(ReadFile(string_path), text);
   EXPECT_TRUE(ReadFile(dyna_path) == dyna) << "the item file changed";
@@ -637,7 +645,7 @@ TEST_F(ReportItems, DeleteAndCancel) {
   Start(5, 4, "ЕДИНИЦЫ", "ЧИСЛОВОЙ", "G9", "P2");
   Apply();
   ASSERT_EQ(Items(5).size(), 1u);
-  SaveDeblock();
+  Save("DELCANCEL");
   Click(Items(5)[0]);
   Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   EXPECT_EQ(DynWnd, nullptr);
@@ -650,7 +658,7 @@ TEST_F(ReportItems, DeleteAndCancel) {
   EXPECT_EQ(Report_changed, 1);
 
   // A new item cancelled: nothing placed, the lines free again.
-  SaveDeblock();
+  Save("DELCANCEL");
   ClickInto(6, 3);
   Choose("ЗНАЧЕНИЕ ");
   EXPECT_EQ(PtGetLong(String_wdg[7], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
@@ -835,6 +843,7 @@ TEST_F(ReportItems, APointThatCannotBeFoundIsNotTaken) {
   Start(0, 3, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
   EXPECT_GT(Dyn_data.index, 0);
   // The record goes between the menu and the choice.
+  fprintf(stderr, "DBG blocked=%d tagvis=%d pcu='%s' pane=%p\n", (int)(PtWidgetFlags(DynWnd) & Pt_BLOCKED) != 0, PtTestIsVisible(Field("tag")), FieldText("pcu").c_str(), (void*)pane_wdg);
   Click(Field("tag"));
   ASSERT_FALSE(PointLabels().empty());
   snprintf(GszGroupName, sizeof GszGroupName, "NOGROUP");
@@ -859,11 +868,7 @@ TEST_F(ReportItems, ATextPointIsTakenFromThePointMenu) {
   form.items.push_back(item);
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "TEXTS", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "TEXTS");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("TEXTS"));
   PtTestWait(20);
   ASSERT_EQ(Items(1).size(), 1u);
   Click(Items(1).at(0));
@@ -1003,8 +1008,7 @@ TEST_F(ReportItems, ItemsComeOutInTheReport) {
   SetMask("1234.12");
   Apply();
   ASSERT_EQ(Items(0).size(), 2u);
-  snprintf(Crt_name, sizeof Crt_name, "ITEMS");
-  ASSERT_EQ(CreateDynFile(0, "ITEMS"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("ITEMS"));
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("ITEMS", &report));
   ASSERT_FALSE(report.empty());
@@ -1017,15 +1021,16 @@ TEST_F(ReportItems, ItemsComeOutInTheReport) {
 }
 
 TEST_F(ReportItems, EditingFailuresKeepTheProgramAndTheForm) {
-  // A point chosen while no record type is: the bell, nothing taken.
+  // The point asked for while no record type is chosen: the bell, no list, nothing taken.
   ClickAgain(0, 3);
   Choose("ЗНАЧЕНИЕ ");
-  Dyn_typ = -1;
-  DrawPointMenu("P1;P2");
-  ASSERT_FALSE(PointLabels().empty());
+  ASSERT_NE(DynMenu, nullptr);  // the record-type pane, left without a choice
+  Click(Field("pcu"));
+  Choose("G9");
   int bells = PtTestBellCount();
-  ChoosePoint("P1");
+  Click(Field("tag"));
   EXPECT_EQ(PtTestBellCount(), bells + 1);
+  EXPECT_TRUE(PointLabels().empty());
   EXPECT_EQ(FieldText("tag"), "");
   EXPECT_EQ(report_test::g_exit_status, 1000);
   Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
@@ -1105,11 +1110,7 @@ TEST_F(ReportItems, EntryTextsThatFillTheirField) {
   form.items.push_back(calc);
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "FULL", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "FULL");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("FULL"));
   PtTestWait(20);
   ASSERT_EQ(Items(5).size(), 1u);
   Click(Items(5).at(0));
@@ -1241,10 +1242,10 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   EXPECT_EQ(h.typSampl, 4);
   Count(Hist.histCount, 2);
   EXPECT_STREQ(PtTestText(Hist.typHist), "Скоростная");
-  // One pane a dialog.
-  PtWidget_t* pane = HistPane_wdg;
-  BlankA("histpane");
-  EXPECT_EQ(HistPane_wdg, pane);
+  // One pane a dialog: the kind chosen again in the dialog opens no second one.
+  Click(Field("disptyp"));
+  Choose("ИСТОРИЯ");
+  EXPECT_NE(HistPane_wdg, nullptr);
   int panes = 0;
   for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
     panes += std::string(ApName(w)) == "sGroup";
@@ -1360,11 +1361,7 @@ TEST_F(ReportItems, AHistoryItemsDialogShowsItsPointsRecord) {
   }
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "NAMED", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "NAMED");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("NAMED"));
   PtTestWait(20);
   for (int line : {1, 2}) {
     SCOPED_TRACE(line);
@@ -1390,11 +1387,7 @@ TEST_F(ReportItems, AnItemOnATextRecordShowsItsDescription) {
   form.items.push_back(item);
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "TEXTREC", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "TEXTREC");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("TEXTREC"));
   PtTestWait(20);
   ASSERT_EQ(Items(2).size(), 1u);
   Click(Items(2).at(0));
@@ -1426,7 +1419,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_EQ(TimeItemText(0, 0, 0), "");
   EXPECT_EQ(TimeItemText(2, 5, 86400), "Fri Jan  2 00:00:00 1970");
 
-  SaveDeblock();
+  ASSERT_EQ(Report_changed, 0);
   ClickAgain(Page_border, 3);
   Choose("ДАТА/ВРЕМЯ");
   ASSERT_NE(DynWnd, nullptr);
@@ -1460,7 +1453,7 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_TRUE(Items(Page_border + 3).empty());
 
   // A left click on a placed item and "ПРЕРВАТЬ": nothing changes.
-  SaveDeblock();
+  Save("TIMES");
   AnswerNext("ПРЕРВАТЬ");
   ClickWith(item, Ph_BUTTON_SELECT);
   EXPECT_EQ(Report_changed, 0);
@@ -1576,13 +1569,8 @@ TEST_F(ReportItems, AStaticTextIsWhatWasTyped) {
   PtTestWait(5);
   EXPECT_STREQ(PtTestText(Items(2).at(0)), "*");
 
-  snprintf(Crt_name, sizeof Crt_name, "TYPED");
-  ASSERT_EQ(CreateDynFile(0, "TYPED"), 0);
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "TYPED");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("TYPED"));
+  ASSERT_NO_FATAL_FAILURE(StartOn("TYPED"));
   PtTestWait(20);
   ASSERT_EQ(Items(0).size(), 1u);
   EXPECT_STREQ(PtTestText(Items(0)[0]), "Итог смены №1");
@@ -1634,8 +1622,7 @@ TEST_F(ReportItems, TextsAreTakenOnlyAsLongAsTheFormStoresThem) {
     ASSERT_EQ(Items(line).size(), 1u);
     ++line;
   }
-  snprintf(Crt_name, sizeof Crt_name, "BYTES");
-  ASSERT_EQ(CreateDynFile(0, "BYTES"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("BYTES"));
   ReportForm back;
   std::string error;
   ASSERT_EQ(ReadForm(FormStringPath(plant_->conf().c_str(), "BYTES"),
@@ -1653,8 +1640,8 @@ TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
   Choose("МУЛЬТИТЕКСТ");
   ASSERT_NE(DynWnd, nullptr);
   ASSERT_NE(Head.dimSampl, nullptr);
-  PtSetResource(Head.mask, Pt_ARG_TEXT_STRING, "ИТОГО", 0);
-  PtSetResource(Head.dimSampl, Pt_ARG_NUMERIC_VALUE, 3, 0);
+  TypeInto(Head.mask, "ИТОГО");
+  Count(Head.dimSampl, 3);
   Apply();
   PtWidget_t* item = Items(10).at(0);
   EXPECT_STREQ(PtTestText(item), "ИТОГО");
@@ -1669,7 +1656,7 @@ TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
   Click(item);
   EXPECT_EQ(FieldText("mask"), "ИТОГО");
   EXPECT_EQ(PtGetLong(Head.dimSampl, Pt_ARG_NUMERIC_VALUE), 3);
-  PtSetResource(Head.dimSampl, Pt_ARG_NUMERIC_VALUE, 2, 0);
+  Count(Head.dimSampl, 2);
   Apply();
   tails = 0;
   for (PtWidget_t* t = TailWidget(ItemHeader(item)); t; t = NextTail(t)) ++tails;
@@ -1858,11 +1845,7 @@ TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
   }
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "LONGNAME", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "LONGNAME");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("LONGNAME"));
   PtTestWait(20);
   ClickAgain(5, 20);
   Choose("ВЫЧИСЛЕНИЕ");
@@ -1906,7 +1889,7 @@ TEST_F(ReportItems, HistoryDateTimeAndCalculationComeOutInTheReport) {
   TypeInto(Hist.pMin, "1");
   SetMask("1234.12");
   Apply();
-  ASSERT_EQ(CreateDynFile(0, "MORE"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("MORE"));
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("MORE", &report));
   std::vector<std::string> lines = Lines(report);
@@ -1947,7 +1930,7 @@ TEST_F(ReportItems, ACalculationFollowsItsOperandItemMoved) {
   SetMask("1234.12");
   Apply();
   ASSERT_EQ(Items(0).size(), 1u);
-  ASSERT_EQ(CreateDynFile(0, "MOVED"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("MOVED"));
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("MOVED", &report));
   std::vector<std::string> lines = Lines(report);
@@ -1988,7 +1971,7 @@ TEST_F(ReportItems, AnOperandItemGivenAnotherPointFollowsItsItemMoved) {
   memcpy(&line, stored[1].operand + 8, 2);
   EXPECT_EQ(line, 1);
   EXPECT_EQ(stored[1].operand[6], 32);
-  ASSERT_EQ(CreateDynFile(0, "REPICKED"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("REPICKED"));
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("REPICKED", &report));
   std::vector<std::string> lines = Lines(report);
@@ -2024,18 +2007,14 @@ TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
   form.items = {value, calc};
   std::string error;
   ASSERT_EQ(WriteForm(plant_->conf().c_str(), "NOINDEX", form, &error), 0) << error;
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "NOINDEX");
-  Argc = 3;
-  ASSERT_EQ(BuildReportWindow(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOn("NOINDEX"));
   PtTestWait(20);
   AnswerNext("ПРОДОЛЖИТЬ");
   ClickWith(Items(0).at(0), Ph_BUTTON_MENU);
   ASSERT_NE(Copy_wdg, nullptr);
   ASSERT_NO_FATAL_FAILURE(ShiftPad({"Bdown", "Rright", "Mmode"}));
   ASSERT_EQ(Items(1).size(), 1u);
-  ASSERT_EQ(CreateDynFile(0, "NOINDEX"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("NOINDEX"));
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("NOINDEX", &report));
   EXPECT_NE(report.find("  82.40"), std::string::npos) << report;
@@ -2045,19 +2024,6 @@ TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
 }  // namespace
 namespace {
 
-// The File menu ("ОТЧЕТ") opened with a click and its entry of that text clicked.
-void FileMenuEntry(const char* entry) {
-  PtTestClick(File_wgt);
-  PtTestWait(10);
-  PtWidget_t* menu = PtWidgetChildBack(File_wgt);
-  for (PtWidget_t* c = menu ? PtWidgetChildFront(menu) : nullptr; c; c = PtWidgetBrotherInFront(c))
-    if (!PtWidgetIsClass(c, PtSeparator) && std::string(PtTestText(c)) == entry) {
-      PtTestClick(c);
-      PtTestWait(10);
-      return;
-    }
-  ADD_FAILURE() << "no entry " << entry;
-}
 
 // The history pane's number texts typed for a choice: the ranges' ends, their other ends, and
 // values between (the interval and period in days at most what their seconds hold; the months,
@@ -2171,7 +2137,7 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
       ASSERT_EQ(DynWnd, nullptr) << g_question;
       line += 8;
     }
-    FileMenuEntry("СОХРАНИТЬ КАК..");
+    report_test::FileMenu("СОХРАНИТЬ КАК..");
     ASSERT_NE(Crt_name_wdg, nullptr);
     PtTestType(Crt_name_wdg, name.c_str());
     PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
@@ -2180,11 +2146,7 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
     const std::string string_bytes = PtTestFileBytes(string_path.c_str());
     const std::string dyna_bytes = PtTestFileBytes(dyna_path.c_str());
     ASSERT_NE(dyna_bytes, "");
-    ReportSmithReset();
-    ReportExit = report_test::RecordExit;
-    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
-    Argc = 3;
-    ASSERT_EQ(BuildReportWindow(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOn(name.c_str()));
     PtTestWait(20);
     line = 0;
     for (size_t k = 0; k < std::size(cases); ++k, line += 8) {
@@ -2294,7 +2256,7 @@ TEST_F(ReportItems, ACalculationsMaskTypedIsSavedAndOpensAgainTheSame) {
     SetMask(m.c_str());
     Apply();
     ASSERT_EQ(DynWnd, nullptr) << g_question;
-    FileMenuEntry("СОХРАНИТЬ КАК..");
+    report_test::FileMenu("СОХРАНИТЬ КАК..");
     ASSERT_NE(Crt_name_wdg, nullptr);
     PtTestType(Crt_name_wdg, name.c_str());
     PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
@@ -2340,7 +2302,7 @@ TEST_F(ReportItems, ACalculationsMaskTypedIsSavedAndOpensAgainTheSame) {
     EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
     Apply();
     AnswerNext("ДА");
-    FileMenuEntry("СОХРАНИТЬ");
+    report_test::FileMenu("СОХРАНИТЬ");
     EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
     EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
   }
@@ -2356,7 +2318,7 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
     SCOPED_TRACE(choice);
     const std::string name = "PAGE" + std::to_string(++round);
     Open();
-    FileMenuEntry("НАСТРОИТЬ СТРАНИЦУ");
+    report_test::FileMenu("НАСТРОИТЬ СТРАНИЦУ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
     PtTestFillOptions options;
@@ -2377,7 +2339,7 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
     PtTestClick(ButtonOf(DynWnd, "ВЫПОЛНИТЬ"));
     PtTestWait(10);
     ASSERT_EQ(DynWnd, nullptr) << g_question;
-    FileMenuEntry("НАСТРОЙКА СТРАНИЦЫ");
+    report_test::FileMenu("НАСТРОЙКА СТРАНИЦЫ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
     std::vector<PtTestField> printer = PtTestFillFields(DynWnd, options);
@@ -2390,7 +2352,7 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
     PtTestClick(ButtonOf(DynWnd, "ВЫПОЛНИТЬ"));
     PtTestWait(10);
     ASSERT_EQ(DynWnd, nullptr);
-    FileMenuEntry("СОХРАНИТЬ КАК..");
+    report_test::FileMenu("СОХРАНИТЬ КАК..");
     ASSERT_NE(Crt_name_wdg, nullptr);
     PtTestType(Crt_name_wdg, name.c_str());
     PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
@@ -2414,16 +2376,12 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
       if (f.key == "scount") EXPECT_EQ(std::to_string(form.header.Osf[1]), f.typed);
       if (f.key == "fcount") EXPECT_EQ(std::to_string(form.header.Osf[2]), f.typed);
     }
-    ReportSmithReset();
-    ReportExit = report_test::RecordExit;
-    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
-    Argc = 3;
-    ASSERT_EQ(BuildReportWindow(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOn(name.c_str()));
     PtTestWait(20);
     EXPECT_EQ(Title_lines, form.header.Title_lines);
     EXPECT_EQ(REPORT_PAGE, form.header.REPORT_PAGE);
     EXPECT_EQ(LEN_STRING, form.header.LEN_STRING);
-    FileMenuEntry("НАСТРОЙКА СТРАНИЦЫ");
+    report_test::FileMenu("НАСТРОЙКА СТРАНИЦЫ");
     ASSERT_NE(DynWnd, nullptr);
     std::vector<std::string> wrong = PtTestCompareFields(DynWnd, printer);
     EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
@@ -2509,7 +2467,7 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     ASSERT_EQ(text.size(), 1u);
     PtTestWait(5);
     ASSERT_EQ(NewLine, 0) << g_question;
-    FileMenuEntry("СОХРАНИТЬ КАК..");
+    report_test::FileMenu("СОХРАНИТЬ КАК..");
     ASSERT_NE(Crt_name_wdg, nullptr);
     PtTestType(Crt_name_wdg, name.c_str());
     PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
@@ -2531,11 +2489,7 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     EXPECT_EQ(std::to_string((at[date_line]->head.subtyp >> 8) & 0xFF), date[0].typed);
     EXPECT_EQ(std::to_string(at[date_line]->head.subtyp & 0xFF), date[1].typed);
     EXPECT_EQ(at[text_line]->text, text[0].typed);
-    ReportSmithReset();
-    ReportExit = report_test::RecordExit;
-    snprintf(crt_name, sizeof crt_name, "%s", name.c_str());
-    Argc = 3;
-    ASSERT_EQ(BuildReportWindow(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOn(name.c_str()));
     PtTestWait(20);
     ASSERT_EQ(Items(multi_line).size(), 1u);
     Click(Items(multi_line)[0]);

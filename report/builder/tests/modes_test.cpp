@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -35,10 +36,13 @@ class ReportModes : public ::testing::Test {
     for (const std::string& d : {tmp_ / "Reports_1", tmp_ / "Reports_1/reports"}) mkdir(d.c_str(), 0755);
     PtInit("ReportSmith");
     g_question.clear();
+    // No server here: the user in force is an editor.
+    GReportSmithAccessLevel = [] { return 240; };
   }
   void TearDown() override {
     ReportSmithReset();
     PtTestWait(10);
+    GReportSmithAccessLevel = CurrentAccessLevelAM;
   }
   void Open(const ReportForm& form) {
     ReportSmithReset();
@@ -92,6 +96,16 @@ class ReportModes : public ::testing::Test {
     PtTestClick(button);
     PtTestWait(5);
   }
+  // The item-kind menu a click into a line pops up, closed with Escape as the operator leaves
+  // it without a choice.
+  static void LeaveKindMenu() {
+    PtWidget_t* entry = PtTestFind(nullptr, "ВЫЧИСЛЕНИЕ");
+    ASSERT_TRUE(entry && PtTestIsVisible(entry)) << "no item-kind menu";
+    PtWidget_t* menu = PtWidgetParent(entry);
+    PtTestKey(menu, Pk_Escape, 0);
+    EXPECT_TRUE(PtTestWaitUntil([menu] { return !PtWidgetIsAlive(menu) || !PtMenuIsUp(menu); }, 5000));
+    PtTestWait(5);
+  }
   // The button of the item dialog with the text.
   static PtWidget_t* Button(const char* text) {
     for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
@@ -140,8 +154,7 @@ TEST_F(ReportModes, ARightClickIntoALinePlacesTheMarkerAtItsColumn) {
     PhArea_t area{};
     PtWidgetArea(Marker_wdg, &area);
     EXPECT_LT(area.pos.x, ColumnOffset(Font, 12)) << "not at the line's end";
-    if (window) PtGiveFocus(window, nullptr);
-    PtTestWait(5);
+    LeaveKindMenu();
   }
 }
 
@@ -281,9 +294,7 @@ TEST_F(ReportModes, ADeletedSelectedItemLeavesNothingToCopy) {
     PtTestWait(5);
     EXPECT_TRUE(Items(8).empty());
     EXPECT_NE(Marker_wdg, nullptr);
-    if (window) PtGiveFocus(window, nullptr);
-    DestroyMarker();
-    PtTestWait(5);
+    LeaveKindMenu();  // up again: the click reached the line
   }
 }
 
@@ -409,12 +420,16 @@ TEST_F(ReportModes, ApplyingTheDialogOfAnItemOnADeletedPageMakesNothing) {
   Open(form);
   report_test::ClickLine(String_wdg[5], Font, 7);  // an earlier click
   PtTestWait(5);
-  if (window) PtGiveFocus(window, nullptr);
-  DestroyMarker();
+  LeaveKindMenu();
   StepCounter(Pager_wdg, 2);
   ClickWith(Items(66 + 3).at(0), Ph_BUTTON_SELECT);
   ASSERT_NE(DynWnd, nullptr);
-  delpage();  // as the page counter's "УДАЛИТЬ" does (the dialog's own button has that text)
+  EXPECT_EQ(Marker_wdg, nullptr);
+  // The page counter's "УДАЛИТЬ" (the dialog's own button has that text too).
+  report_test::AnswerInBox("УДАЛИТЬ");
+  StepCounter(Pager_wdg, NUM_PAGE + 2);
+  PtTestWait(20);
+  EXPECT_NE(g_question.find("ДОБАВИТЬ СТРАНИЦУ?"), std::string::npos) << g_question;
   ASSERT_EQ(NUM_PAGE, 0);
   ASSERT_NE(DynWnd, nullptr);
   AnswerNext("ПРОДОЛЖИТЬ");
@@ -815,7 +830,8 @@ TEST_F(ReportSetup, PageSetupSetsTheLayoutOfANewForm) {
   EXPECT_STREQ(PtTestText(Field("size")), "A4");
   Set("fcount", 2);
   EXPECT_STREQ(PtTestText(Field("fit")), "под размер страницы");
-  PtSetResource(Field("port"), Pt_ARG_FLAGS, Pt_SET, Pt_SET);
+  PtTestClick(Field("port"));
+  PtTestWait(5);
   PtTestClick(Button("ВЫПОЛНИТЬ"));
   PtTestWait(10);
   EXPECT_EQ(DynWnd, nullptr);
@@ -837,7 +853,7 @@ TEST_F(ReportSetup, PageSetupSetsTheLayoutOfANewForm) {
   EXPECT_EQ(Report_changed, 1);
   EXPECT_EQ(MenuEntry(), "НАСТРОЙКА СТРАНИЦЫ");
   // Stored with the form: the flags on the tenth line.
-  ASSERT_EQ(CreateDynFile(0, "SETUP"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("SETUP"));
   std::string string = dovrel::test::ReadFile(FormStringPath(tmp_.path().c_str(), "SETUP"));
   size_t at = 0;
   for (int i = 0; i < 9; ++i) at = string.find('\n', at) + 1;
@@ -865,9 +881,10 @@ TEST_F(ReportSetup, PrinterSetupAndCancel) {
   OpenNew();
   PtWidgetArea(window, &before);
   Menu("НАСТРОИТЬ СТРАНИЦУ");
-  PhDim_t bigger{static_cast<unsigned short>(before.size.w + 40), before.size.h};
-  PtSetResource(window, Pt_ARG_DIM, &bigger, 0);
+  PtTestWindowResize(window, static_cast<unsigned short>(before.size.w + 40), before.size.h);
   PtTestWait(5);
+  PtWidgetArea(window, &after);
+  ASSERT_EQ(after.size.w, before.size.w + 40);
   PtTestClick(Button("ПРЕРВАТЬ"));
   PtTestWait(5);
   PtWidgetArea(window, &after);

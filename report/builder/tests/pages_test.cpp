@@ -196,12 +196,29 @@ TEST_F(ReportWindow, ATailFromAnEarlierPageKeepsTheLastPage) {
   EXPECT_NE(g_question.find("Нельзя отрезать хвост предыстории!"), std::string::npos);
 }
 
+// The counter goes no further than the hundredth page; a copy of a history item whose tail
+// needs a page after it is refused with the maximum told.
 TEST_F(ReportWindow, AHundredPagesAreTheMost) {
   ReportForm form = HundredSmallPages();
+  FormItem history = Item(hvalue_dyn, 0);
+  history.head.dimSamp = 2;  // lines 0 and 1
+  form.items = {history};
   Open(&form);
+  // The item selected on the first page; the counter stepped to the last.
   AnswerNext("ПРОДОЛЖИТЬ");
-  EXPECT_EQ(addpage(), 1);
-  EXPECT_NE(g_question.find("ПРЕВЫШЕНО МАКС. ЧИСЛО СТРАНИЦ MAX_PAGE=100"), std::string::npos);
+  report_test::ClickWith(Items(0).at(0), Ph_BUTTON_MENU);
+  ASSERT_NE(Copy_wdg, nullptr);
+  Page(100);
+  ASSERT_EQ(cur_page, 99);
+  g_question.clear();
+  PtTestKey(Pager_wdg, Pk_Up, 0);
+  PtTestWait(10);
+  EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 100);
+  EXPECT_EQ(g_question, "");
+  AnswerNext("ПРОДОЛЖИТЬ");
+  report_test::ClickLine(String_wdg[199], Font, 4);  // the last line: the tail needs line 200
+  EXPECT_NE(g_question.find("ПРЕВЫШЕНО МАКС. ЧИСЛО СТРАНИЦ MAX_PAGE=100"), std::string::npos) << g_question;
+  EXPECT_TRUE(Items(199).empty());
   EXPECT_EQ(NUM_PAGE, 99);
 }
 
@@ -302,8 +319,11 @@ TEST_F(ReportWindow, CopiesAddThePagesTheirTailsNeed) {
   item.head.dimSamp = 10;
   form.items = {item};
   Open(&form);
-  PtWidget_t* copy = StringCreate(Items(2)[0], 60);  // to lines 60..69
-  ASSERT_NE(copy, nullptr);
+  // Line 2 copied to line 60 in line mode: lines 60..69.
+  AnswerNext({"КОПИРОВАТЬ", "ПРОДОЛЖИТЬ"});
+  report_test::ClickWith(report_test::Number(2), Ph_BUTTON_MENU);
+  report_test::ClickWith(report_test::Number(60), Ph_BUTTON_SELECT);
+  ASSERT_EQ(Items(60).size(), 1u);
   EXPECT_EQ(NUM_PAGE, 1);
   EXPECT_EQ(Items(69, true).size(), 1u);
   EXPECT_EQ(Report_changed, 1);
@@ -328,7 +348,7 @@ TEST_F(ReportWindow, SavingDropsTrailingPages) {
     form.header.NUM_PAGE = 2;
     form.items = {c.item};
     Open(&form);
-    ASSERT_EQ(SaveReport(), 0);
+    ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("F"));
     EXPECT_EQ(NUM_PAGE, c.pages_kept - 1);
     EXPECT_EQ(WndPaneMain[c.pages_kept], nullptr);
     std::string s = ReadFile(FormStringPath(tmp_.path().c_str(), "F"));
@@ -348,7 +368,7 @@ TEST_F(ReportWindow, SavingKeepsThePageInFront) {
   Open(&form);
   Page(2);
   ASSERT_EQ(cur_page, 1);
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   AnswerNext("ДА");
   PtTestClick(Save_wgt);
   PtTestWait(10);
@@ -388,7 +408,7 @@ TEST_F(ReportWindow, TheDemoFormReadsAndWritesBackTheSameItems) {
   EXPECT_EQ(shown.items.size(), form.items.size());
   std::string s = ReadFile(FormStringPath(tmp_.path().c_str(), "SHIFT"));
   std::string d = ReadFile(FormDynaPath(tmp_.path().c_str(), "SHIFT"));
-  ASSERT_EQ(SaveReport(), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("SHIFT"));
   // Back on disk: the same items (the order follows the lines on screen).
   ReportForm back;
   ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "SHIFT"),
@@ -413,13 +433,14 @@ TEST_F(ReportWindow, AFailedSaveKeepsTheFormAndTheProgram) {
   form.items = {Item(string_dyn, 0, 2, "СТАРЫЙ")};
   Open(&form);
   std::string s = ReadFile(FormStringPath(tmp_.path().c_str(), "F"));
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   // The report tree is gone: nothing can be written.
   std::string moved = tmp_ / "moved";
   ASSERT_EQ(rename((tmp_ / "Reports_1").c_str(), moved.c_str()), 0);
-  AnswerNext("ПРОДОЛЖИТЬ");
-  EXPECT_EQ(SaveReport(), -1);
-  EXPECT_NE(g_question.find("Reports_1/reports/F"), std::string::npos);
+  AnswerNext({"ДА", "ПРОДОЛЖИТЬ"});
+  PtTestClick(Save_wgt);
+  PtTestWait(50);
+  EXPECT_NE(g_question.find("Reports_1/reports/F"), std::string::npos) << g_question;
   EXPECT_EQ(Report_changed, 1);
   EXPECT_EQ(g_exit_status, 1000);
   ASSERT_EQ(rename(moved.c_str(), (tmp_ / "Reports_1").c_str()), 0);
@@ -441,9 +462,9 @@ TEST_F(ReportWindow, FileMenuFollowsTheFormsState) {
   EXPECT_EQ(entries(), (V{"СОЗДАТЬ", "ОТКРЫТЬ", "СОХРАНИТЬ КАК..", "НАСТРОИТЬ СТРАНИЦУ", "-", "ВЫХОД"}));
   EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_BLOCKED);
   EXPECT_TRUE(PtWidgetFlags(RenderButton) & Pt_GHOST);
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   EXPECT_EQ(entries(), (V{"СОЗДАТЬ", "ОТКРЫТЬ", "СОХРАНИТЬ КАК..", "НАСТРОЙКА СТРАНИЦЫ", "-", "ВЫХОД"}));
-  ASSERT_EQ(CreateDynFile(0, "NEW"), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("NEW"));
   EXPECT_EQ(entries(), (V{"СОЗДАТЬ", "ОТКРЫТЬ", "СОХРАНИТЬ", "СОХРАНИТЬ КАК..", "НАСТРОЙКА СТРАНИЦЫ",
                           "УДАЛИТЬ", "-", "ВЫХОД"}));
   EXPECT_FALSE(PtWidgetFlags(Save_wgt) & Pt_BLOCKED);
@@ -459,7 +480,7 @@ TEST_F(ReportWindow, AResizedPageAreaIsWrittenWithTheForm) {
   PhArea_t pane{};
   PtWidgetArea(WndPaneMain[0], &pane);
   EXPECT_EQ(pane.size.w, 900);
-  ASSERT_EQ(SaveReport(), 0);
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("F"));
   FormHeader h;
   std::string error;
   ASSERT_EQ(ReadFormHeader(FormStringPath(tmp_.path().c_str(), "F"), &h, &error), 0);
@@ -480,7 +501,7 @@ TEST_F(ReportWindow, LeavingAsksBeforeChangesAreLost) {
     ASSERT_STREQ(PtTestText(exit), "ВЫХОД");
     PtTestClick(exit);
   };
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   AnswerNext("НЕТ");
   leave();
   EXPECT_EQ(g_exit_status, 1000);  // stays
@@ -494,7 +515,7 @@ TEST_F(ReportWindow, LeavingAsksBeforeChangesAreLost) {
 TEST_F(ReportWindow, TheWindowManagersCloseEndsAtOnce) {
   ReportForm form;
   Open(&form);
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   PtTestWindowClose(window);
   EXPECT_EQ(g_exit_status, 0);
 }

@@ -22,6 +22,7 @@
 #include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/testsupport.h"
 #include "report/builder/reportsmith.h"
+#include "report/builder/src/builder_internal.h"
 #include "report/builder/tests/answers.h"
 #include "demo/testing/report_plant.h"
 
@@ -88,26 +89,41 @@ class ReportSaving : public ::testing::Test {
   }
   static std::string Conf() { return plant_->conf(); }
   static std::string Reports() { return Conf() + "/Reports_1/reports"; }
-  // The window on a new form, or on a form written now under name.
+  // The program started as it is, on a new form ("-d"), or with -F on a form written now
+  // under name.
   void Open(const char* name = nullptr) {
-    ReportSmithReset();
-    ReportExit = report_test::RecordExit;
-    ReportStart = RecordStart;
     if (name) {
       ReportForm form;
       std::string error;
       ASSERT_EQ(WriteForm(Conf().c_str(), name, form, &error), 0) << error;
-      snprintf(crt_name, sizeof crt_name, "%s", name);
-      Argc = 3;
     }
-    ASSERT_EQ(BuildReportWindow(), 0);
-    CreateSaveTimer();  // as at start
+    Start(name);
+  }
+  // The program started on the form of that name as it is on disk (a new form for none).
+  static void Start(const char* name) {
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    ReportStart = RecordStart;
+    std::vector<const char*> args{"ReportSmith"};
+    if (name) args.insert(args.end(), {"-F", name});
+    args.push_back("-d");
+    args.push_back(nullptr);
+    ASSERT_EQ(ReportSmithInit(static_cast<int>(args.size()) - 1, const_cast<char**>(args.data())),
+              kReportRunning);
     PtTestWait(20);
   }
-  // A change that shows in the form's header when saved.
+  // The automatic save's period runs out (minutes at the shortest): its timer fires.
+  static void SavePeriodEnds() { ASSERT_EQ(PtTestExpire(Dyn_timer_wdg), 0) << "the timer does not run"; }
+  // A change that shows in the form's header when saved: the window made wider (the page
+  // area's size goes into the header) and a line cleared.
   static void Change() {
-    dim_area.w = static_cast<unsigned short>(dim_area.w + 10);
-    ReportChanged();
+    PhArea_t area{};
+    PtWidgetArea(window, &area);
+    const unsigned short before = dim_area.w;
+    PtTestWindowResize(window, static_cast<unsigned short>(area.size.w + 10), area.size.h);
+    ASSERT_NE(dim_area.w, before);
+    ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
+    g_question.clear();  // the clearing's questions: what comes next is asked anew
   }
   static std::string StringOf(const char* name) {
     return ReadFile(FormStringPath(Conf().c_str(), name));
@@ -149,6 +165,34 @@ class ReportSaving : public ::testing::Test {
     return nullptr;
   }
 
+  // A click into line's text and the item kind "ЗНАЧЕНИЕ " chosen from the menu it pops up:
+  // the item dialog opens.
+  static void OpenItemDialog(int line) {
+    PtTestWindowEvent(window, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUS);
+    report_test::ClickLine(String_wdg[line], Font, 10);
+    PtWidget_t* entry = PtTestFind(nullptr, "ЗНАЧЕНИЕ ");
+    ASSERT_TRUE(entry && PtTestIsVisible(entry)) << "no item-kind menu";
+    PtTestClick(entry);
+    ASSERT_TRUE(PtTestWaitUntil([] { return DynWnd != nullptr; }, 5000));
+    PtTestWait(10);
+  }
+  // The item dialog's "ПРЕРВАТЬ".
+  static void CancelItemDialog() {
+    PtWidget_t* cancel = DynWnd ? PtTestFind(DynWnd, "ПРЕРВАТЬ") : nullptr;
+    ASSERT_NE(cancel, nullptr);
+    PtTestClick(cancel);
+    PtTestWait(10);
+    EXPECT_EQ(DynWnd, nullptr);
+  }
+  // A page added by the page counter stepped past the last page, "ДА".
+  static void AddPage() {
+    const int pages = NUM_PAGE + 1;
+    AnswerNext("ДА");
+    report_test::StepCounter(Pager_wdg, NUM_PAGE + 2);
+    ASSERT_NE(g_question.find("ДОБАВИТЬ СТРАНИЦУ?"), std::string::npos) << g_question;
+    ASSERT_EQ(NUM_PAGE + 1, pages + 1);
+  }
+
   static dovrel::test::RunDir* run_;
   static TempDir* tmp_;
   static dovrel::test::ReportPlant* plant_;
@@ -182,9 +226,12 @@ TEST_F(ReportSaving, TheSaveButtonShowsTheChangedState) {
   Open();
   EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_BLOCKED);
   EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_GHOST);
-  ReportChanged();
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0xFF0000);
-  SaveDeblock();
+  // The changes dropped to open another form.
+  AnswerNext("НЕТ");
+  Menu("ОТКРЫТЬ");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ НОВЫЙ ОТЧЕТ?"), std::string::npos) << g_question;
   EXPECT_EQ(Report_changed, 0);
   EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0);
   EXPECT_FALSE(PtWidgetFlags(Save_wgt) & (Pt_BLOCKED | Pt_GHOST));
@@ -251,7 +298,7 @@ TEST_F(ReportSaving, SaveAndDeleteRefusedAfterALogout) {
     PtTestWait(50);
     EXPECT_NE(g_question.find("недостаточен для изменения отчетов"), std::string::npos)
         << g_question;
-    pSave_cb(nullptr, nullptr, nullptr);
+    SavePeriodEnds();
     EXPECT_EQ(StringOf("MINE"), form);
     EXPECT_EQ(Report_changed, 1);
     Menu("СОХРАНИТЬ КАК..");
@@ -280,18 +327,18 @@ TEST_F(ReportSaving, SaveAndDeleteRefusedAfterALogout) {
   EXPECT_NE(StringOf("MINE"), form);
 }
 
+// The lock as the dialogs take it: an item's dialog opened from a click into a line locks the
+// current page's body lines but the clicked one, and its "ПРЕРВАТЬ" frees them; line mode's
+// copy takes the line texts' editing only, and leaving it gives it back.
 TEST_F(ReportSaving, TheLockTakesTheCurrentPagesBodyLinesOnly) {
-  ReportForm form;
-  form.header.NUM_PAGE = 1;
-  std::string error;
-  ASSERT_EQ(WriteForm(Conf().c_str(), "LOCK", form, &error), 0);
   Open("LOCK");
+  AddPage();  // a second page, left behind
   auto editable = [](int line) {
     return (PtGetLong(String_wdg[line], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE) != 0;
   };
   auto blocked = [](int line) { return (PtWidgetFlags(Parent_wdg[line]) & Pt_BLOCKED) != 0; };
   const int title = Page_border, last = REPORT_PAGE - 1;
-  Blocking();
+  OpenItemDialog(5);
   for (int line : {0, 30, last}) {
     EXPECT_FALSE(editable(line)) << line;
     EXPECT_TRUE(blocked(line)) << line;
@@ -299,24 +346,26 @@ TEST_F(ReportSaving, TheLockTakesTheCurrentPagesBodyLinesOnly) {
   EXPECT_TRUE(editable(title));
   EXPECT_FALSE(blocked(title));
   EXPECT_FALSE(blocked(REPORT_PAGE));  // the next page's first line
-  DeBlock();
+  CancelItemDialog();
   for (int line : {0, last}) {
     EXPECT_TRUE(editable(line)) << line;
     EXPECT_FALSE(blocked(line)) << line;
   }
-  FalseEdit();
+  AnswerNext({"КОПИРОВАТЬ", "ПРОДОЛЖИТЬ"});
+  report_test::ClickWith(report_test::Number(2), Ph_BUTTON_MENU);
+  ASSERT_EQ(Line_wdg, report_test::Number(2));
   EXPECT_FALSE(editable(0));
   EXPECT_FALSE(blocked(0));
   EXPECT_TRUE(editable(title));
-  TrueEdit();
+  report_test::ClickWith(report_test::Number(2), Ph_BUTTON_MENU);  // line mode left
+  ASSERT_EQ(Line_wdg, nullptr);
   EXPECT_TRUE(editable(last));
   // The pages are turned while a dialog holds the lock (the page counter stays free): its
   // release frees the lines it locked, on whatever page is in front by then.
-  ASSERT_EQ(addpage(), 0);
-  Blocking();
+  OpenItemDialog(5);
   report_test::StepCounter(Pager_wdg, 2);
   ASSERT_EQ(cur_page, 1);
-  DeBlock();
+  CancelItemDialog();
   report_test::StepCounter(Pager_wdg, 1);
   ASSERT_EQ(cur_page, 0);
   for (int line : {0, last}) {
@@ -341,14 +390,14 @@ TEST_F(ReportSaving, TheSavePeriodComesFromTheDatabase) {
   EXPECT_EQ(PtGetLong(Dyn_timer_wdg, Pt_ARG_TIMER_REPEAT), 120000);
   // When it fires a changed form is saved; an unchanged one is left alone.
   Change();
-  PtInvokeCallbackList(Dyn_timer_wdg, Pt_CB_TIMER_ACTIVATE, nullptr);
+  SavePeriodEnds();
   EXPECT_EQ(Report_changed, 0);
   EXPECT_NE(StringOf("AUTO").find(std::to_string(dim_area.w)), std::string::npos);
   EXPECT_EQ(PtGetLong(Dyn_timer_wdg, Pt_ARG_TIMER_REPEAT), 120000);
   // A new form is never saved by it.
   Open();
   Change();
-  PtInvokeCallbackList(Dyn_timer_wdg, Pt_CB_TIMER_ACTIVATE, nullptr);
+  SavePeriodEnds();
   EXPECT_EQ(Report_changed, 1);
 }
 
@@ -358,11 +407,11 @@ TEST_F(ReportSaving, TheSavePeriodComesFromTheDatabase) {
 TEST_F(ReportSaving, TheAutomaticSaveLeavesTheScreenAsItIs) {
   Open("AUTOPAGE");
   ASSERT_NE(Dyn_timer_wdg, nullptr);
-  ASSERT_EQ(addpage(), 0);
+  AddPage();
   report_test::StepCounter(Pager_wdg, 2);
   ASSERT_EQ(cur_page, 1);
   Change();
-  PtInvokeCallbackList(Dyn_timer_wdg, Pt_CB_TIMER_ACTIVATE, nullptr);
+  SavePeriodEnds();
   EXPECT_EQ(Report_changed, 0);
   EXPECT_EQ(StringOf("AUTOPAGE").substr(0, 5), "0000\n");
   EXPECT_EQ(NUM_PAGE, 1);
@@ -604,11 +653,7 @@ TEST_F(ReportSaving, AFormUnderALongRootOpensAgain) {
   PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
   EXPECT_STREQ(crt_name, "СМЕНА");
   EXPECT_EQ(std::string(DynFileName), root + "/Reports_1/reports/СМЕНА/dyna");
-  ReportSmithReset();
-  ReportExit = report_test::RecordExit;
-  snprintf(crt_name, sizeof crt_name, "%s", "СМЕНА");
-  Argc = 3;
-  EXPECT_EQ(BuildReportWindow(), 0);
+  Start("СМЕНА");
   EXPECT_EQ(g_exit_status, 1000);
   EXPECT_EQ(std::string(StringFileName), root + "/Reports_1/reports/СМЕНА/string");
   setenv("CONFPATH", conf.c_str(), 1);
