@@ -582,6 +582,7 @@ int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
       {"TAB3", Pt_CB_ACTIVATE, SetPic},          {"TAB4", Pt_CB_ACTIVATE, SetPic},
       {"File", Pt_CB_ACTIVATE, FileMenu},        {"New", Pt_CB_ACTIVATE, NewMenu},
       {"SaveIt", Pt_CB_ACTIVATE, SaveItCB},      {"Tag", Pt_CB_TEXT_CHANGED, ChangeTag},
+      {"Tag", Pt_CB_MODIFY_VERIFY, Cp866TextVerify},
       {"RecordData", Pt_CB_RESIZE, cb_resize},
   };
   for (const auto& c : callbacks)
