@@ -454,11 +454,11 @@ TEST_F(LayoutEditor, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
     PtTestFillOptions options;
     options.choice = choice;
     // The fields' starts and widths share one line of 160 columns: a field typed over another
-    // moves or narrows it (ControlsWriteTheLayoutAndTheFileMenuSavesIt, AStartTypedDigitBy
-    // DigitIsTheStartTaken), so each control's own limit is no layout; and the date pattern
-    // takes date codes only, another text is refused in a box. The window's options are typed.
-    // The milliseconds' toggle needs the columns after the date free (TheMillisecondsNeedThe
-    // ColumnsAfterTheDate).
+    // moves or narrows it, so each is typed at its limits on a line of its own (EveryFields
+    // WidthStartAndDateTypedAtItsLimitsIsSaved); and the date pattern takes date codes only,
+    // another text is refused in a box (typed there as patterns). The window's options are
+    // typed. The milliseconds' toggle needs the columns after the date free (TheMilliseconds
+    // NeedTheColumnsAfterTheDate).
     options.skip = [this](PtWidget_t* w) {
       const std::string n = ApName(w);
       return PtWidgetParent(w) == W("SampleGroup") || n == "DateFormatT" || n == "APLen" ||
