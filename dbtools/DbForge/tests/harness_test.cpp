@@ -577,6 +577,8 @@ TEST(DbForgeHarness, TheNameTypedInTheTagIsTheRecordsAndOpensAgainTheSame) {
     Open(c, "TAB1");
     PtTestFillOptions options;
     options.choice = choice;
+    // The field takes a name as long as the server keeps one; its check refuses a longer one.
+    options.unlimited_length = DBF_NAME_MAX;
     const std::vector<PtTestField> typed = PtTestFillFields(tag, options);
     ASSERT_EQ(typed.size(), 1u);
     const std::string name = Utf8ToCp866(typed[0].typed.c_str());
@@ -606,7 +608,8 @@ TEST(DbForgeHarness, TheNameTypedInTheTagIsTheRecordsAndOpensAgainTheSame) {
 
 // A record's name as long as the server keeps it (80 characters) is shown whole in the Tag
 // field. Shown cut to its first 40, the cut was another name: an edit typed back to the name
-// shown renamed the record to it, and the save wrote the record under that other name.
+// shown renamed the record to it, and the save wrote the record under that other name. A name
+// pasted longer than 80 is refused in a box, where it was cut to its first 80, another name.
 TEST(DbForgeHarness, ALongNameIsShownWholeAndNotCutIntoAnother) {
   dovrel::test::TempDir dir;
   const std::string name(DBF_NAME_MAX, 'L'), cut(40, 'L');
@@ -635,6 +638,18 @@ TEST(DbForgeHarness, ALongNameIsShownWholeAndNotCutIntoAnother) {
   PtTestClick(DbForgeWidget("SaveIt"));
   EXPECT_EQ(CSGetIndex(GszServer, "LONG", 1, cut.c_str()), 0u);
   EXPECT_NE(CSGetIndex(GszServer, "LONG", 1, name.c_str()), 0u);
+
+  unsigned timer = PtAppAddTimer(20, 20, AnswerMenusAndBoxes, nullptr);
+  gBoxesSeen.clear();
+  PtTestClick(tag);
+  PtTestKey(tag, 'a', Pk_KM_Ctrl);
+  PtTestPaste(tag, (std::string(DBF_NAME_MAX, 'N') + "2").c_str());
+  PtTestWaitUntil([] { return !gBoxesSeen.empty(); }, 5000);
+  EXPECT_EQ(PtTestJoin(gBoxesSeen), "Имя " + std::string(DBF_NAME_MAX, 'N') + "2 длиннее 80 символов\n");
+  EXPECT_EQ(PtTestText(tag), name);
+  EXPECT_STREQ(GszRecord, name.c_str());
+  EXPECT_EQ(GbNameModified, 0);
+  PtAppRemoveTimer(timer);
   forge.Close();
 }
 
