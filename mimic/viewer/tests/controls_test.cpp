@@ -1215,43 +1215,50 @@ namespace {
 // widgets wait for that no input raises, and a text typed into its box (clicked, its text
 // selected, typed, then Enter); when the keypad stays open the text is left and it is cancelled.
 struct KeypadOperator {
-  static inline std::string text, shown, unraised;
+  static inline std::string text, shown, unraised, prefix;
   static inline bool done = false, stayed = false;
   static int Act(void*, unsigned) {
     static bool busy = false;
     PtTestNotWithin guard(busy);
     if (!guard) return Pt_CONTINUE;
+    // The small keypad, or the big one, whose names begin with a "B".
     PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvnum_keyp_window");
+    const char* prefix = "";
+    if (w == nullptr || !PtTestIsVisible(w)) w = ApGetWidgetPtr(nullptr, "QvBnum_keyp_window"), prefix = "B";
     if (w == nullptr || !PtTestIsVisible(w) || done) return Pt_CONTINUE;
     done = true;
+    KeypadOperator::prefix = prefix;
     unraised = PtTestJoin(PtTestUnraisedCallbacks(w));
-    PtWidget_t* box = PtTestFind(w, "kp_val");
+    PtWidget_t* box = PtTestFind(w, (std::string(prefix) + "kp_val").c_str());
     shown = PtTestText(box);
     PtTestClick(box);
     PtTestKey(box, 'a', Pk_KM_Ctrl);
     PtTestType(box, text.c_str());
     PtTestKey(box, Pk_Return, 0);
     stayed = PtTestIsVisible(w);
-    if (stayed) PtTestClick(PtTestFind(w, "kp_cancel"));
+    if (stayed) PtTestClick(PtTestFind(w, (std::string(prefix) + "kp_cancel").c_str()));
     return Pt_CONTINUE;
   }
 };
 
-// Values typed into the keypad at its field's limits and just past them, with a decimal comma
-// (the session's locale is Russian) and with a point: a real value within the keypad's limits
-// (the entry's, or the viewer's own of +-100000 when it gives none) is written as typed and one
-// past them is written at the limit; a whole-number field without keypad limits takes its
-// type's smallest and largest value, and a value past them is refused by the write and told,
-// the field as it was. Each value written is read from the record and shown by the keypad
-// opened again.
+// Values typed into the keypad (small or big) at its field's limits and just past them, with a
+// decimal comma (the session's locale is Russian) and with a point: a real value within the
+// keypad's limits (the entry's, or the viewer's own of +-100000 when it gives none) is written
+// as typed and one past them is written at the limit; a whole-number field without keypad
+// limits takes its type's smallest and largest value, and a value past them is refused by the
+// write and told, the field as it was. Each value written is read from the record and shown by
+// the keypad opened again.
 TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
   const std::string mvr = tree_.path() + "/mvr";
   mkdir((mvr + "/Pict").c_str(), 0777);
-  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
-                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  for (const char* picture : {"Qvnum_keyp_window.wgtd", "QvBnum_keyp_window.wgtd"})
+    ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/" + picture,
+                              ts::ReadFile(std::string(DOVREL_SOURCE_DIR "/toolkit/pict/") + picture)));
   Mimic m(400, 300, 0xFFFFFF);
   KeypadInfo limits{};
   limits.minimum = -50.5, limits.maximum = 150.25, limits.precision = 2, limits.increment = 1;
+  KeypadInfo big = limits;
+  big.flags = KEYPAD_BIG;
   KeypadInfo none{};  // no limits: the field's own
   none.increment = 1;
   struct Pad {
@@ -1265,11 +1272,13 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
               {"BURNER", 2, {'u', LogicalRec::AlarmSeconds, 2}, &none},
               {"BURNER", 2, {'I', LogicalRec::AlarmSeconds, 4}, &none},
               {"BURNER", 2, {'i', LogicalRec::AlarmSeconds, 2}, &none},
-              {"BURNER", 2, {'U', LogicalRec::AlarmSeconds, 4}, &none}};
+              {"BURNER", 2, {'U', LogicalRec::AlarmSeconds, 4}, &none},
+              {"TEMP_SP", 1, pvtest::kValue, &big}};
   std::vector<Gob*> boxes;
   for (const Pad& p : pads) {
     const int i = static_cast<int>(boxes.size());
-    boxes.push_back(m.Rect(10 + 60 * i, 10, 50 + 60 * i, 50, 0xC0C0C0));
+    const int x = 10 + 60 * (i % 6), y = 10 + 60 * (i / 6);
+    boxes.push_back(m.Rect(x, y, x + 40, y + 40, 0xC0C0C0));
     DynRec* link = m.Link("BOILER", p.type, p.record);
     if (p.info) m.Entry(link, p.at, 81, p.info, sizeof *p.info, 1);
     else m.Entry(link, p.at, 81);
@@ -1322,6 +1331,7 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
       {6, "4294967295", 4294967295.0, "4294967295", false},
       {6, "4294967296", 4294967295.0, "4294967295", true},
       {6, "0", 0, "0", false},                  {6, "-1", 0, "0", true},
+      {7, "150,25", 150.25, "150.25", false},   {7, "-50,51", -50.5, "-50.5", false},
   };
   unsigned keypad = PtAppAddTimer(30, 30, KeypadOperator::Act, nullptr);
   for (const Case& c : cases) {
@@ -1331,6 +1341,7 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
     KeypadOperator::done = false;
     Click(FindGobId(boxes[c.pad]->id, &GstPV.drawing));
     ASSERT_TRUE(KeypadOperator::done);
+    EXPECT_EQ(KeypadOperator::prefix, pads[c.pad].info == &big ? "B" : "");
     EXPECT_EQ(KeypadOperator::unraised, "");
     EXPECT_FALSE(KeypadOperator::stayed);
     EXPECT_DOUBLE_EQ(Held(c.pad), c.held);
