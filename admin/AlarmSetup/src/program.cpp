@@ -62,19 +62,24 @@ constexpr FieldControls kFields[] = {
 // Whether the operator is typing into this control: the keyboard is in it.
 bool Typing(PtWidget_t* w) { return w && PtContainerFindFocus(w) == w; }
 
-void ShowField(char letter) {
-  int *start, *width;
-  if (!FieldOf(letter, &start, &width)) return;
-  if (letter == 'P') return SetToggle("APLen", *width > 0);
-  if (letter == 'M') return SetToggle("Msec", *width > 0);
-  for (const FieldControls& f : kFields)
-    if (f.letter == letter) {
-      // A width or start being typed keeps what is typed: the first digit of "25" set back to
-      // the column after the date, or the "16" of "160" kept, would make the next digit another
-      // number. What the field took is shown when the keyboard leaves the control.
-      if (!Typing(Find(f.width))) SetNumber(f.width, *width);
-      if (!Typing(Find(f.start))) SetNumber(f.start, *start);
-    }
+// Whether the control's last change is a step of its arrows (clicked, or its Up, Down, Page Up
+// and Page Down keys) rather than a digit typed: each step is a whole number, taken or not
+// from the layout as the step before left it, and the control shows at once what was taken.
+bool gStepped = false;
+int ControlInput(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (!info || !info->event) return Pt_CONTINUE;
+  if (info->event->type == Ph_EV_BUT_PRESS) {
+    gStepped = true;
+    return Pt_CONTINUE;
+  }
+  const auto* key = static_cast<const PhKeyEvent_t*>(PhGetData(info->event));
+  if (!key || !(key->key_flags & Pk_KF_Key_Down)) return Pt_CONTINUE;
+  // The number pad's arrows and pages (without Num Lock) are the X keys 0xFF97 and 0xFF99 to
+  // 0xFF9B, 0xF0xx here.
+  const unsigned long k = key->key_sym;
+  gStepped = k == Pk_Up || k == Pk_Down || k == Pk_Prior || k == Pk_Next || k == 0xF097 ||
+             (k >= 0xF099 && k <= 0xF09B);
+  return Pt_CONTINUE;
 }
 
 // A width or start control being typed into: the layout as it was before its first digit, and
@@ -88,6 +93,23 @@ struct TypedControl {
   char sampleBefore[kSampleColumns + 1], sampleAfter[kSampleColumns + 1];
 };
 TypedControl gTyped;
+
+bool TypedInto(PtWidget_t* w) { return w && gTyped.control == w; }
+
+void ShowField(char letter) {
+  int *start, *width;
+  if (!FieldOf(letter, &start, &width)) return;
+  if (letter == 'P') return SetToggle("APLen", *width > 0);
+  if (letter == 'M') return SetToggle("Msec", *width > 0);
+  for (const FieldControls& f : kFields)
+    if (f.letter == letter) {
+      // A width or start being typed keeps what is typed: the first digit of "25" set back to
+      // the column after the date, or the "16" of "160" kept, would make the next digit another
+      // number. What the field took is shown when the keyboard leaves the control.
+      if (!TypedInto(Find(f.width))) SetNumber(f.width, *width);
+      if (!TypedInto(Find(f.start))) SetNumber(f.start, *start);
+    }
+}
 
 bool LayoutIs(const AlEvFormat& format, const char* sample) {
   return std::memcmp(&format, &GstAlmFormat, sizeof format) == 0 &&
@@ -123,7 +145,7 @@ int BuildMsg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
       return Pt_CONTINUE;
     }
   } else {
-    const bool typing = Typing(w);
+    const bool typing = Typing(w) && !gStepped;
     if (typing && gTyped.control == w && LayoutIs(gTyped.after, gTyped.sampleAfter)) {
       GstAlmFormat = gTyped.before;
       std::memcpy(GszDispMsg, gTyped.sampleBefore, sizeof GszDispMsg);
@@ -385,6 +407,7 @@ PtWidget_t* AlarmSetupOpenWindow() {
   if (!window) return nullptr;
   gWindow = window;
   gTyped.control = nullptr;
+  gStepped = false;
   if (FontGetCoeff(GszFont) > 1) {
     PtWidget_t* skip[] = {Find("SampleGroup"), nullptr};
     FontArrangeWindowF(window, GszFont, skip);
@@ -423,6 +446,8 @@ PtWidget_t* AlarmSetupOpenWindow() {
     PtAddCallback(Find(f.start), Pt_CB_NUMERIC_CHANGED, BuildMsg, nullptr);
     PtAddCallback(Find(f.width), Pt_CB_LOST_FOCUS, ControlLeft, nullptr);
     PtAddCallback(Find(f.start), Pt_CB_LOST_FOCUS, ControlLeft, nullptr);
+    PtAddEventHandler(Find(f.width), Ph_EV_KEY | Ph_EV_BUT_PRESS, ControlInput, nullptr);
+    PtAddEventHandler(Find(f.start), Ph_EV_KEY | Ph_EV_BUT_PRESS, ControlInput, nullptr);
   }
   PtAddCallback(Find("APLen"), Pt_CB_ACTIVATE, BuildMsg, nullptr);
   PtAddCallback(Find("Msec"), Pt_CB_ACTIVATE, BuildMsg, nullptr);

@@ -629,3 +629,50 @@ TEST_F(LayoutEditor, AWidthTypedDigitByDigitIsTakenWholeOrNotAtAll) {
 }
 
 }  // namespace
+namespace {
+
+// A width or start stepped with the control's arrows (its Up key, or a click on its upper
+// arrow) is taken a step at a time, each step a whole number as a number typed is: a step that
+// does not fit leaves the field where the step before put it, and the control shows at once
+// what the field took. The description at column 100 beside the comment at 105 widens a column
+// a step up to 5, a sixth would run into the comment; two wide, it moves right up to 102.
+TEST_F(LayoutEditor, AWidthOrStartSteppedByItsArrowsIsTakenStepByStep) {
+  struct Case {
+    const char* control;
+    int width;         // the description's width before the steps
+    int steps;         // Up keys, or clicks on the upper arrow when negative
+    int taken;         // the width or start the field has after them
+    const char* line;  // the sample from column 99 to 106
+  } const cases[] = {
+      {"DELen", 1, 4, 5, " DDDDDC "}, {"DELen", 1, 5, 5, " DDDDDC "},
+      {"DELen", 1, 7, 5, " DDDDDC "}, {"DELen", 1, -6, 5, " DDDDDC "},
+      {"DEPos", 2, 3, 102, "   DD C "}, {"DEPos", 2, -4, 102, "   DD C "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.steps));
+    Open();
+    PtTestClick(W("ClearBtn"));
+    SetNumber("DEPos", 100);
+    SetNumber("DELen", c.width);
+    SetNumber("CMPos", 105);
+    ASSERT_EQ(GstAlmFormat.descriptionWidth, c.width);
+    ASSERT_EQ(GstAlmFormat.commentPos, 105);
+    PtWidget_t* w = W(c.control);
+    PtTestClick(w);
+    const PhDim_t* dim = nullptr;
+    PtGetResource(w, Pt_ARG_DIM, &dim, 0);
+    ASSERT_NE(dim, nullptr);
+    for (int i = 0; i < std::abs(c.steps); ++i) {
+      if (c.steps > 0) PtTestKey(w, Pk_Up, 0);
+      else PtTestClickAt(w, dim->w - 6, dim->h / 4, Ph_BUTTON_SELECT, 1);
+    }
+    const bool width = c.control[2] == 'L';
+    EXPECT_EQ(width ? GstAlmFormat.descriptionWidth : GstAlmFormat.descriptionPos, c.taken);
+    EXPECT_EQ(PtGetLong(w, Pt_ARG_NUMERIC_VALUE), c.taken);
+    EXPECT_EQ(std::string(PtTestText(W("Sample"))).substr(99, std::strlen(c.line)), c.line);
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
+}
+
+}  // namespace
