@@ -1333,13 +1333,19 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
       {6, "0", 0, "0", false},                  {6, "-1", 0, "0", true},
       {7, "150,25", 150.25, "150.25", false},   {7, "-50,51", -50.5, "-50.5", false},
   };
+  // The operator's click on a pad, through the window as the pointer gives it.
+  const auto PointerClick = [](Gob* gob) {
+    ASSERT_NE(gob, nullptr);
+    PtTestClickAt(GstPV.window, (gob->extent.ul.x + gob->extent.lr.x) / 2,
+                  (gob->extent.ul.y + gob->extent.lr.y) / 2, Ph_BUTTON_SELECT, 1);
+  };
   unsigned keypad = PtAppAddTimer(30, 30, KeypadOperator::Act, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(pads[c.pad].record) + " " + pads[c.pad].at.kind + " " + c.typed);
     pvtest::gBoxes.clear();
     KeypadOperator::text = c.typed;
     KeypadOperator::done = false;
-    Click(FindGobId(boxes[c.pad]->id, &GstPV.drawing));
+    PointerClick(FindGobId(boxes[c.pad]->id, &GstPV.drawing));
     ASSERT_TRUE(KeypadOperator::done);
     EXPECT_EQ(KeypadOperator::prefix, pads[c.pad].info == &big ? "B" : "");
     EXPECT_EQ(KeypadOperator::unraised, "");
@@ -1349,7 +1355,7 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
     // Opened again: the keypad shows what the record holds.
     KeypadOperator::text = "";
     KeypadOperator::done = false;
-    Click(FindGobId(boxes[c.pad]->id, &GstPV.drawing));
+    PointerClick(FindGobId(boxes[c.pad]->id, &GstPV.drawing));
     ASSERT_TRUE(KeypadOperator::done);
     EXPECT_EQ(KeypadOperator::shown, c.shown);
     EXPECT_DOUBLE_EQ(Held(c.pad), c.held);
