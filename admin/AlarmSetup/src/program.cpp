@@ -62,6 +62,40 @@ constexpr FieldControls kFields[] = {
 // Whether the operator is typing into this control: the keyboard is in it.
 bool Typing(PtWidget_t* w) { return w && PtContainerFindFocus(w) == w; }
 
+// Whether the control's last change is a step of its arrows (clicked, or its Up, Down, Page Up
+// and Page Down keys) rather than a digit typed: each step is a whole number, taken or not
+// from the layout as the step before left it, and the control shows at once what was taken.
+bool gStepped = false;
+int ControlInput(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (!info || !info->event) return Pt_CONTINUE;
+  if (info->event->type == Ph_EV_BUT_PRESS) {
+    gStepped = true;
+    return Pt_CONTINUE;
+  }
+  const auto* key = static_cast<const PhKeyEvent_t*>(PhGetData(info->event));
+  if (!key || !(key->key_flags & Pk_KF_Key_Down)) return Pt_CONTINUE;
+  // The number pad's arrows and pages (without Num Lock) are the X keys 0xFF97 and 0xFF99 to
+  // 0xFF9B, 0xF0xx here.
+  const unsigned long k = key->key_sym;
+  gStepped = k == Pk_Up || k == Pk_Down || k == Pk_Prior || k == Pk_Next || k == 0xF097 ||
+             (k >= 0xF099 && k <= 0xF09B);
+  return Pt_CONTINUE;
+}
+
+// A width or start control being typed into: the layout as it was before its first digit, and
+// as the control's last value left it. Each value the control takes while it is typed is
+// applied to the layout as it was before, so that the leading digits of a number ("16" of
+// "160") are not what the field keeps when the whole number does not fit: the field stays as
+// it was. Any other change of the layout meanwhile begins anew from the layout as it is.
+struct TypedControl {
+  PtWidget_t* control = nullptr;
+  AlEvFormat before, after;
+  char sampleBefore[kSampleColumns + 1], sampleAfter[kSampleColumns + 1];
+};
+TypedControl gTyped;
+
+bool TypedInto(PtWidget_t* w) { return w && gTyped.control == w; }
+
 void ShowField(char letter) {
   int *start, *width;
   if (!FieldOf(letter, &start, &width)) return;
@@ -69,21 +103,28 @@ void ShowField(char letter) {
   if (letter == 'M') return SetToggle("Msec", *width > 0);
   for (const FieldControls& f : kFields)
     if (f.letter == letter) {
-      SetNumber(f.width, *width);
-      // A start being typed keeps what is typed: the first digit of "25" set back to the column
-      // after the date would make the next digit another number. The start the field took is
-      // shown when the keyboard leaves the control.
-      if (!Typing(Find(f.start))) SetNumber(f.start, *start);
+      // A width or start being typed keeps what is typed: the first digit of "25" set back to
+      // the column after the date, or the "16" of "160" kept, would make the next digit another
+      // number. What the field took is shown when the keyboard leaves the control.
+      if (!TypedInto(Find(f.width))) SetNumber(f.width, *width);
+      if (!TypedInto(Find(f.start))) SetNumber(f.start, *start);
     }
 }
 
-// The keyboard left a start control: it shows the start its field took.
-int StartLeft(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  for (const FieldControls& f : kFields)
-    if (Find(f.start) == w) {
-      int *start, *width;
-      if (FieldOf(f.letter, &start, &width)) SetNumber(f.start, *start);
-    }
+bool LayoutIs(const AlEvFormat& format, const char* sample) {
+  return std::memcmp(&format, &GstAlmFormat, sizeof format) == 0 &&
+         std::memcmp(sample, GszDispMsg, sizeof GszDispMsg) == 0;
+}
+
+// The keyboard left a width or start control: it shows what its field took.
+int ControlLeft(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  if (gTyped.control == w) gTyped.control = nullptr;
+  for (const FieldControls& f : kFields) {
+    int *start, *width;
+    if (!FieldOf(f.letter, &start, &width)) continue;
+    if (Find(f.start) == w) SetNumber(f.start, *start);
+    if (Find(f.width) == w) SetNumber(f.width, *width);
+  }
   return Pt_CONTINUE;
 }
 
@@ -104,9 +145,20 @@ int BuildMsg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
       return Pt_CONTINUE;
     }
   } else {
+    const bool typing = Typing(w) && !gStepped;
+    if (typing && gTyped.control == w && LayoutIs(gTyped.after, gTyped.sampleAfter)) {
+      GstAlmFormat = gTyped.before;
+      std::memcpy(GszDispMsg, gTyped.sampleBefore, sizeof GszDispMsg);
+    } else {
+      gTyped.control = typing ? w : nullptr;
+      gTyped.before = GstAlmFormat;
+      std::memcpy(gTyped.sampleBefore, GszDispMsg, sizeof GszDispMsg);
+    }
     int value = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
     if (kind == 'L') NewLen(start, width, letter, value);
     else NewStart(start, width, letter, value);
+    gTyped.after = GstAlmFormat;
+    std::memcpy(gTyped.sampleAfter, GszDispMsg, sizeof GszDispMsg);
   }
   bDataChanged = 1;
   ShowField(letter);
@@ -354,6 +406,8 @@ PtWidget_t* AlarmSetupOpenWindow() {
   PtWidget_t* window = ApCreateModule("AlmConf", nullptr, nullptr);
   if (!window) return nullptr;
   gWindow = window;
+  gTyped.control = nullptr;
+  gStepped = false;
   if (FontGetCoeff(GszFont) > 1) {
     PtWidget_t* skip[] = {Find("SampleGroup"), nullptr};
     FontArrangeWindowF(window, GszFont, skip);
@@ -371,7 +425,8 @@ PtWidget_t* AlarmSetupOpenWindow() {
     const char* text = GetMsg(kTextPositions + i, nullptr);
     if (text && *text && std::strncmp(text, "M.E.", 4) != 0)
       std::snprintf(GPosition[i], sizeof GPosition[i], "%s", text);
-    items += (i ? ";" : "") + Cp866ToUtf8(GPosition[i]);
+    if (i) items += ';';
+    items += Cp866ToUtf8(GPosition[i]);
   }
   if (PtWidget_t* box = Find("DispPos")) {
     std::string names[3] = {Cp866ToUtf8(GPosition[0]), Cp866ToUtf8(GPosition[1]), Cp866ToUtf8(GPosition[2])};
@@ -389,7 +444,10 @@ PtWidget_t* AlarmSetupOpenWindow() {
   for (const FieldControls& f : kFields) {
     PtAddCallback(Find(f.width), Pt_CB_NUMERIC_CHANGED, BuildMsg, nullptr);
     PtAddCallback(Find(f.start), Pt_CB_NUMERIC_CHANGED, BuildMsg, nullptr);
-    PtAddCallback(Find(f.start), Pt_CB_LOST_FOCUS, StartLeft, nullptr);
+    PtAddCallback(Find(f.width), Pt_CB_LOST_FOCUS, ControlLeft, nullptr);
+    PtAddCallback(Find(f.start), Pt_CB_LOST_FOCUS, ControlLeft, nullptr);
+    PtAddEventHandler(Find(f.width), Ph_EV_KEY | Ph_EV_BUT_PRESS, ControlInput, nullptr);
+    PtAddEventHandler(Find(f.start), Ph_EV_KEY | Ph_EV_BUT_PRESS, ControlInput, nullptr);
   }
   PtAddCallback(Find("APLen"), Pt_CB_ACTIVATE, BuildMsg, nullptr);
   PtAddCallback(Find("Msec"), Pt_CB_ACTIVATE, BuildMsg, nullptr);

@@ -454,11 +454,11 @@ TEST_F(LayoutEditor, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
     PtTestFillOptions options;
     options.choice = choice;
     // The fields' starts and widths share one line of 160 columns: a field typed over another
-    // moves or narrows it (ControlsWriteTheLayoutAndTheFileMenuSavesIt, AStartTypedDigitBy
-    // DigitIsTheStartTaken), so each control's own limit is no layout; and the date pattern
-    // takes date codes only, another text is refused in a box. The window's options are typed.
-    // The milliseconds' toggle needs the columns after the date free (TheMillisecondsNeedThe
-    // ColumnsAfterTheDate).
+    // moves or narrows it, so each is typed at its limits on a line of its own (EveryFields
+    // WidthStartAndDateTypedAtItsLimitsIsSaved); and the date pattern takes date codes only,
+    // another text is refused in a box (typed there as patterns). The window's options are
+    // typed. The milliseconds' toggle needs the columns after the date free (TheMilliseconds
+    // NeedTheColumnsAfterTheDate).
     options.skip = [this](PtWidget_t* w) {
       const std::string n = ApName(w);
       return PtWidgetParent(w) == W("SampleGroup") || n == "DateFormatT" || n == "APLen" ||
@@ -514,4 +514,165 @@ TEST_F(LayoutEditor, TheMillisecondsNeedTheColumnsAfterTheDate) {
   EXPECT_EQ(GstAlmFormat.millisWidth, 4);
   PtAppRemoveTimer(answer);
 }
+}  // namespace
+namespace {
+
+// Each field's width and start, the date pattern and the two automatic fields' toggles typed as
+// the engineer types them, at the control's largest, smallest and a middle value, on a cleared
+// line (a width on a field placed at column 18 first, as a field without a start takes no
+// width), saved through the File menu: a new window shows the same controls and the same
+// sample line, and saved unchanged the file keeps every byte. The comment's widest, 159 (a
+// start of 0 takes a field off the line), fits only from column 1 on a line without a date:
+// its field is placed there. The widest took 16, the leading digits of a 160 that never fits.
+TEST_F(LayoutEditor, EveryFieldsWidthStartAndDateTypedAtItsLimitsIsSaved) {
+  FileSelector menus(tree_.path());
+  gShown.clear();
+  unsigned answer = PtAppAddTimer(20, 20, AnswerAll, nullptr);
+  unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
+  const std::string file = SystemFile("AlmMsgCfg.dat");
+  struct Case {
+    const char* control;
+    const char* start = nullptr;  // the field's start control, typed 18 first
+  };
+  const Case cases[] = {
+      {"SNPos"}, {"GNPos"}, {"RNPos"}, {"VAPos"}, {"UNPos"}, {"DEPos"}, {"CMPos"},
+      {"SNLen", "SNPos"}, {"GNLen", "GNPos"}, {"RNLen", "RNPos"}, {"VALen", "VAPos"},
+      {"UNLen", "UNPos"}, {"DELen", "DEPos"}, {"CMLen", "CMPos"}, {"APLen"}, {"Msec"},
+  };
+  // The date pattern: the longest (every field with three separators, the 32 columns its
+  // field shows), one field alone, and the usual one without seconds; in the order the codes
+  // keep, as a pattern typed in another order is shown in theirs when opened again.
+  const char* const dates[] = {"ДД./-ММ./-ГГГГ./-чч:.-мм:.-сс:.-", "ДД", "ДД.ММ.ГГГГ чч:мм"};
+  for (int n = 0; n < int(std::size(cases)) + 1; ++n) {
+    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+      const std::string control = n < int(std::size(cases)) ? cases[n].control : "DateFormatT";
+      SCOPED_TRACE(control + " choice " + std::to_string(choice));
+      Open();
+      PtTestClick(W("ClearBtn"));
+      std::vector<PtTestField> typed;
+      if (n < int(std::size(cases))) {
+        const bool wholeLine = control == "CMLen";
+        if (wholeLine) {
+          PtTestClick(W("DateFormatT"));
+          PtTestKey(W("DateFormatT"), 'a', Pk_KM_Ctrl);
+          PtTestKey(W("DateFormatT"), Pk_Delete, 0);
+          PtTestKey(W("DateFormatT"), Pk_Return, 0);
+          typed.push_back({"DateFormatT", "text", ""});
+        }
+        const int start = wholeLine ? 1 : 18;
+        if (cases[n].start) SetNumber(cases[n].start, start);
+        PtTestFillOptions options;
+        options.choice = choice;
+        std::vector<PtTestField> field = PtTestFillFields(W(cases[n].control), options);
+        ASSERT_EQ(field.size(), 1u);
+        typed.push_back(field[0]);
+        if (cases[n].start)
+          typed.push_back({cases[n].start, "integer", choice == PtTestMinimum ? "0" : std::to_string(start)});
+      } else {
+        Enter("DateFormatT", dates[choice]);
+        typed.push_back({"DateFormatT", "text", dates[choice]});
+      }
+      EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "") << "as typed";
+      const std::string sample = PtTestText(W("Sample"));
+      gItem = "&Сохранить";
+      PtTestClick(W("FileBtn"));
+      EXPECT_EQ(bDataChanged, 0);
+      const std::string saved = PtTestFileBytes(file.c_str());
+      PtDestroyWidget(window_);
+      window_ = nullptr;
+      Open();
+      EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
+      EXPECT_EQ(PtTestText(W("Sample")), sample);
+      gItem = "&Сохранить";
+      PtTestClick(W("FileBtn"));
+      EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file.c_str())), "");
+      PtDestroyWidget(window_);
+      window_ = nullptr;
+    }
+  }
+  PtAppRemoveTimer(chooser);
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(PtTestJoin(gShown), "");
+}
+
+}  // namespace
+namespace {
+
+// A width typed digit by digit that does not fit leaves the field as it was: the description
+// placed at column 100, one column wide, typed 80 wide (past the line's end) keeps its one
+// column, where it kept the 8 of the 80; a width typed after a first 0 is taken, where the 0
+// had taken the field off the line and the next digit found no field to widen.
+TEST_F(LayoutEditor, AWidthTypedDigitByDigitIsTakenWholeOrNotAtAll) {
+  Open();
+  PtTestClick(W("ClearBtn"));
+  SetNumber("DEPos", 100);
+  ASSERT_EQ(GstAlmFormat.descriptionPos, 100);
+  ASSERT_EQ(GstAlmFormat.descriptionWidth, 1);
+  const std::string sample = PtTestText(W("Sample"));
+  PtWidget_t* width = W("DELen");
+  PtTestClick(width);
+  PtTestKey(width, 'a', Pk_KM_Ctrl);
+  PtTestType(width, "80");
+  PtTestKey(width, Pk_Tab, 0);
+  EXPECT_EQ(GstAlmFormat.descriptionWidth, 1);
+  EXPECT_EQ(GstAlmFormat.descriptionPos, 100);
+  EXPECT_EQ(PtTestText(W("Sample")), sample);
+  EXPECT_EQ(PtGetLong(width, Pt_ARG_NUMERIC_VALUE), 1);
+  PtTestClick(width);
+  PtTestKey(width, 'a', Pk_KM_Ctrl);
+  PtTestType(width, "05");
+  PtTestKey(width, Pk_Tab, 0);
+  EXPECT_EQ(GstAlmFormat.descriptionWidth, 5);
+  EXPECT_EQ(GstAlmFormat.descriptionPos, 100);
+  EXPECT_EQ(std::string(PtTestText(W("Sample"))).substr(99, 7), " DDDDD ");
+  EXPECT_EQ(PtGetLong(width, Pt_ARG_NUMERIC_VALUE), 5);
+}
+
+}  // namespace
+namespace {
+
+// A width or start stepped with the control's arrows (its Up key, or a click on its upper
+// arrow) is taken a step at a time, each step a whole number as a number typed is: a step that
+// does not fit leaves the field where the step before put it, and the control shows at once
+// what the field took. The description at column 100 beside the comment at 105 widens a column
+// a step up to 5, a sixth would run into the comment; two wide, it moves right up to 102.
+TEST_F(LayoutEditor, AWidthOrStartSteppedByItsArrowsIsTakenStepByStep) {
+  struct Case {
+    const char* control;
+    int width;         // the description's width before the steps
+    int steps;         // Up keys, or clicks on the upper arrow when negative
+    int taken;         // the width or start the field has after them
+    const char* line;  // the sample from column 99 to 106
+  } const cases[] = {
+      {"DELen", 1, 4, 5, " DDDDDC "}, {"DELen", 1, 5, 5, " DDDDDC "},
+      {"DELen", 1, 7, 5, " DDDDDC "}, {"DELen", 1, -6, 5, " DDDDDC "},
+      {"DEPos", 2, 3, 102, "   DD C "}, {"DEPos", 2, -4, 102, "   DD C "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.steps));
+    Open();
+    PtTestClick(W("ClearBtn"));
+    SetNumber("DEPos", 100);
+    SetNumber("DELen", c.width);
+    SetNumber("CMPos", 105);
+    ASSERT_EQ(GstAlmFormat.descriptionWidth, c.width);
+    ASSERT_EQ(GstAlmFormat.commentPos, 105);
+    PtWidget_t* w = W(c.control);
+    PtTestClick(w);
+    const PhDim_t* dim = nullptr;
+    PtGetResource(w, Pt_ARG_DIM, &dim, 0);
+    ASSERT_NE(dim, nullptr);
+    for (int i = 0; i < std::abs(c.steps); ++i) {
+      if (c.steps > 0) PtTestKey(w, Pk_Up, 0);
+      else PtTestClickAt(w, dim->w - 6, dim->h / 4, Ph_BUTTON_SELECT, 1);
+    }
+    const bool width = c.control[2] == 'L';
+    EXPECT_EQ(width ? GstAlmFormat.descriptionWidth : GstAlmFormat.descriptionPos, c.taken);
+    EXPECT_EQ(PtGetLong(w, Pt_ARG_NUMERIC_VALUE), c.taken);
+    EXPECT_EQ(std::string(PtTestText(W("Sample"))).substr(99, std::strlen(c.line)), c.line);
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
+}
+
 }  // namespace

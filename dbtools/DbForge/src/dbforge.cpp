@@ -430,6 +430,24 @@ int SaveItCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// The Tag field names the record: a character without a code in the database's code page is
+// refused as in every text of the record, and so is a name longer than the server keeps one
+// (80 characters), which cut to that length would be another record's name for the save to
+// write. Told in a box; the field keeps the name it had.
+int TagVerify(PtWidget_t* tag, void* data, PtCallbackInfo_t* info) {
+  Cp866TextVerify(tag, data, info);
+  auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || !cb->doit || !cb->text) return Pt_CONTINUE;
+  const std::string name = Cp866(cb->text);
+  if (name.size() <= static_cast<std::size_t>(DBF_NAME_MAX)) return Pt_CONTINUE;
+  cb->doit = 0;
+  std::string text(name.size() + 512, '\0');
+  QvFormatMsg(text.data(), static_cast<int>(text.size()), 30265, name.c_str(),
+              std::to_string(DBF_NAME_MAX).c_str());
+  PtAskQuestion(gWindow, "DbForge", Utf8(text.c_str()).c_str(), nullptr, "OK", nullptr, nullptr, 1);
+  return Pt_CONTINUE;
+}
+
 int ChangeTag(PtWidget_t* tag, void*, PtCallbackInfo_t*) {
   if (GbSingleRecordMode || nItemSelLevel != DBF_LEVEL_RECORD) return Pt_CONTINUE;
   std::string name = Cp866(PtGetString(tag, Pt_ARG_TEXT_STRING));
@@ -582,6 +600,7 @@ int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
       {"TAB3", Pt_CB_ACTIVATE, SetPic},          {"TAB4", Pt_CB_ACTIVATE, SetPic},
       {"File", Pt_CB_ACTIVATE, FileMenu},        {"New", Pt_CB_ACTIVATE, NewMenu},
       {"SaveIt", Pt_CB_ACTIVATE, SaveItCB},      {"Tag", Pt_CB_TEXT_CHANGED, ChangeTag},
+      {"Tag", Pt_CB_MODIFY_VERIFY, TagVerify},
       {"RecordData", Pt_CB_RESIZE, cb_resize},
   };
   for (const auto& c : callbacks)

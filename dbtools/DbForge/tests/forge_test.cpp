@@ -141,8 +141,8 @@ TEST(DbForge, TreeFormEditsAndSave) {
     EXPECT_EQ(PtTestFind(DbForgeWidget("RecordData"), "Имитатор IOSim") != nullptr, chosen == 1);
   }
 
-  // The save writes the image; read back equal.
-  EXPECT_EQ(DoSaveIt(), 1);
+  // The save button writes the image; read back equal.
+  PtTestClick(DbForgeWidget("SaveIt"));
   EXPECT_EQ(GbRecordModified, 0);
   EXPECT_EQ(GbDataChanged, 1);
   static std::uint8_t back[DBF_RECORD_MAX];
@@ -157,7 +157,9 @@ TEST(DbForge, TreeFormEditsAndSave) {
   PtWidget_t* tag = DbForgeWidget("Tag");
   Retype(tag, "TEMP_OUT2", false);
   EXPECT_EQ(GbNameModified, 1);
-  EXPECT_EQ(DoSaveIt(), 1);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(GbNameModified, 0);
+  EXPECT_EQ(GbRecordModified, 0);
   EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT2"), 0u);
   EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT"), 0u);
   PtTreeItem_t* renamed = FindListItem("BOILER", 1, "TEMP_OUT2");

@@ -395,6 +395,12 @@ TEST(DbForgeHarness, ACharacterWithoutACodeIsRefusedWithAWord) {
   typeInto(description);
   PtTestKey(description, Pk_Return, 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(GstTempRec), DBF_RECORD_MAX), image);
+  // The record's name in the Tag field: no rename.
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  PtTestClick(tag);
+  typeInto(tag);
+  EXPECT_STREQ(GszRecord, "TEMP_OUT");
+  EXPECT_EQ(GbNameModified, 0);
   // The description's cell in the table.
   ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
   PtTestClick(DbForgeWidget("TAB4"));
@@ -541,6 +547,108 @@ TEST(DbForgeHarness, AWholeNumbersMenuChoiceIsSavedAndShownAgain) {
     ASSERT_NE(precision, nullptr);
     EXPECT_STREQ(PtTestText(precision), c.shown);
   }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// The Tag field renames the record shown: a name typed at its longest (the 80 characters a
+// record's name has at the server), shortest and in between, saved by the program's button,
+// is the name of the record made, which holds the record's bytes and shows the name typed when
+// it is opened again from the tree. Opened and saved unchanged, no byte changes.
+TEST(DbForgeHarness, TheNameTypedInTheTagIsTheRecordsAndOpensAgainTheSame) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerMenusAndBoxes, nullptr);
+  const FormCase& c = kForms[0];
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(tag)), "");
+  const std::string before = RecordBytes(c.group, c.type, c.record);
+  ASSERT_FALSE(before.empty());
+  Open(c, "TAB1");
+  gBoxesSeen.clear();
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "");
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    Open(c, "TAB1");
+    PtTestFillOptions options;
+    options.choice = choice;
+    // The field takes a name as long as the server keeps one; its check refuses a longer one.
+    options.unlimited_length = DBF_NAME_MAX;
+    const std::vector<PtTestField> typed = PtTestFillFields(tag, options);
+    ASSERT_EQ(typed.size(), 1u);
+    const std::string name = Utf8ToCp866(typed[0].typed.c_str());
+    if (choice == PtTestMaximum) EXPECT_EQ(name.size(), size_t(DBF_NAME_MAX)) << typed[0].typed;
+    EXPECT_EQ(GbNameModified, 1);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(PtTestJoin(gBoxesSeen), "");
+    EXPECT_EQ(GbRecordModified, 0);
+    // The record made holds the record's bytes; its index is its own.
+    const std::string renamed = RecordBytes(c.group, c.type, name.c_str());
+    ASSERT_EQ(renamed.size(), before.size()) << typed[0].typed;
+    EXPECT_EQ(PtTestBytesDifference(before.substr(2), renamed.substr(2)), "");
+    EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "");
+    // Opened again from the tree, and saved unchanged.
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_IN"));
+    PtTreeItem_t* item = FindListItem(c.group, c.type, name.c_str());
+    ASSERT_NE(item, nullptr) << typed[0].typed;
+    ForgeFixture::Select(item);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(tag, typed)), "");
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(PtTestBytesDifference(renamed, RecordBytes(c.group, c.type, name.c_str())), "");
+    EXPECT_EQ(PtTestJoin(gBoxesSeen), "");
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A record's name as long as the server keeps it (80 characters) is shown whole in the Tag
+// field. Shown cut to its first 40, the cut was another name: an edit typed back to the name
+// shown renamed the record to it, and the save wrote the record under that other name. A name
+// pasted longer than 80 is refused in a box, where it was cut to its first 80, another name.
+TEST(DbForgeHarness, ALongNameIsShownWholeAndNotCutIntoAnother) {
+  dovrel::test::TempDir dir;
+  const std::string name(DBF_NAME_MAX, 'L'), cut(40, 'L');
+  ASSERT_TRUE(dovrel::test::WriteFile(
+      dir / "plant.txt", dovrel::test::ReadFile(DOVREL_SOURCE_DIR "/demo/plant.txt") +
+                             "group LONG\nN " + name + " desc=\"Long\" value=1\n"));
+  ASSERT_EQ(PtInit("dbforge_harness_test"), 0);
+  ForgeFixture forge;
+  {
+    std::string error = forge.Open(DOVREL_SOURCE_DIR, nullptr, dir / "plant.txt");
+    if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+    ASSERT_EQ(error, "");
+  }
+  PtTreeItem_t* item = FindListItem("LONG", 1, name.c_str());
+  ASSERT_NE(item, nullptr);
+  ForgeFixture::Select(item);
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  EXPECT_EQ(PtTestText(tag), name);
+  PtTestClick(tag);
+  PtTestKey(tag, Pk_End, 0);
+  PtTestKey(tag, Pk_BackSpace, 0);
+  PtTestType(tag, "L");
+  EXPECT_EQ(PtTestText(tag), name);
+  EXPECT_EQ(GbNameModified, 0);
+  EXPECT_STREQ(GszRecord, name.c_str());
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(CSGetIndex(GszServer, "LONG", 1, cut.c_str()), 0u);
+  EXPECT_NE(CSGetIndex(GszServer, "LONG", 1, name.c_str()), 0u);
+
+  unsigned timer = PtAppAddTimer(20, 20, AnswerMenusAndBoxes, nullptr);
+  gBoxesSeen.clear();
+  PtTestClick(tag);
+  PtTestKey(tag, 'a', Pk_KM_Ctrl);
+  PtTestPaste(tag, (std::string(DBF_NAME_MAX, 'N') + "2").c_str());
+  PtTestWaitUntil([] { return !gBoxesSeen.empty(); }, 5000);
+  EXPECT_EQ(PtTestJoin(gBoxesSeen), "Имя " + std::string(DBF_NAME_MAX, 'N') + "2 длиннее 80 символов\n");
+  EXPECT_EQ(PtTestText(tag), name);
+  EXPECT_STREQ(GszRecord, name.c_str());
+  EXPECT_EQ(GbNameModified, 0);
   PtAppRemoveTimer(timer);
   forge.Close();
 }

@@ -1208,3 +1208,159 @@ TEST_F(PanelViewOperate, AScaledCannedValueOnAByteFieldStaysWithinTheByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keypad as the operator meets it: what its box shows when it opens, the callbacks its
+// widgets wait for that no input raises, and a text typed into its box (clicked, its text
+// selected, typed, then Enter); when the keypad stays open the text is left and it is cancelled.
+struct KeypadOperator {
+  static inline std::string text, shown, unraised, prefix;
+  static inline bool done = false, stayed = false;
+  static int Act(void*, unsigned) {
+    static bool busy = false;
+    PtTestNotWithin guard(busy);
+    if (!guard) return Pt_CONTINUE;
+    // The small keypad, or the big one, whose names begin with a "B".
+    PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvnum_keyp_window");
+    const char* prefix = "";
+    if (w == nullptr || !PtTestIsVisible(w)) w = ApGetWidgetPtr(nullptr, "QvBnum_keyp_window"), prefix = "B";
+    if (w == nullptr || !PtTestIsVisible(w) || done) return Pt_CONTINUE;
+    done = true;
+    KeypadOperator::prefix = prefix;
+    unraised = PtTestJoin(PtTestUnraisedCallbacks(w));
+    PtWidget_t* box = PtTestFind(w, (std::string(prefix) + "kp_val").c_str());
+    shown = PtTestText(box);
+    PtTestClick(box);
+    PtTestKey(box, 'a', Pk_KM_Ctrl);
+    PtTestType(box, text.c_str());
+    PtTestKey(box, Pk_Return, 0);
+    stayed = PtTestIsVisible(w);
+    if (stayed) PtTestClick(PtTestFind(w, (std::string(prefix) + "kp_cancel").c_str()));
+    return Pt_CONTINUE;
+  }
+};
+
+// Values typed into the keypad (small or big) at its field's limits and just past them, with a
+// decimal comma (the session's locale is Russian) and with a point: a real value within the
+// keypad's limits (the entry's, or the viewer's own of +-100000 when it gives none) is written
+// as typed and one past them is written at the limit; a whole-number field without keypad
+// limits takes its type's smallest and largest value, and a value past them is refused by the
+// write and told, the field as it was. Each value written is read from the record and shown by
+// the keypad opened again.
+TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  for (const char* picture : {"Qvnum_keyp_window.wgtd", "QvBnum_keyp_window.wgtd"})
+    ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/" + picture,
+                              ts::ReadFile(std::string(DOVREL_SOURCE_DIR "/toolkit/pict/") + picture)));
+  Mimic m(400, 300, 0xFFFFFF);
+  KeypadInfo limits{};
+  limits.minimum = -50.5, limits.maximum = 150.25, limits.precision = 2, limits.increment = 1;
+  KeypadInfo big = limits;
+  big.flags = KEYPAD_BIG;
+  KeypadInfo none{};  // no limits: the field's own
+  none.increment = 1;
+  struct Pad {
+    const char* record;
+    int type;
+    pvtest::FieldAt at;
+    const KeypadInfo* info;
+  } pads[] = {{"TEMP_SP", 1, pvtest::kValue, &limits},
+              {"TEMP_SP", 1, pvtest::kValue, nullptr},
+              {"BURNER", 2, {'C', LogicalRec::AlarmSeconds, 1}, &none},
+              {"BURNER", 2, {'u', LogicalRec::AlarmSeconds, 2}, &none},
+              {"BURNER", 2, {'I', LogicalRec::AlarmSeconds, 4}, &none},
+              {"BURNER", 2, {'i', LogicalRec::AlarmSeconds, 2}, &none},
+              {"BURNER", 2, {'U', LogicalRec::AlarmSeconds, 4}, &none},
+              {"TEMP_SP", 1, pvtest::kValue, &big}};
+  std::vector<Gob*> boxes;
+  for (const Pad& p : pads) {
+    const int i = static_cast<int>(boxes.size());
+    const int x = 10 + 60 * (i % 6), y = 10 + 60 * (i / 6);
+    boxes.push_back(m.Rect(x, y, x + 40, y + 40, 0xC0C0C0));
+    DynRec* link = m.Link("BOILER", p.type, p.record);
+    if (p.info) m.Entry(link, p.at, 81, p.info, sizeof *p.info, 1);
+    else m.Entry(link, p.at, 81);
+    m.Attach(boxes.back(), link);
+  }
+  m.Save("Limits");
+  ASSERT_EQ(Start({"-f", "Limits"}), -1000);
+  // The field's value as the record holds it, by its kind.
+  const auto Held = [&](int pad) -> double {
+    if (pads[pad].at.kind == 'D') return Numeric(pads[pad].record);
+    const std::array<uint8_t, 4> b = FieldOf(boxes[pad]);
+    switch (pads[pad].at.kind) {
+      case 'C': return b[0];
+      case 'u': return b[0] | b[1] << 8;
+      case 'i': return static_cast<int16_t>(b[0] | b[1] << 8);
+      case 'U': {
+        uint32_t v;
+        std::memcpy(&v, b.data(), 4);
+        return v;
+      }
+      default: {
+        int32_t v;
+        std::memcpy(&v, b.data(), 4);
+        return v;
+      }
+    }
+  };
+  struct Case {
+    int pad;
+    const char* typed;
+    double held;        // the field's value after the keypad
+    const char* shown;  // the keypad's box opened again
+    bool told;          // a box tells the value was not written
+  } cases[] = {
+      {0, "150,25", 150.25, "150.25", false},   {0, "-50.5", -50.5, "-50.5", false},
+      {0, "150.26", 150.25, "150.25", false},   {0, "-50,51", -50.5, "-50.5", false},
+      {0, "99,99", 99.99, "99.99", false},
+      {1, "100000", 100000, "100000", false},   {1, "-100000,1", -100000, "-100000", false},
+      {1, "100000.1", 100000, "100000", false}, {1, "-12345,6", -12345.6, "-12345.6", false},
+      {2, "255", 255, "255", false},            {2, "256", 255, "255", true},
+      {2, "0", 0, "0", false},                  {2, "-1", 0, "0", true},
+      {3, "65535", 65535, "65535", false},      {3, "65536", 65535, "65535", true},
+      {3, "0", 0, "0", false},                  {3, "-1", 0, "0", true},
+      {4, "2147483647", 2147483647.0, "2147483647", false},
+      {4, "2147483648", 2147483647.0, "2147483647", true},
+      {4, "-2147483648", -2147483648.0, "-2147483648", false},
+      {4, "-2147483649", -2147483648.0, "-2147483648", true},
+      {5, "32767", 32767, "32767", false},      {5, "32768", 32767, "32767", true},
+      {5, "-32768", -32768, "-32768", false},   {5, "-32769", -32768, "-32768", true},
+      {6, "4294967295", 4294967295.0, "4294967295", false},
+      {6, "4294967296", 4294967295.0, "4294967295", true},
+      {6, "0", 0, "0", false},                  {6, "-1", 0, "0", true},
+      {7, "150,25", 150.25, "150.25", false},   {7, "-50,51", -50.5, "-50.5", false},
+  };
+  // The operator's click on a pad, through the window as the pointer gives it.
+  const auto PointerClick = [](Gob* gob) {
+    ASSERT_NE(gob, nullptr);
+    PtTestClickAt(GstPV.window, (gob->extent.ul.x + gob->extent.lr.x) / 2,
+                  (gob->extent.ul.y + gob->extent.lr.y) / 2, Ph_BUTTON_SELECT, 1);
+  };
+  unsigned keypad = PtAppAddTimer(30, 30, KeypadOperator::Act, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(pads[c.pad].record) + " " + pads[c.pad].at.kind + " " + c.typed);
+    pvtest::gBoxes.clear();
+    KeypadOperator::text = c.typed;
+    KeypadOperator::done = false;
+    PointerClick(FindGobId(boxes[c.pad]->id, &GstPV.drawing));
+    ASSERT_TRUE(KeypadOperator::done);
+    EXPECT_EQ(KeypadOperator::prefix, pads[c.pad].info == &big ? "B" : "");
+    EXPECT_EQ(KeypadOperator::unraised, "");
+    EXPECT_FALSE(KeypadOperator::stayed);
+    EXPECT_DOUBLE_EQ(Held(c.pad), c.held);
+    EXPECT_EQ(pvtest::gBoxes.size(), c.told ? 1u : 0u) << PtTestJoin(pvtest::gBoxes);
+    // Opened again: the keypad shows what the record holds.
+    KeypadOperator::text = "";
+    KeypadOperator::done = false;
+    PointerClick(FindGobId(boxes[c.pad]->id, &GstPV.drawing));
+    ASSERT_TRUE(KeypadOperator::done);
+    EXPECT_EQ(KeypadOperator::shown, c.shown);
+    EXPECT_DOUBLE_EQ(Held(c.pad), c.held);
+  }
+  PtAppRemoveTimer(keypad);
+}
+
+}  // namespace

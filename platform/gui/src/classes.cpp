@@ -1157,11 +1157,18 @@ void gui_create_qt(PtWidget* w) {
           v.length = (int)u.size();
           v.text = u.constData();
           v.doit = 1;
+          const std::string was = gui_str(w, Pt_ARG_TEXT_STRING, "");
           gui_invoke(w, Pt_CB_MODIFY_VERIFY, 0, nullptr, &v);
           if (!gui_alive(w)) return;
           if (!v.doit) {
+            // Refused, the text as it was: the caret goes back where the key was typed (the
+            // cursor position kept is still the one before the edit), the next key goes there.
+            // A text the callback set itself keeps the caret at its end.
+            const bool kept = was == gui_str(w, Pt_ARG_TEXT_STRING, "");
+            const int caret = (int)gui_long(w, Pt_ARG_CURSOR_POSITION, 0);
             QSignalBlocker b(t);
             t->setText(QString::fromUtf8(gui_str(w, Pt_ARG_TEXT_STRING, "")));
+            if (kept) t->setCursorPosition(caret);
             return;
           }
         }

@@ -727,6 +727,11 @@ TEST_F(Widgets, CyrillicTypedAndReadBack) {
   }, nullptr);
   PtTestType(text, "a1b");
   EXPECT_STREQ(PtGetString(text, Pt_ARG_TEXT_STRING), "ab");
+  // Refused within the text, the caret stays where the key was typed: the next key goes there.
+  PtTestKey(text, Pk_Home, 0);
+  PtTestKey(text, Pk_Right, 0);
+  PtTestType(text, "1c");
+  EXPECT_STREQ(PtGetString(text, Pt_ARG_TEXT_STRING), "acb");
   PtRemoveAllCallbacks(text, Pt_CB_MODIFY_VERIFY);
   // The maximum length holds for typed text.
   PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
