@@ -32,6 +32,7 @@
 #include "suite/dvlcolorsel.h"
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvinit.h"
 
 namespace ts = dovrel::test;
 
@@ -1348,6 +1349,161 @@ TEST_F(FileMenuSteps, EveryFieldOfATextsFormatTypedIsSavedAndOpensAgainTheSame) 
   PtAppRemoveTimer(colour);
   PtAppRemoveTimer(gradient);
   PtAppRemoveTimer(acting);
+}
+
+namespace {
+
+// A 16 x 16 BMP of one bit per pixel, white with a black X.
+std::string SymbolBmp() {
+  std::string pixels;
+  for (int y = 15; y >= 0; --y) {
+    unsigned char bytes[4] = {};
+    for (int x = 0; x < 16; ++x)
+      if (x == y || x == 15 - y) bytes[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    pixels.append(reinterpret_cast<const char*>(bytes), 4);
+  }
+  std::string out = "BM";
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i)); };
+  auto u16 = [&](uint16_t v) { out += static_cast<char>(v), out += static_cast<char>(v >> 8); };
+  const uint32_t offset = 14 + 40 + 8;
+  u32(offset + static_cast<uint32_t>(pixels.size())), u16(0), u16(0), u32(offset);
+  u32(40), u32(16), u32(16), u16(1), u16(1), u32(0), u32(static_cast<uint32_t>(pixels.size()));
+  u32(2835), u32(2835), u32(2), u32(0);
+  out += std::string("\xFF\xFF\xFF\x00\x00\x00\x00\x00", 8);  // white, black
+  return out + pixels;
+}
+
+// The symbol chooser answered as the engineer does: once the group is listed, the symbol named
+// gSymbol clicked on its white (its transparent colour), then Apply.
+std::string gSymbol;
+int ChooseSymbol(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || gSymbol.empty()) return Pt_CONTINUE;
+  PtWidget_t* window = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+  if (window == nullptr || !PtTestIsVisible(window)) return Pt_CONTINUE;
+  PtWidget_t* display = ApGetWidgetPtr(window, "symbol_display");
+  for (PtWidget_t* w = PtWidgetChildFront(display); w; w = PtWidgetBrotherInFront(w))
+    if (PtWidgetClass(w) == PtLabel && gSymbol == PtGetString(w, Pt_ARG_TEXT_STRING)) {
+      PhArea_t area{};
+      PtWidgetArea(w, &area);
+      PtTestClickAt(w, area.size.w / 2, 2, Ph_BUTTON_SELECT, 1);  // the image's pixel (8, 2): white
+      PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+      gSymbol.clear();
+      return Pt_CONTINUE;
+    }
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+// A symbol placed with the Symbol tool (chosen in the chooser as the engineer does), its image
+// dialog opened from the Edit menu, every switch set at the maximum, cleared at the minimum and
+// half of them between, applied and the mimic saved from the File menu: opened again, the dialog
+// shows what was set, the drawing read as PanelView reads it holds the object as the editor held
+// it, and a save unchanged keeps the files' bytes.
+TEST_F(FileMenuSteps, EveryFieldOfTheImageDialogTypedIsSavedAndOpensAgainTheSame) {
+  BesideTheMenus beside;
+  ts::TempDir install;
+  mkdir((install / "Pict").c_str(), 0755);
+  ASSERT_TRUE(ts::WriteFile(install / "Pict/symbol_select_dial.wgtd",
+                            ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/symbol_select_dial.wgtd")));
+  const std::string run_dir = PW_Run_Dir;
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install.path().c_str());
+  mkdir((*gConf / "Symbols").c_str(), 0755);
+  mkdir((*gConf / "Symbols/marks").c_str(), 0755);
+  ASSERT_TRUE(ts::WriteFile(*gConf / "Symbols/marks/cross.bmp", SymbolBmp()));
+  DovrelPathsReset();
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  const unsigned choosing = PtAppAddTimer(30, 30, ChooseSymbol, nullptr);
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE("choice " + std::to_string(choice));
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Harness");
+    snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Harness");
+    gAnswers = {{"Рисование", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    GstPS.image_template.ext[0] = '\0';  // every kind of image offered
+    gSymbol = "cross.bmp";
+    PtTestClick(PtTestFind(tools_, "Symbol"));
+    ASSERT_TRUE(gSymbol.empty());
+    ASSERT_EQ(+GstPS.tool, GT_Image);
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 100, 100, Ph_BUTTON_SELECT);
+    ASSERT_NE(GstPS.drawing.tail, nullptr);
+    ASSERT_EQ(+GstPS.drawing.tail->type, GT_Image);
+    const uint32_t id = GstPS.drawing.tail->id;
+    auto Properties = [&](std::function<void(PtWidget_t*)> act) {
+      gAnswers = {{"Правка", 0}};
+      PtTestClick(PtTestFind(tools_, "DMode"));
+      PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+      PtTestClick(number);
+      PtTestKey(number, 'a', Pk_KM_Ctrl);
+      PtTestType(number, std::to_string(id).c_str());
+      PtTestKey(number, Pk_Return, 0);
+      ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+      gInDialogs = {{"ImageApply", act}};
+      gAnswers = {{"Свойства", 0}};
+      PtTestClick(PtTestFind(tools_, "MEdit"));
+      EXPECT_TRUE(gInDialogs.empty());
+    };
+    std::vector<PtTestField> typed;
+    std::vector<std::string> unraised;
+    Properties([&](PtWidget_t* window) {
+      unraised = PtTestUnraisedCallbacks(window);
+      PtTestFillOptions options;
+      options.choice = choice;
+      typed = PtTestFillFields(window, options);
+      // The switches are choices of one (transparent or opaque, an alignment of each kind, a
+      // rotation): what the dialog shows once the walk is done is what Apply takes.
+      for (PtTestField& f : typed)
+        if (f.kind == "toggle") f.typed = PtTestIsSet(ApGetWidgetPtr(window, f.key.c_str())) ? "1" : "0";
+      PtTestClick(PtTestFind(window, "ImageApply"));
+    });
+    EXPECT_EQ(PtTestJoin(unraised), "");
+    EXPECT_FALSE(typed.empty());
+    gBoxes.clear();
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    ASSERT_EQ(+GstPS.modified, 0);
+    std::string held;
+    const uint16_t flags = GstPS.drawing.tail->flags;
+    GstPS.drawing.tail->flags &= ~GOB_DRAWN;
+    ASSERT_EQ(WriteGob(&held, GstPS.drawing.tail), 1);
+    GstPS.drawing.tail->flags = flags;
+    const std::string dvp = Pictures() + "/Harness.dvp", dyn = Pictures() + "/Harness.dyn";
+    const std::string saved = PtTestFileBytes(dvp.c_str()), links = PtTestFileBytes(dyn.c_str());
+    {
+      MimicDrawing drawing{};
+      ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "Harness", nullptr), 1);
+      ASSERT_NE(drawing.tail, nullptr);
+      std::string read;
+      ASSERT_EQ(WriteGob(&read, drawing.tail), 1);
+      EXPECT_EQ(PtTestBytesDifference(held, read), "");
+      ClearList(&drawing.head, &drawing.tail);
+    }
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    gAnswers = {{"Открыть", 0}, {"Harness", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    ASSERT_STREQ(GstPS.mimic.name, "Harness");
+    std::vector<std::string> wrong;
+    Properties([&](PtWidget_t* window) {
+      wrong = PtTestCompareFields(window, typed);
+      PtTestClick(PtTestFind(window, "ImageCancel"));
+    });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+  }
+  PtAppRemoveTimer(choosing);
+  PtAppRemoveTimer(acting);
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_dir.c_str());
+  DovrelPathsReset();
 }
 
 // The mimic details dialog opened from the File menu, every field typed at its maximum, minimum
