@@ -687,6 +687,13 @@ class LinkAsTyped : public DbSelect {
 // mimic saved from the File menu and opened again, the dialog shows the link as made, the viewer
 // reads the object bound to that record, and a save unchanged leaves the files as they were.
 TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
+  // The link's switches and the bits of its flags they set.
+  static const struct {
+    const char* name;
+    uint16_t bit;
+  } kSwitches[] = {{"SelConf", 0x0400}, {"NoCtrlDisable", 0x0800}, {"SelCtrl", 0x1000},
+                   {"Invert", 0x2000},  {"UseDefSrvr", 0x4000},    {"HasBalloon", 0x8000}};
+  constexpr uint16_t kSwitchBits = 0x0080 | 0x0400 | 0x0800 | 0x1000 | 0x2000 | 0x4000 | 0x8000;
   const std::string numeric = ps::Msg(30161);
   struct Case {
     const char* what;
@@ -735,6 +742,18 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
     PtWidget_t* control = ApGetWidgetPtr(w, "SelCont");
     PtTestClickAt(control, 8, 8, Ph_BUTTON_SELECT, 1);  // on its indicator
     EXPECT_TRUE(PtTestIsSet(control));
+    // The link's own switches: every one set in the first case, none in the second, every other
+    // one in the third. (Indirect addressing is offered for records of the indirect type alone,
+    // of which the demo plant has none: its switch stays ghosted here.)
+    const size_t at = &c - cases;
+    uint16_t switched = 0x0080;
+    for (size_t i = 0; i < sizeof kSwitches / sizeof kSwitches[0]; ++i)
+      if (at == 0 || (at == 2 && i % 2 == 0)) {
+        PtTestClickAt(ApGetWidgetPtr(w, kSwitches[i].name), 8, 8, Ph_BUTTON_SELECT, 1);
+        EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(w, kSwitches[i].name))) << kSwitches[i].name;
+        switched |= kSwitches[i].bit;
+      }
+    EXPECT_FALSE(PtTestIsSet(ApGetWidgetPtr(w, "UseIndAdr")));
     const std::string shown[] = {PtTestText(ApGetWidgetPtr(w, "SelServer")), PtTestText(ApGetWidgetPtr(w, "SelGroup")),
                                  PtTestText(ApGetWidgetPtr(w, "SelType")), PtTestText(ApGetWidgetPtr(w, "SelRecord")),
                                  PtTestText(ApGetWidgetPtr(w, "KeyCode"))};
@@ -746,6 +765,7 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
     EXPECT_STREQ(Link()->record, c.record);
     EXPECT_EQ(Link()->record_type, 1);
     EXPECT_EQ(+GstDynRec.h.key, 'q');
+    EXPECT_EQ(GstDynRec.h.flags & kSwitchBits, switched);
     ASSERT_NE(+GstDynRec.fields, nullptr);
     EXPECT_EQ(+GstDynRec.fields->e.field, 16);
     PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &GstDynRec);
@@ -770,6 +790,7 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
       EXPECT_STREQ(link->group, "BOILER");
       EXPECT_STREQ(link->record, c.record);
       EXPECT_EQ(+read->first->h.key, 'q');
+      EXPECT_EQ(read->first->h.flags & kSwitchBits, switched);
       ASSERT_NE(+read->first->fields, nullptr);
       EXPECT_EQ(+read->first->fields->e.field, 16);
       FreeDynamix(&read);
@@ -792,6 +813,8 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
     const char* names[] = {"SelServer", "SelGroup", "SelType", "SelRecord", "KeyCode"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(PtTestText(ApGetWidgetPtr(w, names[i])), shown[i]) << names[i];
     EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(w, "SelCont")));
+    for (const auto& sw : kSwitches)
+      EXPECT_EQ(PtTestIsSet(ApGetWidgetPtr(w, sw.name)) != 0, (switched & sw.bit) != 0) << sw.name;
     EXPECT_EQ(ItemPos(ApGetWidgetPtr(w, "FieldList"), "Fill\tColour"), 1);
     PtTestClick(ApGetWidgetPtr(w, "DBSCancel"));
     FreeFieldList(GstDynRec.fields);
