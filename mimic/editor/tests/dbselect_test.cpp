@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -830,6 +833,153 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
     File({"Сохранить"});
     EXPECT_EQ(PtTestBytesDifference(once, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the engineer does in a window once it is up (found by a widget of its own).
+std::string gPaneMark;
+std::function<void(PtWidget_t*)> gInPane;
+int ActInPane(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || !gInPane) return Pt_CONTINUE;
+  PtWidget_t* mark = PtTestFind(nullptr, gPaneMark.c_str());
+  if (mark == nullptr || !PtTestIsVisible(mark)) return Pt_CONTINUE;
+  const auto act = std::move(gInPane);
+  gInPane = nullptr;
+  act(PtGetWindow(mark));
+  return Pt_CONTINUE;
+}
+
+// The search and replace pane opened from the canvas's menu in the links mode, as the engineer
+// opens it, its boxes filled with the harness at the maximum, the minimum and a middle choice
+// (the server's and groups' names its lists offer), applied: the links of the group searched
+// take the server and group put in their place, saved from the File menu they are read so by the
+// viewer and opened again so, and the mimic opened and saved unchanged keeps its bytes.
+TEST_F(LinkAsTyped, TheSearchAndReplacePaneFilledIsSavedAndOpensAgainTheSame) {
+  const unsigned acting = PtAppAddTimer(40, 40, ActInPane, nullptr);
+  const char* const groups[] = {"BOILER", "GLOBALS", "METERING", "PUMPS"};
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE("choice " + std::to_string(choice));
+    File({"Новая"});
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Replaced");
+    snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Replaced");
+    // A box linked to a record of each group.
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 4; ++i) {
+      Gob* box = AddBox(static_cast<short>(10 + 60 * i));
+      ids.push_back(box->id);
+      DynRec r{};
+      DynDbLink* link = DynDbLinkOf(&r);
+      snprintf(link->server, sizeof link->server, "%s", DemoServer::kName);
+      snprintf(link->group, sizeof link->group, "%s", groups[i]);
+      snprintf(link->record, sizeof link->record, "R%d", i);
+      link->record_type = 1;
+      ASSERT_EQ(PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &r), 1);
+    }
+    File({"Сохранить"});
+    // The links mode, and the canvas's menu away from the objects.
+    gRoots = {tools_, frame_};
+    gPicks = {"Связи"};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    ASSERT_EQ(+GstPS.mode, PS_MODE_DYNAMIC);
+    std::vector<PtTestField> typed;
+    std::vector<std::string> unraised;
+    gPaneMark = "SrchGroup";
+    gInPane = [&](PtWidget_t* window) {
+      unraised = PtTestUnraisedCallbacks(window);
+      PtTestFillOptions options;
+      options.choice = choice;
+      // The lists of both halves are the same: the names put in place are typed (as long as a
+      // link holds them, with a "№"), or the replacement would be the name searched for.
+      options.skip = [](PtWidget_t* w) {
+        const char* name = ApName(w);
+        return name != nullptr && (strcmp(name, "ReplServer") == 0 || strcmp(name, "ReplGroup") == 0);
+      };
+      typed = PtTestFillFields(window, options);
+      // The server as long as a link holds it (12), one letter, and one between; the group of
+      // 80 characters (a "№" and Cyrillic, one byte each as the link holds them), one letter,
+      // and one between.
+      const char* const servers[] = {"SRV_NORTH_12", "S", "NODE2"};
+      std::string group = choice == PtTestMinimum ? "Я" : "ПЕЧЬ №2";
+      if (choice == PtTestMaximum) {
+        group = "№";
+        const char* letters[] = {"П", "Е", "Ч", "Ь"};
+        for (int i = 0; i < 79; ++i) group += letters[i % 4];
+      }
+      const std::string server = servers[choice];
+      for (const auto& [name, text] : {std::pair<const char*, std::string>{"ReplServer", server},
+                                       std::pair<const char*, std::string>{"ReplGroup", group}}) {
+        Type(ApGetWidgetPtr(window, name), text, false);
+        typed.push_back({name, "combo", text, 0});
+      }
+      PtTestClick(ApGetWidgetPtr(window, "SysApply"));
+    };
+    gPicks = {"Поиск и замена"};
+    PtTestClickAt(frame_, 400, 300, Ph_BUTTON_MENU, 1);
+    EXPECT_TRUE(gPicks.empty()) << PtTestJoin(gMenus);
+    EXPECT_FALSE(gInPane) << "the pane did not open";
+    gInPane = nullptr;
+    EXPECT_EQ(PtTestJoin(unraised), "");
+    std::map<std::string, std::string> as_typed;
+    for (const PtTestField& f : typed) as_typed[f.key] = Utf8ToCp866(f.typed.c_str());
+    EXPECT_EQ(as_typed.size(), 4u) << typed.size();
+    // What the links hold now, group by group.
+    std::vector<std::pair<std::string, std::string>> want;
+    for (const char* group : groups) {
+      std::string server = DemoServer::kName, held = group;
+      if (server == as_typed["SrchServer"] || as_typed["SrchServer"] == "*") {
+        if (!as_typed["ReplServer"].empty()) server = as_typed["ReplServer"];
+        if (held == as_typed["SrchGroup"] && !as_typed["ReplGroup"].empty()) held = as_typed["ReplGroup"];
+      }
+      want.emplace_back(server, held);
+    }
+    auto Held = [&](DynLinkNode* links) {
+      std::vector<std::pair<std::string, std::string>> held;
+      for (uint32_t id : ids) {
+        DynLinkNode* node = FindGobInDynRecList(links, id);
+        const DynDbLink* link = node != nullptr ? DynDbLinkOf(node->first) : nullptr;
+        held.emplace_back(link != nullptr ? link->server : "?", link != nullptr ? link->group : "?");
+      }
+      return held;
+    };
+    // (The group searched for is one of the links': one link at least takes the names typed.)
+    EXPECT_NE(std::count_if(want.begin(), want.end(), [&](const auto& w) { return w.second == as_typed["ReplGroup"]; }), 0);
+    EXPECT_EQ(Held(GstPS.links), want);
+    File({"Сохранить"});
+    EXPECT_TRUE(gTold.empty()) << PtTestJoin(gTold);
+    const std::string pictures = tree_.path() + "/conf/Pictures/";
+    const std::string dvp = pictures + "Replaced.dvp", dyn = pictures + "Replaced.dyn";
+    const std::string saved = PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str());
+    {
+      MimicDrawing drawing{};
+      ASSERT_EQ(LoadDrawing(&drawing, pictures.c_str(), "Replaced", nullptr), 1);
+      DynLinkNode* read = nullptr;
+      LoadDynRecs(&read, "Replaced", &drawing);
+      EXPECT_EQ(Held(read), want);
+      FreeDynamix(&read);
+      ClearList(&drawing.head, &drawing.tail);
+    }
+    File({"Новая"});
+    File({"Открыть", "Replaced"});
+    ASSERT_STREQ(GstPS.mimic.name, "Replaced");
+    EXPECT_EQ(Held(GstPS.links), want);
+    // Saved unchanged: the drawing keeps its bytes. The links of several objects are read in
+    // the reverse order of their file (each node read goes to the head of the list) and written
+    // in list order, so that each save unchanged turns their order: saved twice, the file is as
+    // it was.
+    File({"Сохранить"});
+    EXPECT_EQ(PtTestBytesDifference(saved.substr(0, saved.size() - PtTestFileBytes(dyn.c_str()).size()),
+                                    PtTestFileBytes(dvp.c_str())), "");
+    File({"Новая"});
+    File({"Открыть", "Replaced"});
+    File({"Сохранить"});
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
+  }
+  PtAppRemoveTimer(acting);
 }
 
 }  // namespace
