@@ -1413,6 +1413,7 @@ TEST_F(FileMenuSteps, EveryFieldOfTheImageDialogTypedIsSavedAndOpensAgainTheSame
   mkdir((*gConf / "Symbols").c_str(), 0755);
   mkdir((*gConf / "Symbols/marks").c_str(), 0755);
   ASSERT_TRUE(ts::WriteFile(*gConf / "Symbols/marks/cross.bmp", SymbolBmp()));
+  ASSERT_TRUE(ts::WriteFile(*gConf / "Symbols/marks/dot.bmp", SymbolBmp()));
   DovrelPathsReset();
   const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
   const unsigned choosing = PtAppAddTimer(30, 30, ChooseSymbol, nullptr);
@@ -1450,8 +1451,17 @@ TEST_F(FileMenuSteps, EveryFieldOfTheImageDialogTypedIsSavedAndOpensAgainTheSame
     };
     std::vector<PtTestField> typed;
     std::vector<std::string> unraised;
+    std::string image;  // the symbol's name the dialog shows
     Properties([&](PtWidget_t* window) {
       unraised = PtTestUnraisedCallbacks(window);
+      // Another symbol chosen with the dialog's own button (at the minimum, the one placed kept).
+      if (choice != PtTestMinimum) {
+        gSymbol = "dot.bmp";
+        PtTestClick(ApGetWidgetPtr(window, "ImageView"));
+        EXPECT_TRUE(gSymbol.empty());
+      }
+      image = PtTestText(ApGetWidgetPtr(window, "ImageName"));
+      EXPECT_NE(image.find(choice != PtTestMinimum ? "dot" : "cross"), std::string::npos) << image;
       PtTestFillOptions options;
       options.choice = choice;
       typed = PtTestFillFields(window, options);
@@ -1492,6 +1502,8 @@ TEST_F(FileMenuSteps, EveryFieldOfTheImageDialogTypedIsSavedAndOpensAgainTheSame
     std::vector<std::string> wrong;
     Properties([&](PtWidget_t* window) {
       wrong = PtTestCompareFields(window, typed);
+      if (image != PtTestText(ApGetWidgetPtr(window, "ImageName")))
+        wrong.push_back("ImageName: chosen " + image + ", shows " + PtTestText(ApGetWidgetPtr(window, "ImageName")));
       PtTestClick(PtTestFind(window, "ImageCancel"));
     });
     EXPECT_EQ(PtTestJoin(wrong), "");
