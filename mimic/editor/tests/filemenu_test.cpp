@@ -1112,6 +1112,7 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
   const int swatch = SwatchOf(choice);
   std::vector<PtTestField> typed, gradient;
   std::vector<std::string> unraised;
+  std::string font_typed;  // a text's font (the harness walks no font selector)
   Properties([&](PtWidget_t* window) {
     unraised = PtTestUnraisedCallbacks(window);
     PtTestFillOptions options;
@@ -1134,6 +1135,14 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
       PtTestKey(text, 'a', Pk_KM_Ctrl);
       PtTestPaste(text, words.c_str());
       typed.push_back({"TTEXT", "multitext", words, 0});
+    }
+    // The text's font typed into the font selector's box.
+    if (PtWidget_t* font = ApGetWidgetPtr(window, "TFONTSEL")) {
+      const char* const fonts[] = {"TextFont14", "helv8", "courier"};
+      PtTestClick(font);
+      PtTestKey(font, 'a', Pk_KM_Ctrl);
+      PtTestType(font, fonts[choice]);
+      font_typed = fonts[choice];
     }
     for (const char* name : {"GFX", "GFY", "GFW", "GFH", "GFX_C", "GFY_C", "GFR", "GFAS", "GFAE"}) {
       PtWidget_t* w = ApGetWidgetPtr(window, name);
@@ -1223,6 +1232,7 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
       std::string read;
       ASSERT_EQ(WriteGob(&read, drawing.tail), 1);
       EXPECT_EQ(PtTestBytesDifference(held, read), "");
+      if (!font_typed.empty()) EXPECT_STREQ(drawing.tail->font, font_typed.c_str());
     } else if (held_gob->type == GT_Dial) {
       // The scale typed is the scale the viewer reads, to the last decimal.
       EXPECT_EQ(+GobDial(drawing.tail)->minimum, +GobDial(held_gob)->minimum);
@@ -1257,6 +1267,8 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
     (f.key == "GFR" || f.key == "GFAS" || f.key == "GFAE" ? near : exact).push_back(f);
   Properties([&](PtWidget_t* window) {
     wrong = PtTestCompareFields(window, exact);
+    if (PtWidget_t* font = ApGetWidgetPtr(window, "TFONTSEL"); font != nullptr && font_typed != PtTestText(font))
+      wrong.push_back("TFONTSEL: typed " + font_typed + ", shows " + PtTestText(font));
     for (const PtTestField& f : near) {
       const int shown = atoi(PtTestText(ApGetWidgetPtr(window, f.key.c_str()))), want = atoi(f.typed.c_str());
       const int off = std::abs(shown - want) % 360;
