@@ -967,15 +967,8 @@ TEST_F(LinkAsTyped, TheSearchAndReplacePaneFilledIsSavedAndOpensAgainTheSame) {
     File({"Открыть", "Replaced"});
     ASSERT_STREQ(GstPS.mimic.name, "Replaced");
     EXPECT_EQ(Held(GstPS.links), want);
-    // Saved unchanged: the drawing keeps its bytes. The links of several objects are read in
-    // the reverse order of their file (each node read goes to the head of the list) and written
-    // in list order, so that each save unchanged turns their order: saved twice, the file is as
-    // it was.
-    File({"Сохранить"});
-    EXPECT_EQ(PtTestBytesDifference(saved.substr(0, saved.size() - PtTestFileBytes(dyn.c_str()).size()),
-                                    PtTestFileBytes(dvp.c_str())), "");
-    File({"Новая"});
-    File({"Открыть", "Replaced"});
+    // Saved unchanged: the drawing and the links of the several objects keep their bytes (the
+    // links their order, in which the viewer acts on them).
     File({"Сохранить"});
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
   }

@@ -1046,6 +1046,69 @@ bool Blocked(PtWidget_t* w) { return (PtGetLong(w, Pt_ARG_FLAGS) & Pt_BLOCKED) !
 
 }  // namespace
 
+// A mimic with links on several objects (one of them with two), opened and saved unchanged from
+// the File menu, keeps the bytes of its files: PanelView reads its links in the order it read them
+// before (of two objects with one hot key the first acts; of a group's colour and a member's
+// own, the one applied last shows).
+TEST_F(FileMenuSteps, LinksOfSeveralObjectsKeepTheirOrderWhenSavedUnchanged) {
+  BesideTheMenus beside;
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Order");
+  snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Order");
+  short x = 0;
+  for (const char* records : {"TEMP_OUT", "TEMP_SP,LEVEL", "PUMP_ON"}) {
+    Gob* gob = AddBox();
+    x = static_cast<short>(x + 60);
+    GobBox(gob)->x1 = x, GobBox(gob)->x2 = static_cast<short>(x + 40);
+    SetGobExtent(gob);
+    std::string names = records;
+    for (size_t at = 0; at != std::string::npos;) {
+      const size_t comma = names.find(',', at);
+      DynRec db{};
+      DynDbLink* link = DynDbLinkOf(&db);
+      snprintf(link->server, sizeof link->server, "DEMO");
+      snprintf(link->group, sizeof link->group, "BOILER");
+      snprintf(link->record, sizeof link->record, "%s", names.substr(at, comma - at).c_str());
+      link->record_type = 1;
+      ASSERT_EQ(PSAddDynRec(&GstPS.links, gob->id, gob, DYN_DB_LINK, &db), 1);
+      at = comma == std::string::npos ? comma : comma + 1;
+    }
+  }
+  // The objects and records in the order the viewer reads and acts on them.
+  auto Read = [] {
+    MimicDrawing drawing{};
+    std::string order;
+    if (LoadDrawing(&drawing, Pictures().c_str(), "Order", nullptr) != 1) return order;
+    DynLinkNode* read = nullptr;
+    LoadDynRecs(&read, "Order", &drawing);
+    for (DynLinkNode* node = read; node != nullptr; node = node->next)
+      for (DynRec* r = node->first; r != nullptr; r = r->next)
+        order += std::to_string(node->uGobId) + ":" + DynDbLinkOf(r)->record + " ";
+    FreeDynamix(&read);
+    ClearList(&drawing.head, &drawing.tail);
+    return order;
+  };
+  const std::string dvp = Pictures() + "/Order.dvp", dyn = Pictures() + "/Order.dyn";
+  gAnswers = {{"Сохранить", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  ASSERT_EQ(+GstPS.modified, 0) << PtTestJoin(gBoxes);
+  const std::string drawing = PtTestFileBytes(dvp.c_str()), links = PtTestFileBytes(dyn.c_str());
+  const std::string order = Read();
+  ASSERT_EQ(std::count(order.begin(), order.end(), ' '), 4) << order;
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  gAnswers = {{"Открыть", 0}, {"Order", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  ASSERT_STREQ(GstPS.mimic.name, "Order");
+  gAnswers = {{"Сохранить", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+  EXPECT_EQ(PtTestBytesDifference(drawing, PtTestFileBytes(dvp.c_str())), "");
+  EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+  EXPECT_EQ(Read(), order);
+}
+
 // Each object's format dialog opened from the Edit menu as the engineer does, every field typed
 // at its maximum, minimum and a middle value, its gradient's parameters and colours picked in
 // their own dialogs, applied and the mimic saved from the File menu: opened again from the File
