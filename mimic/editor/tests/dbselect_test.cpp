@@ -637,7 +637,7 @@ class LinkAsTyped : public DbSelect {
     gMenus.clear();
     gTold.clear();
     gRoots = {tools_, frame_};
-    timer_ = PtAppAddTimer(30, 30, Operate, nullptr);
+    timer_ = PtAppAddTimer(5, 5, Operate, nullptr);
   }
   void TearDown() override {
     if (timer_ != 0) PtAppRemoveTimer(timer_);
@@ -860,7 +860,7 @@ int ActInPane(void*, unsigned) {
 // take the server and group put in their place, saved from the File menu they are read so by the
 // viewer and opened again so, and the mimic opened and saved unchanged keeps its bytes.
 TEST_F(LinkAsTyped, TheSearchAndReplacePaneFilledIsSavedAndOpensAgainTheSame) {
-  const unsigned acting = PtAppAddTimer(40, 40, ActInPane, nullptr);
+  const unsigned acting = PtAppAddTimer(5, 5, ActInPane, nullptr);
   const char* const groups[] = {"BOILER", "GLOBALS", "METERING", "PUMPS"};
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE("choice " + std::to_string(choice));

@@ -173,7 +173,7 @@ class FileMenuSteps : public testing::Test {
     ASSERT_NE(tools_, nullptr);
     gAnswers.clear();
     gBoxes.clear();
-    timer_ = PtAppAddTimer(30, 30, Operate, nullptr);
+    timer_ = PtAppAddTimer(5, 5, Operate, nullptr);
     GPanelSmithExit = [](int status) { throw Exited{status}; };
     // No server here: the user in force is an engineer (the rights are tested on a server).
     GPanelSmithAccessLevel = [] { return 200; };
@@ -1365,9 +1365,9 @@ const std::vector<const char*> kShapeColours = {"GFStroke", "GFFill", "GFBottomS
 // The boxes and gauges.
 TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame) {
   BesideTheMenus beside;
-  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
-  const unsigned gradient = PtAppAddTimer(40, 40, ActInNested<0>, nullptr);
-  const unsigned colour = PtAppAddTimer(40, 40, ActInNested<1>, nullptr);
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  const unsigned gradient = PtAppAddTimer(5, 5, ActInNested<0>, nullptr);
+  const unsigned colour = PtAppAddTimer(5, 5, ActInNested<1>, nullptr);
   const FormatObject objects[] = {
       {"Box", Drawn::kStroke, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
       {"Bevel", Drawn::kStroke, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
@@ -1388,9 +1388,9 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
 // their points moved.
 TEST_F(FileMenuSteps, EveryFieldOfTheShapesFormatTypedIsSavedAndOpensAgainTheSame) {
   BesideTheMenus beside;
-  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
-  const unsigned gradient = PtAppAddTimer(40, 40, ActInNested<0>, nullptr);
-  const unsigned colour = PtAppAddTimer(40, 40, ActInNested<1>, nullptr);
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  const unsigned gradient = PtAppAddTimer(5, 5, ActInNested<0>, nullptr);
+  const unsigned colour = PtAppAddTimer(5, 5, ActInNested<1>, nullptr);
   const FormatObject objects[] = {
       {"Circle", Drawn::kStroke, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
       {"ArcChord", Drawn::kTwoStrokes, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
@@ -1412,9 +1412,9 @@ TEST_F(FileMenuSteps, EveryFieldOfTheShapesFormatTypedIsSavedAndOpensAgainTheSam
 // A text placed with the Text tool (its dialog opens as it is placed), then its properties.
 TEST_F(FileMenuSteps, EveryFieldOfATextsFormatTypedIsSavedAndOpensAgainTheSame) {
   BesideTheMenus beside;
-  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
-  const unsigned gradient = PtAppAddTimer(40, 40, ActInNested<0>, nullptr);
-  const unsigned colour = PtAppAddTimer(40, 40, ActInNested<1>, nullptr);
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  const unsigned gradient = PtAppAddTimer(5, 5, ActInNested<0>, nullptr);
+  const unsigned colour = PtAppAddTimer(5, 5, ActInNested<1>, nullptr);
   const FormatObject text = {"Text", Drawn::kText, "TEXTAPPLY", "TEXTCANCEL", nullptr, "btn_gradient",
                              "btn_params_gradient", {"TSTROKE", "TFILL", "TBTOP", "TBBOT"}};
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
@@ -1490,8 +1490,8 @@ TEST_F(FileMenuSteps, EveryFieldOfTheImageDialogTypedIsSavedAndOpensAgainTheSame
   ASSERT_TRUE(ts::WriteFile(*gConf / "Symbols/marks/cross.bmp", SymbolBmp()));
   ASSERT_TRUE(ts::WriteFile(*gConf / "Symbols/marks/dot.bmp", SymbolBmp()));
   DovrelPathsReset();
-  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
-  const unsigned choosing = PtAppAddTimer(30, 30, ChooseSymbol, nullptr);
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  const unsigned choosing = PtAppAddTimer(5, 5, ChooseSymbol, nullptr);
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE("choice " + std::to_string(choice));
     gAnswers = {{"Новая", 0}};
