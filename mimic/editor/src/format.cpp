@@ -94,12 +94,24 @@ bool TypedWhole(const char* text, int* value) {
     return Pt_CONTINUE;                                             \
   }
 
-void MovePoints(int dx, int dy) {
+// Whether every point moved stays within the drawing's coordinates.
+bool PointsFit(int dx, int dy) {
+  for (int i = 0; gGob->points != nullptr && i <= GobPoly(gGob)->count; ++i)
+    if (gGob->points[i].x + dx < INT16_MIN || gGob->points[i].x + dx > INT16_MAX ||
+        gGob->points[i].y + dy < INT16_MIN || gGob->points[i].y + dy > INT16_MAX)
+      return false;
+  return true;
+}
+// The points and the extent moved; false, and nothing moved, where a point would leave the
+// drawing's coordinates (kept, it would wrap to the other side of the drawing).
+bool MovePoints(int dx, int dy) {
+  if (!PointsFit(dx, dy)) return false;
   GobPolyData* poly = GobPoly(gGob);
   for (int i = 0; gGob->points != nullptr && i <= poly->count; ++i)
     gGob->points[i].x = S16(gGob->points[i].x + dx), gGob->points[i].y = S16(gGob->points[i].y + dy);
   gGob->extent.ul.x = S16(gGob->extent.ul.x + dx), gGob->extent.lr.x = S16(gGob->extent.lr.x + dx);
   gGob->extent.ul.y = S16(gGob->extent.ul.y + dy), gGob->extent.lr.y = S16(gGob->extent.lr.y + dy);
+  return true;
 }
 
 void MoveArc(int dx, int dy) {
@@ -236,18 +248,17 @@ int GFApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   // The corner typed for a polygon or Bezier is its extent's, which its line width (edited here
   // too) widens around the points: the points are placed so that the corner is the one typed.
+  // A corner that would carry a point past the drawing's coordinates is told, as a number past
+  // them is, and the dialog stays open to mend it.
   if (gGob != nullptr && IsPointType(gGob->type) && position_typed) {
     int x = 0, y = 0;
     if (TypedWhole(TextOf(Wd(gGF, "GFX"), nullptr), &x) && TypedWhole(TextOf(Wd(gGF, "GFY"), nullptr), &y)) {
       SetGobExtent(gGob);
       const int dx = x - gGob->extent.ul.x, dy = y - gGob->extent.ul.y;
-      // (Not where a point would leave the drawing's coordinates: a line as wide as that has
-      // its extent beyond them wherever it lies.)
-      bool fits = true;
-      for (int i = 0; gGob->points != nullptr && i <= GobPoly(gGob)->count; ++i)
-        fits = fits && gGob->points[i].x + dx >= INT16_MIN && gGob->points[i].x + dx <= INT16_MAX &&
-               gGob->points[i].y + dy >= INT16_MIN && gGob->points[i].y + dy <= INT16_MAX;
-      if (fits) MovePoints(dx, dy);
+      if (!MovePoints(dx, dy)) {
+        ps::Tell(27569, Utf8ToCp866(TextOf(Wd(gGF, PointsFit(dx, 0) ? "GFY" : "GFX"), nullptr)).c_str());
+        return Pt_CONTINUE;
+      }
     }
   }
   return End(gGF, 1);
