@@ -51,6 +51,23 @@ void Fresh() {
   GstPS.modified = 0;
 }
 
+// The links read come out in the reverse order of their file; the editor keeps them in the
+// file's order, which a save writes back. The viewer acts on a mimic's links in the order it reads
+// them (of two objects with one hot key the first acts; a group's colour and a member's own, the
+// one applied last shows), so an unchanged save keeps that order and the file's bytes.
+void InFileOrder(DynLinkNode** list) {
+  DynLinkNode* turned = nullptr;
+  for (DynLinkNode* node = *list; node != nullptr;) {
+    DynLinkNode* next = node->next;
+    node->next = turned;
+    node->prev = nullptr;
+    if (turned != nullptr) turned->prev = node;
+    turned = node;
+    node = next;
+  }
+  *list = turned;
+}
+
 // A box of a numbered text (CP866, formatted with the argument) over the Tools window.
 void Tell(int number, const char* argument = nullptr) {
   char text[512];
@@ -189,6 +206,7 @@ int OpenMimic(const char* name) {
   GstPS.last_id = last;
   gLinksReadInPart.clear();
   const bool whole = LoadDynRecs(&GstPS.links, name, &GstPS.drawing) == 1;
+  InFileOrder(&GstPS.links);
   MimicBackgroundColor = GstPS.drawing.header.background;
   Fresh();
   if (!whole) {

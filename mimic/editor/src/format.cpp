@@ -30,6 +30,8 @@ PtWidget_t* gGF = nullptr;
 PtWidget_t* gText = nullptr;
 Gob* gGob = nullptr;
 
+// A polygon's or Bezier's position typed: where its extent begins once applied.
+bool position_typed;
 // Arc state of the general format dialog.
 int pre_radius, pre_angle_start, pre_angle_end, new_angle_start, new_angle_end;
 // Text state.
@@ -92,12 +94,24 @@ bool TypedWhole(const char* text, int* value) {
     return Pt_CONTINUE;                                             \
   }
 
-void MovePoints(int dx, int dy) {
+// Whether every point moved stays within the drawing's coordinates.
+bool PointsFit(int dx, int dy) {
+  for (int i = 0; gGob->points != nullptr && i <= GobPoly(gGob)->count; ++i)
+    if (gGob->points[i].x + dx < INT16_MIN || gGob->points[i].x + dx > INT16_MAX ||
+        gGob->points[i].y + dy < INT16_MIN || gGob->points[i].y + dy > INT16_MAX)
+      return false;
+  return true;
+}
+// The points and the extent moved; false, and nothing moved, where a point would leave the
+// drawing's coordinates (kept, it would wrap to the other side of the drawing).
+bool MovePoints(int dx, int dy) {
+  if (!PointsFit(dx, dy)) return false;
   GobPolyData* poly = GobPoly(gGob);
   for (int i = 0; gGob->points != nullptr && i <= poly->count; ++i)
     gGob->points[i].x = S16(gGob->points[i].x + dx), gGob->points[i].y = S16(gGob->points[i].y + dy);
   gGob->extent.ul.x = S16(gGob->extent.ul.x + dx), gGob->extent.lr.x = S16(gGob->extent.lr.x + dx);
   gGob->extent.ul.y = S16(gGob->extent.ul.y + dy), gGob->extent.lr.y = S16(gGob->extent.lr.y + dy);
+  return true;
 }
 
 void MoveArc(int dx, int dy) {
@@ -113,6 +127,7 @@ GF_TEXT(GFX, {
     b->x2 = S16(b->x2 + value - b->x1), b->x1 = S16(value);
   } else if (IsPointType(gGob->type)) {
     MovePoints(value - gGob->extent.ul.x, 0);
+    position_typed = true;
   }
 })
 GF_TEXT(GFY, {
@@ -121,6 +136,7 @@ GF_TEXT(GFY, {
     b->y2 = S16(b->y2 + value - b->y1), b->y1 = S16(value);
   } else if (IsPointType(gGob->type)) {
     MovePoints(0, value - gGob->extent.ul.y);
+    position_typed = true;
   }
 })
 GF_TEXT(GFW, {
@@ -226,6 +242,24 @@ int GFApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
       PlaceAtAngle(a->centre, radius, new_angle_start, &a->start);
     if (new_angle_end != kNotTyped && new_angle_end != pre_angle_end)
       PlaceAtAngle(a->centre, radius, new_angle_end, &a->end);
+    // The radius and angles follow from the points placed, as every draw takes them: the
+    // extent the editor gives the arc now is the one it has once drawn (and opened again).
+    UpdateArcGeometry(a);
+  }
+  // The corner typed for a polygon or Bezier is its extent's, which its line width (edited here
+  // too) widens around the points: the points are placed so that the corner is the one typed.
+  // A corner that would carry a point past the drawing's coordinates is told, as a number past
+  // them is, and the dialog stays open to mend it.
+  if (gGob != nullptr && IsPointType(gGob->type) && position_typed) {
+    int x = 0, y = 0;
+    if (TypedWhole(TextOf(Wd(gGF, "GFX"), nullptr), &x) && TypedWhole(TextOf(Wd(gGF, "GFY"), nullptr), &y)) {
+      SetGobExtent(gGob);
+      const int dx = x - gGob->extent.ul.x, dy = y - gGob->extent.ul.y;
+      if (!MovePoints(dx, dy)) {
+        ps::Tell(27569, Utf8ToCp866(TextOf(Wd(gGF, PointsFit(dx, 0) ? "GFY" : "GFX"), nullptr)).c_str());
+        return Pt_CONTINUE;
+      }
+    }
   }
   return End(gGF, 1);
 }
@@ -258,11 +292,13 @@ int TextFontSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   GobText(gGob)->font_length = static_cast<uint16_t>(strlen(copy) + 1);
   return Pt_CONTINUE;
 }
-int Align(PtWidget_t* w, uint32_t group, uint32_t bit) {
+int Align(PtWidget_t*, uint32_t group, uint32_t bit) {
   if (gGob == nullptr) return Pt_CONTINUE;
   GobTextData* t = GobText(gGob);
   t->text_flags &= ~group;
-  if (IsSet(w)) t->text_flags |= bit;
+  // One alignment of each kind is always kept (a text opened without one shows the default):
+  // the button of the one kept, clicked, stays set.
+  t->text_flags |= bit;
   // An alignment of each kind is kept: its buttons show that one alone.
   static const struct {
     const char* name;
@@ -415,6 +451,7 @@ static void SetGF(PtWidget_t*) {
     SetText(Wd(gGF, "GFAE"), pre_angle_end);
   }
   new_angle_start = new_angle_end = kNotTyped;
+  position_typed = false;
   static const ps::Cb kCbs[] = {
       {"GFApply", Pt_CB_ACTIVATE, GFApply},           {"GFCancel", Pt_CB_ACTIVATE, GFCancel},
       {"GFLineWidth", Pt_CB_NUMERIC_CHANGED, GFLineWidth}, {"GFNoFill", Pt_CB_ACTIVATE, GFNoFill},

@@ -119,7 +119,8 @@ int image_opaque_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 }
 int image_allign_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   const long tag = ps::TagOf(w);
-  if (!IsSet(w) || tag <= 0) return Pt_CONTINUE;
+  if (tag <= 0) return Pt_CONTINUE;
+  // One alignment of each kind is kept: the button of the one kept, clicked, stays set.
   NewFlags &= ~((tag & 0x07) ? 0x07 : 0x70);
   NewFlags |= static_cast<uint16_t>(tag);
   ShowAlignment();

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -634,7 +637,7 @@ class LinkAsTyped : public DbSelect {
     gMenus.clear();
     gTold.clear();
     gRoots = {tools_, frame_};
-    timer_ = PtAppAddTimer(30, 30, Operate, nullptr);
+    timer_ = PtAppAddTimer(5, 5, Operate, nullptr);
   }
   void TearDown() override {
     if (timer_ != 0) PtAppRemoveTimer(timer_);
@@ -687,6 +690,13 @@ class LinkAsTyped : public DbSelect {
 // mimic saved from the File menu and opened again, the dialog shows the link as made, the viewer
 // reads the object bound to that record, and a save unchanged leaves the files as they were.
 TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
+  // The link's switches and the bits of its flags they set.
+  static const struct {
+    const char* name;
+    uint16_t bit;
+  } kSwitches[] = {{"SelConf", 0x0400}, {"NoCtrlDisable", 0x0800}, {"SelCtrl", 0x1000},
+                   {"Invert", 0x2000},  {"UseDefSrvr", 0x4000},    {"HasBalloon", 0x8000}};
+  constexpr uint16_t kSwitchBits = 0x0080 | 0x0400 | 0x0800 | 0x1000 | 0x2000 | 0x4000 | 0x8000;
   const std::string numeric = ps::Msg(30161);
   struct Case {
     const char* what;
@@ -735,6 +745,18 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
     PtWidget_t* control = ApGetWidgetPtr(w, "SelCont");
     PtTestClickAt(control, 8, 8, Ph_BUTTON_SELECT, 1);  // on its indicator
     EXPECT_TRUE(PtTestIsSet(control));
+    // The link's own switches: every one set in the first case, none in the second, every other
+    // one in the third. (Indirect addressing is offered for records of the indirect type alone,
+    // of which the demo plant has none: its switch stays ghosted here.)
+    const size_t at = &c - cases;
+    uint16_t switched = 0x0080;
+    for (size_t i = 0; i < sizeof kSwitches / sizeof kSwitches[0]; ++i)
+      if (at == 0 || (at == 2 && i % 2 == 0)) {
+        PtTestClickAt(ApGetWidgetPtr(w, kSwitches[i].name), 8, 8, Ph_BUTTON_SELECT, 1);
+        EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(w, kSwitches[i].name))) << kSwitches[i].name;
+        switched |= kSwitches[i].bit;
+      }
+    EXPECT_FALSE(PtTestIsSet(ApGetWidgetPtr(w, "UseIndAdr")));
     const std::string shown[] = {PtTestText(ApGetWidgetPtr(w, "SelServer")), PtTestText(ApGetWidgetPtr(w, "SelGroup")),
                                  PtTestText(ApGetWidgetPtr(w, "SelType")), PtTestText(ApGetWidgetPtr(w, "SelRecord")),
                                  PtTestText(ApGetWidgetPtr(w, "KeyCode"))};
@@ -746,6 +768,7 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
     EXPECT_STREQ(Link()->record, c.record);
     EXPECT_EQ(Link()->record_type, 1);
     EXPECT_EQ(+GstDynRec.h.key, 'q');
+    EXPECT_EQ(GstDynRec.h.flags & kSwitchBits, switched);
     ASSERT_NE(+GstDynRec.fields, nullptr);
     EXPECT_EQ(+GstDynRec.fields->e.field, 16);
     PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &GstDynRec);
@@ -770,6 +793,7 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
       EXPECT_STREQ(link->group, "BOILER");
       EXPECT_STREQ(link->record, c.record);
       EXPECT_EQ(+read->first->h.key, 'q');
+      EXPECT_EQ(read->first->h.flags & kSwitchBits, switched);
       ASSERT_NE(+read->first->fields, nullptr);
       EXPECT_EQ(+read->first->fields->e.field, 16);
       FreeDynamix(&read);
@@ -792,6 +816,8 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
     const char* names[] = {"SelServer", "SelGroup", "SelType", "SelRecord", "KeyCode"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(PtTestText(ApGetWidgetPtr(w, names[i])), shown[i]) << names[i];
     EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(w, "SelCont")));
+    for (const auto& sw : kSwitches)
+      EXPECT_EQ(PtTestIsSet(ApGetWidgetPtr(w, sw.name)) != 0, (switched & sw.bit) != 0) << sw.name;
     EXPECT_EQ(ItemPos(ApGetWidgetPtr(w, "FieldList"), "Fill\tColour"), 1);
     PtTestClick(ApGetWidgetPtr(w, "DBSCancel"));
     FreeFieldList(GstDynRec.fields);
@@ -807,6 +833,146 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
     File({"Сохранить"});
     EXPECT_EQ(PtTestBytesDifference(once, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the engineer does in a window once it is up (found by a widget of its own).
+std::string gPaneMark;
+std::function<void(PtWidget_t*)> gInPane;
+int ActInPane(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || !gInPane) return Pt_CONTINUE;
+  PtWidget_t* mark = PtTestFind(nullptr, gPaneMark.c_str());
+  if (mark == nullptr || !PtTestIsVisible(mark)) return Pt_CONTINUE;
+  const auto act = std::move(gInPane);
+  gInPane = nullptr;
+  act(PtGetWindow(mark));
+  return Pt_CONTINUE;
+}
+
+// The search and replace pane opened from the canvas's menu in the links mode, as the engineer
+// opens it, its boxes filled with the harness at the maximum, the minimum and a middle choice
+// (the server's and groups' names its lists offer), applied: the links of the group searched
+// take the server and group put in their place, saved from the File menu they are read so by the
+// viewer and opened again so, and the mimic opened and saved unchanged keeps its bytes.
+TEST_F(LinkAsTyped, TheSearchAndReplacePaneFilledIsSavedAndOpensAgainTheSame) {
+  const unsigned acting = PtAppAddTimer(5, 5, ActInPane, nullptr);
+  const char* const groups[] = {"BOILER", "GLOBALS", "METERING", "PUMPS"};
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE("choice " + std::to_string(choice));
+    File({"Новая"});
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Replaced");
+    snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Replaced");
+    // A box linked to a record of each group.
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 4; ++i) {
+      Gob* box = AddBox(static_cast<short>(10 + 60 * i));
+      ids.push_back(box->id);
+      DynRec r{};
+      DynDbLink* link = DynDbLinkOf(&r);
+      snprintf(link->server, sizeof link->server, "%s", DemoServer::kName);
+      snprintf(link->group, sizeof link->group, "%s", groups[i]);
+      snprintf(link->record, sizeof link->record, "R%d", i);
+      link->record_type = 1;
+      ASSERT_EQ(PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &r), 1);
+    }
+    File({"Сохранить"});
+    // The links mode, and the canvas's menu away from the objects.
+    gRoots = {tools_, frame_};
+    gPicks = {"Связи"};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    ASSERT_EQ(+GstPS.mode, PS_MODE_DYNAMIC);
+    std::vector<PtTestField> typed;
+    std::vector<std::string> unraised;
+    gPaneMark = "SrchGroup";
+    gInPane = [&](PtWidget_t* window) {
+      unraised = PtTestUnraisedCallbacks(window);
+      PtTestFillOptions options;
+      options.choice = choice;
+      // The lists of both halves are the same: the names put in place are typed (as long as a
+      // link holds them, with a "№"), or the replacement would be the name searched for.
+      options.skip = [](PtWidget_t* w) {
+        const char* name = ApName(w);
+        return name != nullptr && (strcmp(name, "ReplServer") == 0 || strcmp(name, "ReplGroup") == 0);
+      };
+      typed = PtTestFillFields(window, options);
+      // The server as long as a link holds it (12), one letter, and one between; the group of
+      // 80 characters (a "№" and Cyrillic, one byte each as the link holds them), one letter,
+      // and one between.
+      const char* const servers[] = {"SRV_NORTH_12", "S", "NODE2"};
+      std::string group = choice == PtTestMinimum ? "Я" : "ПЕЧЬ №2";
+      if (choice == PtTestMaximum) {
+        group = "№";
+        const char* letters[] = {"П", "Е", "Ч", "Ь"};
+        for (int i = 0; i < 79; ++i) group += letters[i % 4];
+      }
+      const std::string server = servers[choice];
+      for (const auto& [name, text] : {std::pair<const char*, std::string>{"ReplServer", server},
+                                       std::pair<const char*, std::string>{"ReplGroup", group}}) {
+        Type(ApGetWidgetPtr(window, name), text, false);
+        typed.push_back({name, "combo", text, 0});
+      }
+      PtTestClick(ApGetWidgetPtr(window, "SysApply"));
+    };
+    gPicks = {"Поиск и замена"};
+    PtTestClickAt(frame_, 400, 300, Ph_BUTTON_MENU, 1);
+    EXPECT_TRUE(gPicks.empty()) << PtTestJoin(gMenus);
+    EXPECT_FALSE(gInPane) << "the pane did not open";
+    gInPane = nullptr;
+    EXPECT_EQ(PtTestJoin(unraised), "");
+    std::map<std::string, std::string> as_typed;
+    for (const PtTestField& f : typed) as_typed[f.key] = Utf8ToCp866(f.typed.c_str());
+    EXPECT_EQ(as_typed.size(), 4u) << typed.size();
+    // What the links hold now, group by group.
+    std::vector<std::pair<std::string, std::string>> want;
+    for (const char* group : groups) {
+      std::string server = DemoServer::kName, held = group;
+      if (server == as_typed["SrchServer"] || as_typed["SrchServer"] == "*") {
+        if (!as_typed["ReplServer"].empty()) server = as_typed["ReplServer"];
+        if (held == as_typed["SrchGroup"] && !as_typed["ReplGroup"].empty()) held = as_typed["ReplGroup"];
+      }
+      want.emplace_back(server, held);
+    }
+    auto Held = [&](DynLinkNode* links) {
+      std::vector<std::pair<std::string, std::string>> held;
+      for (uint32_t id : ids) {
+        DynLinkNode* node = FindGobInDynRecList(links, id);
+        const DynDbLink* link = node != nullptr ? DynDbLinkOf(node->first) : nullptr;
+        held.emplace_back(link != nullptr ? link->server : "?", link != nullptr ? link->group : "?");
+      }
+      return held;
+    };
+    // (The group searched for is one of the links': one link at least takes the names typed.)
+    EXPECT_NE(std::count_if(want.begin(), want.end(), [&](const auto& w) { return w.second == as_typed["ReplGroup"]; }), 0);
+    EXPECT_EQ(Held(GstPS.links), want);
+    File({"Сохранить"});
+    EXPECT_TRUE(gTold.empty()) << PtTestJoin(gTold);
+    const std::string pictures = tree_.path() + "/conf/Pictures/";
+    const std::string dvp = pictures + "Replaced.dvp", dyn = pictures + "Replaced.dyn";
+    const std::string saved = PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str());
+    {
+      MimicDrawing drawing{};
+      ASSERT_EQ(LoadDrawing(&drawing, pictures.c_str(), "Replaced", nullptr), 1);
+      DynLinkNode* read = nullptr;
+      LoadDynRecs(&read, "Replaced", &drawing);
+      EXPECT_EQ(Held(read), want);
+      FreeDynamix(&read);
+      ClearList(&drawing.head, &drawing.tail);
+    }
+    File({"Новая"});
+    File({"Открыть", "Replaced"});
+    ASSERT_STREQ(GstPS.mimic.name, "Replaced");
+    EXPECT_EQ(Held(GstPS.links), want);
+    // Saved unchanged: the drawing and the links of the several objects keep their bytes (the
+    // links their order, in which the viewer acts on them).
+    File({"Сохранить"});
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
+  }
+  PtAppRemoveTimer(acting);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "suite/dvlcolorsel.h"
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvinit.h"
 
 namespace ts = dovrel::test;
 
@@ -135,6 +136,7 @@ int Operate(void*, unsigned) {
 struct Exited {
   int status;
 };
+struct FormatObject;
 
 class FileMenuSteps : public testing::Test {
  protected:
@@ -171,7 +173,7 @@ class FileMenuSteps : public testing::Test {
     ASSERT_NE(tools_, nullptr);
     gAnswers.clear();
     gBoxes.clear();
-    timer_ = PtAppAddTimer(30, 30, Operate, nullptr);
+    timer_ = PtAppAddTimer(5, 5, Operate, nullptr);
     GPanelSmithExit = [](int status) { throw Exited{status}; };
     // No server here: the user in force is an engineer (the rights are tested on a server).
     GPanelSmithAccessLevel = [] { return 200; };
@@ -205,6 +207,8 @@ class FileMenuSteps : public testing::Test {
     return gob;
   }
   static std::string Pictures() { return *gConf / "Pictures"; }
+  // An object drawn, its format dialog walked at the choice, saved and opened again.
+  void FormatWalk(const FormatObject& o, PtTestChoice choice);
   std::string Title() const { return PtGetString(frame_, Pt_ARG_WINDOW_TITLE); }
 
   static ts::RunDir* run_;
@@ -937,193 +941,656 @@ int ActInDialogs(void*, unsigned) {
 
 }  // namespace
 
+namespace {
+
+// Dialogs opened from a dialog the operator is in (a format dialog's gradient, a colour selector
+// over either): each level is answered by a timer of its own while the one below waits in its
+// modal loop.
+std::deque<InDialog> gInNested[2];
+
+template <int kLevel>
+int ActInNested(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || gInNested[kLevel].empty()) return Pt_CONTINUE;
+  PtWidget_t* mark = PtTestFind(nullptr, gInNested[kLevel].front().window.c_str());
+  if (mark == nullptr || !PtTestIsVisible(mark)) return Pt_CONTINUE;
+  const InDialog step = gInNested[kLevel].front();
+  gInNested[kLevel].pop_front();
+  step.act(PtGetWindow(mark));
+  return Pt_CONTINUE;
+}
+
+// A colour button of a dialog answered in the colour selector (known by its model's label, a
+// text no dialog of the editor shows) at the given level: the palette's swatch n double-clicked.
+void PickSwatch(PtWidget_t* button, int n, int level) {
+  gInNested[level] = {{ps::Msg(29987), [n](PtWidget_t* window) {
+                         for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w)) {
+                           intptr_t len = 0;
+                           const void* data = PtGetData(w, Pt_ARG_USER_DATA, &len);
+                           int v = -1;
+                           if (PtWidgetClass(w) != PtRect || data == nullptr || len != sizeof v) continue;
+                           memcpy(&v, data, sizeof v);
+                           if (v == n) return (void)PtTestClickAt(w, 4, 4, Ph_BUTTON_SELECT, 2);
+                         }
+                         ADD_FAILURE() << "no swatch " << n;
+                       }}};
+  PtTestClick(button);
+  EXPECT_TRUE(gInNested[level].empty()) << ApName(button);
+  gInNested[level].clear();
+}
+
+// The swatch picked at each choice: the palette's last, its first (none: transparent) and one
+// between; and the colour a button shows of it.
+int SwatchOf(PtTestChoice choice) {
+  return choice == PtTestMaximum ? kRGBPaletteSize - 1 : choice == PtTestMinimum ? 0 : 30;
+}
+long ShownColour(int swatch) { return swatch == 0 ? static_cast<long>(Pg_TRANSPARENT) : RGB_Index2RGB(swatch); }
+
+// A format dialog's object as the engineer draws it.
+enum class Drawn { kStroke, kTwoStrokes, kPoints, kText };
+struct FormatObject {
+  const char* tool;    // the Tools window's button
+  Drawn drawn;
+  const char* apply;   // the dialog's buttons
+  const char* cancel;
+  const char* maximum;  // a gauge's scale's upper end
+  const char* gradient;  // the gradient switch and its parameters' button
+  const char* params;
+  std::vector<const char*> colours;  // the colour buttons
+};
+
+// The whole numbers typed as texts, which Apply refuses when they are none
+// (Format.TextThatIsNoWholeNumberIsRefused): the harness's words are not typed there but numbers,
+// at the ends of the range a drawing's coordinates take, an arc's radius and its angles in
+// degrees.
+const char* NumberFor(const std::string& name, PtTestChoice choice) {
+  static const struct {
+    const char* name;
+    const char* value[3];  // maximum, minimum, middle
+  } kNumbers[] = {
+      {"GFX", {"16000", "1", "123"}},   {"GFY", {"16000", "1", "123"}},
+      {"GFW", {"16000", "1", "123"}},   {"GFH", {"16000", "1", "123"}},
+      {"GFX_C", {"16000", "1", "123"}}, {"GFY_C", {"16000", "1", "123"}},
+      {"GFR", {"16000", "1", "123"}},   {"GFAS", {"359", "0", "45"}},
+      {"GFAE", {"358", "0", "123"}},
+  };
+  for (const auto& n : kNumbers)
+    if (name == n.name) return n.value[choice];
+  return nullptr;
+}
+
+// A text's words at each choice: the 255 characters it keeps (a "№" among them, and lines), a
+// "№" alone, and two lines between.
+std::string TextOfLines(PtTestChoice choice) {
+  if (choice == PtTestMinimum) return "№";
+  if (choice == PtTestMiddle) return "Котёл №2\nдавление пара";
+  const std::u32string letters = U"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
+  std::u32string text = U"№";
+  for (size_t i = 0; text.size() < 255; ++i) text += i % 40 == 39 ? U'\n' : letters[i % letters.size()];
+  std::string utf8;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6)), utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (c >> 12)), utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+bool Blocked(PtWidget_t* w) { return (PtGetLong(w, Pt_ARG_FLAGS) & Pt_BLOCKED) != 0; }
+
+}  // namespace
+
+// A mimic with links on several objects (one of them with two), opened and saved unchanged from
+// the File menu, keeps the bytes of its files: PanelView reads its links in the order it read them
+// before (of two objects with one hot key the first acts; of a group's colour and a member's
+// own, the one applied last shows).
+TEST_F(FileMenuSteps, LinksOfSeveralObjectsKeepTheirOrderWhenSavedUnchanged) {
+  BesideTheMenus beside;
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Order");
+  snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Order");
+  short x = 0;
+  for (const char* records : {"TEMP_OUT", "TEMP_SP,LEVEL", "PUMP_ON"}) {
+    Gob* gob = AddBox();
+    x = static_cast<short>(x + 60);
+    GobBox(gob)->x1 = x, GobBox(gob)->x2 = static_cast<short>(x + 40);
+    SetGobExtent(gob);
+    std::string names = records;
+    for (size_t at = 0; at != std::string::npos;) {
+      const size_t comma = names.find(',', at);
+      DynRec db{};
+      DynDbLink* link = DynDbLinkOf(&db);
+      snprintf(link->server, sizeof link->server, "DEMO");
+      snprintf(link->group, sizeof link->group, "BOILER");
+      snprintf(link->record, sizeof link->record, "%s", names.substr(at, comma - at).c_str());
+      link->record_type = 1;
+      ASSERT_EQ(PSAddDynRec(&GstPS.links, gob->id, gob, DYN_DB_LINK, &db), 1);
+      at = comma == std::string::npos ? comma : comma + 1;
+    }
+  }
+  // The objects and records in the order the viewer reads and acts on them.
+  auto Read = [] {
+    MimicDrawing drawing{};
+    std::string order;
+    if (LoadDrawing(&drawing, Pictures().c_str(), "Order", nullptr) != 1) return order;
+    DynLinkNode* read = nullptr;
+    LoadDynRecs(&read, "Order", &drawing);
+    for (DynLinkNode* node = read; node != nullptr; node = node->next)
+      for (DynRec* r = node->first; r != nullptr; r = r->next)
+        order += std::to_string(node->uGobId) + ":" + DynDbLinkOf(r)->record + " ";
+    FreeDynamix(&read);
+    ClearList(&drawing.head, &drawing.tail);
+    return order;
+  };
+  const std::string dvp = Pictures() + "/Order.dvp", dyn = Pictures() + "/Order.dyn";
+  gAnswers = {{"Сохранить", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  ASSERT_EQ(+GstPS.modified, 0) << PtTestJoin(gBoxes);
+  const std::string drawing = PtTestFileBytes(dvp.c_str()), links = PtTestFileBytes(dyn.c_str());
+  const std::string order = Read();
+  ASSERT_EQ(std::count(order.begin(), order.end(), ' '), 4) << order;
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  gAnswers = {{"Открыть", 0}, {"Order", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  ASSERT_STREQ(GstPS.mimic.name, "Order");
+  gAnswers = {{"Сохранить", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+  EXPECT_EQ(PtTestBytesDifference(drawing, PtTestFileBytes(dvp.c_str())), "");
+  EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+  EXPECT_EQ(Read(), order);
+}
+
 // Each object's format dialog opened from the Edit menu as the engineer does, every field typed
-// at its maximum, minimum and a middle value, applied and the mimic saved from the File menu:
-// opened again from the File menu, the dialog shows what was typed, the drawing file read as
-// PanelView reads it holds the object as the editor held it, and a save of the mimic unchanged
-// leaves its files as they were.
+// at its maximum, minimum and a middle value, its gradient's parameters and colours picked in
+// their own dialogs, applied and the mimic saved from the File menu: opened again from the File
+// menu, the dialog shows what was typed, the drawing file read as PanelView reads it holds the
+// object as the editor held it, and a save of the mimic unchanged leaves its files as they were.
+void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Harness");
+  snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Harness");
+  gAnswers = {{"Рисование", 0}};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  PtTestClick(PtTestFind(tools_, o.tool));
+  if (o.drawn == Drawn::kText) {
+    // Placed, the text's dialog opens at once: a word typed and applied finishes it.
+    gInDialogs = {{o.apply, [&](PtWidget_t* window) {
+                     PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT");
+                     PtTestClick(text);
+                     PtTestType(text, "Котёл");
+                     PtTestClick(PtTestFind(window, o.apply));
+                   }}};
+    PtTestClickAt(frame_, 100, 100, Ph_BUTTON_SELECT, 1);
+    EXPECT_TRUE(gInDialogs.empty());
+  } else {
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 150, 200, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 200, 300, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 200, 300, Ph_BUTTON_SELECT);
+    // A dial and an arc end with a second stroke (a click), a polygon with the menu button.
+    if (o.drawn == Drawn::kTwoStrokes) PtTestClickAt(frame_, 100, 300, Ph_BUTTON_SELECT, 1);
+    if (o.drawn == Drawn::kPoints) PtTestPress(frame_, 200, 300, Ph_BUTTON_MENU);
+  }
+  ASSERT_NE(GstPS.drawing.tail, nullptr);
+  ASSERT_EQ(GstPS.building, nullptr);
+  // The Edit mode, the object chosen by its number (what is typed may move it off the
+  // canvas) and its properties asked for from the Edit menu.
+  auto Properties = [&](std::function<void(PtWidget_t*)> act) {
+    gAnswers = {{"Правка", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+    PtTestClick(number);
+    PtTestKey(number, 'a', Pk_KM_Ctrl);
+    PtTestType(number, std::to_string(GstPS.drawing.tail->id).c_str());
+    PtTestKey(number, Pk_Return, 0);
+    ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+    gInDialogs = {{o.apply, act}};
+    gAnswers = {{"Свойства", 0}};
+    PtTestClick(PtTestFind(tools_, "MEdit"));
+    EXPECT_TRUE(gInDialogs.empty());
+  };
+  // The gradient's parameters opened from the dialog's own button (switched on for it).
+  auto Gradient = [&](PtWidget_t* window, std::function<void(PtWidget_t*)> act) {
+    if (o.gradient == nullptr) return;
+    PtWidget_t* on = ApGetWidgetPtr(window, o.gradient);
+    const bool was = PtTestIsSet(on);
+    // (A toggle takes a click on its box or its words, at its left.)
+    if (!was) PtTestClickAt(on, 6, 8, Ph_BUTTON_SELECT, 1);
+    gInNested[0] = {{"btn_grad_apply", act}};
+    PtTestClick(ApGetWidgetPtr(window, o.params));
+    EXPECT_TRUE(gInNested[0].empty());
+    gInNested[0].clear();
+    if (!was) PtTestClickAt(on, 6, 8, Ph_BUTTON_SELECT, 1);
+  };
+  const int swatch = SwatchOf(choice);
+  std::vector<PtTestField> typed, gradient;
+  std::vector<std::string> unraised;
+  std::string font_typed;  // a text's font (the harness walks no font selector)
+  Properties([&](PtWidget_t* window) {
+    unraised = PtTestUnraisedCallbacks(window);
+    PtTestFillOptions options;
+    options.choice = choice;
+    options.skip = [&](PtWidget_t* w) {
+      const char* name = ApName(w);
+      if (name == nullptr) return false;
+      // An arc moves with its centre: its corner is shown, and what is typed there moves
+      // nothing (its size follows from its radius).
+      if (o.drawn == Drawn::kTwoStrokes && (strcmp(name, "GFX") == 0 || strcmp(name, "GFY") == 0)) return true;
+      // A line feed typed at the end of the text applies the dialog (the engineer ends a
+      // one-line text with Enter): a text of several lines is pasted below.
+      if (strcmp(name, "TTEXT") == 0) return true;
+      return NumberFor(name, choice) != nullptr;
+    };
+    typed = PtTestFillFields(window, options);
+    if (PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT")) {
+      const std::string words = TextOfLines(choice);
+      PtTestClick(text);
+      PtTestKey(text, 'a', Pk_KM_Ctrl);
+      PtTestPaste(text, words.c_str());
+      typed.push_back({"TTEXT", "multitext", words, 0});
+    }
+    // The text's font typed into the font selector's box.
+    if (PtWidget_t* font = ApGetWidgetPtr(window, "TFONTSEL")) {
+      const char* const fonts[] = {"TextFont14", "helv8", "courier"};
+      PtTestClick(font);
+      PtTestKey(font, 'a', Pk_KM_Ctrl);
+      PtTestType(font, fonts[choice]);
+      font_typed = fonts[choice];
+    }
+    for (const char* name : {"GFX", "GFY", "GFW", "GFH", "GFX_C", "GFY_C", "GFR", "GFAS", "GFAE"}) {
+      PtWidget_t* w = ApGetWidgetPtr(window, name);
+      if (w == nullptr || !PtTestIsVisible(w) || Blocked(w)) continue;
+      if (o.drawn == Drawn::kTwoStrokes && (strcmp(name, "GFX") == 0 || strcmp(name, "GFY") == 0)) continue;
+      // A polygon's corner is its extent's, its points widened by its line width: with the
+      // widest line (32767) the extent lies beyond the drawing's coordinates wherever the
+      // points are, and its corner is typed at the other choices only.
+      if (o.drawn == Drawn::kPoints && choice == PtTestMaximum) continue;
+      const char* value = NumberFor(name, choice);
+      PtTestClick(w);
+      PtTestKey(w, 'a', Pk_KM_Ctrl);
+      PtTestType(w, value);
+      PtTestKey(w, Pk_Tab, 0);
+      typed.push_back({name, "text", value, 0});
+    }
+    for (const char* colour : o.colours)
+      if (PtWidget_t* w = ApGetWidgetPtr(window, colour); w != nullptr && !Blocked(w)) PickSwatch(w, swatch, 0);
+    // The gradient's parameters, with the switch as typed once they are applied.
+    Gradient(window, [&](PtWidget_t* grad) {
+      const std::vector<std::string> more = PtTestUnraisedCallbacks(grad);
+      unraised.insert(unraised.end(), more.begin(), more.end());
+      PtTestFillOptions options;
+      options.choice = choice;
+      gradient = PtTestFillFields(grad, options);
+      for (const char* colour : {"bclr1", "bclr2", "bclr3", "bclr4"})
+        PickSwatch(ApGetWidgetPtr(grad, colour), swatch, 1);
+      PtTestClick(PtTestFind(grad, "btn_grad_apply"));
+    });
+    // A choice of several toggles (the dial's multiplier, its needle) keeps one of them set,
+    // and the bar's value line clears "centred", which sets the automatic middle value: what
+    // the dialog shows of its toggles once the walk is done is what Apply takes.
+    for (PtTestField& f : typed)
+      if (f.kind == "toggle") f.typed = PtTestIsSet(ApGetWidgetPtr(window, f.key.c_str())) ? "1" : "0";
+    // At the same choice a gauge's two ends are one value, and Apply makes such a scale 100
+    // wide (its maximum the minimum + 100): another maximum is typed, so both ends are typed.
+    if (o.maximum != nullptr) {
+      PtWidget_t* maximum = ApGetWidgetPtr(window, o.maximum);
+      PtTestClick(maximum);
+      PtTestKey(maximum, 'a', Pk_KM_Ctrl);
+      PtTestType(maximum, "1000.5");
+      PtTestKey(maximum, Pk_Tab, 0);
+      for (PtTestField& f : typed)
+        if (f.key == o.maximum) f.typed = f.decimals > 0 ? "1000.5" + std::string(f.decimals - 1, '0') : "1000";
+    }
+    PtTestClick(PtTestFind(window, o.apply));
+    // Refused, the dialog stays: it is left so that the walk goes on.
+    if (PtWidgetIsAlive(window) && PtTestIsVisible(window)) {
+      ADD_FAILURE() << "Apply refused: " << (gBoxes.empty() ? "" : gBoxes.back());
+      PtTestClick(PtTestFind(window, o.cancel));
+    }
+  });
+  EXPECT_EQ(PtTestJoin(unraised), "");
+  EXPECT_FALSE(typed.empty());
+  if (o.gradient != nullptr) EXPECT_FALSE(gradient.empty());
+  // The line width and a gauge's tick length take none below 0, and a dial's needle is 1 to
+  // 15 pixels wide.
+  for (const PtTestField& f : typed) {
+    if (f.key == "GFLineWidth" || f.key == "TickLen" || f.key == "BarMajTickLen" || f.key == "LineWidth")
+      EXPECT_GE(atoi(f.typed.c_str()), 0) << f.key;
+    if (f.key == "Needle") EXPECT_TRUE(atoi(f.typed.c_str()) >= 1 && atoi(f.typed.c_str()) <= 15) << f.typed;
+  }
+  gBoxes.clear();
+  gAnswers = {{"Сохранить", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+  ASSERT_EQ(+GstPS.modified, 0);
+  // The object as the editor holds it (less the run-time mark of having been drawn).
+  std::string held;
+  const uint16_t flags = GstPS.drawing.tail->flags;
+  GstPS.drawing.tail->flags &= ~GOB_DRAWN;
+  ASSERT_EQ(WriteGob(&held, GstPS.drawing.tail), 1);
+  GstPS.drawing.tail->flags = flags;
+  const std::string dvp = Pictures() + "/Harness.dvp", dyn = Pictures() + "/Harness.dyn";
+  const std::string saved = PtTestFileBytes(dvp.c_str()), links = PtTestFileBytes(dyn.c_str());
+
+  // Read as PanelView reads it: the object as the editor held it. (A gauge read is marked
+  // to be built anew when drawn and shows its scale's minimum until a value comes: its
+  // scale is compared here, and its bytes by the save unchanged below.)
+  const bool gauge = o.maximum != nullptr;
+  {
+    MimicDrawing drawing{};
+    ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "Harness", nullptr), 1);
+    ASSERT_NE(drawing.tail, nullptr);
+    Gob* held_gob = GstPS.drawing.tail;
+    if (!gauge) {
+      std::string read;
+      ASSERT_EQ(WriteGob(&read, drawing.tail), 1);
+      EXPECT_EQ(PtTestBytesDifference(held, read), "");
+      if (!font_typed.empty()) EXPECT_STREQ(drawing.tail->font, font_typed.c_str());
+    } else if (held_gob->type == GT_Dial) {
+      // The scale typed is the scale the viewer reads, to the last decimal.
+      EXPECT_EQ(+GobDial(drawing.tail)->minimum, +GobDial(held_gob)->minimum);
+      EXPECT_EQ(+GobDial(drawing.tail)->maximum, +GobDial(held_gob)->maximum);
+      EXPECT_EQ(+GobDial(drawing.tail)->maximum, 1000.5);
+    } else {
+      EXPECT_EQ(+GobBar(drawing.tail)->minimum, +GobBar(held_gob)->minimum);
+      EXPECT_EQ(+GobBar(drawing.tail)->maximum, +GobBar(held_gob)->maximum);
+      EXPECT_EQ(+GobBar(drawing.tail)->mid, +GobBar(held_gob)->mid);
+      EXPECT_EQ(+GobBar(drawing.tail)->maximum, 1000.5);
+    }
+    ClearList(&drawing.head, &drawing.tail);
+  }
+
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  gAnswers = {{"Открыть", 0}, {"Harness", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  ASSERT_STREQ(GstPS.mimic.name, "Harness");
+  // Opened, the object is drawn: its extent is no rectangle turned inside out.
+  const PhRect_t opened = GstPS.drawing.tail->extent;
+  EXPECT_TRUE(opened.ul.x <= opened.lr.x && opened.ul.y <= opened.lr.y)
+      << opened.ul.x << "," << opened.ul.y << " " << opened.lr.x << "," << opened.lr.y;
+  if (gauge) EXPECT_NE(GstPS.drawing.tail->flags & GOB_DRAWN, 0);
+  std::vector<std::string> wrong, wrong_gradient;
+  std::string maximum;
+  // An arc is kept as its centre and two points in whole coordinates, its radius and angles
+  // taken from them (by truncation) whenever it is drawn, here as in PanelView: a radius or
+  // angle typed comes back as the one its points give, within a unit.
+  std::vector<PtTestField> exact, near;
+  for (const PtTestField& f : typed)
+    (f.key == "GFR" || f.key == "GFAS" || f.key == "GFAE" ? near : exact).push_back(f);
+  Properties([&](PtWidget_t* window) {
+    wrong = PtTestCompareFields(window, exact);
+    if (PtWidget_t* font = ApGetWidgetPtr(window, "TFONTSEL"); font != nullptr && font_typed != PtTestText(font))
+      wrong.push_back("TFONTSEL: typed " + font_typed + ", shows " + PtTestText(font));
+    for (const PtTestField& f : near) {
+      const int shown = atoi(PtTestText(ApGetWidgetPtr(window, f.key.c_str()))), want = atoi(f.typed.c_str());
+      const int off = std::abs(shown - want) % 360;
+      if (std::min(off, 360 - off) > 1) wrong.push_back(f.key + ": typed " + f.typed + ", shows " + std::to_string(shown));
+    }
+    // The scale's end shown with the decimals it needs, not nine cut at the field's edge.
+    if (o.maximum != nullptr) maximum = PtTestText(ApGetWidgetPtr(window, o.maximum));
+    for (const char* colour : o.colours)
+      if (PtWidget_t* w = ApGetWidgetPtr(window, colour); w != nullptr && !Blocked(w))
+        if (PtGetLong(w, Pt_ARG_FILL_COLOR) != ShownColour(swatch)) wrong.push_back(colour);
+    Gradient(window, [&](PtWidget_t* grad) {
+      wrong_gradient = PtTestCompareFields(grad, gradient);
+      for (const char* colour : {"bclr1", "bclr2", "bclr3", "bclr4"})
+        if (PtGetLong(ApGetWidgetPtr(grad, colour), Pt_ARG_FILL_COLOR) != ShownColour(swatch))
+          wrong_gradient.push_back(colour);
+      PtTestClick(PtTestFind(grad, "btn_grad_cancel"));
+    });
+    PtTestClick(PtTestFind(window, o.cancel));
+  });
+  EXPECT_EQ(PtTestJoin(wrong), "");
+  EXPECT_EQ(PtTestJoin(wrong_gradient), "");
+  if (o.maximum != nullptr) EXPECT_EQ(maximum, "1000.5");
+  gAnswers = {{"Сохранить", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+  EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+}
+
+const std::vector<const char*> kShapeColours = {"GFStroke", "GFFill", "GFBottomStroke"};
+
+// The boxes and gauges.
 TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame) {
   BesideTheMenus beside;
-  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
-  const struct {
-    const char* tool;    // the Tools window's button
-    const char* dialog;  // the format dialog's picture
-    const char* apply;
-    const char* cancel;
-    const char* maximum;  // the scale's upper end
-  } objects[] = {
-      {"Box", "GenFormat", "GFApply", "GFCancel", nullptr},
-      {"Bevel", "GenFormat", "GFApply", "GFCancel", nullptr},
-      {"Dial", "DialSetup", "DialsApply", "DialsCancel", "MaxScale"},
-      {"Bar", "BarSetup", "BarApply", "BarCancel", "BarMaxScale"},
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  const unsigned gradient = PtAppAddTimer(5, 5, ActInNested<0>, nullptr);
+  const unsigned colour = PtAppAddTimer(5, 5, ActInNested<1>, nullptr);
+  const FormatObject objects[] = {
+      {"Box", Drawn::kStroke, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
+      {"Bevel", Drawn::kStroke, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
+      {"Dial", Drawn::kTwoStrokes, "DialsApply", "DialsCancel", "MaxScale", nullptr, nullptr, {}},
+      {"Bar", Drawn::kStroke, "BarApply", "BarCancel", "BarMaxScale", nullptr, nullptr, {}},
   };
-  const PtTestChoice choices[] = {PtTestMaximum, PtTestMinimum, PtTestMiddle};
-  for (const auto& o : objects)
-    for (PtTestChoice choice : choices) {
-      SCOPED_TRACE(std::string(o.dialog) + " choice " + std::to_string(choice));
-      gAnswers = {{"Новая", 0}};
-      PtTestClick(PtTestFind(tools_, "MFile"));
-      snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Harness");
-      snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Harness");
-      gAnswers = {{"Рисование", 0}};
-      PtTestClick(PtTestFind(tools_, "DMode"));
-      PtTestClick(PtTestFind(tools_, o.tool));
-      PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
-      PtTestMove(frame_, 150, 200, Ph_BUTTON_SELECT);
-      PtTestMove(frame_, 200, 300, Ph_BUTTON_SELECT);
-      PtTestRelease(frame_, 200, 300, Ph_BUTTON_SELECT);
-      if (std::string(o.tool) == "Dial") PtTestClickAt(frame_, 100, 300, Ph_BUTTON_SELECT, 1);  // its end
-      ASSERT_NE(GstPS.drawing.tail, nullptr);
-      // The Edit mode, the object chosen by its number (what is typed may move it off the
-      // canvas) and its properties asked for from the Edit menu.
-      auto Properties = [&](std::function<void(PtWidget_t*)> act) {
-        gAnswers = {{"Правка", 0}};
-        PtTestClick(PtTestFind(tools_, "DMode"));
-        PtWidget_t* number = PtTestFind(tools_, "SelGobID");
-        PtTestClick(number);
-        PtTestKey(number, 'a', Pk_KM_Ctrl);
-        PtTestType(number, std::to_string(GstPS.drawing.tail->id).c_str());
-        PtTestKey(number, Pk_Return, 0);
-        ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
-        gInDialogs = {{o.apply, act}};
-        gAnswers = {{"Свойства", 0}};
-        PtTestClick(PtTestFind(tools_, "MEdit"));
-        EXPECT_TRUE(gInDialogs.empty());
-      };
-      std::vector<PtTestField> typed;
-      std::vector<std::string> unraised;
-      Properties([&](PtWidget_t* window) {
-        unraised = PtTestUnraisedCallbacks(window);
-        PtTestFillOptions options;
-        options.choice = choice;
-        // The position and size are whole numbers typed as texts, which Apply refuses when they
-        // are none (Format.TextThatIsNoWholeNumberIsRefused): the harness's words are not typed
-        // there but numbers, at the ends of the range a drawing's coordinates take.
-        const std::vector<std::string> numbers = {"GFX", "GFY", "GFW", "GFH"};
-        options.skip = [&](PtWidget_t* w) {
-          const char* name = ApName(w);
-          return name != nullptr && std::find(numbers.begin(), numbers.end(), name) != numbers.end();
-        };
-        typed = PtTestFillFields(window, options);
-        const char* value = choice == PtTestMaximum ? "16000" : choice == PtTestMinimum ? "1" : "123";
-        for (const std::string& name : numbers)
-          if (PtWidget_t* w = ApGetWidgetPtr(window, name.c_str()); w != nullptr && PtTestIsVisible(w)) {
-            PtTestClick(w);
-            PtTestKey(w, 'a', Pk_KM_Ctrl);
-            PtTestType(w, value);
-            PtTestKey(w, Pk_Tab, 0);
-            typed.push_back({name, "text", value, 0});
-          }
-        // A choice of several toggles (the dial's multiplier, its needle) keeps one of them set,
-        // and the bar's value line clears "centred", which sets the automatic middle value: what
-        // the dialog shows of its toggles once the walk is done is what Apply takes.
-        for (PtTestField& f : typed)
-          if (f.kind == "toggle") f.typed = PtTestIsSet(ApGetWidgetPtr(window, f.key.c_str())) ? "1" : "0";
-        // At the same choice a gauge's two ends are one value, and Apply makes such a scale 100
-        // wide (its maximum the minimum + 100): another maximum is typed, so both ends are typed.
-        if (o.maximum != nullptr) {
-          PtWidget_t* maximum = ApGetWidgetPtr(window, o.maximum);
-          PtTestClick(maximum);
-          PtTestKey(maximum, 'a', Pk_KM_Ctrl);
-          PtTestType(maximum, "1000.5");
-          PtTestKey(maximum, Pk_Tab, 0);
-          for (PtTestField& f : typed)
-            if (f.key == o.maximum) f.typed = f.decimals > 0 ? "1000.5" + std::string(f.decimals - 1, '0') : "1000";
-        }
-        PtTestClick(PtTestFind(window, o.apply));
-        // Refused, the dialog stays: it is left so that the walk goes on.
-        if (PtWidgetIsAlive(window) && PtTestIsVisible(window)) {
-          ADD_FAILURE() << "Apply refused: " << (gBoxes.empty() ? "" : gBoxes.back());
-          PtTestClick(PtTestFind(window, o.cancel));
-        }
-      });
-      EXPECT_EQ(PtTestJoin(unraised), "");
-      EXPECT_FALSE(typed.empty());
-      // The line width and a gauge's tick length take none below 0, and a dial's needle is 1 to
-      // 15 pixels wide.
-      for (const PtTestField& f : typed) {
-        if (f.key == "GFLineWidth" || f.key == "TickLen" || f.key == "BarMajTickLen" || f.key == "LineWidth")
-          EXPECT_GE(atoi(f.typed.c_str()), 0) << f.key;
-        if (f.key == "Needle") EXPECT_TRUE(atoi(f.typed.c_str()) >= 1 && atoi(f.typed.c_str()) <= 15) << f.typed;
-      }
-      gBoxes.clear();
-      gAnswers = {{"Сохранить", 0}};
-      PtTestClick(PtTestFind(tools_, "MFile"));
-      EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
-      ASSERT_EQ(+GstPS.modified, 0);
-      // The object as the editor holds it (less the run-time mark of having been drawn).
-      std::string held;
-      const uint16_t flags = GstPS.drawing.tail->flags;
-      GstPS.drawing.tail->flags &= ~GOB_DRAWN;
-      ASSERT_EQ(WriteGob(&held, GstPS.drawing.tail), 1);
-      GstPS.drawing.tail->flags = flags;
-      const std::string dvp = Pictures() + "/Harness.dvp", dyn = Pictures() + "/Harness.dyn";
-      const std::string saved = PtTestFileBytes(dvp.c_str()), links = PtTestFileBytes(dyn.c_str());
-
-      // Read as PanelView reads it: the object as the editor held it. (A gauge read is marked
-      // to be built anew when drawn and shows its scale's minimum until a value comes: its
-      // scale is compared here, and its bytes by the save unchanged below.)
-      const bool gauge = o.maximum != nullptr;
-      if (gauge) {
-        // The scale typed is the scale the viewer reads, to the last decimal.
-        MimicDrawing drawing{};
-        ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "Harness", nullptr), 1);
-        ASSERT_NE(drawing.tail, nullptr);
-        Gob* held_gob = GstPS.drawing.tail;
-        if (held_gob->type == GT_Dial) {
-          EXPECT_EQ(+GobDial(drawing.tail)->minimum, +GobDial(held_gob)->minimum);
-          EXPECT_EQ(+GobDial(drawing.tail)->maximum, +GobDial(held_gob)->maximum);
-          EXPECT_EQ(+GobDial(drawing.tail)->maximum, 1000.5);
-        } else {
-          EXPECT_EQ(+GobBar(drawing.tail)->minimum, +GobBar(held_gob)->minimum);
-          EXPECT_EQ(+GobBar(drawing.tail)->maximum, +GobBar(held_gob)->maximum);
-          EXPECT_EQ(+GobBar(drawing.tail)->mid, +GobBar(held_gob)->mid);
-          EXPECT_EQ(+GobBar(drawing.tail)->maximum, 1000.5);
-        }
-        while (Gob* gob = drawing.head) {
-          drawing.head = gob->next;
-          FreeGob(gob);
-        }
-      }
-      if (!gauge) {
-        MimicDrawing drawing{};
-        ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "Harness", nullptr), 1);
-        ASSERT_NE(drawing.tail, nullptr);
-        std::string read;
-        ASSERT_EQ(WriteGob(&read, drawing.tail), 1);
-        EXPECT_EQ(PtTestBytesDifference(held, read), "");
-        while (Gob* gob = drawing.head) {
-          drawing.head = gob->next;
-          FreeGob(gob);
-        }
-      }
-
-      gAnswers = {{"Новая", 0}};
-      PtTestClick(PtTestFind(tools_, "MFile"));
-      gAnswers = {{"Открыть", 0}, {"Harness", 0}};
-      PtTestClick(PtTestFind(tools_, "MFile"));
-      ASSERT_STREQ(GstPS.mimic.name, "Harness");
-      // Opened, the object is drawn: its extent is no rectangle turned inside out.
-      const PhRect_t opened = GstPS.drawing.tail->extent;
-      EXPECT_TRUE(opened.ul.x <= opened.lr.x && opened.ul.y <= opened.lr.y)
-          << opened.ul.x << "," << opened.ul.y << " " << opened.lr.x << "," << opened.lr.y;
-      if (gauge) EXPECT_NE(GstPS.drawing.tail->flags & GOB_DRAWN, 0);
-      std::vector<std::string> wrong;
-      std::string maximum;
-      Properties([&](PtWidget_t* window) {
-        wrong = PtTestCompareFields(window, typed);
-        // The scale's end shown with the decimals it needs, not nine cut at the field's edge.
-        if (o.maximum != nullptr) maximum = PtTestText(ApGetWidgetPtr(window, o.maximum));
-        PtTestClick(PtTestFind(window, o.cancel));
-      });
-      EXPECT_EQ(PtTestJoin(wrong), "");
-      if (o.maximum != nullptr) EXPECT_EQ(maximum, "1000.5");
-      gAnswers = {{"Сохранить", 0}};
-      PtTestClick(PtTestFind(tools_, "MFile"));
-      EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
-      EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+  for (const FormatObject& o : objects)
+    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+      SCOPED_TRACE(std::string(o.tool) + " choice " + std::to_string(choice));
+      FormatWalk(o, choice);
     }
+  PtAppRemoveTimer(colour);
+  PtAppRemoveTimer(gradient);
   PtAppRemoveTimer(acting);
+}
+
+// The ellipse, the arcs, the polygon and the Bezier curve: their centre, radius and angles, or
+// their points moved.
+TEST_F(FileMenuSteps, EveryFieldOfTheShapesFormatTypedIsSavedAndOpensAgainTheSame) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  const unsigned gradient = PtAppAddTimer(5, 5, ActInNested<0>, nullptr);
+  const unsigned colour = PtAppAddTimer(5, 5, ActInNested<1>, nullptr);
+  const FormatObject objects[] = {
+      {"Circle", Drawn::kStroke, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
+      {"ArcChord", Drawn::kTwoStrokes, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
+      {"ArcPie", Drawn::kTwoStrokes, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
+      {"Arc", Drawn::kTwoStrokes, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
+      {"Poly", Drawn::kPoints, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
+      {"Bezier", Drawn::kPoints, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
+  };
+  for (const FormatObject& o : objects)
+    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+      SCOPED_TRACE(std::string(o.tool) + " choice " + std::to_string(choice));
+      FormatWalk(o, choice);
+    }
+  PtAppRemoveTimer(colour);
+  PtAppRemoveTimer(gradient);
+  PtAppRemoveTimer(acting);
+}
+
+// A text placed with the Text tool (its dialog opens as it is placed), then its properties.
+TEST_F(FileMenuSteps, EveryFieldOfATextsFormatTypedIsSavedAndOpensAgainTheSame) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  const unsigned gradient = PtAppAddTimer(5, 5, ActInNested<0>, nullptr);
+  const unsigned colour = PtAppAddTimer(5, 5, ActInNested<1>, nullptr);
+  const FormatObject text = {"Text", Drawn::kText, "TEXTAPPLY", "TEXTCANCEL", nullptr, "btn_gradient",
+                             "btn_params_gradient", {"TSTROKE", "TFILL", "TBTOP", "TBBOT"}};
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE("choice " + std::to_string(choice));
+    FormatWalk(text, choice);
+  }
+  PtAppRemoveTimer(colour);
+  PtAppRemoveTimer(gradient);
+  PtAppRemoveTimer(acting);
+}
+
+namespace {
+
+// A 16 x 16 BMP of one bit per pixel, white with a black X.
+std::string SymbolBmp() {
+  std::string pixels;
+  for (int y = 15; y >= 0; --y) {
+    unsigned char bytes[4] = {};
+    for (int x = 0; x < 16; ++x)
+      if (x == y || x == 15 - y) bytes[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    pixels.append(reinterpret_cast<const char*>(bytes), 4);
+  }
+  std::string out = "BM";
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i)); };
+  auto u16 = [&](uint16_t v) { out += static_cast<char>(v), out += static_cast<char>(v >> 8); };
+  const uint32_t offset = 14 + 40 + 8;
+  u32(offset + static_cast<uint32_t>(pixels.size())), u16(0), u16(0), u32(offset);
+  u32(40), u32(16), u32(16), u16(1), u16(1), u32(0), u32(static_cast<uint32_t>(pixels.size()));
+  u32(2835), u32(2835), u32(2), u32(0);
+  out += std::string("\xFF\xFF\xFF\x00\x00\x00\x00\x00", 8);  // white, black
+  return out + pixels;
+}
+
+// The symbol chooser answered as the engineer does: once the group is listed, the symbol named
+// gSymbol clicked on its white (its transparent colour), then Apply.
+std::string gSymbol;
+int ChooseSymbol(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || gSymbol.empty()) return Pt_CONTINUE;
+  PtWidget_t* window = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+  if (window == nullptr || !PtTestIsVisible(window)) return Pt_CONTINUE;
+  PtWidget_t* display = ApGetWidgetPtr(window, "symbol_display");
+  for (PtWidget_t* w = PtWidgetChildFront(display); w; w = PtWidgetBrotherInFront(w))
+    if (PtWidgetClass(w) == PtLabel && gSymbol == PtGetString(w, Pt_ARG_TEXT_STRING)) {
+      PhArea_t area{};
+      PtWidgetArea(w, &area);
+      PtTestClickAt(w, area.size.w / 2, 2, Ph_BUTTON_SELECT, 1);  // the image's pixel (8, 2): white
+      PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+      gSymbol.clear();
+      return Pt_CONTINUE;
+    }
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+// A symbol placed with the Symbol tool (chosen in the chooser as the engineer does), its image
+// dialog opened from the Edit menu, every switch set at the maximum, cleared at the minimum and
+// half of them between, applied and the mimic saved from the File menu: opened again, the dialog
+// shows what was set, the drawing read as PanelView reads it holds the object as the editor held
+// it, and a save unchanged keeps the files' bytes.
+TEST_F(FileMenuSteps, EveryFieldOfTheImageDialogTypedIsSavedAndOpensAgainTheSame) {
+  BesideTheMenus beside;
+  ts::TempDir install;
+  mkdir((install / "Pict").c_str(), 0755);
+  ASSERT_TRUE(ts::WriteFile(install / "Pict/symbol_select_dial.wgtd",
+                            ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/symbol_select_dial.wgtd")));
+  const std::string run_dir = PW_Run_Dir;
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install.path().c_str());
+  mkdir((*gConf / "Symbols").c_str(), 0755);
+  mkdir((*gConf / "Symbols/marks").c_str(), 0755);
+  ASSERT_TRUE(ts::WriteFile(*gConf / "Symbols/marks/cross.bmp", SymbolBmp()));
+  ASSERT_TRUE(ts::WriteFile(*gConf / "Symbols/marks/dot.bmp", SymbolBmp()));
+  DovrelPathsReset();
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  const unsigned choosing = PtAppAddTimer(5, 5, ChooseSymbol, nullptr);
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE("choice " + std::to_string(choice));
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Harness");
+    snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Harness");
+    gAnswers = {{"Рисование", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    GstPS.image_template.ext[0] = '\0';  // every kind of image offered
+    gSymbol = "cross.bmp";
+    PtTestClick(PtTestFind(tools_, "Symbol"));
+    ASSERT_TRUE(gSymbol.empty());
+    ASSERT_EQ(+GstPS.tool, GT_Image);
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 100, 100, Ph_BUTTON_SELECT);
+    ASSERT_NE(GstPS.drawing.tail, nullptr);
+    ASSERT_EQ(+GstPS.drawing.tail->type, GT_Image);
+    const uint32_t id = GstPS.drawing.tail->id;
+    auto Properties = [&](std::function<void(PtWidget_t*)> act) {
+      gAnswers = {{"Правка", 0}};
+      PtTestClick(PtTestFind(tools_, "DMode"));
+      PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+      PtTestClick(number);
+      PtTestKey(number, 'a', Pk_KM_Ctrl);
+      PtTestType(number, std::to_string(id).c_str());
+      PtTestKey(number, Pk_Return, 0);
+      ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+      gInDialogs = {{"ImageApply", act}};
+      gAnswers = {{"Свойства", 0}};
+      PtTestClick(PtTestFind(tools_, "MEdit"));
+      EXPECT_TRUE(gInDialogs.empty());
+    };
+    std::vector<PtTestField> typed;
+    std::vector<std::string> unraised;
+    std::string image;  // the symbol's name the dialog shows
+    Properties([&](PtWidget_t* window) {
+      unraised = PtTestUnraisedCallbacks(window);
+      // Another symbol chosen with the dialog's own button (at the minimum, the one placed kept).
+      if (choice != PtTestMinimum) {
+        gSymbol = "dot.bmp";
+        PtTestClick(ApGetWidgetPtr(window, "ImageView"));
+        EXPECT_TRUE(gSymbol.empty());
+      }
+      image = PtTestText(ApGetWidgetPtr(window, "ImageName"));
+      EXPECT_NE(image.find(choice != PtTestMinimum ? "dot" : "cross"), std::string::npos) << image;
+      PtTestFillOptions options;
+      options.choice = choice;
+      typed = PtTestFillFields(window, options);
+      // The switches are choices of one (transparent or opaque, an alignment of each kind, a
+      // rotation): what the dialog shows once the walk is done is what Apply takes.
+      for (PtTestField& f : typed)
+        if (f.kind == "toggle") f.typed = PtTestIsSet(ApGetWidgetPtr(window, f.key.c_str())) ? "1" : "0";
+      PtTestClick(PtTestFind(window, "ImageApply"));
+    });
+    EXPECT_EQ(PtTestJoin(unraised), "");
+    EXPECT_FALSE(typed.empty());
+    gBoxes.clear();
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    ASSERT_EQ(+GstPS.modified, 0);
+    std::string held;
+    const uint16_t flags = GstPS.drawing.tail->flags;
+    GstPS.drawing.tail->flags &= ~GOB_DRAWN;
+    ASSERT_EQ(WriteGob(&held, GstPS.drawing.tail), 1);
+    GstPS.drawing.tail->flags = flags;
+    const std::string dvp = Pictures() + "/Harness.dvp", dyn = Pictures() + "/Harness.dyn";
+    const std::string saved = PtTestFileBytes(dvp.c_str()), links = PtTestFileBytes(dyn.c_str());
+    {
+      MimicDrawing drawing{};
+      ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "Harness", nullptr), 1);
+      ASSERT_NE(drawing.tail, nullptr);
+      std::string read;
+      ASSERT_EQ(WriteGob(&read, drawing.tail), 1);
+      EXPECT_EQ(PtTestBytesDifference(held, read), "");
+      ClearList(&drawing.head, &drawing.tail);
+    }
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    gAnswers = {{"Открыть", 0}, {"Harness", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    ASSERT_STREQ(GstPS.mimic.name, "Harness");
+    std::vector<std::string> wrong;
+    Properties([&](PtWidget_t* window) {
+      wrong = PtTestCompareFields(window, typed);
+      if (image != PtTestText(ApGetWidgetPtr(window, "ImageName")))
+        wrong.push_back("ImageName: chosen " + image + ", shows " + PtTestText(ApGetWidgetPtr(window, "ImageName")));
+      PtTestClick(PtTestFind(window, "ImageCancel"));
+    });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    gAnswers = {{"Сохранить", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+  }
+  PtAppRemoveTimer(choosing);
+  PtAppRemoveTimer(acting);
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_dir.c_str());
+  DovrelPathsReset();
 }
 
 // The mimic details dialog opened from the File menu, every field typed at its maximum, minimum

@@ -162,6 +162,55 @@ TEST(Format, TextThatIsNoWholeNumberIsRefused) {
   }
 }
 
+// A polygon's corner typed so far right or down that a point would leave the drawing's
+// coordinates is told, as a number past them is, with the dialog left open: the points keep
+// their places (they were wrapped to the other side of the drawing, and Apply closed the
+// dialog). A corner that keeps every point within them is taken, its extent beginning there.
+TEST(Format, APolygonsCornerThatWouldCarryAPointPastTheDrawingIsRefused) {
+  struct Case {
+    const char* field;
+    const char* refused;
+    const char* taken;
+  } cases[] = {{"GFX", "32700", "32500"}, {"GFY", "32767", "32600"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.refused);
+    Gob* gob = AllocGob(GT_Poly);
+    GobPoly(gob)->count = 3;
+    GobPoly(gob)->shape.width = 1;
+    gob->points = static_cast<PhPoint_t*>(calloc(4, sizeof(PhPoint_t)));
+    const PhPoint_t points[4] = {{100, 100}, {300, 100}, {200, 150}, {100, 100}};
+    memcpy(gob->points, points, sizeof points);
+    SetGobExtent(gob);
+    PtWidget_t* w = OpenGenFormat(gob);
+    ASSERT_NE(w, nullptr);
+    auto TypeInto = [&](const char* text) {
+      PtWidget_t* field = Find(w, c.field);
+      PtTestClick(field);
+      PtTestKey(field, 'a', Pk_KM_Ctrl);
+      PtTestType(field, text);
+    };
+    TypeInto(c.refused);
+    gBoxes.clear();
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    PtTestClick(Find(w, "GFApply"));
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(PtTestJoin(gBoxes).find(c.refused), std::string::npos) << PtTestJoin(gBoxes);
+    EXPECT_EQ(+GstPS.dialog_result, 0);
+    if (!PtWidgetIsAlive(w)) w = OpenGenFormat(gob);
+    std::string kept;
+    for (int i = 0; i < 4; ++i) kept += P(gob->points[i]) + " ";
+    EXPECT_EQ(kept.find('-'), std::string::npos) << kept;
+    EXPECT_TRUE(gob->points[1].x - gob->points[0].x == 200 && gob->points[2].y - gob->points[0].y == 50) << kept;
+    TypeInto(c.taken);
+    PtTestClick(Find(w, "GFApply"));
+    EXPECT_EQ(+GstPS.dialog_result, 1);
+    SetGobExtent(gob);
+    EXPECT_EQ(std::to_string(c.field == std::string("GFX") ? gob->extent.ul.x : gob->extent.ul.y), c.taken);
+    FreeGob(gob);
+  }
+}
+
 TEST(Format, CancelKeepsTheObject) {
   GstPS.mode = PS_MODE_EDIT;
   Gob* gob = Box(GT_Rect, 100, 50, 200, 80);

@@ -92,6 +92,9 @@ QWidget* KeyTarget(PtWidget* w) {
   QWidget* q = Shown(w);
   if (!q) return nullptr;
   if (auto* c = qobject_cast<QComboBox*>(q); c && c->lineEdit()) return c->lineEdit();
+  // A font selector takes the font's name typed into its box.
+  if (w->cls->kind == GuiKind::FontSel)
+    if (auto* c = q->findChild<QComboBox*>("font"); c && c->lineEdit()) return c->lineEdit();
   if (auto* s = qobject_cast<QAbstractSpinBox*>(q))
     if (auto* e = s->findChild<QLineEdit*>()) return e;
   if (auto* m = qobject_cast<QPlainTextEdit*>(q)) return m->viewport();
@@ -345,6 +348,7 @@ const char* PtTestText(PtWidget_t* w) {
   QString t;
   if (!q) t = QString::fromUtf8(gui_str(w, Pt_ARG_TEXT_STRING, ""));
   else if (w->cls->kind == GuiKind::Window) t = q->windowTitle();
+  else if (auto* f = q->findChild<QComboBox*>("font"); f && w->cls->kind == GuiKind::FontSel) t = f->currentText();
   else if (auto* b = qobject_cast<QAbstractButton*>(q)) t = b->text();
   else if (auto* l = qobject_cast<QLabel*>(q)) t = l->text();
   else if (auto* e = qobject_cast<QLineEdit*>(q)) t = e->text();

@@ -232,3 +232,35 @@ TEST_F(Harness, BytesDifferenceTellsWhere) {
 }
 
 }  // namespace
+
+namespace {
+
+int KeepFont(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  *static_cast<std::string*>(data) = PtGetString(w, Pt_ARG_FONT_NAME);
+  return Pt_CONTINUE;
+}
+
+// A font selector takes the font's name typed into its box, as the operator types it, and shows
+// the font it was given.
+TEST(HarnessFontSelector, TakesTheNameTypedAndShowsTheFontGiven) {
+  ASSERT_EQ(PtInit("harness_test"), 0);
+  PhArea_t area{{40, 40}, {300, 200}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PtSetArg(&a[0], Pt_ARG_FONT_NAME, "helv12", 0);
+  PtWidget_t* sel = PtCreateWidget(PtFontSel, win, 1, a);
+  std::string kept;
+  PtAddCallback(sel, Pt_CB_FONT_MODIFY, KeepFont, &kept);
+  PtRealizeWidget(win);
+  EXPECT_STREQ(PtTestText(sel), "helv12");
+  PtTestClick(sel);
+  PtTestKey(sel, 'a', Pk_KM_Ctrl);
+  PtTestType(sel, "TextFont14");
+  EXPECT_EQ(kept, "TextFont14");
+  EXPECT_STREQ(PtTestText(sel), "TextFont14");
+  PtDestroyWidget(win);
+  PtProcessPending();
+}
+
+}  // namespace
