@@ -125,6 +125,7 @@ const PtResourceRec_t* ClassResource(const PtWidgetClassRec* c, long code) {
 }
 
 void FreeWidget(PtWidget* w) {
+  gui_draw_surface_gone(w->surface.get());
   LiveWidgets().erase(w);
   w->magic = 0;
   delete w;

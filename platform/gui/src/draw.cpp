@@ -497,6 +497,16 @@ void gui_draw_flush() {
   if (g.hooks.region_changed) g.hooks.region_changed(rid, area);
 }
 
+void gui_draw_surface_gone(const QImage* surface) {
+  DrawGlobals& g = G();
+  if (surface == nullptr || g.region_surface != surface) return;
+  // Its window is going: what was drawn since the last flush goes with it.
+  if (g.region_painter.isActive()) g.region_painter.end();
+  gui_draw_forget_state();
+  g.region_surface = nullptr;
+  g.region_rid = 0;
+}
+
 PhDrawContext_t* PhDCGetCurrent() { return gui_current_dc(); }
 
 PhDrawContext_t* PhDCSetCurrent(PhDrawContext_t* dc) {

@@ -42,6 +42,8 @@ GuiDrawHooks gui_draw_hooks();
 // Ends drawing into region backing images and reports the changed areas
 // (region_changed). The event loop calls it before it waits for events; PgFlush too.
 void gui_draw_flush();
+// The surface of a region is freed: drawing into it pending ends without its window's update.
+void gui_draw_surface_gone(const QImage* surface);
 
 // Makes painter the target of the Pg* calls until the matching gui_draw_end. Calls nest
 // (a raw widget drawn while a window repaints): each end restores the previous target.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLocale>
+#include <QMessageLogContext>
 #include <QRect>
 #include <QScreen>
 
@@ -1155,6 +1156,39 @@ TEST_F(Widgets, ARegionKeepsItsPictureWhenTheWindowIsResized) {
     if (dim.w > 350) EXPECT_EQ(PtTestPixel(win, 320, 220), 0xFF0000u) << dim.w << "x" << dim.h;
   }
   PgSetRegion(old);
+}
+
+// A window drawn into and destroyed before the drawing was flushed (a program leaving one
+// picture for another in the same callback): its picture is not painted on after it is freed,
+// and drawing into the next window goes on.
+std::vector<std::string> g_qt_warnings;
+void KeepQtWarning(QtMsgType, const QMessageLogContext&, const QString& text) {
+  g_qt_warnings.push_back(text.toStdString());
+}
+TEST_F(Widgets, AWindowDestroyedWithDrawingPendingLeavesTheNextDrawingWhole) {
+  g_qt_warnings.clear();
+  QtMessageHandler before = qInstallMessageHandler(KeepQtWarning);
+  PtRealizeWidget(win);
+  PtProcessPending();
+  PhArea_t area{{0, 0}, {200, 150}};
+  PtArg_t args[1];
+  PtSetArg(&args[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* gone = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, args);
+  PtRealizeWidget(gone);
+  PtProcessPending();
+  const PhRid_t old = PgSetRegion(PtWidgetRid(gone));
+  PgSetFillColor(Pg_BLUE);
+  PgDrawIRect(10, 10, 60, 40, Pg_DRAW_FILL);
+  PtDestroyWidget(gone);
+  PgSetRegion(PtWidgetRid(win));
+  PgSetFillColor(Pg_RED);
+  PgDrawIRect(10, 10, 60, 40, Pg_DRAW_FILL);
+  PgFlush();
+  PtProcessPending();
+  EXPECT_EQ(PtTestPixel(win, 20, 20), 0xFF0000u);
+  PgSetRegion(old);
+  qInstallMessageHandler(before);
+  for (const std::string& w : g_qt_warnings) EXPECT_EQ(w.find("paint device"), std::string::npos) << w;
 }
 
 TEST_F(Widgets, DragsFollowThePointerWithinTheirBoundary) {
