@@ -843,7 +843,6 @@ TEST_F(ReportItems, APointThatCannotBeFoundIsNotTaken) {
   Start(0, 3, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
   EXPECT_GT(Dyn_data.index, 0);
   // The record goes between the menu and the choice.
-  fprintf(stderr, "DBG blocked=%d tagvis=%d pcu='%s' pane=%p\n", (int)(PtWidgetFlags(DynWnd) & Pt_BLOCKED) != 0, PtTestIsVisible(Field("tag")), FieldText("pcu").c_str(), (void*)pane_wdg);
   Click(Field("tag"));
   ASSERT_FALSE(PointLabels().empty());
   snprintf(GszGroupName, sizeof GszGroupName, "NOGROUP");
