@@ -200,6 +200,15 @@ int trend_lot_type(PtWidget* widget, void*, PtCallbackInfo_t*) {
     if (!own_halves_windows(Trend, g, true)) tell_trend_error(TrendFormatWindow);
   } else {
     g->options &= static_cast<uint8_t>(~kLotStyle);
+    // The second half shares the first one's windows again, as it does in a trend opened
+    // without LOT style (an X/Y half keeps its own): LOT switched on and off again leaves the
+    // trend as it was.
+    if (g->format != 0 && !g->xy[1]) {
+      g->own_window[0] = g->own_window[1] = 0;
+      g->own_rtrv[1] = g->own_dbndx[1] = 0;
+      g->rtrv[1] = g->rtrv[0];
+      g->dbndx[1] = g->dbndx[0];
+    }
   }
   rebuild_axes(g);
   return Pt_CONTINUE;

@@ -1306,6 +1306,31 @@ TEST_F(CurveSmithMenu, AGraphAppliedWithLotStyleSavesTheHalvesOpeningMakes) {
   EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
 }
 
+// LOT style switched on and off again before Apply leaves the split graph's halves sharing their
+// windows, as they did: the trend saves as it was saved before.
+TEST_F(CurveSmithMenu, LotStyleSwitchedOnAndOffAgainLeavesTheHalvesAsTheyWere) {
+  WithOperators({{"trend_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "graph_format_hsplit"));
+                    PtWidget_t* lot = PtTestFind(w, "graph_lot_type");
+                    if (PtTestIsSet(lot)) PtTestClick(lot);
+                    PtTestClick(PtTestFind(w, "format_apply"));
+                  }}},
+                [] { Menu("TREND"); });
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  WithOperators({{"trend_format", [](PtWidget_t* w) {
+                    PtWidget_t* lot = PtTestFind(w, "graph_lot_type");
+                    PtTestClick(lot);
+                    ASSERT_TRUE(PtTestIsSet(lot));
+                    PtTestClick(lot);
+                    PtTestClick(PtTestFind(w, "format_apply"));
+                  }}},
+                [] { Menu("TREND"); });
+  ASSERT_TRUE(Gr_ptr && !(Gr_ptr->options & GR_SEPARATE_WINDOWS));
+  Menu("SAVE");
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+}
+
 // A scale type chosen in the track more dialog and applied gives the track's point the display
 // width its values take transformed, as opening the trend gives it: saved, opened and saved
 // unchanged, the trend keeps its bytes, for every scale type.
