@@ -189,7 +189,10 @@ int trend_graph_format(PtWidget* widget, void*, PtCallbackInfo_t*) {
   GraphRec* g = Gr_ptr;
   if (!g || tag < 0 || tag > 2 || tag == g->format) return Pt_CONTINUE;
   g->format = static_cast<uint8_t>(tag);
-  if (tag == 0) g->options &= static_cast<uint8_t>(~kLotStyle);
+  if (tag == 0) {
+    g->options &= static_cast<uint8_t>(~kLotStyle);
+    restore_halves(g);
+  }
   rebuild_axes(g);
   for (int w = kAxisButton; w <= kLast; ++w) update_trend_format_widgets(w, Trend, g);
   for (int w : {0, kXY + 1, kIndepen + 1, int(kLot)}) update_trend_format_widgets(w, Trend, g);

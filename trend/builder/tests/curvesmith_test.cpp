@@ -1371,6 +1371,32 @@ TEST_F(CurveSmithMenu, LotStyleSwitchedOffKeepsTheWindowsOfATrendOpenedWithIt) {
   EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
 }
 
+// A graph split, given LOT style and made single again in one dialog, which clears LOT style,
+// leaves its halves sharing their windows, as one split and made single again without it: the
+// windows of their own LOT gave the halves went on being saved with the single graph.
+TEST_F(CurveSmithMenu, LotStyleClearedByASingleGraphLeavesTheHalvesAsTheyWere) {
+  auto split_and_back = [](bool lot) {
+    WithOperators({{"trend_format", [lot](PtWidget_t* w) {
+                      PtTestClick(PtTestFind(w, "graph_format_hsplit"));
+                      if (lot) PtTestClick(PtTestFind(w, "graph_lot_type"));
+                      PtTestClick(PtTestFind(w, "graph_format_single"));
+                      PtTestClick(PtTestFind(w, "format_apply"));
+                    }}},
+                  [] { Menu("TREND"); });
+    ASSERT_TRUE(Gr_ptr && Gr_ptr->format == 0 && !(Gr_ptr->options & GR_SEPARATE_WINDOWS));
+  };
+  split_and_back(false);
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  split_and_back(true);
+  EXPECT_EQ(Gr_ptr->own_window[0] + Gr_ptr->own_window[1], 0);
+  EXPECT_FALSE(Gr_ptr->own_rtrv[1] || Gr_ptr->own_dbndx[1]);
+  EXPECT_EQ(Gr_ptr->rtrv[1], Gr_ptr->rtrv[0]);
+  EXPECT_EQ(Gr_ptr->dbndx[1], Gr_ptr->dbndx[0]);
+  Menu("SAVE");
+  EXPECT_EQ(PtTestFileBytes(file_.c_str()).size(), saved.size());
+}
+
 // A scale type chosen in the track more dialog and applied gives the track's point the display
 // width its values take transformed, as opening the trend gives it: saved, opened and saved
 // unchanged, the trend keeps its bytes, for every scale type.
