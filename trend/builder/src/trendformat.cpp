@@ -56,6 +56,51 @@ constexpr uint8_t kLotStyle = GR_SEPARATE_WINDOWS;
 PtWidget* Blocked = nullptr;
 unsigned short BlockedCursor = 0;
 
+// The halves' windows of the dialog's graph as they were before LOT style switched on here gave
+// them windows of their own: switched off again in the same dialog, the graph gets them back
+// and the windows made are dropped. Windows a half already had (read with the trend, or made
+// by LOT style applied before) stay its own, with the time window and index they hold.
+struct HalvesBeforeLot {
+  GraphRec* graph = nullptr;
+  uint8_t own_window[2];
+  uint8_t own_dbndx[2];
+  uint8_t own_rtrv[2];
+  DbndxInfo* dbndx[2];
+  RtrvParams* rtrv[2];
+} BeforeLot;
+
+void remember_halves(GraphRec* g) {
+  if (BeforeLot.graph == g) return;
+  BeforeLot.graph = g;
+  for (int h = 0; h < 2; ++h) {
+    BeforeLot.own_window[h] = g->own_window[h];
+    BeforeLot.own_dbndx[h] = g->own_dbndx[h];
+    BeforeLot.own_rtrv[h] = g->own_rtrv[h];
+    BeforeLot.dbndx[h] = g->dbndx[h];
+    BeforeLot.rtrv[h] = g->rtrv[h];
+  }
+}
+
+// An X/Y half keeps the windows it has, as opening the trend gives it them.
+void restore_halves(GraphRec* g) {
+  if (!g || BeforeLot.graph != g) return;
+  BeforeLot.graph = nullptr;
+  for (int h = 0; h < 2; ++h) {
+    if (h == 1 && g->xy[1]) continue;
+    if (g->dbndx[h] != BeforeLot.dbndx[h]) {
+      if (g->own_dbndx[h] && g->dbndx[h]) free_dbndx_info(&g->dbndx[h]);
+      g->dbndx[h] = BeforeLot.dbndx[h];
+      g->own_dbndx[h] = BeforeLot.own_dbndx[h];
+    }
+    if (g->rtrv[h] != BeforeLot.rtrv[h]) {
+      if (g->own_rtrv[h] && g->rtrv[h]) free(g->rtrv[h]);
+      g->rtrv[h] = BeforeLot.rtrv[h];
+      g->own_rtrv[h] = BeforeLot.own_rtrv[h];
+    }
+    g->own_window[h] = BeforeLot.own_window[h];
+  }
+}
+
 PtWidget* widget_of(int which) {
   return TrendFormatWindow ? ApGetWidgetPtr(TrendFormatWindow, kWidgets[which]) : nullptr;
 }
@@ -144,7 +189,10 @@ int trend_graph_format(PtWidget* widget, void*, PtCallbackInfo_t*) {
   GraphRec* g = Gr_ptr;
   if (!g || tag < 0 || tag > 2 || tag == g->format) return Pt_CONTINUE;
   g->format = static_cast<uint8_t>(tag);
-  if (tag == 0) g->options &= static_cast<uint8_t>(~kLotStyle);
+  if (tag == 0) {
+    g->options &= static_cast<uint8_t>(~kLotStyle);
+    restore_halves(g);
+  }
   rebuild_axes(g);
   for (int w = kAxisButton; w <= kLast; ++w) update_trend_format_widgets(w, Trend, g);
   for (int w : {0, kXY + 1, kIndepen + 1, int(kLot)}) update_trend_format_widgets(w, Trend, g);
@@ -197,9 +245,12 @@ int trend_lot_type(PtWidget* widget, void*, PtCallbackInfo_t*) {
     g->options |= kLotStyle;
     // The halves get the windows of their own that opening the trend gives them: made only
     // then, the trend saved and opened was saved unchanged with them, not as it was saved.
+    remember_halves(g);
     if (!own_halves_windows(Trend, g, true)) tell_trend_error(TrendFormatWindow);
   } else {
     g->options &= static_cast<uint8_t>(~kLotStyle);
+    // LOT switched on and off again leaves the halves' windows as they were.
+    restore_halves(g);
   }
   rebuild_axes(g);
   return Pt_CONTINUE;
@@ -440,6 +491,7 @@ PtWidget* open_trend_format_dialog(PtWidget* parent) {
 
 int trend_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   TrendFormatWindow = window;
+  BeforeLot.graph = nullptr;
   current_trend_pointers();
   Blocked = data ? static_cast<PtWidget*>(data) : TrendWindow;
   BlockedCursor = QvBlockWidget(Blocked, Ph_CURSOR_WAIT);

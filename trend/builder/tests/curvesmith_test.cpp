@@ -1306,6 +1306,97 @@ TEST_F(CurveSmithMenu, AGraphAppliedWithLotStyleSavesTheHalvesOpeningMakes) {
   EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
 }
 
+// LOT style switched on and off again before Apply leaves the split graph's halves sharing their
+// windows, as they did: the trend saves as it was saved before.
+TEST_F(CurveSmithMenu, LotStyleSwitchedOnAndOffAgainLeavesTheHalvesAsTheyWere) {
+  WithOperators({{"trend_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "graph_format_hsplit"));
+                    PtWidget_t* lot = PtTestFind(w, "graph_lot_type");
+                    if (PtTestIsSet(lot)) PtTestClick(lot);
+                    PtTestClick(PtTestFind(w, "format_apply"));
+                  }}},
+                [] { Menu("TREND"); });
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  WithOperators({{"trend_format", [](PtWidget_t* w) {
+                    PtWidget_t* lot = PtTestFind(w, "graph_lot_type");
+                    PtTestClick(lot);
+                    ASSERT_TRUE(PtTestIsSet(lot));
+                    PtTestClick(lot);
+                    PtTestClick(PtTestFind(w, "format_apply"));
+                  }}},
+                [] { Menu("TREND"); });
+  ASSERT_TRUE(Gr_ptr && !(Gr_ptr->options & GR_SEPARATE_WINDOWS));
+  Menu("SAVE");
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+}
+
+// A trend opened with LOT style keeps its halves' windows, each with the time window it holds,
+// when LOT style is switched off (a half that owns its windows keeps them, as opening the trend
+// leaves them), and switched on again it is saved as it was: the second half's window and time
+// index were dropped for the first one's, and switched on again made anew from the trend's.
+TEST_F(CurveSmithMenu, LotStyleSwitchedOffKeepsTheWindowsOfATrendOpenedWithIt) {
+  auto lot = [](bool set) {
+    WithOperators({{"trend_format", [set](PtWidget_t* w) {
+                      PtTestClick(PtTestFind(w, "graph_format_hsplit"));
+                      PtWidget_t* lot = PtTestFind(w, "graph_lot_type");
+                      if (PtTestIsSet(lot) != set) PtTestClick(lot);
+                      PtTestClick(PtTestFind(w, "format_apply"));
+                    }}},
+                  [] { Menu("TREND"); });
+  };
+  lot(true);
+  ASSERT_TRUE(Gr_ptr && Gr_ptr->own_rtrv[1] && Gr_ptr->rtrv[1] != Gr_ptr->rtrv[0]);
+  // The second half reads the day before the first one's window, as the viewer can leave it.
+  RtrvParams* top = Gr_ptr->rtrv[1];
+  for (double* t : {&top->window_start, &top->window_stop, &top->list_start, &top->list_stop})
+    *t -= 86400;
+  Menu("SAVE");
+  Open();
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  ASSERT_TRUE(Gr_ptr && (Gr_ptr->options & GR_SEPARATE_WINDOWS) && Gr_ptr->rtrv[1]);
+  const double start = Gr_ptr->rtrv[1]->window_start;
+  ASSERT_EQ(start, Gr_ptr->rtrv[0]->window_start - 86400);
+
+  lot(false);
+  Menu("SAVE");
+  Open();
+  ASSERT_TRUE(Gr_ptr && !(Gr_ptr->options & GR_SEPARATE_WINDOWS));
+  ASSERT_TRUE(Gr_ptr->own_rtrv[1] && Gr_ptr->own_dbndx[1] && Gr_ptr->rtrv[1] != Gr_ptr->rtrv[0]);
+  EXPECT_EQ(Gr_ptr->rtrv[1]->window_start, start);
+
+  lot(true);
+  Menu("SAVE");
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+}
+
+// A graph split, given LOT style and made single again in one dialog, which clears LOT style,
+// leaves its halves sharing their windows, as one split and made single again without it: the
+// windows of their own LOT gave the halves went on being saved with the single graph.
+TEST_F(CurveSmithMenu, LotStyleClearedByASingleGraphLeavesTheHalvesAsTheyWere) {
+  auto split_and_back = [](bool lot) {
+    WithOperators({{"trend_format", [lot](PtWidget_t* w) {
+                      PtTestClick(PtTestFind(w, "graph_format_hsplit"));
+                      if (lot) PtTestClick(PtTestFind(w, "graph_lot_type"));
+                      PtTestClick(PtTestFind(w, "graph_format_single"));
+                      PtTestClick(PtTestFind(w, "format_apply"));
+                    }}},
+                  [] { Menu("TREND"); });
+    ASSERT_TRUE(Gr_ptr && Gr_ptr->format == 0 && !(Gr_ptr->options & GR_SEPARATE_WINDOWS));
+  };
+  split_and_back(false);
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  split_and_back(true);
+  EXPECT_EQ(Gr_ptr->own_window[0] + Gr_ptr->own_window[1], 0);
+  EXPECT_FALSE(Gr_ptr->own_rtrv[1] || Gr_ptr->own_dbndx[1]);
+  EXPECT_EQ(Gr_ptr->rtrv[1], Gr_ptr->rtrv[0]);
+  EXPECT_EQ(Gr_ptr->dbndx[1], Gr_ptr->dbndx[0]);
+  Menu("SAVE");
+  EXPECT_EQ(PtTestFileBytes(file_.c_str()).size(), saved.size());
+}
+
 // A scale type chosen in the track more dialog and applied gives the track's point the display
 // width its values take transformed, as opening the trend gives it: saved, opened and saved
 // unchanged, the trend keeps its bytes, for every scale type.
