@@ -560,12 +560,15 @@ TEST_F(Panes, AnimationList) {
   ps::ShowSymInfo(pane_);
   EXPECT_EQ(static_cast<uint32_t>(GstDynRec.h.flags), 0x01000000u);  // a new link: by value
   EXPECT_TRUE(Items("SymbolList").empty());
-  for (auto [value, name] : {std::pair{0.0, "PumpOff"}, {1.0, "PumpOn"}, {2.0, "PumpFault"}}) {
+  // The first value typed has more decimals than a number field shows by default: taken whole.
+  for (auto [value, name] : {std::pair{0.005, "PumpOff"}, {1.0, "PumpOn"}, {2.0, "PumpFault"}}) {
     ChooseAnimationSymbol(name);
     Float("AnimateValue", value);
     Activate(Find("AddSymbolToList"));
   }
   ASSERT_EQ(+entry_.e.elem_count, 3);
+  EXPECT_EQ(+DynValue<AnimationEntry>(&entry_, 0)->value, 0.005);
+  EXPECT_EQ(Items("SymbolList")[0], "0.005000\tPumpOff");
   const auto names = [&] {
     std::vector<std::string> out;
     for (int i = 0; i < entry_.e.elem_count; ++i) out.emplace_back(DynValue<AnimationEntry>(&entry_, i)->symbol);
