@@ -1334,6 +1334,34 @@ TEST_F(Widgets, FileSelectorBrowsesWithinItsRootAndFilters) {
   EXPECT_EQ(PtTestRender(sel, png.c_str()), 0);
 }
 
+// Names on disk are CP866, which no locale decodes: the selector lists them (and names in UTF-8
+// as they stand), shows and gives them in UTF-8, and opens a directory so named.
+TEST_F(Widgets, FileSelectorListsNamesOnDiskInCp866) {
+  dovrel::test::TempDir tree;
+  const std::string boilers = "\x8a\xae\xe2\xab\xeb";                    // "Котлы" in CP866
+  const std::string pumps = "\x8d\xa0\xe1\xae\xe1\xeb\xfc" "1.dial";  // "Насосы№1.dial"
+  ASSERT_EQ(mkdir((tree / boilers).c_str(), 0775), 0);
+  ASSERT_TRUE(dovrel::test::WriteFile(tree / boilers + "/" + pumps, "1"));
+  ASSERT_TRUE(dovrel::test::WriteFile(tree / "a.dial", "1"));
+  ASSERT_TRUE(dovrel::test::WriteFile(tree / "Пар.dial", "1"));  // in UTF-8
+  PtWidget_t* sel = Make(PtFileSel, 0, 0, 380, 200);
+  PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, tree.path().c_str(), 0);
+  PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, tree.path().c_str(), 0);
+  PtSetResource(sel, Pt_ARG_FS_FILE_SPEC, "*.DIAL", 0);  // any case
+  Selected got;
+  PtAddCallback(sel, Pt_CB_FS_SELECTION, OnFileSel, &got);
+  PtRealizeWidget(win);
+  // Rows: "Котлы/", "a.dial", "Пар.dial"; then in "Котлы": "..", "Насосы№1.dial".
+  PtTestSelect(sel, 3);
+  PtTestSelectClicks(sel, 1, 2);
+  EXPECT_STREQ(PtGetString(sel, Pt_ARG_FS_ROOT_DIR), (tree / "Котлы").c_str());
+  PtTestSelect(sel, 2);
+  EXPECT_EQ(got.paths, (std::vector<std::string>{tree / "Пар.dial", tree / "Котлы", tree / "Котлы",
+                                                  tree / "Котлы/Насосы№1.dial"}));
+  EXPECT_EQ(got.types.back(), Pt_FS_FILE);
+  EXPECT_EQ(PtTestSelect(sel, 3), -1);
+}
+
 // Several rows selected: clicks toggle rows, directories count as chosen, the items come back
 // in the order shown with their full paths; unselecting one or all; a refill drops them.
 TEST_F(Widgets, FileSelectorMultipleSelectionReadsBackItems) {
