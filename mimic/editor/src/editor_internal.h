@@ -22,6 +22,11 @@ bool TakeSymbolRoot();
 // Whether a name (CP866) fits a field of size bytes with its terminator; a longer one is told
 // and refused, never cut into another name.
 bool NameFits(const std::string& cp866, size_t size);
+// The name (CP866, as the links keep it) of a file chosen in a file selector (its path in
+// UTF-8), relative to the directory dir; empty for a file outside it. A name the links cannot
+// keep so that it names the file is told and refused (empty): one with a character CP866 has
+// no code for, or one written on disk in another code.
+std::string ChosenFileName(const char* chosen, const char* dir);
 bool MayChange();
 void SetCursor(long cursor);
 // The RGB colour selector on a colour with the title text; -2 when cancelled.

@@ -434,6 +434,43 @@ TEST_F(Panes, ADialogFileIsChosenHoweverTheDialogDirectoryIsWritten) {
   EXPECT_EQ(DovrelDialPath(), clean);
 }
 
+// A dialog file is kept in CP866, as names are on disk: a Cyrillic one chosen in the selector
+// (its directory opened with a double click) or typed is kept so, shown as chosen and found by
+// the name kept; a name with a character CP866 has no code for, chosen or typed, and one written
+// on disk in UTF-8 (no name kept in CP866 finds it) are refused in a box, the name before kept.
+TEST_F(Panes, ACyrillicDialogFileIsKeptInCp866) {
+  dovrel::test::TempDir dialogs;
+  setenv("DIALOGS", dialogs.path().c_str(), 1);
+  DovrelPathsReset();
+  const std::string boilers = Utf8ToCp866("Котлы"), pumps = Utf8ToCp866("Котлы/Насосы.dial");
+  ASSERT_EQ(mkdir((dialogs / boilers).c_str(), 0777), 0);
+  for (const std::string& file : {pumps, boilers + "/«Пар».dial", boilers + "/Пар.dial"})
+    ASSERT_TRUE(dovrel::test::WriteFile(dialogs / file, Utf8ToCp866("Один|1;")));
+  ps::SetDialFileSel(pane_);
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
+  PtWidget_t* sel = Find("DialSel");
+  // "Котлы/", opened: "..", "«Пар».dial", "Насосы.dial", "Пар.dial".
+  PtTestSelectClicks(sel, 1, 2);
+  PtTestSelect(sel, 3);
+  EXPECT_EQ(std::string(Record<DialogListInfo>().file), pumps);
+  EXPECT_STREQ(PtTestText(Find("DialFile")), "Котлы/Насосы.dial");
+  EXPECT_EQ(dovrel::test::ReadFile(dialogs / Record<DialogListInfo>().file), Utf8ToCp866("Один|1;"));
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+  for (int row : {2, 4}) PtTestSelect(sel, row);
+  Enter("DialFile", "Котлы/«Пар».dial");
+  EXPECT_EQ(std::string(Record<DialogListInfo>().file), pumps);
+  EXPECT_STREQ(PtTestText(Find("DialFile")), "Котлы/Насосы.dial");
+  ASSERT_EQ(gBoxes.size(), 3u) << PtTestJoin(gBoxes);
+  EXPECT_NE(gBoxes[1].find("Пар.dial"), std::string::npos) << gBoxes[1];
+  EXPECT_EQ(gBoxes[0], gBoxes[2]);
+  Enter("DialFile", "Котлы/Пар.dial");  // typed, a name in CP866: taken as typed
+  EXPECT_EQ(std::string(Record<DialogListInfo>().file), Utf8ToCp866("Котлы/Пар.dial"));
+  PtAppRemoveTimer(timer);
+  unsetenv("DIALOGS");
+  DovrelPathsReset();
+}
+
 TEST_F(Panes, DialogListFileAndEditor) {
   ps::SetDialFileSel(pane_);
   EXPECT_STREQ(Record<DialogListInfo>().font, GszFont);

@@ -546,3 +546,86 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Cyrillic dialog file (its name on disk in CP866, as DialogSmith writes it) chosen in the
+// dialog-list pane's selector as the engineer does: its directory opened with a double click,
+// the file clicked; the link applied and the mimic saved from the File menu, opened again: the
+// pane shows the name as chosen, the viewer's loader reads it in CP866, the name it keeps, and
+// that name finds the file the viewer offers as its list.
+TEST_F(TypedPanes, ACyrillicDialogFileChosenIsSavedAndOpensAgainTheSame) {
+  const std::string dialogs = DovrelDialPath(), file = Utf8ToCp866("Котлы/Насосы.dial");
+  mkdir(dialogs.c_str(), 0777);
+  mkdir((dialogs + "/" + Utf8ToCp866("Котлы")).c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(dialogs + "/" + file, Utf8ToCp866("Пуск|1;Стоп|0;")));
+  // The directory's row: the directories come first, by name, the Cyrillic one after the others.
+  int row = 0;
+  if (DIR* d = opendir(dialogs.c_str())) {
+    while (dirent* e = readdir(d)) {
+      struct stat st;
+      if (e->d_name[0] != '.' && stat((dialogs + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ++row;
+    }
+    closedir(d);
+  }
+  const PhPoint_t at = NewMimicWith(GT_Rect, "CyrillicList");
+  const uint32_t id = GstPS.drawing.tail->id;
+  File("Открыть", {"CyrillicList"});
+  ASSERT_TRUE(Done());
+  GstLastDynRec = DynRec{};
+  auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
+  snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
+  snprintf(last->group, sizeof last->group, "BOILER");
+  snprintf(last->record, sizeof last->record, "TEMP_SP");
+  last->record_type = 1;
+  LinksMode();
+  Choose("Связь с базой данных");
+  ClickWhenUp("TypeSelect");
+  Choose("Выбор из списка");
+  ClickWhenUp("FldType");
+  Choose("");
+  Then("choose", [] { return ps::PaneWidget("DialSel") != nullptr; }, [row] {
+    PtWidget_t* sel = ps::PaneWidget("DialSel");
+    PtTestSelectClicks(sel, row, 2);
+    PtTestSelect(sel, 2);  // after ".."
+  }, false);
+  ClickWhenUp("FieldAdd");
+  ClickWhenUp("DBSApply");
+  PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  File("Сохранить");
+  ASSERT_TRUE(Done());
+
+  FreeDrawing();
+  FreeDynamix(&GstPS.links);
+  File("Открыть", {"CyrillicList"});
+  ASSERT_TRUE(Done());
+  LinksMode();
+  std::string shown;
+  Then("tree", [] { PtWidget_t* t = PtTestFind(nullptr, "DynTree"); return t != nullptr && PtTestIsVisible(t); },
+       [] { PtTestClickAt(PtTestFind(nullptr, "DynTree"), 20, 8, Ph_BUTTON_SELECT, 1); });
+  Choose("Изменить");
+  Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
+       [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); });
+  Then("shown", [] { return ps::PaneWidget("DialFile") != nullptr; },
+       [&] { shown = PtTestText(ps::PaneWidget("DialFile")); }, false);
+  ClickWhenUp("DBSCancel");
+  PtTestClickAt(gFrame, at.x, at.y, Ph_BUTTON_MENU, 1);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  EXPECT_EQ(shown, "Котлы/Насосы.dial");
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+
+  DynLinkNode* read = nullptr;
+  LoadDynRecs(&read, "CyrillicList", &GstPS.drawing);
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->uGobId, id);
+  ASSERT_NE(read->first->fields, nullptr);
+  const DialogListInfo* list = DynValue<DialogListInfo>(read->first->fields);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(std::string(list->file), file);
+  EXPECT_EQ(ts::ReadFile(dialogs + "/" + list->file), Utf8ToCp866("Пуск|1;Стоп|0;"));
+  FreeDynamix(&read);
+}
+
+}  // namespace
