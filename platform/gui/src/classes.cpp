@@ -259,18 +259,28 @@ const char16_t kCp866High[128] = {
     0x440, 0x441, 0x442, 0x443, 0x444, 0x445, 0x446, 0x447, 0x448, 0x449, 0x44A, 0x44B, 0x44C, 0x44D, 0x44E, 0x44F,
     0x401, 0x451, 0x404, 0x454, 0x407, 0x457, 0x40E, 0x45E, 0xB0, 0x2219, 0xB7, 0x221A, 0x2116, 0xA4, 0x25A0, 0xA0};
 
-// The name shown for a name on disk: a name that reads as UTF-8 as it stands, any other in CP866;
-// a null string for a name neither reads whole (CP866's box drawing is no letter of a name).
+bool FsHasCp866(char32_t c) {
+  return c < 0x80 || (c <= 0xFFFF && std::find(std::begin(kCp866High), std::end(kCp866High), c) != std::end(kCp866High));
+}
+
+// The name shown for a name on disk: a name that reads as UTF-8 in letters CP866 has as it
+// stands, any other in CP866 when it reads so whole (CP866's box drawing is no letter of a
+// name), else in UTF-8; a null string for a name neither reads. Many a CP866 name of small
+// letters is valid UTF-8 too ("ток" reads U+2BAA), of signs no name of this system holds.
 QString FsShownName(const QByteArray& disk) {
   auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString utf8 = decoder.decode(disk);
-  if (!decoder.hasError()) return utf8;
+  const bool is_utf8 = !decoder.hasError();
+  if (is_utf8) {
+    const QList<uint> chars = utf8.toUcs4();
+    if (std::all_of(chars.begin(), chars.end(), [](uint c) { return FsHasCp866(c); })) return utf8;
+  }
   QString out;
   for (char ch : disk) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x80) out += QChar(c);
     else if (kCp866High[c - 0x80] != 0) out += QChar(kCp866High[c - 0x80]);
-    else return QString();
+    else return is_utf8 ? utf8 : QString();
   }
   return out;
 }
