@@ -481,6 +481,17 @@ std::string ChosenFileName(const char* chosen, const char* dir) {
   return name;
 }
 
+std::string ChosenPath(const char* chosen, const char* extension) {
+  const std::string path = chosen != nullptr ? chosen : "";
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) == 0 || stat((path + extension).c_str(), &st) == 0) return path;
+  if (!Utf8HasCp866(path.c_str())) {
+    Tell(kTextNoCode);
+    return {};
+  }
+  return Utf8ToCp866(path.c_str());
+}
+
 void SetupMoveXY(PtWidget_t* pane) {
   if (!CreatePane(pane, "PxMoveXY")) return;
   MoveXYInfo* m = Move();
