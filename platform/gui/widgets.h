@@ -107,7 +107,9 @@ struct PtNumericIntegerCallback_t { long numeric_value; };  // Pt_CB_NUMERIC_CHA
 struct PtNumericFloatCallback_t { double numeric_value; };
 struct PtSliderCallback_t { long value; long action; };    // Pt_CB_SLIDER_MOVE
 // Pt_CB_FS_SELECTION: the item clicked (the event tells the click count) or the directory
-// opened by a double click; type Pt_FS_FILE or Pt_FS_DIR.
+// opened by a double click; type Pt_FS_FILE or Pt_FS_DIR. A file selector's paths (its
+// resources and callbacks) are UTF-8: names on disk in CP866 (or in UTF-8) are listed, shown
+// and given in UTF-8, and a path given finds its directories on disk however they are written.
 struct PtFileSelCallback_t { const char* path; int reason; int type; };
 enum : int { Pt_FS_FILE = 1, Pt_FS_DIR = 2 };
 struct PtTreeCallback_t { void* item; int item_pos; };

@@ -102,6 +102,21 @@ class Dial : public ::testing::Test {
   PtWidget_t* window_ = nullptr;
 };
 
+// A file named in CP866, as PanelSmith's dialog list keeps a Cyrillic name and hands it over
+// with -f, is opened by that name, shown in UTF-8, and saved back to it.
+TEST_F(Dial, AFileNamedInCp866IsOpenedAndSavedByItsName) {
+  const std::string boilers = Utf8ToCp866("Котлы"), pumps = Utf8ToCp866("Котлы/Насосы.dial");
+  ASSERT_EQ(mkdir((dial_ + "/" + boilers).c_str(), 0777), 0);
+  Write(pumps, Utf8ToCp866("Один|1;\nДва|2;\n"));
+  ASSERT_EQ(Init({"-f", pumps}), -1000);
+  EXPECT_EQ(ItemCount, 2);
+  Open();
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window_, "eddial_file_name")), "Котлы/Насосы.dial");
+  EXPECT_EQ(Action("SAVE"), -1000);
+  EXPECT_EQ(Read(pumps), Utf8ToCp866("Один|1;\nДва|2;\n"));
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+}
+
 TEST_F(Dial, ReadsTagModesAndWritesBack) {
   // The first item without a tag: no tags, even with -d.
   Write("plain.dial", "<Pumps>\nFirst;\nSecond|7;\n>\nThird;\n");

@@ -495,7 +495,13 @@ int disp_dir_select_dial(char* dir) {
   while (!d.done && PtWidgetIsAlive(d.window)) PtProcessEvent();
   PtUnblockWindows(blocked);
   if (PtWidgetIsAlive(d.window)) PtDestroyWidget(d.window);
-  if (!d.result.empty()) std::snprintf(dir, 295, "%s", d.result.c_str());
+  if (!d.result.empty()) {
+    // The tree's paths are UTF-8: a directory is named as it is on disk, in CP866 unless it is
+    // there as it stands (a report so named was started by a name ReportRun found no form of).
+    struct stat st{};
+    const std::string path = stat(d.result.c_str(), &st) == 0 ? d.result : RecpCp866(d.result.c_str());
+    std::snprintf(dir, 295, "%s", path.c_str());
+  }
   return 1;
 }
 

@@ -760,6 +760,22 @@ TEST_F(Smith, TargetsOfProgramStarts) {
   PtTestClick(Cell(1, ROW_ASSIGN));
   PtTestWait(100);
   EXPECT_STREQ(RecipeTarget(e), "SHIFT");
+  // A report whose directory is named in Cyrillic (CP866 on disk, shown in UTF-8): its name on
+  // disk, by which ReportRun finds its forms.
+  const std::string shop = "\x96\x85\x95";  // "ЦЕХ" in CP866
+  mkdir((conf + "/data/reports/" + shop).c_str(), 0777);
+  gOp.dirs = [](PtWidget_t* w) {
+    PtWidget_t* tree = nullptr;
+    for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c))
+      if (PtWidgetClass(c) == PtFileSel) tree = c;
+    ASSERT_NE(tree, nullptr);
+    PtTestSelectClicks(tree, 3, 1);  // "DAILY", "SHIFT", "ЦЕХ"
+    PtTestClick(PtTestFind(w, Shown(26501).c_str()));
+  };
+  PtTestClick(Cell(1, ROW_ASSIGN));
+  PtTestWait(100);
+  EXPECT_EQ(std::string(RecipeTarget(e)), shop);
+  EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_ASSIGN))), "ЦЕХ");
   // Below 10 the target button is off.
   Choose(1, ROW_ACTION, Action(9));
   EXPECT_TRUE(PtWidgetFlags(Cell(1, ROW_ASSIGN)) & Pt_BLOCKED);

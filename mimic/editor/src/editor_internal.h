@@ -22,6 +22,16 @@ bool TakeSymbolRoot();
 // Whether a name (CP866) fits a field of size bytes with its terminator; a longer one is told
 // and refused, never cut into another name.
 bool NameFits(const std::string& cp866, size_t size);
+// The name (CP866, as the links keep it) of a file chosen in a file selector (its path in
+// UTF-8), relative to the directory dir; empty for a file outside it. A name the links cannot
+// keep so that it names the file is told and refused (empty): one with a character CP866 has
+// no code for, or one written on disk in another code.
+std::string ChosenFileName(const char* chosen, const char* dir);
+// The path on disk of a path chosen or typed in a file selector (UTF-8), of a file with the
+// extension (which a name typed may leave out): as it stands when a file is there so, else in
+// CP866 as the names on disk are. A path with a character CP866 has no code for is told and
+// refused (empty).
+std::string ChosenPath(const char* chosen, const char* extension);
 bool MayChange();
 void SetCursor(long cursor);
 // The RGB colour selector on a colour with the title text; -2 when cancelled.

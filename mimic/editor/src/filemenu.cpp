@@ -152,7 +152,8 @@ std::string ChooseFile(int title, int b1, int b2) {
                       two.c_str(), nullptr, &info, 0) != 0 ||
       info.ret != Pt_FSDIALOG_BTN1)
     return {};
-  return info.path;
+  // The selector's path is UTF-8: a drawing is read and written by its name on disk.
+  return ps::ChosenPath(info.path, ".dvp");
 }
 
 void Save() {

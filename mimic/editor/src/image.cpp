@@ -2,6 +2,7 @@
 // selected image object (its symbol, transparency, dynamic mode, alignment and rotation), the
 // symbol list of an animation link, and the balloon settings of a balloon link (a field
 // entry's values, or the record of a balloons action link).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -206,10 +207,15 @@ std::vector<AnimationEntry> Symbols() {
     all.assign(DynValue<AnimationEntry>(p_GstField), DynValue<AnimationEntry>(p_GstField) + p_GstField->e.elem_count);
   return all;
 }
+// The list's text of an entry, whole: the value is any double the entry holds (a large one is
+// 309 digits), which a text of 128 bytes showed cut, without the symbol's name.
 std::string SymText(const AnimationEntry& e) {
-  char text[128];
-  snprintf(text, sizeof text, "%f\t%s", e.value, e.symbol);
-  return ps::Utf8(text);
+  const double value = e.value;
+  const int length = snprintf(nullptr, 0, "%f\t%.*s", value, static_cast<int>(sizeof e.symbol), e.symbol);
+  std::string text(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+  snprintf(text.data(), text.size(), "%f\t%.*s", value, static_cast<int>(sizeof e.symbol), e.symbol);
+  text.resize(static_cast<size_t>(std::max(length, 0)));
+  return ps::Utf8(text.c_str());
 }
 void ReplaceItem(int position, const AnimationEntry& e) {
   const std::string t = SymText(e);
@@ -428,6 +434,9 @@ void ShowSymInfo(PtWidget_t* pane) {
   static const PtListColumn_t kColumns[] = {{0, 110}, {114, 262}};
   if (PtWidget_t* list = Pw("SymbolList")) PtSetResource(list, Pt_ARG_LIST_COLUMN_POS, kColumns, 2);
   GstAnimationData = AnimationEntry{};
+  // The value field takes the entry's double from the start, not the field's default of two
+  // decimals within a billion until an entry is chosen.
+  SetFloat(Pw("AnimateValue"), GstAnimationData.value);
   const std::vector<AnimationEntry> all = Symbols();
   if (!all.empty()) {
     for (const AnimationEntry& e : all) {

@@ -209,11 +209,8 @@ int TrendSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
   if (cb == nullptr || cb->path == nullptr || cb->type != Pt_FS_FILE) return Pt_CONTINUE;
   // The name is relative to the formats' directory: a file outside it cannot be named.
-  const std::string root = TrendFormats(), path = cb->path;
-  if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size() + 1 || path[root.size()] != '/')
-    return Pt_CONTINUE;
-  const std::string name = path.substr(root.size() + 1);
-  if (!ps::NameFits(name, 81)) return Pt_CONTINUE;
+  const std::string name = ps::ChosenFileName(cb->path, TrendFormats().c_str());
+  if (name.empty() || !ps::NameFits(name, 81)) return Pt_CONTINUE;
   snprintf(reinterpret_cast<char*>(GstDynRec.data), 81, "%s", name.c_str());
   if (PtWidget_t* w = Sys("TrendName")) PtSetResource(w, Pt_ARG_TEXT_STRING, GetText(20).c_str(), 0);
   return Pt_CONTINUE;
@@ -265,7 +262,11 @@ void SetTrendFileSel() {
   ShowText("TrendName", GetText(20));
   ShowText("Args", GetText(102));
   if (PtWidget_t* sel = Sys("TrendSel")) {
-    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, TrendFormats().c_str(), 0);
+    // The formats' directory and below only, its paths in UTF-8: a file above it has no name
+    // the link can hold, and was refused without a word when chosen.
+    const std::string root = ps::Utf8(TrendFormats().c_str());
+    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, root.c_str(), 0);
+    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, root.c_str(), 0);
     PtSetResource(sel, Pt_ARG_FS_LBL_NAME, ps::Msg(30266).c_str(), 0);
   }
   static const ps::Cb kCbs[] = {{"TrendSel", Pt_CB_FS_SELECTION, TrendSel},

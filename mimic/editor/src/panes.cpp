@@ -2,6 +2,8 @@
 // dialog-list menu, increments, the numeric keypad, canned values and balloon texts. Each edits
 // one record, the value array (one element) of the entry p_GstField points at; the viewer reads
 // the records from the dynamics file as they stand.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -31,6 +33,9 @@ DynField* p_GstField = nullptr;
 namespace {
 
 PtWidget_t* gPane = nullptr;  // the pane the open parameter pane was created in
+
+constexpr int kTextNoCode = 29580;          // a name with a character CP866 has no code for
+constexpr int kTextNotCp866OnDisk = 28023;  // a file whose name on disk is not in CP866
 PtWidget_t* Pw(const char* name) { return ps::PaneWidget(name); }
 
 using ps::Enable;
@@ -175,18 +180,8 @@ int DialSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info != nullptr ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
   DialogListInfo* d = DialList();
   if (cb == nullptr || cb->path == nullptr || cb->type != Pt_FS_FILE || d == nullptr) return Pt_CONTINUE;
-  // The name is relative to the dialog directory: a file outside it cannot be named. The
-  // selector gives its paths absolute and clean ("conf//Dialogs/" of a configuration path
-  // ending in "/" is ".../conf/Dialogs"), and the directory is compared so.
-  std::error_code failed;
-  const std::filesystem::path made = std::filesystem::absolute(DovrelDialPath(), failed);
-  std::string root = failed ? std::string(DovrelDialPath()) : made.lexically_normal().string();
-  if (root.size() > 1 && root.back() == '/') root.pop_back();
-  const std::string path = cb->path;
-  if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size() + 1 || path[root.size()] != '/')
-    return Pt_CONTINUE;
-  const std::string name = path.substr(root.size() + 1);
-  if (!ps::NameFits(name, sizeof d->file)) return Pt_CONTINUE;
+  const std::string name = ps::ChosenFileName(cb->path, DovrelDialPath());
+  if (name.empty() || !ps::NameFits(name, sizeof d->file)) return Pt_CONTINUE;
   snprintf(d->file, sizeof d->file, "%s", name.c_str());
   ps::SetLabel(Pw("DialFile"), ps::Utf8(d->file));
   return Pt_CONTINUE;
@@ -194,11 +189,17 @@ int DialSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int DialFile_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   DialogListInfo* d = DialList();
   if (d == nullptr) return Pt_CONTINUE;
-  const std::string typed = Utf8ToCp866(ps::TextOf(w, info).c_str());
-  // A name leading out of the dialog directory is refused as the chooser's is, and so is one
-  // longer than the link holds: the field shows the name kept.
-  if (Qv_name_stays_inside(typed.c_str()) && ps::NameFits(typed, sizeof d->file))
-    snprintf(d->file, sizeof d->file, "%s", typed.c_str());
+  const std::string shown = ps::TextOf(w, info);
+  // A name with a character the names on disk have no code for is refused in words: kept
+  // converted, it named another file, or none. So is one leading out of the dialog directory,
+  // as the chooser's is, and one longer than the link holds: the field shows the name kept.
+  if (!Utf8HasCp866(shown.c_str())) {
+    ps::Tell(kTextNoCode);
+  } else {
+    const std::string typed = Utf8ToCp866(shown.c_str());
+    if (Qv_name_stays_inside(typed.c_str()) && ps::NameFits(typed, sizeof d->file))
+      snprintf(d->file, sizeof d->file, "%s", typed.c_str());
+  }
   ps::SetLabel(w, ps::Utf8(d->file));
   return Pt_CONTINUE;
 }
@@ -208,7 +209,7 @@ int DialogSmithEnded(int, void*) {
   const size_t before = gDialogSmiths.size();
   std::erase_if(gDialogSmiths, [](pid_t pid) { return proc_reap(pid, nullptr, false) != 0; });
   if (gDialogSmiths.size() != before)
-    if (PtWidget_t* sel = Pw("DialSel")) PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, DovrelDialPath(), 0);
+    if (PtWidget_t* sel = Pw("DialSel")) PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, ps::Utf8(DovrelDialPath()).c_str(), 0);
   return Pt_CONTINUE;
 }
 int DialFileEdit_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -453,6 +454,44 @@ PtWidget_t* PaneWidget(const char* name) {
 }
 PtWidget_t* Pane() { return gPane != nullptr && PtWidgetIsAlive(gPane) ? gPane : nullptr; }
 
+std::string ChosenFileName(const char* chosen, const char* dir) {
+  // The selector gives its paths absolute and clean ("conf//Dialogs/" of a configuration path
+  // ending in "/" is ".../conf/Dialogs"), and in UTF-8: the directory is compared so.
+  std::error_code failed;
+  const std::filesystem::path made = std::filesystem::absolute(dir, failed);
+  std::string root = failed ? std::string(dir) : made.lexically_normal().string();
+  if (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::string shown_root = Utf8(root.c_str()), path = chosen != nullptr ? chosen : "";
+  if (path.compare(0, shown_root.size(), shown_root) != 0 || path.size() <= shown_root.size() + 1 ||
+      path[shown_root.size()] != '/')
+    return {};
+  const std::string shown = path.substr(shown_root.size() + 1);
+  if (!Utf8HasCp866(shown.c_str())) {
+    Tell(kTextNoCode);
+    return {};
+  }
+  // Names on disk are CP866: a file whose name is written on disk in another code would not be
+  // found by the name the link keeps.
+  const std::string name = Utf8ToCp866(shown.c_str());
+  struct stat st;
+  if (stat((root + "/" + name).c_str(), &st) != 0) {
+    Tell(kTextNotCp866OnDisk, name.c_str());
+    return {};
+  }
+  return name;
+}
+
+std::string ChosenPath(const char* chosen, const char* extension) {
+  const std::string path = chosen != nullptr ? chosen : "";
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) == 0 || stat((path + extension).c_str(), &st) == 0) return path;
+  if (!Utf8HasCp866(path.c_str())) {
+    Tell(kTextNoCode);
+    return {};
+  }
+  return Utf8ToCp866(path.c_str());
+}
+
 void SetupMoveXY(PtWidget_t* pane) {
   if (!CreatePane(pane, "PxMoveXY")) return;
   MoveXYInfo* m = Move();
@@ -493,9 +532,10 @@ void SetDialFileSel(PtWidget_t* pane) {
   DialogListInfo* d = DialList();
   if (PtWidget_t* sel = Pw("DialSel")) {
     // The selector browses the dialog directory and below only: a file above it has no name
-    // the link can hold, and was refused without a word when chosen.
-    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, DovrelDialPath(), 0);
-    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, DovrelDialPath(), 0);
+    // the link can hold, and was refused without a word when chosen. Its paths are UTF-8.
+    const std::string root = Utf8(DovrelDialPath());
+    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, root.c_str(), 0);
+    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, root.c_str(), 0);
     PtSetResource(sel, Pt_ARG_FS_LBL_NAME, Msg(30266).c_str(), 0);
   }
   // The name takes no more letters than the link holds (one byte each in CP866): a longer

@@ -384,7 +384,9 @@ int SaveGog(Gob* marker) {
                       nullptr, &info, 0) != 0 ||
       info.ret != Pt_FSDIALOG_BTN1)
     return 0;
-  std::string chosen = info.path;
+  // The selector's path is UTF-8: the group is written by its name on disk.
+  std::string chosen = ps::ChosenPath(info.path, ".gog");
+  if (chosen.empty()) return 0;
   if (chosen.find(".gog") == std::string::npos) chosen += ".gog";
   // Groups are written only inside the library: the name is what follows its directory.
   if (chosen.compare(0, root.size() + 1, root + "/") != 0 ||

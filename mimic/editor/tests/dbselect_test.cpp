@@ -146,6 +146,22 @@ void Invoke(PtWidget_t* window, const char* name, long reason, void* cbdata) {
   info.cbdata = cbdata;
   PtInvokeCallbackList(w, reason, &info);
 }
+// A field of a pane typed as the engineer types: clicked, its text selected and typed over, left
+// with Tab (with Enter for a text, which takes its text so).
+void TypeInto(PtWidget_t* window, const char* name, const std::string& text, bool enter = false) {
+  PtWidget_t* w = ApGetWidgetPtr(window, name);
+  ASSERT_NE(w, nullptr) << name;
+  PtTestClick(w);
+  PtTestKey(w, 'a', Pk_KM_Ctrl);
+  PtTestType(w, text.c_str());
+  PtTestKey(w, enter ? Pk_Return : Pk_Tab, 0);
+}
+// A button of a pane clicked.
+void Push(PtWidget_t* window, const char* name) {
+  PtWidget_t* w = ApGetWidgetPtr(window, name);
+  ASSERT_NE(w, nullptr) << name;
+  PtTestClick(w);
+}
 
 // Parameter records made in the dialog's panes, saved with the mimic and read back as the
 // viewer reads them.
@@ -168,36 +184,30 @@ TEST_F(DbSelect, PaneRecordsSavedAndReadBack) {
   ASSERT_EQ(DbSelChooseDynType(4), 1);
   ASSERT_EQ(DbSelChooseField(1), 1);
   PtTestClickAt(ApGetWidgetPtr(w, "XYScaled"), 6, 8, Ph_BUTTON_SELECT, 1);
-  PtNumericIntegerCallback_t end{120};
-  Invoke(w, "XYPixMax", Pt_CB_NUMERIC_CHANGED, &end);
-  PtNumericFloatCallback_t top{200.0};
-  Invoke(w, "XYScaleMax", Pt_CB_NUMERIC_CHANGED, &top);
+  TypeInto(w, "XYPixMax", "120");
+  TypeInto(w, "XYScaleMax", "200");
   AddToFieldList();
   // A canned text for the description, a text field: the text kept.
   ASSERT_EQ(DbSelChooseDynType(87), 1);
   ASSERT_EQ(DbSelChooseField(20), 1);
-  PtSetResource(ApGetWidgetPtr(w, "CVText"), Pt_ARG_TEXT_STRING, "Котёл 1", 0);
-  Invoke(w, "CVText", Pt_CB_ACTIVATE, nullptr);
+  TypeInto(w, "CVText", "Котёл 1", true);
   AddToFieldList();
   // Fill colours by the value: two ranges.
   ASSERT_EQ(DbSelChooseDynType(100), 1);
   ASSERT_EQ(DbSelChooseField(1), 1);
   PtTestClickAt(ApGetWidgetPtr(w, "tg_color"), 6, 8, Ph_BUTTON_SELECT, 1);
-  for (double limit : {90.0, 60.0}) {
-    PtNumericFloatCallback_t value{limit};
-    Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &value);
-    Invoke(w, "AddRangeToList", Pt_CB_ACTIVATE, nullptr);
+  for (const char* limit : {"90", "60"}) {
+    TypeInto(w, "RangeValue", limit);
+    Push(w, "AddRangeToList");
   }
   AddToFieldList();
   // The move and the fill chosen again in the list: their panes edit the stored entries.
   DbSelSelectField(3);
   ASSERT_NE(ApGetWidgetPtr(w, "XYHotspotx"), nullptr);
-  PtNumericIntegerCallback_t adjust{-4};
-  Invoke(w, "XYHotspotx", Pt_CB_NUMERIC_CHANGED, &adjust);
+  TypeInto(w, "XYHotspotx", "-4");
   DbSelSelectField(1);
-  PtNumericFloatCallback_t low{30.0};
-  Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &low);
-  Invoke(w, "AddRangeToList", Pt_CB_ACTIVATE, nullptr);
+  TypeInto(w, "RangeValue", "30");
+  Push(w, "AddRangeToList");
   DbSelSelectField(2);
   DBSelApply();
   ASSERT_EQ(+GstPS.dialog_result, 1);
@@ -249,17 +259,15 @@ TEST_F(DbSelect, ChoosingATypeClosesThePaneOfTheEntriesItFrees) {
   DbSelSelectField(1);
   ASSERT_NE(p_GstField, nullptr);
   ASSERT_NE(ps::PaneWidget("AddRangeToList"), nullptr);
-  for (double limit : {10.0, 20.0}) {
-    PtNumericFloatCallback_t value{limit};
-    Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &value);
-    Invoke(w, "AddRangeToList", Pt_CB_ACTIVATE, nullptr);
+  for (const char* limit : {"10", "20"}) {
+    TypeInto(w, "RangeValue", limit);
+    Push(w, "AddRangeToList");
   }
   PtTestSelect(ps::PaneWidget("RangeList"), 1);
-  PtNumericFloatCallback_t moved{30.0};
-  Invoke(w, "RangeValue", Pt_CB_NUMERIC_CHANGED, &moved);
-  Invoke(w, "UpdateRangeToList", Pt_CB_ACTIVATE, nullptr);
+  TypeInto(w, "RangeValue", "30");
+  Push(w, "UpdateRangeToList");
   PtTestSelect(ps::PaneWidget("RangeList"), 1);
-  Invoke(w, "RemoveRangeFromList", Pt_CB_ACTIVATE, nullptr);
+  Push(w, "RemoveRangeFromList");
   ASSERT_EQ(+GstFieldList->e.elem_count, 1);
   EXPECT_EQ(static_cast<double>(DynValue<RangeColourEntry>(GstFieldList, 0)->limit), 30);
   DbSelChooseType(2);

@@ -107,6 +107,22 @@ int Operate(void*, unsigned) {
     PtTestClick(PtTestFind(window, "btn1"));
     return Pt_CONTINUE;
   }
+  // A file selector: the row of the name answered (after "#pick:") clicked, then its first
+  // button; the rows are clicked from the top until the name field shows it.
+  if (!gAnswers.empty() && gAnswers.front().item.rfind("#pick:", 0) == 0) {
+    PtWidget_t* selector = PtTestFind(nullptr, "selector");
+    if (selector == nullptr || !PtTestIsVisible(selector)) return Pt_CONTINUE;
+    PtWidget_t* window = PtGetWindow(selector);
+    const std::string name = "/" + gAnswers.front().item.substr(6);
+    gAnswers.pop_front();
+    for (int row = 1; PtTestSelect(selector, row) == 0; ++row) {
+      const std::string shown = PtTestText(PtTestFind(window, "name"));
+      if (shown.size() >= name.size() && shown.compare(shown.size() - name.size(), name.size(), name) == 0)
+        break;
+    }
+    PtTestClick(PtTestFind(window, "btn1"));
+    return Pt_CONTINUE;
+  }
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     PtWidget_t* window = PtGetWindow(message);
     ApSetName(message, "");
@@ -358,6 +374,44 @@ TEST_F(FileMenuSteps, LinksReadInPartAreNotSavedOverUnasked) {
     EXPECT_EQ(File("S"), -1);
     EXPECT_EQ(gBoxes.size(), 3u);
   }
+}
+
+// A drawing or a group named in Cyrillic, chosen in the file selector (which shows the name on
+// disk, CP866, in UTF-8) or typed there, is read and written by its name on disk: the selector's
+// UTF-8 path named no file, so a drawing chosen was not loaded and one chosen to be replaced was
+// written beside it under another name, without the question.
+TEST_F(FileMenuSteps, ADrawingOrGroupNamedInCyrillicIsTheFileOnDisk) {
+  const std::string pump = Utf8ToCp866("Насос"), boiler = Utf8ToCp866("Котёл");
+  AddBox();
+  ASSERT_EQ(SaveDrawing(&GstPS.drawing, Pictures().c_str(), pump.c_str()), 1);
+  const std::string drawing = Pictures() + "/" + pump + ".dvp", saved = ts::ReadFile(drawing);
+  NewMimic();
+  gAnswers = {{"#pick:Насос.dvp", 0}};
+  EXPECT_EQ(File("L"), -1);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
+  ASSERT_NE(GstPS.drawing.head, nullptr);
+  AddBox();
+  gAnswers = {{"#pick:Насос.dvp", 0}, {"", 2}};  // replaced? no
+  EXPECT_EQ(File("P"), -1);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Заменить"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(ts::ReadFile(drawing), saved);
+  // Typed, a new drawing and a new group are written under their names in CP866.
+  gBoxes.clear();
+  gAnswers = {{"#file:" + Pictures() + "/Котёл", 0}};
+  EXPECT_EQ(File("P"), -1);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front();
+  EXPECT_EQ(access((Pictures() + "/" + boiler + ".dvp").c_str(), R_OK), 0);
+  EXPECT_NE(access((Pictures() + "/Котёл.dvp").c_str(), F_OK), 0);
+  ps::ClearSelection();
+  GstPS.drawing.head->flags |= GOB_SELECTED;
+  DoGroup();
+  gAnswers = {{"#file:" + *gConf / "Gogs/Котёл", 0}};
+  EXPECT_EQ(SaveGog(GstPS.drawing.tail), 1);
+  EXPECT_EQ(access((*gConf / ("Gogs/" + boiler + ".gog")).c_str(), R_OK), 0);
+  unlink((*gConf / ("Gogs/" + boiler + ".gog")).c_str());
+  for (const std::string& name : {pump, boiler})
+    for (const char* ext : {".dvp", ".dyn"}) unlink((Pictures() + "/" + name + ext).c_str());
 }
 
 // A group of the library saved under the name of one already there: replaced only when the

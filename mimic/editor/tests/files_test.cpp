@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/faultlog.h"
 #include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
@@ -588,32 +589,54 @@ TEST_F(Files, LinkTreeCommands) {
   GstCopyDynRec = DynRec{};
 }
 
-// A trend format chosen for a trend link whose name is longer than the link's 80 bytes is
-// refused with a box, the name before kept; one that fits is taken whole.
-TEST_F(Files, ALongTrendFormatNameIsRefusedNotCut) {
+// A field typed as the engineer types: clicked, its text selected and typed over, left with Tab.
+void TypeInto(PtWidget_t* w, const char* text) {
+  ASSERT_NE(w, nullptr);
+  PtTestClick(w);
+  PtTestKey(w, 'a', Pk_KM_Ctrl);
+  PtTestType(w, text);
+  PtTestKey(w, Pk_Tab, 0);
+}
+
+// A trend format chosen in the trend link's selector, which lists the formats' directory alone
+// (no ".." above it, where a file chosen was refused without a word): one whose name is longer
+// than the link's 80 bytes is refused with a box, the name before kept; one that fits is taken
+// whole. A Cyrillic name is kept in CP866 as it is on disk; a name with a character CP866 has no
+// code for, or one written on disk in UTF-8, names no file by what the link keeps: refused in a
+// box.
+TEST_F(Files, TrendFormatsChosenInTheSelector) {
+  const std::string formats = std::string(DovrelTrendPath()) + "/Formats";
+  mkdir(DovrelTrendPath(), 0777);
+  mkdir(formats.c_str(), 0777);
+  const std::string fits = std::string(70, 'f') + ".trd", too_long = std::string(80, 't') + ".trd";
+  const std::string boiler = Utf8ToCp866("Котёл.trd");
+  // Rows by their names: "fff...", "ttt...", "«Пар».trd", "Котёл.trd", "Пар.trd".
+  for (const std::string& name : {fits, too_long, std::string("«Пар».trd"), boiler, std::string("Пар.trd")})
+    ASSERT_TRUE(ts::WriteFile(formats + "/" + name, "TREND_2.010"));
   GuDynType = 204;
   GstDynRec = DynRec{};
   PtWidget_t* w = OpenSystemLink();
   ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(PtTestUnraisedCallbacks(w).empty()) << PtTestJoin(PtTestUnraisedCallbacks(w));
   gBoxes.clear();
   const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
-  auto choose = [&](const std::string& name) {
-    const std::string path = std::string(DovrelTrendPath()) + "/Formats/" + name;
-    PtFileSelCallback_t cb{path.c_str(), 0, Pt_FS_FILE};
-    PtCallbackInfo_t info{};
-    info.cbdata = &cb;
-    PtInvokeCallbackList(ApGetWidgetPtr(w, "TrendSel"), Pt_CB_FS_SELECTION, &info);
-  };
-  const std::string fits = std::string(70, 'f') + ".trd";
-  choose(fits);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(GstDynRec.data)), fits);
-  const std::string too_long = std::string(80, 't') + ".trd";
-  choose(too_long);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(GstDynRec.data)), fits);
+  PtWidget_t* sel = ApGetWidgetPtr(w, "TrendSel");
+  const auto kept = [] { return std::string(reinterpret_cast<const char*>(GstDynRec.data)); };
+  PtTestSelect(sel, 1);
+  EXPECT_EQ(kept(), fits);
+  PtTestSelect(sel, 2);
+  EXPECT_EQ(kept(), fits);
   ASSERT_EQ(gBoxes.size(), 1u);
   // The name and its limit (the installation's text, or the number and its arguments).
   EXPECT_NE(gBoxes[0].find(too_long), std::string::npos) << gBoxes[0];
   EXPECT_NE(gBoxes[0].find(" 80"), std::string::npos) << gBoxes[0];
+  PtTestSelect(sel, 4);
+  EXPECT_EQ(kept(), boiler);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "TrendName")), "Котёл.trd");
+  for (int row : {3, 5}) PtTestSelect(sel, row);
+  EXPECT_EQ(kept(), boiler);
+  ASSERT_EQ(gBoxes.size(), 3u) << PtTestJoin(gBoxes);
+  EXPECT_NE(gBoxes[2].find("Пар.trd"), std::string::npos) << gBoxes[2];
   PtAppRemoveTimer(timer);
   CloseSystemLink();
 }
@@ -633,15 +656,9 @@ TEST_F(Files, ActionPanes) {
     GstDynRec = DynRec{};
     PtWidget_t* w = OpenSystemLink();
     ASSERT_NE(w, nullptr);
-    PtWidget_t* f = ApGetWidgetPtr(w, c.field);
-    ASSERT_NE(f, nullptr);
-    PtTextCallback_t cb{};
-    cb.text = "Metering";
-    PtCallbackInfo_t info{};
-    info.cbdata = &cb;
-    PtInvokeCallbackList(f, Pt_CB_TEXT_CHANGED, &info);
-    cb.text = "-x 1";
-    PtInvokeCallbackList(ApGetWidgetPtr(w, "Args"), Pt_CB_TEXT_CHANGED, &info);
+    EXPECT_TRUE(PtTestUnraisedCallbacks(w).empty()) << PtTestJoin(PtTestUnraisedCallbacks(w));
+    TypeInto(ApGetWidgetPtr(w, c.field), "Metering");
+    TypeInto(ApGetWidgetPtr(w, "Args"), "-x 1");
     if (c.toggle != nullptr) PtTestClickAt(ApGetWidgetPtr(w, c.toggle), 6, 8, Ph_BUTTON_SELECT, 1);
     PtTestClickAt(ApGetWidgetPtr(w, "SysApply"), 6, 8, Ph_BUTTON_SELECT, 1);
     EXPECT_EQ(+GstPS.dialog_result, 1);

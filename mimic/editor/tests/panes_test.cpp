@@ -434,6 +434,43 @@ TEST_F(Panes, ADialogFileIsChosenHoweverTheDialogDirectoryIsWritten) {
   EXPECT_EQ(DovrelDialPath(), clean);
 }
 
+// A dialog file is kept in CP866, as names are on disk: a Cyrillic one chosen in the selector
+// (its directory opened with a double click) or typed is kept so, shown as chosen and found by
+// the name kept; a name with a character CP866 has no code for, chosen or typed, and one written
+// on disk in UTF-8 (no name kept in CP866 finds it) are refused in a box, the name before kept.
+TEST_F(Panes, ACyrillicDialogFileIsKeptInCp866) {
+  dovrel::test::TempDir dialogs;
+  setenv("DIALOGS", dialogs.path().c_str(), 1);
+  DovrelPathsReset();
+  const std::string boilers = Utf8ToCp866("Котлы"), pumps = Utf8ToCp866("Котлы/Насосы.dial");
+  ASSERT_EQ(mkdir((dialogs / boilers).c_str(), 0777), 0);
+  for (const std::string& file : {pumps, boilers + "/«Пар».dial", boilers + "/Пар.dial"})
+    ASSERT_TRUE(dovrel::test::WriteFile(dialogs / file, Utf8ToCp866("Один|1;")));
+  ps::SetDialFileSel(pane_);
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
+  PtWidget_t* sel = Find("DialSel");
+  // "Котлы/", opened: "..", "«Пар».dial", "Насосы.dial", "Пар.dial".
+  PtTestSelectClicks(sel, 1, 2);
+  PtTestSelect(sel, 3);
+  EXPECT_EQ(std::string(Record<DialogListInfo>().file), pumps);
+  EXPECT_STREQ(PtTestText(Find("DialFile")), "Котлы/Насосы.dial");
+  EXPECT_EQ(dovrel::test::ReadFile(dialogs / Record<DialogListInfo>().file), Utf8ToCp866("Один|1;"));
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+  for (int row : {2, 4}) PtTestSelect(sel, row);
+  Enter("DialFile", "Котлы/«Пар».dial");
+  EXPECT_EQ(std::string(Record<DialogListInfo>().file), pumps);
+  EXPECT_STREQ(PtTestText(Find("DialFile")), "Котлы/Насосы.dial");
+  ASSERT_EQ(gBoxes.size(), 3u) << PtTestJoin(gBoxes);
+  EXPECT_NE(gBoxes[1].find("Пар.dial"), std::string::npos) << gBoxes[1];
+  EXPECT_EQ(gBoxes[0], gBoxes[2]);
+  Enter("DialFile", "Котлы/Пар.dial");  // typed, a name in CP866: taken as typed
+  EXPECT_EQ(std::string(Record<DialogListInfo>().file), Utf8ToCp866("Котлы/Пар.dial"));
+  PtAppRemoveTimer(timer);
+  unsetenv("DIALOGS");
+  DovrelPathsReset();
+}
+
 TEST_F(Panes, DialogListFileAndEditor) {
   ps::SetDialFileSel(pane_);
   EXPECT_STREQ(Record<DialogListInfo>().font, GszFont);
@@ -560,12 +597,15 @@ TEST_F(Panes, AnimationList) {
   ps::ShowSymInfo(pane_);
   EXPECT_EQ(static_cast<uint32_t>(GstDynRec.h.flags), 0x01000000u);  // a new link: by value
   EXPECT_TRUE(Items("SymbolList").empty());
-  for (auto [value, name] : {std::pair{0.0, "PumpOff"}, {1.0, "PumpOn"}, {2.0, "PumpFault"}}) {
+  // The first value typed has more decimals than a number field shows by default: taken whole.
+  for (auto [value, name] : {std::pair{0.005, "PumpOff"}, {1.0, "PumpOn"}, {2.0, "PumpFault"}}) {
     ChooseAnimationSymbol(name);
     Float("AnimateValue", value);
     Activate(Find("AddSymbolToList"));
   }
   ASSERT_EQ(+entry_.e.elem_count, 3);
+  EXPECT_EQ(+DynValue<AnimationEntry>(&entry_, 0)->value, 0.005);
+  EXPECT_EQ(Items("SymbolList")[0], "0.005000\tPumpOff");
   const auto names = [&] {
     std::vector<std::string> out;
     for (int i = 0; i < entry_.e.elem_count; ++i) out.emplace_back(DynValue<AnimationEntry>(&entry_, i)->symbol);

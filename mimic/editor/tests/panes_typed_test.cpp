@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,10 +30,12 @@
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/tests/gob_fixture.h"
 #include "platform/gui/events.h"
+#include "platform/gui/image.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
+#include "toolkit/qvsymbol.h"
 
 namespace ps {
 void ForgetWindows();
@@ -154,8 +157,8 @@ struct Case {
   const char* dynamics;  // its item in the dynamics menu (the installation's table)
   int object;            // the kind of object clicked
 };
-// Every pane, on objects of every kind the panes are offered for (the picture object, whose
-// pane is the animation list of library symbols, is driven in panes_test).
+// Every pane, on objects of every kind the panes are offered for; the picture object's animation
+// list is of the library's symbols, chosen in the symbol chooser.
 const Case kCases[] = {
     {4, "Движение по X", GT_Rect},          {5, "Движение по Y", GT_Line},
     {9, "Скрыть", GT_Ellipse},              {80, "Выбор из списка", GT_Bar},
@@ -165,7 +168,23 @@ const Case kCases[] = {
     {8, "Текст сообщения", GT_Text},        {83, "Увеличение", GT_Chord},
     {81, "Ввод числа", GT_Pie},             {25, "Текст по диапазону", GT_Text},
     {100, "Заливка по диапазону", GT_Pie},  {101, "Линия по диапазону", GT_Chord},
+    {11, "Анимация", GT_Image},
 };
+
+// The symbol library of the animations: a group of three symbols, each with the value at which
+// the engineer first lists it (the first with more decimals than a field shows by default).
+constexpr const char* kSymbolGroup = "Pumps";
+const std::pair<const char*, const char*> kSymbols[] = {{"PumpOff", "0.005"}, {"PumpOn", "1"}, {"PumpFault", "2"}};
+
+// The symbol chooser's window once it lists every symbol of the group.
+PtWidget_t* ChooserListing() {
+  PtWidget_t* window = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+  if (window == nullptr || !PtTestIsVisible(window)) return nullptr;
+  int listed = 0;
+  for (PtWidget_t* w = PtWidgetChildFront(ApGetWidgetPtr(window, "symbol_display")); w; w = PtWidgetBrotherInFront(w))
+    if (PtWidgetClass(w) == PtLabel) ++listed;
+  return listed == static_cast<int>(std::size(kSymbols)) ? window : nullptr;
+}
 
 class TypedPanes : public testing::Test {
  protected:
@@ -176,12 +195,26 @@ class TypedPanes : public testing::Test {
     error_ = server_->Start(DOVREL_SOURCE_DIR, tree_->path());
     if (!error_.empty()) return;
     mkdir((tree_->path() + "/conf/Pictures").c_str(), 0777);
+    // The symbol library: one group of small symbols, each of its own colour.
+    const std::string group = tree_->path() + "/conf/Symbols/" + kSymbolGroup;
+    mkdir((tree_->path() + "/conf/Symbols").c_str(), 0777);
+    mkdir(group.c_str(), 0777);
+    uint8_t shade = 0x40;
+    for (const auto& [symbol, value] : kSymbols) {
+      PhImage_t* image = PhCreateImage(nullptr, 16, 16, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+      memset(image->image, shade, static_cast<size_t>(image->bpl) * 16);
+      shade = static_cast<uint8_t>(shade + 0x40);
+      PxWriteImage((group + "/" + symbol + ".bmp").c_str(), image, nullptr, Pi_FORMAT_BMP, 0);
+      PhReleaseImage(image);
+      free(image);
+    }
     DovrelPathsReset();
     snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
     // The editor runs from the installation's bin: its menus and table in ../Dial.
     run_ = new ts::TempDir;
     mkdir((*run_ / "bin").c_str(), 0755);
     symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (*run_ / "Dial").c_str());
+    symlink((std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict").c_str(), (*run_ / "Pict").c_str());
     getcwd(cwd_, sizeof cwd_);
     chdir((*run_ / "bin").c_str());
     program_ = GszAppName;
@@ -251,13 +284,28 @@ class TypedPanes : public testing::Test {
       case GT_Text:
         gob = Text("Pump", 100, 100);
         break;
+      case GT_Image: {
+        gob = AllocGob(GT_Image);
+        GobImageData* image = GobImage(gob);
+        snprintf(image->group, sizeof image->group, "%s", kSymbolGroup);
+        snprintf(image->name, sizeof image->name, "%s", kSymbols[0].first);
+        snprintf(image->ext, sizeof image->ext, "bmp");
+        image->key_colour = -1;
+        image->anchor = {100, 100};
+        gob->extent.ul = image->anchor;
+        ps::TakeSymbolRoot();
+        gob->symbol = QvFindSymbol(image->group, image->name, 1, image->ext, QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP,
+                                   static_cast<PgColor_t>(-1), 0, 0);
+        break;
+      }
       default:
         break;
     }
     if (gob == nullptr) return {};
-    GobColours(gob)->fill = 0xFFFF00;
+    if (kind != GT_Image) GobColours(gob)->fill = 0xFFFF00;
     gob->id = ++GstPS.last_id;
-    SetGobExtent(gob);
+    if (kind == GT_Image) SetImageGobExtent(gob);
+    else SetGobExtent(gob);
     AddGobToDrawing(gob, &GstPS.drawing);
     snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "%s", name);
     EXPECT_EQ(SaveDynamix(nullptr, nullptr), 1);
@@ -268,6 +316,7 @@ class TypedPanes : public testing::Test {
       case GT_Dial: at = {150, 150}; break;
       case GT_Text: at = {static_cast<short>(gob->extent.ul.x + 2), static_cast<short>(gob->extent.ul.y + 2)}; break;
       case GT_Bar: at = {115, 180}; break;
+      case GT_Image: at = {108, 108}; break;
       default: at = {100, 130}; break;
     }
     EXPECT_EQ(FindGobAt(at.x, at.y), gob) << kind;
@@ -348,6 +397,35 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
       Choose(c.dynamics);
       ClickWhenUp("FldType");
       Choose("");
+      // An animation's symbols: each chosen by its name in the library's chooser (no colour
+      // picked), its value typed and the symbol added to the list; the walk chooses among them.
+      if (c.object == GT_Image)
+        for (const auto& [symbol, value] : kSymbols) {
+          const std::string name = symbol, number = value;
+          ClickWhenUp("SymbolSelect");
+          Then("choose " + name, [] { return ChooserListing() != nullptr; }, [name] {
+            PtWidget_t* window = ChooserListing();
+            for (PtWidget_t* w = PtWidgetChildFront(ApGetWidgetPtr(window, "symbol_display")); w;
+                 w = PtWidgetBrotherInFront(w))
+              if (PtWidgetClass(w) == PtLabel && name + ".bmp" == PtGetString(w, Pt_ARG_TEXT_STRING)) {
+                PhArea_t area{};
+                PtWidgetArea(w, &area);
+                PtTestClickAt(w, area.size.w / 2, area.size.h - 3, Ph_BUTTON_SELECT, 1);
+              }
+            PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+          }, false);
+          Then("add " + name, [name] {
+            PtWidget_t* shown = ps::PaneWidget("SymName");
+            return shown != nullptr && name == PtTestText(shown) && ChooserListing() == nullptr;
+          }, [number] {
+            PtWidget_t* field = ps::PaneWidget("AnimateValue");
+            PtTestClick(field);
+            PtTestKey(field, 'a', Pk_KM_Ctrl);
+            PtTestType(field, number.c_str());
+            PtTestKey(field, Pk_Tab, 0);
+            PtTestClick(ps::PaneWidget("AddSymbolToList"));
+          }, false);
+        }
       Then("fill", [] { return ps::Pane() != nullptr && PtWidgetFamily(ps::Pane(), nullptr) != nullptr; }, [&] {
         unraised = PtTestUnraisedCallbacks(ps::Pane());
         PtTestFillOptions options;
@@ -372,13 +450,28 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
         }
         for (const char* add : {"AddRangeToList", "AddRangeToListT"})
           if (PtWidget_t* w = ps::PaneWidget(add)) PtTestClick(w);
+        // The symbol chosen in the animation's list takes the value typed with its Update
+        // button: its item then reads the value typed and the symbol's name.
+        if (PtWidget_t* update = ps::PaneWidget("UpdateSymbolToList")) {
+          PtTestClick(update);
+          std::string value;
+          for (const PtTestField& f : typed)
+            if (f.key == "AnimateValue") value = f.typed;
+          for (PtTestField& f : typed)
+            if (f.key == "SymbolList") {
+              std::vector<char> number(400);
+              snprintf(number.data(), number.size(), "%f", std::strtod(value.c_str(), nullptr));
+              f.typed = number.data() + f.typed.substr(f.typed.find('\t'));
+            }
+        }
         // A balloon's alignments, the balloons' text source and a range's colour or gradient are
         // groups of exclusive choices: each one set clears the others of its group, so the
         // choice expected is the group's last one set.
         for (PtTestField& f : typed)
           for (const char* exclusive : {"BLeft", "BRight", "BCenter", "BTop", "BBottom", "BMiddle",
                                         "UseCustText", "UseRecName", "UseDynText", "tg_color",
-                                        "tg_gradient"})
+                                        "tg_gradient", "AnimateNo", "AnimateRamp", "AnimateRotate",
+                                        "Animate0Off1Rotate"})
             if (f.key == exclusive) f.typed = PtTestIsSet(ps::PaneWidget(exclusive)) ? "1" : "0";
       }, false);
       ClickWhenUp("FieldAdd");
@@ -414,9 +507,12 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
            [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); });
       Then("compare", [] { return ps::Pane() != nullptr && PtWidgetFamily(ps::Pane(), nullptr) != nullptr; },
            [&] {
-             // A range shows in the fields once chosen in its list.
+             // A range shows in the fields once chosen in its list, and so does the animation's
+             // symbol the walk chose.
              for (const char* list : {"RangeList", "RangeListText"})
                if (PtWidget_t* w = ps::PaneWidget(list)) PtTestSelectClicks(w, 1, 1);
+             if (PtWidget_t* w = ps::PaneWidget("SymbolList"))
+               PtTestSelectClicks(w, choice == PtTestMaximum ? 3 : choice == PtTestMinimum ? 1 : 2, 1);
              wrong = PtTestCompareFields(ps::Pane(), typed);
            }, false);
       ClickWhenUp("DBSCancel");
@@ -447,6 +543,89 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
       if (HasFailure()) return;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A Cyrillic dialog file (its name on disk in CP866, as DialogSmith writes it) chosen in the
+// dialog-list pane's selector as the engineer does: its directory opened with a double click,
+// the file clicked; the link applied and the mimic saved from the File menu, opened again: the
+// pane shows the name as chosen, the viewer's loader reads it in CP866, the name it keeps, and
+// that name finds the file the viewer offers as its list.
+TEST_F(TypedPanes, ACyrillicDialogFileChosenIsSavedAndOpensAgainTheSame) {
+  const std::string dialogs = DovrelDialPath(), file = Utf8ToCp866("Котлы/Насосы.dial");
+  mkdir(dialogs.c_str(), 0777);
+  mkdir((dialogs + "/" + Utf8ToCp866("Котлы")).c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(dialogs + "/" + file, Utf8ToCp866("Пуск|1;Стоп|0;")));
+  // The directory's row: the directories come first, by name, the Cyrillic one after the others.
+  int row = 0;
+  if (DIR* d = opendir(dialogs.c_str())) {
+    while (dirent* e = readdir(d)) {
+      struct stat st;
+      if (e->d_name[0] != '.' && stat((dialogs + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ++row;
+    }
+    closedir(d);
+  }
+  const PhPoint_t at = NewMimicWith(GT_Rect, "CyrillicList");
+  const uint32_t id = GstPS.drawing.tail->id;
+  File("Открыть", {"CyrillicList"});
+  ASSERT_TRUE(Done());
+  GstLastDynRec = DynRec{};
+  auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
+  snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
+  snprintf(last->group, sizeof last->group, "BOILER");
+  snprintf(last->record, sizeof last->record, "TEMP_SP");
+  last->record_type = 1;
+  LinksMode();
+  Choose("Связь с базой данных");
+  ClickWhenUp("TypeSelect");
+  Choose("Выбор из списка");
+  ClickWhenUp("FldType");
+  Choose("");
+  Then("choose", [] { return ps::PaneWidget("DialSel") != nullptr; }, [row] {
+    PtWidget_t* sel = ps::PaneWidget("DialSel");
+    PtTestSelectClicks(sel, row, 2);
+    PtTestSelect(sel, 2);  // after ".."
+  }, false);
+  ClickWhenUp("FieldAdd");
+  ClickWhenUp("DBSApply");
+  PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  File("Сохранить");
+  ASSERT_TRUE(Done());
+
+  FreeDrawing();
+  FreeDynamix(&GstPS.links);
+  File("Открыть", {"CyrillicList"});
+  ASSERT_TRUE(Done());
+  LinksMode();
+  std::string shown;
+  Then("tree", [] { PtWidget_t* t = PtTestFind(nullptr, "DynTree"); return t != nullptr && PtTestIsVisible(t); },
+       [] { PtTestClickAt(PtTestFind(nullptr, "DynTree"), 20, 8, Ph_BUTTON_SELECT, 1); });
+  Choose("Изменить");
+  Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
+       [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); });
+  Then("shown", [] { return ps::PaneWidget("DialFile") != nullptr; },
+       [&] { shown = PtTestText(ps::PaneWidget("DialFile")); }, false);
+  ClickWhenUp("DBSCancel");
+  PtTestClickAt(gFrame, at.x, at.y, Ph_BUTTON_MENU, 1);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  EXPECT_EQ(shown, "Котлы/Насосы.dial");
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+
+  DynLinkNode* read = nullptr;
+  LoadDynRecs(&read, "CyrillicList", &GstPS.drawing);
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->uGobId, id);
+  ASSERT_NE(read->first->fields, nullptr);
+  const DialogListInfo* list = DynValue<DialogListInfo>(read->first->fields);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(std::string(list->file), file);
+  EXPECT_EQ(ts::ReadFile(dialogs + "/" + list->file), Utf8ToCp866("Пуск|1;Стоп|0;"));
+  FreeDynamix(&read);
 }
 
 }  // namespace

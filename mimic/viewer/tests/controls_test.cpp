@@ -740,6 +740,26 @@ TEST_F(PanelViewOperate, DialogChoiceThatIsNoNumberWritesNothing) {
   EXPECT_NE(log.find("The choice \"12.5\" is no number"), std::string::npos);
 }
 
+// A dialog list whose file name is Cyrillic is kept by the link in CP866, as names are on disk
+// (PanelSmith's selector and its typed name keep it so): the list offered is that file's.
+TEST_F(PanelViewOperate, DialogListOfAFileNamedInCp866) {
+  const std::string boilers = Utf8ToCp866("Котлы"), file = Utf8ToCp866("Котлы/Точность.dial");
+  ASSERT_EQ(mkdir((std::string(DovrelDialPath()) + "/" + boilers).c_str(), 0777), 0);
+  ASSERT_TRUE(ts::WriteFile(std::string(DovrelDialPath()) + "/" + file, Utf8ToCp866("Три|3")));
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* choose = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DialogListInfo list{};
+  std::snprintf(list.file, sizeof list.file, "%s", file.c_str());
+  DynRec* prec = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(prec, {'u', NumericRec::Precision, 2}, 80, &list, sizeof list, 1);
+  m.Attach(choose, prec);
+  m.Save("CyrillicDial");
+  ASSERT_EQ(Start({"-f", "CyrillicDial"}), -1000);
+  Choose(choose, "Три");
+  const std::array<uint8_t, 4> bytes = FieldOf(choose);
+  EXPECT_EQ(bytes[0] | (bytes[1] << 8), 3);
+}
+
 // The dialog list is read from the dialog directory however long its path is: cut to the 255
 // characters it once had, "<dir>/Precision.dial" named the list "<dir>/Precisi", and that
 // list's tag reached the plant.

@@ -9,7 +9,6 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -41,6 +40,13 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <algorithm>
@@ -239,24 +245,140 @@ QString FsCurrent(PtWidget* w) {
   return FsInside(root, dir) ? dir : root;
 }
 
-QString FsColumn(const QFileInfo& fi, QChar c, bool up) {
+// ---- names on disk ----
+// Names on disk are the system's code page, CP866, which no locale decodes (Qt leaves such names
+// out of its listings); a name in UTF-8 is taken as it is. The selector shows and gives every
+// name in UTF-8, and finds the bytes on disk of a path it is given in UTF-8.
+const char16_t kCp866High[128] = {
+    0x410, 0x411, 0x412, 0x413, 0x414, 0x415, 0x416, 0x417, 0x418, 0x419, 0x41A, 0x41B, 0x41C, 0x41D, 0x41E, 0x41F,
+    0x420, 0x421, 0x422, 0x423, 0x424, 0x425, 0x426, 0x427, 0x428, 0x429, 0x42A, 0x42B, 0x42C, 0x42D, 0x42E, 0x42F,
+    0x430, 0x431, 0x432, 0x433, 0x434, 0x435, 0x436, 0x437, 0x438, 0x439, 0x43A, 0x43B, 0x43C, 0x43D, 0x43E, 0x43F,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0xB0-0xDF: the box drawing, no letter of a name
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0x440, 0x441, 0x442, 0x443, 0x444, 0x445, 0x446, 0x447, 0x448, 0x449, 0x44A, 0x44B, 0x44C, 0x44D, 0x44E, 0x44F,
+    0x401, 0x451, 0x404, 0x454, 0x407, 0x457, 0x40E, 0x45E, 0xB0, 0x2219, 0xB7, 0x221A, 0x2116, 0xA4, 0x25A0, 0xA0};
+
+bool FsHasCp866(char32_t c) {
+  return c < 0x80 || (c <= 0xFFFF && std::find(std::begin(kCp866High), std::end(kCp866High), c) != std::end(kCp866High));
+}
+
+// The name shown for a name on disk: a name that reads as UTF-8 in letters CP866 has as it
+// stands, any other in CP866 when it reads so whole (CP866's box drawing is no letter of a
+// name), else in UTF-8; a null string for a name neither reads. Many a CP866 name of small
+// letters is valid UTF-8 too ("ток" reads U+2BAA), of signs no name of this system holds.
+QString FsShownName(const QByteArray& disk) {
+  auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString utf8 = decoder.decode(disk);
+  const bool is_utf8 = !decoder.hasError();
+  if (is_utf8) {
+    const QList<uint> chars = utf8.toUcs4();
+    if (std::all_of(chars.begin(), chars.end(), [](uint c) { return FsHasCp866(c); })) return utf8;
+  }
+  QString out;
+  for (char ch : disk) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) out += QChar(c);
+    else if (kCp866High[c - 0x80] != 0) out += QChar(kCp866High[c - 0x80]);
+    else return is_utf8 ? utf8 : QString();
+  }
+  return out;
+}
+
+// A name's bytes in CP866: each character with a code there as its byte, any other as it stands
+// in UTF-8 (a Cyrillic one without a code as "?").
+QByteArray FsCp866Name(const QString& name) {
+  QByteArray out;
+  for (char32_t c : name.toUcs4()) {
+    const char16_t* at = c < 0x80 || c > 0xFFFF ? std::end(kCp866High)
+                                                : std::find(std::begin(kCp866High), std::end(kCp866High), c);
+    if (c < 0x80) out += static_cast<char>(c);
+    else if (at != std::end(kCp866High)) out += static_cast<char>(0x80 + (at - std::begin(kCp866High)));
+    else if (c >= 0x400 && c <= 0x4FF) out += '?';
+    else out += QString::fromUcs4(&c, 1).toUtf8();
+  }
+  return out;
+}
+
+// The bytes on disk of a path given in UTF-8: each part as it is written when that exists, else
+// in CP866.
+QByteArray FsDiskPath(const QString& path) {
+  QByteArray out;
+  const QStringList parts = path.split('/');
+  for (int i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    const QByteArray utf8 = parts[i].toUtf8();
+    const QByteArray cp866 = FsCp866Name(parts[i]);
+    struct stat st;
+    if (cp866 != utf8 && stat((out + utf8).constData(), &st) != 0 &&
+        stat((out + cp866).constData(), &st) == 0)
+      out += cp866;
+    else
+      out += utf8;
+  }
+  return out;
+}
+
+// An entry of a directory: its name as shown, what it is and its state.
+struct FsEntry {
+  QString name;
+  bool dir = false;
+  struct stat st {};
+};
+
+// The entries of a directory given in UTF-8, by name, hidden ones left out: the directories, or
+// the files (each through symbolic links) whose name matches one of the patterns (any case).
+std::vector<FsEntry> FsList(const QString& dir, bool dirs, const QStringList& patterns = {}) {
+  std::vector<FsEntry> out;
+  const QByteArray disk = FsDiskPath(dir);
+  DIR* d = opendir(disk.constData());
+  if (d == nullptr) return out;
+  std::vector<QRegularExpression> matches;
+  for (const QString& p : patterns)
+    matches.emplace_back(QRegularExpression::wildcardToRegularExpression(p), QRegularExpression::CaseInsensitiveOption);
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    FsEntry entry;
+    if (stat((disk + '/' + e->d_name).constData(), &entry.st) != 0) continue;
+    entry.dir = S_ISDIR(entry.st.st_mode);
+    if (entry.dir != dirs || (!dirs && !S_ISREG(entry.st.st_mode))) continue;
+    entry.name = FsShownName(QByteArray(e->d_name));
+    if (entry.name.isEmpty()) continue;
+    if (!dirs && !matches.empty() &&
+        std::none_of(matches.begin(), matches.end(), [&](const QRegularExpression& m) { return m.match(entry.name).hasMatch(); }))
+      continue;
+    out.push_back(entry);
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end(), [](const FsEntry& a, const FsEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+QString FsColumn(const FsEntry& e, QChar c, bool up) {
   switch (c.unicode()) {
-    case 'n': return up ? QStringLiteral("..") : fi.isDir() ? fi.fileName() + "/" : fi.fileName();
-    case 's': return up || fi.isDir() ? QString() : QString::number(fi.size());
-    case 'k': return up || fi.isDir() ? QString() : QString::number((fi.size() + 1023) / 1024) + "k";
-    case 'd': return up ? QString() : fi.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    case 'n': return up ? QStringLiteral("..") : e.dir ? e.name + "/" : e.name;
+    case 's': return up || e.dir ? QString() : QString::number((qlonglong)e.st.st_size);
+    case 'k': return up || e.dir ? QString() : QString::number(((qlonglong)e.st.st_size + 1023) / 1024) + "k";
+    case 'd':
+      return up ? QString()
+                : QDateTime::fromSecsSinceEpoch(e.st.st_mtime).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     case 'p': {
       if (up) return QString();
-      QString r = fi.isDir() ? QStringLiteral("d") : QStringLiteral("-");
-      const QFileDevice::Permission bits[9] = {
-          QFileDevice::ReadOwner, QFileDevice::WriteOwner, QFileDevice::ExeOwner,
-          QFileDevice::ReadGroup, QFileDevice::WriteGroup, QFileDevice::ExeGroup,
-          QFileDevice::ReadOther, QFileDevice::WriteOther, QFileDevice::ExeOther};
-      for (int i = 0; i < 9; ++i) r += fi.permissions() & bits[i] ? QChar("rwx"[i % 3]) : QChar('-');
+      QString r = e.dir ? QStringLiteral("d") : QStringLiteral("-");
+      const mode_t bits[9] = {S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWGRP, S_IXGRP, S_IROTH, S_IWOTH, S_IXOTH};
+      for (int i = 0; i < 9; ++i) r += (e.st.st_mode & bits[i]) ? QChar("rwx"[i % 3]) : QChar('-');
       return r;
     }
-    case 'o': return up ? QString() : fi.owner();
-    case 'g': return up ? QString() : fi.group();
+    case 'o': {
+      if (up) return QString();
+      const passwd* pw = getpwuid(e.st.st_uid);
+      return pw != nullptr ? QString::fromUtf8(pw->pw_name) : QString::number(e.st.st_uid);
+    }
+    case 'g': {
+      if (up) return QString();
+      const group* gr = getgrgid(e.st.st_gid);
+      return gr != nullptr ? QString::fromUtf8(gr->gr_name) : QString::number(e.st.st_gid);
+    }
     default: return QString();
   }
 }
@@ -286,13 +408,14 @@ bool FsDirTree(PtWidget* w) { return (gui_long(w, Pt_ARG_FS_FLAGS, 0) & Pt_FS_DI
 
 // The directories of dir as items under parent (or at the top), each to be read when opened.
 void AddDirItems(QTreeWidget* t, QTreeWidgetItem* parent, const QString& dir) {
-  for (const QFileInfo& fi : QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+  for (const FsEntry& e : FsList(dir, true)) {
     auto* it = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(t);
-    it->setText(0, fi.fileName());
-    it->setData(0, Qt::UserRole, CleanDir(fi.absoluteFilePath()));
+    const QString path = CleanDir(QDir(dir).filePath(e.name));
+    it->setText(0, e.name);
+    it->setData(0, Qt::UserRole, path);
     it->setData(0, Qt::UserRole + 1, true);
     it->setData(0, Qt::UserRole + 2, false);  // not read yet
-    bool has = !QDir(fi.absoluteFilePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+    bool has = !FsList(path, true).empty();
     it->setChildIndicatorPolicy(has ? QTreeWidgetItem::ShowIndicator
                                     : QTreeWidgetItem::DontShowIndicatorWhenChildless);
   }
@@ -336,19 +459,17 @@ void FillFileSel(PtWidget* w) {
   t->setColumnCount((int)heads.size());
   t->setHeaderLabels(heads);
   QString current = FsCurrent(w);
-  QDir dir(current);
-  auto add = [&](const QFileInfo& fi, bool up) {
+  auto add = [&](const FsEntry& e, bool up) {
     auto* it = new QTreeWidgetItem(t);
-    for (int i = 0; i < (int)format.size(); ++i) it->setText(i, FsColumn(fi, format[i], up));
-    it->setData(0, Qt::UserRole, up ? QStringLiteral("..") : fi.fileName());
-    it->setData(0, Qt::UserRole + 1, up || fi.isDir());
+    for (int i = 0; i < (int)format.size(); ++i) it->setText(i, FsColumn(e, format[i], up));
+    it->setData(0, Qt::UserRole, up ? QStringLiteral("..") : e.name);
+    it->setData(0, Qt::UserRole + 1, up || e.dir);
   };
-  if (current != "/" && current != FsTreeRoot(w)) add(QFileInfo(current), true);
-  for (const QFileInfo& fi : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-    add(fi, false);
+  if (current != "/" && current != FsTreeRoot(w)) add(FsEntry{}, true);
+  for (const FsEntry& e : FsList(current, true)) add(e, false);
   QStringList filters = FromUtf8(gui_str(w, Pt_ARG_FS_FILE_SPEC, "")).split(' ', Qt::SkipEmptyParts);
   if (!(gui_long(w, Pt_ARG_FS_FLAGS, 0) & Pt_FS_NO_FILES))
-    for (const QFileInfo& fi : dir.entryInfoList(filters, QDir::Files, QDir::Name)) add(fi, false);
+    for (const FsEntry& e : FsList(current, false, filters)) add(e, false);
   for (int i = 0; i < t->columnCount(); ++i) t->resizeColumnToContents(i);
 }
 

@@ -1368,6 +1368,62 @@ TEST_F(Widgets, FileSelectorBrowsesWithinItsRootAndFilters) {
   EXPECT_EQ(PtTestRender(sel, png.c_str()), 0);
 }
 
+// Names on disk are CP866, which no locale decodes: the selector lists them (and names in UTF-8
+// as they stand), shows and gives them in UTF-8, and opens a directory so named.
+TEST_F(Widgets, FileSelectorListsNamesOnDiskInCp866) {
+  dovrel::test::TempDir tree;
+  const std::string boilers = "\x8a\xae\xe2\xab\xeb";                    // "Котлы" in CP866
+  const std::string pumps = "\x8d\xa0\xe1\xae\xe1\xeb\xfc" "1.dial";  // "Насосы№1.dial"
+  ASSERT_EQ(mkdir((tree / boilers).c_str(), 0775), 0);
+  ASSERT_TRUE(dovrel::test::WriteFile(tree / boilers + "/" + pumps, "1"));
+  ASSERT_TRUE(dovrel::test::WriteFile(tree / "a.dial", "1"));
+  ASSERT_TRUE(dovrel::test::WriteFile(tree / "Пар.dial", "1"));  // in UTF-8
+  PtWidget_t* sel = Make(PtFileSel, 0, 0, 380, 200);
+  PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, tree.path().c_str(), 0);
+  PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, tree.path().c_str(), 0);
+  PtSetResource(sel, Pt_ARG_FS_FILE_SPEC, "*.DIAL", 0);  // any case
+  Selected got;
+  PtAddCallback(sel, Pt_CB_FS_SELECTION, OnFileSel, &got);
+  PtRealizeWidget(win);
+  // Rows: "Котлы/", "a.dial", "Пар.dial"; then in "Котлы": "..", "Насосы№1.dial".
+  PtTestSelect(sel, 3);
+  PtTestSelectClicks(sel, 1, 2);
+  EXPECT_STREQ(PtGetString(sel, Pt_ARG_FS_ROOT_DIR), (tree / "Котлы").c_str());
+  PtTestSelect(sel, 2);
+  EXPECT_EQ(got.paths, (std::vector<std::string>{tree / "Пар.dial", tree / "Котлы", tree / "Котлы",
+                                                  tree / "Котлы/Насосы№1.dial"}));
+  EXPECT_EQ(got.types.back(), Pt_FS_FILE);
+  EXPECT_EQ(PtTestSelect(sel, 3), -1);
+}
+
+// A name on disk that reads whole both in CP866 and in UTF-8 is shown in the reading whose
+// letters CP866 has: a CP866 name of small letters ("ток") is often valid UTF-8 of signs no name
+// here holds, and was shown and given so, a name no program found on disk.
+TEST_F(Widgets, FileSelectorReadsANameValidInBothCodesAsItsLettersSay) {
+  struct Case {
+    std::string disk, shown;
+  } cases[] = {
+      {"\xe2\xae\xaa" "1.dial", "ток1.dial"},  // CP866, valid UTF-8 of U+2BAA
+      {"\xe1\xa0\xa4.dial", "сад.dial"},       // CP866, valid UTF-8 of U+1824
+      {"№3.dial", "№3.dial"},                     // UTF-8, valid CP866 "тДЦ"
+      {"café.dial", "café.dial"},                 // UTF-8, no CP866 reading
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    dovrel::test::TempDir tree;
+    ASSERT_TRUE(dovrel::test::WriteFile(tree / c.disk, "1"));
+    PtWidget_t* sel = Make(PtFileSel, 0, 0, 380, 200);
+    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, tree.path().c_str(), 0);
+    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, tree.path().c_str(), 0);
+    Selected got;
+    PtAddCallback(sel, Pt_CB_FS_SELECTION, OnFileSel, &got);
+    PtRealizeWidget(win);
+    EXPECT_EQ(PtTestSelect(sel, 1), 0);
+    EXPECT_EQ(got.paths, std::vector<std::string>{tree / c.shown});
+    PtDestroyWidget(sel);
+  }
+}
+
 // Several rows selected: clicks toggle rows, directories count as chosen, the items come back
 // in the order shown with their full paths; unselecting one or all; a refill drops them.
 TEST_F(Widgets, FileSelectorMultipleSelectionReadsBackItems) {
