@@ -1615,6 +1615,13 @@ TEST_F(CurveSmithMenu, ATrendSavedIsReadTheSameByCurveWatch) {
                       for (const PtTestField& f : typed)
                         lines += f.key + "\t" + f.kind + "\t" + f.typed + "\t" +
                                  std::to_string(f.decimals) + "\n";
+                      // The colours picked: the colour, and what shows it for the decimals.
+                      std::vector<Picked> picked;
+                      Pick(w, c.pickers, PtTestMiddle, picked);
+                      for (const Picked& p : picked)
+                        if (p.resource)
+                          lines += p.key + "\tcolour\t" + std::to_string(p.colour) + "\t" +
+                                   std::to_string(p.resource) + "\n";
                       PtTestClick(PtTestFind(w, c.apply));
                     }}},
                   [&] { Menu(c.tag); });
@@ -1672,13 +1679,15 @@ std::string ScaleMethodInCurveSmith(const std::string& text) {
 // what was typed into its axis and track dialogs (DOVREL_CROSS_TYPED, a field a line: key, kind,
 // text, decimals by tabs): opened from the menu, the track dialog (the first track's row) and the
 // axis format dialog of Y1 show what was typed into every field of the same name, and the trend
-// saved unchanged keeps the file's bytes. How many fields were compared is written beside the
-// typed ones, for CurveWatch's test to see that they were.
+// saved unchanged keeps the file's bytes. The colours picked there (kind "colour": the colour,
+// and for the decimals what shows it) show in the pickers of the same name. How many fields were
+// compared is written beside the typed ones, for CurveWatch's test to see that they were.
 TEST_F(CurveSmithMenu, ATrendSavedByCurveWatch) {
   const char* from = getenv("DOVREL_CROSS_TREND");
   const char* typed_file = getenv("DOVREL_CROSS_TYPED");
   if (!from || !typed_file) GTEST_SKIP() << "run by CurveWatch's test on a trend it saved";
   std::vector<PtTestField> typed;
+  std::vector<Picked> picked;  // the colours picked in CurveWatch
   std::stringstream in(ts::ReadFile(typed_file));
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> parts;
@@ -1697,6 +1706,10 @@ TEST_F(CurveSmithMenu, ATrendSavedByCurveWatch) {
     if (parts[0].rfind("trak_", 0) == 0) parts[0] = "trak1_" + parts[0].substr(5);
     // The scale method is named in each program's own words: CurveWatch's item of the code.
     if (parts[0] == "nscale_method") parts[2] = ScaleMethodInCurveSmith(parts[2]);
+    if (parts[1] == "colour") {
+      picked.push_back({parts[0], std::stol(parts[3]), std::stol(parts[2])});
+      continue;
+    }
     typed.push_back({parts[0], parts[1], parts[2], std::stoi(parts[3])});
   }
   const std::string bytes = PtTestFileBytes(from);
@@ -1720,8 +1733,12 @@ TEST_F(CurveSmithMenu, ATrendSavedByCurveWatch) {
     std::vector<PtTestField> in_window;
     for (const PtTestField& f : typed)
       if (PtTestFind(w, f.key.c_str())) in_window.push_back(f);
-    compared += in_window.size();
+    std::vector<Picked> picked_here;
+    for (const Picked& p : picked)
+      if (PtTestFind(w, p.key.c_str())) picked_here.push_back(p);
+    compared += in_window.size() + picked_here.size();
     for (const std::string& line : PtTestCompareFields(w, in_window)) wrong.push_back(line);
+    for (const std::string& line : ComparePicked(w, picked_here)) wrong.push_back(line);
   };
   WithOperators({{"trak_info", [&](PtWidget_t* w) {
                     compare(w);

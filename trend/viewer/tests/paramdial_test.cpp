@@ -1279,14 +1279,17 @@ TEST_F(ParamDialogNumeric, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame
 // what was typed into its dialogs (DOVREL_CROSS_TYPED, a field a line: key, kind, text, decimals
 // by tabs): opened from the menu, the axis, track and retrieval dialogs show what was typed into
 // every field of the same name (the first track's "trak1_" fields are the track dialog's
-// "trak_"), and the trend saved unchanged keeps the file's bytes. How many fields were compared
-// is written beside the typed ones, for CurveSmith's test to see that they were.
+// "trak_"), and the trend saved unchanged keeps the file's bytes. The colours picked there (kind
+// "colour": the colour, and for the decimals what shows it) show in the pickers of the same name.
+// How many fields were compared is written beside the typed ones, for CurveSmith's test to see
+// that they were.
 TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
   const char* from = getenv("DOVREL_CROSS_TREND");
   const char* typed_file = getenv("DOVREL_CROSS_TYPED");
   if (!from || !typed_file) GTEST_SKIP() << "run by CurveSmith's test on a trend it saved";
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
   std::vector<PtTestField> typed;
+  std::vector<Picked> picked;  // the colours picked in CurveSmith
   std::stringstream in(dovrel::test::ReadFile(typed_file));
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> parts;
@@ -1308,6 +1311,10 @@ TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
     // retrieval dialog shows.
     if (parts[0] == "trak_legend_on") parts[0] = "trak_legend_toggle";
     if (parts[0] == "ppage_update_rate") parts[0] = "rtrtrv_rate";
+    if (parts[1] == "colour") {  // a colour picked: the colour, and what shows it for decimals
+      picked.push_back({parts[0], std::stol(parts[3]), std::stol(parts[2])});
+      continue;
+    }
     typed.push_back({parts[0], parts[1], parts[2], std::stoi(parts[3])});
   }
   const std::string bytes = PtTestFileBytes(from);
@@ -1339,8 +1346,12 @@ TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
   size_t compared = 0;
   auto compare = [&](PtWidget_t* w) {
     const std::vector<PtTestField> in_window = shared(w);
-    compared += in_window.size();
+    std::vector<Picked> picked_here;
+    for (const Picked& p : picked)
+      if (PtTestFind(w, p.key.c_str())) picked_here.push_back(p);
+    compared += in_window.size() + picked_here.size();
     for (const std::string& line : PtTestCompareFields(w, in_window)) wrong.push_back(line);
+    for (const std::string& line : ComparePicked(w, picked_here)) wrong.push_back(line);
   };
   const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
   Answered("axis_dialog", [&](PtWidget_t* w) {
@@ -1388,6 +1399,13 @@ TEST_F(ParamDialogSaved, ATrendSavedIsReadTheSameByCurveSmith) {
     options.choice = PtTestMiddle;
     for (const PtTestField& f : PtTestFillFields(w, options))
       lines += f.key + "\t" + f.kind + "\t" + f.typed + "\t" + std::to_string(f.decimals) + "\n";
+    // The colours picked where the fill left them free: the colour, and what shows it for the
+    // decimals.
+    for (const char* key : {"trak_line", "axis_lines_color", "axis_text_color"})
+      if (PtWidget_t* c = PtTestFind(w, key); c && !Blocked(c) && !Ghosted(c)) {
+        const Picked p = PickSwatch(w, key, SwatchOf(PtTestMiddle));
+        lines += p.key + "\tcolour\t" + std::to_string(p.colour) + "\t" + std::to_string(p.resource) + "\n";
+      }
   };
   const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
   Answered("axis_dialog", [&](PtWidget_t* w) {
