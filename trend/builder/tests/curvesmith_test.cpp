@@ -5,6 +5,8 @@
 
 #include "client/codepage.h"
 #include "demo/testing/answer_boxes.h"
+#include "platform/gui/image.h"
+#include "suite/dvlcolorsel.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvmenu.h"
 #include "trend/builder/formats.h"
@@ -821,25 +823,150 @@ TEST_F(CurveSmithMenu, ATrendOpenedAndSavedUnchangedKeepsItsClocksTimes) {
   EXPECT_EQ(PtTestBytesDifference(bytes, PtTestFileBytes(file_.c_str())), "");
 }
 
-// A dialog of the menu, every field typed at choice and applied with the dialog's button; the
-// trend saved from the menu and opened again from it shows in the dialog opened anew what was
-// typed, and saves unchanged byte for byte.
+// A picker of a dialog: a colour button, or a track's line whose menu click opens the colour
+// selector, answered in the selector with a swatch of its palette; or a font button answered in
+// its menu of fonts, whose example then shows the font's name.
+struct Picker {
+  const char* button;
+  const char* example = nullptr;  // a font's example; none for a colour
+};
+// A colour picked, and what shows it: a button's fill, a line's colour; or a font's name, which
+// its example shows (resource 0).
+struct Picked {
+  std::string key;
+  long resource;
+  long colour;
+  std::string font = {};
+};
+// The colour selector, once it shows (known by its model's label, a text no dialog of the
+// builder shows), answered with swatch n of its palette double-clicked.
+struct Swatch {
+  std::string mark;
+  int n;
+  bool done = false;
+};
+int AnswerSwatch(void* data, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  auto* s = static_cast<Swatch*>(data);
+  if (!guard || s->done) return Pt_CONTINUE;
+  PtWidget_t* mark = PtTestFind(nullptr, s->mark.c_str());
+  if (!mark || !PtTestIsVisible(mark)) return Pt_CONTINUE;
+  PtWidget_t* window = PtGetWindow(mark);
+  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w)) {
+    intptr_t len = 0;
+    const void* d = PtGetData(w, Pt_ARG_USER_DATA, &len);
+    int v = -1;
+    if (PtWidgetClass(w) != PtRect || !d || len != sizeof v) continue;
+    memcpy(&v, d, sizeof v);
+    if (v != s->n) continue;
+    s->done = true;
+    PtTestClickAt(w, 4, 4, Ph_BUTTON_SELECT, 2);
+    break;
+  }
+  return Pt_CONTINUE;
+}
+// The font menu up over the dialog answered with its item at the choice: the last, the first,
+// the one between; the item's text kept.
+struct FontItem {
+  PtWidget_t* root;
+  PtTestChoice choice;
+  std::string text;
+  bool done = false;
+};
+int AnswerFontMenu(void* data, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  auto* f = static_cast<FontItem*>(data);
+  if (!guard || f->done) return Pt_CONTINUE;
+  PtWidget_t* menu = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(f->root, nullptr); w && !menu; w = PtWidgetFamily(f->root, w))
+    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) menu = w;
+  if (!menu) return Pt_CONTINUE;
+  std::vector<PtWidget_t*> items;
+  for (PtWidget_t* c = PtWidgetChildFront(menu); c; c = PtWidgetBrotherInFront(c))
+    if (PtWidgetClass(c) != PtSeparator && *PtGetString(c, Pt_ARG_TEXT_STRING)) items.push_back(c);
+  if (items.empty()) return Pt_CONTINUE;
+  PtWidget_t* item = f->choice == PtTestMaximum ? items.back()
+                     : f->choice == PtTestMinimum ? items.front() : items[items.size() / 2];
+  f->done = true;
+  f->text = PtGetString(item, Pt_ARG_TEXT_STRING);
+  PtTestClick(item);
+  return Pt_CONTINUE;
+}
+int SwatchOf(PtTestChoice choice) {
+  return choice == PtTestMaximum ? kRGBPaletteSize - 1 : choice == PtTestMinimum ? 0 : 30;
+}
+// Each picker of the window left free by the fill picked at choice: a font's name is then what
+// its example shows, a colour what its picker shows.
+void Pick(PtWidget_t* window, const std::vector<Picker>& pickers, PtTestChoice choice,
+          std::vector<Picked>& picked) {
+  for (const Picker& p : pickers) {
+    PtWidget_t* b = PtTestFind(window, p.button);
+    ASSERT_TRUE(b) << p.button;
+    if (PtWidgetFlags(b) & (Pt_BLOCKED | Pt_GHOST)) continue;
+    if (p.example) {
+      FontItem f{window, choice, ""};
+      const unsigned timer = PtAppAddTimer(20, 20, AnswerFontMenu, &f);
+      PtTestClick(b);
+      PtTestWaitUntil([&] { return f.done; }, 5000);
+      PtAppRemoveTimer(timer);
+      EXPECT_TRUE(f.done) << p.button;
+      picked.push_back({p.example, 0, 0, f.text});
+      continue;
+    }
+    const bool line = PtWidgetClass(b) == PtLine;
+    Swatch s{Shown(29987), SwatchOf(choice)};
+    const unsigned timer = PtAppAddTimer(20, 20, AnswerSwatch, &s);
+    if (line) PtTestClickAt(b, 4, 1, Ph_BUTTON_MENU, 1);
+    else PtTestClick(b);
+    PtAppRemoveTimer(timer);
+    EXPECT_TRUE(s.done) << p.button;
+    picked.push_back({p.button, line ? long(Pt_ARG_COLOR) : long(Pt_ARG_FILL_COLOR),
+                      s.n == 0 ? long(Pg_TRANSPARENT) : long(RGB_Index2RGB(s.n))});
+  }
+}
+// Each picked colour's picker that does not show it, as PtTestCompareFields tells a field.
+std::vector<std::string> ComparePicked(PtWidget_t* window, const std::vector<Picked>& picked) {
+  std::vector<std::string> wrong;
+  for (const Picked& p : picked) {
+    PtWidget_t* w = PtTestFind(window, p.key.c_str());
+    if (p.resource == 0) {
+      const std::string shows = w ? PtTestText(w) : "(not found)";
+      if (shows != p.font) wrong.push_back(p.key + " (font): picked «" + p.font + "», shows «" + shows + "»");
+      continue;
+    }
+    const long shows = w ? PtGetLong(w, p.resource) : -1;
+    if (shows == p.colour) continue;
+    std::ostringstream line;
+    line << p.key << " (colour): picked " << std::hex << p.colour << ", shows " << shows;
+    wrong.push_back(line.str());
+  }
+  return wrong;
+}
+
+// A dialog of the menu, every field typed at choice, its colours and fonts picked, and applied
+// with the dialog's button; the trend saved from the menu and opened again from it shows in the
+// dialog opened anew what was typed and picked, and saves unchanged byte for byte.
 struct MenuDialog {
   const char* tag;     // the menu's item
   const char* window;  // the dialog it opens
   const char* apply, *cancel;
   // What the dialog legitimately shows instead of what was typed (set before Apply).
   std::function<void(PtWidget_t*, std::vector<PtTestField>&)> adjust = nullptr;
+  std::vector<Picker> pickers = {};
 };
 void TypedSavedAndOpenedAgain(const MenuDialog& c, PtTestChoice choice, const std::string& file) {
   SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(choice));
   std::vector<PtTestField> typed;
+  std::vector<Picked> picked;
   WithOperators({{c.window, [&](PtWidget_t* w) {
                     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
                     PtTestFillOptions options;
                     options.choice = choice;
                     typed = PtTestFillFields(w, options);
                     if (c.adjust) c.adjust(w, typed);
+                    Pick(w, c.pickers, choice, picked);
                     PtTestClick(PtTestFind(w, c.apply));
                   }}},
                 [&] { CurveSmithMenu::Menu(c.tag); });
@@ -850,6 +977,7 @@ void TypedSavedAndOpenedAgain(const MenuDialog& c, PtTestChoice choice, const st
   std::vector<std::string> wrong;
   WithOperators({{c.window, [&](PtWidget_t* w) {
                     wrong = PtTestCompareFields(w, typed);
+                    for (const std::string& line : ComparePicked(w, picked)) wrong.push_back(line);
                     PtTestClick(PtTestFind(w, c.cancel));
                   }}},
                 [&] { CurveSmithMenu::Menu(c.tag); });
@@ -858,7 +986,8 @@ void TypedSavedAndOpenedAgain(const MenuDialog& c, PtTestChoice choice, const st
   EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file.c_str())), "");
 }
 
-const MenuDialog kPage{"PPAGE", "plot_page_format", "ppage_apply", "ppage_cancel"};
+const MenuDialog kPage{"PPAGE", "plot_page_format", "ppage_apply", "ppage_cancel", nullptr,
+                       {{"ppage_desc_font", "ppage_text_example"}}};
 // A track's axis box lists every axis of a graph (its list file's); one the graph lacks is
 // refused and the box shows the axis kept, which is what the trend keeps.
 const MenuDialog kTracks{"TRAKS", "trak_info", "trak_apply", "trak_cancel",
@@ -871,7 +1000,8 @@ const MenuDialog kTracks{"TRAKS", "trak_info", "trak_apply", "trak_cancel",
                              if (number >= 1 && number <= GRAPH_AXES && !Gr_ptr->axes[number - 1])
                                f.typed = PtTestText(PtTestFind(w, f.key.c_str()));
                            }
-                         }};
+                         },
+                         {{"trak1_line"}, {"trak_text_font", "trak_text_example"}}};
 
 // CurveSmith's dialogs of the menu at every field's maximum, minimum and middle. The trend
 // format dialog is no modal loop: the operator answers it once it shows. Its window size at the
@@ -879,7 +1009,10 @@ const MenuDialog kTracks{"TRAKS", "trak_info", "trak_apply", "trak_cancel",
 TEST_F(CurveSmithMenu, EveryMenuDialogFieldTypedIsSavedAndOpensAgainTheSame) {
   const MenuDialog cases[] = {
       kPage,
-      {"TREND", "trend_format", "format_apply", "format_cancel"},
+      {"TREND", "trend_format", "format_apply", "format_cancel", nullptr,
+       {{"graph_bkgd_color"}, {"graph_fill_color"}, {"graph_grid_color"}, {"graph_subgrid_color"},
+        {"graph_text_color"}, {"graph_flines_color"}, {"graph_desc_font", "graph_text_example"},
+        {"axis_text_font", "axis_text_example"}, {"axis_value_font", "axis_value_example"}}},
       kTracks,
   };
   Menu("SAVE");
@@ -907,6 +1040,7 @@ struct Route {
   std::function<bool(PtWidget_t*)> skip = nullptr;
   // What the trend legitimately keeps instead of what was typed, once applied.
   std::function<void(std::vector<PtTestField>&)> applied = nullptr;
+  std::vector<Picker> pickers = {};  // the last level's
 };
 // The dialog of the name once shown.
 PtWidget_t* Shows(const char* name) {
@@ -972,6 +1106,8 @@ void TypedThroughSavedAndOpenedAgain(const Route& r, PtTestChoice choice, const 
   options.skip = r.skip;
   std::vector<PtTestField> typed = PtTestFillFields(last, options);
   if (r.adjust) r.adjust(last, typed);
+  std::vector<Picked> picked;
+  Pick(last, r.pickers, choice, picked);
   Close(r, windows, true);
   ASSERT_FALSE(typed.empty());
   if (r.applied) r.applied(typed);
@@ -980,7 +1116,9 @@ void TypedThroughSavedAndOpenedAgain(const Route& r, PtTestChoice choice, const 
   CurveSmithMenu::Open();
   windows = OpenLevels(r, false);
   ASSERT_EQ(windows.size(), r.levels.size());
-  EXPECT_EQ(PtTestJoin(PtTestCompareFields(windows.back(), typed)), "");
+  std::vector<std::string> wrong = PtTestCompareFields(windows.back(), typed);
+  for (const std::string& line : ComparePicked(windows.back(), picked)) wrong.push_back(line);
+  EXPECT_EQ(PtTestJoin(wrong), "");
   Close(r, windows, false);
   CurveSmithMenu::Menu("SAVE");
   EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file.c_str())), "");
@@ -1094,7 +1232,11 @@ class CurveSmithNested : public CurveSmithMenu {
           {"axis Y8", "TREND", {to("axis_y8", true), axis}, GeneratedTitle},
           {"axis X2", "TREND", {to("axis_x2", true), axis}, clock_axis, TimeField},
       };
-      TypedThroughSavedAndOpenedAgain(routes[c.route], c.choice, file_);
+      // The axis format dialog's colours are picked in the colour selector.
+      Route r = routes[c.route];
+      if (r.levels.back().window == std::string("axis_format"))
+        r.pickers = {{"axis_lines_color"}, {"axis_text_color"}};
+      TypedThroughSavedAndOpenedAgain(r, c.choice, file_);
     }
   }
 };
@@ -1473,6 +1615,13 @@ TEST_F(CurveSmithMenu, ATrendSavedIsReadTheSameByCurveWatch) {
                       for (const PtTestField& f : typed)
                         lines += f.key + "\t" + f.kind + "\t" + f.typed + "\t" +
                                  std::to_string(f.decimals) + "\n";
+                      // The colours picked: the colour, and what shows it for the decimals.
+                      std::vector<Picked> picked;
+                      Pick(w, c.pickers, PtTestMiddle, picked);
+                      for (const Picked& p : picked)
+                        if (p.resource)
+                          lines += p.key + "\tcolour\t" + std::to_string(p.colour) + "\t" +
+                                   std::to_string(p.resource) + "\n";
                       PtTestClick(PtTestFind(w, c.apply));
                     }}},
                   [&] { Menu(c.tag); });
@@ -1530,13 +1679,15 @@ std::string ScaleMethodInCurveSmith(const std::string& text) {
 // what was typed into its axis and track dialogs (DOVREL_CROSS_TYPED, a field a line: key, kind,
 // text, decimals by tabs): opened from the menu, the track dialog (the first track's row) and the
 // axis format dialog of Y1 show what was typed into every field of the same name, and the trend
-// saved unchanged keeps the file's bytes. How many fields were compared is written beside the
-// typed ones, for CurveWatch's test to see that they were.
+// saved unchanged keeps the file's bytes. The colours picked there (kind "colour": the colour,
+// and for the decimals what shows it) show in the pickers of the same name. How many fields were
+// compared is written beside the typed ones, for CurveWatch's test to see that they were.
 TEST_F(CurveSmithMenu, ATrendSavedByCurveWatch) {
   const char* from = getenv("DOVREL_CROSS_TREND");
   const char* typed_file = getenv("DOVREL_CROSS_TYPED");
   if (!from || !typed_file) GTEST_SKIP() << "run by CurveWatch's test on a trend it saved";
   std::vector<PtTestField> typed;
+  std::vector<Picked> picked;  // the colours picked in CurveWatch
   std::stringstream in(ts::ReadFile(typed_file));
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> parts;
@@ -1555,6 +1706,10 @@ TEST_F(CurveSmithMenu, ATrendSavedByCurveWatch) {
     if (parts[0].rfind("trak_", 0) == 0) parts[0] = "trak1_" + parts[0].substr(5);
     // The scale method is named in each program's own words: CurveWatch's item of the code.
     if (parts[0] == "nscale_method") parts[2] = ScaleMethodInCurveSmith(parts[2]);
+    if (parts[1] == "colour") {
+      picked.push_back({parts[0], std::stol(parts[3]), std::stol(parts[2])});
+      continue;
+    }
     typed.push_back({parts[0], parts[1], parts[2], std::stoi(parts[3])});
   }
   const std::string bytes = PtTestFileBytes(from);
@@ -1578,8 +1733,12 @@ TEST_F(CurveSmithMenu, ATrendSavedByCurveWatch) {
     std::vector<PtTestField> in_window;
     for (const PtTestField& f : typed)
       if (PtTestFind(w, f.key.c_str())) in_window.push_back(f);
-    compared += in_window.size();
+    std::vector<Picked> picked_here;
+    for (const Picked& p : picked)
+      if (PtTestFind(w, p.key.c_str())) picked_here.push_back(p);
+    compared += in_window.size() + picked_here.size();
     for (const std::string& line : PtTestCompareFields(w, in_window)) wrong.push_back(line);
+    for (const std::string& line : ComparePicked(w, picked_here)) wrong.push_back(line);
   };
   WithOperators({{"trak_info", [&](PtWidget_t* w) {
                     compare(w);

@@ -450,7 +450,8 @@ int trak_color_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
   }
   const int colour = DvlRGBColorSel(window, texts[0], texts[1], texts[2], "helv10b", texts[3],
                                     texts[4], int(TempColor), 0, nullptr);
-  if (uint32_t(colour) != TempColor && colour >= 0) {
+  // Transparent (-1) is a colour the selector offers, taken as any other.
+  if (uint32_t(colour) != TempColor) {
     TempColor = uint32_t(colour);
     QvChangeWidgetsLineStyle(widget, TempStyle, 0x10000, long(TempColor));
   }

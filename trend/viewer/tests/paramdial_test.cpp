@@ -23,6 +23,8 @@
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 #include "client/access.h"
+#include "client/msgtext.h"
+#include "suite/dvlcolorsel.h"
 #include "toolkit/qvlstyle.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvmsg.h"
@@ -44,6 +46,74 @@ bool Blocked(PtWidget_t* w) { return w && (PtWidgetFlags(w) & Pt_BLOCKED); }
 std::string Utf8(const char* cp866) { return Cp866ToUtf8(cp866); }
 
 constexpr int kY1 = 2;  // the axis number of Y1 (axes[2])
+
+// The colour selector answered as the operator does: once it shows (known by its model's label,
+// a text no dialog of the viewer shows), swatch n of its palette double-clicked.
+struct Swatch {
+  std::string mark;
+  int n;
+  bool done = false;
+};
+int AnswerSwatch(void* data, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  auto* s = static_cast<Swatch*>(data);
+  if (!guard || s->done) return Pt_CONTINUE;
+  PtWidget_t* mark = PtTestFind(nullptr, s->mark.c_str());
+  if (!mark || !PtTestIsVisible(mark)) return Pt_CONTINUE;
+  PtWidget_t* window = PtGetWindow(mark);
+  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w)) {
+    intptr_t len = 0;
+    const void* d = PtGetData(w, Pt_ARG_USER_DATA, &len);
+    int v = -1;
+    if (PtWidgetClass(w) != PtRect || !d || len != sizeof v) continue;
+    memcpy(&v, d, sizeof v);
+    if (v != s->n) continue;
+    s->done = true;
+    PtTestClickAt(w, 4, 4, Ph_BUTTON_SELECT, 2);
+    break;
+  }
+  return Pt_CONTINUE;
+}
+// A colour picked for a field: the picker clicked (a button with the select button, a line with
+// the menu button, as its menu click opens the selector) and answered with swatch n.
+struct Picked {
+  std::string key;
+  long resource;  // what shows the colour: a button's fill, a line's colour
+  long colour;
+};
+Picked PickSwatch(PtWidget_t* window, const char* key, int n) {
+  PtWidget_t* picker = PtTestFind(window, key);
+  const bool line = PtWidgetClass(picker) == PtLine;
+  const char* model = GetMsg(29987, nullptr);
+  Swatch s{model && *model && strncmp(model, "M.E. ", 5) != 0 ? Utf8(model) : "RGB model", n};
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerSwatch, &s);
+  if (line) PtTestClickAt(picker, 4, 1, Ph_BUTTON_MENU, 1);
+  else PtTestClick(picker);
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(s.done) << key;
+  const long colour = n == 0 ? long(Pg_TRANSPARENT) : long(RGB_Index2RGB(n));
+  return {key, line ? long(Pt_ARG_COLOR) : long(Pt_ARG_FILL_COLOR), colour};
+}
+// The swatch picked at each choice: the palette's last, its first (none: transparent) and one
+// between.
+int SwatchOf(PtTestChoice choice) {
+  return choice == PtTestMaximum ? kRGBPaletteSize - 1 : choice == PtTestMinimum ? 0 : 30;
+}
+// Each picked colour's field that does not show it, as PtTestCompareFields tells a field.
+std::vector<std::string> ComparePicked(PtWidget_t* window, const std::vector<Picked>& picked) {
+  std::vector<std::string> wrong;
+  for (const Picked& p : picked) {
+    PtWidget_t* w = PtTestFind(window, p.key.c_str());
+    const long shows = w ? PtGetLong(w, p.resource) : -1;
+    if (shows != p.colour) {
+      std::ostringstream line;
+      line << p.key << " (colour): picked " << std::hex << p.colour << ", shows " << shows;
+      wrong.push_back(line.str());
+    }
+  }
+  return wrong;
+}
 
 class ParamDialog : public TrendEnv {
  protected:
@@ -241,7 +311,7 @@ TEST_F(ParamDialog, TitleColoursAndCancel) {
   EXPECT_EQ(Axis([&](PtWidget_t* w) {
               second = disp_axis_parms_dial(TrendWindow, nullptr, nullptr, kY1);
               PtSetResource(PtTestFind(w, "axis_title"), Pt_ARG_TEXT_STRING, "New", 0);
-              PtSetResource(PtTestFind(w, "axis_lines_color"), Pt_ARG_FILL_COLOR, 0xFF0000L, 0);
+              PickSwatch(w, "axis_lines_color", 16);  // the palette's red
               Number(PtTestFind(w, "nscale_eurange"), 77);
               PtTestClick(PtTestFind(w, "axis_cancel"));
             }),
@@ -259,7 +329,7 @@ TEST_F(ParamDialog, TitleColoursAndCancel) {
               Switch(PtTestFind(w, "axis_auto_title"), true);
               title_ghosted = Ghosted(PtTestFind(w, "axis_title"));
               shown += "|" + std::string(PtTestText(PtTestFind(w, "axis_title")));
-              PtSetResource(PtTestFind(w, "axis_lines_color"), Pt_ARG_FILL_COLOR, 0xFF0000L, 0);
+              PickSwatch(w, "axis_lines_color", 16);
               PtTestClick(PtTestFind(w, "axis_apply"));
             }),
             1);
@@ -750,14 +820,17 @@ class ParamDialogSaved : public ParamDialog {
   // again and compared; cancel closes it.
   // prepare, when given, runs in the dialog before the fill and may set what the fill leaves
   // alone; adjust, after it, may turn what was typed into what the dialog keeps where it
-  // refuses it (a test says why).
+  // refuses it (a test says why). The colour pickers named, where the fill left them free, are
+  // answered in the colour selector with the choice's swatch.
   using Prepare = std::function<void(PtWidget_t*, PtTestFillOptions&)>;
   using Adjust = std::function<void(PtWidget_t*, std::vector<PtTestField>&)>;
   void TypedSavedAndOpenedAgain(const char* window, const std::function<void()>& open,
                                 const char* apply, const char* cancel, PtTestChoice choice,
-                                const Prepare& prepare = nullptr, const Adjust& adjust = nullptr) {
+                                const Prepare& prepare = nullptr, const Adjust& adjust = nullptr,
+                                const std::vector<const char*>& pickers = {}) {
     SCOPED_TRACE(std::string(window) + " " + std::to_string(choice));
     std::vector<PtTestField> typed;
+    std::vector<Picked> picked;
     Answered(window, [&](PtWidget_t* w) {
       EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
       PtTestFillOptions options;
@@ -765,6 +838,10 @@ class ParamDialogSaved : public ParamDialog {
       if (prepare) prepare(w, options);
       typed = PtTestFillFields(w, options);
       if (adjust) adjust(w, typed);
+      picked.clear();
+      for (const char* key : pickers)
+        if (PtWidget_t* p = PtTestFind(w, key); p && !Blocked(p) && !Ghosted(p))
+          picked.push_back(PickSwatch(w, key, SwatchOf(choice)));
       PtTestClick(PtTestFind(w, apply));
     }, [&] { open(); return 1; });
     ASSERT_FALSE(typed.empty());
@@ -774,6 +851,7 @@ class ParamDialogSaved : public ParamDialog {
     std::vector<std::string> wrong;
     Answered(window, [&](PtWidget_t* w) {
       wrong = PtTestCompareFields(w, typed);
+      for (const std::string& line : ComparePicked(w, picked)) wrong.push_back(line);
       PtTestClick(PtTestFind(w, cancel));
     }, [&] { open(); return 1; });
     EXPECT_EQ(PtTestJoin(wrong), "");
@@ -788,10 +866,15 @@ class ParamDialogSaved : public ParamDialog {
   const std::string file_ = root_ / "Formats/Flows";
 };
 
+// The axis dialog's colour buttons, picked in the colour selector where the colours do not follow
+// the track's.
+const std::vector<const char*> kAxisColours = {"axis_lines_color", "axis_text_color"};
+
 // The axis dialog from a click on the axis.
 TEST_F(ParamDialogSaved, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
-    TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", choice);
+    TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", choice,
+                             nullptr, nullptr, kAxisColours);
 }
 
 // The axis title takes no letter past the 80 bytes the axis keeps it in (a Cyrillic letter takes
@@ -840,7 +923,8 @@ TEST_F(ParamDialogSaved, EveryTimeAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     std::vector<std::string> told;
     const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
-    TypedSavedAndOpenedAgain("axis_dialog", click, "axis_apply", "axis_cancel", choice);
+    TypedSavedAndOpenedAgain("axis_dialog", click, "axis_apply", "axis_cancel", choice, nullptr,
+                             nullptr, kAxisColours);
     PtAppRemoveTimer(answer);
     EXPECT_EQ(PtTestJoin(told), "");
   }
@@ -848,13 +932,16 @@ TEST_F(ParamDialogSaved, EveryTimeAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
 
 // The track dialog of the axis's track from the axis dialog's button, applied with both
 // dialogs' buttons; opened again the same way and cancelled. Its fitted-line switches and method
-// are ghosted on a track without line fitting: they are typed once the tracks have it.
+// are ghosted on a track without line fitting: they are typed once the tracks have it. The line's
+// colour is picked in the colour selector from the line's menu click: transparent, picked at the
+// minimum, was dropped and the line kept the colour it had.
 TEST_F(ParamDialogSaved, EveryTrackFieldTypedIsAppliedAndOpensAgainTheSame) {
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
   const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
   for (const bool fitting : {false, true})
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(std::to_string(fitting) + " " + std::to_string(choice));
+    std::vector<Picked> picked;  // the track's line colour
     if (fitting && choice == PtTestMaximum) {
       for (TrakRec* t : g_->tracks)
         if (t && !t->line_fit) {
@@ -871,6 +958,7 @@ TEST_F(ParamDialogSaved, EveryTrackFieldTypedIsAppliedAndOpensAgainTheSame) {
         PtTestFillOptions options;
         options.choice = choice;
         typed = PtTestFillFields(t, options);
+        picked = {PickSwatch(t, "trak_line", SwatchOf(choice))};
         PtTestClick(PtTestFind(t, "trak_apply"));
       });
       PtTestClick(PtTestFind(w, "axis_apply"));
@@ -883,6 +971,7 @@ TEST_F(ParamDialogSaved, EveryTrackFieldTypedIsAppliedAndOpensAgainTheSame) {
     Answered("axis_dialog", [&](PtWidget_t* w) {
       TrackDialog(w, [&](PtWidget_t* t) {
         wrong = PtTestCompareFields(t, typed);
+        for (const std::string& line : ComparePicked(t, picked)) wrong.push_back(line);
         PtTestClick(PtTestFind(t, "trak_cancel"));
       });
       PtTestClick(PtTestFind(w, "axis_cancel"));
@@ -1190,14 +1279,17 @@ TEST_F(ParamDialogNumeric, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame
 // what was typed into its dialogs (DOVREL_CROSS_TYPED, a field a line: key, kind, text, decimals
 // by tabs): opened from the menu, the axis, track and retrieval dialogs show what was typed into
 // every field of the same name (the first track's "trak1_" fields are the track dialog's
-// "trak_"), and the trend saved unchanged keeps the file's bytes. How many fields were compared
-// is written beside the typed ones, for CurveSmith's test to see that they were.
+// "trak_"), and the trend saved unchanged keeps the file's bytes. The colours picked there (kind
+// "colour": the colour, and for the decimals what shows it) show in the pickers of the same name.
+// How many fields were compared is written beside the typed ones, for CurveSmith's test to see
+// that they were.
 TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
   const char* from = getenv("DOVREL_CROSS_TREND");
   const char* typed_file = getenv("DOVREL_CROSS_TYPED");
   if (!from || !typed_file) GTEST_SKIP() << "run by CurveSmith's test on a trend it saved";
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
   std::vector<PtTestField> typed;
+  std::vector<Picked> picked;  // the colours picked in CurveSmith
   std::stringstream in(dovrel::test::ReadFile(typed_file));
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> parts;
@@ -1219,6 +1311,10 @@ TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
     // retrieval dialog shows.
     if (parts[0] == "trak_legend_on") parts[0] = "trak_legend_toggle";
     if (parts[0] == "ppage_update_rate") parts[0] = "rtrtrv_rate";
+    if (parts[1] == "colour") {  // a colour picked: the colour, and what shows it for decimals
+      picked.push_back({parts[0], std::stol(parts[3]), std::stol(parts[2])});
+      continue;
+    }
     typed.push_back({parts[0], parts[1], parts[2], std::stoi(parts[3])});
   }
   const std::string bytes = PtTestFileBytes(from);
@@ -1250,8 +1346,12 @@ TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
   size_t compared = 0;
   auto compare = [&](PtWidget_t* w) {
     const std::vector<PtTestField> in_window = shared(w);
-    compared += in_window.size();
+    std::vector<Picked> picked_here;
+    for (const Picked& p : picked)
+      if (PtTestFind(w, p.key.c_str())) picked_here.push_back(p);
+    compared += in_window.size() + picked_here.size();
     for (const std::string& line : PtTestCompareFields(w, in_window)) wrong.push_back(line);
+    for (const std::string& line : ComparePicked(w, picked_here)) wrong.push_back(line);
   };
   const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
   Answered("axis_dialog", [&](PtWidget_t* w) {
@@ -1299,6 +1399,13 @@ TEST_F(ParamDialogSaved, ATrendSavedIsReadTheSameByCurveSmith) {
     options.choice = PtTestMiddle;
     for (const PtTestField& f : PtTestFillFields(w, options))
       lines += f.key + "\t" + f.kind + "\t" + f.typed + "\t" + std::to_string(f.decimals) + "\n";
+    // The colours picked where the fill left them free: the colour, and what shows it for the
+    // decimals.
+    for (const char* key : {"trak_line", "axis_lines_color", "axis_text_color"})
+      if (PtWidget_t* c = PtTestFind(w, key); c && !Blocked(c) && !Ghosted(c)) {
+        const Picked p = PickSwatch(w, key, SwatchOf(PtTestMiddle));
+        lines += p.key + "\tcolour\t" + std::to_string(p.colour) + "\t" + std::to_string(p.resource) + "\n";
+      }
   };
   const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
   Answered("axis_dialog", [&](PtWidget_t* w) {
