@@ -32,6 +32,7 @@
 #include "suite/dvlcolorsel.h"
 #include "suite/dvldial.h"
 #include "suite/dvlpaths.h"
+#include "suite/dvltesting.h"
 #include "toolkit/qvinit.h"
 
 namespace ts = dovrel::test;
@@ -1019,14 +1020,8 @@ int ActInNested(void*, unsigned) {
 // text no dialog of the editor shows) at the given level: the palette's swatch n double-clicked.
 void PickSwatch(PtWidget_t* button, int n, int level) {
   gInNested[level] = {{ps::Msg(29987), [n](PtWidget_t* window) {
-                         for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w)) {
-                           intptr_t len = 0;
-                           const void* data = PtGetData(w, Pt_ARG_USER_DATA, &len);
-                           int v = -1;
-                           if (PtWidgetClass(w) != PtRect || data == nullptr || len != sizeof v) continue;
-                           memcpy(&v, data, sizeof v);
-                           if (v == n) return (void)PtTestClickAt(w, 4, 4, Ph_BUTTON_SELECT, 2);
-                         }
+                         if (PtWidget_t* w = DvlColorSelSwatch(window, n))
+                           return (void)PtTestClickAt(w, 4, 4, Ph_BUTTON_SELECT, 2);
                          ADD_FAILURE() << "no swatch " << n;
                        }}};
   PtTestClick(button);

@@ -8,6 +8,7 @@
 #include "platform/gui/image.h"
 #include "suite/dvlcolorsel.h"
 #include "suite/dvlpaths.h"
+#include "suite/dvltesting.h"
 #include "toolkit/qvmenu.h"
 #include "trend/builder/formats.h"
 #include "trend/engine/trendlayout.h"
@@ -852,17 +853,9 @@ int AnswerSwatch(void* data, unsigned) {
   if (!guard || s->done) return Pt_CONTINUE;
   PtWidget_t* mark = PtTestFind(nullptr, s->mark.c_str());
   if (!mark || !PtTestIsVisible(mark)) return Pt_CONTINUE;
-  PtWidget_t* window = PtGetWindow(mark);
-  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w)) {
-    intptr_t len = 0;
-    const void* d = PtGetData(w, Pt_ARG_USER_DATA, &len);
-    int v = -1;
-    if (PtWidgetClass(w) != PtRect || !d || len != sizeof v) continue;
-    memcpy(&v, d, sizeof v);
-    if (v != s->n) continue;
+  if (PtWidget_t* w = DvlColorSelSwatch(PtGetWindow(mark), s->n)) {
     s->done = true;
     PtTestClickAt(w, 4, 4, Ph_BUTTON_SELECT, 2);
-    break;
   }
   return Pt_CONTINUE;
 }

@@ -25,6 +25,7 @@
 #include "client/access.h"
 #include "client/msgtext.h"
 #include "suite/dvlcolorsel.h"
+#include "suite/dvltesting.h"
 #include "toolkit/qvlstyle.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvmsg.h"
@@ -61,17 +62,9 @@ int AnswerSwatch(void* data, unsigned) {
   if (!guard || s->done) return Pt_CONTINUE;
   PtWidget_t* mark = PtTestFind(nullptr, s->mark.c_str());
   if (!mark || !PtTestIsVisible(mark)) return Pt_CONTINUE;
-  PtWidget_t* window = PtGetWindow(mark);
-  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w)) {
-    intptr_t len = 0;
-    const void* d = PtGetData(w, Pt_ARG_USER_DATA, &len);
-    int v = -1;
-    if (PtWidgetClass(w) != PtRect || !d || len != sizeof v) continue;
-    memcpy(&v, d, sizeof v);
-    if (v != s->n) continue;
+  if (PtWidget_t* w = DvlColorSelSwatch(PtGetWindow(mark), s->n)) {
     s->done = true;
     PtTestClickAt(w, 4, 4, Ph_BUTTON_SELECT, 2);
-    break;
   }
   return Pt_CONTINUE;
 }
