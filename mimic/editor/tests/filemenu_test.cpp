@@ -1163,6 +1163,19 @@ TEST_F(FileMenuSteps, LinksOfSeveralObjectsKeepTheirOrderWhenSavedUnchanged) {
 // their own dialogs, applied and the mimic saved from the File menu: opened again from the File
 // menu, the dialog shows what was typed, the drawing file read as PanelView reads it holds the
 // object as the editor held it, and a save of the mimic unchanged leaves its files as they were.
+// The timers that answer a format walk's dialogs: the dialog itself, a gradient dialog over it
+// and a colour selector over either, while the test runs.
+struct FormatAnswerers {
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  const unsigned gradient = PtAppAddTimer(5, 5, ActInNested<0>, nullptr);
+  const unsigned colour = PtAppAddTimer(5, 5, ActInNested<1>, nullptr);
+  ~FormatAnswerers() {
+    PtAppRemoveTimer(colour);
+    PtAppRemoveTimer(gradient);
+    PtAppRemoveTimer(acting);
+  }
+};
+
 void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
   gAnswers = {{"Новая", 0}};
   PtTestClick(PtTestFind(tools_, "MFile"));
@@ -1414,9 +1427,7 @@ const std::vector<const char*> kShapeColours = {"GFStroke", "GFFill", "GFBottomS
 // The boxes and gauges.
 TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame) {
   BesideTheMenus beside;
-  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
-  const unsigned gradient = PtAppAddTimer(5, 5, ActInNested<0>, nullptr);
-  const unsigned colour = PtAppAddTimer(5, 5, ActInNested<1>, nullptr);
+  FormatAnswerers answering;
   const FormatObject objects[] = {
       {"Box", Drawn::kStroke, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
       {"Bevel", Drawn::kStroke, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
@@ -1428,18 +1439,13 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       SCOPED_TRACE(std::string(o.tool) + " choice " + std::to_string(choice));
       FormatWalk(o, choice);
     }
-  PtAppRemoveTimer(colour);
-  PtAppRemoveTimer(gradient);
-  PtAppRemoveTimer(acting);
 }
 
 // The ellipse, the arcs, the polygon and the Bezier curve: their centre, radius and angles, or
 // their points moved.
 TEST_F(FileMenuSteps, EveryFieldOfTheShapesFormatTypedIsSavedAndOpensAgainTheSame) {
   BesideTheMenus beside;
-  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
-  const unsigned gradient = PtAppAddTimer(5, 5, ActInNested<0>, nullptr);
-  const unsigned colour = PtAppAddTimer(5, 5, ActInNested<1>, nullptr);
+  FormatAnswerers answering;
   const FormatObject objects[] = {
       {"Circle", Drawn::kStroke, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
       {"ArcChord", Drawn::kTwoStrokes, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
@@ -1453,26 +1459,18 @@ TEST_F(FileMenuSteps, EveryFieldOfTheShapesFormatTypedIsSavedAndOpensAgainTheSam
       SCOPED_TRACE(std::string(o.tool) + " choice " + std::to_string(choice));
       FormatWalk(o, choice);
     }
-  PtAppRemoveTimer(colour);
-  PtAppRemoveTimer(gradient);
-  PtAppRemoveTimer(acting);
 }
 
 // A text placed with the Text tool (its dialog opens as it is placed), then its properties.
 TEST_F(FileMenuSteps, EveryFieldOfATextsFormatTypedIsSavedAndOpensAgainTheSame) {
   BesideTheMenus beside;
-  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
-  const unsigned gradient = PtAppAddTimer(5, 5, ActInNested<0>, nullptr);
-  const unsigned colour = PtAppAddTimer(5, 5, ActInNested<1>, nullptr);
+  FormatAnswerers answering;
   const FormatObject text = {"Text", Drawn::kText, "TEXTAPPLY", "TEXTCANCEL", nullptr, "btn_gradient",
                              "btn_params_gradient", {"TSTROKE", "TFILL", "TBTOP", "TBBOT"}};
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE("choice " + std::to_string(choice));
     FormatWalk(text, choice);
   }
-  PtAppRemoveTimer(colour);
-  PtAppRemoveTimer(gradient);
-  PtAppRemoveTimer(acting);
 }
 
 namespace {
