@@ -202,7 +202,8 @@ std::string Hint(const Options& o, const Point& p) {
 
 // Asks for the value: the point's name and description, what it takes, a text field, OK and
 // Cancel. False when cancelled (the box is gone). On OK the box stands (g_box) with what was
-// typed until the control is done with, and asked again it takes up the typing there.
+// typed (given as the field holds it, UTF-8) until the control is done with, and asked again it
+// takes up the typing there.
 bool AskValue(const Options& o, const Point& p, std::string* value) {
   if (!g_gui) g_gui = PtInit("Control") == 0;
   if (!g_gui) return false;
@@ -214,7 +215,7 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
     if (text) PtGiveFocus(text, nullptr);
     while (result == 0 && PtWidgetIsAlive(g_box)) PtProcessEvent();
     const bool ok = result == 1 && PtWidgetIsAlive(g_box) && text;
-    if (ok) *value = Cp866(PtGetString(text, Pt_ARG_TEXT_STRING));
+    if (ok) *value = PtGetString(text, Pt_ARG_TEXT_STRING);
     if (!ok && PtWidgetIsAlive(g_box)) PtDestroyWidget(g_box);
     if (!ok) g_box = nullptr;
     return ok;
@@ -260,7 +261,7 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
   PtGiveFocus(text, nullptr);
   while (result == 0 && PtWidgetIsAlive(window)) PtProcessEvent();
   bool ok_ = result == 1 && PtWidgetIsAlive(window);
-  if (ok_) *value = Cp866(PtGetString(text, Pt_ARG_TEXT_STRING));
+  if (ok_) *value = PtGetString(text, Pt_ARG_TEXT_STRING);
   if (ok_) g_box = window;
   else if (PtWidgetIsAlive(window)) PtDestroyWidget(window);
   return ok_;
@@ -362,7 +363,17 @@ int ControlRun(int argc, char** argv) {
   BoxGone box_gone;
   int status = 0;
   for (;;) {
-    if (!o.hasValue && !AskValue(o, p, &given)) return kControlRefused;
+    if (!o.hasValue) {
+      std::string typed;
+      if (!AskValue(o, p, &typed)) return kControlRefused;
+      // A character the system's set has not would go as other characters: told over the box,
+      // which keeps it to be mended, and nothing is sent.
+      if (p.type == RecType::Text && !Utf8HasCp866(typed.c_str())) {
+        Tell(TextRefused(o));
+        continue;
+      }
+      given = Cp866(typed);
+    }
     std::string why;
     if (!ParseValue(p, given, &v, &why)) {
       Tell("Неверное значение для точки " + PointName(o) + ". " + why);

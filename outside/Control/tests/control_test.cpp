@@ -485,6 +485,22 @@ TEST_F(ControlOnThePlant, ATypedTextReachesTheRecordWholeOrIsRefused) {
   EXPECT_EQ(gBoxes[0], "Текст для точки ORDERS.ORDER не отправлен: он длиннее 300 знаков или в "
                        "нем есть знак вне набора знаков системы.");
   EXPECT_EQ(order(), Cp866("Перейти на ручное управление"));
+
+  // Typed with a character the system's character set has not: told over the box, which keeps
+  // it to be mended, and nothing is sent; typed again without it, it is sent once, logged once
+  // under the user's name.
+  NewEvents();
+  gBoxes.clear(), gBoxOwners.clear(), gTypedUnderBox.clear();
+  gTypings = {"Цена 5 €"};
+  gTyped = "Цена 5 евро";
+  EXPECT_EQ(Control({"-D", kServer, "-G", "ORDERS", "-R", "ORDER", "-T", "3"}), kControlDone);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Текст для точки ORDERS.ORDER не отправлен: он длиннее 300 знаков или в "
+                       "нем есть знак вне набора знаков системы.");
+  EXPECT_EQ(gBoxOwners, std::vector<std::string>{"Control"});
+  EXPECT_EQ(gTypedUnderBox, std::vector<std::string>{"Цена 5 €"});
+  EXPECT_TRUE(ts::WaitUntil([&] { return order() == Cp866(gTyped.c_str()); }, 20000)) << order();
+  EXPECT_EQ(Controls("ORDER"), std::vector<std::string>{"oper=" + Cp866("Цена 5 евро")});
 }
 
 // The value box walked as the operator types: its callbacks are those its input raises, and
