@@ -556,8 +556,13 @@ TEST_F(ControlOnThePlant, TheValueBoxTypedAtItsLimitsReachesTheRecordWholeOrIsRe
   NewEvents();
   struct Case {
     const char* typed;
-    double sent;  // NAN: refused, and the value after it typed
+    double sent;               // NAN: refused, and the value after it typed
+    const char* event = "";    // the event's value, when the number reads back whole
   } cases[] = {{"1,7976931348623157e308", DBL_MAX},
+               // A number the event holds keeps its text; one with a whole part the event holds
+               // loses only decimals, and reads back the same.
+               {"1234567890123456789", 1234567890123456789.0, "1234567890123456768"},
+               {"-12345678901234567,8", -12345678901234567.8, "-12345678901234568.0"},
                {"-1.7976931348623157e308", -DBL_MAX},
                {"4,9406564584124654e-324", DBL_TRUE_MIN},
                {"-4.9406564584124654E-324", -DBL_TRUE_MIN},
@@ -587,6 +592,7 @@ TEST_F(ControlOnThePlant, TheValueBoxTypedAtItsLimitsReachesTheRecordWholeOrIsRe
     double read = 0;
     ASSERT_TRUE(TextToReal(value, &read)) << value;
     EXPECT_NEAR(read, sent, std::abs(sent) * 1e-9 + 0.05) << value;
+    if (*c.event) EXPECT_EQ(value, c.event);
   }
 }
 
