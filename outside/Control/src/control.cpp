@@ -115,6 +115,9 @@ struct Value {
   std::string shown; // for the event (CP866)
 };
 
+// Characters of the value an operator event holds.
+constexpr size_t kEventValueMax = 20;
+
 std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
@@ -152,11 +155,20 @@ bool ParseValue(const Point& p, const std::string& given, Value* v, std::string*
     return false;
   }
   v->number = d;
-  char shown[64];
-  if (p.type == RecType::Numeric)
-    std::snprintf(shown, sizeof shown, "%.*f", p.Precision(), d);
-  else
+  char shown[400];
+  if (p.type == RecType::Numeric) {
+    // The event holds so many characters of the value: a longer one loses decimals first, as
+    // many as it must, and only a whole part too long for it is written with an exponent.
+    int decimals = p.Precision();
+    std::snprintf(shown, sizeof shown, "%.*f", decimals, d);
+    while (std::strlen(shown) > kEventValueMax && decimals > 0)
+      std::snprintf(shown, sizeof shown, "%.*f", --decimals, d);
+  } else {
     std::snprintf(shown, sizeof shown, "%g", d);
+  }
+  // With an exponent and as many digits as fit, not cut into another number.
+  for (int digits = 15; std::strlen(shown) > kEventValueMax && digits > 0; --digits)
+    std::snprintf(shown, sizeof shown, "%.*g", digits, d);
   v->shown = shown;
   return true;
 }
@@ -195,7 +207,8 @@ std::string Hint(const Options& o, const Point& p) {
 
 // Asks for the value: the point's name and description, what it takes, a text field, OK and
 // Cancel. False when cancelled (the box is gone). On OK the box stands (g_box) with what was
-// typed until the control is done with, and asked again it takes up the typing there.
+// typed (given as the field holds it, UTF-8) until the control is done with, and asked again it
+// takes up the typing there.
 bool AskValue(const Options& o, const Point& p, std::string* value) {
   if (!g_gui) g_gui = PtInit("Control") == 0;
   if (!g_gui) return false;
@@ -207,7 +220,7 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
     if (text) PtGiveFocus(text, nullptr);
     while (result == 0 && PtWidgetIsAlive(g_box)) PtProcessEvent();
     const bool ok = result == 1 && PtWidgetIsAlive(g_box) && text;
-    if (ok) *value = Cp866(PtGetString(text, Pt_ARG_TEXT_STRING));
+    if (ok) *value = PtGetString(text, Pt_ARG_TEXT_STRING);
     if (!ok && PtWidgetIsAlive(g_box)) PtDestroyWidget(g_box);
     if (!ok) g_box = nullptr;
     return ok;
@@ -223,6 +236,8 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
   Make(window, PtLabel, "description", 10, 30, 360, 22, Utf8(description).c_str());
   Make(window, PtLabel, "hint", 10, 52, 360, 22, Hint(o, p).c_str());
   PtWidget_t* text = Make(window, PtText, "value", 10, 78, 240, 26, "");
+  // A text point takes as many characters as a text control carries: the field takes no more.
+  if (p.type == RecType::Text) PtSetResource(text, Pt_ARG_MAX_LENGTH, long(CTRL_TEXT_MAX), 0);
   if (!o.units.empty()) Make(window, PtLabel, "units", 260, 78, 110, 26, Utf8(o.units).c_str());
   PtWidget_t* ok = Make(window, PtButton, "ok", 90, 114, 90, 26, "ОК");
   PtWidget_t* cancel = Make(window, PtButton, "cancel", 200, 114, 90, 26, "Отмена");
@@ -251,7 +266,7 @@ bool AskValue(const Options& o, const Point& p, std::string* value) {
   PtGiveFocus(text, nullptr);
   while (result == 0 && PtWidgetIsAlive(window)) PtProcessEvent();
   bool ok_ = result == 1 && PtWidgetIsAlive(window);
-  if (ok_) *value = Cp866(PtGetString(text, Pt_ARG_TEXT_STRING));
+  if (ok_) *value = PtGetString(text, Pt_ARG_TEXT_STRING);
   if (ok_) g_box = window;
   else if (PtWidgetIsAlive(window)) PtDestroyWidget(window);
   return ok_;
@@ -264,6 +279,12 @@ std::string InhibitedText(const Options& o) {
                        o.record.c_str(), reason, sizeof reason);
   std::string text = "Управление точкой " + PointName(o) + " запрещено (запрет управления)";
   return text + (reason[0] ? ": " + Utf8(reason) + "." : ".");
+}
+
+// The refusal of a text the control cannot carry whole.
+std::string TextRefused(const Options& o) {
+  return "Текст для точки " + PointName(o) + " не отправлен: он длиннее " +
+         std::to_string(CTRL_TEXT_MAX) + " знаков или в нем есть знак вне набора знаков системы.";
 }
 
 }  // namespace
@@ -345,21 +366,35 @@ int ControlRun(int argc, char** argv) {
   Value v;
   std::string given = o.value;
   BoxGone box_gone;
+  int status = 0;
   for (;;) {
-    if (!o.hasValue && !AskValue(o, p, &given)) return kControlRefused;
+    if (!o.hasValue) {
+      std::string typed;
+      if (!AskValue(o, p, &typed)) return kControlRefused;
+      // A character the system's set has not would go as other characters: told over the box,
+      // which keeps it to be mended, and nothing is sent.
+      if (p.type == RecType::Text && !Utf8HasCp866(typed.c_str())) {
+        Tell(TextRefused(o));
+        continue;
+      }
+      given = Cp866(typed);
+    }
     std::string why;
-    if (ParseValue(p, given, &v, &why)) break;
-    Tell("Неверное значение для точки " + PointName(o) + ". " + why);
-    if (o.hasValue) return kControlRefused;
+    if (!ParseValue(p, given, &v, &why)) {
+      Tell("Неверное значение для точки " + PointName(o) + ". " + why);
+      if (o.hasValue) return kControlRefused;
+      continue;
+    }
+    if (!o.hasValue && !mayControl()) return kControlRefused;  // the box may have stood a while
+    if (p.type != RecType::Text) break;
+    // CP866 as the record keeps it: the box converted what was typed. A text the control
+    // cannot carry whole is sent nowhere: told over the box, which keeps it to be mended.
+    status = ExecControl(server, CTRL_KIND_TEXT, p.index, 0, v.text.c_str());
+    if (status != DB_RESULT_DATA_TOO_LONG || o.hasValue) break;
+    Tell(TextRefused(o));
   }
 
-  if (!o.hasValue && !mayControl()) return kControlRefused;  // the box may have stood a while
-
-  int status;
-  if (p.type == RecType::Text) {
-    // CP866 as the record keeps it: the box converted what was typed.
-    status = ExecControl(server, CTRL_KIND_TEXT, p.index, 0, v.text.c_str());
-  } else {
+  if (p.type != RecType::Text) {
     // The 8-byte value item as the record stores its value: a state in its first byte, a
     // number as a double.
     uint8_t item[8] = {};
@@ -383,8 +418,7 @@ int ControlRun(int argc, char** argv) {
     Tell("Сервер не принял управление точкой " + PointName(o) +
          ": у точки нет работающего сервера ввода-вывода или его очередь полна.");
   else if (status == DB_RESULT_DATA_TOO_LONG && p.type == RecType::Text)
-    Tell("Текст для точки " + PointName(o) + " не отправлен: он длиннее " +
-         std::to_string(CTRL_TEXT_MAX) + " знаков или в нем есть знак вне набора знаков системы.");
+    Tell(TextRefused(o));
   else if (status == -8 || status == -10)
     Tell("Нет связи с сервером базы данных: управление точкой " + PointName(o) +
          " не выполнено.");

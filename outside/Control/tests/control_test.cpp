@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "client/codepage.h"
 #include "client/controls.h"
 #include "client/faultlog.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -38,6 +40,13 @@ namespace ts = dovrel::test;
 
 constexpr const char* kServer = "DEMO";
 
+// Characters of a UTF-8 text.
+size_t Letters(const std::string& utf8) {
+  size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 UserRecord User(const char* name, const char* password, uint32_t functions) {
   UserRecord user{};
   snprintf(user.name, sizeof user.name, "%s", name);
@@ -48,9 +57,9 @@ UserRecord User(const char* name, const char* password, uint32_t functions) {
 }
 
 std::string Cp866(const char* utf8) {
-  char out[256];
-  unc_to_cp866(utf8, out, sizeof out);
-  return out;
+  std::vector<char> out(strlen(utf8) + 1);
+  unc_to_cp866(utf8, out.data(), int(out.size()));
+  return out.data();
 }
 
 // What the boxes said, and the value the value box gets.
@@ -62,8 +71,10 @@ std::string gTyped;
 // Typed in turn each time the value box asks, before gTyped.
 std::vector<std::string> gTypings;
 std::string gHint;
-// Done once while the value box stands, before it is answered.
+// Done once while the value box stands, before it is answered; when it answers the box itself
+// it sets gAnswered, and nothing more is typed that time.
 std::function<void()> gWhileAsking;
+bool gAnswered = false;
 // The value is typed and the field left with Tab; the box, seen again still standing, is
 // cancelled.
 bool gTabThenCancel = false;
@@ -106,6 +117,10 @@ int AnswerWindows(void*, unsigned) {
       std::function<void()> once = std::move(gWhileAsking);
       gWhileAsking = nullptr;
       once();
+      if (gAnswered) {
+        gAnswered = false;
+        return Pt_CONTINUE;
+      }
     }
     if (gTabThenCancel) {
       if (!gTabbed) {
@@ -187,6 +202,7 @@ class ControlOnThePlant : public ::testing::Test {
     gTyped.clear();
     gHint.clear();
     gWhileAsking = nullptr;
+    gAnswered = false;
     gTabThenCancel = gTabbed = gStoodAfterTab = false;
     timer_ = PtAppAddTimer(30, 30, AnswerWindows, nullptr);
   }
@@ -443,7 +459,7 @@ TEST_F(ControlOnThePlant, ARefusalIsToldOverTheValueBox) {
 }
 
 // A text typed in the box reaches the record whole, in CP866 as the record keeps it; a text
-// longer than a control carries is refused in words, and nothing is sent.
+// given longer than a control carries is refused in words, and nothing is sent.
 TEST_F(ControlOnThePlant, ATypedTextReachesTheRecordWholeOrIsRefused) {
   ASSERT_TRUE(As("oper", "o1"));
   auto order = [] {
@@ -458,14 +474,126 @@ TEST_F(ControlOnThePlant, ATypedTextReachesTheRecordWholeOrIsRefused) {
   EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
   EXPECT_TRUE(ts::WaitUntil([&] { return order() == Cp866(gTyped.c_str()); }, 20000)) << order();
 
-  gTyped.clear();
-  for (int i = 0; i < 301; ++i) gTyped += "я";
+  // Given longer (the box's field takes no more than a control carries).
+  std::string longer;
+  for (int i = 0; i < 301; ++i) longer += "я";
   gBoxes.clear();
-  EXPECT_EQ(Control({"-D", kServer, "-G", "ORDERS", "-R", "ORDER", "-T", "3"}), kControlRefused);
+  EXPECT_EQ(Control({"-D", kServer, "-G", "ORDERS", "-R", "ORDER", "-T", "3", "-V",
+                     Cp866(longer.c_str())}),
+            kControlRefused);
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(gBoxes[0], "Текст для точки ORDERS.ORDER не отправлен: он длиннее 300 знаков или в "
                        "нем есть знак вне набора знаков системы.");
   EXPECT_EQ(order(), Cp866("Перейти на ручное управление"));
+
+  // Typed with a character the system's character set has not: told over the box, which keeps
+  // it to be mended, and nothing is sent; typed again without it, it is sent once, logged once
+  // under the user's name.
+  NewEvents();
+  gBoxes.clear(), gBoxOwners.clear(), gTypedUnderBox.clear();
+  gTypings = {"Цена 5 €"};
+  gTyped = "Цена 5 евро";
+  EXPECT_EQ(Control({"-D", kServer, "-G", "ORDERS", "-R", "ORDER", "-T", "3"}), kControlDone);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Текст для точки ORDERS.ORDER не отправлен: он длиннее 300 знаков или в "
+                       "нем есть знак вне набора знаков системы.");
+  EXPECT_EQ(gBoxOwners, std::vector<std::string>{"Control"});
+  EXPECT_EQ(gTypedUnderBox, std::vector<std::string>{"Цена 5 €"});
+  EXPECT_TRUE(ts::WaitUntil([&] { return order() == Cp866(gTyped.c_str()); }, 20000)) << order();
+  EXPECT_EQ(Controls("ORDER"), std::vector<std::string>{"oper=" + Cp866("Цена 5 евро")});
+}
+
+// The value box walked as the operator types: its callbacks are those its input raises, and
+// what is typed at its field's limits reaches the record whole, read back from the server, or
+// is refused in words over the box, which keeps it to be mended. A text point's field takes
+// as many characters as a control carries; each text typed begins with "№", which a text
+// control does not carry: told, and typed again with "N" for it, it reaches the record whole.
+// A number at a numeric record's limits (a double's largest and smallest, with a decimal comma
+// and a point) reaches it whole, one just past them is refused, and the event of the control
+// holds the value as a number that fits it, not cut into another.
+TEST_F(ControlOnThePlant, TheValueBoxTypedAtItsLimitsReachesTheRecordWholeOrIsRefused) {
+  ASSERT_TRUE(As("oper", "o1"));
+  auto order = [] {
+    std::vector<uint8_t> r(592, 0);
+    if (CSQuery(REQ_READ_RECORD, kServer, "ORDERS", RecType::Text, "ORDER", nullptr, nullptr,
+                int(r.size()), r.data()) != 1)
+      return std::string("<unread>");
+    return std::string(reinterpret_cast<const char*>(r.data() + TextRec::Value));
+  };
+  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    SCOPED_TRACE(choice);
+    gBoxes.clear(), gBoxOwners.clear(), gTypedUnderBox.clear();
+    std::vector<PtTestField> typed;
+    std::string unraised = "<not asked>", again;
+    gTypings.clear();
+    // The walk answers the box the first time; told, the operator types the text again with
+    // "N" for "№", which the timer types the second time.
+    gWhileAsking = [&] {
+      PtWidget_t* box = PtGetWindow(PtTestFind(nullptr, "value"));
+      unraised = PtTestJoin(PtTestUnraisedCallbacks(box));
+      PtTestFillOptions options;
+      options.choice = choice;
+      typed = PtTestFillFields(box, options);
+      again = typed.empty() ? "" : typed[0].typed;
+      const std::string sign = "№";
+      for (size_t at; (at = again.find(sign)) != std::string::npos;) again.replace(at, sign.size(), "N");
+      gTyped = again;
+      PtTestClick(PtTestFind(box, "ok"));
+      gAnswered = true;
+    };
+    EXPECT_EQ(Control({"-D", kServer, "-G", "ORDERS", "-R", "ORDER", "-T", "3"}), kControlDone);
+    EXPECT_EQ(unraised, "");
+    ASSERT_EQ(typed.size(), 1u);
+    const size_t letters = Letters(typed[0].typed);
+    if (choice == PtTestMaximum) EXPECT_EQ(letters, CTRL_TEXT_MAX) << typed[0].typed;
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("знак вне набора знаков системы"), std::string::npos) << gBoxes[0];
+    EXPECT_EQ(gBoxOwners, std::vector<std::string>{"Control"});
+    EXPECT_EQ(gTypedUnderBox, std::vector<std::string>{typed[0].typed});
+    EXPECT_TRUE(ts::WaitUntil([&] { return order() == Cp866(again.c_str()); }, 20000)) << order();
+  }
+
+  NewEvents();
+  struct Case {
+    const char* typed;
+    double sent;               // NAN: refused, and the value after it typed
+    const char* event = "";    // the event's value, when the number reads back whole
+  } cases[] = {{"1,7976931348623157e308", DBL_MAX},
+               // A number the event holds keeps its text; one with a whole part the event holds
+               // loses only decimals, and reads back the same.
+               {"1234567890123456789", 1234567890123456789.0, "1234567890123456768"},
+               {"-12345678901234567,8", -12345678901234567.8, "-12345678901234568.0"},
+               {"-1.7976931348623157e308", -DBL_MAX},
+               {"4,9406564584124654e-324", DBL_TRUE_MIN},
+               {"-4.9406564584124654E-324", -DBL_TRUE_MIN},
+               {"1,797693134862316e308", NAN},
+               {"-1.797693134862316e308", NAN},
+               {"2e-324", NAN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gBoxes.clear(), gBoxOwners.clear(), gTypedUnderBox.clear();
+    gTypings.clear();
+    const bool refused = std::isnan(c.sent);
+    if (refused) gTypings = {c.typed};
+    gTyped = refused ? "85,25" : c.typed;
+    const double sent = refused ? 85.25 : c.sent;
+    EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1"}), kControlDone);
+    if (refused) {
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find("Значение должно быть числом"), std::string::npos) << gBoxes[0];
+      EXPECT_EQ(gTypedUnderBox, std::vector<std::string>{c.typed});
+    } else {
+      EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    }
+    EXPECT_TRUE(ts::WaitUntil([&] { return SetPoint() == sent; }, 20000)) << SetPoint();
+    std::vector<std::string> events = Controls("TEMP_SP");
+    ASSERT_EQ(events.size(), 1u);
+    const std::string value = events[0].substr(events[0].find('=') + 1);
+    double read = 0;
+    ASSERT_TRUE(TextToReal(value, &read)) << value;
+    EXPECT_NEAR(read, sent, std::abs(sent) * 1e-9 + 0.05) << value;
+    if (*c.event) EXPECT_EQ(value, c.event);
+  }
 }
 
 // A record type that is no whole number of 1 to 255 is refused in words at the start: "1x" is

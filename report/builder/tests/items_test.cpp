@@ -2308,9 +2308,10 @@ TEST_F(ReportItems, ACalculationsMaskTypedIsSavedAndOpensAgainTheSame) {
 }
 
 // The page setup of a new form and its printer setup, every field typed at the fields' largest,
-// smallest and in between, carried out and the form saved through the File menu: opened again,
-// the printer setup shows what was typed and the form ReportView reads holds the page's lines
-// and length. Carried out and saved unchanged, the form's files keep every byte.
+// smallest and in between and the font chosen from the font menu, carried out and the form saved
+// through the File menu: opened again, the printer setup shows what was typed, the lines are in
+// the font chosen and the form ReportView reads holds the page's lines, length and font.
+// Carried out and saved unchanged, the form's files keep every byte.
 TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
   int round = 0;
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
@@ -2335,9 +2336,30 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
       page.push_back({"REPORT_PAGE", "integer", "60", 0});
     }
     ASSERT_EQ(page.size(), 4u);
+    // The font is chosen from the font menu of samples the font button opens: its last sample,
+    // its first, one between. The button then shows the sample in its font.
+    PtWidget_t* font_button = Field("font");
+    ASSERT_NE(font_button, nullptr);
+    PtTestClick(font_button);
+    ASSERT_TRUE(PtTestWaitUntil([] { return FontPane_wdg && PtMenuIsUp(FontPane_wdg); }, 5000));
+    std::vector<PtWidget_t*> samples;
+    for (PtWidget_t* c = PtWidgetFamily(FontPane_wdg, nullptr); c; c = PtWidgetFamily(FontPane_wdg, c))
+      if (PtWidgetIsClass(c, PtLabel)) samples.push_back(c);
+    ASSERT_GE(samples.size(), 3u);
+    PtWidget_t* sample = choice == PtTestMaximum   ? samples.back()
+                         : choice == PtTestMinimum ? samples.front()
+                                                   : samples[samples.size() / 2];
+    const std::string font = PtGetString(sample, Pt_ARG_TEXT_FONT);
+    const std::string sample_text = PtTestText(sample);
+    PtTestClick(sample);
+    ASSERT_TRUE(PtTestWaitUntil(
+        [] { return !PtWidgetIsAlive(FontPane_wdg) || !PtMenuIsUp(FontPane_wdg); }, 5000));
+    EXPECT_EQ(PtTestText(font_button), sample_text);
+    EXPECT_EQ(PtGetString(font_button, Pt_ARG_TEXT_FONT), font);
     PtTestClick(ButtonOf(DynWnd, "ВЫПОЛНИТЬ"));
     PtTestWait(10);
     ASSERT_EQ(DynWnd, nullptr) << g_question;
+    EXPECT_EQ(Font, font);
     report_test::FileMenu("НАСТРОЙКА СТРАНИЦЫ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
@@ -2375,11 +2397,16 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
       if (f.key == "scount") EXPECT_EQ(std::to_string(form.header.Osf[1]), f.typed);
       if (f.key == "fcount") EXPECT_EQ(std::to_string(form.header.Osf[2]), f.typed);
     }
+    EXPECT_EQ(form.header.Font, font);
     ASSERT_NO_FATAL_FAILURE(StartOn(name.c_str()));
     PtTestWait(20);
     EXPECT_EQ(Title_lines, form.header.Title_lines);
     EXPECT_EQ(REPORT_PAGE, form.header.REPORT_PAGE);
     EXPECT_EQ(LEN_STRING, form.header.LEN_STRING);
+    // Opened again, the form's lines are drawn in the font chosen.
+    EXPECT_EQ(Font, font);
+    ASSERT_NE(String_wdg[0], nullptr);
+    EXPECT_EQ(PtGetString(String_wdg[0], Pt_ARG_TEXT_FONT), font);
     report_test::FileMenu("НАСТРОЙКА СТРАНИЦЫ");
     ASSERT_NE(DynWnd, nullptr);
     std::vector<std::string> wrong = PtTestCompareFields(DynWnd, printer);

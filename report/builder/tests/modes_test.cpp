@@ -994,8 +994,8 @@ TEST_F(ReportSetup, TheFontMenu) {
 }
 
 // A sample whose font name the form file cannot hold is refused in words, not cut: as long as
-// the file holds, it is taken. The samples are those of the installation's font picture, chosen
-// from the font menu.
+// the file holds, it is taken, saved and opened again whole. The samples are those of the
+// installation's font picture, chosen from the font menu.
 TEST_F(ReportSetup, AFontNameLongerThanTheFormHoldsIsRefused) {
   struct FontCase {
     std::string name;
@@ -1040,6 +1040,33 @@ TEST_F(ReportSetup, AFontNameLongerThanTheFormHoldsIsRefused) {
       PtTestWait(20);
   }
   EXPECT_STREQ(PtGetString(Field("font"), Pt_ARG_TEXT_FONT), "helvetica12bbbbbbb");
+  // The longest name taken is the form's: carried out and saved through the File menu, the form
+  // read again holds it whole and opened again draws its lines in it; saved unchanged, the
+  // form's file keeps every byte.
+  PtTestClick(Button("ВЫПОЛНИТЬ"));
+  PtTestWait(10);
+  ASSERT_EQ(DynWnd, nullptr) << g_question;
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("LONGFONT"));
+  const std::string string_path = FormStringPath(tmp_.path().c_str(), "LONGFONT");
+  const std::string saved = PtTestFileBytes(string_path.c_str());
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ReadForm(string_path, FormDynaPath(tmp_.path().c_str(), "LONGFONT"), &form, &error), 0)
+      << error;
+  EXPECT_STREQ(form.header.Font, "helvetica12bbbbbbb");
+  ReportSmithReset();
+  ReportExit = report_test::RecordExit;
+  snprintf(crt_name, sizeof crt_name, "LONGFONT");
+  Argc = 3;
+  ASSERT_EQ(BuildReportWindow(), 0);
+  PtTestWait(20);
+  EXPECT_STREQ(Font, "helvetica12bbbbbbb");
+  ASSERT_NE(String_wdg[0], nullptr);
+  EXPECT_STREQ(PtGetString(String_wdg[0], Pt_ARG_TEXT_FONT), "helvetica12bbbbbbb");
+  AnswerNext("ДА");
+  report_test::FileMenu("СОХРАНИТЬ");
+  PtTestWait(10);
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(string_path.c_str())), "");
   setenv("MVRPATH", DOVREL_SOURCE_DIR "/report/builder", 1);
   ZarnPathsReset();
 }
