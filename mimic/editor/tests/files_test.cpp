@@ -641,6 +641,52 @@ TEST_F(Files, TrendFormatsChosenInTheSelector) {
   CloseSystemLink();
 }
 
+// A trend format typed into the trend link's field, left with Tab or Enter, is taken in CP866 as
+// one chosen is; a name with a character CP866 has no code for is refused in the box the
+// selector's refusal shows (29580), the name before kept and the field keeping what was typed:
+// stored, it named another file, or none.
+TEST_F(Files, ATrendFormatTypedIsRefusedAsOneChosen) {
+  ts::TempDir trends;  // the selector's one row: the format whose name CP866 cannot hold
+  setenv("TRNDPATH", trends.path().c_str(), 1);
+  DovrelPathsReset();
+  const std::string formats = std::string(DovrelTrendPath()) + "/Formats";
+  ASSERT_EQ(mkdir(formats.c_str(), 0777), 0);
+  ASSERT_TRUE(ts::WriteFile(formats + "/«Пар».trd", "TREND_2.010"));
+  const std::string boiler = Utf8ToCp866("Котёл.trd");
+  const auto kept = [] { return std::string(reinterpret_cast<const char*>(GstDynRec.data)); };
+  for (unsigned long leave : {Pk_Tab, Pk_Return}) {
+    SCOPED_TRACE(leave);
+    GuDynType = 204;
+    GstDynRec = DynRec{};
+    PtWidget_t* w = OpenSystemLink();
+    ASSERT_NE(w, nullptr);
+    gBoxes.clear();
+    const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
+    PtTestSelect(ApGetWidgetPtr(w, "TrendSel"), 1);  // «Пар».trd chosen: refused in a box
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(kept(), "");
+    PtWidget_t* field = ApGetWidgetPtr(w, "TrendName");
+    for (const char* typed : {"Котёл.trd", "«Пар».trd"}) {
+      PtTestClick(field);
+      PtTestKey(field, 'a', Pk_KM_Ctrl);
+      PtTestType(field, typed);
+      PtTestKey(field, leave, 0);
+      EXPECT_EQ(kept(), boiler) << typed;
+      EXPECT_STREQ(PtTestText(field), typed);
+    }
+    ASSERT_EQ(gBoxes.size(), 2u) << PtTestJoin(gBoxes);
+    EXPECT_EQ(gBoxes[1], gBoxes[0]);
+    PtTestClickAt(ApGetWidgetPtr(w, "SysApply"), 6, 8, Ph_BUTTON_SELECT, 1);
+    EXPECT_EQ(+GstPS.dialog_result, 1);
+    EXPECT_EQ(gBoxes.size(), 2u) << PtTestJoin(gBoxes);
+    PtAppRemoveTimer(timer);
+    CloseSystemLink();
+    EXPECT_EQ(kept(), boiler);
+  }
+  unsetenv("TRNDPATH");
+  DovrelPathsReset();
+}
+
 TEST_F(Files, ActionPanes) {
   struct Case {
     uint32_t type;
