@@ -380,8 +380,10 @@ int SaveGog(Gob* marker) {
   snprintf(path, sizeof path, "%s/%s", root.c_str(), GstPS.gog_name);
   PtFileSelectionInfo_t info{};
   const std::string title = ps::Msg(29846), b1 = ps::Msg(29847), b2 = ps::Msg(29848);
-  if (PtFileSelection(ToolsWindow(), nullptr, title.c_str(), path, "*.gog", b1.c_str(), b2.c_str(),
-                      nullptr, &info, 0) != 0 ||
+  // The selector takes its directory in UTF-8 (the library's on disk is CP866).
+  const std::string shown = ps::Utf8(path);
+  if (PtFileSelection(ToolsWindow(), nullptr, title.c_str(), shown.c_str(), "*.gog", b1.c_str(),
+                      b2.c_str(), nullptr, &info, 0) != 0 ||
       info.ret != Pt_FSDIALOG_BTN1)
     return 0;
   // The selector's path is UTF-8: the group is written by its name on disk.
