@@ -646,13 +646,18 @@ TEST_F(Files, TrendFormatsChosenInTheSelector) {
 // selector's refusal shows (29580), the name before kept and the field keeping what was typed:
 // stored, it named another file, or none.
 TEST_F(Files, ATrendFormatTypedIsRefusedAsOneChosen) {
-  ts::TempDir trends;  // the selector's one row: the format whose name CP866 cannot hold
-  setenv("TRNDPATH", trends.path().c_str(), 1);
+  // The trends' directory named in Cyrillic on disk (CP866), as the selector lists it: its rows
+  // "«Пар».trd" (a name CP866 cannot hold) and "Котёл.trd".
+  ts::TempDir tree;
+  const std::string trends = tree.path() + "/" + Utf8ToCp866("Тренды");
+  ASSERT_EQ(mkdir(trends.c_str(), 0777), 0);
+  setenv("TRNDPATH", trends.c_str(), 1);
   DovrelPathsReset();
   const std::string formats = std::string(DovrelTrendPath()) + "/Formats";
   ASSERT_EQ(mkdir(formats.c_str(), 0777), 0);
-  ASSERT_TRUE(ts::WriteFile(formats + "/«Пар».trd", "TREND_2.010"));
   const std::string boiler = Utf8ToCp866("Котёл.trd");
+  for (const std::string& name : {std::string("«Пар».trd"), boiler})
+    ASSERT_TRUE(ts::WriteFile(formats + "/" + name, "TREND_2.010"));
   const auto kept = [] { return std::string(reinterpret_cast<const char*>(GstDynRec.data)); };
   for (unsigned long leave : {Pk_Tab, Pk_Return}) {
     SCOPED_TRACE(leave);
@@ -662,9 +667,12 @@ TEST_F(Files, ATrendFormatTypedIsRefusedAsOneChosen) {
     ASSERT_NE(w, nullptr);
     gBoxes.clear();
     const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
-    PtTestSelect(ApGetWidgetPtr(w, "TrendSel"), 1);  // «Пар».trd chosen: refused in a box
+    PtTestSelect(ApGetWidgetPtr(w, "TrendSel"), 2);
+    EXPECT_EQ(kept(), boiler);
+    EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+    PtTestSelect(ApGetWidgetPtr(w, "TrendSel"), 1);  // refused in a box
     ASSERT_EQ(gBoxes.size(), 1u);
-    EXPECT_EQ(kept(), "");
+    EXPECT_EQ(kept(), boiler);
     PtWidget_t* field = ApGetWidgetPtr(w, "TrendName");
     for (const char* typed : {"Котёл.trd", "«Пар».trd"}) {
       PtTestClick(field);
