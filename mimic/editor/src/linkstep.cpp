@@ -264,6 +264,9 @@ void SetupExecComd() {
 // A trend (204, 210): the trend chosen in the formats' directory (or typed), its arguments;
 // the key for the trend viewer only.
 void SetTrendFileSel() {
+  // The name field takes what the link holds, 80 bytes (one CP866 byte a letter): a longer name
+  // was cut into another without a word while the field showed it whole.
+  if (PtWidget_t* w = Sys("TrendName")) PtSetResource(w, Pt_ARG_MAX_LENGTH, 80L, 0);
   ShowText("TrendName", GetText(20));
   ShowText("Args", GetText(102));
   if (PtWidget_t* sel = Sys("TrendSel")) {

@@ -695,6 +695,34 @@ TEST_F(Files, ATrendFormatTypedIsRefusedAsOneChosen) {
   DovrelPathsReset();
 }
 
+// A trend format typed into the trend link's field and the dialog applied at once, the pointer
+// going from the field straight to Apply (no Enter, no Tab), is taken as it is typed. The field
+// takes no more than the link's 80 bytes (one CP866 byte a letter): it shows the name kept, never
+// one cut into another without a word.
+TEST_F(Files, ATrendFormatTypedIsTakenByApplyAsItShows) {
+  // Five letters and 80 digits typed: five letters and 75 digits are the 80 bytes kept.
+  const std::string long_name = "Котёл" + std::string(80, '7');
+  struct Case {
+    const char* typed;
+    std::string shown;
+  } cases[] = {{"Котёл.trd", "Котёл.trd"}, {long_name.c_str(), "Котёл" + std::string(75, '7')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    GuDynType = 204;
+    GstDynRec = DynRec{};
+    PtWidget_t* w = OpenSystemLink();
+    ASSERT_NE(w, nullptr);
+    PtWidget_t* field = ApGetWidgetPtr(w, "TrendName");
+    PtTestClick(field);
+    PtTestType(field, c.typed);
+    PtTestClick(ApGetWidgetPtr(w, "SysApply"));
+    EXPECT_EQ(+GstPS.dialog_result, 1);
+    EXPECT_EQ(PtTestText(field), c.shown);
+    CloseSystemLink();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(GstDynRec.data)), Utf8ToCp866(c.shown.c_str()));
+  }
+}
+
 TEST_F(Files, ActionPanes) {
   struct Case {
     uint32_t type;
