@@ -446,6 +446,25 @@ TEST_F(FileMenuSteps, AFileIsChosenInAConfigurationNamedInCyrillic) {
   ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
   EXPECT_NE(gBoxes[0].find("Valve.gog"), std::string::npos) << gBoxes[0];
   EXPECT_NE(ts::ReadFile(gogs + "/Valve.gog"), "the library's group");
+  // Saved again, the name remembered: the selector opens in the directory of the group saved
+  // last and lists it (given the group's file, it listed nothing). One in a directory of the
+  // library opens in that directory.
+  const std::string valves = gogs + "/" + Utf8ToCp866("Клапаны");
+  ASSERT_EQ(mkdir(valves.c_str(), 0755), 0);
+  ASSERT_TRUE(ts::WriteFile(valves + "/Gate.gog", "the library's group"));
+  // The answers, each a save: the row picked (or the path typed) and "replaced? yes".
+  const std::vector<std::string> picks = {"#pick:Valve.gog",
+                                          "#file:" + Cp866ToUtf8(valves.c_str()) + "/Gate.gog",
+                                          "#pick:Gate.gog"};
+  for (const std::string& pick : picks) {
+    SCOPED_TRACE(pick);
+    gBoxes.clear();
+    gAnswers = {{pick, 0}, {"", 1}};
+    EXPECT_EQ(SaveGog(GstPS.drawing.tail), 1);
+    EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  }
+  EXPECT_EQ(std::string(GstPS.gog_name), Utf8ToCp866("Клапаны/Gate.gog"));
+  EXPECT_NE(ts::ReadFile(valves + "/Gate.gog"), "the library's group");
   unsetenv("PICTURES");
   unsetenv("GOGS");
   DovrelPathsReset();
