@@ -27,6 +27,9 @@ bool NameFits(const std::string& cp866, size_t size);
 // keep so that it names the file is told and refused (empty): one with a character CP866 has
 // no code for, or one written on disk in another code.
 std::string ChosenFileName(const char* chosen, const char* dir);
+// The name (CP866, as the links keep it) of a file typed (UTF-8) in the name field beside a
+// file selector. A name with a character CP866 has no code for is told and refused (false).
+bool TypedFileName(const char* shown, std::string* name);
 // The path on disk of a path chosen or typed in a file selector (UTF-8), of a file with the
 // extension (which a name typed may leave out): as it stands when a file is there so, else in
 // CP866 as the names on disk are. A path with a character CP866 has no code for is told and

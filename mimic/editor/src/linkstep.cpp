@@ -124,8 +124,13 @@ int ExecClose(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   Byte(223) = ps::IsSet(w) ? 1 : 0;
   return Pt_CONTINUE;
 }
+// The trend's name typed, taken on Enter or on leaving the field as the dialog list's is: one
+// the names on disk cannot hold is told and refused, the name kept before, the field keeping
+// what was typed to be mended.
 int TrendName(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
-  PutText(20, 81, TextOf(w, info));
+  std::string name;
+  if (ps::TypedFileName(TextOf(w, info), &name))
+    snprintf(reinterpret_cast<char*>(GstDynRec.data), 81, "%s", name.c_str());
   return Pt_CONTINUE;
 }
 int SelectKeyCode(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -259,6 +264,9 @@ void SetupExecComd() {
 // A trend (204, 210): the trend chosen in the formats' directory (or typed), its arguments;
 // the key for the trend viewer only.
 void SetTrendFileSel() {
+  // The name field takes what the link holds, 80 bytes (one CP866 byte a letter): a longer name
+  // was cut into another without a word while the field showed it whole.
+  if (PtWidget_t* w = Sys("TrendName")) PtSetResource(w, Pt_ARG_MAX_LENGTH, 80L, 0);
   ShowText("TrendName", GetText(20));
   ShowText("Args", GetText(102));
   if (PtWidget_t* sel = Sys("TrendSel")) {
@@ -270,7 +278,7 @@ void SetTrendFileSel() {
     PtSetResource(sel, Pt_ARG_FS_LBL_NAME, ps::Msg(30266).c_str(), 0);
   }
   static const ps::Cb kCbs[] = {{"TrendSel", Pt_CB_FS_SELECTION, TrendSel},
-                                {"TrendName", Pt_CB_TEXT_CHANGED, TrendName},
+                                {"TrendName", Pt_CB_ACTIVATE, TrendName},
                                 {"Args", Pt_CB_TEXT_CHANGED, CommandArgs}};
   ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
   if (GuDynType == 204) {

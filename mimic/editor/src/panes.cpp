@@ -189,17 +189,12 @@ int DialSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int DialFile_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   DialogListInfo* d = DialList();
   if (d == nullptr) return Pt_CONTINUE;
-  const std::string shown = ps::TextOf(w, info);
-  // A name with a character the names on disk have no code for is refused in words: kept
-  // converted, it named another file, or none. So is one leading out of the dialog directory,
-  // as the chooser's is, and one longer than the link holds: the field shows the name kept.
-  if (!Utf8HasCp866(shown.c_str())) {
-    ps::Tell(kTextNoCode);
-  } else {
-    const std::string typed = Utf8ToCp866(shown.c_str());
-    if (Qv_name_stays_inside(typed.c_str()) && ps::NameFits(typed, sizeof d->file))
-      snprintf(d->file, sizeof d->file, "%s", typed.c_str());
-  }
+  // A name leading out of the dialog directory is refused, as the chooser's is, and one longer
+  // than the link holds: the field shows the name kept.
+  std::string typed;
+  if (ps::TypedFileName(ps::TextOf(w, info).c_str(), &typed) &&
+      Qv_name_stays_inside(typed.c_str()) && ps::NameFits(typed, sizeof d->file))
+    snprintf(d->file, sizeof d->file, "%s", typed.c_str());
   ps::SetLabel(w, ps::Utf8(d->file));
   return Pt_CONTINUE;
 }
@@ -479,6 +474,17 @@ std::string ChosenFileName(const char* chosen, const char* dir) {
     return {};
   }
   return name;
+}
+
+bool TypedFileName(const char* shown, std::string* name) {
+  // A name with a character the names on disk have no code for is refused in words: kept
+  // converted, it named another file, or none.
+  if (!Utf8HasCp866(shown)) {
+    Tell(kTextNoCode);
+    return false;
+  }
+  *name = Utf8ToCp866(shown);
+  return true;
 }
 
 std::string ChosenPath(const char* chosen, const char* extension) {

@@ -376,12 +376,20 @@ void LoadGog() {
 int SaveGog(Gob* marker) {
   if (marker == nullptr || !IsGroupMarker(marker)) return 0;
   const std::string root = DovrelGogsPath();
-  char path[1100];
-  snprintf(path, sizeof path, "%s/%s", root.c_str(), GstPS.gog_name);
+  // The selector opens in the directory of the group saved last (the library, or a directory
+  // in it): given the group's file itself, it listed nothing.
+  std::string dir = root;
+  if (const char* slash = strrchr(GstPS.gog_name, '/')) {
+    dir += "/" + std::string(GstPS.gog_name, static_cast<size_t>(slash - GstPS.gog_name));
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) dir = root;
+  }
   PtFileSelectionInfo_t info{};
   const std::string title = ps::Msg(29846), b1 = ps::Msg(29847), b2 = ps::Msg(29848);
-  if (PtFileSelection(ToolsWindow(), nullptr, title.c_str(), path, "*.gog", b1.c_str(), b2.c_str(),
-                      nullptr, &info, 0) != 0 ||
+  // The selector takes its directory in UTF-8 (the library's on disk is CP866).
+  const std::string shown = ps::Utf8(dir.c_str());
+  if (PtFileSelection(ToolsWindow(), nullptr, title.c_str(), shown.c_str(), "*.gog", b1.c_str(),
+                      b2.c_str(), nullptr, &info, 0) != 0 ||
       info.ret != Pt_FSDIALOG_BTN1)
     return 0;
   // The selector's path is UTF-8: the group is written by its name on disk.

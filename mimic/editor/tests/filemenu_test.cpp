@@ -415,6 +415,61 @@ TEST_F(FileMenuSteps, ADrawingOrGroupNamedInCyrillicIsTheFileOnDisk) {
     for (const char* ext : {".dvp", ".dyn"}) unlink((Pictures() + "/" + name + ext).c_str());
 }
 
+// A configuration whose path has a Cyrillic directory (written on disk in CP866, as the suite
+// names its files): the File menu's selector opens in its pictures' directory and a drawing
+// chosen there is read; the group library's selector opens in the library and a group chosen
+// there is replaced when said. The selector was given the directory's bytes as they stand, not
+// the UTF-8 it takes, and listed nothing: nothing could be chosen.
+TEST_F(FileMenuSteps, AFileIsChosenInAConfigurationNamedInCyrillic) {
+  ts::TempDir tree;
+  const std::string plant = tree.path() + "/" + Utf8ToCp866("Котельная");
+  const std::string pictures = plant + "/Pictures", gogs = plant + "/Gogs";
+  for (const std::string& dir : {plant, pictures, gogs}) ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  setenv("PICTURES", pictures.c_str(), 1);
+  setenv("GOGS", gogs.c_str(), 1);
+  DovrelPathsReset();
+  AddBox();
+  ASSERT_EQ(SaveDrawing(&GstPS.drawing, pictures.c_str(), "Pump"), 1);
+  NewMimic();
+  ASSERT_EQ(GstPS.drawing.head, nullptr);
+  gAnswers = {{"#pick:Pump.dvp", 0}};
+  EXPECT_EQ(File("L"), -1);
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+  ASSERT_NE(GstPS.drawing.head, nullptr);
+  ASSERT_TRUE(ts::WriteFile(gogs + "/Valve.gog", "the library's group"));
+  ps::ClearSelection();
+  GstPS.drawing.head->flags |= GOB_SELECTED;
+  DoGroup();
+  GstPS.gog_name[0] = '\0';  // none saved yet: the selector opens in the library
+  gAnswers = {{"#pick:Valve.gog", 0}, {"", 1}};  // replaced? yes
+  EXPECT_EQ(SaveGog(GstPS.drawing.tail), 1);
+  ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  EXPECT_NE(gBoxes[0].find("Valve.gog"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(ts::ReadFile(gogs + "/Valve.gog"), "the library's group");
+  // Saved again, the name remembered: the selector opens in the directory of the group saved
+  // last and lists it (given the group's file, it listed nothing). One in a directory of the
+  // library opens in that directory.
+  const std::string valves = gogs + "/" + Utf8ToCp866("Клапаны");
+  ASSERT_EQ(mkdir(valves.c_str(), 0755), 0);
+  ASSERT_TRUE(ts::WriteFile(valves + "/Gate.gog", "the library's group"));
+  // The answers, each a save: the row picked (or the path typed) and "replaced? yes".
+  const std::vector<std::string> picks = {"#pick:Valve.gog",
+                                          "#file:" + Cp866ToUtf8(valves.c_str()) + "/Gate.gog",
+                                          "#pick:Gate.gog"};
+  for (const std::string& pick : picks) {
+    SCOPED_TRACE(pick);
+    gBoxes.clear();
+    gAnswers = {{pick, 0}, {"", 1}};
+    EXPECT_EQ(SaveGog(GstPS.drawing.tail), 1);
+    EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  }
+  EXPECT_EQ(std::string(GstPS.gog_name), Utf8ToCp866("Клапаны/Gate.gog"));
+  EXPECT_NE(ts::ReadFile(valves + "/Gate.gog"), "the library's group");
+  unsetenv("PICTURES");
+  unsetenv("GOGS");
+  DovrelPathsReset();
+}
+
 // A group of the library saved under the name of one already there: replaced only when the
 // engineer says so.
 TEST_F(FileMenuSteps, AGroupOfTheLibraryIsReplacedOnlyWhenSaid) {

@@ -641,6 +641,88 @@ TEST_F(Files, TrendFormatsChosenInTheSelector) {
   CloseSystemLink();
 }
 
+// A trend format typed into the trend link's field, left with Tab or Enter, is taken in CP866 as
+// one chosen is; a name with a character CP866 has no code for is refused in the box the
+// selector's refusal shows (29580), the name before kept and the field keeping what was typed:
+// stored, it named another file, or none.
+TEST_F(Files, ATrendFormatTypedIsRefusedAsOneChosen) {
+  // The trends' directory named in Cyrillic on disk (CP866), as the selector lists it: its rows
+  // "«Пар».trd" (a name CP866 cannot hold) and "Котёл.trd".
+  ts::TempDir tree;
+  const std::string trends = tree.path() + "/" + Utf8ToCp866("Тренды");
+  ASSERT_EQ(mkdir(trends.c_str(), 0777), 0);
+  setenv("TRNDPATH", trends.c_str(), 1);
+  DovrelPathsReset();
+  const std::string formats = std::string(DovrelTrendPath()) + "/Formats";
+  ASSERT_EQ(mkdir(formats.c_str(), 0777), 0);
+  const std::string boiler = Utf8ToCp866("Котёл.trd");
+  for (const std::string& name : {std::string("«Пар».trd"), boiler})
+    ASSERT_TRUE(ts::WriteFile(formats + "/" + name, "TREND_2.010"));
+  const auto kept = [] { return std::string(reinterpret_cast<const char*>(GstDynRec.data)); };
+  for (unsigned long leave : {Pk_Tab, Pk_Return}) {
+    SCOPED_TRACE(leave);
+    GuDynType = 204;
+    GstDynRec = DynRec{};
+    PtWidget_t* w = OpenSystemLink();
+    ASSERT_NE(w, nullptr);
+    gBoxes.clear();
+    const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
+    PtTestSelect(ApGetWidgetPtr(w, "TrendSel"), 2);
+    EXPECT_EQ(kept(), boiler);
+    EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+    PtTestSelect(ApGetWidgetPtr(w, "TrendSel"), 1);  // refused in a box
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(kept(), boiler);
+    PtWidget_t* field = ApGetWidgetPtr(w, "TrendName");
+    for (const char* typed : {"Котёл.trd", "«Пар».trd"}) {
+      PtTestClick(field);
+      PtTestKey(field, 'a', Pk_KM_Ctrl);
+      PtTestType(field, typed);
+      PtTestKey(field, leave, 0);
+      EXPECT_EQ(kept(), boiler) << typed;
+      EXPECT_STREQ(PtTestText(field), typed);
+    }
+    ASSERT_EQ(gBoxes.size(), 2u) << PtTestJoin(gBoxes);
+    EXPECT_EQ(gBoxes[1], gBoxes[0]);
+    PtTestClickAt(ApGetWidgetPtr(w, "SysApply"), 6, 8, Ph_BUTTON_SELECT, 1);
+    EXPECT_EQ(+GstPS.dialog_result, 1);
+    EXPECT_EQ(gBoxes.size(), 2u) << PtTestJoin(gBoxes);
+    PtAppRemoveTimer(timer);
+    CloseSystemLink();
+    EXPECT_EQ(kept(), boiler);
+  }
+  unsetenv("TRNDPATH");
+  DovrelPathsReset();
+}
+
+// A trend format typed into the trend link's field and the dialog applied at once, the pointer
+// going from the field straight to Apply (no Enter, no Tab), is taken as it is typed. The field
+// takes no more than the link's 80 bytes (one CP866 byte a letter): it shows the name kept, never
+// one cut into another without a word.
+TEST_F(Files, ATrendFormatTypedIsTakenByApplyAsItShows) {
+  // Five letters and 80 digits typed: five letters and 75 digits are the 80 bytes kept.
+  const std::string long_name = "Котёл" + std::string(80, '7');
+  struct Case {
+    const char* typed;
+    std::string shown;
+  } cases[] = {{"Котёл.trd", "Котёл.trd"}, {long_name.c_str(), "Котёл" + std::string(75, '7')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    GuDynType = 204;
+    GstDynRec = DynRec{};
+    PtWidget_t* w = OpenSystemLink();
+    ASSERT_NE(w, nullptr);
+    PtWidget_t* field = ApGetWidgetPtr(w, "TrendName");
+    PtTestClick(field);
+    PtTestType(field, c.typed);
+    PtTestClick(ApGetWidgetPtr(w, "SysApply"));
+    EXPECT_EQ(+GstPS.dialog_result, 1);
+    EXPECT_EQ(PtTestText(field), c.shown);
+    CloseSystemLink();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(GstDynRec.data)), Utf8ToCp866(c.shown.c_str()));
+  }
+}
+
 TEST_F(Files, ActionPanes) {
   struct Case {
     uint32_t type;
