@@ -2051,7 +2051,8 @@ TEST_F(FileMenuSteps, AGroupOfTheLibraryHoldsItsGaugesAsPlaced) {
 
 // An action link made as the engineer makes it: the links mode, a click on the object, "Action"
 // and the link's type picked in the menus, the pane of its type (open a mimic, run a command, a
-// trend) filled with the harness at the maximum, the minimum and a middle choice and applied;
+// trend) filled with the harness at the maximum, the minimum and a middle choice, its key given
+// (none at the minimum) and applied;
 // the mimic saved from the File menu. The viewer reads the link's texts as typed, the pane opened
 // again on the link read back shows what was typed, and a save unchanged keeps the files' bytes.
 // A field takes no more than its link holds (one CP866 byte a letter): a longer text was cut into
@@ -2090,6 +2091,8 @@ TEST_F(FileMenuSteps, EveryFieldOfAnActionLinkTypedIsSavedAndOpensAgainTheSame) 
       ASSERT_EQ(+GstPS.mode, PS_MODE_DYNAMIC);
       std::vector<PtTestField> typed;
       std::vector<std::string> unraised;
+      const char key = "q\0w"[choice];  // none at the minimum
+      std::string key_shown;  // (the key's box is no field the harness types in)
       gInDialogs = {{c.mark, [&](PtWidget_t* window) {
                        unraised = PtTestUnraisedCallbacks(window);
                        PtTestFillOptions options;
@@ -2100,6 +2103,12 @@ TEST_F(FileMenuSteps, EveryFieldOfAnActionLinkTypedIsSavedAndOpensAgainTheSame) 
                        // The trend's selector lists the formats on disk: the name is typed.
                        options.skip = [](PtWidget_t* w) { return strcmp(ApName(w), "TrendSel") == 0; };
                        typed = PtTestFillFields(window, options);
+                       // The link's key as the engineer gives it: its button, then the key.
+                       if (key != 0) {
+                         PtTestClick(ApGetWidgetPtr(window, "KeySel"));
+                         PtTestKey(ApGetWidgetPtr(window, "KeyCode"), static_cast<unsigned long>(key), 0);
+                         key_shown = PtTestText(ApGetWidgetPtr(window, "KeyCode"));
+                       }
                        PtTestClick(ApGetWidgetPtr(window, "SysApply"));
                      }}};
       gBoxes.clear();
@@ -2141,6 +2150,7 @@ TEST_F(FileMenuSteps, EveryFieldOfAnActionLinkTypedIsSavedAndOpensAgainTheSame) 
         const char* data = reinterpret_cast<const char*>(read->first->data);
         EXPECT_EQ(Cp866ToUtf8(data + c.text_at - 20), text);
         EXPECT_EQ(Cp866ToUtf8(data + c.args_at - 20), args);
+        EXPECT_EQ(+read->first->h.key, key);
         EXPECT_EQ(PtTestBytesDifference(std::string(reinterpret_cast<const char*>(made.data), sizeof made.data),
                                         std::string(data, sizeof made.data)),
                   "");
@@ -2161,6 +2171,7 @@ TEST_F(FileMenuSteps, EveryFieldOfAnActionLinkTypedIsSavedAndOpensAgainTheSame) 
       PtWidget_t* w = OpenSystemLink();
       ASSERT_NE(w, nullptr);
       EXPECT_EQ(PtTestJoin(PtTestCompareFields(w, typed)), "");
+      EXPECT_EQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), key_shown);
       PtTestClick(ApGetWidgetPtr(w, "SysCancel"));
       CloseSystemLink();
       GstDynRec = DynRec{};
