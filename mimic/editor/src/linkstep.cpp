@@ -50,6 +50,8 @@ constexpr KeyName kKeyTab[] = {
 };
 static_assert(sizeof kKeyTab / sizeof kKeyTab[0] == 49);
 
+constexpr int kTextNoCode = 29580;  // a text with a character CP866 has no code for
+
 PtWidget_t* gSys = nullptr;
 PtWidget_t* gTree = nullptr;
 int gKeyOneShot;
@@ -70,12 +72,26 @@ const char* TextOf(PtWidget_t* w, PtCallbackInfo_t* info) {
   return text != nullptr ? text : "";
 }
 
-// A text of the record at offset, at most size bytes with its NUL, CP866.
+// A text typed, kept in the record at offset, at most size bytes with its NUL, CP866. Its field
+// takes no more (SetLimit): a text with a character CP866 has no code for is told and refused,
+// the record keeping the text it had and the field what was typed, to be mended; converted, it
+// was kept as other letters without a word.
 void PutText(int offset, int size, const char* utf8) {
-  char* field = reinterpret_cast<char*>(GstDynRec.data) + offset - kDynRecHeaderSize;
-  unc_to_cp866(utf8, field, size);
-  field[size - 1] = '\0';
+  if (!Utf8HasCp866(utf8)) {
+    ps::Tell(kTextNoCode);
+    return;
+  }
+  const std::string text = Utf8ToCp866(utf8);
+  snprintf(reinterpret_cast<char*>(GstDynRec.data) + offset - kDynRecHeaderSize, size, "%s", text.c_str());
 }
+// A text field of the pane takes no more than the record holds: one CP866 byte a letter, its NUL
+// apart. A longer text was cut into another without a word while the field showed it whole.
+void SetLimit(const char* name, long letters) {
+  if (PtWidget_t* w = ps::DialogWidget(gSys, name)) PtSetResource(w, Pt_ARG_MAX_LENGTH, letters, 0);
+}
+// The arguments kept for the link type: a command's at 101 (120 letters), the others' at 102 (119).
+int ArgsOffset() { return GuDynType == 202 ? 101 : 102; }
+int ArgsSize() { return GuDynType == 202 ? 121 : 120; }
 std::string GetText(int offset) {
   return ps::Utf8(reinterpret_cast<const char*>(GstDynRec.data) + offset - kDynRecHeaderSize);
 }
@@ -112,8 +128,7 @@ int ExecCommand(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 int CommandArgs(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
-  if (GuDynType == 202) PutText(101, 121, TextOf(w, info));
-  else PutText(102, 120, TextOf(w, info));
+  PutText(ArgsOffset(), ArgsSize(), TextOf(w, info));
   return Pt_CONTINUE;
 }
 int ExecWait(PtWidget_t* w, void*, PtCallbackInfo_t*) {
@@ -234,14 +249,18 @@ void AttachKeyPane() {
 
 // Open a mimic (201): its name, arguments, replace and Ctrl interlock switches, the key.
 void SetupMimicSel() {
+  SetLimit("MimicName", 80);
+  SetLimit("Args", ArgsSize() - 1);
   ShowText("MimicName", GetText(20));
-  ShowText("Args", GetText(102));
+  ShowText("Args", GetText(ArgsOffset()));
   ps::SetSet(Sys("Replace"), Byte(101) != 0);
   ps::SetSet(Sys("CtrlLock"), GstDynRec.h.flags & 0x1000);
   static const ps::Cb kCbs[] = {
-      {"MimicName", Pt_CB_TEXT_CHANGED, MimicNameCb}, {"SelMimic", Pt_CB_ACTIVATE, SelectMimic},
-      {"Replace", Pt_CB_ACTIVATE, MimicReplace},      {"CtrlLock", Pt_CB_ACTIVATE, MimicCtrlKeyInterlock},
-      {"Args", Pt_CB_TEXT_CHANGED, CommandArgs},
+      // Texts are taken on Enter or on leaving the field, as the trend's name: one refused is told
+      // once, not at each key.
+      {"MimicName", Pt_CB_ACTIVATE, MimicNameCb}, {"SelMimic", Pt_CB_ACTIVATE, SelectMimic},
+      {"Replace", Pt_CB_ACTIVATE, MimicReplace},  {"CtrlLock", Pt_CB_ACTIVATE, MimicCtrlKeyInterlock},
+      {"Args", Pt_CB_ACTIVATE, CommandArgs},
   };
   ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
   AttachKeyPane();
@@ -249,13 +268,15 @@ void SetupMimicSel() {
 
 // Run a command (202): command, arguments, wait and close switches, the key.
 void SetupExecComd() {
+  SetLimit("Command", 80);
+  SetLimit("Args", ArgsSize() - 1);
   ShowText("Command", GetText(20));
   ShowText("Args", GetText(101));
   ps::SetSet(Sys("Wait"), Byte(222) != 0);
   ps::SetSet(Sys("CloseAfter"), Byte(223) != 0);
   static const ps::Cb kCbs[] = {
-      {"Command", Pt_CB_TEXT_CHANGED, ExecCommand}, {"Args", Pt_CB_TEXT_CHANGED, CommandArgs},
-      {"Wait", Pt_CB_ACTIVATE, ExecWait},           {"CloseAfter", Pt_CB_ACTIVATE, ExecClose},
+      {"Command", Pt_CB_ACTIVATE, ExecCommand}, {"Args", Pt_CB_ACTIVATE, CommandArgs},
+      {"Wait", Pt_CB_ACTIVATE, ExecWait},       {"CloseAfter", Pt_CB_ACTIVATE, ExecClose},
   };
   ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
   AttachKeyPane();
@@ -266,7 +287,8 @@ void SetupExecComd() {
 void SetTrendFileSel() {
   // The name field takes what the link holds, 80 bytes (one CP866 byte a letter): a longer name
   // was cut into another without a word while the field showed it whole.
-  if (PtWidget_t* w = Sys("TrendName")) PtSetResource(w, Pt_ARG_MAX_LENGTH, 80L, 0);
+  SetLimit("TrendName", 80);
+  SetLimit("Args", ArgsSize() - 1);
   ShowText("TrendName", GetText(20));
   ShowText("Args", GetText(102));
   if (PtWidget_t* sel = Sys("TrendSel")) {
@@ -279,7 +301,7 @@ void SetTrendFileSel() {
   }
   static const ps::Cb kCbs[] = {{"TrendSel", Pt_CB_FS_SELECTION, TrendSel},
                                 {"TrendName", Pt_CB_ACTIVATE, TrendName},
-                                {"Args", Pt_CB_TEXT_CHANGED, CommandArgs}};
+                                {"Args", Pt_CB_ACTIVATE, CommandArgs}};
   ps::Attach(gSys, kCbs, sizeof kCbs / sizeof kCbs[0]);
   if (GuDynType == 204) {
     AttachKeyPane();

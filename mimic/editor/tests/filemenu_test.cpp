@@ -2048,3 +2048,179 @@ TEST_F(FileMenuSteps, AGroupOfTheLibraryHoldsItsGaugesAsPlaced) {
     unlink(group.c_str());
   }
 }
+
+// An action link made as the engineer makes it: the links mode, a click on the object, "Action"
+// and the link's type picked in the menus, the pane of its type (open a mimic, run a command, a
+// trend) filled with the harness at the maximum, the minimum and a middle choice, its key given
+// (none at the minimum) and applied;
+// the mimic saved from the File menu. The viewer reads the link's texts as typed, the pane opened
+// again on the link read back shows what was typed, and a save unchanged keeps the files' bytes.
+// A field takes no more than its link holds (one CP866 byte a letter): a longer text was cut into
+// another without a word while the field showed it whole.
+TEST_F(FileMenuSteps, EveryFieldOfAnActionLinkTypedIsSavedAndOpensAgainTheSame) {
+  BesideTheMenus beside;
+  struct Case {
+    uint32_t type;
+    const char* label;  // its item in the menu of action types
+    const char* mark;   // a field of its pane
+    int text_at, args_at;
+  } cases[] = {{201, "Open mimic", "MimicName", 20, 102},
+               {202, "Run command", "Command", 20, 101},
+               {204, "Trend", "TrendName", 20, 102}};
+  {
+    DynToGobEntry** tail = &GstGobToDynList;
+    for (const char* line : {"201,224, ,Open mimic,FFFF", "202,224, ,Run command,FFFF", "204,224, ,Trend,FFFF"}) {
+      DynToGobEntry row;
+      ASSERT_TRUE(ParseDynToGobLine(line, &row));
+      *tail = new DynToGobEntry(row);
+      tail = &(*tail)->next;
+    }
+  }
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  for (const Case& c : cases)
+    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+      SCOPED_TRACE(std::to_string(c.type) + " choice " + std::to_string(choice));
+      gAnswers = {{"Новая", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Action");
+      snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Action");
+      Gob* box = AddBox();
+      const uint32_t id = box->id;
+      gAnswers = {{"Связи", 0}};
+      PtTestClick(PtTestFind(tools_, "DMode"));
+      ASSERT_EQ(+GstPS.mode, PS_MODE_DYNAMIC);
+      std::vector<PtTestField> typed;
+      std::vector<std::string> unraised;
+      const char key = "q\0w"[choice];  // none at the minimum
+      std::string key_shown;  // (the key's box is no field the harness types in)
+      gInDialogs = {{c.mark, [&](PtWidget_t* window) {
+                       unraised = PtTestUnraisedCallbacks(window);
+                       PtTestFillOptions options;
+                       options.choice = choice;
+                       // A field that sets no limit of its own is typed longer than any text a
+                       // link holds: what it takes is what the link keeps.
+                       options.unlimited_length = 200;
+                       // The trend's selector lists the formats on disk: the name is typed.
+                       options.skip = [](PtWidget_t* w) { return strcmp(ApName(w), "TrendSel") == 0; };
+                       typed = PtTestFillFields(window, options);
+                       // The link's key as the engineer gives it: its button, then the key.
+                       if (key != 0) {
+                         PtTestClick(ApGetWidgetPtr(window, "KeySel"));
+                         PtTestKey(ApGetWidgetPtr(window, "KeyCode"), static_cast<unsigned long>(key), 0);
+                         key_shown = PtTestText(ApGetWidgetPtr(window, "KeyCode"));
+                       }
+                       PtTestClick(ApGetWidgetPtr(window, "SysApply"));
+                     }}};
+      gBoxes.clear();
+      gAnswers = {{"Действие", 0}, {c.label, 0}};
+      PtTestPress(frame_, 20, 20, Ph_BUTTON_SELECT);
+      PtTestRelease(frame_, 20, 20, Ph_BUTTON_SELECT);
+      EXPECT_TRUE(gAnswers.empty());
+      ASSERT_TRUE(gInDialogs.empty()) << "the pane did not open";
+      EXPECT_EQ(PtTestJoin(unraised), "");
+      EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+      ASSERT_FALSE(typed.empty());
+      std::string text, args;
+      for (const PtTestField& f : typed) {
+        if (f.key == c.mark) text = f.typed;
+        if (f.key == "Args") args = f.typed;
+      }
+      DynLinkNode* node = FindGobInDynRecList(GstPS.links, id);
+      ASSERT_NE(node, nullptr);
+      ASSERT_NE(node->first, nullptr);
+      ASSERT_EQ(+node->first->h.type, static_cast<int32_t>(c.type));
+      const DynRec made = *node->first;
+      gAnswers = {{"Рисование", 0}};
+      PtTestClick(PtTestFind(tools_, "DMode"));
+      gAnswers = {{"Сохранить", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+      ASSERT_EQ(+GstPS.modified, 0);
+      const std::string dvp = Pictures() + "/Action.dvp", dyn = Pictures() + "/Action.dyn";
+      const std::string saved = PtTestFileBytes(dvp.c_str()), links = PtTestFileBytes(dyn.c_str());
+      // As the viewer reads it: the link's texts are those typed, its bytes those made.
+      {
+        MimicDrawing drawing{};
+        ASSERT_EQ(LoadDrawing(&drawing, Pictures().c_str(), "Action", nullptr), 1);
+        DynLinkNode* read = nullptr;
+        LoadDynRecs(&read, "Action", &drawing);
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(read->first, nullptr);
+        EXPECT_EQ(read->uGobId, id);
+        const char* data = reinterpret_cast<const char*>(read->first->data);
+        EXPECT_EQ(Cp866ToUtf8(data + c.text_at - 20), text);
+        EXPECT_EQ(Cp866ToUtf8(data + c.args_at - 20), args);
+        EXPECT_EQ(+read->first->h.key, key);
+        EXPECT_EQ(PtTestBytesDifference(std::string(reinterpret_cast<const char*>(made.data), sizeof made.data),
+                                        std::string(data, sizeof made.data)),
+                  "");
+        FreeDynamix(&read);
+        ClearList(&drawing.head, &drawing.tail);
+      }
+      gAnswers = {{"Новая", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      gAnswers = {{"Открыть", 0}, {"Action", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      ASSERT_STREQ(GstPS.mimic.name, "Action");
+      node = FindGobInDynRecList(GstPS.links, id);
+      ASSERT_NE(node, nullptr);
+      // The pane opened again on the link read back.
+      GuDynType = c.type;
+      GstDynRec = *node->first;
+      GstDynRec.fields = nullptr;
+      PtWidget_t* w = OpenSystemLink();
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(PtTestJoin(PtTestCompareFields(w, typed)), "");
+      EXPECT_EQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), key_shown);
+      PtTestClick(ApGetWidgetPtr(w, "SysCancel"));
+      CloseSystemLink();
+      GstDynRec = DynRec{};
+      gAnswers = {{"Сохранить", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+      EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+    }
+  PtAppRemoveTimer(acting);
+  while (GstGobToDynList != nullptr) {
+    DynToGobEntry* next = GstGobToDynList->next;
+    delete GstGobToDynList;
+    GstGobToDynList = next;
+  }
+  GstPS.mode = PS_MODE_DRAW;
+  GstLastDynRec = GstCopyDynRec = GstDynRec = DynRec{};
+}
+
+// A text typed into an action link's pane with a character CP866 has no code for ("«") is told
+// and refused, the link keeping the text it had and the field what was typed, to be mended; it
+// was kept converted into other letters without a word. Told once, on leaving the field, not at
+// each key.
+TEST_F(FileMenuSteps, AnActionLinksTextWithoutACodeIsToldAndRefused) {
+  struct Case {
+    uint32_t type;
+    const char* field;
+    int at;
+  } cases[] = {{201, "MimicName", 20}, {201, "Args", 102}, {202, "Command", 20},
+               {202, "Args", 101},     {204, "Args", 102}};
+  const std::string told = ps::Msg(29580);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + c.field);
+    GuDynType = c.type;
+    GstDynRec = DynRec{};
+    snprintf(reinterpret_cast<char*>(GstDynRec.data) + c.at - 20, 8, "kept");
+    PtWidget_t* w = OpenSystemLink();
+    ASSERT_NE(w, nullptr);
+    PtWidget_t* field = ApGetWidgetPtr(w, c.field);
+    gBoxes.clear();
+    PtTestClick(field);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, "«Котёл»");
+    PtTestKey(field, Pk_Tab, 0);
+    EXPECT_EQ(gBoxes, std::vector<std::string>{told});
+    EXPECT_STREQ(PtTestText(field), "«Котёл»");
+    PtTestClick(ApGetWidgetPtr(w, "SysApply"));
+    EXPECT_EQ(+GstPS.dialog_result, 1);
+    CloseSystemLink();
+    EXPECT_STREQ(reinterpret_cast<const char*>(GstDynRec.data) + c.at - 20, "kept");
+  }
+  GstDynRec = DynRec{};
+}
