@@ -603,7 +603,7 @@ void DvlDrawText(Gob* gob) {
     GetTextGobExtent(gob, &now);
     still::Take(&r, now.ul.x, now.ul.y, now.lr.x, now.lr.y);
     if (button && (flags & TEXT_KEEP_RECT)) {
-      const int frame = std::clamp(data->border + data->margin + 1, 0, 64);
+      const int frame = static_cast<int>(std::clamp<int64_t>(int64_t{data->border} + data->margin + 1, 0, 64));
       still::Take(&r, data->rect.ul.x - frame, data->rect.ul.y, data->rect.lr.x + frame,
                   data->rect.lr.y);
     }

@@ -27,11 +27,17 @@ inline std::vector<std::string> g_answers;
 inline std::string g_question;
 inline int g_answer_ticks = 0;
 inline bool g_in_box = false;  // the buttons only of a question box, not of a window behind it
+// The window whose button is being clicked: a tick due while the click is handled (the click
+// processes events, this timer's too) finds that box still up and would give it the next answer
+// as well (two "ДА" in a row), the question after it then waiting for ever.
+inline unsigned long g_clicking = 0;
 inline int AnswerProc(void*, unsigned) {
   if (g_answers.empty()) return Pt_END;
   // A question box up answers with its own button first.
   PtWidget_t* b = nullptr;
   PtWidget_t* box = PtTestFind(nullptr, "message");
+  if (box && PtTestIsVisible(box) && g_clicking != 0 && PtWidgetRid(PtFindDisjoint(box)) == g_clicking)
+    return Pt_CONTINUE;
   if (box && PtTestIsVisible(box)) b = PtTestFind(PtFindDisjoint(box), g_answers.front().c_str());
   if (!b && !g_in_box) b = PtTestFind(nullptr, g_answers.front().c_str());
   if (!b || !PtTestIsVisible(b)) {
@@ -47,7 +53,10 @@ inline int AnswerProc(void*, unsigned) {
   for (PtWidget_t* w = PtWidgetFamily(win, nullptr); w; w = PtWidgetFamily(win, w))
     if (PtWidgetIsClass(w, PtLabel)) g_question += PtTestText(w) + std::string("|");
   g_answers.erase(g_answers.begin());
+  const unsigned long was = g_clicking;
+  g_clicking = PtWidgetRid(win);
   PtTestClick(b);
+  g_clicking = was;
   return g_answers.empty() ? Pt_END : Pt_CONTINUE;
 }
 inline void AnswerNext(std::vector<std::string> buttons) {
