@@ -1516,6 +1516,110 @@ TEST_F(FileMenuSteps, EveryFieldOfTheShapesFormatTypedIsSavedAndOpensAgainTheSam
     }
 }
 
+// A box's corner or size, or an arc's centre or radius, typed in its format dialog opened from
+// the Edit menu so far that a side or a point would leave the drawing's coordinates is told,
+// as a number past them is, and the dialog stays open (the far side or the arc's points were
+// wrapped to the other side of the drawing, and Apply closed the dialog): a value typed then
+// that keeps the object within them is taken as typed.
+TEST_F(FileMenuSteps, AShapeTypedPastTheDrawingsCoordinatesIsRefused) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  auto S = [](int v) { return static_cast<short>(v); };
+  auto P = [](PhPoint_t p) { return std::to_string(p.x) + "," + std::to_string(p.y); };
+  struct Case {
+    const char* tool;
+    bool arc;
+    const char* field;
+    const char* refused;
+    const char* taken;
+  } cases[] = {
+      {"Box", false, "GFX", "32700", "32600"},    {"Box", false, "GFH", "32700", "32600"},
+      {"Bevel", false, "GFW", "32700", "32600"},  {"Circle", false, "GFY", "32600", "32500"},
+      {"ArcChord", true, "GFX_C", "32760", "16000"}, {"ArcPie", true, "GFY_C", "32760", "16000"},
+      {"ArcPie", true, "GFR", "32767", "300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.field + " " + c.refused);
+    GstPS.modified = 0;  // the last case's drawing is dropped unsaved
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    gAnswers = {{"Рисование", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    PtTestClick(PtTestFind(tools_, c.tool));
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 150, 200, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 200, 300, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 200, 300, Ph_BUTTON_SELECT);
+    if (c.arc) PtTestClickAt(frame_, 100, 300, Ph_BUTTON_SELECT, 1);
+    ASSERT_NE(GstPS.drawing.tail, nullptr);
+    ASSERT_EQ(GstPS.building, nullptr);
+    gAnswers = {{"Правка", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+    PtTestClick(number);
+    PtTestKey(number, 'a', Pk_KM_Ctrl);
+    PtTestType(number, std::to_string(GstPS.drawing.tail->id).c_str());
+    PtTestKey(number, Pk_Return, 0);
+    ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+    const GobBoxData box = !c.arc ? *GobBox(GstPS.drawing.tail) : GobBoxData{};
+    const GobArcData arc = c.arc ? *GobArc(GstPS.drawing.tail) : GobArcData{};
+    bool stayed = false;
+    gInDialogs = {{"GFApply", [&](PtWidget_t* window) {
+                     auto TypeInto = [&](const char* text) {
+                       PtWidget_t* field = ApGetWidgetPtr(window, c.field);
+                       PtTestClick(field);
+                       PtTestKey(field, 'a', Pk_KM_Ctrl);
+                       PtTestType(field, text);
+                       PtTestKey(field, Pk_Tab, 0);
+                     };
+                     TypeInto(c.refused);
+                     gBoxes.clear();
+                     PtTestClick(PtTestFind(window, "GFApply"));
+                     EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+                     EXPECT_NE(PtTestJoin(gBoxes).find(c.refused), std::string::npos) << PtTestJoin(gBoxes);
+                     stayed = PtWidgetIsAlive(window) && PtTestIsVisible(window);
+                     if (!stayed) return;
+                     TypeInto(c.taken);
+                     PtTestClick(PtTestFind(window, "GFApply"));
+                   }}};
+    gAnswers = {{"Свойства", 0}};
+    PtTestClick(PtTestFind(tools_, "MEdit"));
+    EXPECT_TRUE(gInDialogs.empty());
+    gInDialogs.clear();
+    EXPECT_TRUE(stayed);
+    Gob* gob = GstPS.drawing.tail;
+    ASSERT_NE(gob, nullptr);
+    const int taken = atoi(c.taken);
+    if (!c.arc) {
+      // The corner and size as typed, the other sides where they were.
+      const GobBoxData* b = GobBox(gob);
+      const int w = box.x2 - box.x1, h = box.y2 - box.y1;
+      const std::string f = c.field;
+      const int x1 = f == "GFX" ? taken : box.x1, y1 = f == "GFY" ? taken : box.y1;
+      const int x2 = x1 + (f == "GFW" ? taken : w), y2 = y1 + (f == "GFH" ? taken : h);
+      EXPECT_EQ(P({b->x1, b->y1}) + " " + P({b->x2, b->y2}),
+                P({S(x1), S(y1)}) + " " + P({S(x2), S(y2)}));
+    } else {
+      // The arc moved to the centre typed, or drawn on the radius typed about its centre.
+      const GobArcData* a = GobArc(gob);
+      const std::string f = c.field;
+      const int dx = f == "GFX_C" ? taken - arc.centre.x : 0, dy = f == "GFY_C" ? taken - arc.centre.y : 0;
+      EXPECT_EQ(P(a->centre), P({S(arc.centre.x + dx), S(arc.centre.y + dy)}));
+      if (f == "GFR") {
+        EXPECT_NEAR(a->radius.x, taken, 1);
+      } else {
+        EXPECT_EQ(P(a->start), P({S(arc.start.x + dx), S(arc.start.y + dy)}));
+        EXPECT_EQ(P(a->end), P({S(arc.end.x + dx), S(arc.end.y + dy)}));
+      }
+      for (const PhPoint_t& p : {a->start, a->end}) {
+        EXPECT_LE(std::abs(p.x - a->centre.x), std::abs(a->radius.x) + 1) << P(p);
+        EXPECT_LE(std::abs(p.y - a->centre.y), std::abs(a->radius.x) + 1) << P(p);
+      }
+    }
+  }
+  PtAppRemoveTimer(acting);
+}
+
 // A text placed with the Text tool (its dialog opens as it is placed), then its properties.
 TEST_F(FileMenuSteps, EveryFieldOfATextsFormatTypedIsSavedAndOpensAgainTheSame) {
   BesideTheMenus beside;
