@@ -273,11 +273,14 @@ int GFApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   if (gGob != nullptr && IsArcType(gGob->type)) {
     GobArcData* a = GobArc(gGob);
-    const int dx = Typed("GFX_C") - a->centre.x, dy = Typed("GFY_C") - a->centre.y;
+    // Its circle about the centre typed: the radius is to blame where the one it had would fit.
+    const int x = Typed("GFX_C"), y = Typed("GFY_C");
+    const long r = std::labs(a->radius.x), was = std::labs(pre_radius);
+    auto Round = [](long centre, long radius) { return Fits(centre - radius) && Fits(centre + radius); };
+    if (!Round(x, r)) return Refuse(Round(x, was) ? "GFR" : "GFX_C");
+    if (!Round(y, r)) return Refuse(Round(y, was) ? "GFR" : "GFY_C");
+    const int dx = x - a->centre.x, dy = y - a->centre.y;
     if (!MoveArc(dx, dy)) return Refuse(ArcFits(dx, 0) ? "GFY_C" : "GFX_C");
-    const long r = std::labs(a->radius.x);
-    if (!Fits(a->centre.x - r) || !Fits(a->centre.x + r) || !Fits(a->centre.y - r) || !Fits(a->centre.y + r))
-      return Refuse("GFR");
   }
   if (gGob != nullptr && IsArcType(gGob->type)) {
     GobArcData* a = GobArc(gGob);

@@ -1535,7 +1535,7 @@ TEST_F(FileMenuSteps, AShapeTypedPastTheDrawingsCoordinatesIsRefused) {
   } cases[] = {
       {"Box", false, "GFX", "32700", "32600"},    {"Box", false, "GFH", "32700", "32600"},
       {"Bevel", false, "GFW", "32700", "32600"},  {"Circle", false, "GFY", "32600", "32500"},
-      {"ArcChord", true, "GFX_C", "32760", "16000"}, {"ArcPie", true, "GFY_C", "32760", "16000"},
+      {"ArcChord", true, "GFX_C", "32760", "16000"}, {"ArcPie", true, "GFY_C", "-32760", "-16000"},
       {"ArcPie", true, "GFR", "32767", "300"},
   };
   for (const Case& c : cases) {
