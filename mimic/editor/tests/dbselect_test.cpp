@@ -139,13 +139,6 @@ TEST_F(DbSelect, LinkAFieldSaveAndReadBack) {
 
 namespace {
 
-void Invoke(PtWidget_t* window, const char* name, long reason, void* cbdata) {
-  PtWidget_t* w = ApGetWidgetPtr(window, name);
-  ASSERT_NE(w, nullptr) << name;
-  PtCallbackInfo_t info{};
-  info.cbdata = cbdata;
-  PtInvokeCallbackList(w, reason, &info);
-}
 // A field of a pane typed as the engineer types: clicked, its text selected and typed over, left
 // with Tab (with Enter for a text, which takes its text so).
 void TypeInto(PtWidget_t* window, const char* name, const std::string& text, bool enter = false) {
