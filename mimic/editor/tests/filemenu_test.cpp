@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1260,6 +1261,15 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
   }
   ASSERT_NE(GstPS.drawing.tail, nullptr);
   ASSERT_EQ(GstPS.building, nullptr);
+  // The object drawn is of the tool clicked (a click that missed the tool's button would draw
+  // the last one's again).
+  const std::map<std::string, int> kTypeOfTool = {
+      {"Box", GT_Rect},    {"Bevel", GT_Bevel},   {"Circle", GT_Ellipse}, {"ArcChord", GT_Chord},
+      {"ArcPie", GT_Pie},  {"Arc", GT_Arc},       {"Poly", GT_Poly},      {"Bezier", GT_Bezier},
+      {"Dial", GT_Dial},   {"Bar", GT_Bar},       {"Text", GT_Text},      {"Line", GT_Line},
+      {"Pipe", GT_Pipe}};
+  ASSERT_EQ(kTypeOfTool.count(o.tool), 1u) << o.tool;
+  ASSERT_EQ(+GstPS.drawing.tail->type, kTypeOfTool.at(o.tool)) << o.tool;
   // The Edit mode, the object chosen by its number (what is typed may move it off the
   // canvas) and its properties asked for from the Edit menu.
   auto Properties = [&](std::function<void(PtWidget_t*)> act) {
