@@ -273,12 +273,18 @@ int GFApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   if (gGob != nullptr && IsArcType(gGob->type)) {
     GobArcData* a = GobArc(gGob);
-    // Its circle about the centre typed: the radius is to blame where the one it had would fit.
+    // A radius or an angle typed places the arc's points again on its circle about the centre
+    // typed, which must then stay within the coordinates (the radius is to blame where the one
+    // it had would fit). Moved only, the arc keeps its points as they are (and an arc whose
+    // circle passes the edge, its points within, is applied as it stands).
     const int x = Typed("GFX_C"), y = Typed("GFY_C");
     const long r = std::labs(a->radius.x), was = std::labs(pre_radius);
+    const bool placed = a->radius.x != pre_radius ||
+                        (new_angle_start != kNotTyped && new_angle_start != pre_angle_start) ||
+                        (new_angle_end != kNotTyped && new_angle_end != pre_angle_end);
     auto Round = [](long centre, long radius) { return Fits(centre - radius) && Fits(centre + radius); };
-    if (!Round(x, r)) return Refuse(Round(x, was) ? "GFR" : "GFX_C");
-    if (!Round(y, r)) return Refuse(Round(y, was) ? "GFR" : "GFY_C");
+    if (placed && !Round(x, r)) return Refuse(Round(x, was) ? "GFR" : "GFX_C");
+    if (placed && !Round(y, r)) return Refuse(Round(y, was) ? "GFR" : "GFY_C");
     const int dx = x - a->centre.x, dy = y - a->centre.y;
     if (!MoveArc(dx, dy)) return Refuse(ArcFits(dx, 0) ? "GFY_C" : "GFX_C");
   }

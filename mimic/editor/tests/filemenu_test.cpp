@@ -1545,7 +1545,7 @@ TEST_F(FileMenuSteps, AShapeTypedPastTheDrawingsCoordinatesIsRefused) {
   } cases[] = {
       {"Box", false, "GFX", "32700", "32600"},    {"Box", false, "GFH", "32700", "32600"},
       {"Bevel", false, "GFW", "32700", "32600"},  {"Circle", false, "GFY", "32600", "32500"},
-      {"ArcChord", true, "GFX_C", "32760", "16000"}, {"ArcPie", true, "GFY_C", "-32760", "-16000"},
+      {"ArcChord", true, "GFX_C", "32760", "16000"}, {"ArcPie", true, "GFY_C", "32760", "16000"},
       {"ArcPie", true, "GFR", "32767", "300"},
   };
   for (const Case& c : cases) {
@@ -1627,6 +1627,63 @@ TEST_F(FileMenuSteps, AShapeTypedPastTheDrawingsCoordinatesIsRefused) {
       }
     }
   }
+  PtAppRemoveTimer(acting);
+}
+
+// An arc moved with the Tools window's position as far down as its extent goes, its circle
+// (not drawn below its ends) past the drawing's lower edge, opened in its format dialog and
+// applied unchanged: Apply takes it as it stands, its points where they were (it was refused,
+// as a centre past the coordinates, whatever the engineer did in the dialog).
+TEST_F(FileMenuSteps, AnArcWhoseCirclePassesTheEdgeIsAppliedAsItStands) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  auto P = [](PhPoint_t p) { return std::to_string(p.x) + "," + std::to_string(p.y); };
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  gAnswers = {{"Рисование", 0}};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  PtTestClick(PtTestFind(tools_, "Arc"));
+  PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+  PtTestMove(frame_, 100, 20, Ph_BUTTON_SELECT);
+  PtTestRelease(frame_, 100, 20, Ph_BUTTON_SELECT);
+  PtTestClickAt(frame_, 180, 100, Ph_BUTTON_SELECT, 1);
+  ASSERT_NE(GstPS.drawing.tail, nullptr);
+  ASSERT_EQ(GstPS.building, nullptr);
+  ASSERT_EQ(+GstPS.drawing.tail->type, +GT_Arc);
+  gAnswers = {{"Правка", 0}};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+  PtTestClick(number);
+  PtTestKey(number, 'a', Pk_KM_Ctrl);
+  PtTestType(number, std::to_string(GstPS.drawing.tail->id).c_str());
+  PtTestKey(number, Pk_Return, 0);
+  ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+  Gob* gob = GstPS.drawing.tail;
+  const int lowest = INT16_MAX - (gob->extent.lr.y - GobArc(gob)->centre.y);
+  PtWidget_t* y = PtTestFind(tools_, "Y");
+  PtTestClick(y);
+  PtTestKey(y, 'a', Pk_KM_Ctrl);
+  PtTestType(y, std::to_string(lowest).c_str());
+  PtTestKey(y, Pk_Return, 0);
+  ASSERT_EQ(GobArc(gob)->centre.y, lowest);
+  const GobArcData arc = *GobArc(gob);
+  ASSERT_GT(arc.centre.y + std::abs(arc.radius.x), INT16_MAX) << P(arc.centre) << " r " << arc.radius.x << " " << P(arc.start) << " " << P(arc.end) << " " << P(gob->extent.ul) << " " << P(gob->extent.lr);
+  bool closed = false;
+  gBoxes.clear();
+  gInDialogs = {{"GFApply", [&](PtWidget_t* window) {
+                   PtTestClick(PtTestFind(window, "GFApply"));
+                   closed = !PtWidgetIsAlive(window) || !PtTestIsVisible(window);
+                   if (!closed) PtTestClick(PtTestFind(window, "GFCancel"));
+                 }}};
+  gAnswers = {{"Свойства", 0}};
+  PtTestClick(PtTestFind(tools_, "MEdit"));
+  EXPECT_TRUE(gInDialogs.empty());
+  gInDialogs.clear();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(PtTestJoin(gBoxes), "");
+  const GobArcData* a = GobArc(GstPS.drawing.tail);
+  EXPECT_EQ(P(a->centre) + " " + P(a->start) + " " + P(a->end), P(arc.centre) + " " + P(arc.start) + " " + P(arc.end));
+  GstPS.modified = 0;
   PtAppRemoveTimer(acting);
 }
 
