@@ -87,6 +87,15 @@ bool TypedWhole(const char* text, int* value) {
   *value = static_cast<int>(number);
   return true;
 }
+// A box's width or height: from one side to the other across the drawing's coordinates
+// (wider than half of them, as the Tools window's size field makes it).
+bool TypedSize(const char* text, int* value) {
+  long long number = 0;
+  if (!TextToWhole(text, -65535, 65535, &number)) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+bool IsSizeField(const char* name) { return strcmp(name, "GFW") == 0 || strcmp(name, "GFH") == 0; }
 
 #define GF_TEXT(fn, ...)                                          \
   int fn(PtWidget_t* w, void*, PtCallbackInfo_t* info) {            \
@@ -161,12 +170,18 @@ GF_TEXT(GFY, {
     position_typed = true;
   }
 })
-GF_TEXT(GFW, {
-  if (IsBoxType(gGob->type)) PlaceSide(&GobBox(gGob)->x1, &GobBox(gGob)->x2, GobBox(gGob)->x1, value);
-})
-GF_TEXT(GFH, {
-  if (IsBoxType(gGob->type)) PlaceSide(&GobBox(gGob)->y1, &GobBox(gGob)->y2, GobBox(gGob)->y1, value);
-})
+int GFW(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  int value = 0;
+  if (gGob != nullptr && IsBoxType(gGob->type) && TypedSize(TextOf(w, info), &value))
+    PlaceSide(&GobBox(gGob)->x1, &GobBox(gGob)->x2, GobBox(gGob)->x1, value);
+  return Pt_CONTINUE;
+}
+int GFH(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  int value = 0;
+  if (gGob != nullptr && IsBoxType(gGob->type) && TypedSize(TextOf(w, info), &value))
+    PlaceSide(&GobBox(gGob)->y1, &GobBox(gGob)->y2, GobBox(gGob)->y1, value);
+  return Pt_CONTINUE;
+}
 GF_TEXT(GFXC, { if (IsArcType(gGob->type)) MoveArc(value - GobArc(gGob)->centre.x, 0); })
 GF_TEXT(GFYC, { if (IsArcType(gGob->type)) MoveArc(0, value - GobArc(gGob)->centre.y); })
 GF_TEXT(GFR, {
@@ -245,7 +260,7 @@ int GFApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
     for (const char* name : IsBoxType(t) ? box : IsPointType(t) ? point : IsArcType(t) ? arc : none) {
       const char* text = TextOf(Wd(gGF, name), nullptr);
       int value = 0;
-      if (Wd(gGF, name) != nullptr && !TypedWhole(text, &value)) {
+      if (Wd(gGF, name) != nullptr && !(IsSizeField(name) ? TypedSize(text, &value) : TypedWhole(text, &value))) {
         ps::Tell(27569, Utf8ToCp866(text).c_str());
         return Pt_CONTINUE;
       }
@@ -258,7 +273,9 @@ int GFApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // nothing: Apply places the object from what the fields show.)
   auto Typed = [](const char* name) {
     int value = 0;
-    TypedWhole(TextOf(Wd(gGF, name), nullptr), &value);
+    const char* text = TextOf(Wd(gGF, name), nullptr);
+    if (IsSizeField(name)) TypedSize(text, &value);
+    else TypedWhole(text, &value);
     return value;
   };
   auto Refuse = [](const char* name) {

@@ -1687,6 +1687,60 @@ TEST_F(FileMenuSteps, AnArcWhoseCirclePassesTheEdgeIsAppliedAsItStands) {
   PtAppRemoveTimer(acting);
 }
 
+// A box made wider than half the drawing's coordinates with the Tools window's position and
+// size, opened in its format dialog and applied unchanged: Apply takes it as it stands (its
+// width was no number the dialog took, and it was refused whatever the engineer did).
+TEST_F(FileMenuSteps, ABoxWiderThanHalfTheCoordinatesIsAppliedAsItStands) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  gAnswers = {{"Рисование", 0}};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  PtTestClick(PtTestFind(tools_, "Box"));
+  PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+  PtTestMove(frame_, 200, 300, Ph_BUTTON_SELECT);
+  PtTestRelease(frame_, 200, 300, Ph_BUTTON_SELECT);
+  ASSERT_NE(GstPS.drawing.tail, nullptr);
+  ASSERT_EQ(+GstPS.drawing.tail->type, +GT_Rect);
+  gAnswers = {{"Правка", 0}};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+  PtTestClick(number);
+  PtTestKey(number, 'a', Pk_KM_Ctrl);
+  PtTestType(number, std::to_string(GstPS.drawing.tail->id).c_str());
+  PtTestKey(number, Pk_Return, 0);
+  ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+  for (const auto& [field, text] : {std::pair{"X", "-20000"}, std::pair{"W", "40000"}}) {
+    PtWidget_t* w = PtTestFind(tools_, field);
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, text);
+    PtTestKey(w, Pk_Return, 0);
+  }
+  const GobBoxData box = *GobBox(GstPS.drawing.tail);
+  ASSERT_EQ(box.x1, -20000);
+  ASSERT_GT(box.x2 - box.x1, INT16_MAX);
+  bool closed = false;
+  gBoxes.clear();
+  gInDialogs = {{"GFApply", [&](PtWidget_t* window) {
+                   PtTestClick(PtTestFind(window, "GFApply"));
+                   closed = !PtWidgetIsAlive(window) || !PtTestIsVisible(window);
+                   if (!closed) PtTestClick(PtTestFind(window, "GFCancel"));
+                 }}};
+  gAnswers = {{"Свойства", 0}};
+  PtTestClick(PtTestFind(tools_, "MEdit"));
+  EXPECT_TRUE(gInDialogs.empty());
+  gInDialogs.clear();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(PtTestJoin(gBoxes), "");
+  const GobBoxData* b = GobBox(GstPS.drawing.tail);
+  EXPECT_EQ(std::to_string(b->x1) + " " + std::to_string(b->x2) + " " + std::to_string(b->y1) + " " + std::to_string(b->y2),
+            std::to_string(box.x1) + " " + std::to_string(box.x2) + " " + std::to_string(box.y1) + " " + std::to_string(box.y2));
+  GstPS.modified = 0;
+  PtAppRemoveTimer(acting);
+}
+
 // A text placed with the Text tool (its dialog opens as it is placed), then its properties.
 TEST_F(FileMenuSteps, EveryFieldOfATextsFormatTypedIsSavedAndOpensAgainTheSame) {
   BesideTheMenus beside;
