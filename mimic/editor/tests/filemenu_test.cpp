@@ -1239,7 +1239,7 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
   snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Harness");
   gAnswers = {{"Рисование", 0}};
   PtTestClick(PtTestFind(tools_, "DMode"));
-  PtTestClick(PtTestFind(tools_, o.tool));
+  PtTestClickAt(PtTestFind(tools_, o.tool), 6, 8, Ph_BUTTON_SELECT, 1);  // on its box, as the engineer clicks a tool
   if (o.drawn == Drawn::kText) {
     // Placed, the text's dialog opens at once: a word typed and applied finishes it.
     gInDialogs = {{o.apply, [&](PtWidget_t* window) {
@@ -1555,7 +1555,7 @@ TEST_F(FileMenuSteps, AShapeTypedPastTheDrawingsCoordinatesIsRefused) {
     PtTestClick(PtTestFind(tools_, "MFile"));
     gAnswers = {{"Рисование", 0}};
     PtTestClick(PtTestFind(tools_, "DMode"));
-    PtTestClick(PtTestFind(tools_, c.tool));
+    PtTestClickAt(PtTestFind(tools_, c.tool), 6, 8, Ph_BUTTON_SELECT, 1);  // on its box, as the engineer clicks a tool
     PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
     PtTestMove(frame_, 150, 200, Ph_BUTTON_SELECT);
     PtTestMove(frame_, 200, 300, Ph_BUTTON_SELECT);
@@ -1642,7 +1642,7 @@ TEST_F(FileMenuSteps, AnArcWhoseCirclePassesTheEdgeIsAppliedAsItStands) {
   PtTestClick(PtTestFind(tools_, "MFile"));
   gAnswers = {{"Рисование", 0}};
   PtTestClick(PtTestFind(tools_, "DMode"));
-  PtTestClick(PtTestFind(tools_, "Arc"));
+  PtTestClickAt(PtTestFind(tools_, "Arc"), 6, 8, Ph_BUTTON_SELECT, 1);  // on its box, as the engineer clicks a tool
   PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
   PtTestMove(frame_, 100, 20, Ph_BUTTON_SELECT);
   PtTestRelease(frame_, 100, 20, Ph_BUTTON_SELECT);
@@ -1697,7 +1697,7 @@ TEST_F(FileMenuSteps, ABoxWiderThanHalfTheCoordinatesIsAppliedAsItStands) {
   PtTestClick(PtTestFind(tools_, "MFile"));
   gAnswers = {{"Рисование", 0}};
   PtTestClick(PtTestFind(tools_, "DMode"));
-  PtTestClick(PtTestFind(tools_, "Box"));
+  PtTestClickAt(PtTestFind(tools_, "Box"), 6, 8, Ph_BUTTON_SELECT, 1);  // on its box, as the engineer clicks a tool
   PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
   PtTestMove(frame_, 200, 300, Ph_BUTTON_SELECT);
   PtTestRelease(frame_, 200, 300, Ph_BUTTON_SELECT);
@@ -2219,7 +2219,7 @@ TEST_F(FileMenuSteps, TheLineWidthTakesWhatTheToolsNextObjectKeeps) {
     PtTestClick(PtTestFind(tools_, "DMode"));
     Type(PtTestFind(tools_, "SelGobID"), std::to_string(bevel->id));
     ASSERT_EQ(GstPS.selected, bevel);
-    PtTestClick(PtTestFind(tools_, c.tool));
+    PtTestClickAt(PtTestFind(tools_, c.tool), 6, 8, Ph_BUTTON_SELECT, 1);  // on its box, as the engineer clicks a tool
     Type(width, c.typed);
     EXPECT_EQ(PtTestText(width), std::string(c.typed));
     Gob* drawn = Draw(c.drawn);

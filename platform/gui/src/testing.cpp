@@ -28,10 +28,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyleOptionButton>
-#include <QStyle>
-#include <QRadioButton>
-#include <QCheckBox>
 #include <QTimer>
 
 #include <cerrno>
@@ -189,19 +185,6 @@ int PtTestClick(PtWidget_t* w) {
   QWidget* q = gui_alive(w) ? w->qw.data() : nullptr;
   if (gui_alive(w) && w->action) return PtTestClickAt(w, 0, 0, Ph_BUTTON_SELECT, 1);
   if (!q) return -1;
-  // A toggle is shown as a check or radio box with its words: a click takes on them (where the
-  // user clicks it), not on the blank beyond short words, where the middle of its rectangle may be.
-  if (auto* b = qobject_cast<QAbstractButton*>(q); b && (qobject_cast<QCheckBox*>(q) || qobject_cast<QRadioButton*>(q))) {
-    QStyleOptionButton option;
-    option.initFrom(b);
-    option.text = b->text();
-    option.icon = b->icon();
-    option.iconSize = b->iconSize();
-    const bool check = qobject_cast<QCheckBox*>(q) != nullptr;
-    const QRect words = b->style()->subElementRect(check ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect,
-                                                   &option, b);
-    if (words.isValid()) return PtTestClickAt(w, words.center().x(), words.center().y(), Ph_BUTTON_SELECT, 1);
-  }
   return PtTestClickAt(w, q->width() / 2, q->height() / 2, Ph_BUTTON_SELECT, 1);
 }
 

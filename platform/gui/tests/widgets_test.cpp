@@ -535,30 +535,6 @@ TEST_F(Widgets, AFamilyNestedDeepIsRealizedAndDestroyed) {
   PtProcessPending();
 }
 
-// A toggle wider than its short words (a tool window's row of them) is set by a click: the
-// click lands on its box or words, where the user clicks it, not on the blank beyond them.
-TEST_F(Widgets, AToggleWiderThanItsWordsIsSetByAClick) {
-  const char* words[] = {"Дуга", "Дуга-сектор с заливкой"};
-  std::vector<PtWidget_t*> toggles;
-  for (const char* text : words) {
-    PtWidget_t* t = Make(PtToggleButton, 10, 10 + 30 * static_cast<int>(toggles.size()), 106, 22);
-    PtSetResource(t, Pt_ARG_TEXT_STRING, text, 0);
-    toggles.push_back(t);
-  }
-  PtWidget_t* onoff = Make(PtOnOffButton, 10, 80, 106, 22);
-  PtSetResource(onoff, Pt_ARG_TEXT_STRING, "Да", 0);
-  toggles.push_back(onoff);
-  std::vector<Calls> activate(toggles.size());
-  for (size_t i = 0; i < toggles.size(); ++i) PtAddCallback(toggles[i], Pt_CB_ACTIVATE, Record, &activate[i]);
-  PtRealizeWidget(win);
-  for (size_t i = 0; i < toggles.size(); ++i) {
-    SCOPED_TRACE(PtGetString(toggles[i], Pt_ARG_TEXT_STRING));
-    EXPECT_EQ(PtTestClick(toggles[i]), 0);
-    EXPECT_EQ(activate[i].count, 1);
-    EXPECT_TRUE(PtTestIsSet(toggles[i]));
-  }
-}
-
 TEST_F(Widgets, CallbacksFireOnOperatorInput) {
   PtWidget_t* button = Make(PtButton, 10, 10, 80, 24);
   PtSetResource(button, Pt_ARG_TEXT_STRING, "OK", 0);
