@@ -32,6 +32,8 @@ Gob* gGob = nullptr;
 
 // A polygon's or Bezier's position typed: where its extent begins once applied.
 bool position_typed;
+// A box's corner when the dialog opened.
+PhPoint_t pre_corner;
 // Arc state of the general format dialog.
 int pre_radius, pre_angle_start, pre_angle_end, new_angle_start, new_angle_end;
 // Text state.
@@ -85,6 +87,15 @@ bool TypedWhole(const char* text, int* value) {
   *value = static_cast<int>(number);
   return true;
 }
+// A box's width or height: from one side to the other across the drawing's coordinates
+// (wider than half of them, as the Tools window's size field makes it).
+bool TypedSize(const char* text, int* value) {
+  long long number = 0;
+  if (!TextToWhole(text, -65535, 65535, &number)) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+bool IsSizeField(const char* name) { return strcmp(name, "GFW") == 0 || strcmp(name, "GFH") == 0; }
 
 #define GF_TEXT(fn, ...)                                          \
   int fn(PtWidget_t* w, void*, PtCallbackInfo_t* info) {            \
@@ -114,17 +125,37 @@ bool MovePoints(int dx, int dy) {
   return true;
 }
 
-void MoveArc(int dx, int dy) {
+bool Fits(long v) { return v >= INT16_MIN && v <= INT16_MAX; }
+
+// Whether the arc's centre, ends and extent moved stay within the drawing's coordinates.
+bool ArcFits(int dx, int dy) {
+  const GobArcData* a = GobArc(gGob);
+  for (const PhPoint_t& p : {a->centre, a->start, a->end, gGob->extent.ul, gGob->extent.lr})
+    if (!Fits(p.x + dx) || !Fits(p.y + dy)) return false;
+  return true;
+}
+// The arc moved; false, and nothing moved, where a point would leave the drawing's coordinates.
+bool MoveArc(int dx, int dy) {
+  if (!ArcFits(dx, dy)) return false;
   GobArcData* a = GobArc(gGob);
   for (PhPoint_t* p : {&a->centre, &a->start, &a->end}) p->x = S16(p->x + dx), p->y = S16(p->y + dy);
   gGob->extent.ul.x = S16(gGob->extent.ul.x + dx), gGob->extent.lr.x = S16(gGob->extent.lr.x + dx);
   gGob->extent.ul.y = S16(gGob->extent.ul.y + dy), gGob->extent.lr.y = S16(gGob->extent.lr.y + dy);
+  return true;
+}
+
+// A box's side placed from its corner and size typed; false, and nothing changed, where the far
+// side would leave the drawing's coordinates.
+bool PlaceSide(short* low, short* high, long from, long size) {
+  if (!Fits(from) || !Fits(from + size)) return false;
+  *low = S16(from), *high = S16(from + size);
+  return true;
 }
 
 GF_TEXT(GFX, {
   if (IsBoxType(gGob->type)) {
     GobBoxData* b = GobBox(gGob);
-    b->x2 = S16(b->x2 + value - b->x1), b->x1 = S16(value);
+    PlaceSide(&b->x1, &b->x2, value, b->x2 - b->x1);
   } else if (IsPointType(gGob->type)) {
     MovePoints(value - gGob->extent.ul.x, 0);
     position_typed = true;
@@ -133,18 +164,24 @@ GF_TEXT(GFX, {
 GF_TEXT(GFY, {
   if (IsBoxType(gGob->type)) {
     GobBoxData* b = GobBox(gGob);
-    b->y2 = S16(b->y2 + value - b->y1), b->y1 = S16(value);
+    PlaceSide(&b->y1, &b->y2, value, b->y2 - b->y1);
   } else if (IsPointType(gGob->type)) {
     MovePoints(0, value - gGob->extent.ul.y);
     position_typed = true;
   }
 })
-GF_TEXT(GFW, {
-  if (IsBoxType(gGob->type)) GobBox(gGob)->x2 = S16(GobBox(gGob)->x1 + value);
-})
-GF_TEXT(GFH, {
-  if (IsBoxType(gGob->type)) GobBox(gGob)->y2 = S16(GobBox(gGob)->y1 + value);
-})
+int GFW(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  int value = 0;
+  if (gGob != nullptr && IsBoxType(gGob->type) && TypedSize(TextOf(w, info), &value))
+    PlaceSide(&GobBox(gGob)->x1, &GobBox(gGob)->x2, GobBox(gGob)->x1, value);
+  return Pt_CONTINUE;
+}
+int GFH(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
+  int value = 0;
+  if (gGob != nullptr && IsBoxType(gGob->type) && TypedSize(TextOf(w, info), &value))
+    PlaceSide(&GobBox(gGob)->y1, &GobBox(gGob)->y2, GobBox(gGob)->y1, value);
+  return Pt_CONTINUE;
+}
 GF_TEXT(GFXC, { if (IsArcType(gGob->type)) MoveArc(value - GobArc(gGob)->centre.x, 0); })
 GF_TEXT(GFYC, { if (IsArcType(gGob->type)) MoveArc(0, value - GobArc(gGob)->centre.y); })
 GF_TEXT(GFR, {
@@ -223,11 +260,50 @@ int GFApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
     for (const char* name : IsBoxType(t) ? box : IsPointType(t) ? point : IsArcType(t) ? arc : none) {
       const char* text = TextOf(Wd(gGF, name), nullptr);
       int value = 0;
-      if (Wd(gGF, name) != nullptr && !TypedWhole(text, &value)) {
+      if (Wd(gGF, name) != nullptr && !(IsSizeField(name) ? TypedSize(text, &value) : TypedWhole(text, &value))) {
         ps::Tell(27569, Utf8ToCp866(text).c_str());
         return Pt_CONTINUE;
       }
     }
+  }
+  // A box takes its corner and size as typed, an arc its centre and radius: a corner, size,
+  // centre or radius that would carry a side or a point past the drawing's coordinates is told
+  // as a number past them is (kept, it would wrap to the other side of the drawing), and the
+  // dialog stays open to mend it. (A keystroke on the way that would carry one past them changes
+  // nothing: Apply places the object from what the fields show.)
+  auto Typed = [](const char* name) {
+    int value = 0;
+    const char* text = TextOf(Wd(gGF, name), nullptr);
+    if (IsSizeField(name)) TypedSize(text, &value);
+    else TypedWhole(text, &value);
+    return value;
+  };
+  auto Refuse = [](const char* name) {
+    ps::Tell(27569, Utf8ToCp866(TextOf(Wd(gGF, name), nullptr)).c_str());
+    return Pt_CONTINUE;
+  };
+  if (gGob != nullptr && IsBoxType(gGob->type)) {
+    GobBoxData* b = GobBox(gGob);
+    const int x = Typed("GFX"), y = Typed("GFY"), w = Typed("GFW"), h = Typed("GFH");
+    if (!PlaceSide(&b->x1, &b->x2, x, w)) return Refuse(Fits(pre_corner.x + w) ? "GFX" : "GFW");
+    if (!PlaceSide(&b->y1, &b->y2, y, h)) return Refuse(Fits(pre_corner.y + h) ? "GFY" : "GFH");
+  }
+  if (gGob != nullptr && IsArcType(gGob->type)) {
+    GobArcData* a = GobArc(gGob);
+    // A radius or an angle typed places the arc's points again on its circle about the centre
+    // typed, which must then stay within the coordinates (the radius is to blame where the one
+    // it had would fit). Moved only, the arc keeps its points as they are (and an arc whose
+    // circle passes the edge, its points within, is applied as it stands).
+    const int x = Typed("GFX_C"), y = Typed("GFY_C");
+    const long r = std::labs(a->radius.x), was = std::labs(pre_radius);
+    const bool placed = a->radius.x != pre_radius ||
+                        (new_angle_start != kNotTyped && new_angle_start != pre_angle_start) ||
+                        (new_angle_end != kNotTyped && new_angle_end != pre_angle_end);
+    auto Round = [](long centre, long radius) { return Fits(centre - radius) && Fits(centre + radius); };
+    if (placed && !Round(x, r)) return Refuse(Round(x, was) ? "GFR" : "GFX_C");
+    if (placed && !Round(y, r)) return Refuse(Round(y, was) ? "GFR" : "GFY_C");
+    const int dx = x - a->centre.x, dy = y - a->centre.y;
+    if (!MoveArc(dx, dy)) return Refuse(ArcFits(dx, 0) ? "GFY_C" : "GFX_C");
   }
   if (gGob != nullptr && IsArcType(gGob->type)) {
     GobArcData* a = GobArc(gGob);
@@ -425,6 +501,7 @@ static void SetGF(PtWidget_t*) {
     SetText(Wd(gGF, "GFY"), b->y1);
     SetText(Wd(gGF, "GFW"), b->x2 - b->x1);
     SetText(Wd(gGF, "GFH"), b->y2 - b->y1);
+    pre_corner = PhPoint_t{b->x1, b->y1};
     if (t == GT_Bevel) SetColour(Wd(gGF, "GFBottomStroke"), reinterpret_cast<GobBevelData*>(b)->bevel_colour);
   } else {
     SetText(Wd(gGF, "GFX"), gGob->extent.ul.x);

@@ -139,13 +139,6 @@ TEST_F(DbSelect, LinkAFieldSaveAndReadBack) {
 
 namespace {
 
-void Invoke(PtWidget_t* window, const char* name, long reason, void* cbdata) {
-  PtWidget_t* w = ApGetWidgetPtr(window, name);
-  ASSERT_NE(w, nullptr) << name;
-  PtCallbackInfo_t info{};
-  info.cbdata = cbdata;
-  PtInvokeCallbackList(w, reason, &info);
-}
 // A field of a pane typed as the engineer types: clicked, its text selected and typed over, left
 // with Tab (with Enter for a text, which takes its text so).
 void TypeInto(PtWidget_t* window, const char* name, const std::string& text, bool enter = false) {
@@ -296,19 +289,33 @@ TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
   DBSelCancel();
 }
 
-// The list's stand-in for a server that gave no records is not taken for a record.
+// The list's stand-in for a server that gave no records is not taken for a record: chosen in the
+// list of a type of which the group holds none, the link names no record; a record chosen in the
+// list of another type is taken.
 TEST_F(DbSelect, TheNoRecordsItemIsNoRecord) {
   PtWidget_t* w = OpenDBSelect(GT_Rect);
   ASSERT_NE(w, nullptr);
+  PtWidget_t* records = ApGetWidgetPtr(w, "SelRecord");
+  ASSERT_NE(records, nullptr);
+  auto Items = [&] {
+    PtArg_t arg;
+    PtSetArg(&arg, Pt_ARG_ITEMS, 0, 0);
+    PtGetResources(records, 1, &arg);
+    std::vector<std::string> items;
+    for (long i = 0; arg.value != 0 && i < arg.len; ++i) items.push_back(reinterpret_cast<const char* const*>(arg.value)[i]);
+    return items;
+  };
   DbSelChooseGroup("BOILER");
+  DbSelChooseType(4);  // the boiler has no accumulator
+  ASSERT_EQ(Items(), std::vector<std::string>{"NO RECORDS"});
+  PtTestSelect(records, 1);
+  EXPECT_STREQ(Link()->record, "");
   DbSelChooseType(1);
-  DbSelChooseRecord("TEMP_OUT");
-  for (const char* item : {"NO RECORDS", "TEMP_IN"}) {
-    PtListCallback_t cb{};
-    cb.item = item;
-    Invoke(w, "SelRecord", Pt_CB_SELECTION, &cb);
-    EXPECT_STREQ(Link()->record, std::strcmp(item, "TEMP_IN") == 0 ? "TEMP_IN" : "TEMP_OUT") << item;
-  }
+  const std::vector<std::string> numeric = Items();
+  const auto at = std::find(numeric.begin(), numeric.end(), "TEMP_IN");
+  ASSERT_NE(at, numeric.end());
+  PtTestSelect(records, static_cast<int>(at - numeric.begin()) + 1);
+  EXPECT_STREQ(Link()->record, "TEMP_IN");
   DBSelCancel();
 }
 
@@ -324,19 +331,22 @@ int CloseBox(void*, unsigned) {
   return Pt_CONTINUE;
 }
 
-// A server name typed longer than a link holds is told (30265) and the link keeps its server:
-// cut to its first 12 characters it named another server.
+// A server name typed longer than a link holds and entered is told (30265), and the link keeps its
+// server, which its box shows again: cut to its first 12 characters it named another server.
 TEST_F(DbSelect, AServerNameTypedTooLongIsRefused) {
   PtWidget_t* w = OpenDBSelect(GT_Rect);
   ASSERT_NE(w, nullptr);
   ASSERT_STREQ(Link()->server, DemoServer::kName);
   gBoxes.clear();
   const unsigned timer = PtAppAddTimer(30, 30, CloseBox, nullptr);
-  PtListCallback_t cb{};
-  cb.item = "DEMO_STATION1";
-  Invoke(w, "SelServer", Pt_CB_SELECTION, &cb);
+  PtWidget_t* server = ApGetWidgetPtr(w, "SelServer");
+  PtTestClick(server);
+  PtTestKey(server, 'a', Pk_KM_Ctrl);
+  PtTestType(server, "DEMO_STATION1");
+  PtTestKey(server, Pk_Return, 0);
   PtAppRemoveTimer(timer);
   EXPECT_STREQ(Link()->server, DemoServer::kName);
+  EXPECT_STREQ(PtTestText(server), DemoServer::kName);
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes[0].find("12"), std::string::npos) << gBoxes[0];
   DBSelCancel();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1238,7 +1239,7 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
   snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Harness");
   gAnswers = {{"Рисование", 0}};
   PtTestClick(PtTestFind(tools_, "DMode"));
-  PtTestClick(PtTestFind(tools_, o.tool));
+  PtTestClickAt(PtTestFind(tools_, o.tool), 6, 8, Ph_BUTTON_SELECT, 1);  // on its box, as the engineer clicks a tool
   if (o.drawn == Drawn::kText) {
     // Placed, the text's dialog opens at once: a word typed and applied finishes it.
     gInDialogs = {{o.apply, [&](PtWidget_t* window) {
@@ -1260,6 +1261,15 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
   }
   ASSERT_NE(GstPS.drawing.tail, nullptr);
   ASSERT_EQ(GstPS.building, nullptr);
+  // The object drawn is of the tool clicked (a click that missed the tool's button would draw
+  // the last one's again).
+  const std::map<std::string, int> kTypeOfTool = {
+      {"Box", GT_Rect},    {"Bevel", GT_Bevel},   {"Circle", GT_Ellipse}, {"ArcChord", GT_Chord},
+      {"ArcPie", GT_Pie},  {"Arc", GT_Arc},       {"Poly", GT_Poly},      {"Bezier", GT_Bezier},
+      {"Dial", GT_Dial},   {"Bar", GT_Bar},       {"Text", GT_Text},      {"Line", GT_Line},
+      {"Pipe", GT_Pipe}};
+  ASSERT_EQ(kTypeOfTool.count(o.tool), 1u) << o.tool;
+  ASSERT_EQ(+GstPS.drawing.tail->type, kTypeOfTool.at(o.tool)) << o.tool;
   // The Edit mode, the object chosen by its number (what is typed may move it off the
   // canvas) and its properties asked for from the Edit menu.
   auto Properties = [&](std::function<void(PtWidget_t*)> act) {
@@ -1514,6 +1524,221 @@ TEST_F(FileMenuSteps, EveryFieldOfTheShapesFormatTypedIsSavedAndOpensAgainTheSam
       SCOPED_TRACE(std::string(o.tool) + " choice " + std::to_string(choice));
       FormatWalk(o, choice);
     }
+}
+
+// A box's corner or size, or an arc's centre or radius, typed in its format dialog opened from
+// the Edit menu so far that a side or a point would leave the drawing's coordinates is told,
+// as a number past them is, and the dialog stays open (the far side or the arc's points were
+// wrapped to the other side of the drawing, and Apply closed the dialog): a value typed then
+// that keeps the object within them is taken as typed.
+TEST_F(FileMenuSteps, AShapeTypedPastTheDrawingsCoordinatesIsRefused) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  auto S = [](int v) { return static_cast<short>(v); };
+  auto P = [](PhPoint_t p) { return std::to_string(p.x) + "," + std::to_string(p.y); };
+  struct Case {
+    const char* tool;
+    bool arc;
+    const char* field;
+    const char* refused;
+    const char* taken;
+  } cases[] = {
+      {"Box", false, "GFX", "32700", "32600"},    {"Box", false, "GFH", "32700", "32600"},
+      {"Bevel", false, "GFW", "32700", "32600"},  {"Circle", false, "GFY", "32600", "32500"},
+      {"ArcChord", true, "GFX_C", "32760", "16000"}, {"ArcPie", true, "GFY_C", "32760", "16000"},
+      {"ArcPie", true, "GFR", "32767", "300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.field + " " + c.refused);
+    GstPS.modified = 0;  // the last case's drawing is dropped unsaved
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    gAnswers = {{"Рисование", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    PtTestClickAt(PtTestFind(tools_, c.tool), 6, 8, Ph_BUTTON_SELECT, 1);  // on its box, as the engineer clicks a tool
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 150, 200, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 200, 300, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 200, 300, Ph_BUTTON_SELECT);
+    if (c.arc) PtTestClickAt(frame_, 100, 300, Ph_BUTTON_SELECT, 1);
+    ASSERT_NE(GstPS.drawing.tail, nullptr);
+    ASSERT_EQ(GstPS.building, nullptr);
+    gAnswers = {{"Правка", 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+    PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+    PtTestClick(number);
+    PtTestKey(number, 'a', Pk_KM_Ctrl);
+    PtTestType(number, std::to_string(GstPS.drawing.tail->id).c_str());
+    PtTestKey(number, Pk_Return, 0);
+    ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+    const GobBoxData box = !c.arc ? *GobBox(GstPS.drawing.tail) : GobBoxData{};
+    const GobArcData arc = c.arc ? *GobArc(GstPS.drawing.tail) : GobArcData{};
+    bool stayed = false;
+    gInDialogs = {{"GFApply", [&](PtWidget_t* window) {
+                     auto TypeInto = [&](const char* text) {
+                       PtWidget_t* field = ApGetWidgetPtr(window, c.field);
+                       PtTestClick(field);
+                       PtTestKey(field, 'a', Pk_KM_Ctrl);
+                       PtTestType(field, text);
+                       PtTestKey(field, Pk_Tab, 0);
+                     };
+                     TypeInto(c.refused);
+                     gBoxes.clear();
+                     PtTestClick(PtTestFind(window, "GFApply"));
+                     EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+                     EXPECT_NE(PtTestJoin(gBoxes).find(c.refused), std::string::npos) << PtTestJoin(gBoxes);
+                     stayed = PtWidgetIsAlive(window) && PtTestIsVisible(window);
+                     if (!stayed) return;
+                     TypeInto(c.taken);
+                     PtTestClick(PtTestFind(window, "GFApply"));
+                   }}};
+    gAnswers = {{"Свойства", 0}};
+    PtTestClick(PtTestFind(tools_, "MEdit"));
+    EXPECT_TRUE(gInDialogs.empty());
+    gInDialogs.clear();
+    EXPECT_TRUE(stayed);
+    Gob* gob = GstPS.drawing.tail;
+    ASSERT_NE(gob, nullptr);
+    const int taken = atoi(c.taken);
+    if (!c.arc) {
+      // The corner and size as typed, the other sides where they were.
+      const GobBoxData* b = GobBox(gob);
+      const int w = box.x2 - box.x1, h = box.y2 - box.y1;
+      const std::string f = c.field;
+      const int x1 = f == "GFX" ? taken : box.x1, y1 = f == "GFY" ? taken : box.y1;
+      const int x2 = x1 + (f == "GFW" ? taken : w), y2 = y1 + (f == "GFH" ? taken : h);
+      EXPECT_EQ(P({b->x1, b->y1}) + " " + P({b->x2, b->y2}),
+                P({S(x1), S(y1)}) + " " + P({S(x2), S(y2)}));
+    } else {
+      // The arc moved to the centre typed, or drawn on the radius typed about its centre.
+      const GobArcData* a = GobArc(gob);
+      const std::string f = c.field;
+      const int dx = f == "GFX_C" ? taken - arc.centre.x : 0, dy = f == "GFY_C" ? taken - arc.centre.y : 0;
+      EXPECT_EQ(P(a->centre), P({S(arc.centre.x + dx), S(arc.centre.y + dy)}));
+      if (f == "GFR") {
+        EXPECT_NEAR(a->radius.x, taken, 1);
+      } else {
+        EXPECT_EQ(P(a->start), P({S(arc.start.x + dx), S(arc.start.y + dy)}));
+        EXPECT_EQ(P(a->end), P({S(arc.end.x + dx), S(arc.end.y + dy)}));
+      }
+      for (const PhPoint_t& p : {a->start, a->end}) {
+        EXPECT_LE(std::abs(p.x - a->centre.x), std::abs(a->radius.x) + 1) << P(p);
+        EXPECT_LE(std::abs(p.y - a->centre.y), std::abs(a->radius.x) + 1) << P(p);
+      }
+    }
+  }
+  PtAppRemoveTimer(acting);
+}
+
+// An arc moved with the Tools window's position as far down as its extent goes, its circle
+// (not drawn below its ends) past the drawing's lower edge, opened in its format dialog and
+// applied unchanged: Apply takes it as it stands, its points where they were (it was refused,
+// as a centre past the coordinates, whatever the engineer did in the dialog).
+TEST_F(FileMenuSteps, AnArcWhoseCirclePassesTheEdgeIsAppliedAsItStands) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  auto P = [](PhPoint_t p) { return std::to_string(p.x) + "," + std::to_string(p.y); };
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  gAnswers = {{"Рисование", 0}};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  PtTestClickAt(PtTestFind(tools_, "Arc"), 6, 8, Ph_BUTTON_SELECT, 1);  // on its box, as the engineer clicks a tool
+  PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+  PtTestMove(frame_, 100, 20, Ph_BUTTON_SELECT);
+  PtTestRelease(frame_, 100, 20, Ph_BUTTON_SELECT);
+  PtTestClickAt(frame_, 180, 100, Ph_BUTTON_SELECT, 1);
+  ASSERT_NE(GstPS.drawing.tail, nullptr);
+  ASSERT_EQ(GstPS.building, nullptr);
+  ASSERT_EQ(+GstPS.drawing.tail->type, +GT_Arc);
+  gAnswers = {{"Правка", 0}};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+  PtTestClick(number);
+  PtTestKey(number, 'a', Pk_KM_Ctrl);
+  PtTestType(number, std::to_string(GstPS.drawing.tail->id).c_str());
+  PtTestKey(number, Pk_Return, 0);
+  ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+  Gob* gob = GstPS.drawing.tail;
+  const int lowest = INT16_MAX - (gob->extent.lr.y - GobArc(gob)->centre.y);
+  PtWidget_t* y = PtTestFind(tools_, "Y");
+  PtTestClick(y);
+  PtTestKey(y, 'a', Pk_KM_Ctrl);
+  PtTestType(y, std::to_string(lowest).c_str());
+  PtTestKey(y, Pk_Return, 0);
+  ASSERT_EQ(GobArc(gob)->centre.y, lowest);
+  const GobArcData arc = *GobArc(gob);
+  ASSERT_GT(arc.centre.y + std::abs(arc.radius.x), INT16_MAX) << P(arc.centre) << " r " << arc.radius.x << " " << P(arc.start) << " " << P(arc.end) << " " << P(gob->extent.ul) << " " << P(gob->extent.lr);
+  bool closed = false;
+  gBoxes.clear();
+  gInDialogs = {{"GFApply", [&](PtWidget_t* window) {
+                   PtTestClick(PtTestFind(window, "GFApply"));
+                   closed = !PtWidgetIsAlive(window) || !PtTestIsVisible(window);
+                   if (!closed) PtTestClick(PtTestFind(window, "GFCancel"));
+                 }}};
+  gAnswers = {{"Свойства", 0}};
+  PtTestClick(PtTestFind(tools_, "MEdit"));
+  EXPECT_TRUE(gInDialogs.empty());
+  gInDialogs.clear();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(PtTestJoin(gBoxes), "");
+  const GobArcData* a = GobArc(GstPS.drawing.tail);
+  EXPECT_EQ(P(a->centre) + " " + P(a->start) + " " + P(a->end), P(arc.centre) + " " + P(arc.start) + " " + P(arc.end));
+  GstPS.modified = 0;
+  PtAppRemoveTimer(acting);
+}
+
+// A box made wider than half the drawing's coordinates with the Tools window's position and
+// size, opened in its format dialog and applied unchanged: Apply takes it as it stands (its
+// width was no number the dialog took, and it was refused whatever the engineer did).
+TEST_F(FileMenuSteps, ABoxWiderThanHalfTheCoordinatesIsAppliedAsItStands) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  gAnswers = {{"Рисование", 0}};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  PtTestClickAt(PtTestFind(tools_, "Box"), 6, 8, Ph_BUTTON_SELECT, 1);  // on its box, as the engineer clicks a tool
+  PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+  PtTestMove(frame_, 200, 300, Ph_BUTTON_SELECT);
+  PtTestRelease(frame_, 200, 300, Ph_BUTTON_SELECT);
+  ASSERT_NE(GstPS.drawing.tail, nullptr);
+  ASSERT_EQ(+GstPS.drawing.tail->type, +GT_Rect);
+  gAnswers = {{"Правка", 0}};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+  PtTestClick(number);
+  PtTestKey(number, 'a', Pk_KM_Ctrl);
+  PtTestType(number, std::to_string(GstPS.drawing.tail->id).c_str());
+  PtTestKey(number, Pk_Return, 0);
+  ASSERT_EQ(GstPS.selected, GstPS.drawing.tail);
+  for (const auto& [field, text] : {std::pair{"X", "-20000"}, std::pair{"W", "40000"}}) {
+    PtWidget_t* w = PtTestFind(tools_, field);
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, text);
+    PtTestKey(w, Pk_Return, 0);
+  }
+  const GobBoxData box = *GobBox(GstPS.drawing.tail);
+  ASSERT_EQ(box.x1, -20000);
+  ASSERT_GT(box.x2 - box.x1, INT16_MAX);
+  bool closed = false;
+  gBoxes.clear();
+  gInDialogs = {{"GFApply", [&](PtWidget_t* window) {
+                   PtTestClick(PtTestFind(window, "GFApply"));
+                   closed = !PtWidgetIsAlive(window) || !PtTestIsVisible(window);
+                   if (!closed) PtTestClick(PtTestFind(window, "GFCancel"));
+                 }}};
+  gAnswers = {{"Свойства", 0}};
+  PtTestClick(PtTestFind(tools_, "MEdit"));
+  EXPECT_TRUE(gInDialogs.empty());
+  gInDialogs.clear();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(PtTestJoin(gBoxes), "");
+  const GobBoxData* b = GobBox(GstPS.drawing.tail);
+  EXPECT_EQ(std::to_string(b->x1) + " " + std::to_string(b->x2) + " " + std::to_string(b->y1) + " " + std::to_string(b->y2),
+            std::to_string(box.x1) + " " + std::to_string(box.x2) + " " + std::to_string(box.y1) + " " + std::to_string(box.y2));
+  GstPS.modified = 0;
+  PtAppRemoveTimer(acting);
 }
 
 // A text placed with the Text tool (its dialog opens as it is placed), then its properties.
@@ -1994,7 +2219,7 @@ TEST_F(FileMenuSteps, TheLineWidthTakesWhatTheToolsNextObjectKeeps) {
     PtTestClick(PtTestFind(tools_, "DMode"));
     Type(PtTestFind(tools_, "SelGobID"), std::to_string(bevel->id));
     ASSERT_EQ(GstPS.selected, bevel);
-    PtTestClick(PtTestFind(tools_, c.tool));
+    PtTestClickAt(PtTestFind(tools_, c.tool), 6, 8, Ph_BUTTON_SELECT, 1);  // on its box, as the engineer clicks a tool
     Type(width, c.typed);
     EXPECT_EQ(PtTestText(width), std::string(c.typed));
     Gob* drawn = Draw(c.drawn);

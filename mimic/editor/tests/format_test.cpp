@@ -28,32 +28,20 @@ short S(int v) { return static_cast<short>(v); }
 
 PtWidget_t* Find(PtWidget_t* window, const char* name) { return ApGetWidgetPtr(window, name); }
 
-// Text typed into a field: its text changes and its callbacks run.
+// Text typed into a field as the engineer types it: the field clicked, all of it selected and
+// the text typed key by key ("" clears it), each key running the field's callbacks.
 void Type(PtWidget_t* window, const char* name, const char* text) {
   PtWidget_t* w = Find(window, name);
   ASSERT_NE(w, nullptr) << name;
-  PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
-  PtTextCallback_t cb{};
-  cb.text = text;
-  PtCallbackInfo_t info{};
-  info.cbdata = &cb;
-  PtInvokeCallbackList(w, Pt_CB_TEXT_CHANGED, &info);
+  PtTestClick(w);
+  PtTestKey(w, 'a', Pk_KM_Ctrl);
+  if (text[0] == '\0') PtTestKey(w, Pk_BackSpace, 0);
+  else PtTestType(w, text);
 }
-void Number(PtWidget_t* window, const char* name, long value) {
-  PtWidget_t* w = Find(window, name);
-  ASSERT_NE(w, nullptr) << name;
-  PtNumericIntegerCallback_t cb{value};
-  PtCallbackInfo_t info{};
-  info.cbdata = &cb;
-  PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
-}
-void Float(PtWidget_t* window, const char* name, double value) {
-  PtWidget_t* w = Find(window, name);
-  ASSERT_NE(w, nullptr) << name;
-  PtNumericFloatCallback_t cb{value};
-  PtCallbackInfo_t info{};
-  info.cbdata = &cb;
-  PtInvokeCallbackList(w, Pt_CB_NUMERIC_CHANGED, &info);
+// A number typed into a numeric field, which takes it as it is left (Tab).
+void Number(PtWidget_t* window, const char* name, const char* typed) {
+  Type(window, name, typed);
+  PtTestKey(Find(window, name), Pk_Tab, 0);
 }
 // A button pressed near its left end, where a toggle has its box and its text.
 void Press(PtWidget_t* window, const char* name) {
@@ -132,19 +120,27 @@ TEST(Format, Geometry) {
 }
 
 // A field typed with what is no whole number (a decimal comma, letters, a number past what a
-// coordinate holds) is never taken as a cut number or as 0: the object keeps its value and
-// Apply says which text it cannot take, with the dialog left open to mend it.
+// coordinate holds) is never taken as a cut number or as 0: Apply says which text it cannot take,
+// with the dialog left open to mend it, and the object keeps its value (the keys on the way, "12"
+// of "12,5", went to the copy the dialog edits, which the editor keeps only once applied). Typed
+// again as a whole number, that number is taken, nothing of the text refused.
 TEST(Format, TextThatIsNoWholeNumberIsRefused) {
   struct Case {
     const char* field;
     const char* text;
-  } cases[] = {{"GFX", "12,5"}, {"GFW", "abc"}, {"GFY", "70000"}, {"GFH", "3.0"}};
+    const char* taken;  // the box once 40 is typed in the field instead
+  } cases[] = {{"GFX", "12,5", "40,50 140,80"},
+               {"GFW", "abc", "100,50 140,80"},
+               {"GFY", "70000", "100,40 200,70"},
+               {"GFH", "3.0", "100,50 200,90"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.text);
     Gob* gob = Box(GT_Rect, 100, 50, 200, 80);
-    PtWidget_t* w = OpenGenFormat(gob);
+    Gob* copy = DupGob(gob);
+    PtWidget_t* w = OpenGenFormat(copy);
     ASSERT_NE(w, nullptr);
     Type(w, c.field, c.text);
+    EXPECT_STREQ(PtTestText(Find(w, c.field)), c.text);
     gBoxes.clear();
     const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
     Press(w, "GFApply");
@@ -152,12 +148,15 @@ TEST(Format, TextThatIsNoWholeNumberIsRefused) {
     ASSERT_EQ(gBoxes.size(), 1u);
     EXPECT_NE(gBoxes[0].find(c.text), std::string::npos) << gBoxes[0];
     EXPECT_EQ(+GstPS.dialog_result, 0);
+    ASSERT_TRUE(PtWidgetIsAlive(w));
     GobBoxData* b = GobBox(gob);
     EXPECT_EQ(P({b->x1, b->y1}) + " " + P({b->x2, b->y2}), "100,50 200,80");
-    // Typed again as a whole number, it is taken.
     Type(w, c.field, "40");
     Press(w, "GFApply");
     EXPECT_EQ(+GstPS.dialog_result, 1);
+    b = GobBox(copy);
+    EXPECT_EQ(P({b->x1, b->y1}) + " " + P({b->x2, b->y2}), c.taken);
+    FreeGob(copy);
     FreeGob(gob);
   }
 }
@@ -219,7 +218,7 @@ TEST(Format, CancelKeepsTheObject) {
   PtWidget_t* w = OpenGenFormat(copy);
   Type(w, "GFX", "300");
   Type(w, "GFW", "5");
-  Number(w, "GFLineWidth", 7);
+  Number(w, "GFLineWidth", "7");
   Press(w, "GFNoFill");
   Press(w, "GFCancel");
   EXPECT_EQ(+GstPS.dialog_result, -1);
@@ -264,8 +263,8 @@ TEST(Format, TextDialog) {
     PtWidget_t* w = OpenTextData(gob);
     Type(w, "TTEXT", "");
     Press(w, "TFIXEDSIZE");
-    Number(w, "TW", 80);
-    Number(w, "TH", 20);
+    Number(w, "TW", "80");
+    Number(w, "TH", "20");
     Press(w, "TASBUTTON");
     Press(w, "TEXTAPPLY");
     GobTextData* t = GobText(gob);
@@ -503,7 +502,7 @@ TEST(Format, BarFillStart) {
   Press(w, "onOffLine");
   EXPECT_TRUE(GobBar(gob)->flags & BAR_CENTRED);
   EXPECT_TRUE(IsSet(w, "BarCentered"));
-  Float(w, "BarMaxScale", 200);
+  Number(w, "BarMaxScale", "200");
   Press(w, "BarApply");
   EXPECT_DOUBLE_EQ(GobBar(gob)->mid, 100);
   FreeGob(gob);
@@ -657,7 +656,7 @@ TEST(Format, DialSetup) {
   Press(w, "dial_style0");
   Press(w, "dial_style8");
   Press(w, "TypePointer");
-  Number(w, "MajorInt", 4);
+  Number(w, "MajorInt", "4");
   Press(w, "DialsApply");
   EXPECT_EQ(+GstPS.dialog_result, 1);
   EXPECT_EQ(+d->power, 7);
