@@ -1219,6 +1219,23 @@ TEST_F(FileMenuSteps, LinksOfSeveralObjectsKeepTheirOrderWhenSavedUnchanged) {
 // their own dialogs, applied and the mimic saved from the File menu: opened again from the File
 // menu, the dialog shows what was typed, the drawing file read as PanelView reads it holds the
 // object as the editor held it, and a save of the mimic unchanged leaves its files as they were.
+// The selected object's format dialog opened from Edit › Свойства and applied as it shows:
+// whether it closed (cancelled where it stayed open); the boxes told are in gBoxes.
+bool AppliedUnchanged(PtWidget_t* tools) {
+  bool closed = false;
+  gBoxes.clear();
+  gInDialogs = {{"GFApply", [&](PtWidget_t* window) {
+                   PtTestClick(PtTestFind(window, "GFApply"));
+                   closed = !PtWidgetIsAlive(window) || !PtTestIsVisible(window);
+                   if (!closed) PtTestClick(PtTestFind(window, "GFCancel"));
+                 }}};
+  gAnswers = {{"Свойства", 0}};
+  PtTestClick(PtTestFind(tools, "MEdit"));
+  EXPECT_TRUE(gInDialogs.empty());
+  gInDialogs.clear();
+  return closed;
+}
+
 // The timers that answer a format walk's dialogs: the dialog itself, a gradient dialog over it
 // and a colour selector over either, while the test runs.
 struct FormatAnswerers {
@@ -1668,18 +1685,7 @@ TEST_F(FileMenuSteps, AnArcWhoseCirclePassesTheEdgeIsAppliedAsItStands) {
   ASSERT_EQ(GobArc(gob)->centre.y, lowest);
   const GobArcData arc = *GobArc(gob);
   ASSERT_GT(arc.centre.y + std::abs(arc.radius.x), INT16_MAX) << P(arc.centre) << " r " << arc.radius.x << " " << P(arc.start) << " " << P(arc.end) << " " << P(gob->extent.ul) << " " << P(gob->extent.lr);
-  bool closed = false;
-  gBoxes.clear();
-  gInDialogs = {{"GFApply", [&](PtWidget_t* window) {
-                   PtTestClick(PtTestFind(window, "GFApply"));
-                   closed = !PtWidgetIsAlive(window) || !PtTestIsVisible(window);
-                   if (!closed) PtTestClick(PtTestFind(window, "GFCancel"));
-                 }}};
-  gAnswers = {{"Свойства", 0}};
-  PtTestClick(PtTestFind(tools_, "MEdit"));
-  EXPECT_TRUE(gInDialogs.empty());
-  gInDialogs.clear();
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(AppliedUnchanged(tools_));
   EXPECT_EQ(PtTestJoin(gBoxes), "");
   const GobArcData* a = GobArc(GstPS.drawing.tail);
   EXPECT_EQ(P(a->centre) + " " + P(a->start) + " " + P(a->end), P(arc.centre) + " " + P(arc.start) + " " + P(arc.end));
@@ -1721,18 +1727,7 @@ TEST_F(FileMenuSteps, ABoxWiderThanHalfTheCoordinatesIsAppliedAsItStands) {
   const GobBoxData box = *GobBox(GstPS.drawing.tail);
   ASSERT_EQ(box.x1, -20000);
   ASSERT_GT(box.x2 - box.x1, INT16_MAX);
-  bool closed = false;
-  gBoxes.clear();
-  gInDialogs = {{"GFApply", [&](PtWidget_t* window) {
-                   PtTestClick(PtTestFind(window, "GFApply"));
-                   closed = !PtWidgetIsAlive(window) || !PtTestIsVisible(window);
-                   if (!closed) PtTestClick(PtTestFind(window, "GFCancel"));
-                 }}};
-  gAnswers = {{"Свойства", 0}};
-  PtTestClick(PtTestFind(tools_, "MEdit"));
-  EXPECT_TRUE(gInDialogs.empty());
-  gInDialogs.clear();
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(AppliedUnchanged(tools_));
   EXPECT_EQ(PtTestJoin(gBoxes), "");
   const GobBoxData* b = GobBox(GstPS.drawing.tail);
   EXPECT_EQ(std::to_string(b->x1) + " " + std::to_string(b->x2) + " " + std::to_string(b->y1) + " " + std::to_string(b->y2),
