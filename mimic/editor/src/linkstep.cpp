@@ -50,8 +50,6 @@ constexpr KeyName kKeyTab[] = {
 };
 static_assert(sizeof kKeyTab / sizeof kKeyTab[0] == 49);
 
-constexpr int kTextNoCode = 29580;  // a text with a character CP866 has no code for
-
 PtWidget_t* gSys = nullptr;
 PtWidget_t* gTree = nullptr;
 int gKeyOneShot;
@@ -77,11 +75,8 @@ const char* TextOf(PtWidget_t* w, PtCallbackInfo_t* info) {
 // the record keeping the text it had and the field what was typed, to be mended; converted, it
 // was kept as other letters without a word.
 void PutText(int offset, int size, const char* utf8) {
-  if (!Utf8HasCp866(utf8)) {
-    ps::Tell(kTextNoCode);
-    return;
-  }
-  const std::string text = Utf8ToCp866(utf8);
+  std::string text;
+  if (!ps::TypedFileName(utf8, &text)) return;
   snprintf(reinterpret_cast<char*>(GstDynRec.data) + offset - kDynRecHeaderSize, size, "%s", text.c_str());
 }
 // A text field of the pane takes no more than the record holds: one CP866 byte a letter, its NUL
@@ -143,9 +138,7 @@ int ExecClose(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 // the names on disk cannot hold is told and refused, the name kept before, the field keeping
 // what was typed to be mended.
 int TrendName(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
-  std::string name;
-  if (ps::TypedFileName(TextOf(w, info), &name))
-    snprintf(reinterpret_cast<char*>(GstDynRec.data), 81, "%s", name.c_str());
+  PutText(20, 81, TextOf(w, info));
   return Pt_CONTINUE;
 }
 int SelectKeyCode(PtWidget_t*, void*, PtCallbackInfo_t*) {

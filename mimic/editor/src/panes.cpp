@@ -460,14 +460,10 @@ std::string ChosenFileName(const char* chosen, const char* dir) {
   if (path.compare(0, shown_root.size(), shown_root) != 0 || path.size() <= shown_root.size() + 1 ||
       path[shown_root.size()] != '/')
     return {};
-  const std::string shown = path.substr(shown_root.size() + 1);
-  if (!Utf8HasCp866(shown.c_str())) {
-    Tell(kTextNoCode);
-    return {};
-  }
+  std::string name;
+  if (!TypedFileName(path.substr(shown_root.size() + 1).c_str(), &name)) return {};
   // Names on disk are CP866: a file whose name is written on disk in another code would not be
   // found by the name the link keeps.
-  const std::string name = Utf8ToCp866(shown.c_str());
   struct stat st;
   if (stat((root + "/" + name).c_str(), &st) != 0) {
     Tell(kTextNotCp866OnDisk, name.c_str());
@@ -491,11 +487,8 @@ std::string ChosenPath(const char* chosen, const char* extension) {
   const std::string path = chosen != nullptr ? chosen : "";
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) == 0 || stat((path + extension).c_str(), &st) == 0) return path;
-  if (!Utf8HasCp866(path.c_str())) {
-    Tell(kTextNoCode);
-    return {};
-  }
-  return Utf8ToCp866(path.c_str());
+  std::string on_disk;
+  return TypedFileName(path.c_str(), &on_disk) ? on_disk : std::string();
 }
 
 void SetupMoveXY(PtWidget_t* pane) {
