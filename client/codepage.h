@@ -22,6 +22,17 @@ int cp866_to_unc(const char* source, char* destination, int size);
 // that store a typed name or text refuse a text for which this is false. A null text is true.
 bool Utf8HasCp866(const char* utf8);
 
+// A text the user typed, pasted or chose, taken for a field that stores CP866 in capacity bytes
+// with its terminator (capacity 0: no limit). Every field that stores a typed text goes through
+// this one function and refuses in words what it refuses, so that what is stored is what was
+// shown: nothing converted into other letters, nothing cut into another text.
+enum TypedTextResult {
+  kTypedTextTaken = 0,    // *cp866 holds the text in CP866
+  kTypedTextNoCode = 1,   // a character has no CP866 code (*cp866 left as it was)
+  kTypedTextTooLong = 2,  // the CP866 text and its terminator do not fit (*cp866 left as it was)
+};
+TypedTextResult TypedTextToCp866(const char* utf8, size_t capacity, std::string* cp866);
+
 // The same conversions into a string of whatever length they need; a null text gives "".
 std::string Cp866ToUtf8(const char* cp866);
 std::string Utf8ToCp866(const char* utf8);

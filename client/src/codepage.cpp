@@ -311,3 +311,11 @@ std::string Utf8ToCp866(const char* utf8) {
   out.resize(n > 0 ? size_t(n) : 0);
   return out;
 }
+
+TypedTextResult TypedTextToCp866(const char* utf8, size_t capacity, std::string* cp866) {
+  if (!Utf8HasCp866(utf8)) return kTypedTextNoCode;
+  std::string text = Utf8ToCp866(utf8);
+  if (capacity != 0 && text.size() + 1 > capacity) return kTypedTextTooLong;
+  *cp866 = std::move(text);
+  return kTypedTextTaken;
+}

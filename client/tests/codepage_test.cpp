@@ -218,3 +218,25 @@ TEST(Codepage, CharactersWithoutACodeAreTold) {
   }
   EXPECT_TRUE(Utf8HasCp866(nullptr));
 }
+
+// What a field stores of a typed text: all of it in CP866, or nothing and the reason; a text that
+// fills the field to the last byte before its terminator is taken, one byte more is refused
+// ("№" and the Cyrillic letters are one byte each in CP866 however many they take in UTF-8).
+TEST(Codepage, ATypedTextIsTakenWholeOrRefusedWithItsReason) {
+  const struct {
+    const char* utf8;
+    size_t capacity;
+    TypedTextResult result;
+  } cases[] = {
+      {"Насос №3", 9, kTypedTextTaken},   {"Насос №3", 8, kTypedTextTooLong},
+      {"", 1, kTypedTextTaken},           {"м³/ч", 0, kTypedTextNoCode},
+      {"«Пуск»", 80, kTypedTextNoCode},   {"длинный текст", 0, kTypedTextTaken},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    std::string stored = "before";
+    EXPECT_EQ(TypedTextToCp866(c.utf8, c.capacity, &stored), c.result);
+    if (c.result == kTypedTextTaken) EXPECT_EQ(ToUnc(stored), c.utf8);
+    else EXPECT_EQ(stored, "before");
+  }
+}
