@@ -56,6 +56,11 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$l
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$root/scripts/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 
+# The demo on a real X display is run by the Release half: here its programs run several times
+# slower under the sanitizers while the window manager's timing is what it tests, and the same
+# programs' code is run under the sanitizers by their own tests and the headless demo.
+[ $# -gt 0 ] || set -- -E '^demo_display$'
+
 cd "$build"
 status=0
 ctest --output-on-failure -j "$jobs" --timeout 600 "$@" || status=$?

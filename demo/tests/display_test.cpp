@@ -213,6 +213,21 @@ void Click(int x, int y, int button = 1) {
   Ok("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " +
      std::to_string(button));
 }
+// Clicks the window at (dx, dy) from its frame's corner until done holds, the frame read anew
+// at each try and the click made only while the window is shown: a click the window manager
+// has not taken yet on a loaded machine, or a new alarm that raised the list meanwhile, is met
+// by another try. before runs ahead of each click (to lay the windows out again). Bounded by
+// the tests' wait.
+bool ClickUntil(unsigned long id, int dx, int dy, const std::function<bool()>& done,
+                const std::function<void()>& before = {}) {
+  return ts::WaitUntil([&] {
+    if (before) before();
+    const Window w = Info(id);
+    if (!w.viewable) return false;
+    Click(w.frame.x + dx, w.frame.y + dy);
+    return ts::WaitUntil(done, 5000);
+  }, kWait);
+}
 void Key(const std::string& keys) { Ok("xdotool key --delay 60 " + keys); }
 
 // A signature of the screen's pixels in a rectangle.
@@ -466,12 +481,8 @@ TEST_F(OnDisplay, AlarmsComeToTheFrontWithoutTakingTheKeyboard) {
   const Window alarms = One("Текущие тревоги"), mimic = One("Котельная");
   // A click on the mimic's title bar gives it the keyboard and the top of the stack (clicked
   // again should an alarm have raised the list meanwhile).
-  bool clicked = false;
-  for (int i = 0; i < 5 && !clicked; ++i) {
-    Click(mimic.frame.x + mimic.frame.w / 2, mimic.frame.y + 5);
-    clicked = ts::WaitUntil([&] { return Focus() == mimic.id && Above(mimic.id, alarms.id); }, 5000);
-  }
-  ASSERT_TRUE(clicked);
+  ASSERT_TRUE(ClickUntil(mimic.id, mimic.frame.w / 2, 5,
+                         [&] { return Focus() == mimic.id && Above(mimic.id, alarms.id); }));
   // A new alarm: the burner's flame failure reset, then tripped again (and so again below).
   ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
   ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
@@ -522,13 +533,13 @@ TEST_F(OnDisplay, AnAnsweredDialogStaysOverTheAlarmList) {
   ASSERT_TRUE(Waited([&] { return (dialog = Info(dialog.id)).frame.Overlaps(alarms.frame); }))
       << dialog.frame.x << "," << dialog.frame.y << " " << alarms.id << " " << alarms.frame.y << "+"
       << alarms.frame.h;
-  bool clicked = false;
-  for (int i = 0; i < 5 && !clicked; ++i) {
-    // The mimic's title bar left of the dialog (which reaches down to it over the list).
-    Click(mimic.frame.x + 40, mimic.frame.y + 5);
-    clicked = ts::WaitUntil([&] { return Above(mimic.id, alarms.id) && Above(dialog.id, alarms.id); }, 5000);
-  }
-  ASSERT_TRUE(clicked);
+  // The mimic's title bar left of the dialog (which reaches down to it over the list); the
+  // dialog brought over the list again should an alarm have raised the list meanwhile.
+  ASSERT_TRUE(ClickUntil(
+      mimic.id, 40, 5, [&] { return Above(mimic.id, alarms.id) && Above(dialog.id, alarms.id); },
+      [&] {
+        if (!Above(dialog.id, alarms.id)) Ok("xdotool windowraise " + std::to_string(dialog.id));
+      }));
   ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
   ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
   EXPECT_TRUE(Waited([&] { return Above(alarms.id, mimic.id); })) << "no new alarm raised the list";
@@ -561,15 +572,13 @@ TEST_F(OnDisplay, PointDialogsStayOverTheAlarmList) {
     // The mimic over the list and the dialog over both, the keyboard left in the dialog: the
     // alarm then has to bring the list forward.
     const Window mimic = One("Котельная");
-    bool under = false;
-    for (int i = 0; i < 5 && !under; ++i) {
+    ASSERT_TRUE(ts::WaitUntil([&] {
       Ok("xdotool windowraise " + std::to_string(mimic.id));
       Ok("xdotool windowraise " + std::to_string(dialog.id));
-      under = ts::WaitUntil([&] {
+      return ts::WaitUntil([&] {
         return Above(mimic.id, alarms.id) && Above(dialog.id, mimic.id) && Focus() == dialog.id;
       }, 5000);
-    }
-    ASSERT_TRUE(under);
+    }, kWait));
     ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
     ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
     EXPECT_TRUE(Waited([&] { return Above(alarms.id, mimic.id); })) << "no new alarm raised the list";
@@ -1296,14 +1305,12 @@ TEST_F(OnDisplay, TheEditorsToolsStayOverTheAlarmList) {
   ASSERT_TRUE(Waited([&] { return (tools = Info(tools.id)).frame.Overlaps(alarms.frame); }));
   // The mimic takes the keyboard (its title bar left of the tools), over the list, under them.
   const Window mimic = One("Котельная");
-  bool clicked = false;
-  for (int i = 0; i < 5 && !clicked; ++i) {
-    Click(mimic.frame.x + 40, mimic.frame.y + 5);
-    clicked = ts::WaitUntil([&] {
-      return Focus() == mimic.id && Above(mimic.id, alarms.id) && Above(tools.id, alarms.id);
-    }, 5000);
-  }
-  ASSERT_TRUE(clicked);
+  ASSERT_TRUE(ClickUntil(
+      mimic.id, 40, 5,
+      [&] { return Focus() == mimic.id && Above(mimic.id, alarms.id) && Above(tools.id, alarms.id); },
+      [&] {
+        if (!Above(tools.id, alarms.id)) Ok("xdotool windowraise " + std::to_string(tools.id));
+      }));
   ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
   ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
   EXPECT_TRUE(Waited([&] { return Above(alarms.id, mimic.id); })) << "no new alarm raised the list";
