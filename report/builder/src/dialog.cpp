@@ -619,6 +619,14 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     Cancel_cb(nullptr, nullptr, nullptr);
     return Pt_CONTINUE;
   }
+  // The item stays where it stands now: the shift pad may have moved it while its dialog was
+  // open, and the place it had when the dialog opened is not where the user left it.
+  if (set_dynamic)
+    if (const dyn_header* now = ItemHeader(Symbol_wdg)) {
+      h.x = now->x;
+      h.y = now->y;
+      h.column = now->column;
+    }
   // A description or units item is as wide as its mask and shows nothing else: an emptied mask
   // would make an item of no characters, nothing on the line to click again and nothing in the
   // report. It is told; the dialog stays for a mask.

@@ -181,6 +181,15 @@ void MoveOperands(const dyn_header& h, int y, int column) {
   }
 }
 
+// The selected item's header as the item holds it now: its dialog may have given it another
+// point or format since it was selected, and a move must not put the old one back.
+void FollowSelected() {
+  const dyn_header* now = Copy_wdg ? ItemHeader(Copy_wdg) : nullptr;
+  if (!now) return;
+  Copy_data = dyn_header{};
+  memcpy(&Copy_data, now, static_cast<size_t>(dyn_typ_sizes[now->dt]));
+}
+
 // Moves the selected item into line y.
 void MoveToLine(int y) {
   PtWidget_t* w = Copy_wdg;
@@ -455,6 +464,7 @@ int CopyWidget() {
 
 int MoveItem(PtWidget_t* widget, long v) {
   if (!Copy_wdg || !PtWidgetIsAlive(Copy_wdg)) return Pt_CONTINUE;
+  FollowSelected();
   if (widget == X_POS_wdg) {
     // An item is moved only where it fits in the line.
     if (v < 1 || v + ItemColumns(Copy_wdg) > LEN_STRING) {
@@ -478,6 +488,7 @@ int MoveItem(PtWidget_t* widget, long v) {
 }
 
 int OperMove(char letter) {
+  if (Copy_wdg && PtWidgetIsAlive(Copy_wdg)) FollowSelected();
   switch (letter) {
     case 'M':
       if (Line_wdg) LeaveLineMode();

@@ -1979,6 +1979,59 @@ TEST_F(ReportItems, AnOperandItemGivenAnotherPointFollowsItsItemMoved) {
   EXPECT_NEAR(atof(lines[8].substr(28, 10).c_str()), 4.0, 1e-6) << lines[8];
 }
 
+// An item selected for the shift pad and given another point in its dialog (a middle click
+// opens it) keeps that point when nudged; moved while its dialog is open, it keeps its new place
+// when the dialog is applied. What is saved is what the page shows.
+TEST_F(ReportItems, ASelectedItemsDialogAndTheShiftPadKeepEachOthersWork) {
+  Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
+  SetMask("1234.12");
+  Apply();
+  PtWidget_t* value = Items(0).at(0);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  ClickWith(value, Ph_BUTTON_MENU);
+  ASSERT_EQ(Copy_wdg, value);
+  // Given G10's Q3, then nudged a line down.
+  ClickWith(value, Ph_BUTTON_ADJUST);
+  ASSERT_NE(DynWnd, nullptr);
+  Click(Field("pcu"));
+  Choose("G10");
+  Click(Field("tag"));
+  ChoosePoint("Q3");
+  SetMask("1234.12");
+  Apply();
+  ASSERT_EQ(DynWnd, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShiftPad({"Bdown"}));
+  EXPECT_EQ(std::string(ItemHeader(value)->tag), "Q3");
+  EXPECT_EQ(std::string(ItemHeader(value)->group), "G10");
+  EXPECT_EQ(ItemHeader(value)->y, 1);
+  // Nudged a line down and a column right while its dialog is open, then given G9's P2.
+  ClickWith(value, Ph_BUTTON_ADJUST);
+  ASSERT_NE(DynWnd, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShiftPad({"Bdown", "Rright"}));
+  Click(Field("pcu"));
+  Choose("G9");
+  Click(Field("tag"));
+  ChoosePoint("P2");
+  SetMask("1234.12");
+  Apply();
+  ASSERT_EQ(DynWnd, nullptr);
+  ASSERT_EQ(Items(2).size(), 1u);
+  EXPECT_EQ(Items(2)[0], value);
+  ASSERT_NO_FATAL_FAILURE(ShiftPad({"Mmode"}));
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("NUDGED"));
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ReadForm(FormStringPath(plant_->conf().c_str(), "NUDGED"),
+                     FormDynaPath(plant_->conf().c_str(), "NUDGED"), &form, &error),
+            0)
+      << error;
+  ASSERT_EQ(form.items.size(), 1u);
+  EXPECT_EQ(form.items[0].head.y, 2);
+  EXPECT_EQ(form.items[0].head.column, 31);
+  EXPECT_EQ(std::string(form.items[0].head.tag), "P2");
+  EXPECT_EQ(std::string(form.items[0].head.group), "G9");
+}
+
 // A form whose items carry no record index (written elsewhere): the operand is found by its
 // item's place, which follows the item moved with the shift pad.
 TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
