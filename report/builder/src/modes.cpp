@@ -261,6 +261,10 @@ void TurnTo(int page) {
   if (Pager_wdg) PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, page + 1, 0);
 }
 
+// The place of the static text being typed, new or edited, kept with it from its start: an
+// item dialog opened and cancelled meanwhile fills the dialog's header with another item's.
+dyn_header typed_head{};
+
 void StartEditing(PtWidget_t* w) {
   LineEdited = 1;
   Symbol_wdg = w;
@@ -275,6 +279,7 @@ void StartEditing(PtWidget_t* w) {
   PtAddCallback(w, Pt_CB_ACTIVATE, LineEnter, nullptr);
   Dyn_data = dyn_header{};
   if (const dyn_header* h = ItemHeader(w)) memcpy(&Dyn_data, h, 16);
+  typed_head = Dyn_data;
   if (Pager_wdg) cur_page = static_cast<int16_t>(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE) - 1);
   PtSetResource(row, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
   PtGiveFocus(w, nullptr);
@@ -589,6 +594,7 @@ void PlaceText(PtWidget_t* row, int x, int w, int h) {
   PtSetArg(&a[n++], Pt_ARG_MAX_LENGTH, 128, 0);
   PtSetArg(&a[n++], Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_GETS_FOCUS, Pt_SELECTABLE | Pt_GETS_FOCUS);
   Symbol_wdg = PtCreateWidget(PtText, row, n, a);
+  typed_head = Dyn_data;  // the place the click chose
   PtAddCallback(Symbol_wdg, Pt_CB_GOT_FOCUS, SelectLine_cb, nullptr);
   PtAddCallback(Symbol_wdg, Pt_CB_ACTIVATE, LineEnter, nullptr);
   PtAddCallback(Symbol_wdg, Pt_CB_TEXT_CHANGED, PlaceholderTyped_cb, nullptr);
@@ -666,10 +672,10 @@ int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   // The text is taken where it fits in its line; one that would run past the line's end (and
   // come out cut in the report) is told and stays open for typing.
   const int columns = ItemColumns(widget);
-  if (Dyn_data.column + columns > LEN_STRING) {
+  if (typed_head.column + columns > LEN_STRING) {
     char say[200];
     snprintf(say, sizeof say, "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ",
-             columns, Dyn_data.column, LEN_STRING);
+             columns, typed_head.column, LEN_STRING);
     Tell(say);
     PtGiveFocus(widget, nullptr);
     return Pt_CONTINUE;
@@ -693,7 +699,7 @@ int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   PtSetResource(widget, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   PtSetResource(widget, Pt_ARG_FLAGS, Pt_ALL_BUTTONS | Pt_SELECTABLE, Pt_ALL_BUTTONS | Pt_SELECTABLE);
   dyn_header head{};
-  memcpy(&head, &Dyn_data, 16);
+  memcpy(&head, &typed_head, 16);
   head.dt = string_dyn;
   PtSetResource(widget, Pt_ARG_USER_DATA, &head, 16);
   PtRemoveCallback(widget, Pt_CB_ACTIVATE, LineEnter, nullptr);

@@ -600,6 +600,47 @@ TEST_F(ReportModes, StaticTextsAreTypedAndEditedInPlace) {
   EXPECT_TRUE(Items(3).empty());
 }
 
+// A click on a value item of the same line while a new static text is typed, and "ПРЕРВАТЬ"
+// should its dialog be up: the text keeps its own place when entered, not the item's.
+TEST_F(ReportModes, ANewTextKeepsItsPlaceAfterAClickOnAnItemOfItsLine) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 8, 30, "XXX.X")};
+  Open(form);
+  PtWidget_t* value = Items(8).at(0);
+  report_test::ClickLine(String_wdg[8], Font, 4);
+  PtTestWait(5);
+  PtWidget_t* entry = PtTestFind(nullptr, "ТЕКСТ");
+  ASSERT_TRUE(entry && PtTestIsVisible(entry));
+  PtTestClick(entry);
+  PtTestWait(5);
+  ASSERT_EQ(NewLine, 1);
+  PtWidget_t* text = Symbol_wdg;
+  PtTestType(text, "ИТОГ");
+  ClickWith(value, Ph_BUTTON_SELECT);
+  if (DynWnd) {
+    PtWidget_t* cancel = Button("ПРЕРВАТЬ");
+    ASSERT_NE(cancel, nullptr);
+    PtTestClick(cancel);
+    PtTestWait(5);
+  }
+  PtTestKey(text, Pk_Return, 0);
+  PtTestWait(5);
+  ASSERT_NE(ItemHeader(text), nullptr);
+  EXPECT_STREQ(PtTestText(text), "ИТОГ");
+  EXPECT_EQ(ItemHeader(text)->dt, string_dyn);
+  EXPECT_EQ(ItemHeader(text)->column, 4);
+  EXPECT_EQ(ItemHeader(text)->y, 8);
+  ReportForm back;
+  CollectForm(&back);
+  int texts = 0, values = 0;
+  for (const FormItem& i : back.items) {
+    if (i.head.dt == string_dyn) texts += i.text == "ИТОГ" && i.head.column == 4 && i.head.y == 8;
+    if (i.head.dt == value_dyn) values += i.head.column == 30 && i.head.y == 8;
+  }
+  EXPECT_EQ(texts, 1);
+  EXPECT_EQ(values, 1);
+}
+
 // A static text, new or edited, is taken only where it fits in its line: one that would run
 // past the line's end (and come out cut in the report) is refused with a message and stays
 // open for typing.
