@@ -183,6 +183,38 @@ TEST_F(ReportWindow, APageTypedPastThePagesLeavesTheCounterOnThePageInFront) {
   EXPECT_TRUE(PtWidgetIsClass(String_wdg[66], PtText));
 }
 
+// The page after the last typed into the counter while an earlier page is in front: whatever
+// the answer, the counter shows the page in front, and a page-number item placed next on it
+// carries that page's number.
+TEST_F(ReportWindow, ANewPageAskedForByNumberLeavesTheCounterOnThePageInFront) {
+  for (const char* answer : {"ДА", "НЕТ", "УДАЛИТЬ"}) {
+    SCOPED_TRACE(answer);
+    ReportForm form;
+    form.header.NUM_PAGE = 2;
+    Open(&form);
+    ASSERT_EQ(cur_page, 0);
+    AnswerNext(answer);
+    PtTestKey(Pager_wdg, 'a', Pk_KM_Ctrl);
+    PtTestType(Pager_wdg, "4");
+    PtTestWait(10);
+    ASSERT_TRUE(report_test::g_answers.empty()) << g_question;
+    ASSERT_GE(cur_page, 0);
+    EXPECT_TRUE(PtTestIsVisible(WndPaneMain[cur_page]));
+    EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), cur_page + 1);
+    const int front = cur_page, line = front * REPORT_PAGE + 5;
+    report_test::ClickLine(String_wdg[line], Font, 4);
+    PtTestWait(5);
+    PtWidget_t* entry = PtTestFind(nullptr, "СТРАНИЦА");
+    ASSERT_TRUE(entry && PtTestIsVisible(entry));
+    PtTestClick(entry);
+    PtTestWait(5);
+    ASSERT_EQ(Items(line).size(), 1u);
+    char shown[32];
+    snprintf(shown, sizeof shown, "CTPH %04d", front + 1);
+    EXPECT_STREQ(PtTestText(Items(line)[0]), shown);
+  }
+}
+
 TEST_F(ReportWindow, ATailFromAnEarlierPageKeepsTheLastPage) {
   ReportForm form;
   form.header.NUM_PAGE = 1;
