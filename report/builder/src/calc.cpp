@@ -304,15 +304,28 @@ int StackNumChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 int NumberEnter(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (!set_number) return Pt_CONTINUE;
-  set_number = 0;
   double v = PtGetDouble(widget, Pt_ARG_NUMERIC_VALUE);
+  // The form keeps a constant as a 32-bit float: a number it cannot hold to the four decimals
+  // shown (999999.9999 would be kept as 1000000) is refused in words and stays to be corrected.
+  float f = static_cast<float>(v);
+  char typed[64], held[64];
+  snprintf(typed, sizeof typed, "%.4f", v);
+  snprintf(held, sizeof held, "%.4f", static_cast<double>(f));
+  if (strcmp(typed, held) != 0) {
+    char say[240];
+    snprintf(say, sizeof say, "КОНСТАНТА %s НЕ ХРАНИТСЯ В ФОРМЕ ТОЧНО\nБЛИЖАЙШАЯ, КОТОРУЮ ФОРМА ХРАНИТ: %s",
+             typed, held);
+    PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+    PtGiveFocus(widget, nullptr);
+    return Pt_CONTINUE;
+  }
+  set_number = 0;
   int t = Target();
   if (t < 0) return Pt_CONTINUE;
   FreshLine(t);
   Const_wdg = nullptr;
   calc_entry& e = CalcStack[t];
   e.cop = 4;
-  float f = static_cast<float>(v);
   memcpy(e.operand, &f, sizeof f);
   char text[64];
   snprintf(text, sizeof text, "%#10.4f", v);

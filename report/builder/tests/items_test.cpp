@@ -1831,6 +1831,34 @@ TEST_F(ReportItems, ATypedConstantIsTheConstantSaved) {
   }
 }
 
+// A constant the form's 32-bit float cannot hold to the four decimals shown is refused in words
+// and stays to be corrected; one it holds is taken as typed.
+TEST_F(ReportItems, AConstantTheFormCannotHoldIsRefusedInWords) {
+  ClickAgain(3, 20);
+  Choose("ВЫЧИСЛЕНИЕ");
+  ASSERT_NE(DynWnd, nullptr);
+  Click(ButtonOf(DynWnd, "const"));
+  for (const char* typed : {"999999.9999\n", "123456.7\n"}) {
+    SCOPED_TRACE(typed);
+    AnswerNext("ПРОДОЛЖИТЬ");
+    TypeConstant(typed);
+    ASSERT_TRUE(report_test::g_answers.empty()) << "not told";
+    EXPECT_NE(g_question.find("НЕ ХРАНИТСЯ В ФОРМЕ ТОЧНО"), std::string::npos) << g_question;
+    EXPECT_EQ(stack_ptr, 0);
+    EXPECT_EQ(set_number, 1);
+    ASSERT_NE(Const_wdg, nullptr);
+  }
+  TypeConstant("999999.875\n");
+  ASSERT_EQ(stack_ptr, 1);
+  EXPECT_EQ(set_number, 0);
+  float f;
+  memcpy(&f, CalcStack[0].operand, sizeof f);
+  EXPECT_EQ(f, 999999.875f);
+  EXPECT_NE(std::string(PtGetString(PtWidgetChildFront(parent_wdg[0]), Pt_ARG_TEXT_STRING)).find("999999.8750"),
+            std::string::npos);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+}
+
 // Operands of a point whose name fills the line keep their suffix: the value and a limit of
 // the point stay told apart.
 TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
