@@ -1181,7 +1181,14 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   TypeInto(Hist.iDay, "1");
   TypeInto(Hist.iHour, "2");
   EXPECT_EQ(h.interval, 93600);
-  TypeInto(Hist.iMon, "5");
+  // Months are no whole number of seconds: their fields take no typing and show none.
+  for (PtWidget_t* w : {Hist.iMon, Hist.pMon}) {
+    EXPECT_STREQ(PtTestText(w), "00");
+    PtTestClick(w);
+    PtTestType(w, "5");
+    PtTestWait(5);
+    EXPECT_STREQ(PtTestText(w), "00");
+  }
   EXPECT_EQ(h.interval, 93600);
   TypeInto(Hist.pMin, "75");
   EXPECT_EQ(PtTestText(Hist.pMin), std::string("59"));
