@@ -169,7 +169,9 @@ int MenuDisplay_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     int answer = PtAskQuestion(window, nullptr, "СОХРАНИТЬ НОВЫЙ ОТЧЕТ?", kMenuFont, "ДА", "НЕТ",
                                nullptr, 1);
     if (answer == 1) return Pt_CONTINUE;  // "СОХРАНИТЬ КАК.." first
-    if (answer == 2) SaveDeblock();
+    // "НЕТ" gives the work up only when another form is opened in its place: the list closed
+    // without a choice leaves it on screen, still marked changed.
+    if (answer != 2) return Pt_CONTINUE;
   }
   DrawCrtList(1);
   return Pt_CONTINUE;

@@ -544,6 +544,25 @@ TEST_F(ReportWindow, LeavingAsksBeforeChangesAreLost) {
   EXPECT_EQ(Report_changed, 0);
 }
 
+// A new form changed, "ОТКРЫТЬ" and "НЕТ" to saving it, then the list closed without a form
+// chosen: the work is still the one on screen, marked changed, and leaving asks about it.
+TEST_F(ReportWindow, ANewFormNotSavedBeforeTheListStaysChanged) {
+  Open();
+  ASSERT_EQ(Argc, 1);
+  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
+  AnswerNext("НЕТ");
+  report_test::FileMenu("ОТКРЫТЬ");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ НОВЫЙ ОТЧЕТ?"), std::string::npos) << g_question;
+  ASSERT_NE(pane_wdg, nullptr);
+  PtTestWindowClose(pane_wdg);
+  PtTestWait(10);
+  EXPECT_EQ(Report_changed, 1);
+  AnswerNext({"ДА", "НЕТ"});
+  report_test::FileMenu("ВЫХОД");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos) << g_question;
+  EXPECT_EQ(g_exit_status, 0);
+}
+
 TEST_F(ReportWindow, TheWindowManagersCloseEndsAtOnce) {
   ReportForm form;
   Open(&form);
