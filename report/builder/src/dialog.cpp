@@ -540,6 +540,8 @@ int SetDynTyp_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
 int SetDispTyp_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   int dt = static_cast<int>(reinterpret_cast<intptr_t>(data));
   if (!DynWnd) return Pt_CONTINUE;
+  // The kind the item has already: its format, history fields and operands stay as set.
+  if (dt == Dyn_data.dt) return Pt_CONTINUE;
   if (!HistoryPaneKind(dt, true)) return Pt_CONTINUE;
   SetText(Head.disptyp, KindText(dt));
   Disp_typ = dt;

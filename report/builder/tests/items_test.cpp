@@ -464,6 +464,38 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
   EXPECT_EQ(ItemHeader(item)->subtyp, 3);
 }
 
+// The kind an item has chosen again in its dialog changes nothing: its format (and a history
+// item's start) stays as it was set, not the kind's first mask.
+TEST_F(ReportItems, TheSameKindChosenAgainKeepsTheItemsFormat) {
+  Start(3, 10, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("123.1");
+  Apply();
+  StartHistory(5);
+  SetMask("12.5");
+  TypeInto(Hist.sHour, "05");
+  Apply();
+  struct Case {
+    int line;
+    const char* kind;
+  } cases[] = {{3, "ЗНАЧЕНИЕ"}, {5, "ИСТОРИЯ"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    PtWidget_t* item = Items(c.line).at(0);
+    const dyn_header before = *ItemHeader(item);
+    const std::string text = PtTestText(item);
+    Click(item);
+    ASSERT_NE(DynWnd, nullptr);
+    const std::string mask = FieldText("mask");
+    Click(Field("disptyp"));
+    Choose(c.kind);
+    EXPECT_EQ(FieldText("mask"), mask);
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr);
+    EXPECT_EQ(memcmp(ItemHeader(item), &before, static_cast<size_t>(dyn_typ_sizes[before.dt])), 0);
+    EXPECT_EQ(PtTestText(item), text);
+  }
+}
+
 // Items of every kind whose mask the dialog cannot rebuild from a fixed string: typed, saved
 // through the File menu, opened again, each reopened and applied unchanged, saved again through
 // the File menu: the form is the same to the byte, and ReportView prints the accumulator with
