@@ -19,6 +19,9 @@ int LineHeight();
 int FontTextWidth(const char* text);
 inline int PfTextWidthOrZero(const char* text) { return FontTextWidth(text); }
 
+// The window closed by its frame: ends at once when nothing changed, else asks about saving.
+void CloseByFrame();
+
 // Shows page p alone in the page area; makes p the current page with editable line texts.
 void ShowPage(int p);
 void GoToPage(int p);

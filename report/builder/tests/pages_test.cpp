@@ -563,12 +563,41 @@ TEST_F(ReportWindow, ANewFormNotSavedBeforeTheListStaysChanged) {
   EXPECT_EQ(g_exit_status, 0);
 }
 
-TEST_F(ReportWindow, TheWindowManagersCloseEndsAtOnce) {
+// The window manager's close ends at once when nothing changed; a changed form is asked
+// about as "ВЫХОД" asks: "ПРЕРВАТЬ" keeps it, "ДА" saves and ends, "НЕТ" ends without saving.
+TEST_F(ReportWindow, TheWindowManagersCloseAsksOnlyAboutChanges) {
   ReportForm form;
+  form.items = {Item(string_dyn, 1, 2, "СТАРЫЙ")};
   Open(&form);
-  ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   PtTestWindowClose(window);
   EXPECT_EQ(g_exit_status, 0);
+  struct Case {
+    const char* answer;
+    int status;
+    size_t items;  // on line 1 of the form on disk
+    int changed;
+  } cases[] = {{"ПРЕРВАТЬ", 1000, 1, 1}, {"ДА", 0, 0, 0}, {"НЕТ", 0, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Open(&form);
+    g_exit_status = 1000;
+    ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
+    AnswerNext(c.answer);
+    PtTestWindowClose(window);
+    PtTestWait(10);
+    EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos) << g_question;
+    EXPECT_EQ(g_exit_status, c.status);
+    EXPECT_EQ(Report_changed, c.changed);
+    ReportForm back;
+    std::string error;
+    ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "F"), FormDynaPath(tmp_.path().c_str(), "F"), &back,
+                       &error),
+              0)
+        << error;
+    size_t on_line = 0;
+    for (const FormItem& i : back.items) on_line += i.head.y == 1;
+    EXPECT_EQ(on_line, c.items);
+  }
 }
 
 TEST_F(ReportWindow, ThePadAndTheLayoutComeFromTheirPictures) {
