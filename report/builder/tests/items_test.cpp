@@ -700,6 +700,82 @@ TEST_F(ReportItems, DeleteAndCancel) {
   EXPECT_EQ(Report_changed, 0);
 }
 
+// Every field of an item's dialog changed, then "ПРЕРВАТЬ" or the window's close: the item, its
+// entries and the form are as before, byte for byte, and the page takes clicks again.
+TEST_F(ReportItems, ACancelledItemDialogChangesNothing) {
+  Start(1, 4, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("123.1");
+  Apply();
+  Start(2, 4, "ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC");
+  SetMask("1234567");
+  Apply();
+  StartHistory(3);
+  SetMask("12.5");
+  TypeInto(Hist.sHour, "05");
+  Apply();
+  PtWidget_t* value = nullptr;
+  DoubledValue(&value);  // TEMP_OUT on line 0, a calculation of it on line 3 at column 30
+  Save("CANCELS");
+  struct Case {
+    int line;
+    int at;  // the item's index on its line
+    void (*change)();
+  } cases[] = {
+      {1, 0, [] {
+         Click(Field("pcu"));
+         Choose("G10");
+         Click(Field("tag"));
+         ChoosePoint("Q3");
+         SetMask("1.12345");
+         Click(Field("disptyp"));
+         Choose("Порог ВП");
+       }},
+      {2, 0, [] {
+         Click(Field("dispsubtyp"));
+         Choose("ЧАСОВОЕ");
+         SetMask("12");
+       }},
+      {3, 0, [] {
+         TypeInto(Hist.sHour, "07");
+         TypeInto(Hist.iDay, "3");
+         Count(Hist.tCount, 2);
+         SetMask("1.1");
+       }},
+      {3, 1, [] {
+         Click(ButtonOf(DynWnd, "+"));
+         Click(ButtonOf(DynWnd, "const"));
+         TypeConstant("5\n");
+         SetMask("1.1");
+       }},
+  };
+  for (bool by_close : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "line " << c.line << (by_close ? " closed" : " cancelled"));
+      std::vector<PtWidget_t*> on_line = Items(c.line);
+      std::sort(on_line.begin(), on_line.end(), [](PtWidget_t* a, PtWidget_t* b) {
+        return ItemHeader(a)->column < ItemHeader(b)->column;
+      });
+      PtWidget_t* item = on_line.at(static_cast<size_t>(c.at));
+      intptr_t len = 0;
+      const char* d = static_cast<const char*>(PtGetData(item, Pt_ARG_USER_DATA, &len));
+      const std::string data(d, static_cast<size_t>(len)), text = PtTestText(item);
+      Click(item);
+      ASSERT_NE(DynWnd, nullptr);
+      c.change();
+      ASSERT_NE(DynWnd, nullptr);
+      if (by_close) PtTestWindowClose(DynWnd);
+      else Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+      PtTestWait(10);
+      EXPECT_EQ(DynWnd, nullptr);
+      d = static_cast<const char*>(PtGetData(item, Pt_ARG_USER_DATA, &len));
+      EXPECT_EQ(std::string(d, static_cast<size_t>(len)), data);
+      EXPECT_EQ(PtTestText(item), text);
+      EXPECT_EQ(Report_changed, 0);
+      EXPECT_EQ(calc_mode, 0);
+      EXPECT_NE(PtGetLong(String_wdg[6], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+    }
+}
+
 TEST_F(ReportItems, TheKindMenuOfAnEarlierWindowIsNotTakenForANewWidget) {
   // A click's kind menu goes with its window, and a widget of the next window may be made where
   // it was. A click into that window replaces only its own menu: every other widget stays. (The
