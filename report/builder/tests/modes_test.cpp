@@ -641,6 +641,56 @@ TEST_F(ReportModes, ANewTextKeepsItsPlaceAfterAClickOnAnItemOfItsLine) {
   EXPECT_EQ(values, 1);
 }
 
+// A static text edited in its middle, new or placed before: a Russian letter typed between two
+// others, a selection typed over, a paste and a delete in the middle. What is stored is what
+// the line shows.
+TEST_F(ReportModes, AStaticTextEditedInItsMiddleIsStoredAsShown) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 3, 5, "АБВГ")};
+  Open(form);
+  auto edit = [](PtWidget_t* text) {
+    PtTestKey(text, Pk_Home, 0);
+    PtTestKey(text, Pk_Right, 0);
+    PtTestType(text, "Ж");                  // АЖБВГ
+    PtTestKey(text, Pk_Right, 0);
+    PtTestKey(text, Pk_Right, Pk_KM_Shift);
+    PtTestType(text, "Д");                  // АЖБДГ
+    PtTestPaste(text, "ЁЯ");                // АЖБДЁЯГ
+    PtTestKey(text, Pk_Home, 0);
+    PtTestKey(text, Pk_Right, 0);
+    PtTestKey(text, Pk_Delete, 0);          // АБДЁЯГ
+    PtTestKey(text, Pk_Return, 0);
+    PtTestWait(5);
+  };
+  PtWidget_t* placed = Items(3).at(0);
+  AnswerNext("ДА");
+  ClickWith(placed, Ph_BUTTON_SELECT);
+  ASSERT_EQ(LineEdited, 1);
+  edit(placed);
+  EXPECT_EQ(LineEdited, 0);
+  // A new one, typed first.
+  report_test::ClickLine(String_wdg[8], Font, 4);
+  PtTestWait(5);
+  PtWidget_t* entry = PtTestFind(nullptr, "ТЕКСТ");
+  ASSERT_TRUE(entry && PtTestIsVisible(entry));
+  PtTestClick(entry);
+  PtTestWait(5);
+  ASSERT_EQ(NewLine, 1);
+  PtWidget_t* fresh = Symbol_wdg;
+  PtTestType(fresh, "АБВГ");
+  edit(fresh);
+  EXPECT_EQ(NewLine, 0);
+  ReportForm back;
+  CollectForm(&back);
+  for (PtWidget_t* text : {placed, fresh}) {
+    EXPECT_STREQ(PtTestText(text), "АБДЁЯГ");
+    const int line = ItemHeader(text)->y;
+    int found = 0;
+    for (const FormItem& i : back.items) found += i.head.y == line && i.text == "АБДЁЯГ";
+    EXPECT_EQ(found, 1) << line;
+  }
+}
+
 // A static text, new or edited, is taken only where it fits in its line: one that would run
 // past the line's end (and come out cut in the report) is refused with a message and stays
 // open for typing.
