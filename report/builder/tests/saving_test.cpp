@@ -228,13 +228,15 @@ TEST_F(ReportSaving, TheSaveButtonShowsTheChangedState) {
   EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_GHOST);
   ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0xFF0000);
-  // The changes dropped to open another form.
+  // The changes not saved to open another form: they stay marked while the list is up (no
+  // other form has taken their place), and a form without a name has nothing to save to.
   AnswerNext("НЕТ");
   Menu("ОТКРЫТЬ");
   EXPECT_NE(g_question.find("СОХРАНИТЬ НОВЫЙ ОТЧЕТ?"), std::string::npos) << g_question;
-  EXPECT_EQ(Report_changed, 0);
-  EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0);
-  EXPECT_FALSE(PtWidgetFlags(Save_wgt) & (Pt_BLOCKED | Pt_GHOST));
+  EXPECT_NE(pane_wdg, nullptr);
+  EXPECT_EQ(Report_changed, 1);
+  EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0xFF0000);
+  EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_GHOST);
 
   Open("BUTTON");
   Change();
@@ -676,7 +678,7 @@ TEST_F(ReportSaving, OpeningAChangedFormAsksFirst) {
   EXPECT_EQ(pane_wdg, nullptr);
   AnswerNext("НЕТ");
   Menu("ОТКРЫТЬ");
-  EXPECT_EQ(Report_changed, 0);
+  EXPECT_EQ(Report_changed, 1);  // until another form is opened in its place
   EXPECT_NE(pane_wdg, nullptr);
 }
 
