@@ -54,6 +54,8 @@ extern PtWidget_t* Line_wdg;  // the number label of the line selected in line m
 // Object mode: selects an item (a right click on it).
 void SelectItem(PtWidget_t* item);
 int LineEnter(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// A static text still being typed, taken as Enter takes it; false, told, when it cannot be.
+bool TakeOpenText();
 
 // The fields of the item dialog, bound by name from its picture.
 struct HeadFields {

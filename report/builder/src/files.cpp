@@ -233,6 +233,9 @@ int WriteCollected(const ReportForm& form, const char* name) {
 
 int CreateDynFile(int, const char* name) {
   if (!name || !name[0]) return 0;
+  // A static text still being typed is saved as shown: taken as Enter takes it, or the save
+  // stops where it would not be (told), the work kept on screen.
+  if (!TakeOpenText()) return -1;
   ReportForm form;
   CollectForm(&form);
   TrimPages(form);

@@ -261,6 +261,13 @@ void TurnTo(int page) {
   if (Pager_wdg) PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, page + 1, 0);
 }
 
+// A key typed into the static text being typed changes the form: leaving or another form asks
+// about it before it is lost.
+int TextTyped_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if ((LineEdited || NewLine) && widget == Symbol_wdg) ReportChanged();
+  return Pt_CONTINUE;
+}
+
 // The place of the static text being typed, new or edited, kept with it from its start: an
 // item dialog opened and cancelled meanwhile fills the dialog's header with another item's.
 dyn_header typed_head{};
@@ -277,6 +284,8 @@ void StartEditing(PtWidget_t* w) {
   PtSetResource(w, Pt_ARG_TEXT_FLAGS, Pt_EDITABLE, Pt_EDITABLE);
   PtRemoveCallback(w, Pt_CB_ACTIVATE, ClickLine, nullptr);
   PtAddCallback(w, Pt_CB_ACTIVATE, LineEnter, nullptr);
+  PtRemoveCallback(w, Pt_CB_TEXT_CHANGED, TextTyped_cb, nullptr);  // once, however often edited
+  PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextTyped_cb, nullptr);
   Dyn_data = dyn_header{};
   if (const dyn_header* h = ItemHeader(w)) memcpy(&Dyn_data, h, 16);
   typed_head = Dyn_data;
@@ -598,6 +607,7 @@ void PlaceText(PtWidget_t* row, int x, int w, int h) {
   PtAddCallback(Symbol_wdg, Pt_CB_GOT_FOCUS, SelectLine_cb, nullptr);
   PtAddCallback(Symbol_wdg, Pt_CB_ACTIVATE, LineEnter, nullptr);
   PtAddCallback(Symbol_wdg, Pt_CB_TEXT_CHANGED, PlaceholderTyped_cb, nullptr);
+  PtAddCallback(Symbol_wdg, Pt_CB_TEXT_CHANGED, TextTyped_cb, nullptr);
   placeholder_rid = PtWidgetRid(Symbol_wdg);
   PtRealizeWidget(Symbol_wdg);
   NewLine = 1;
@@ -667,8 +677,11 @@ int SelectLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
-  if (!IsKeyActivation(info)) return Pt_CONTINUE;  // a click only places the caret
+namespace {
+
+// Takes the static text typed into widget as Enter takes it; false, told, when it does not fit
+// its line or the form (it stays open for typing).
+bool TakeText(PtWidget_t* widget) {
   // The text is taken where it fits in its line; one that would run past the line's end (and
   // come out cut in the report) is told and stays open for typing.
   const int columns = ItemColumns(widget);
@@ -678,11 +691,11 @@ int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
              columns, typed_head.column, LEN_STRING);
     Tell(say);
     PtGiveFocus(widget, nullptr);
-    return Pt_CONTINUE;
+    return false;
   }
   if (!TextFitsForm(PtGetString(widget, Pt_ARG_TEXT_STRING))) {
     PtGiveFocus(widget, nullptr);
-    return Pt_CONTINUE;
+    return false;
   }
   DeBlock();
   if (ResetButton) PtSetResource(ResetButton, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
@@ -708,5 +721,21 @@ int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   if (window) PtGiveFocus(window, nullptr);
   ReportChanged();
   selvar = 1;
+  return true;
+}
+
+}  // namespace
+
+int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
+  if (!IsKeyActivation(info)) return Pt_CONTINUE;  // a click only places the caret
+  TakeText(widget);
   return Pt_CONTINUE;
+}
+
+bool TakeOpenText() {
+  PtWidget_t* w = Symbol_wdg;
+  if (!(LineEdited || NewLine) || !w || !PtWidgetIsAlive(w) || !PtWidgetIsClass(w, PtText) ||
+      !(PtGetLong(w, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE))
+    return true;
+  return TakeText(w);
 }

@@ -691,6 +691,52 @@ TEST_F(ReportModes, AStaticTextEditedInItsMiddleIsStoredAsShown) {
   }
 }
 
+// A static text typed and not yet entered is work: it marks the form changed, so leaving asks,
+// and a save takes it as shown, an edited one and a new one alike.
+TEST_F(ReportModes, AStaticTextTypedAndNotEnteredIsSavedAndAskedAbout) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 3, 5, "СТАРЫЙ")};
+  Open(form);
+  PtWidget_t* placed = Items(3).at(0);
+  AnswerNext("ДА");
+  ClickWith(placed, Ph_BUTTON_SELECT);
+  ASSERT_EQ(LineEdited, 1);
+  PtTestKey(placed, Pk_End, 0);
+  PtTestType(placed, "Й");
+  EXPECT_EQ(Report_changed, 1);
+  // Saved from the bar while it is open.
+  AnswerNext("ДА");
+  PtTestClick(Save_wgt);
+  PtTestWait(10);
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_EQ(LineEdited, 0);
+  // A new text typed, then "ВЫХОД": asked, saved, ended.
+  report_test::ClickLine(String_wdg[8], Font, 4);
+  PtTestWait(5);
+  PtWidget_t* entry = PtTestFind(nullptr, "ТЕКСТ");
+  ASSERT_TRUE(entry && PtTestIsVisible(entry));
+  PtTestClick(entry);
+  PtTestWait(5);
+  ASSERT_EQ(NewLine, 1);
+  PtTestType(Symbol_wdg, "НОВЫЙ");
+  EXPECT_EQ(Report_changed, 1);
+  AnswerNext({"ДА", "ДА"});
+  report_test::FileMenu("ВЫХОД");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos) << g_question;
+  EXPECT_EQ(report_test::g_exit_status, 0);
+  ReportForm back;
+  std::string error;
+  ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "F"), FormDynaPath(tmp_.path().c_str(), "F"), &back,
+                     &error),
+            0)
+      << error;
+  int found = 0;
+  for (const FormItem& i : back.items)
+    found += (i.head.y == 3 && i.head.column == 5 && i.text == "СТАРЫЙЙ") +
+             (i.head.y == 8 && i.head.column == 4 && i.text == "НОВЫЙ");
+  EXPECT_EQ(found, 2);
+}
+
 // A static text, new or edited, is taken only where it fits in its line: one that would run
 // past the line's end (and come out cut in the report) is refused with a message and stays
 // open for typing.
