@@ -534,8 +534,8 @@ int OperMove(char letter) {
         auto page_of = [&](int line) { return line < Page_border ? line / R : (line - Page_border) / P; };
         if (page_of(y2) != page_of(y)) TurnTo(page_of(y2));
         MoveToLine(y2);
+        ReportChanged();  // only a move changes the form: one held at the edge asks nothing
       }
-      ReportChanged();
       return Pt_CONTINUE;
     }
     case 'L':
@@ -545,12 +545,13 @@ int OperMove(char letter) {
       const int x2 = letter == 'L' ? x - 1 : x + 1;
       // Any item, a value's too, stays within the line: its last column at the line's end.
       const bool moves = x2 > 0 && x2 + ItemColumns(Copy_wdg) <= LEN_STRING;
-      if (moves) MoveToColumn(x2);
-      ReportChanged();
+      if (moves) {
+        MoveToColumn(x2);
+        ReportChanged();
+      }
       return Pt_CONTINUE;
     }
     default:
-      ReportChanged();
       return Pt_CONTINUE;
   }
 }

@@ -253,6 +253,25 @@ TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
 }
 
+// The shift pad changes the form only when it moves the item: a press that holds it at the
+// line's start or the band's first line leaves nothing to ask about.
+TEST_F(ReportModes, AShiftPadPressThatMovesNothingChangesNothing) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 0, 1, "XXX.X")};
+  Open(form);
+  PtWidget_t* item = Items(0).at(0);
+  Select(item);
+  ASSERT_EQ(Copy_wdg, item);
+  Pad('L');
+  Pad('T');
+  EXPECT_EQ(ItemHeader(item)->y, 0);
+  EXPECT_EQ(ItemHeader(item)->column, 1);
+  EXPECT_EQ(Report_changed, 0);
+  Pad('R');
+  EXPECT_EQ(ItemHeader(item)->column, 2);
+  EXPECT_EQ(Report_changed, 1);
+}
+
 // The line display beside the movers shows the number the selected item's line shows: a title
 // or subtitle line of the second page is 0008: and the like, not the first page's numbers again.
 TEST_F(ReportModes, TheLineDisplayShowsTheNumberOfTheItemsLine) {
