@@ -1781,6 +1781,51 @@ TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
   EXPECT_EQ(left, 1);
 }
 
+// A multitext's text edited in its middle (a Russian letter between two others, a selection
+// typed over, a paste, a delete) is stored as the field shows it; then changed and cancelled or
+// closed, the item is as before.
+TEST_F(ReportItems, AMultitextEditedInTheMiddleAndCancelled) {
+  ClickAgain(10, 4);
+  Choose("МУЛЬТИТЕКСТ");
+  ASSERT_NE(DynWnd, nullptr);
+  TypeInto(Head.mask, "АБВГ");
+  PtTestKey(Head.mask, Pk_Home, 0);
+  PtTestKey(Head.mask, Pk_Right, 0);
+  PtTestType(Head.mask, "Ж");
+  PtTestKey(Head.mask, Pk_Right, 0);
+  PtTestKey(Head.mask, Pk_Right, Pk_KM_Shift);
+  PtTestType(Head.mask, "Д");
+  PtTestPaste(Head.mask, "ЁЯ");
+  PtTestKey(Head.mask, Pk_Home, 0);
+  PtTestKey(Head.mask, Pk_Right, 0);
+  PtTestKey(Head.mask, Pk_Delete, 0);
+  EXPECT_EQ(FieldText("mask"), "АБДЁЯГ");
+  Count(Head.dimSampl, 2);
+  Apply();
+  PtWidget_t* item = Items(10).at(0);
+  EXPECT_STREQ(PtTestText(item), "АБДЁЯГ");
+  ASSERT_NE(TailWidget(ItemHeader(item)), nullptr);
+  EXPECT_STREQ(PtTestText(TailWidget(ItemHeader(item))), "АБДЁЯГ");
+  Save("MULTI");
+  for (bool by_close : {false, true}) {
+    SCOPED_TRACE(by_close ? "closed" : "cancelled");
+    Click(item);
+    ASSERT_NE(DynWnd, nullptr);
+    TypeInto(Head.mask, "ДРУГОЙ");
+    Count(Head.dimSampl, 4);
+    if (by_close) PtTestWindowClose(DynWnd);
+    else Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    PtTestWait(10);
+    EXPECT_EQ(DynWnd, nullptr);
+    EXPECT_STREQ(PtTestText(item), "АБДЁЯГ");
+    EXPECT_EQ(ItemHeader(item)->dimSamp, 2);
+    int tails = 0;
+    for (PtWidget_t* t = TailWidget(ItemHeader(item)); t; t = NextTail(t)) ++tails;
+    EXPECT_EQ(tails, 1);
+    EXPECT_EQ(Report_changed, 0);
+  }
+}
+
 TEST_F(ReportItems, CalculationStacks) {
   // Two operands on the page.
   Start(0, 2, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
