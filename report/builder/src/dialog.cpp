@@ -532,6 +532,10 @@ int SetDynTyp_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
     SetText(Head.dispsubtyp, "");
   }
   h.db_type = static_cast<int16_t>(type);
+  // An accumulator's period chosen before belongs to the record given up: the item starts
+  // again without one, as it started.
+  h.subtyp = 0;
+  SetText(Head.dispsubtyp, "");
   for (PtWidget_t* w : {Head.pcu, Head.tag, Head.disptyp}) ShowField(w, true);
   EnableButton(Apply_wdg, false);
   return Pt_CONTINUE;

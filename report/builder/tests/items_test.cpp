@@ -1826,6 +1826,44 @@ TEST_F(ReportItems, AMultitextEditedInTheMiddleAndCancelled) {
   }
 }
 
+// Another record type, group and point chosen half-way through a new item's dialog, then the
+// ones meant: the item is the one made straight away, byte for byte but for its line.
+TEST_F(ReportItems, ChoicesSwitchedHalfWayCarryNothingOver) {
+  Start(1, 4, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("123.1");
+  Apply();
+  Start(2, 4, "ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC");
+  Click(Field("dispsubtyp"));
+  Choose("ЧАСОВОЕ");
+  SetMask("12345");
+  Click(Field("dyntyp"));
+  Choose("ЛОГИЧЕСКИЙ");
+  Click(Field("pcu"));
+  Choose("MIX");
+  Click(Field("tag"));
+  ChoosePoint("SW");
+  Click(Field("dyntyp"));
+  Choose("ЧИСЛОВОЙ");
+  Click(Field("pcu"));
+  Choose("G10");
+  Click(Field("tag"));
+  ChoosePoint("Q3");
+  Click(Field("pcu"));
+  Choose("G9");
+  Click(Field("tag"));
+  ChoosePoint("P1");
+  SetMask("123.1");
+  Apply();
+  ASSERT_EQ(DynWnd, nullptr);
+  dyn_header straight = *ItemHeader(Items(1).at(0)), switched = *ItemHeader(Items(2).at(0));
+  EXPECT_EQ(switched.y, 2);
+  switched.y = straight.y;
+  EXPECT_EQ(memcmp(&straight, &switched, static_cast<size_t>(dyn_typ_sizes[value_dyn])), 0)
+      << "subtyp " << straight.subtyp << "/" << switched.subtyp << " index " << straight.index << "/"
+      << switched.index << " width " << int(straight.width) << "/" << int(switched.width);
+  EXPECT_STREQ(PtTestText(Items(2).at(0)), PtTestText(Items(1).at(0)));
+}
+
 TEST_F(ReportItems, CalculationStacks) {
   // Two operands on the page.
   Start(0, 2, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
