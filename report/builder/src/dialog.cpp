@@ -691,10 +691,16 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     DestroyTail();
   }
   font_width = ColumnOffset(Font, startPos);
+  bool changed = true;  // a new item always changes the form
   if (set_dynamic && Symbol_wdg && PtWidgetIsAlive(Symbol_wdg)) {
     std::string data(reinterpret_cast<const char*>(&h), static_cast<size_t>(dyn_typ_sizes[dt]));
     if (dt == calc_dyn)
       data.append(reinterpret_cast<const char*>(CalcStack), static_cast<size_t>(stack_ptr) * kCalcEntrySize);
+    // An item applied as it was changes nothing, and nothing is asked about it on leaving.
+    intptr_t was_len = 0;
+    const char* was = static_cast<const char*>(PtGetData(Symbol_wdg, Pt_ARG_USER_DATA, &was_len));
+    changed = !was || std::string(was, static_cast<size_t>(was_len)) != data ||
+              text != PtGetString(Symbol_wdg, Pt_ARG_TEXT_STRING);
     PtSetResource(Symbol_wdg, Pt_ARG_USER_DATA, data.data(), data.size());
     PtSetResource(Symbol_wdg, Pt_ARG_TEXT_STRING, text.c_str(), 0);
     PhArea_t area{};
@@ -718,7 +724,7 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   calc_mode = 0;
   set_number = 0;
   calc_ins_line = -1;
-  ReportChanged();
+  if (changed) ReportChanged();
   AfterApply();
   return Pt_CONTINUE;
 }

@@ -700,8 +700,9 @@ TEST_F(ReportItems, DeleteAndCancel) {
   EXPECT_EQ(Report_changed, 0);
 }
 
-// Every field of an item's dialog changed, then "ПРЕРВАТЬ" or the window's close: the item, its
-// entries and the form are as before, byte for byte, and the page takes clicks again.
+// Every field of an item's dialog changed, then "ПРЕРВАТЬ" or the window's close, or the
+// dialog applied as it opened: the item, its entries and the form are as before, byte for byte,
+// nothing is marked changed, and the page takes clicks again.
 TEST_F(ReportItems, ACancelledItemDialogChangesNothing) {
   Start(1, 4, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
   SetMask("123.1");
@@ -748,9 +749,10 @@ TEST_F(ReportItems, ACancelledItemDialogChangesNothing) {
          SetMask("1.1");
        }},
   };
-  for (bool by_close : {false, true})
+  enum Move { kCancel, kClose, kApplyAsOpened };
+  for (Move move : {kCancel, kClose, kApplyAsOpened})
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "line " << c.line << (by_close ? " closed" : " cancelled"));
+      SCOPED_TRACE(testing::Message() << "line " << c.line << " at " << c.at << " move " << move);
       std::vector<PtWidget_t*> on_line = Items(c.line);
       std::sort(on_line.begin(), on_line.end(), [](PtWidget_t* a, PtWidget_t* b) {
         return ItemHeader(a)->column < ItemHeader(b)->column;
@@ -761,10 +763,11 @@ TEST_F(ReportItems, ACancelledItemDialogChangesNothing) {
       const std::string data(d, static_cast<size_t>(len)), text = PtTestText(item);
       Click(item);
       ASSERT_NE(DynWnd, nullptr);
-      c.change();
+      if (move != kApplyAsOpened) c.change();
       ASSERT_NE(DynWnd, nullptr);
-      if (by_close) PtTestWindowClose(DynWnd);
-      else Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+      if (move == kClose) PtTestWindowClose(DynWnd);
+      else if (move == kCancel) Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+      else Apply();
       PtTestWait(10);
       EXPECT_EQ(DynWnd, nullptr);
       d = static_cast<const char*>(PtGetData(item, Pt_ARG_USER_DATA, &len));
