@@ -1048,6 +1048,26 @@ TEST_F(ReportSetup, PrinterSetupAndCancel) {
   EXPECT_EQ(Report_changed, 0);
 }
 
+// The printer setup applied as it opened leaves the form unchanged; another orientation changes it.
+TEST_F(ReportSetup, PrinterSetupAppliedAsOpenedChangesNothing) {
+  ReportForm form;
+  form.header.Osf[0] = 1;
+  Open(form);
+  Menu("НАСТРОЙКА СТРАНИЦЫ");
+  ASSERT_NE(DynWnd, nullptr);
+  PtTestClick(Button("ВЫПОЛНИТЬ"));
+  PtTestWait(5);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(Report_changed, 0);
+  Menu("НАСТРОЙКА СТРАНИЦЫ");
+  ASSERT_NE(DynWnd, nullptr);
+  PtTestClick(Field("port"));
+  PtTestClick(Button("ВЫПОЛНИТЬ"));
+  PtTestWait(5);
+  EXPECT_EQ(Osf[0], 0);
+  EXPECT_EQ(Report_changed, 1);
+}
+
 // Landscape and portrait are the two choices of one orientation: the one clicked is set and the
 // other cleared, and the orientation carried out is the one shown. Both could be set (saved as
 // portrait) or both cleared (saved as landscape), and the dialog opened again showed another.
