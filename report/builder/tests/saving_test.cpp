@@ -694,7 +694,20 @@ TEST_F(ReportSaving, TheNameFieldTakesNameCharactersOnly) {
     PtSetResource(Crt_name_wdg, Pt_ARG_TEXT_STRING, "X", 0);
     PtTestType(Crt_name_wdg, c.typed);
     EXPECT_EQ(PtTestText(Crt_name_wdg), std::string("X") + (c.kept ? c.typed : "")) << c.typed;
+    // The same in the middle of the name, the caret after what was kept.
+    PtSetResource(Crt_name_wdg, Pt_ARG_TEXT_STRING, "XY", 0);
+    PtTestKey(Crt_name_wdg, Pk_Home, 0);
+    PtTestKey(Crt_name_wdg, Pk_Right, 0);
+    PtTestType(Crt_name_wdg, c.typed);
+    PtTestType(Crt_name_wdg, "Z");
+    EXPECT_EQ(PtTestText(Crt_name_wdg), std::string("X") + (c.kept ? c.typed : "") + "ZY") << c.typed;
   }
+  // A paste into the middle keeps its name characters only.
+  PtSetResource(Crt_name_wdg, Pt_ARG_TEXT_STRING, "XY", 0);
+  PtTestKey(Crt_name_wdg, Pk_Home, 0);
+  PtTestKey(Crt_name_wdg, Pk_Right, 0);
+  PtTestPaste(Crt_name_wdg, "a b-Ж/Щ");
+  EXPECT_STREQ(PtTestText(Crt_name_wdg), "XabЖY");
 }
 
 TEST_F(ReportSaving, AnUnreadableReportsDirectoryIsTold) {
