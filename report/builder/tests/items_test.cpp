@@ -1604,6 +1604,35 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_EQ(ItemHeader(Items(line).at(0))->dt, page_dyn);
 }
 
+// A page asked for by typing its number while an earlier page is in front, "ДА": a page-number
+// item placed next on the page in front carries that page's number, in ReportView's report too.
+TEST_F(ReportItems, APageNumberAfterAPageAskedForByNumberPrintsThePageInFront) {
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  for (long page : {2L, 3L}) {
+    AnswerNext("ДА");
+    StepCounter(Pager_wdg, page);
+  }
+  ASSERT_EQ(NUM_PAGE, 2);
+  StepCounter(Pager_wdg, 1);
+  ASSERT_EQ(cur_page, 0);
+  AnswerNext("ДА");
+  PtTestKey(Pager_wdg, 'a', Pk_KM_Ctrl);
+  PtTestType(Pager_wdg, "4");
+  PtTestWait(10);
+  ASSERT_EQ(NUM_PAGE, 3);
+  ASSERT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), cur_page + 1);
+  const int line = cur_page * REPORT_PAGE + 5;
+  ClickAgain(line, 3);
+  Choose("СТРАНИЦА");
+  ASSERT_EQ(Items(line).size(), 1u);
+  EXPECT_STREQ(PtTestText(Items(line)[0]), "CTPH 0001");
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("PAGEDNUM"));
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(ViewReport("PAGEDNUM", &report));
+  EXPECT_NE(report.find("CTPH 0001"), std::string::npos) << report;
+  EXPECT_EQ(report.find("CTPH 0003"), std::string::npos) << report;
+}
+
 // Date/time, page-number and group-name items near the line's end: one that would run past it
 // (drawn over the frame, cut in the report) is refused in words; a shorter one is placed.
 TEST_F(ReportItems, FixedTextItemsArePlacedOnlyWhereTheyFit) {
