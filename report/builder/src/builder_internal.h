@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "report/builder/reportsmith.h"
@@ -56,6 +57,10 @@ void SelectItem(PtWidget_t* item);
 int LineEnter(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 // A static text still being typed, taken as Enter takes it; false, told, when it cannot be.
 bool TakeOpenText();
+// The static text still being typed (nullptr when none), and in *item what a save that takes
+// nothing off the screen writes for it: the text as shown where Enter would take it, else the
+// text as it was before the typing (nothing for a new one).
+PtWidget_t* OpenTextAsItStands(std::optional<FormItem>* item);
 
 // The fields of the item dialog, bound by name from its picture.
 struct HeadFields {

@@ -271,6 +271,8 @@ int TextTyped_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 // The place of the static text being typed, new or edited, kept with it from its start: an
 // item dialog opened and cancelled meanwhile fills the dialog's header with another item's.
 dyn_header typed_head{};
+// The text of the static text being edited as it was before the typing.
+std::string typed_before;
 
 void StartEditing(PtWidget_t* w) {
   LineEdited = 1;
@@ -289,6 +291,7 @@ void StartEditing(PtWidget_t* w) {
   Dyn_data = dyn_header{};
   if (const dyn_header* h = ItemHeader(w)) memcpy(&Dyn_data, h, 16);
   typed_head = Dyn_data;
+  typed_before = PtGetString(w, Pt_ARG_TEXT_STRING);
   if (Pager_wdg) cur_page = static_cast<int16_t>(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE) - 1);
   PtSetResource(row, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
   PtGiveFocus(w, nullptr);
@@ -605,6 +608,7 @@ void PlaceText(PtWidget_t* row, int x, int w, int h) {
   PtSetArg(&a[n++], Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_GETS_FOCUS, Pt_SELECTABLE | Pt_GETS_FOCUS);
   Symbol_wdg = PtCreateWidget(PtText, row, n, a);
   typed_head = Dyn_data;  // the place the click chose
+  typed_before.clear();
   PtAddCallback(Symbol_wdg, Pt_CB_GOT_FOCUS, SelectLine_cb, nullptr);
   PtAddCallback(Symbol_wdg, Pt_CB_ACTIVATE, LineEnter, nullptr);
   PtAddCallback(Symbol_wdg, Pt_CB_TEXT_CHANGED, PlaceholderTyped_cb, nullptr);
@@ -733,10 +737,43 @@ int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-bool TakeOpenText() {
+namespace {
+
+PtWidget_t* OpenText() {
   PtWidget_t* w = Symbol_wdg;
   if (!(LineEdited || NewLine) || !w || !PtWidgetIsAlive(w) || !PtWidgetIsClass(w, PtText) ||
       !(PtGetLong(w, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE))
-    return true;
-  return TakeText(w);
+    return nullptr;
+  return w;
+}
+
+}  // namespace
+
+bool TakeOpenText() {
+  PtWidget_t* w = OpenText();
+  return w ? TakeText(w) : true;
+}
+
+PtWidget_t* OpenTextAsItStands(std::optional<FormItem>* item) {
+  item->reset();
+  PtWidget_t* w = OpenText();
+  if (!w) return nullptr;
+  FormItem typed;
+  if (const dyn_header* h = ItemHeader(w)) {
+    typed.head = *h;
+  } else {
+    memcpy(&typed.head, &typed_head, 16);
+    typed.head.dt = string_dyn;
+  }
+  typed.head.tail = 0;
+  typed.text = PtGetString(w, Pt_ARG_TEXT_STRING);
+  // The checks Enter makes, told to nobody: a text past its line's end or the file's room is
+  // not written as shown.
+  if (typed.head.column + ItemColumns(w) <= LEN_STRING && typed.text.size() <= static_cast<size_t>(kMaxItemText)) {
+    *item = std::move(typed);
+  } else if (LineEdited && ItemHeader(w)) {
+    typed.text = typed_before;
+    *item = std::move(typed);
+  }
+  return w;
 }

@@ -422,6 +422,70 @@ TEST_F(ReportSaving, TheAutomaticSaveLeavesTheScreenAsItIs) {
   EXPECT_NE(String_wdg[REPORT_PAGE + 3], nullptr);
 }
 
+// A static text still being typed when the save period ends is not entered yet: the automatic
+// save writes it as shown only where Enter would take it (an edited one running past its line's
+// end goes as it was before), and leaves the form changed, so leaving asks about it.
+TEST_F(ReportSaving, TheAutomaticSaveKeepsAStaticTextBeingTypedAskedAbout) {
+  ReportForm form;
+  form.items = {report_test::Item(string_dyn, 3, 122, "СТАРЫЙ")};
+  std::string error;
+  ASSERT_EQ(WriteForm(Conf().c_str(), "AUTOTEXT", form, &error), 0) << error;
+  Start("AUTOTEXT");
+  ASSERT_EQ(LEN_STRING, 128);
+  auto saved = [&] {
+    ReportForm back;
+    std::string e;
+    EXPECT_EQ(ReadForm(FormStringPath(Conf().c_str(), "AUTOTEXT"), FormDynaPath(Conf().c_str(), "AUTOTEXT"), &back, &e), 0) << e;
+    std::vector<std::string> out;
+    for (const FormItem& i : back.items)
+      if (i.head.dt == string_dyn) out.push_back(std::to_string(i.head.y) + ":" + std::to_string(i.head.column) + ":" + i.text);
+    return out;
+  };
+  // A new text typed and left open.
+  PtTestWindowEvent(window, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUS);
+  report_test::ClickLine(String_wdg[8], Font, 4);
+  PtTestWait(5);
+  PtWidget_t* entry = PtTestFind(nullptr, "ТЕКСТ");
+  ASSERT_TRUE(entry && PtTestIsVisible(entry));
+  PtTestClick(entry);
+  PtTestWait(5);
+  ASSERT_EQ(NewLine, 1);
+  PtTestType(Symbol_wdg, "НОВЫЙ");
+  ASSERT_EQ(Report_changed, 1);
+  SavePeriodEnds();
+  EXPECT_EQ(saved(), V({"3:122:СТАРЫЙ", "8:4:НОВЫЙ"}));
+  EXPECT_EQ(Report_changed, 1);
+  EXPECT_EQ(NewLine, 1);
+  g_question.clear();
+  AnswerNext("ПРЕРВАТЬ");
+  PtTestWindowClose(window);
+  PtTestWait(10);
+  EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos) << g_question;
+  EXPECT_EQ(g_exit_status, 1000);
+  // Entered, it is saved with the rest and the form is no longer changed.
+  PtTestKey(Symbol_wdg, Pk_Return, 0);
+  PtTestWait(5);
+  ASSERT_EQ(NewLine, 0);
+  SavePeriodEnds();
+  EXPECT_EQ(Report_changed, 0);
+
+  // The text at the line's end edited past it: the file keeps it as it was.
+  PtWidget_t* placed = nullptr;
+  for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[3]); c; c = PtWidgetBrotherInFront(c))
+    if (ItemHeader(c)) placed = c;
+  ASSERT_NE(placed, nullptr);
+  AnswerNext("ДА");
+  report_test::ClickWith(placed, Ph_BUTTON_SELECT);
+  ASSERT_EQ(LineEdited, 1);
+  PtTestKey(placed, Pk_End, 0);
+  PtTestType(placed, "ЙЙ");
+  ASSERT_EQ(Report_changed, 1);
+  SavePeriodEnds();
+  EXPECT_EQ(saved(), V({"3:122:СТАРЫЙ", "8:4:НОВЫЙ"}));
+  EXPECT_EQ(Report_changed, 1);
+  EXPECT_EQ(PtGetString(placed, Pt_ARG_TEXT_STRING), std::string("СТАРЫЙЙЙ"));
+}
+
 TEST_F(ReportSaving, ANewFormAsksForTheChangesFirst) {
   Open("KEEP");
   std::string before = StringOf("KEEP");
