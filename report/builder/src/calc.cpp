@@ -2,8 +2,10 @@
 // results of earlier lines) and operators, built by clicking items on the page and the
 // operator buttons, edited through the stack lines' menu.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "client/codepage.h"
@@ -302,16 +304,41 @@ int StackNumChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+namespace {
+
+// Whether the form's 32-bit float holds the constant v as typed, to its last digit.
+bool ConstantHeldAsTyped(double v) {
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f)) return false;
+  if (static_cast<double>(f) == v) return true;
+  // The unit of the last digit typed, of the four decimals the field takes.
+  char text[64];
+  snprintf(text, sizeof text, "%.4f", std::fabs(v));
+  std::string digits = text;
+  double unit = 0.0001;
+  while (!digits.empty() && digits.back() == '0' && unit < 1) {
+    digits.pop_back();
+    unit *= 10;
+  }
+  const float a = std::fabs(f);
+  const double step = static_cast<double>(std::nextafter(a, std::numeric_limits<float>::infinity()) - a);
+  return step <= unit * (1 + 1e-9);
+}
+
+}  // namespace
+
 int NumberEnter(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (!set_number) return Pt_CONTINUE;
   double v = PtGetDouble(widget, Pt_ARG_NUMERIC_VALUE);
-  // The form keeps a constant as a 32-bit float: a number it cannot hold to the four decimals
-  // shown (999999.9999 would be kept as 1000000) is refused in words and stays to be corrected.
+  // The form keeps a constant as a 32-bit float. A number is held as typed where the float's
+  // step there is no coarser than the last digit typed (2500.1 is held as 2500.1, though its
+  // float printed to four decimals reads 2500.1001); where it is coarser the float is another
+  // number (999999.9999 would be kept as 1000000), refused in words and left to be corrected.
   float f = static_cast<float>(v);
   char typed[64], held[64];
   snprintf(typed, sizeof typed, "%.4f", v);
   snprintf(held, sizeof held, "%.4f", static_cast<double>(f));
-  if (strcmp(typed, held) != 0) {
+  if (!ConstantHeldAsTyped(v)) {
     char say[240];
     snprintf(say, sizeof say, "КОНСТАНТА %s НЕ ХРАНИТСЯ В ФОРМЕ ТОЧНО\nБЛИЖАЙШАЯ, КОТОРУЮ ФОРМА ХРАНИТ: %s",
              typed, held);

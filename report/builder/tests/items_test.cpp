@@ -2068,7 +2068,8 @@ TEST_F(ReportItems, AConstantTheFormCannotHoldIsRefusedInWords) {
   Choose("ВЫЧИСЛЕНИЕ");
   ASSERT_NE(DynWnd, nullptr);
   Click(ButtonOf(DynWnd, "const"));
-  for (const char* typed : {"999999.9999\n", "123456.7\n"}) {
+  // Refused: the float's step there is coarser than the last digit typed.
+  for (const char* typed : {"999999.9999\n", "999999.99\n", "654321.1234\n", "-999999.99\n", "262144.001\n"}) {
     SCOPED_TRACE(typed);
     AnswerNext("ПРОДОЛЖИТЬ");
     TypeConstant(typed);
@@ -2078,14 +2079,34 @@ TEST_F(ReportItems, AConstantTheFormCannotHoldIsRefusedInWords) {
     EXPECT_EQ(set_number, 1);
     ASSERT_NE(Const_wdg, nullptr);
   }
-  TypeConstant("999999.875\n");
-  ASSERT_EQ(stack_ptr, 1);
-  EXPECT_EQ(set_number, 0);
-  float f;
-  memcpy(&f, CalcStack[0].operand, sizeof f);
-  EXPECT_EQ(f, 999999.875f);
-  EXPECT_NE(std::string(PtGetString(PtWidgetChildFront(parent_wdg[0]), Pt_ARG_TEXT_STRING)).find("999999.8750"),
-            std::string::npos);
+  // Held as typed, the line showing what was typed: the float of each is the nearest there is.
+  struct Held {
+    const char* typed;
+    float f;
+    const char* shown;
+  };
+  const Held held[] = {{"999999.875\n", 999999.875f, "999999.8750"}, {"2500.1\n", 2500.1f, "2500.1000"},
+                       {"3600.1\n", 3600.1f, "3600.1000"},          {"12345.67\n", 12345.67f, "12345.6700"},
+                       {"123456.7\n", 123456.7f, "123456.7000"},    {"999999.9\n", 999999.9f, "999999.9000"},
+                       {"0.0001\n", 0.0001f, "0.0001"},             {"-2500.1\n", -2500.1f, "-2500.1000"},
+                       {"1000000\n", 1000000.0f, "1000000.0000"}};
+  for (const Held& c : held) {
+    SCOPED_TRACE(c.typed);
+    g_question.clear();
+    if (!Const_wdg) Click(ButtonOf(DynWnd, "const"));
+    const int before = stack_ptr;
+    AnswerNext("ПРОДОЛЖИТЬ");  // a refusal would wait for it
+    TypeConstant(c.typed);
+    report_test::g_answers.clear();
+    EXPECT_EQ(g_question, "");
+    ASSERT_EQ(stack_ptr, before + 1);
+    EXPECT_EQ(set_number, 0);
+    float f;
+    memcpy(&f, CalcStack[before].operand, sizeof f);
+    EXPECT_EQ(f, c.f);
+    EXPECT_NE(std::string(PtGetString(PtWidgetChildFront(parent_wdg[before]), Pt_ARG_TEXT_STRING)).find(c.shown),
+              std::string::npos);
+  }
   Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
 }
 
