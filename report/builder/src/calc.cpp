@@ -306,23 +306,25 @@ int StackNumChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 
 namespace {
 
-// Whether the form's 32-bit float holds the constant v as typed, to its last digit.
-bool ConstantHeldAsTyped(double v) {
-  const float f = static_cast<float>(v);
-  if (!std::isfinite(f)) return false;
-  if (static_cast<double>(f) == v) return true;
-  // The unit of the last digit typed, of the four decimals the field takes.
+// The decimals typed, of the four the field takes: a trailing zero is no digit typed.
+int TypedDecimals(double v) {
   char text[64];
   snprintf(text, sizeof text, "%.4f", std::fabs(v));
-  std::string digits = text;
-  double unit = 0.0001;
-  while (!digits.empty() && digits.back() == '0' && unit < 1) {
-    digits.pop_back();
-    unit *= 10;
-  }
-  const float a = std::fabs(f);
-  const double step = static_cast<double>(std::nextafter(a, std::numeric_limits<float>::infinity()) - a);
-  return step <= unit * (1 + 1e-9);
+  int decimals = 4;
+  for (size_t n = std::strlen(text); decimals > 0 && text[n - 1] == '0'; --n) --decimals;
+  return decimals;
+}
+
+// Whether the form's 32-bit float holds the constant v as typed: read back to the decimals
+// typed, it is what was typed (2500.1 is held as 2500.1, 1024.0001 as 1024.0001; 999999.9999
+// would be kept as 1000000).
+bool ConstantHeldAsTyped(double v, int decimals) {
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f)) return false;
+  char typed[64], held[64];
+  snprintf(typed, sizeof typed, "%.*f", decimals, v);
+  snprintf(held, sizeof held, "%.*f", decimals, static_cast<double>(f));
+  return std::strcmp(typed, held) == 0;
 }
 
 }  // namespace
@@ -330,15 +332,15 @@ bool ConstantHeldAsTyped(double v) {
 int NumberEnter(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (!set_number) return Pt_CONTINUE;
   double v = PtGetDouble(widget, Pt_ARG_NUMERIC_VALUE);
-  // The form keeps a constant as a 32-bit float. A number is held as typed where the float's
-  // step there is no coarser than the last digit typed (2500.1 is held as 2500.1, though its
-  // float printed to four decimals reads 2500.1001); where it is coarser the float is another
-  // number (999999.9999 would be kept as 1000000), refused in words and left to be corrected.
+  // The form keeps a constant as a 32-bit float. A number the float reads back as typed, to
+  // the decimals typed, is taken; one the float would make another number (999999.9999 kept
+  // as 1000000) is refused in words, naming the number kept, and left to be corrected.
   float f = static_cast<float>(v);
+  const int decimals = TypedDecimals(v);
   char typed[64], held[64];
-  snprintf(typed, sizeof typed, "%.4f", v);
-  snprintf(held, sizeof held, "%.4f", static_cast<double>(f));
-  if (!ConstantHeldAsTyped(v)) {
+  snprintf(typed, sizeof typed, "%.*f", decimals, v);
+  snprintf(held, sizeof held, "%.*f", decimals, static_cast<double>(f));
+  if (!ConstantHeldAsTyped(v, decimals)) {
     char say[240];
     snprintf(say, sizeof say, "КОНСТАНТА %s НЕ ХРАНИТСЯ В ФОРМЕ ТОЧНО\nБЛИЖАЙШАЯ, КОТОРУЮ ФОРМА ХРАНИТ: %s",
              typed, held);

@@ -2068,7 +2068,7 @@ TEST_F(ReportItems, AConstantTheFormCannotHoldIsRefusedInWords) {
   Choose("ВЫЧИСЛЕНИЕ");
   ASSERT_NE(DynWnd, nullptr);
   Click(ButtonOf(DynWnd, "const"));
-  // Refused: the float's step there is coarser than the last digit typed.
+  // Refused: the float read back to the decimals typed is another number.
   for (const char* typed : {"999999.9999\n", "999999.99\n", "654321.1234\n", "-999999.99\n", "262144.001\n"}) {
     SCOPED_TRACE(typed);
     AnswerNext("ПРОДОЛЖИТЬ");
@@ -2089,7 +2089,8 @@ TEST_F(ReportItems, AConstantTheFormCannotHoldIsRefusedInWords) {
                        {"3600.1\n", 3600.1f, "3600.1000"},          {"12345.67\n", 12345.67f, "12345.6700"},
                        {"123456.7\n", 123456.7f, "123456.7000"},    {"999999.9\n", 999999.9f, "999999.9000"},
                        {"0.0001\n", 0.0001f, "0.0001"},             {"-2500.1\n", -2500.1f, "-2500.1000"},
-                       {"1000000\n", 1000000.0f, "1000000.0000"}};
+                       {"1000000\n", 1000000.0f, "1000000.0000"},  {"1024.0001\n", 1024.0001f, "1024.0001"},
+                       {"1500.1234\n", 1500.1234f, "1500.1234"}};
   for (const Held& c : held) {
     SCOPED_TRACE(c.typed);
     g_question.clear();
