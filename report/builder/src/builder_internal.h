@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "report/builder/reportsmith.h"
@@ -18,6 +19,9 @@ int LineHeight();
 // Width of a text in Font, 0 for an unknown font.
 int FontTextWidth(const char* text);
 inline int PfTextWidthOrZero(const char* text) { return FontTextWidth(text); }
+
+// The window closed by its frame: ends at once when nothing changed, else asks about saving.
+void CloseByFrame();
 
 // Shows page p alone in the page area; makes p the current page with editable line texts.
 void ShowPage(int p);
@@ -51,6 +55,12 @@ extern PtWidget_t* Line_wdg;  // the number label of the line selected in line m
 // Object mode: selects an item (a right click on it).
 void SelectItem(PtWidget_t* item);
 int LineEnter(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// A static text still being typed, taken as Enter takes it; false, told, when it cannot be.
+bool TakeOpenText();
+// The static text still being typed (nullptr when none), and in *item what a save that takes
+// nothing off the screen writes for it: the text as shown where Enter would take it, else the
+// text as it was before the typing (nothing for a new one).
+PtWidget_t* OpenTextAsItStands(std::optional<FormItem>* item);
 
 // The fields of the item dialog, bound by name from its picture.
 struct HeadFields {

@@ -2,8 +2,10 @@
 // results of earlier lines) and operators, built by clicking items on the page and the
 // operator buttons, edited through the stack lines' menu.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "client/codepage.h"
@@ -302,17 +304,57 @@ int StackNumChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+namespace {
+
+// The decimals typed, of the four the field takes: a trailing zero is no digit typed.
+int TypedDecimals(double v) {
+  char text[64];
+  snprintf(text, sizeof text, "%.4f", std::fabs(v));
+  int decimals = 4;
+  for (size_t n = std::strlen(text); decimals > 0 && text[n - 1] == '0'; --n) --decimals;
+  return decimals;
+}
+
+// Whether the form's 32-bit float holds the constant v as typed: read back to the decimals
+// typed, it is what was typed (2500.1 is held as 2500.1, 1024.0001 as 1024.0001; 999999.9999
+// would be kept as 1000000).
+bool ConstantHeldAsTyped(double v, int decimals) {
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f)) return false;
+  char typed[64], held[64];
+  snprintf(typed, sizeof typed, "%.*f", decimals, v);
+  snprintf(held, sizeof held, "%.*f", decimals, static_cast<double>(f));
+  return std::strcmp(typed, held) == 0;
+}
+
+}  // namespace
+
 int NumberEnter(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (!set_number) return Pt_CONTINUE;
-  set_number = 0;
   double v = PtGetDouble(widget, Pt_ARG_NUMERIC_VALUE);
+  // The form keeps a constant as a 32-bit float. A number the float reads back as typed, to
+  // the decimals typed, is taken; one the float would make another number (999999.9999 kept
+  // as 1000000) is refused in words, naming the number kept, and left to be corrected.
+  float f = static_cast<float>(v);
+  const int decimals = TypedDecimals(v);
+  char typed[64], held[64];
+  snprintf(typed, sizeof typed, "%.*f", decimals, v);
+  snprintf(held, sizeof held, "%.*f", decimals, static_cast<double>(f));
+  if (!ConstantHeldAsTyped(v, decimals)) {
+    char say[240];
+    snprintf(say, sizeof say, "КОНСТАНТА %s НЕ ХРАНИТСЯ В ФОРМЕ ТОЧНО\nБЛИЖАЙШАЯ, КОТОРУЮ ФОРМА ХРАНИТ: %s",
+             typed, held);
+    PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+    PtGiveFocus(widget, nullptr);
+    return Pt_CONTINUE;
+  }
+  set_number = 0;
   int t = Target();
   if (t < 0) return Pt_CONTINUE;
   FreshLine(t);
   Const_wdg = nullptr;
   calc_entry& e = CalcStack[t];
   e.cop = 4;
-  float f = static_cast<float>(v);
   memcpy(e.operand, &f, sizeof f);
   char text[64];
   snprintf(text, sizeof text, "%#10.4f", v);

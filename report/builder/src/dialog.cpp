@@ -532,6 +532,10 @@ int SetDynTyp_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
     SetText(Head.dispsubtyp, "");
   }
   h.db_type = static_cast<int16_t>(type);
+  // An accumulator's period chosen before belongs to the record given up: the item starts
+  // again without one, as it started.
+  h.subtyp = 0;
+  SetText(Head.dispsubtyp, "");
   for (PtWidget_t* w : {Head.pcu, Head.tag, Head.disptyp}) ShowField(w, true);
   EnableButton(Apply_wdg, false);
   return Pt_CONTINUE;
@@ -540,6 +544,8 @@ int SetDynTyp_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
 int SetDispTyp_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   int dt = static_cast<int>(reinterpret_cast<intptr_t>(data));
   if (!DynWnd) return Pt_CONTINUE;
+  // The kind the item has already: its format, history fields and operands stay as set.
+  if (dt == Dyn_data.dt) return Pt_CONTINUE;
   if (!HistoryPaneKind(dt, true)) return Pt_CONTINUE;
   SetText(Head.disptyp, KindText(dt));
   Disp_typ = dt;
@@ -619,6 +625,14 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     Cancel_cb(nullptr, nullptr, nullptr);
     return Pt_CONTINUE;
   }
+  // The item stays where it stands now: the shift pad may have moved it while its dialog was
+  // open, and the place it had when the dialog opened is not where the user left it.
+  if (set_dynamic)
+    if (const dyn_header* now = ItemHeader(Symbol_wdg)) {
+      h.x = now->x;
+      h.y = now->y;
+      h.column = now->column;
+    }
   // A description or units item is as wide as its mask and shows nothing else: an emptied mask
   // would make an item of no characters, nothing on the line to click again and nothing in the
   // report. It is told; the dialog stays for a mask.
@@ -677,10 +691,16 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     DestroyTail();
   }
   font_width = ColumnOffset(Font, startPos);
+  bool changed = true;  // a new item always changes the form
   if (set_dynamic && Symbol_wdg && PtWidgetIsAlive(Symbol_wdg)) {
     std::string data(reinterpret_cast<const char*>(&h), static_cast<size_t>(dyn_typ_sizes[dt]));
     if (dt == calc_dyn)
       data.append(reinterpret_cast<const char*>(CalcStack), static_cast<size_t>(stack_ptr) * kCalcEntrySize);
+    // An item applied as it was changes nothing, and nothing is asked about it on leaving.
+    intptr_t was_len = 0;
+    const char* was = static_cast<const char*>(PtGetData(Symbol_wdg, Pt_ARG_USER_DATA, &was_len));
+    changed = !was || std::string(was, static_cast<size_t>(was_len)) != data ||
+              text != PtGetString(Symbol_wdg, Pt_ARG_TEXT_STRING);
     PtSetResource(Symbol_wdg, Pt_ARG_USER_DATA, data.data(), data.size());
     PtSetResource(Symbol_wdg, Pt_ARG_TEXT_STRING, text.c_str(), 0);
     PhArea_t area{};
@@ -704,7 +724,7 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   calc_mode = 0;
   set_number = 0;
   calc_ins_line = -1;
-  ReportChanged();
+  if (changed) ReportChanged();
   AfterApply();
   return Pt_CONTINUE;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,11 +169,18 @@ int OpenDyns() {
 void CollectForm(ReportForm* form) {
   form->header = CurrentHeader();
   form->items.clear();
+  // A static text still being typed goes in as a save that leaves it open writes it.
+  std::optional<FormItem> typed;
+  PtWidget_t* open = OpenTextAsItStands(&typed);
   for (int p = 0; p <= NUM_PAGE; ++p) {
     PtWidget_t* column = Blank_wdg[p];
     if (!column) continue;
     for (PtWidget_t* w = PtWidgetFamily(column, nullptr); w; w = PtWidgetFamily(column, w)) {
       if (w == column) continue;
+      if (w == open) {
+        if (typed) form->items.push_back(*typed);
+        continue;
+      }
       const dyn_header* head = ItemHeader(w);
       if (!head) continue;
       FormItem item;
@@ -233,6 +241,9 @@ int WriteCollected(const ReportForm& form, const char* name) {
 
 int CreateDynFile(int, const char* name) {
   if (!name || !name[0]) return 0;
+  // A static text still being typed is saved as shown: taken as Enter takes it, or the save
+  // stops where it would not be (told), the work kept on screen.
+  if (!TakeOpenText()) return -1;
   ReportForm form;
   CollectForm(&form);
   TrimPages(form);
@@ -251,7 +262,11 @@ int SaveReportAsItStands() {
     form.header.NUM_PAGE = static_cast<int16_t>(keep);
     std::erase_if(form.items, [&](const FormItem& item) { return LinePage(form.header, item.head.y) < 0; });
   }
-  return WriteCollected(form, crt_name);
+  if (WriteCollected(form, crt_name) != 0) return -1;
+  // A static text still open is not entered yet: leaving asks about it still.
+  std::optional<FormItem> typed;
+  if (OpenTextAsItStands(&typed)) ReportChanged();
+  return 0;
 }
 
 int SaveReport() { return CreateDynFile(0, crt_name); }

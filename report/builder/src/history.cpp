@@ -81,6 +81,13 @@ void BindHist(PtWidget_t* w, const char* name, void*) {
       PtWidgetIsClass(w, PtText))
     PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextChanged_cb, nullptr);
   if (w == Hist.sDay || w == Hist.sMon) PtAddCallback(w, Pt_CB_LOST_FOCUS, StartLeft_cb, nullptr);
+  // The interval and the period are kept in seconds, and a month has no fixed number of them:
+  // their month fields show none and take no typing (typed months were shown and then lost).
+  if (w == Hist.iMon || w == Hist.pMon) {
+    PtSetResource(w, Pt_ARG_TEXT_STRING, "00", 0);
+    PtSetResource(w, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
+    PtSetResource(w, Pt_ARG_FLAGS, Pt_GHOST | Pt_BLOCKED, Pt_GHOST | Pt_BLOCKED | Pt_GETS_FOCUS);
+  }
 }
 
 PtWidget_t* MakeHistPane(const PhDim_t& dim, void*) {

@@ -181,6 +181,15 @@ void MoveOperands(const dyn_header& h, int y, int column) {
   }
 }
 
+// The selected item's header as the item holds it now: its dialog may have given it another
+// point or format since it was selected, and a move must not put the old one back.
+void FollowSelected() {
+  const dyn_header* now = Copy_wdg ? ItemHeader(Copy_wdg) : nullptr;
+  if (!now) return;
+  Copy_data = dyn_header{};
+  memcpy(&Copy_data, now, static_cast<size_t>(dyn_typ_sizes[now->dt]));
+}
+
 // Moves the selected item into line y.
 void MoveToLine(int y) {
   PtWidget_t* w = Copy_wdg;
@@ -252,6 +261,19 @@ void TurnTo(int page) {
   if (Pager_wdg) PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, page + 1, 0);
 }
 
+// A key typed into the static text being typed changes the form: leaving or another form asks
+// about it before it is lost.
+int TextTyped_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if ((LineEdited || NewLine) && widget == Symbol_wdg) ReportChanged();
+  return Pt_CONTINUE;
+}
+
+// The place of the static text being typed, new or edited, kept with it from its start: an
+// item dialog opened and cancelled meanwhile fills the dialog's header with another item's.
+dyn_header typed_head{};
+// The text of the static text being edited as it was before the typing.
+std::string typed_before;
+
 void StartEditing(PtWidget_t* w) {
   LineEdited = 1;
   Symbol_wdg = w;
@@ -264,8 +286,12 @@ void StartEditing(PtWidget_t* w) {
   PtSetResource(w, Pt_ARG_TEXT_FLAGS, Pt_EDITABLE, Pt_EDITABLE);
   PtRemoveCallback(w, Pt_CB_ACTIVATE, ClickLine, nullptr);
   PtAddCallback(w, Pt_CB_ACTIVATE, LineEnter, nullptr);
+  PtRemoveCallback(w, Pt_CB_TEXT_CHANGED, TextTyped_cb, nullptr);  // once, however often edited
+  PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextTyped_cb, nullptr);
   Dyn_data = dyn_header{};
   if (const dyn_header* h = ItemHeader(w)) memcpy(&Dyn_data, h, 16);
+  typed_head = Dyn_data;
+  typed_before = PtGetString(w, Pt_ARG_TEXT_STRING);
   if (Pager_wdg) cur_page = static_cast<int16_t>(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE) - 1);
   PtSetResource(row, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
   PtGiveFocus(w, nullptr);
@@ -455,6 +481,7 @@ int CopyWidget() {
 
 int MoveItem(PtWidget_t* widget, long v) {
   if (!Copy_wdg || !PtWidgetIsAlive(Copy_wdg)) return Pt_CONTINUE;
+  FollowSelected();
   if (widget == X_POS_wdg) {
     // An item is moved only where it fits in the line.
     if (v < 1 || v + ItemColumns(Copy_wdg) > LEN_STRING) {
@@ -478,6 +505,7 @@ int MoveItem(PtWidget_t* widget, long v) {
 }
 
 int OperMove(char letter) {
+  if (Copy_wdg && PtWidgetIsAlive(Copy_wdg)) FollowSelected();
   switch (letter) {
     case 'M':
       if (Line_wdg) LeaveLineMode();
@@ -509,8 +537,8 @@ int OperMove(char letter) {
         auto page_of = [&](int line) { return line < Page_border ? line / R : (line - Page_border) / P; };
         if (page_of(y2) != page_of(y)) TurnTo(page_of(y2));
         MoveToLine(y2);
+        ReportChanged();  // only a move changes the form: one held at the edge asks nothing
       }
-      ReportChanged();
       return Pt_CONTINUE;
     }
     case 'L':
@@ -520,12 +548,13 @@ int OperMove(char letter) {
       const int x2 = letter == 'L' ? x - 1 : x + 1;
       // Any item, a value's too, stays within the line: its last column at the line's end.
       const bool moves = x2 > 0 && x2 + ItemColumns(Copy_wdg) <= LEN_STRING;
-      if (moves) MoveToColumn(x2);
-      ReportChanged();
+      if (moves) {
+        MoveToColumn(x2);
+        ReportChanged();
+      }
       return Pt_CONTINUE;
     }
     default:
-      ReportChanged();
       return Pt_CONTINUE;
   }
 }
@@ -578,9 +607,12 @@ void PlaceText(PtWidget_t* row, int x, int w, int h) {
   PtSetArg(&a[n++], Pt_ARG_MAX_LENGTH, 128, 0);
   PtSetArg(&a[n++], Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_GETS_FOCUS, Pt_SELECTABLE | Pt_GETS_FOCUS);
   Symbol_wdg = PtCreateWidget(PtText, row, n, a);
+  typed_head = Dyn_data;  // the place the click chose
+  typed_before.clear();
   PtAddCallback(Symbol_wdg, Pt_CB_GOT_FOCUS, SelectLine_cb, nullptr);
   PtAddCallback(Symbol_wdg, Pt_CB_ACTIVATE, LineEnter, nullptr);
   PtAddCallback(Symbol_wdg, Pt_CB_TEXT_CHANGED, PlaceholderTyped_cb, nullptr);
+  PtAddCallback(Symbol_wdg, Pt_CB_TEXT_CHANGED, TextTyped_cb, nullptr);
   placeholder_rid = PtWidgetRid(Symbol_wdg);
   PtRealizeWidget(Symbol_wdg);
   NewLine = 1;
@@ -650,22 +682,25 @@ int SelectLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
-  if (!IsKeyActivation(info)) return Pt_CONTINUE;  // a click only places the caret
+namespace {
+
+// Takes the static text typed into widget as Enter takes it; false, told, when it does not fit
+// its line or the form (it stays open for typing).
+bool TakeText(PtWidget_t* widget) {
   // The text is taken where it fits in its line; one that would run past the line's end (and
   // come out cut in the report) is told and stays open for typing.
   const int columns = ItemColumns(widget);
-  if (Dyn_data.column + columns > LEN_STRING) {
+  if (typed_head.column + columns > LEN_STRING) {
     char say[200];
     snprintf(say, sizeof say, "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ",
-             columns, Dyn_data.column, LEN_STRING);
+             columns, typed_head.column, LEN_STRING);
     Tell(say);
     PtGiveFocus(widget, nullptr);
-    return Pt_CONTINUE;
+    return false;
   }
   if (!TextFitsForm(PtGetString(widget, Pt_ARG_TEXT_STRING))) {
     PtGiveFocus(widget, nullptr);
-    return Pt_CONTINUE;
+    return false;
   }
   DeBlock();
   if (ResetButton) PtSetResource(ResetButton, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
@@ -682,7 +717,7 @@ int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   PtSetResource(widget, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   PtSetResource(widget, Pt_ARG_FLAGS, Pt_ALL_BUTTONS | Pt_SELECTABLE, Pt_ALL_BUTTONS | Pt_SELECTABLE);
   dyn_header head{};
-  memcpy(&head, &Dyn_data, 16);
+  memcpy(&head, &typed_head, 16);
   head.dt = string_dyn;
   PtSetResource(widget, Pt_ARG_USER_DATA, &head, 16);
   PtRemoveCallback(widget, Pt_CB_ACTIVATE, LineEnter, nullptr);
@@ -691,5 +726,54 @@ int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   if (window) PtGiveFocus(window, nullptr);
   ReportChanged();
   selvar = 1;
+  return true;
+}
+
+}  // namespace
+
+int LineEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
+  if (!IsKeyActivation(info)) return Pt_CONTINUE;  // a click only places the caret
+  TakeText(widget);
   return Pt_CONTINUE;
+}
+
+namespace {
+
+PtWidget_t* OpenText() {
+  PtWidget_t* w = Symbol_wdg;
+  if (!(LineEdited || NewLine) || !w || !PtWidgetIsAlive(w) || !PtWidgetIsClass(w, PtText) ||
+      !(PtGetLong(w, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE))
+    return nullptr;
+  return w;
+}
+
+}  // namespace
+
+bool TakeOpenText() {
+  PtWidget_t* w = OpenText();
+  return w ? TakeText(w) : true;
+}
+
+PtWidget_t* OpenTextAsItStands(std::optional<FormItem>* item) {
+  item->reset();
+  PtWidget_t* w = OpenText();
+  if (!w) return nullptr;
+  FormItem typed;
+  if (const dyn_header* h = ItemHeader(w)) {
+    typed.head = *h;
+  } else {
+    memcpy(&typed.head, &typed_head, 16);
+    typed.head.dt = string_dyn;
+  }
+  typed.head.tail = 0;
+  typed.text = PtGetString(w, Pt_ARG_TEXT_STRING);
+  // The checks Enter makes, told to nobody: a text past its line's end or the file's room is
+  // not written as shown.
+  if (typed.head.column + ItemColumns(w) <= LEN_STRING && typed.text.size() <= static_cast<size_t>(kMaxItemText)) {
+    *item = std::move(typed);
+  } else if (LineEdited && ItemHeader(w)) {
+    typed.text = typed_before;
+    *item = std::move(typed);
+  }
+  return w;
 }

@@ -261,7 +261,7 @@ int Move_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
     PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, v, 0);
   }
   if (!calc_mode && v == NUM_PAGE + 2) {
-    PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, v - 1, 0);
+    PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, cur_page + 1, 0);
     int answer = PtAskQuestion(window, nullptr, "ДОБАВИТЬ СТРАНИЦУ?", "dutchs10b", "ДА", "НЕТ",
                                NUM_PAGE > 0 ? "УДАЛИТЬ" : nullptr, 2);
     if (answer == 1) {
@@ -281,6 +281,9 @@ int Move_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
         ReportChanged();
       }
     }
+    // Whatever the answer (the box closed too), the counter shows the page in front: the clicks
+    // on lines and the page-number items take the page from it.
+    PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, cur_page + 1, 0);
     return Pt_CONTINUE;
   }
   if (v < 1 || v > NUM_PAGE + 1) {

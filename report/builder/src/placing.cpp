@@ -268,7 +268,8 @@ int ClickText_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
     DestroyMarker();
     if (Copy_wdg) EndObjectMode();
   }
-  if (!DynWnd && !LineEdited) {
+  // While a static text is typed no other item's dialog opens: the text is entered or left first.
+  if (!DynWnd && !LineEdited && !NewLine) {
     const dyn_header* h = ItemHeader(widget);
     if (!h) return Pt_CONTINUE;
     Tail_wdg = (h->dt == hvalue_dyn || h->dt == text_dyn) ? TailWidget(h) : nullptr;

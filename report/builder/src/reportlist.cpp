@@ -90,18 +90,30 @@ int is_russ(int, const char* text) {
   return 0;
 }
 
-int PatternChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  std::string text = PtGetString(widget, Pt_ARG_TEXT_STRING);
-  if (text.size() > 40) text.resize(40);
-  if (text.empty()) return Pt_CONTINUE;
-  // The last character: its lead byte is the last byte not of the form 10xxxxxx.
-  size_t at = text.size() - 1;
-  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-  size_t length = text.size() - at;
-  if (length == 1 && AsciiNameChar(static_cast<unsigned char>(text[at]))) return Pt_CONTINUE;
-  if (length == 2 && is_russ(0, text.c_str() + at)) return Pt_CONTINUE;
-  text.resize(at);  // the whole character goes
-  PtSetResource(widget, Pt_ARG_TEXT_STRING, text.c_str(), 0);
+int PatternChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
+  const std::string text = PtGetString(widget, Pt_ARG_TEXT_STRING);
+  // The caret as the change left it (the field's own resource follows only later), in characters.
+  long caret = PtGetLong(widget, Pt_ARG_CURSOR_POSITION);
+  if (info && info->cbdata) caret = static_cast<PtTextCallback_t*>(info->cbdata)->cur_insert;
+  // Every character is looked at, wherever it was typed or pasted: only name characters stay,
+  // whole, and the caret stays after what was kept before it.
+  std::string kept;
+  long kept_caret = 0, seen = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t length = 1;
+    while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80) ++length;
+    const bool name_char = (length == 1 && AsciiNameChar(static_cast<unsigned char>(text[at]))) ||
+                           (length == 2 && is_russ(0, text.c_str() + at));
+    if (name_char && kept.size() + length <= 40) {
+      kept.append(text, at, length);
+      if (seen < caret) ++kept_caret;
+    }
+    ++seen;
+    at += length;
+  }
+  if (kept == text) return Pt_CONTINUE;
+  PtSetResource(widget, Pt_ARG_TEXT_STRING, kept.c_str(), 0);
+  PtSetResource(widget, Pt_ARG_CURSOR_POSITION, kept_caret, 0);
   return Pt_CONTINUE;
 }
 
@@ -169,7 +181,9 @@ int MenuDisplay_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     int answer = PtAskQuestion(window, nullptr, "СОХРАНИТЬ НОВЫЙ ОТЧЕТ?", kMenuFont, "ДА", "НЕТ",
                                nullptr, 1);
     if (answer == 1) return Pt_CONTINUE;  // "СОХРАНИТЬ КАК.." first
-    if (answer == 2) SaveDeblock();
+    // "НЕТ" gives the work up only when another form is opened in its place: the list closed
+    // without a choice leaves it on screen, still marked changed.
+    if (answer != 2) return Pt_CONTINUE;
   }
   DrawCrtList(1);
   return Pt_CONTINUE;

@@ -184,6 +184,24 @@ int Save_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+void CloseByFrame() {
+  // Nothing to lose: the program ends at once, as the frame asks.
+  if (!Report_changed) {
+    ReportExit(0);
+    return;
+  }
+  // A changed form is not dropped without a word: saved first, left unsaved, or kept.
+  const int answer = Ask("СОХРАНИТЬ ОТЧЕТ?", "ДА", "НЕТ", "ПРЕРВАТЬ", 3);
+  if (answer == 2) {
+    ReportExit(0);
+  } else if (answer == 1 && Argc == 1) {
+    ReportNotice("Выполните: СОХРАНИТЬ КАК..");
+  } else if (answer == 1) {
+    // A failed or refused save has told the user; the program stays with its changes.
+    if (MayChangeForms(true) && SaveReport() == 0) ReportExit(0);
+  }
+}
+
 int RestartReportSmith(const char* name) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("ReportSmith"));

@@ -160,6 +160,7 @@ int FitChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
 
 int AdjustPage_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   auto value = [](PtWidget_t* w, long fallback) { return w ? PtGetLong(w, Pt_ARG_NUMERIC_VALUE) : fallback; };
+  const uint8_t was[3] = {Osf[0], Osf[1], Osf[2]};
   Osf[0] = Adj.port && (PtWidgetFlags(Adj.port) & Pt_SET) ? 0 : 1;
   Osf[1] = static_cast<uint8_t>(value(Adj.scount, Osf[1]));
   Osf[2] = static_cast<uint8_t>(value(Adj.fcount, Osf[2]));
@@ -197,7 +198,9 @@ int AdjustPage_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     if (Pager_wdg) PtSetResource(Pager_wdg, Pt_ARG_NUMERIC_VALUE, 1, 0);
     SetPagerSuffix();
   }
-  ReportChanged();
+  // The printer setup applied as it opened changes nothing to ask about; the page setup lays
+  // the pages out anew.
+  if (!Printer_setup || memcmp(was, Osf, sizeof was) != 0) ReportChanged();
   CloseAdjust();
   DeBlock();
   return Pt_CONTINUE;

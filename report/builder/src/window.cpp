@@ -171,7 +171,7 @@ int Window_op_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* ev = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   if (!ev) return Pt_CONTINUE;
   if (ev->event_f == Ph_WM_HELP) ShowBuilderHelp();
-  else if (ev->event_f == Ph_WM_CLOSE || ev->event_f == Ph_WM_MAX) ReportExit(0);
+  else if (ev->event_f == Ph_WM_CLOSE || ev->event_f == Ph_WM_MAX) CloseByFrame();
   return Pt_CONTINUE;
 }
 

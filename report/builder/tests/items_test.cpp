@@ -464,6 +464,38 @@ TEST_F(ReportItems, ReopenedItemsShowTheirMasksAndApplyUnchanged) {
   EXPECT_EQ(ItemHeader(item)->subtyp, 3);
 }
 
+// The kind an item has chosen again in its dialog changes nothing: its format (and a history
+// item's start) stays as it was set, not the kind's first mask.
+TEST_F(ReportItems, TheSameKindChosenAgainKeepsTheItemsFormat) {
+  Start(3, 10, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("123.1");
+  Apply();
+  StartHistory(5);
+  SetMask("12.5");
+  TypeInto(Hist.sHour, "05");
+  Apply();
+  struct Case {
+    int line;
+    const char* kind;
+  } cases[] = {{3, "ЗНАЧЕНИЕ"}, {5, "ИСТОРИЯ"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    PtWidget_t* item = Items(c.line).at(0);
+    const dyn_header before = *ItemHeader(item);
+    const std::string text = PtTestText(item);
+    Click(item);
+    ASSERT_NE(DynWnd, nullptr);
+    const std::string mask = FieldText("mask");
+    Click(Field("disptyp"));
+    Choose(c.kind);
+    EXPECT_EQ(FieldText("mask"), mask);
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr);
+    EXPECT_EQ(memcmp(ItemHeader(item), &before, static_cast<size_t>(dyn_typ_sizes[before.dt])), 0);
+    EXPECT_EQ(PtTestText(item), text);
+  }
+}
+
 // Items of every kind whose mask the dialog cannot rebuild from a fixed string: typed, saved
 // through the File menu, opened again, each reopened and applied unchanged, saved again through
 // the File menu: the form is the same to the byte, and ReportView prints the accumulator with
@@ -666,6 +698,85 @@ TEST_F(ReportItems, DeleteAndCancel) {
   EXPECT_EQ(Items(6).size(), 0u);
   EXPECT_NE(PtGetLong(String_wdg[7], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
   EXPECT_EQ(Report_changed, 0);
+}
+
+// Every field of an item's dialog changed, then "ПРЕРВАТЬ" or the window's close, or the
+// dialog applied as it opened: the item, its entries and the form are as before, byte for byte,
+// nothing is marked changed, and the page takes clicks again.
+TEST_F(ReportItems, ACancelledItemDialogChangesNothing) {
+  Start(1, 4, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("123.1");
+  Apply();
+  Start(2, 4, "ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC");
+  SetMask("1234567");
+  Apply();
+  StartHistory(3);
+  SetMask("12.5");
+  TypeInto(Hist.sHour, "05");
+  Apply();
+  PtWidget_t* value = nullptr;
+  DoubledValue(&value);  // TEMP_OUT on line 0, a calculation of it on line 3 at column 30
+  Save("CANCELS");
+  struct Case {
+    int line;
+    int at;  // the item's index on its line
+    void (*change)();
+  } cases[] = {
+      {1, 0, [] {
+         Click(Field("pcu"));
+         Choose("G10");
+         Click(Field("tag"));
+         ChoosePoint("Q3");
+         SetMask("1.12345");
+         Click(Field("disptyp"));
+         Choose("Порог ВП");
+       }},
+      {2, 0, [] {
+         Click(Field("dispsubtyp"));
+         Choose("ЧАСОВОЕ");
+         SetMask("12");
+       }},
+      {3, 0, [] {
+         TypeInto(Hist.sHour, "07");
+         TypeInto(Hist.iDay, "3");
+         Count(Hist.tCount, 2);
+         SetMask("1.1");
+       }},
+      {3, 1, [] {
+         Click(ButtonOf(DynWnd, "+"));
+         Click(ButtonOf(DynWnd, "const"));
+         TypeConstant("5\n");
+         SetMask("1.1");
+       }},
+  };
+  enum Move { kCancel, kClose, kApplyAsOpened };
+  for (Move move : {kCancel, kClose, kApplyAsOpened})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "line " << c.line << " at " << c.at << " move " << move);
+      std::vector<PtWidget_t*> on_line = Items(c.line);
+      std::sort(on_line.begin(), on_line.end(), [](PtWidget_t* a, PtWidget_t* b) {
+        return ItemHeader(a)->column < ItemHeader(b)->column;
+      });
+      PtWidget_t* item = on_line.at(static_cast<size_t>(c.at));
+      intptr_t len = 0;
+      const char* d = static_cast<const char*>(PtGetData(item, Pt_ARG_USER_DATA, &len));
+      const std::string data(d, static_cast<size_t>(len)), text = PtTestText(item);
+      Click(item);
+      ASSERT_NE(DynWnd, nullptr);
+      if (move != kApplyAsOpened) c.change();
+      ASSERT_NE(DynWnd, nullptr);
+      if (move == kClose) PtTestWindowClose(DynWnd);
+      else if (move == kCancel) Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+      else Apply();
+      PtTestWait(10);
+      EXPECT_EQ(DynWnd, nullptr);
+      d = static_cast<const char*>(PtGetData(item, Pt_ARG_USER_DATA, &len));
+      EXPECT_EQ(std::string(d, static_cast<size_t>(len)), data);
+      EXPECT_EQ(PtTestText(item), text);
+      EXPECT_EQ(Report_changed, 0);
+      EXPECT_EQ(calc_mode, 0);
+      EXPECT_NE(PtGetLong(String_wdg[6], Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+    }
 }
 
 TEST_F(ReportItems, TheKindMenuOfAnEarlierWindowIsNotTakenForANewWidget) {
@@ -1181,7 +1292,14 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   TypeInto(Hist.iDay, "1");
   TypeInto(Hist.iHour, "2");
   EXPECT_EQ(h.interval, 93600);
-  TypeInto(Hist.iMon, "5");
+  // Months are no whole number of seconds: their fields take no typing and show none.
+  for (PtWidget_t* w : {Hist.iMon, Hist.pMon}) {
+    EXPECT_STREQ(PtTestText(w), "00");
+    PtTestClick(w);
+    PtTestType(w, "5");
+    PtTestWait(5);
+    EXPECT_STREQ(PtTestText(w), "00");
+  }
   EXPECT_EQ(h.interval, 93600);
   TypeInto(Hist.pMin, "75");
   EXPECT_EQ(PtTestText(Hist.pMin), std::string("59"));
@@ -1486,6 +1604,35 @@ TEST_F(ReportItems, DateTimeAndPageNumberItems) {
   EXPECT_EQ(ItemHeader(Items(line).at(0))->dt, page_dyn);
 }
 
+// A page asked for by typing its number while an earlier page is in front, "ДА": a page-number
+// item placed next on the page in front carries that page's number, in ReportView's report too.
+TEST_F(ReportItems, APageNumberAfterAPageAskedForByNumberPrintsThePageInFront) {
+  if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
+  for (long page : {2L, 3L}) {
+    AnswerNext("ДА");
+    StepCounter(Pager_wdg, page);
+  }
+  ASSERT_EQ(NUM_PAGE, 2);
+  StepCounter(Pager_wdg, 1);
+  ASSERT_EQ(cur_page, 0);
+  AnswerNext("ДА");
+  PtTestKey(Pager_wdg, 'a', Pk_KM_Ctrl);
+  PtTestType(Pager_wdg, "4");
+  PtTestWait(10);
+  ASSERT_EQ(NUM_PAGE, 3);
+  ASSERT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), cur_page + 1);
+  const int line = cur_page * REPORT_PAGE + 5;
+  ClickAgain(line, 3);
+  Choose("СТРАНИЦА");
+  ASSERT_EQ(Items(line).size(), 1u);
+  EXPECT_STREQ(PtTestText(Items(line)[0]), "CTPH 0001");
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("PAGEDNUM"));
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(ViewReport("PAGEDNUM", &report));
+  EXPECT_NE(report.find("CTPH 0001"), std::string::npos) << report;
+  EXPECT_EQ(report.find("CTPH 0003"), std::string::npos) << report;
+}
+
 // Date/time, page-number and group-name items near the line's end: one that would run past it
 // (drawn over the frame, cut in the report) is refused in words; a shorter one is placed.
 TEST_F(ReportItems, FixedTextItemsArePlacedOnlyWhereTheyFit) {
@@ -1666,6 +1813,89 @@ TEST_F(ReportItems, MultitextItemsRepeatOnTheirLines) {
   EXPECT_EQ(left, 1);
 }
 
+// A multitext's text edited in its middle (a Russian letter between two others, a selection
+// typed over, a paste, a delete) is stored as the field shows it; then changed and cancelled or
+// closed, the item is as before.
+TEST_F(ReportItems, AMultitextEditedInTheMiddleAndCancelled) {
+  ClickAgain(10, 4);
+  Choose("МУЛЬТИТЕКСТ");
+  ASSERT_NE(DynWnd, nullptr);
+  TypeInto(Head.mask, "АБВГ");
+  PtTestKey(Head.mask, Pk_Home, 0);
+  PtTestKey(Head.mask, Pk_Right, 0);
+  PtTestType(Head.mask, "Ж");
+  PtTestKey(Head.mask, Pk_Right, 0);
+  PtTestKey(Head.mask, Pk_Right, Pk_KM_Shift);
+  PtTestType(Head.mask, "Д");
+  PtTestPaste(Head.mask, "ЁЯ");
+  PtTestKey(Head.mask, Pk_Home, 0);
+  PtTestKey(Head.mask, Pk_Right, 0);
+  PtTestKey(Head.mask, Pk_Delete, 0);
+  EXPECT_EQ(FieldText("mask"), "АБДЁЯГ");
+  Count(Head.dimSampl, 2);
+  Apply();
+  PtWidget_t* item = Items(10).at(0);
+  EXPECT_STREQ(PtTestText(item), "АБДЁЯГ");
+  ASSERT_NE(TailWidget(ItemHeader(item)), nullptr);
+  EXPECT_STREQ(PtTestText(TailWidget(ItemHeader(item))), "АБДЁЯГ");
+  Save("MULTI");
+  for (bool by_close : {false, true}) {
+    SCOPED_TRACE(by_close ? "closed" : "cancelled");
+    Click(item);
+    ASSERT_NE(DynWnd, nullptr);
+    TypeInto(Head.mask, "ДРУГОЙ");
+    Count(Head.dimSampl, 4);
+    if (by_close) PtTestWindowClose(DynWnd);
+    else Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    PtTestWait(10);
+    EXPECT_EQ(DynWnd, nullptr);
+    EXPECT_STREQ(PtTestText(item), "АБДЁЯГ");
+    EXPECT_EQ(ItemHeader(item)->dimSamp, 2);
+    int tails = 0;
+    for (PtWidget_t* t = TailWidget(ItemHeader(item)); t; t = NextTail(t)) ++tails;
+    EXPECT_EQ(tails, 1);
+    EXPECT_EQ(Report_changed, 0);
+  }
+}
+
+// Another record type, group and point chosen half-way through a new item's dialog, then the
+// ones meant: the item is the one made straight away, byte for byte but for its line.
+TEST_F(ReportItems, ChoicesSwitchedHalfWayCarryNothingOver) {
+  Start(1, 4, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("123.1");
+  Apply();
+  Start(2, 4, "ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC");
+  Click(Field("dispsubtyp"));
+  Choose("ЧАСОВОЕ");
+  SetMask("12345");
+  Click(Field("dyntyp"));
+  Choose("ЛОГИЧЕСКИЙ");
+  Click(Field("pcu"));
+  Choose("MIX");
+  Click(Field("tag"));
+  ChoosePoint("SW");
+  Click(Field("dyntyp"));
+  Choose("ЧИСЛОВОЙ");
+  Click(Field("pcu"));
+  Choose("G10");
+  Click(Field("tag"));
+  ChoosePoint("Q3");
+  Click(Field("pcu"));
+  Choose("G9");
+  Click(Field("tag"));
+  ChoosePoint("P1");
+  SetMask("123.1");
+  Apply();
+  ASSERT_EQ(DynWnd, nullptr);
+  dyn_header straight = *ItemHeader(Items(1).at(0)), switched = *ItemHeader(Items(2).at(0));
+  EXPECT_EQ(switched.y, 2);
+  switched.y = straight.y;
+  EXPECT_EQ(memcmp(&straight, &switched, static_cast<size_t>(dyn_typ_sizes[value_dyn])), 0)
+      << "subtyp " << straight.subtyp << "/" << switched.subtyp << " index " << straight.index << "/"
+      << switched.index << " width " << int(straight.width) << "/" << int(switched.width);
+  EXPECT_STREQ(PtTestText(Items(2).at(0)), PtTestText(Items(1).at(0)));
+}
+
 TEST_F(ReportItems, CalculationStacks) {
   // Two operands on the page.
   Start(0, 2, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
@@ -1831,6 +2061,56 @@ TEST_F(ReportItems, ATypedConstantIsTheConstantSaved) {
   }
 }
 
+// A constant the form's 32-bit float cannot hold to the four decimals shown is refused in words
+// and stays to be corrected; one it holds is taken as typed.
+TEST_F(ReportItems, AConstantTheFormCannotHoldIsRefusedInWords) {
+  ClickAgain(3, 20);
+  Choose("ВЫЧИСЛЕНИЕ");
+  ASSERT_NE(DynWnd, nullptr);
+  Click(ButtonOf(DynWnd, "const"));
+  // Refused: the float read back to the decimals typed is another number.
+  for (const char* typed : {"999999.9999\n", "999999.99\n", "654321.1234\n", "-999999.99\n", "262144.001\n"}) {
+    SCOPED_TRACE(typed);
+    AnswerNext("ПРОДОЛЖИТЬ");
+    TypeConstant(typed);
+    ASSERT_TRUE(report_test::g_answers.empty()) << "not told";
+    EXPECT_NE(g_question.find("НЕ ХРАНИТСЯ В ФОРМЕ ТОЧНО"), std::string::npos) << g_question;
+    EXPECT_EQ(stack_ptr, 0);
+    EXPECT_EQ(set_number, 1);
+    ASSERT_NE(Const_wdg, nullptr);
+  }
+  // Held as typed, the line showing what was typed: the float of each is the nearest there is.
+  struct Held {
+    const char* typed;
+    float f;
+    const char* shown;
+  };
+  const Held held[] = {{"999999.875\n", 999999.875f, "999999.8750"}, {"2500.1\n", 2500.1f, "2500.1000"},
+                       {"3600.1\n", 3600.1f, "3600.1000"},          {"12345.67\n", 12345.67f, "12345.6700"},
+                       {"123456.7\n", 123456.7f, "123456.7000"},    {"999999.9\n", 999999.9f, "999999.9000"},
+                       {"0.0001\n", 0.0001f, "0.0001"},             {"-2500.1\n", -2500.1f, "-2500.1000"},
+                       {"1000000\n", 1000000.0f, "1000000.0000"},  {"1024.0001\n", 1024.0001f, "1024.0001"},
+                       {"1500.1234\n", 1500.1234f, "1500.1234"}};
+  for (const Held& c : held) {
+    SCOPED_TRACE(c.typed);
+    g_question.clear();
+    if (!Const_wdg) Click(ButtonOf(DynWnd, "const"));
+    const int before = stack_ptr;
+    AnswerNext("ПРОДОЛЖИТЬ");  // a refusal would wait for it
+    TypeConstant(c.typed);
+    report_test::g_answers.clear();
+    EXPECT_EQ(g_question, "");
+    ASSERT_EQ(stack_ptr, before + 1);
+    EXPECT_EQ(set_number, 0);
+    float f;
+    memcpy(&f, CalcStack[before].operand, sizeof f);
+    EXPECT_EQ(f, c.f);
+    EXPECT_NE(std::string(PtGetString(PtWidgetChildFront(parent_wdg[before]), Pt_ARG_TEXT_STRING)).find(c.shown),
+              std::string::npos);
+  }
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+}
+
 // Operands of a point whose name fills the line keep their suffix: the value and a limit of
 // the point stay told apart.
 TEST_F(ReportItems, LongPointNamesKeepTheirOperandSuffix) {
@@ -1977,6 +2257,59 @@ TEST_F(ReportItems, AnOperandItemGivenAnotherPointFollowsItsItemMoved) {
   ASSERT_GT(lines.size(), 8u) << report;
   EXPECT_EQ(lines[6].substr(32, 7), "   2.00") << lines[6];  // Q3 moved
   EXPECT_NEAR(atof(lines[8].substr(28, 10).c_str()), 4.0, 1e-6) << lines[8];
+}
+
+// An item selected for the shift pad and given another point in its dialog (a middle click
+// opens it) keeps that point when nudged; moved while its dialog is open, it keeps its new place
+// when the dialog is applied. What is saved is what the page shows.
+TEST_F(ReportItems, ASelectedItemsDialogAndTheShiftPadKeepEachOthersWork) {
+  Start(0, 30, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "BOILER", "TEMP_OUT");
+  SetMask("1234.12");
+  Apply();
+  PtWidget_t* value = Items(0).at(0);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  ClickWith(value, Ph_BUTTON_MENU);
+  ASSERT_EQ(Copy_wdg, value);
+  // Given G10's Q3, then nudged a line down.
+  ClickWith(value, Ph_BUTTON_ADJUST);
+  ASSERT_NE(DynWnd, nullptr);
+  Click(Field("pcu"));
+  Choose("G10");
+  Click(Field("tag"));
+  ChoosePoint("Q3");
+  SetMask("1234.12");
+  Apply();
+  ASSERT_EQ(DynWnd, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShiftPad({"Bdown"}));
+  EXPECT_EQ(std::string(ItemHeader(value)->tag), "Q3");
+  EXPECT_EQ(std::string(ItemHeader(value)->group), "G10");
+  EXPECT_EQ(ItemHeader(value)->y, 1);
+  // Nudged a line down and a column right while its dialog is open, then given G9's P2.
+  ClickWith(value, Ph_BUTTON_ADJUST);
+  ASSERT_NE(DynWnd, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShiftPad({"Bdown", "Rright"}));
+  Click(Field("pcu"));
+  Choose("G9");
+  Click(Field("tag"));
+  ChoosePoint("P2");
+  SetMask("1234.12");
+  Apply();
+  ASSERT_EQ(DynWnd, nullptr);
+  ASSERT_EQ(Items(2).size(), 1u);
+  EXPECT_EQ(Items(2)[0], value);
+  ASSERT_NO_FATAL_FAILURE(ShiftPad({"Mmode"}));
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("NUDGED"));
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ReadForm(FormStringPath(plant_->conf().c_str(), "NUDGED"),
+                     FormDynaPath(plant_->conf().c_str(), "NUDGED"), &form, &error),
+            0)
+      << error;
+  ASSERT_EQ(form.items.size(), 1u);
+  EXPECT_EQ(form.items[0].head.y, 2);
+  EXPECT_EQ(form.items[0].head.column, 31);
+  EXPECT_EQ(std::string(form.items[0].head.tag), "P2");
+  EXPECT_EQ(std::string(form.items[0].head.group), "G9");
 }
 
 // A form whose items carry no record index (written elsewhere): the operand is found by its

@@ -253,6 +253,25 @@ TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
 }
 
+// The shift pad changes the form only when it moves the item: a press that holds it at the
+// line's start or the band's first line leaves nothing to ask about.
+TEST_F(ReportModes, AShiftPadPressThatMovesNothingChangesNothing) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 0, 1, "XXX.X")};
+  Open(form);
+  PtWidget_t* item = Items(0).at(0);
+  Select(item);
+  ASSERT_EQ(Copy_wdg, item);
+  Pad('L');
+  Pad('T');
+  EXPECT_EQ(ItemHeader(item)->y, 0);
+  EXPECT_EQ(ItemHeader(item)->column, 1);
+  EXPECT_EQ(Report_changed, 0);
+  Pad('R');
+  EXPECT_EQ(ItemHeader(item)->column, 2);
+  EXPECT_EQ(Report_changed, 1);
+}
+
 // The line display beside the movers shows the number the selected item's line shows: a title
 // or subtitle line of the second page is 0008: and the like, not the first page's numbers again.
 TEST_F(ReportModes, TheLineDisplayShowsTheNumberOfTheItemsLine) {
@@ -600,6 +619,143 @@ TEST_F(ReportModes, StaticTextsAreTypedAndEditedInPlace) {
   EXPECT_TRUE(Items(3).empty());
 }
 
+// A click on a value item of the same line while a new static text is typed, and "ПРЕРВАТЬ"
+// should its dialog be up: the text keeps its own place when entered, not the item's.
+TEST_F(ReportModes, ANewTextKeepsItsPlaceAfterAClickOnAnItemOfItsLine) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 8, 30, "XXX.X")};
+  Open(form);
+  PtWidget_t* value = Items(8).at(0);
+  report_test::ClickLine(String_wdg[8], Font, 4);
+  PtTestWait(5);
+  PtWidget_t* entry = PtTestFind(nullptr, "ТЕКСТ");
+  ASSERT_TRUE(entry && PtTestIsVisible(entry));
+  PtTestClick(entry);
+  PtTestWait(5);
+  ASSERT_EQ(NewLine, 1);
+  PtWidget_t* text = Symbol_wdg;
+  PtTestType(text, "ИТОГ");
+  ClickWith(value, Ph_BUTTON_SELECT);
+  if (DynWnd) {
+    PtWidget_t* cancel = Button("ПРЕРВАТЬ");
+    ASSERT_NE(cancel, nullptr);
+    PtTestClick(cancel);
+    PtTestWait(5);
+  }
+  PtTestKey(text, Pk_Return, 0);
+  PtTestWait(5);
+  ASSERT_NE(ItemHeader(text), nullptr);
+  EXPECT_STREQ(PtTestText(text), "ИТОГ");
+  EXPECT_EQ(ItemHeader(text)->dt, string_dyn);
+  EXPECT_EQ(ItemHeader(text)->column, 4);
+  EXPECT_EQ(ItemHeader(text)->y, 8);
+  ReportForm back;
+  CollectForm(&back);
+  int texts = 0, values = 0;
+  for (const FormItem& i : back.items) {
+    if (i.head.dt == string_dyn) texts += i.text == "ИТОГ" && i.head.column == 4 && i.head.y == 8;
+    if (i.head.dt == value_dyn) values += i.head.column == 30 && i.head.y == 8;
+  }
+  EXPECT_EQ(texts, 1);
+  EXPECT_EQ(values, 1);
+}
+
+// A static text edited in its middle, new or placed before: a Russian letter typed between two
+// others, a selection typed over, a paste and a delete in the middle. What is stored is what
+// the line shows.
+TEST_F(ReportModes, AStaticTextEditedInItsMiddleIsStoredAsShown) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 3, 5, "АБВГ")};
+  Open(form);
+  auto edit = [](PtWidget_t* text) {
+    PtTestKey(text, Pk_Home, 0);
+    PtTestKey(text, Pk_Right, 0);
+    PtTestType(text, "Ж");                  // АЖБВГ
+    PtTestKey(text, Pk_Right, 0);
+    PtTestKey(text, Pk_Right, Pk_KM_Shift);
+    PtTestType(text, "Д");                  // АЖБДГ
+    PtTestPaste(text, "ЁЯ");                // АЖБДЁЯГ
+    PtTestKey(text, Pk_Home, 0);
+    PtTestKey(text, Pk_Right, 0);
+    PtTestKey(text, Pk_Delete, 0);          // АБДЁЯГ
+    PtTestKey(text, Pk_Return, 0);
+    PtTestWait(5);
+  };
+  PtWidget_t* placed = Items(3).at(0);
+  AnswerNext("ДА");
+  ClickWith(placed, Ph_BUTTON_SELECT);
+  ASSERT_EQ(LineEdited, 1);
+  edit(placed);
+  EXPECT_EQ(LineEdited, 0);
+  // A new one, typed first.
+  report_test::ClickLine(String_wdg[8], Font, 4);
+  PtTestWait(5);
+  PtWidget_t* entry = PtTestFind(nullptr, "ТЕКСТ");
+  ASSERT_TRUE(entry && PtTestIsVisible(entry));
+  PtTestClick(entry);
+  PtTestWait(5);
+  ASSERT_EQ(NewLine, 1);
+  PtWidget_t* fresh = Symbol_wdg;
+  PtTestType(fresh, "АБВГ");
+  edit(fresh);
+  EXPECT_EQ(NewLine, 0);
+  ReportForm back;
+  CollectForm(&back);
+  for (PtWidget_t* text : {placed, fresh}) {
+    EXPECT_STREQ(PtTestText(text), "АБДЁЯГ");
+    const int line = ItemHeader(text)->y;
+    int found = 0;
+    for (const FormItem& i : back.items) found += i.head.y == line && i.text == "АБДЁЯГ";
+    EXPECT_EQ(found, 1) << line;
+  }
+}
+
+// A static text typed and not yet entered is work: it marks the form changed, so leaving asks,
+// and a save takes it as shown, an edited one and a new one alike.
+TEST_F(ReportModes, AStaticTextTypedAndNotEnteredIsSavedAndAskedAbout) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 3, 5, "СТАРЫЙ")};
+  Open(form);
+  PtWidget_t* placed = Items(3).at(0);
+  AnswerNext("ДА");
+  ClickWith(placed, Ph_BUTTON_SELECT);
+  ASSERT_EQ(LineEdited, 1);
+  PtTestKey(placed, Pk_End, 0);
+  PtTestType(placed, "Й");
+  EXPECT_EQ(Report_changed, 1);
+  // Saved from the bar while it is open.
+  AnswerNext("ДА");
+  PtTestClick(Save_wgt);
+  PtTestWait(10);
+  EXPECT_EQ(Report_changed, 0);
+  EXPECT_EQ(LineEdited, 0);
+  // A new text typed, then "ВЫХОД": asked, saved, ended.
+  report_test::ClickLine(String_wdg[8], Font, 4);
+  PtTestWait(5);
+  PtWidget_t* entry = PtTestFind(nullptr, "ТЕКСТ");
+  ASSERT_TRUE(entry && PtTestIsVisible(entry));
+  PtTestClick(entry);
+  PtTestWait(5);
+  ASSERT_EQ(NewLine, 1);
+  PtTestType(Symbol_wdg, "НОВЫЙ");
+  EXPECT_EQ(Report_changed, 1);
+  AnswerNext({"ДА", "ДА"});
+  report_test::FileMenu("ВЫХОД");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos) << g_question;
+  EXPECT_EQ(report_test::g_exit_status, 0);
+  ReportForm back;
+  std::string error;
+  ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "F"), FormDynaPath(tmp_.path().c_str(), "F"), &back,
+                     &error),
+            0)
+      << error;
+  int found = 0;
+  for (const FormItem& i : back.items)
+    found += (i.head.y == 3 && i.head.column == 5 && i.text == "СТАРЫЙЙ") +
+             (i.head.y == 8 && i.head.column == 4 && i.text == "НОВЫЙ");
+  EXPECT_EQ(found, 2);
+}
+
 // A static text, new or edited, is taken only where it fits in its line: one that would run
 // past the line's end (and come out cut in the report) is refused with a message and stays
 // open for typing.
@@ -890,6 +1046,26 @@ TEST_F(ReportSetup, PrinterSetupAndCancel) {
   PtWidgetArea(window, &after);
   EXPECT_EQ(after.size.w, before.size.w);
   EXPECT_EQ(Report_changed, 0);
+}
+
+// The printer setup applied as it opened leaves the form unchanged; another orientation changes it.
+TEST_F(ReportSetup, PrinterSetupAppliedAsOpenedChangesNothing) {
+  ReportForm form;
+  form.header.Osf[0] = 1;
+  Open(form);
+  Menu("НАСТРОЙКА СТРАНИЦЫ");
+  ASSERT_NE(DynWnd, nullptr);
+  PtTestClick(Button("ВЫПОЛНИТЬ"));
+  PtTestWait(5);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(Report_changed, 0);
+  Menu("НАСТРОЙКА СТРАНИЦЫ");
+  ASSERT_NE(DynWnd, nullptr);
+  PtTestClick(Field("port"));
+  PtTestClick(Button("ВЫПОЛНИТЬ"));
+  PtTestWait(5);
+  EXPECT_EQ(Osf[0], 0);
+  EXPECT_EQ(Report_changed, 1);
 }
 
 // Landscape and portrait are the two choices of one orientation: the one clicked is set and the

@@ -183,6 +183,38 @@ TEST_F(ReportWindow, APageTypedPastThePagesLeavesTheCounterOnThePageInFront) {
   EXPECT_TRUE(PtWidgetIsClass(String_wdg[66], PtText));
 }
 
+// The page after the last typed into the counter while an earlier page is in front: whatever
+// the answer, the counter shows the page in front, and a page-number item placed next on it
+// carries that page's number.
+TEST_F(ReportWindow, ANewPageAskedForByNumberLeavesTheCounterOnThePageInFront) {
+  for (const char* answer : {"ДА", "НЕТ", "УДАЛИТЬ"}) {
+    SCOPED_TRACE(answer);
+    ReportForm form;
+    form.header.NUM_PAGE = 2;
+    Open(&form);
+    ASSERT_EQ(cur_page, 0);
+    AnswerNext(answer);
+    PtTestKey(Pager_wdg, 'a', Pk_KM_Ctrl);
+    PtTestType(Pager_wdg, "4");
+    PtTestWait(10);
+    ASSERT_TRUE(report_test::g_answers.empty()) << g_question;
+    ASSERT_GE(cur_page, 0);
+    EXPECT_TRUE(PtTestIsVisible(WndPaneMain[cur_page]));
+    EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), cur_page + 1);
+    const int front = cur_page, line = front * REPORT_PAGE + 5;
+    report_test::ClickLine(String_wdg[line], Font, 4);
+    PtTestWait(5);
+    PtWidget_t* entry = PtTestFind(nullptr, "СТРАНИЦА");
+    ASSERT_TRUE(entry && PtTestIsVisible(entry));
+    PtTestClick(entry);
+    PtTestWait(5);
+    ASSERT_EQ(Items(line).size(), 1u);
+    char shown[32];
+    snprintf(shown, sizeof shown, "CTPH %04d", front + 1);
+    EXPECT_STREQ(PtTestText(Items(line)[0]), shown);
+  }
+}
+
 TEST_F(ReportWindow, ATailFromAnEarlierPageKeepsTheLastPage) {
   ReportForm form;
   form.header.NUM_PAGE = 1;
@@ -512,12 +544,60 @@ TEST_F(ReportWindow, LeavingAsksBeforeChangesAreLost) {
   EXPECT_EQ(Report_changed, 0);
 }
 
-TEST_F(ReportWindow, TheWindowManagersCloseEndsAtOnce) {
-  ReportForm form;
-  Open(&form);
+// A new form changed, "ОТКРЫТЬ" and "НЕТ" to saving it, then the list closed without a form
+// chosen: the work is still the one on screen, marked changed, and leaving asks about it.
+TEST_F(ReportWindow, ANewFormNotSavedBeforeTheListStaysChanged) {
+  Open();
+  ASSERT_EQ(Argc, 1);
   ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
+  AnswerNext("НЕТ");
+  report_test::FileMenu("ОТКРЫТЬ");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ НОВЫЙ ОТЧЕТ?"), std::string::npos) << g_question;
+  ASSERT_NE(pane_wdg, nullptr);
+  PtTestWindowClose(pane_wdg);
+  PtTestWait(10);
+  EXPECT_EQ(Report_changed, 1);
+  AnswerNext({"ДА", "НЕТ"});
+  report_test::FileMenu("ВЫХОД");
+  EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos) << g_question;
+  EXPECT_EQ(g_exit_status, 0);
+}
+
+// The window manager's close ends at once when nothing changed; a changed form is asked
+// about as "ВЫХОД" asks: "ПРЕРВАТЬ" keeps it, "ДА" saves and ends, "НЕТ" ends without saving.
+TEST_F(ReportWindow, TheWindowManagersCloseAsksOnlyAboutChanges) {
+  ReportForm form;
+  form.items = {Item(string_dyn, 1, 2, "СТАРЫЙ")};
+  Open(&form);
   PtTestWindowClose(window);
   EXPECT_EQ(g_exit_status, 0);
+  struct Case {
+    const char* answer;
+    int status;
+    size_t items;  // on line 1 of the form on disk
+    int changed;
+  } cases[] = {{"ПРЕРВАТЬ", 1000, 1, 1}, {"ДА", 0, 0, 0}, {"НЕТ", 0, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Open(&form);
+    g_exit_status = 1000;
+    ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
+    AnswerNext(c.answer);
+    PtTestWindowClose(window);
+    PtTestWait(10);
+    EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos) << g_question;
+    EXPECT_EQ(g_exit_status, c.status);
+    EXPECT_EQ(Report_changed, c.changed);
+    ReportForm back;
+    std::string error;
+    ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "F"), FormDynaPath(tmp_.path().c_str(), "F"), &back,
+                       &error),
+              0)
+        << error;
+    size_t on_line = 0;
+    for (const FormItem& i : back.items) on_line += i.head.y == 1;
+    EXPECT_EQ(on_line, c.items);
+  }
 }
 
 TEST_F(ReportWindow, ThePadAndTheLayoutComeFromTheirPictures) {

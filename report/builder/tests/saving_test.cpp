@@ -228,13 +228,15 @@ TEST_F(ReportSaving, TheSaveButtonShowsTheChangedState) {
   EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_GHOST);
   ASSERT_NO_FATAL_FAILURE(report_test::ClearALine());
   EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0xFF0000);
-  // The changes dropped to open another form.
+  // The changes not saved to open another form: they stay marked while the list is up (no
+  // other form has taken their place), and a form without a name has nothing to save to.
   AnswerNext("НЕТ");
   Menu("ОТКРЫТЬ");
   EXPECT_NE(g_question.find("СОХРАНИТЬ НОВЫЙ ОТЧЕТ?"), std::string::npos) << g_question;
-  EXPECT_EQ(Report_changed, 0);
-  EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0);
-  EXPECT_FALSE(PtWidgetFlags(Save_wgt) & (Pt_BLOCKED | Pt_GHOST));
+  EXPECT_NE(pane_wdg, nullptr);
+  EXPECT_EQ(Report_changed, 1);
+  EXPECT_EQ(PtGetLong(Save_wgt, Pt_ARG_COLOR), 0xFF0000);
+  EXPECT_TRUE(PtWidgetFlags(Save_wgt) & Pt_GHOST);
 
   Open("BUTTON");
   Change();
@@ -418,6 +420,70 @@ TEST_F(ReportSaving, TheAutomaticSaveLeavesTheScreenAsItIs) {
   EXPECT_EQ(cur_page, 1);
   EXPECT_EQ(PtGetLong(Pager_wdg, Pt_ARG_NUMERIC_VALUE), 2);
   EXPECT_NE(String_wdg[REPORT_PAGE + 3], nullptr);
+}
+
+// A static text still being typed when the save period ends is not entered yet: the automatic
+// save writes it as shown only where Enter would take it (an edited one running past its line's
+// end goes as it was before), and leaves the form changed, so leaving asks about it.
+TEST_F(ReportSaving, TheAutomaticSaveKeepsAStaticTextBeingTypedAskedAbout) {
+  ReportForm form;
+  form.items = {report_test::Item(string_dyn, 3, 122, "СТАРЫЙ")};
+  std::string error;
+  ASSERT_EQ(WriteForm(Conf().c_str(), "AUTOTEXT", form, &error), 0) << error;
+  Start("AUTOTEXT");
+  ASSERT_EQ(LEN_STRING, 128);
+  auto saved = [&] {
+    ReportForm back;
+    std::string e;
+    EXPECT_EQ(ReadForm(FormStringPath(Conf().c_str(), "AUTOTEXT"), FormDynaPath(Conf().c_str(), "AUTOTEXT"), &back, &e), 0) << e;
+    std::vector<std::string> out;
+    for (const FormItem& i : back.items)
+      if (i.head.dt == string_dyn) out.push_back(std::to_string(i.head.y) + ":" + std::to_string(i.head.column) + ":" + i.text);
+    return out;
+  };
+  // A new text typed and left open.
+  PtTestWindowEvent(window, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUS);
+  report_test::ClickLine(String_wdg[8], Font, 4);
+  PtTestWait(5);
+  PtWidget_t* entry = PtTestFind(nullptr, "ТЕКСТ");
+  ASSERT_TRUE(entry && PtTestIsVisible(entry));
+  PtTestClick(entry);
+  PtTestWait(5);
+  ASSERT_EQ(NewLine, 1);
+  PtTestType(Symbol_wdg, "НОВЫЙ");
+  ASSERT_EQ(Report_changed, 1);
+  SavePeriodEnds();
+  EXPECT_EQ(saved(), V({"3:122:СТАРЫЙ", "8:4:НОВЫЙ"}));
+  EXPECT_EQ(Report_changed, 1);
+  EXPECT_EQ(NewLine, 1);
+  g_question.clear();
+  AnswerNext("ПРЕРВАТЬ");
+  PtTestWindowClose(window);
+  PtTestWait(10);
+  EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos) << g_question;
+  EXPECT_EQ(g_exit_status, 1000);
+  // Entered, it is saved with the rest and the form is no longer changed.
+  PtTestKey(Symbol_wdg, Pk_Return, 0);
+  PtTestWait(5);
+  ASSERT_EQ(NewLine, 0);
+  SavePeriodEnds();
+  EXPECT_EQ(Report_changed, 0);
+
+  // The text at the line's end edited past it: the file keeps it as it was.
+  PtWidget_t* placed = nullptr;
+  for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[3]); c; c = PtWidgetBrotherInFront(c))
+    if (ItemHeader(c)) placed = c;
+  ASSERT_NE(placed, nullptr);
+  AnswerNext("ДА");
+  report_test::ClickWith(placed, Ph_BUTTON_SELECT);
+  ASSERT_EQ(LineEdited, 1);
+  PtTestKey(placed, Pk_End, 0);
+  PtTestType(placed, "ЙЙ");
+  ASSERT_EQ(Report_changed, 1);
+  SavePeriodEnds();
+  EXPECT_EQ(saved(), V({"3:122:СТАРЫЙ", "8:4:НОВЫЙ"}));
+  EXPECT_EQ(Report_changed, 1);
+  EXPECT_EQ(PtGetString(placed, Pt_ARG_TEXT_STRING), std::string("СТАРЫЙЙЙ"));
 }
 
 TEST_F(ReportSaving, ANewFormAsksForTheChangesFirst) {
@@ -676,7 +742,7 @@ TEST_F(ReportSaving, OpeningAChangedFormAsksFirst) {
   EXPECT_EQ(pane_wdg, nullptr);
   AnswerNext("НЕТ");
   Menu("ОТКРЫТЬ");
-  EXPECT_EQ(Report_changed, 0);
+  EXPECT_EQ(Report_changed, 1);  // until another form is opened in its place
   EXPECT_NE(pane_wdg, nullptr);
 }
 
@@ -692,7 +758,20 @@ TEST_F(ReportSaving, TheNameFieldTakesNameCharactersOnly) {
     PtSetResource(Crt_name_wdg, Pt_ARG_TEXT_STRING, "X", 0);
     PtTestType(Crt_name_wdg, c.typed);
     EXPECT_EQ(PtTestText(Crt_name_wdg), std::string("X") + (c.kept ? c.typed : "")) << c.typed;
+    // The same in the middle of the name, the caret after what was kept.
+    PtSetResource(Crt_name_wdg, Pt_ARG_TEXT_STRING, "XY", 0);
+    PtTestKey(Crt_name_wdg, Pk_Home, 0);
+    PtTestKey(Crt_name_wdg, Pk_Right, 0);
+    PtTestType(Crt_name_wdg, c.typed);
+    PtTestType(Crt_name_wdg, "Z");
+    EXPECT_EQ(PtTestText(Crt_name_wdg), std::string("X") + (c.kept ? c.typed : "") + "ZY") << c.typed;
   }
+  // A paste into the middle keeps its name characters only.
+  PtSetResource(Crt_name_wdg, Pt_ARG_TEXT_STRING, "XY", 0);
+  PtTestKey(Crt_name_wdg, Pk_Home, 0);
+  PtTestKey(Crt_name_wdg, Pk_Right, 0);
+  PtTestPaste(Crt_name_wdg, "a b-Ж/Щ");
+  EXPECT_STREQ(PtTestText(Crt_name_wdg), "XabЖY");
 }
 
 TEST_F(ReportSaving, AnUnreadableReportsDirectoryIsTold) {

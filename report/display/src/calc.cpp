@@ -16,6 +16,7 @@ namespace {
 
 constexpr long kUsedCellFill = 0x909090;
 constexpr long kCalcColor = 0xFF0000;
+constexpr int kAccumulatorTotals = 12;  // the totals an accumulator record holds
 
 // One entry of the working stack: the stored bytes and what loading gives them.
 struct CalcEntry {
@@ -119,8 +120,24 @@ const dyn_header* OperandItem(const ReportForm& form, const CalcEntry& e) {
   return by_index ? by_index : by_place;
 }
 
-// The value of a point operand from the server, found by its item's group and name as the
-// value items find theirs; false when the item or its point cannot be found or read.
+// The value a history item shows on its own line (its first sample, or the extreme or mean it
+// stands for); false when it shows none (no data, or a failed read).
+bool ShownHistoryValue(const dyn_header& d, float* value) {
+  if (d.y < 0 || d.y >= kMaxLines || !Parent_wdg[d.y]) return false;
+  for (PtWidget_t* w = PtWidgetChildFront(Parent_wdg[d.y]); w; w = PtWidgetBrotherInFront(w)) {
+    const rpt_point* point = LabelPoint(w);
+    if (!point || point->column != d.column || point->samples <= 0) continue;
+    *value = point->value;
+    return true;
+  }
+  return false;
+}
+
+// The value of a point operand, read by its own record and item type as its item reads it:
+// a numeric value or limit, an accumulator's total for the item's period, a logical point's
+// state, a history item's sample. The point is found by its item's group and name as the value
+// items find theirs; false when the item or its point cannot be found or read, or the kind
+// gives no number (the entry's own bytes are its record type, item type and index, no value).
 bool OperandValue(const ReportForm& form, CalcEntry& e) {
   const dyn_header* d = OperandItem(form, e);
   if (!d) return false;
@@ -129,22 +146,40 @@ bool OperandValue(const ReportForm& form, CalcEntry& e) {
   if (!index || ZarnQuery(6, GszServerName, d->group, d->db_type, d->tag, &idx, nullptr,
                           RecReadSize(d->db_type), 0, Db_record) <= 0)
     return false;
-  if (d->db_type != RecType::Numeric) return true;  // other records keep the stored value
+  if (e.item_type == hvalue_dyn) return ShownHistoryValue(*d, &e.value);
+  const bool value_kind = e.item_type == value_dyn || e.item_type == stvalue_dyn;
   RecordData rec(Db_record, sizeof Db_record);
-  switch (e.item_type) {
-    case value_dyn: case stvalue_dyn: {
-      const double v = ReadNumeric(GszServerName, index & 0xFFFF);
-      if (v == NO_NUMERIC_VALUE) return false;
-      e.value = static_cast<float>(v);
-      break;
+  switch (d->db_type) {
+    case RecType::Numeric:
+      switch (e.item_type) {
+        case value_dyn: case stvalue_dyn: {
+          const double v = ReadNumeric(GszServerName, index & 0xFFFF);
+          if (v == NO_NUMERIC_VALUE) return false;
+          e.value = static_cast<float>(v);
+          return true;
+        }
+        case hlim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::HighLimit)); return true;
+        case llim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::LowLimit)); return true;
+        case hhlim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::HighHighLimit)); return true;
+        case lllim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::LowLowLimit)); return true;
+        default: return false;
+      }
+    case RecType::Accumulator: {
+      // The twelve totals from Slot0; the item's period names one of them.
+      const int period = d->subtyp & 0xFF;
+      if (!value_kind || period >= kAccumulatorTotals) return false;
+      e.value = static_cast<float>(rec.Get<double>(AccumulatorRec::Slot0 + 8 * static_cast<size_t>(period)));
+      return true;
     }
-    case hlim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::HighLimit)); break;
-    case llim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::LowLimit)); break;
-    case hhlim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::HighHighLimit)); break;
-    case lllim_dyn: e.value = static_cast<float>(rec.Get<double>(NumericRec::LowLowLimit)); break;
-    default: break;
+    case RecType::Logical: {
+      const int state = value_kind ? ReadLogical(GszServerName, index & 0xFFFF) : -1;
+      if (state < 0 || state > static_cast<int>(LogicalRec::MaxState)) return false;
+      e.value = static_cast<float>(state);
+      return true;
+    }
+    default:
+      return false;
   }
-  return true;
 }
 
 // Loads the stack; false when a point operand cannot be found or read.

@@ -1075,6 +1075,46 @@ TEST_F(ReportViewTest, ACalculationOfADeletedPointShowsNoNumber) {
   EXPECT_EQ(lines[5].substr(30, 10), "     51.0 ");            // HN + 1 still counted
 }
 
+// Operands of every record and item kind are read as their items show them: an accumulator's
+// total for its period, a logical point's state, a history item's sample; never the operand's
+// own bytes (its record type, item type and index) taken for a number.
+TEST_F(ReportViewTest, CalculationOperandsOfEveryRecordKind) {
+  const time_t now = time(nullptr);
+  std::vector<histgen::Sample> flat;
+  for (time_t t = now / 60 * 60 - 3 * 3600; t <= now; t += 60) flat.push_back({double(t), 42});
+  ASSERT_NO_FATAL_FAILURE(History(4, 1, flat));
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ParseFormDescription(std::string(kHead) + "pages 1\n"
+       "item value b0:0 col=1 group=METERING point=GAS_TOTAL type=4 subtyp=1 width=10 prec=1\n"
+       "item value b0:1 col=1 group=METERING point=GAS_TOTAL type=4 subtyp=1 width=10 prec=1\n"
+       "item calc b0:2 col=30 width=12 prec=2\nentry 10\nentry 1 ref=METERING/GAS_TOTAL\n"
+       "entry 1 ref=METERING/GAS_TOTAL\n"
+       "item value b0:3 col=1 group=BOILER point=BURNER type=2 width=10\n"
+       "item calc b0:3 col=30 width=10 prec=2\nentry 10\nentry 1 ref=BOILER/BURNER\nentry 4 value=1\n"
+       "item history b0:4 col=1 group=HIST point=HN width=6 prec=1 interval=3600 period=600 "
+       "sampling=0 date=0 time=0\n"
+       "item calc b0:4 col=30 width=10 prec=2\nentry 10\nentry 1 ref=HIST/HN\nentry 4 value=1\n",
+       &form, &error), 0) << error;
+  // The sum's first operand is the accumulator item of line 0 (a reference names the last item
+  // of its point).
+  const int16_t first_line = 0;
+  memcpy(form.items.at(2).entries.at(1).operand + 8, &first_line, 2);
+  ASSERT_EQ(WriteForm(conf_.c_str(), "KINDS", form, &error), 0) << error;
+  const std::string T = std::to_string(now / 3600 * 3600 - 3600);
+  ASSERT_EQ(View({"-F", "KINDS", "-U", "-f", "-n", "1", "-T", T, "-b"}).code, 0);
+  auto lines = Lines(OnlyReport());
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[2].substr(1, 10), "  152340.5");
+  EXPECT_EQ(lines[3].substr(1, 10), "  152340.5");
+  EXPECT_EQ(lines[4].substr(30, 12), "   304681.0 ");  // the two totals
+  EXPECT_EQ(lines[5].substr(1, 2), "On");
+  EXPECT_EQ(lines[5].substr(30, 10), "      2.0 ");  // state 1, plus 1
+  EXPECT_NE(lines[6].find("42.0"), std::string::npos) << lines[6];
+  EXPECT_EQ(lines[6].substr(30, 10), "     43.0 ");  // the history's sample, plus 1
+}
+
 // The demo's shift report on the demo plant with a week of made-up history: the shift's
 // means and extremes, the hourly table and the temperature difference.
 TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
