@@ -4,6 +4,8 @@
 // purge operations.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -109,6 +111,9 @@ extern uint8_t* GcpRecord;
 // The request being served (the receive buffer). GetHandleByIndex and GetRecordHandle leave
 // -12 and -4 in its status field; the handler's result replaces it. Null outside a request.
 extern uint8_t* GcpCurrentRequest;
+// Who sent that request: its process on its node (0: own node), 0 when unknown.
+extern pid_t GnRequestPid;
+extern uint32_t GnRequestNode;
 
 // Allocates the root and the index table; the server name is cut to 12 characters.
 // Returns 0, -1 when the root cannot be had, 1 when the index table cannot be had (the

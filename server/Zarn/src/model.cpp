@@ -15,6 +15,8 @@ DatabaseRoot* GstDatabase = nullptr;
 int MVRerror = 0;
 uint8_t* GcpRecord = nullptr;
 uint8_t* GcpCurrentRequest = nullptr;
+pid_t GnRequestPid = 0;
+uint32_t GnRequestNode = 0;
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
 #include "server/Zarn/alarms.h"
+#include "server/Zarn/controls.h"
 #include "server/Zarn/histfeed.h"
+#include "server/Zarn/iosmgr.h"
 #include "server/Zarn/model.h"
 #include "server/Zarn/subscriptions.h"
 #include "server/Zarn/zarn.h"
@@ -160,6 +162,28 @@ int ReadRecordByIndex(uint8_t* request, bool lock) {
 
 // ---- Writes ----------------------------------------------------------------------------------
 
+namespace {
+
+// A value of the field: written by the I/O server that serves the record (the one the server
+// started, or the attacher of its control queue), and carrying out no control. Only these are
+// thinned by the historian's dead band and minimum interval; any other write (a value typed
+// by an operator, a recipe, a program, a control carried out) is a record of what was done,
+// and a field value written a moment before it must not keep it out of the history.
+bool FromTheField(DbRecord* r, uint32_t imageFlags) {
+  if (imageFlags & RecordFlag::ControlPending) return false;
+  if (GnRequestPid <= 0 || r->dataSize < CommonRec::IoServerId + 2) return false;
+  uint16_t id = r->view().Get<uint16_t>(CommonRec::IoServerId);
+  if (id == 0 || id > 255) return false;
+  if (GnRequestNode == 0 && IOSEntry[id].pid == GnRequestPid) return true;
+  for (const ControlQueue* q = GstCtrlList; q; q = q->next)
+    if (q->iosId == id && q->pid == GnRequestPid &&
+        (GnRequestNode == 0 || uint32_t(q->node) == GnRequestNode))
+      return true;
+  return false;
+}
+
+}  // namespace
+
 int WriteRecord(uint8_t* request) {
   size_t carried = DbMsgDataLength(request);
   SetReplySizes(request, RecReq::ByNamesHeaderSize, 0);
@@ -265,7 +289,7 @@ int WriteRecordByIndex(uint8_t* request) {
     StampImage(r, data);
     fed = UpdateHistorian(data, length, inherit);
   } else {
-    fed = UpdateHistorian(r->data(), r->dataSize, inherit);
+    fed = UpdateHistorian(r->data(), r->dataSize, inherit, !FromTheField(r, f));
   }
   if (fed == 0) return -6;
   if (fed == -1) return 28153;
@@ -368,7 +392,7 @@ int BlockWriteByIndex(uint8_t* request) {
             UpdateHistorian(data, length, inherit);
           }
           else
-            UpdateHistorian(r->data(), r->dataSize, inherit);
+            UpdateHistorian(r->data(), r->dataSize, inherit, !FromTheField(r, f));
         }
       }
       ++written;

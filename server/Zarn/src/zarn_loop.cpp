@@ -517,7 +517,11 @@ void ReceiveLoop() {
     size_t clear = claimed > kCtrlRefuseReply ? claimed : kCtrlRefuseReply;
     if (clear > received) std::memset(Buf + received, 0, clear - received);
     GcpCurrentRequest = Buf;
+    GnRequestPid = info.pid;
+    GnRequestNode = info.nd;
     Dispatch(rcvid, info);
     GcpCurrentRequest = nullptr;
+    GnRequestPid = 0;
+    GnRequestNode = 0;
   }
 }
