@@ -9,6 +9,7 @@
 #include "client/AlarmEventRecord.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
+#include "client/valproc.h"
 #include "server/Zarn/alarms.h"
 #include "server/Zarn/controls.h"
 #include "server/Zarn/histfeed.h"
@@ -271,6 +272,11 @@ int WriteRecordByIndex(uint8_t* request) {
     std::memcpy(r->data(), data, length);
     KeepHead(r);
     RecordData now = r->view();
+    // A value an operator sets by hand is judged against the limits as a field value would
+    // be: one past a limit is an alarm the operator must see, whoever typed it.
+    if (r->type == RecType::Numeric && (f & RecordFlag::Overwritten) &&
+        r->dataSize >= kNumericProcessedSize)
+      now.SetFlags(HeldValueAlarmFlags(r->data(), r->dataSize));
     if (held) now.SetFlags(now.Flags() | RecordFlag::EventToReport);
     uint8_t byte16 = DbGetU8(request, RecReq::RecordType);
     if (!(f & RecordFlag::AlarmUnacknowledged) && (byte16 & 0x80)) writer.node = byte16 & 0x7F;
