@@ -55,8 +55,12 @@ int RecordQuery(Route route, const char* server, bool checkOffset, int type, con
     entry = ZarnServerLoc(server);
     if (!entry) return DB_RESULT_NOT_LOCATED;
   } else {
+    // The attached server, located again when a send to it failed: a server that was
+    // restarted is found by the next request, as every other request finds it.
     if (_GnServerPid == 0) return DB_RESULT_NOT_LOCATED;
-    entry = LocateServer(_GszServerName);
+    entry = ZarnServerLoc(_GszServerName[0] ? _GszServerName : nullptr);
+    if (!entry) return DB_RESULT_NOT_LOCATED;
+    if (entry == si_GnServerPid) _GnServerPid = entry->slot[entry->current].connection;
   }
   if (!GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
   auto* out = static_cast<std::uint8_t*>(buffer ? buffer : _GstDbRec);
