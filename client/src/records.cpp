@@ -506,8 +506,12 @@ int GetHistState(const char* server, int which) { return HistState(server, which
 
 int ExitServer() {
   if (_GnServerPid == 0 || !GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
+  // Only this node's own server is stopped. When it is not there (it died), the current slot
+  // is another's, the partner node's active server, which must go on serving.
   ServerListEntry* e = QueryServer(_GszServerName, 1, 0);
-  if (!e) return DB_RESULT_NOT_LOCATED;
+  if (!e || e->current < 0 || e->current >= e->slotCount ||
+      e->slot[e->current].kind != SLOT_KIND_OWN || e->slot[e->current].connection <= 0)
+    return DB_RESULT_NOT_LOCATED;
   _SetHeader(REQ_STOP_SERVER, 0, 20, 0);
   if (DoSend(e) != 0) return DB_RESULT_SEND_FAILED;
   return DbMsgStatus(GvpMessageBuffer);
