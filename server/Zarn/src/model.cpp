@@ -64,6 +64,12 @@ void FreeItemRecords(DbItem* item) {
   item->recordCount = 0;
 }
 
+// Whoever watches a record of the item is told that it changed, as for a single record's
+// delete: looked for by its names, it is found gone, rather than shown at its last value.
+void TellWatchersOfItem(const DbItem* item) {
+  for (DbRecord* r = item->firstRecord; r; r = r->next) PutInUpdList(r->data(), 0);
+}
+
 void FreeGroupItems(DbGroup* g) {
   DbItem* it = g->firstItem;
   while (it) {
@@ -368,6 +374,7 @@ int PurgeItem(const char* groupName, uint8_t type) {
   }
   if (!it) return 0;
   GcpRecord = nullptr;
+  TellWatchersOfItem(it);
   FreeItemRecords(it);
   if (prev)
     prev->next = it->next;
@@ -389,6 +396,7 @@ int PurgeGroup(const char* groupName) {
   }
   if (!g) return 0;
   GcpRecord = nullptr;
+  for (const DbItem* it = g->firstItem; it; it = it->next) TellWatchersOfItem(it);
   FreeGroupItems(g);
   RemoveGroupFile(g->name);
   if (prev)
