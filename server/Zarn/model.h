@@ -150,6 +150,10 @@ int PurgeItem(const char* groupName, uint8_t type);
 int PurgeGroup(const char* groupName);
 // Empties a used slot: lowest free index and record count follow.
 void FreeIndex(unsigned index);
+// Clock (monotonic seconds) of the indexes kept back after a served record's delete; null
+// restores the system's (tests).
+using RetiredClockFn = double (*)();
+void SetRetiredClock(RetiredClockFn clock);
 
 // The record data of an index (and the record through *record). None for 0 or an index
 // not below GuMaxIndex; none with status -12 for an empty slot.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <new>
 #include <unistd.h>
 
@@ -23,6 +25,30 @@ namespace {
 // Inheritance flags by type number, looked up once: -1 not yet looked up.
 int16_t rtype_inherit[256];
 bool rtype_inherit_valid = false;
+
+// Indexes of deleted records that an I/O server served, with the last time a request by index
+// still came for them (monotonic seconds): such an index is not given to a new record until
+// no request has come for it for kRetiredQuietSeconds, so that the I/O server, which writes by
+// index until it notices the delete, never writes its point's values into another record.
+constexpr double kRetiredQuietSeconds = 60;
+std::map<uint16_t, double> g_retired;
+RetiredClockFn g_retiredClock = nullptr;
+
+double RetiredNow() {
+  if (g_retiredClock) return g_retiredClock();
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// True while the empty slot's index is kept back; forgets it once it is quiet.
+bool KeptBack(unsigned index) {
+  auto it = g_retired.find(uint16_t(index));
+  if (it == g_retired.end()) return false;
+  if (RetiredNow() - it->second < kRetiredQuietSeconds) return true;
+  g_retired.erase(it);
+  return false;
+}
 
 void ResetInheritCache() {
   for (auto& v : rtype_inherit) v = -1;
@@ -149,6 +175,7 @@ int InitDatabase(const char* serverName) {
   root->reserved = 1;
   root->lowestFreeIndex = 1;
   GstDatabase = root;
+  g_retired.clear();
   MVRerror = 0;
   GcpRecord = nullptr;
   ResetInheritCache();
@@ -278,13 +305,18 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
   if (!r) {
     // The lowest free slot. Every slot below the root's lowest free index is in use, so
     // the search starts there and finds what a search from slot 1 would.
+    // Slots kept back for a deleted record's I/O server are passed over, not counted as used.
     unsigned idx = GstDatabase->lowestFreeIndex ? GstDatabase->lowestFreeIndex : 1;
-    while (idx < GuMaxIndex && GstDatabase->indexTable[idx]) ++idx;
+    unsigned firstEmpty = 0;
+    while (idx < GuMaxIndex && (GstDatabase->indexTable[idx] || KeptBack(idx))) {
+      if (!firstEmpty && !GstDatabase->indexTable[idx]) firstEmpty = idx;
+      ++idx;
+    }
     if (idx >= GuMaxIndex) {
       MVRerror = ModelResult::IndexTableFull;
       return nullptr;
     }
-    GstDatabase->lowestFreeIndex = static_cast<uint16_t>(idx);
+    GstDatabase->lowestFreeIndex = static_cast<uint16_t>(firstEmpty ? firstEmpty : idx);
     int valid = ValidZarnNameRecord(name);
     if (valid != 1) {
       MVRerror = valid;
@@ -332,7 +364,12 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
 
 void FreeIndex(unsigned index) {
   if (!GstDatabase || index == 0 || index >= GuMaxIndex) return;
-  if (!GstDatabase->indexTable[index]) return;
+  DbRecord* r = GstDatabase->indexTable[index];
+  if (!r) return;
+  RecordData d = r->view();
+  if (d.Has(CommonRec::IoServerId, 2) && (GetGlobRecordInheritence(r->type) & Inherit::AnyHead) &&
+      d.Get<uint16_t>(CommonRec::IoServerId) != 0)
+    g_retired[uint16_t(index)] = RetiredNow();
   GstDatabase->indexTable[index] = nullptr;
   if (index < GstDatabase->lowestFreeIndex) GstDatabase->lowestFreeIndex = static_cast<uint16_t>(index);
   GstDatabase->recordCount--;
@@ -415,6 +452,9 @@ uint8_t* GetHandleByIndex(unsigned index, DbRecord** record) {
   if (!GstDatabase || index == 0 || index >= GuMaxIndex) return nullptr;
   DbRecord* r = GstDatabase->indexTable[index];
   if (!r) {
+    // A request for a deleted served record's index: its I/O server still writes it.
+    auto kept = g_retired.find(uint16_t(index));
+    if (kept != g_retired.end()) kept->second = RetiredNow();
     SetRequestStatus(ModelResult::IndexEmpty);
     return nullptr;
   }
@@ -528,3 +568,5 @@ void ResetAllUpdateCount() {
   for (unsigned i = 1; i < GuMaxIndex; ++i)
     if (DbRecord* r = GstDatabase->indexTable[i]) r->updateCount = 0;
 }
+
+void SetRetiredClock(RetiredClockFn clock) { g_retiredClock = clock; }

@@ -109,6 +109,35 @@ TEST_F(ModelTest, IndexesAreReusedLowestFirst) {
   EXPECT_EQ(Add("G", "J")->index, 7);
 }
 
+double g_retiredNow = 1000;
+double RetiredClock() { return g_retiredNow; }
+
+// The index of a deleted record that an I/O server served is not given to a new record while
+// requests by that index still come (its I/O server writes on until it notices the delete):
+// the new record would get the deleted point's values and alarms. A minute after the last such
+// request it is given again. A record served by nobody gives its index again at once.
+TEST_F(ModelTest, ADeletedServedRecordsIndexIsKeptBackWhileItIsStillWritten) {
+  SetRetiredClock(RetiredClock);
+  g_retiredNow = 1000;
+  DbRecord* served = Add("G", "TEMP_IN");
+  ASSERT_NE(served, nullptr);
+  served->view().Put<uint16_t>(CommonRec::IoServerId, 1);
+  ASSERT_EQ(Add("G", "B")->index, 2);
+  ASSERT_EQ(served->index, 1);
+  ASSERT_EQ(PurgeRecord("G", kNumeric, "TEMP_IN"), 1);
+  EXPECT_EQ(Add("G", "TEMP_RET")->index, 3);
+  g_retiredNow += 50;
+  EXPECT_EQ(GetHandleByIndex(1, nullptr), nullptr);  // the I/O server's next write
+  g_retiredNow += 50;
+  EXPECT_EQ(Add("G", "C")->index, 4);
+  g_retiredNow += 61;  // quiet for more than a minute
+  EXPECT_EQ(Add("G", "D")->index, 1);
+  // Not served: given again at once.
+  ASSERT_EQ(PurgeRecord("G", kNumeric, "B"), 1);
+  EXPECT_EQ(Add("G", "E")->index, 2);
+  SetRetiredClock(nullptr);
+}
+
 TEST_F(ModelTest, ItemAndTableLimits) {
   for (int i = 0; i < GnMaxRecordsPerItem; ++i)
     ASSERT_NE(Add("G", Name("R", i).c_str()), nullptr) << i;
