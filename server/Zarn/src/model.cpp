@@ -10,6 +10,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "client/DatabaseMsgHeader.h"
 #include "server/Zarn/src/model_io.h"
 #include "server/Zarn/subscriptions.h"
 
@@ -26,10 +27,10 @@ namespace {
 int16_t rtype_inherit[256];
 bool rtype_inherit_valid = false;
 
-// Indexes of deleted records that an I/O server served, with the last time a request by index
+// Indexes of deleted records that an I/O server served, with the last time a write by index
 // still came for them (monotonic seconds): such an index is not given to a new record until
-// no request has come for it for kRetiredQuietSeconds, so that the I/O server, which writes by
-// index until it notices the delete, never writes its point's values into another record.
+// none has come for kRetiredQuietSeconds, so that the I/O server, which writes by index until
+// it notices the delete (a rescan), never writes its point's values into another record.
 constexpr double kRetiredQuietSeconds = 60;
 std::map<uint16_t, double> g_retired;
 RetiredClockFn g_retiredClock = nullptr;
@@ -452,9 +453,12 @@ uint8_t* GetHandleByIndex(unsigned index, DbRecord** record) {
   if (!GstDatabase || index == 0 || index >= GuMaxIndex) return nullptr;
   DbRecord* r = GstDatabase->indexTable[index];
   if (!r) {
-    // A request for a deleted served record's index: its I/O server still writes it.
+    // A write for a deleted served record's index: its I/O server still writes it. Only
+    // writes count: they reach the standby too, so that both keep the same indexes back and
+    // give a new record the same index.
     auto kept = g_retired.find(uint16_t(index));
-    if (kept != g_retired.end()) kept->second = RetiredNow();
+    int code = GcpCurrentRequest ? DbMsgCode(GcpCurrentRequest) : 0;
+    if (kept != g_retired.end() && (code == 9 || code == 14)) kept->second = RetiredNow();
     SetRequestStatus(ModelResult::IndexEmpty);
     return nullptr;
   }

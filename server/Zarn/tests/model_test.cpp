@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/paths.h"
 #include "platform/testsupport/testsupport.h"
 
@@ -127,7 +128,11 @@ TEST_F(ModelTest, ADeletedServedRecordsIndexIsKeptBackWhileItIsStillWritten) {
   ASSERT_EQ(PurgeRecord("G", kNumeric, "TEMP_IN"), 1);
   EXPECT_EQ(Add("G", "TEMP_RET")->index, 3);
   g_retiredNow += 50;
+  std::vector<uint8_t> write(32, 0);
+  DbPutU16(write.data(), DBMSG_OFF_TYPE, 9);
+  GcpCurrentRequest = write.data();
   EXPECT_EQ(GetHandleByIndex(1, nullptr), nullptr);  // the I/O server's next write
+  GcpCurrentRequest = nullptr;
   g_retiredNow += 50;
   EXPECT_EQ(Add("G", "C")->index, 4);
   g_retiredNow += 61;  // quiet for more than a minute
