@@ -172,6 +172,9 @@ namespace {
 // and a field value written a moment before it must not keep it out of the history.
 bool FromTheField(DbRecord* r, uint32_t imageFlags) {
   if (imageFlags & RecordFlag::ControlPending) return false;
+  // Relayed by the standby messenger: who wrote it on the active server is not known here, and
+  // the standby's historian gets what it always got.
+  if (GuMessengerPid > 0 && GnRequestPid == GuMessengerPid) return true;
   if (GnRequestPid <= 0 || r->dataSize < CommonRec::IoServerId + 2) return false;
   uint16_t id = r->view().Get<uint16_t>(CommonRec::IoServerId);
   if (id == 0 || id > 255) return false;
