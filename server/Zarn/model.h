@@ -30,6 +30,9 @@ constexpr int IndexMismatch = -13;
 constexpr int IndexTableFull = -14;  // MVRerror
 constexpr int BadNameChar = -18;     // blank or punctuation other than "+", "-", "_"
 constexpr int ItemFull = -19;        // MVRerror: 786 records of this type in the group
+// MVRerror: every empty slot is kept back for a deleted point's I/O server (free again a
+// minute after its last request by that index); never on the wire.
+constexpr int IndexesKeptBack = -15;
 }  // namespace ModelResult
 
 // One record: the node head, followed directly in the same allocation by its data image
@@ -139,7 +142,7 @@ DbGroup* AddGroup(const char* name);
 DbItem* AddItem(DbGroup* group, uint8_t type, int32_t dataSize);
 // Adds (or, for an existing name, overwrites) a record. The new record takes the requested
 // index when it is free, else the lowest free index. At most dataLen bytes of data are
-// copied; the rest of the image is zero. None with MVRerror -14, -19 or a name code.
+// copied; the rest of the image is zero. None with MVRerror -14, -15, -19 or a name code.
 DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
                     int16_t groupNumber, const void* data, size_t dataLen);
 
@@ -148,6 +151,12 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
 int PurgeRecord(const char* groupName, uint8_t type, const char* recordName);
 int PurgeItem(const char* groupName, uint8_t type);
 int PurgeGroup(const char* groupName);
+// The index a new record gets when it asks for none: the lowest empty slot not kept back for
+// a deleted served record. 0 with MVRerror -14 (no slot empty) or -15 (only kept-back ones).
+unsigned NextFreeIndex();
+// Every kept-back index waits its full quiet time again from now: a standby taking over has
+// seen no reads by index, which went to the active server only.
+void RenewKeptBack();
 // Empties a used slot: lowest free index and record count follow.
 void FreeIndex(unsigned index);
 // Clock (monotonic seconds) of the indexes kept back after a served record's delete; null

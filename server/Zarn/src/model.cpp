@@ -10,7 +10,6 @@
 #include <new>
 #include <unistd.h>
 
-#include "client/DatabaseMsgHeader.h"
 #include "server/Zarn/src/model_io.h"
 #include "server/Zarn/subscriptions.h"
 
@@ -27,10 +26,14 @@ namespace {
 int16_t rtype_inherit[256];
 bool rtype_inherit_valid = false;
 
-// Indexes of deleted records that an I/O server served, with the last time a write by index
+// Indexes of deleted records that an I/O server served, with the last time a request by index
 // still came for them (monotonic seconds): such an index is not given to a new record until
-// none has come for kRetiredQuietSeconds, so that the I/O server, which writes by index until
-// it notices the delete (a rescan), never writes its point's values into another record.
+// none has come for kRetiredQuietSeconds, so that the I/O server, which reads and writes by
+// index until it notices the delete (a rescan), never writes its point's values into another
+// record. Reads count as much as writes: a driver that writes through read-compare-write only
+// reads a slot it finds empty. A pair agrees on new indexes because the active server names
+// the index in the create it mirrors, so the standby's own holds decide nothing until it
+// takes over.
 constexpr double kRetiredQuietSeconds = 60;
 std::map<uint16_t, double> g_retired;
 RetiredClockFn g_retiredClock = nullptr;
@@ -295,6 +298,33 @@ DbItem* AddItem(DbGroup* group, uint8_t type, int32_t dataSize) {
   return it;
 }
 
+unsigned NextFreeIndex() {
+  if (!GstDatabase) return 0;
+  // Every slot below the root's lowest free index is in use, so the search starts there and
+  // finds what a search from slot 1 would. Slots kept back for a deleted record's I/O server
+  // are passed over, not counted as used.
+  unsigned idx = GstDatabase->lowestFreeIndex ? GstDatabase->lowestFreeIndex : 1;
+  unsigned firstEmpty = 0;
+  while (idx < GuMaxIndex && (GstDatabase->indexTable[idx] || KeptBack(idx))) {
+    if (!firstEmpty && !GstDatabase->indexTable[idx]) firstEmpty = idx;
+    ++idx;
+  }
+  if (idx >= GuMaxIndex) {
+    // Empty slots all kept back are not a full table: told apart, for the minute they wait.
+    MVRerror = firstEmpty ? ModelResult::IndexesKeptBack : ModelResult::IndexTableFull;
+    if (firstEmpty) GstDatabase->lowestFreeIndex = static_cast<uint16_t>(firstEmpty);
+    return 0;
+  }
+  GstDatabase->lowestFreeIndex = static_cast<uint16_t>(firstEmpty ? firstEmpty : idx);
+  return idx;
+}
+
+void RenewKeptBack() {
+  double now = RetiredNow();
+  for (auto& kept : g_retired)
+    if (!GstDatabase || !GstDatabase->indexTable[kept.first]) kept.second = now;
+}
+
 DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
                     int16_t groupNumber, const void* data, size_t dataLen) {
   if (!item || !GstDatabase) return nullptr;
@@ -304,20 +334,12 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
   }
   DbRecord* r = FindRecord(item, name);
   if (!r) {
-    // The lowest free slot. Every slot below the root's lowest free index is in use, so
-    // the search starts there and finds what a search from slot 1 would.
-    // Slots kept back for a deleted record's I/O server are passed over, not counted as used.
-    unsigned idx = GstDatabase->lowestFreeIndex ? GstDatabase->lowestFreeIndex : 1;
-    unsigned firstEmpty = 0;
-    while (idx < GuMaxIndex && (GstDatabase->indexTable[idx] || KeptBack(idx))) {
-      if (!firstEmpty && !GstDatabase->indexTable[idx]) firstEmpty = idx;
-      ++idx;
-    }
-    if (idx >= GuMaxIndex) {
-      MVRerror = ModelResult::IndexTableFull;
-      return nullptr;
-    }
-    GstDatabase->lowestFreeIndex = static_cast<uint16_t>(firstEmpty ? firstEmpty : idx);
+    // A free requested index is taken as it is, kept back or not: it is the one the active
+    // server gave, or the stored one of a record being loaded.
+    bool requested = requestedIndex != 0 && requestedIndex < GuMaxIndex &&
+                     !GstDatabase->indexTable[requestedIndex];
+    unsigned idx = requested ? requestedIndex : NextFreeIndex();
+    if (idx == 0) return nullptr;
     int valid = ValidZarnNameRecord(name);
     if (valid != 1) {
       MVRerror = valid;
@@ -333,9 +355,7 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
     r->updateCount = 1;
     r->groupNumber = groupNumber;
     r->type = item->type;
-    if (requestedIndex != 0 && requestedIndex < GuMaxIndex &&
-        !GstDatabase->indexTable[requestedIndex])
-      idx = requestedIndex;
+    g_retired.erase(uint16_t(idx));
     r->index = static_cast<uint16_t>(idx);
     GstDatabase->indexTable[idx] = r;
     GstDatabase->recordCount++;
@@ -453,12 +473,10 @@ uint8_t* GetHandleByIndex(unsigned index, DbRecord** record) {
   if (!GstDatabase || index == 0 || index >= GuMaxIndex) return nullptr;
   DbRecord* r = GstDatabase->indexTable[index];
   if (!r) {
-    // A write for a deleted served record's index: its I/O server still writes it. Only
-    // writes count: they reach the standby too, so that both keep the same indexes back and
-    // give a new record the same index.
+    // A request for a deleted served record's index, a read or a write: its I/O server
+    // still works on it.
     auto kept = g_retired.find(uint16_t(index));
-    int code = GcpCurrentRequest ? DbMsgCode(GcpCurrentRequest) : 0;
-    if (kept != g_retired.end() && (code == 9 || code == 14)) kept->second = RetiredNow();
+    if (kept != g_retired.end()) kept->second = RetiredNow();
     SetRequestStatus(ModelResult::IndexEmpty);
     return nullptr;
   }

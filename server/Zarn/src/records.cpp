@@ -232,6 +232,20 @@ int WriteRecord(uint8_t* request) {
   return 1;
 }
 
+void NameNewRecordIndex(uint8_t* request) {
+  if (!(DbMsgFlags(request) & DBMSG_FLAG_CLIENT)) return;  // a copy from the active server
+  uint8_t type = DbGetU8(request, RecReq::RecordType);
+  if (type == 0) return;
+  DbItem* item = FindItem(FindGroup(Name(request, RecReq::Group).c_str()), type);
+  if (DbRecord* r = item ? FindRecord(item, Name(request, RecReq::Record).c_str()) : nullptr) {
+    DbPutU16(request, RecReq::Index, r->index);
+    return;
+  }
+  unsigned wanted = DbGetU16(request, RecReq::Index);
+  if (wanted != 0 && wanted < GuMaxIndex && !GstDatabase->indexTable[wanted]) return;
+  if (unsigned idx = NextFreeIndex()) DbPutU16(request, RecReq::Index, uint16_t(idx));
+}
+
 int WriteRecordByIndex(uint8_t* request) {
   size_t carried = DbMsgDataLength(request);
   SetReplySizes(request, RecReq::ByIndexHeaderSize, 0);
