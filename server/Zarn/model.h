@@ -46,6 +46,8 @@ struct DbRecord {
   uint16_t updateCount;  // 1 at creation, raised on every write, 65001 wraps to 1
   uint8_t locked;        // 1 while a client holds it after a read with lock
   uint32_t dataSize;     // bytes of data behind the node (fixed at allocation)
+  pid_t writerPid;       // the process that wrote it last, and its node: the historian
+  uint32_t writerNode;   // thins a writer's own values, never a change of writer
 
   uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
   const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(this + 1); }

@@ -165,25 +165,22 @@ int ReadRecordByIndex(uint8_t* request, bool lock) {
 
 namespace {
 
-// A value of the field: written by the I/O server that serves the record (the one the server
-// started, or the attacher of its control queue), and carrying out no control. Only these are
-// thinned by the historian's dead band and minimum interval; any other write (a value typed
-// by an operator, a recipe, a program, a control carried out) is a record of what was done,
-// and a field value written a moment before it must not keep it out of the history.
-bool FromTheField(DbRecord* r, uint32_t imageFlags) {
+// Thinned by the historian's dead band and minimum interval: a write by the process (and
+// node) that wrote the record last, such as a field driver writing its values again and
+// again, whoever it is (the I/O server the server started, FieldLink, a program of another
+// node). A write by another writer than the last (a value typed by an operator, a recipe, a
+// program, a control carried out; the field again after one of these) is a record of what
+// was done: a value written a moment before by someone else must not keep it out of the
+// history. Writes relayed by the standby messenger, and the server's own, are thinned as
+// they always were.
+bool ThinnedWrite(DbRecord* r, uint32_t imageFlags) {
+  const bool same = r->writerPid == GnRequestPid && r->writerNode == GnRequestNode;
+  r->writerPid = GnRequestPid;
+  r->writerNode = GnRequestNode;
   if (imageFlags & RecordFlag::ControlPending) return false;
-  // Relayed by the standby messenger: who wrote it on the active server is not known here, and
-  // the standby's historian gets what it always got.
+  if (GnRequestPid <= 0) return true;
   if (GuMessengerPid > 0 && GnRequestPid == GuMessengerPid) return true;
-  if (GnRequestPid <= 0 || r->dataSize < CommonRec::IoServerId + 2) return false;
-  uint16_t id = r->view().Get<uint16_t>(CommonRec::IoServerId);
-  if (id == 0 || id > 255) return false;
-  if (GnRequestNode == 0 && IOSEntry[id].pid == GnRequestPid) return true;
-  for (const ControlQueue* q = GstCtrlList; q; q = q->next)
-    if (q->iosId == id && q->pid == GnRequestPid &&
-        (GnRequestNode == 0 || uint32_t(q->node) == GnRequestNode))
-      return true;
-  return false;
+  return same;
 }
 
 }  // namespace
@@ -312,7 +309,7 @@ int WriteRecordByIndex(uint8_t* request) {
     StampImage(r, data);
     fed = UpdateHistorian(data, length, inherit);
   } else {
-    fed = UpdateHistorian(r->data(), r->dataSize, inherit, !FromTheField(r, f));
+    fed = UpdateHistorian(r->data(), r->dataSize, inherit, !ThinnedWrite(r, f));
   }
   if (fed == 0) return -6;
   if (fed == -1) return 28153;
@@ -415,7 +412,7 @@ int BlockWriteByIndex(uint8_t* request) {
             UpdateHistorian(data, length, inherit);
           }
           else
-            UpdateHistorian(r->data(), r->dataSize, inherit, !FromTheField(r, f));
+            UpdateHistorian(r->data(), r->dataSize, inherit, !ThinnedWrite(r, f));
         }
       }
       ++written;

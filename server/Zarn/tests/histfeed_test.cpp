@@ -164,6 +164,29 @@ TEST_F(HistFeed, AnOperatorsValueAMomentAfterTheFieldsIsKept) {
   }
 }
 
+// A writer the server knows nothing of (no I/O server of the record, no control queue: a field
+// driver of another kind, FieldLink started without its control option) writing its values
+// again and again is thinned as the field is: only a change of writer passes whole.
+TEST_F(HistFeed, AnUnknownWritersOwnValuesAreThinned) {
+  StartWithHistorian();
+  std::vector<uint8_t> img = Historised(1, 0);
+  DbPutU16(img.data(), CommonRec::IoServerId, 0);
+  int idx = MakeRecord("HIST", 1, "LEVEL", img);
+  ASSERT_GT(idx, 0);
+  const uint32_t f = RecordFlag::Historian;
+  zarn_forked::Forked driver([&] {
+    std::vector<double> out;
+    for (auto [dt, v] : {std::pair{0.0, 1.0}, {0.1, 2.0}, {1.0, 3.0}})
+      out.push_back(double(Put(idx, 1, t0_ + dt, v, f)));
+    return out;
+  });
+  EXPECT_EQ(driver.Results(10000), (std::vector<double>{1.0, 1.0, 1.0}));
+  Answer a = ReadCount(idx, 1, t0_ - 1, t0_ + 10, 2);
+  ASSERT_EQ(a.samples.size(), 2u);
+  EXPECT_DOUBLE_EQ(a.samples[0].value, 1.0);
+  EXPECT_DOUBLE_EQ(a.samples[1].value, 3.0);
+}
+
 TEST_F(HistFeed, LongerMinimumIntervalFromTheOption) {
   StartWithHistorian({"-d", "-E", "-w", "1"});
   int idx = MakeRecord("HIST", 1, "PRESS", Historised(1, 0));
