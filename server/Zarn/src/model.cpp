@@ -10,6 +10,8 @@
 #include <new>
 #include <unistd.h>
 
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
 #include "server/Zarn/src/model_io.h"
 #include "server/Zarn/subscriptions.h"
 
@@ -474,9 +476,12 @@ uint8_t* GetHandleByIndex(unsigned index, DbRecord** record) {
   DbRecord* r = GstDatabase->indexTable[index];
   if (!r) {
     // A request for a deleted served record's index, a read or a write: its I/O server
-    // still works on it.
+    // still works on it. Not the question what an index holds, which a driver asks of every
+    // index as it looks for its points again (and so learns that this one is gone): asked
+    // every half minute, it would hold the index for as long as the driver runs.
     auto kept = g_retired.find(uint16_t(index));
-    if (kept != g_retired.end()) kept->second = RetiredNow();
+    const bool scan = GcpCurrentRequest && DbMsgCode(GcpCurrentRequest) == REQ_RECINFO_BY_INDEX;
+    if (kept != g_retired.end() && !scan) kept->second = RetiredNow();
     SetRequestStatus(ModelResult::IndexEmpty);
     return nullptr;
   }

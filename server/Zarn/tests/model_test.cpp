@@ -202,6 +202,25 @@ TEST_F(ModelTest, AnyRequestByAKeptBackIndexHoldsIt) {
   SetRetiredClock(nullptr);
 }
 
+// A driver asking every half minute what each index holds (how it finds its points again) does
+// not hold a kept-back index: it is given again a minute after the delete.
+TEST_F(ModelTest, AScanOfWhatIndexesHoldLetsAKeptBackIndexGo) {
+  SetRetiredClock(RetiredClock);
+  Fresh();
+  g_retiredNow = 1000;
+  Add("G", "TEMP_IN")->view().Put<uint16_t>(CommonRec::IoServerId, 1);
+  ASSERT_EQ(PurgeRecord("G", kNumeric, "TEMP_IN"), 1);
+  for (int scan = 0; scan < 3; ++scan) {
+    g_retiredNow += 30;
+    std::vector<uint8_t> m = Request(REQ_RECINFO_BY_INDEX, 1);
+    GcpCurrentRequest = m.data();
+    EXPECT_EQ(RecInfoByIndex(m.data()), 0);
+    GcpCurrentRequest = nullptr;
+  }
+  EXPECT_EQ(Add("G", "NEW")->index, 1);  // 90 s after the delete
+  SetRetiredClock(nullptr);
+}
+
 // The active server names in a create the index it gives, so that its standby, which never
 // saw the reads that hold a kept-back index and let it go, gives the new record the same one.
 TEST_F(ModelTest, ACreateCarriesTheIndexTheActiveServerGives) {
