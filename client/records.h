@@ -83,7 +83,7 @@ int ZarnQuery(int type, const char* server, const char* group, int recordType,
 // ZarnQuery at offset 0.
 int CSQuery(int type, const char* server, const char* group, int recordType, const char* record,
             std::uint16_t* index, std::uint16_t* counter, int length, void* buffer);
-// The same on the attached server over its current slot, never relocated.
+// The same on the attached server; after a failed send the next request locates it again.
 int DbQuery(int type, const char* group, int recordType, const char* record,
             std::uint16_t* index, std::uint16_t* counter, int length, void* buffer);
 

@@ -44,6 +44,12 @@ constexpr std::size_t kNumericProcessedSize = 448;
 std::uint32_t GetNumericPresentColor(const void* record, double value, std::uint32_t colour,
                                      std::size_t size = kNumericProcessedSize);
 
+// The alarm flags of a numeric record for a value an operator holds on it (flag 0x40), which
+// the value processing leaves alone: range, the HH, H, LL and L limits with their hysteresis
+// and the return to normal, as ProcessData judges a value, no rate of change. The record
+// (size bytes, its head holding the held value) is not changed; returns its new flags word.
+std::uint32_t HeldValueAlarmFlags(const void* record, std::size_t size);
+
 // Rate-of-change verdict of a numeric record whose head (68 bytes) holds the new value and
 // time stamp: 0 none, 1 rising alarm, 2 falling alarm, 3 the same alarm again within the
 // hold time. record and head may be the same buffer.

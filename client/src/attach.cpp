@@ -119,15 +119,23 @@ int name2pid(const char* directory, const char* name, int* pid, int* chid) {
     if (chid) *chid = 0;
     return -1;
   }
+  // The name's own process: with several names in the directory (two servers on one node)
+  // the "<pid>:<chid>" entry is the one of that process, not whichever is read last.
+  pid_t owner = 0;
+  int ownerChid = 0;
+  if (name && *name) name_owner((std::string(directory ? directory : "") + "/" + name).c_str(),
+                                &owner, &ownerChid);
   int found = 0;
+  bool own = false;
   while (dirent* entry = readdir(dir)) {
     const char* d = entry->d_name;
     if (name && std::strcmp(d, name) == 0) found = 1;
-    // "<pid>:<chid>" entries: the last one read wins.
+    // "<pid>:<chid>" entries: the name's own, else the last one read.
     const char* colon = std::strchr(d, ':');
-    if (d[0] >= '1' && d[0] <= '9' && colon) {
+    if (d[0] >= '1' && d[0] <= '9' && colon && !own) {
       foundPid = std::atoi(d);
       foundChid = std::atoi(colon + 1);
+      own = owner > 0 && foundPid == owner;
     }
   }
   closedir(dir);

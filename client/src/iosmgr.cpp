@@ -126,11 +126,12 @@ IOSConfigRecord* GetAllIOSData(const char* server) {
     g_table = static_cast<IOSConfigRecord*>(std::calloc(IOS_TABLE_SIZE, sizeof(IOSConfigRecord)));
     if (!g_table) return nullptr;
   }
+  // Only an answered request replaces the table: one not sent or refused leaves it as it was.
   int status = Send(REQ_IOS_GET_ALL_DATA, server, 0);
-  if (status < 0) return g_table;
+  if (status != DB_STATUS_DONE) return g_table;
   std::memset(g_table, 0, kTableClear);
   int count = DbGetU16(GvpMessageBuffer, IOS_OFF_FB);
-  if (status != DB_STATUS_DONE || count == 0) return g_table;
+  if (count == 0) return g_table;
   // Never past what the reply holds, and only ids the table has.
   std::size_t held = DbMsgDataLength(GvpMessageBuffer) / kIOSConfigRecordSize;
   std::size_t room = (std::size_t(_GuMaxSize) + DBMSG_MAX_HEADER - IOS_HEADER_SIZE) /

@@ -53,8 +53,9 @@ char* Pick(const char* text) {
   return g_item;
 }
 
-// The existence tests ask only while the process is attached.
-bool HasDefaultConnection() { return _GnServerPid > 0; }
+// The existence tests ask only once the process has attached; after a failed send too, for
+// the menu request locates the server again (a restarted one is found).
+bool HasDefaultConnection() { return _GnServerPid != 0; }
 
 }  // namespace
 

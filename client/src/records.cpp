@@ -55,8 +55,12 @@ int RecordQuery(Route route, const char* server, bool checkOffset, int type, con
     entry = ZarnServerLoc(server);
     if (!entry) return DB_RESULT_NOT_LOCATED;
   } else {
+    // The attached server, located again when a send to it failed: a server that was
+    // restarted is found by the next request, as every other request finds it.
     if (_GnServerPid == 0) return DB_RESULT_NOT_LOCATED;
-    entry = LocateServer(_GszServerName);
+    entry = ZarnServerLoc(_GszServerName[0] ? _GszServerName : nullptr);
+    if (!entry) return DB_RESULT_NOT_LOCATED;
+    if (entry == si_GnServerPid) _GnServerPid = entry->slot[entry->current].connection;
   }
   if (!GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
   auto* out = static_cast<std::uint8_t*>(buffer ? buffer : _GstDbRec);
@@ -502,8 +506,12 @@ int GetHistState(const char* server, int which) { return HistState(server, which
 
 int ExitServer() {
   if (_GnServerPid == 0 || !GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
+  // Only this node's own server is stopped. When it is not there (it died), the current slot
+  // is another's, the partner node's active server, which must go on serving.
   ServerListEntry* e = QueryServer(_GszServerName, 1, 0);
-  if (!e) return DB_RESULT_NOT_LOCATED;
+  if (!e || e->current < 0 || e->current >= e->slotCount ||
+      e->slot[e->current].kind != SLOT_KIND_OWN || e->slot[e->current].connection <= 0)
+    return DB_RESULT_NOT_LOCATED;
   _SetHeader(REQ_STOP_SERVER, 0, 20, 0);
   if (DoSend(e) != 0) return DB_RESULT_SEND_FAILED;
   return DbMsgStatus(GvpMessageBuffer);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/paths.h"
 #include "client/src/clientlog.h"
@@ -147,10 +148,139 @@ char* HistorianFile(const time_t* t, char* buffer, size_t size) {
   return buffer;
 }
 
+namespace {
+
+// ---- The rule of a zone file ----
+// A zone file (TZif, version 2 and later) ends with the POSIX TZ string of the times after its
+// table, on a line of its own: "CET-1CEST,M3.5.0,M10.5.0/3". It is read as POSIX writes it:
+// offsets with or without a sign and with minutes, a summer offset one hour ahead of winter
+// when not written, a change at 02:00 when no time is written.
+
+// "<...>" or letters.
+bool ZoneName(const char*& p) {
+  if (*p == '<') {
+    const char* end = std::strchr(p, '>');
+    if (!end) return false;
+    p = end + 1;
+    return true;
+  }
+  const char* start = p;
+  while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) ++p;
+  return p - start >= 3;
+}
+
+// [+-]hh[:mm[:ss]] in seconds; false when there is no number.
+bool ZoneTime(const char*& p, int* seconds) {
+  int sign = 1;
+  if (*p == '+' || *p == '-') sign = *p++ == '-' ? -1 : 1;
+  int parts[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    if (!(*p >= '0' && *p <= '9')) return false;
+    int v = 0, digits = 0;
+    while (*p >= '0' && *p <= '9') {
+      if (++digits > 3) return false;
+      v = v * 10 + (*p++ - '0');
+    }
+    parts[i] = v;
+    if (*p != ':' || i == 2) break;
+    ++p;
+  }
+  if (parts[0] > 167 || parts[1] > 59 || parts[2] > 59) return false;
+  *seconds = sign * (parts[0] * 3600 + parts[1] * 60 + parts[2]);
+  return true;
+}
+
+// "Mm.w.d[/time]".
+bool ZoneRule(const char*& p, int* month, int* week, int* day, int* time) {
+  if (*p++ != 'M') return false;
+  int v[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!(*p >= '0' && *p <= '9')) return false;
+    v[i] = 0;
+    while (*p >= '0' && *p <= '9') v[i] = v[i] * 10 + (*p++ - '0');
+    if (i < 2 && *p++ != '.') return false;
+  }
+  *month = v[0];
+  *week = v[1];
+  *day = v[2];
+  *time = 2 * 3600;
+  if (*p == '/') {
+    ++p;
+    if (!ZoneTime(p, time)) return false;
+  }
+  return *month >= 1 && *month <= 12 && *week >= 1 && *week <= 5 && *day >= 0 && *day <= 6;
+}
+
+// The rule of the POSIX string: 0 with the state set, -1 (state untouched) when it has no
+// summer-to-winter rule.
+int ZoneRuleOf(const std::string& text) {
+  const char* p = text.c_str();
+  int winter = 0, summer = 0;
+  if (!ZoneName(p) || !ZoneTime(p, &winter) || !ZoneName(p)) return -1;
+  summer = winter - 3600;
+  if (*p != ',' && !ZoneTime(p, &summer)) return -1;
+  if (*p++ != ',') return -1;
+  int month, week, day, time;
+  if (!ZoneRule(p, &month, &week, &day, &time) || *p++ != ',') return -1;
+  if (!ZoneRule(p, &month, &week, &day, &time) || *p) return -1;
+  TZ_WintSec = winter;
+  TZ_SumSec = summer;
+  TransWidth = std::abs(summer - winter);
+  MonthTrans = month;
+  WeekNumb = week;
+  WeekDay = day;
+  HourTransSec = time;
+  return 0;
+}
+
+// The zone file TZ names (":Area/City", "Area/City" or a path; unset: the system's zone), or
+// "" when there is none.
+std::string ZoneFile(const char* tz) {
+  if (!tz) return "/etc/localtime";
+  if (*tz == ':') ++tz;
+  if (!*tz) return "/etc/localtime";
+  if (*tz == '/') return tz;
+  if (std::strstr(tz, "..")) return "";
+  const char* dir = getenv("TZDIR");
+  return std::string(dir && *dir ? dir : "/usr/share/zoneinfo") + "/" + tz;
+}
+
+// The POSIX string at the end of a zone file (its last line); "" when there is none.
+std::string ZoneFooter(const std::string& path) {
+  FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  if (!f) return "";
+  std::string all;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && all.size() < (1u << 20))
+    all.append(chunk, n);
+  std::fclose(f);
+  // Version 2 and later carry the string; version 1 files have none.
+  if (all.size() < 6 || all.compare(0, 4, "TZif") != 0 || all[4] < '2' || all.back() != '\n')
+    return "";
+  all.pop_back();
+  size_t nl = all.rfind('\n');
+  return nl == std::string::npos ? "" : all.substr(nl + 1);
+}
+
+int ParseTzText(const char* tz);
+
+}  // namespace
+
 int parse_TZ() {
   MonthTrans = 0;
   const char* tz = getenv("TZ");
-  if (!tz) return -1;
+  // A rule written in TZ itself; else the rule of the zone file in force (the system's own
+  // zone when TZ is not set), so that the repeated hour is marked there too.
+  if (tz && std::strchr(tz, ',')) return ParseTzText(tz);
+  if (tz && ParseTzText(tz) == 0) return 0;
+  MonthTrans = 0;
+  return ZoneRuleOf(ZoneFooter(ZoneFile(tz)));
+}
+
+namespace {
+
+int ParseTzText(const char* tz) {
   const char* p = tz;
   int winter = 0, summer = 0;
   if (!ReadOffset(p, &winter) || !ReadOffset(p, &summer)) return -1;
@@ -177,6 +307,8 @@ int parse_TZ() {
   MonthTrans = month;
   return 0;
 }
+
+}  // namespace
 
 time_t UTC_transferSummerToWinter(int year) {
   if (MonthTrans < 1 || MonthTrans > 12) return 0;

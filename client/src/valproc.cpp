@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
@@ -289,6 +290,35 @@ void NumericData(Work& w, double stamp, double raw) {
 
   ReturnToNormal(w, n, eu, ColourTest::kData);
 }
+
+}  // namespace
+
+std::uint32_t HeldValueAlarmFlags(const void* record, std::size_t size) {
+  RecordData given(RecordBuffer(record), size);
+  if (!record || size < kNumericProcessedSize) return size >= kShortRecordHeaderSize ? given.Flags() : 0;
+  std::vector<std::uint8_t> copy(given.data(), given.data() + size);  // the colour stays
+  Work w{nullptr, 0, RecType::Numeric, 0, RecordData(copy.data(), copy.size()), given.Flags()};
+  NumericFields n = ReadNumericFields(w.rec);
+  double eu = w.rec.Get<double>(RecHead::Value);
+  if (!std::isfinite(eu) || eu > n.euHigh || eu < n.euLow) {
+    if (!(w.flags & RecordFlag::OutOfRange))
+      w.flags = (w.flags & ~(0x7u | kAlarmBits)) | RecordFlag::OutOfRange | kEventActiveUnacked;
+    return w.flags;
+  }
+  if (w.flags & RecordFlag::OutOfRange)
+    w.flags = (w.flags & ~RecordFlag::OutOfRange) | RecordFlag::EventToReport;
+  if ((w.flags & RecordFlag::AlarmsDisabled) || w.rec.Get<std::uint8_t>(RecHead::AlarmLevel) < 2) {
+    if (w.flags & RecordFlag::AlarmActive)
+      w.flags = (w.flags & ~(RecordFlag::AlarmActive | RecordFlag::AlarmUnacknowledged |
+                             kAlarmBits)) |
+                RecordFlag::EventToReport;
+    return w.flags;
+  }
+  if (!CheckLimits(w, n, eu, ColourTest::kData)) ReturnToNormal(w, n, eu, ColourTest::kData);
+  return w.flags;
+}
+
+namespace {
 
 // ProcessData2's numeric processing: range with hysteresis, the significant-change test, no
 // rate of change. false: the change is not significant and the record is only released.

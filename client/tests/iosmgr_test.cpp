@@ -89,6 +89,21 @@ TEST_F(ClientIosMgr, TableStaysWhenTheServerIsGoneAndFailedConnectionsSendNothin
 }
 
 
+// A request the server refuses leaves the table as it was: the display keeps what it showed.
+TEST_F(ClientIosMgr, ARefusedRequestLeavesTheTableAsItWas) {
+  StartServer({"DOVREL_TEST_REFUSE_REQUESTS=127", "DOVREL_TEST_REFUSE_FROM=2"});
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  IOSConfigRecord* table = GetAllIOSData(nullptr);  // answered
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table[4].id, 4);
+  EXPECT_EQ(GetAllIOSData(nullptr), table);  // refused
+  EXPECT_EQ(table[4].id, 4);
+  EXPECT_STREQ(table[4].program, "IOSim");
+}
+
 TEST_F(ClientIosMgr, TheServerStartedAgainIsFoundAgain) {
   // The statistics display asks every second: once the server has gone and is back (or its
   // standby has taken over), its requests reach it again.

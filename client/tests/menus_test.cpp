@@ -72,6 +72,26 @@ TEST_F(MenuRequests, FailedSendDropsTheMarkForSomeRequests) {
   EXPECT_EQ(UserGroupMenu(nullptr), nullptr);
 }
 
+std::uint32_t g_now = 1000;
+std::uint32_t Clock() { return g_now; }
+
+// After a failed send the existence tests ask again, and find the server once it is back.
+TEST_F(MenuRequests, ExistenceTestsFindTheServerAgainOnceItIsBack) {
+  GuAccessLevel = 100;
+  ZarnSetRescanClock(Clock);
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  EXPECT_EQ(HistFileMenu(nullptr), nullptr);  // fails, and drops the mark
+  pid_ = fork();
+  if (pid_ == 0) am_script::Serve(log_);
+  ASSERT_GT(pid_, 0);
+  ASSERT_TRUE(am_script::ts::WaitForName("MRTDBS/MX", 5000));
+  g_now += 31;  // a search for the server is due
+  EXPECT_EQ(GroupsExist(nullptr), 1);
+  EXPECT_EQ(GroupExists(nullptr, "t=0 s=255 l=100 n="), 1);
+  ZarnSetRescanClock(nullptr);
+}
+
 TEST(MenuItems, CountPickAndTag) {
   const char* menu = "P;Q|x;R;";
   EXPECT_EQ(MenuItemCount(menu), 3);

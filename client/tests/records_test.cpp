@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/RequestType.h"
 #include "client/records.h"
 #include "client/transport.h"
 #include "server/Zarn/tests/records_fixture.h"
@@ -148,6 +149,32 @@ TEST_F(ClientRecords, IndirectAddressWrittenReadAndResolved) {
   ASSERT_EQ(WriteIndirectAddressInfo(nullptr, ind, &a), 1);
   EXPECT_EQ(ReadIndirectAddressInfo(nullptr, nullptr, nullptr, ind, &byIndex), 0);
   EXPECT_EQ(byIndex.index, 0);
+}
+
+std::uint32_t g_now = 1000;
+std::uint32_t Clock() { return g_now; }
+
+// The attached server stops and is started again: the request after the one that failed
+// reaches the new server, by the attached route as by the named one.
+TEST_F(ClientRecords, TheAttachedServerIsFoundAgainAfterItWasRestarted) {
+  StartZarn({"-d", "-E", "-H"});
+  ZarnSetRescanClock(Clock);
+  ASSERT_GT(MakeRecord("G", 1, "R", Image(1, 1)), 0);
+  ASSERT_NE(DbGetIndex("G", 1, "R"), 0u);
+  server_ = ts::Child();
+  server_ = tree_.StartServing({"-d", "-E", "-H"});
+  ASSERT_TRUE(server_.ok());
+  std::uint16_t idx = 0;
+  EXPECT_EQ(DbQuery(REQ_READ_RECORD, "G", 1, "R", &idx, nullptr, 0, nullptr),
+            DB_RESULT_SEND_FAILED);  // over the connection to the server that stopped
+  g_now += 31;                       // past the pause between two searches for a server
+  int status = DbQuery(REQ_READ_RECORD, "G", 1, "R", &idx, nullptr, 0, nullptr);
+  EXPECT_NE(status, DB_RESULT_SEND_FAILED);
+  EXPECT_NE(status, DB_RESULT_NOT_LOCATED);
+  EXPECT_EQ(DbGetIndex("G", 1, "R"), 0u);  // the new server does not know the record
+  ASSERT_GT(MakeRecord("G", 1, "R", Image(1, 1)), 0);
+  EXPECT_NE(DbGetIndex("G", 1, "R"), 0u);
+  ZarnSetRescanClock(nullptr);
 }
 
 TEST_F(ClientRecords, SmallRequestsAndStoppingTheServer) {

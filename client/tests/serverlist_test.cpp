@@ -1,11 +1,14 @@
 // Server list: the SRVRLIST grammar, the node list read straight from it, the server menu,
 // the path functions and the node helpers.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
 #include "client/histread.h"
 #include "client/tests/zarn_fixture.h"
 
@@ -199,6 +202,30 @@ TEST_F(ServerListTest, RegisteredServerOnThisAndAnotherNode) {
   // A server that has died is not running, even while its entry is still there.
   local.Kill();
   EXPECT_EQ(IsLocalServerRunning("L"), 0);
+}
+
+// Two servers on another node: each name leads to its own server's pid:chid entry, whichever
+// entry the directory gives last, and a client of this node reaches the server it names.
+TEST_F(ServerListTest, TwoServersOnOneNodeAreEachFoundByTheirName) {
+  auto first = StartServer("A", 2);
+  auto second = StartServer("B", 2);
+  const char* dir = "/net/node2/dev/name/local/MRTDBS";
+  for (auto [name, pid] : {std::pair{"A", first.pid()}, std::pair{"B", second.pid()}}) {
+    int found = 0, chid = 0;
+    EXPECT_EQ(name2pid(dir, name, &found, &chid), 1) << name;
+    EXPECT_EQ(found, pid) << name;
+    int connection = qnx6_name_locate("/net/node2", (std::string("MRTDBS/") + name).c_str());
+    ASSERT_GT(connection, 0) << name;
+    std::uint8_t msg[20] = {};
+    DbPutU16(msg, DBMSG_OFF_TYPE, REQ_PING);
+    DbPutU16(msg, DBMSG_OFF_HEADER_SIZE, 16);
+    std::uint8_t reply[64] = {};
+    EXPECT_EQ(MsgSend(connection, msg, 16, reply, sizeof reply), 0) << name;
+    qnx6_vc_detach(connection);
+  }
+  std::vector<int> a = Received("A", 2), b = Received("B", 2);
+  EXPECT_EQ(std::count(a.begin(), a.end(), int(REQ_PING)), 1);
+  EXPECT_EQ(std::count(b.begin(), b.end(), int(REQ_PING)), 1);
 }
 
 TEST_F(ServerListTest, ProbeWithoutKeepClosesConnectionsToOtherNodes) {

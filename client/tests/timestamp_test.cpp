@@ -251,6 +251,40 @@ TEST(TimeStamps, ChangeToWinterAndRepeatedHourMatchGlibc) {
   }
 }
 
+// TZ naming a zone file, or not set (the system's zone file): the rule at the file's end is
+// taken, and the repeated hour is marked as glibc reads the file.
+TEST(TimeStamps, TheRuleOfAZoneFileMarksTheRepeatedHour) {
+  if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0) GTEST_SKIP() << "no zone files";
+  dovrel::test::TempDir dir;
+  ASSERT_EQ(symlink("/usr/share/zoneinfo/Europe/Berlin", (dir / "localtime").c_str()), 0);
+  for (const char* tz : {":Europe/Berlin", "Europe/Berlin"}) {
+    TimeZone zone(tz);
+    MonthTrans = 0;
+    ASSERT_EQ(parse_TZ(), 0) << tz;
+    EXPECT_EQ(TZ_WintSec, -3600) << tz;
+    EXPECT_EQ(TZ_SumSec, -7200) << tz;
+    EXPECT_EQ(TransWidth, 3600) << tz;
+    EXPECT_EQ(MonthTrans, 10) << tz;
+    EXPECT_EQ(WeekNumb, 5) << tz;
+    EXPECT_EQ(WeekDay, 0) << tz;
+    EXPECT_EQ(HourTransSec, 3 * 3600) << tz;
+    for (int year = 2000; year <= 2037; ++year) {
+      time_t change = UTC_transferSummerToWinter(year);
+      ASSERT_EQ(change, GlibcChangeToWinter(Utc(year, 9, 1), Utc(year, 11, 30))) << year;
+      int flag = -1;
+      LocTime(change - 1800, &flag);
+      EXPECT_EQ(flag, 1) << year;
+      LocTime(change - TransWidth - 1, &flag);
+      EXPECT_EQ(flag, 0) << year;
+    }
+  }
+  // A path, with the colon, and a zone file without summer time.
+  TimeZone path((":" + (dir / "localtime")).c_str());
+  EXPECT_EQ(parse_TZ(), 0);
+  TimeZone utc(":Etc/UTC");
+  EXPECT_EQ(parse_TZ(), -1);
+}
+
 TEST(TimeStamps, WeekFiveFallsOnTheLastSuchDay) {
   // February 2023 has four Wednesdays (1, 8, 15, 22): week 5 gives the 22nd.
   TimeZone zone("AAA-3BBB-4,M1.1.0/2,M2.5.3/3");

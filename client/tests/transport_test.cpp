@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -334,6 +335,21 @@ class TcpTransportTest : public TransportTest {
   ts::Child zarnd_;
   int port_ = 0;
 };
+
+// Shutting a node down stops its own server only: when that one has died, the stop request
+// goes nowhere, never to the partner node's active server.
+TEST_F(TransportTest, StoppingTheServerNeverStopsThePartnerNodes) {
+  auto own = StartServer("S", 1, 1);
+  auto partner = StartServer("S", 2, 1);
+  setenv("SRVRLIST", "S,[1]/net/node1,[2]/net/node2", 1);
+  setenv("SRVRNAME", "S", 1);
+  ASSERT_NE(DefaultServerAttach(1000), nullptr);
+  own.Kill();
+  gNow += 31;  // a search for the server is due
+  EXPECT_NE(ExitServer(), 1);
+  std::vector<int> got = Received("S", 2);
+  EXPECT_EQ(std::count(got.begin(), got.end(), int(REQ_STOP_SERVER)), 0);
+}
 
 // An I/O server whose own node's slot is unconnected attaches to the active server only: a
 // partner reached over TCP (numbered as this node, as hosts without a node network are) that

@@ -142,6 +142,10 @@ int name_detach(name_attach_t* attach, unsigned flags);
 int name_open(const char* name, int flags);
 // Closes a connection from name_open.
 int name_close(int coid);
+// The process and channel behind the registry entry at path (an emulated path of any node's
+// registry, "/net/<name>/dev/name/local/..." or "/dev/name/local/..."): 0, or -1 when path is
+// no registry entry. Several names in one registry directory are told apart by it.
+int name_owner(const char* path, pid_t* pid, int* chid);
 // Names registered on any node of the run directory whose owner still runs and whose name
 // (the part under the node's registry) contains part; how many. Names below a sub-directory
 // of the registry are not counted.

@@ -45,7 +45,10 @@ extern uint8_t GstHistMsg[HistDirectMessage::Size];
 // reached. A historian that fails or does not answer within half a second is not waited for
 // again: what it would get is counted and not sent (-1), and it is tried again every few
 // seconds until it answers; the system error log has the outage and its count.
-int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance);
+// ownEntry: the write is a record of what was done (a value an operator or a program set, a
+// control carried out), not a field value: it is sent whatever the dead band, the minimum
+// interval or the last state sent would say, for a value that stood must not be missing.
+int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance, bool ownEntry = false);
 // '?' or '@' to the historian writer; 1 sent, -1 not.
 int HistSuspend();
 int HistResume();

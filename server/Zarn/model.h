@@ -4,6 +4,8 @@
 // purge operations.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +30,9 @@ constexpr int IndexMismatch = -13;
 constexpr int IndexTableFull = -14;  // MVRerror
 constexpr int BadNameChar = -18;     // blank or punctuation other than "+", "-", "_"
 constexpr int ItemFull = -19;        // MVRerror: 786 records of this type in the group
+// MVRerror: every empty slot is kept back for a deleted point's I/O server (free again a
+// minute after its last request by that index); never on the wire.
+constexpr int IndexesKeptBack = -15;
 }  // namespace ModelResult
 
 // One record: the node head, followed directly in the same allocation by its data image
@@ -41,6 +46,8 @@ struct DbRecord {
   uint16_t updateCount;  // 1 at creation, raised on every write, 65001 wraps to 1
   uint8_t locked;        // 1 while a client holds it after a read with lock
   uint32_t dataSize;     // bytes of data behind the node (fixed at allocation)
+  pid_t writerPid;       // the process that wrote it last, and its node: the historian
+  uint32_t writerNode;   // thins a writer's own values, never a change of writer
 
   uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
   const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
@@ -109,6 +116,9 @@ extern uint8_t* GcpRecord;
 // The request being served (the receive buffer). GetHandleByIndex and GetRecordHandle leave
 // -12 and -4 in its status field; the handler's result replaces it. Null outside a request.
 extern uint8_t* GcpCurrentRequest;
+// Who sent that request: its process on its node (0: own node), 0 when unknown.
+extern pid_t GnRequestPid;
+extern uint32_t GnRequestNode;
 
 // Allocates the root and the index table; the server name is cut to 12 characters.
 // Returns 0, -1 when the root cannot be had, 1 when the index table cannot be had (the
@@ -134,7 +144,7 @@ DbGroup* AddGroup(const char* name);
 DbItem* AddItem(DbGroup* group, uint8_t type, int32_t dataSize);
 // Adds (or, for an existing name, overwrites) a record. The new record takes the requested
 // index when it is free, else the lowest free index. At most dataLen bytes of data are
-// copied; the rest of the image is zero. None with MVRerror -14, -19 or a name code.
+// copied; the rest of the image is zero. None with MVRerror -14, -15, -19 or a name code.
 DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
                     int16_t groupNumber, const void* data, size_t dataLen);
 
@@ -143,8 +153,18 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
 int PurgeRecord(const char* groupName, uint8_t type, const char* recordName);
 int PurgeItem(const char* groupName, uint8_t type);
 int PurgeGroup(const char* groupName);
+// The index a new record gets when it asks for none: the lowest empty slot not kept back for
+// a deleted served record. 0 with MVRerror -14 (no slot empty) or -15 (only kept-back ones).
+unsigned NextFreeIndex();
+// Every kept-back index waits its full quiet time again from now: a standby taking over has
+// seen no reads by index, which went to the active server only.
+void RenewKeptBack();
 // Empties a used slot: lowest free index and record count follow.
 void FreeIndex(unsigned index);
+// Clock (monotonic seconds) of the indexes kept back after a served record's delete; null
+// restores the system's (tests).
+using RetiredClockFn = double (*)();
+void SetRetiredClock(RetiredClockFn clock);
 
 // The record data of an index (and the record through *record). None for 0 or an index
 // not below GuMaxIndex; none with status -12 for an empty slot.

@@ -63,6 +63,9 @@ int PurgeRecordRequest(uint8_t* request);      // 5
 int ReadRecord(uint8_t* request, bool lock);   // 6, 10
 int ReadRecordByIndex(uint8_t* request, bool lock);  // 7, 11
 int WriteRecord(uint8_t* request);             // 8
+// Before a write by names is mirrored: names in it the index the record has, or the one a
+// new record will get here, so that the standby gives the same index whatever it keeps back.
+void NameNewRecordIndex(uint8_t* request);
 int WriteRecordByIndex(uint8_t* request);      // 9
 int MultipleReadRecord(uint8_t* request);      // 37
 int BlockReadByIndex(uint8_t* request);        // 38

@@ -297,8 +297,12 @@ void set_listen_socket() {
       freeaddrinfo(res);
     }
     if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-      log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1, "Ошибка ф-ии 'bind',errno=%d (Адр=%ld, Порт=%d)",
-               errno, long(sa.sin_addr.s_addr), int(sa.sin_port));
+      // The address and port as the operator gave them, not in network byte order.
+      int e = errno;
+      char addr[INET_ADDRSTRLEN] = "?";
+      inet_ntop(AF_INET, &sa.sin_addr, addr, sizeof addr);
+      log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1, "Ошибка ф-ии 'bind',errno=%d (Адр=%s, Порт=%d)", e,
+               addr, int(ntohs(sa.sin_port)));
       ::close(s);
       finish_work(NGW_STOP_BIND);
     }

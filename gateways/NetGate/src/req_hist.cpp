@@ -1,4 +1,5 @@
 // History count (80) and history read (81) forward and backward.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -212,8 +213,11 @@ void Reader::Forward(double S, double E) {
 void Reader::Backward(double H, double L) {
   const int M = ngw_hist_chunk(p.type);
   double wend = H, wstart;
-  bool last_window = H - L <= kWindow;
-  wstart = last_window ? L : H - kWindow;
+  // The window's length: narrowed to what one export holds on a point logged often, widened
+  // again where it is logged seldom.
+  double width = kWindow;
+  bool last_window = H - L <= width;
+  wstart = last_window ? L : H - width;
   double prev_oldest = hist_now() + 1000;
   long total = 0;
   bool first = true, left_sent = false;
@@ -231,16 +235,24 @@ void Reader::Backward(double H, double L) {
     int k = top - i0 + 1;
     double first_time = k > 0 ? SampleTime(b, i0) : wstart;
     double last_time = k > 0 ? SampleTime(b, top) : wstart;
-    if (n == M && last_time < wend && !beyond) {
-      // The export ended early: read the later part of the window first.
+    if (HistExpStatus(b) == HIST_STATUS_MORE && k > 0 && last_time < wend && !beyond &&
+        last_time - first_time > kSame) {
+      // The export was cut: it holds the window's oldest samples only. The window is read
+      // again, narrowed to a little less than the time those samples took, so that it fits
+      // one export; every such read narrows it at least a tenth, and the narrowed width
+      // serves the windows before it too.
       double old = wstart;
-      wstart += wend - last_time;
+      width = 0.9 * (last_time - first_time);
+      wstart = wend - width;
       last_window = false;
-      log_mesf(NGW_LOG_ERR, 0, " %s: Повторное чтение.Начало:Было=%.3f,Стало=%.3f, Конец=%.3f",
+      log_mesf(NGW_LOG_MAIN, 0, " %s: Повторное чтение.Начало:Было=%.3f,Стало=%.3f, Конец=%.3f",
                kLabel81, old, wstart, wend);
       std::free(b);
       continue;
     }
+    // An export that is whole and holds few samples: the next windows may be wider again.
+    if (HistExpStatus(b) != HIST_STATUS_MORE && n < M / 4 && width < kWindow)
+      width = std::min(kWindow, width * 2);
     total += k;
     bool skip = false;
     if (first) {
@@ -300,7 +312,7 @@ void Reader::Backward(double H, double L) {
     } else {
       wend = wstart;
     }
-    wstart = wend - kWindow;
+    wstart = wend - width;
     if (wstart <= L) {
       wstart = L;
       last_window = true;

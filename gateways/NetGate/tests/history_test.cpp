@@ -62,6 +62,7 @@ const HistPlantRecord kPlant[] = {
     {"HT", 3, 5, RecordFlag::Historian}, {"HE", 1, 6, RecordFlag::Historian},
     {"NH", 1, 7, 0},         {"HM", 6, 8, RecordFlag::Historian},
     {"HX", 3, 9, RecordFlag::Historian}, {"HK", 3, 10, RecordFlag::Historian},
+    {"HS", 1, 11, RecordFlag::Historian},
 };
 
 class HistRun {
@@ -69,8 +70,9 @@ class HistRun {
   // serverEnv: more of the server's environment.
   // serverEnv: more of the server's environment; ngwArgs: more of NetGate's options; hk: the
   // number of HK's samples.
+  // everySecond: HS has a sample every second of a whole day (from d2 on).
   explicit HistRun(std::vector<std::string> serverEnv = {}, std::vector<std::string> ngwArgs = {},
-                   int hk = 0) {
+                   int hk = 0, bool everySecond = false) {
     d0_ = DayStart(7);
     d1_ = DayStart(6);
     d2_ = DayStart(5);
@@ -107,6 +109,11 @@ class HistRun {
     for (int i = 0; i < hk; ++i)
       hk_samples.emplace_back(HkTime(i), 0, RecordFlag::Historian, HkText(i));
     WriteHistory(10, 3, hk_samples);
+    if (everySecond) {
+      std::vector<Sample> hs;
+      for (int i = 0; i < kDaySeconds; ++i) hs.push_back({HsTime(i), double(i)});
+      WriteHistory(11, 1, hs);
+    }
     serverEnv.push_back("SRVRLIST=T1,[0]/net/ngwnode");
     zarn_ = run_.tree().StartServing({"-d"}, serverEnv);
     ngw_ = run_.Start(ngwArgs);
@@ -117,7 +124,10 @@ class HistRun {
                                        a.h.ret_code == 1; }, 15000));
   }
 
+  static constexpr int kDaySeconds = 86400;
   double HnTime(int i) const { return d0_ + H1 + 10.0 * i; }
+  // Stamped to the millisecond, as values written in the field are.
+  double HsTime(int i) const { return d2_ + i + 0.013 * (i % 10); }
   double HbTime(int h) const { return d1_ + h * H1; }
   double HxTime(int i) const { return d0_ + 12 * H1 + 60.0 * i; }
   // 4000 samples a day from 25 days back on.
@@ -510,6 +520,38 @@ TEST(NetGateHistory, ALongReadEndsWithinTheQueueAndTheClientReadsOn) {
     }
   }
   EXPECT_TRUE(r.run().LogHas("Err", "Очередь ответов полна"));
+}
+
+// A backward read of a point logged every second: every sample once, newest first, in a number
+// of exports of the order of the samples over what one export holds.
+TEST(NetGateHistory, ABackwardReadOfAPointLoggedEverySecondEnds) {
+  HistRun r({}, {}, 0, true);
+  const int n = HistRun::kDaySeconds;
+  std::vector<Elem> got;
+  double from = r.HsTime(n - 1) + 0.5;
+  const double to = r.HsTime(0) - 0.5;
+  for (int answer = 0; answer < 100 && got.size() < size_t(n); ++answer) {
+    std::vector<Answer> a = Packets(r.c(), Read81(1, "HS", 0, 0, from, to));
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(a.back().h.ret_code, 0);
+    std::vector<Elem> e = HistElems(a, 1);
+    ASSERT_FALSE(e.empty());
+    got.insert(got.end(), e.begin(), e.end());
+    if (a.back().h.any2 == 0) break;
+    from = got.back().time;
+  }
+  ASSERT_EQ(got.size(), size_t(n));
+  for (int i = 0; i < n; ++i) ASSERT_EQ(got[size_t(i)].time, r.HsTime(n - 1 - i)) << i;
+  // Each export is logged once: "n_rec=" when taken, "Повторное чтение" when read again.
+  size_t exports = 0;
+  for (const char* kind : {"Log", "Err"}) {
+    std::string log = r.run().Log(kind);
+    for (const std::string& mark : {std::string("n_rec="), Cp("Повторное чтение")})
+      for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+        ++exports;
+  }
+  EXPECT_GT(exports, 0u);
+  EXPECT_LE(exports, 200u);
 }
 
 TEST(NetGateHistory, ValuesAtTimeStamps) {

@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -341,6 +344,28 @@ TEST(NetGate, StartUpChecks) {
   EXPECT_EQ(v.Wait(10000), 0);
   Child two = run.Start({"-r", "02", "-UTC"});
   EXPECT_TRUE(dovrel::test::WaitForName("NGate-02", 10000));
+}
+
+// A port another program holds: the failure names the address and the port as they were
+// given, not as the socket's bytes read as numbers.
+TEST(NetGate, APortHeldElsewhereIsToldAsGiven) {
+  NetGateRun run;
+  int port = FreePort();
+  int held = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(uint16_t(port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(::listen(held, 1), 0);
+  Child ngw = run.Start({"-p", std::to_string(port)}, {}, false);
+  ASSERT_TRUE(ngw.ok());
+  EXPECT_EQ(ngw.Wait(15000), 1);
+  std::string err = run.Log("Err");
+  EXPECT_NE(err.find(Cp("(Адр=127.0.0.1, Порт=" + std::to_string(port) + ")")), std::string::npos)
+      << err;
+  ::close(held);
 }
 
 TEST(NetGate, RefusesLogsThatAreNotItsOwnFiles) {

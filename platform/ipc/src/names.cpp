@@ -102,6 +102,18 @@ std::string RegistryPath(const char* name) {
 
 }  // namespace
 
+int name_owner(const char* path, pid_t* pid, int* chid) {
+  char real[PATH_MAX];
+  if (!path || ipc_real_path(path, real, sizeof real) < 0) return -1;
+  pid_t p = 0;
+  int c = 0;
+  std::string target = ReadLink(real);
+  if (target.empty() || !ipc_internal::ParseChannelPath(target, &p, &c)) return -1;
+  if (pid) *pid = p;
+  if (chid) *chid = c;
+  return 0;
+}
+
 name_attach_t* name_attach(void*, const char* path, unsigned) {
   if (!ValidName(path)) {
     errno = EINVAL;

@@ -612,6 +612,19 @@ TEST_F(IpcTest, NameOnASecondNode) {
   ASSERT_EQ(MsgSend(coid, "R", 1, &s, sizeof s), 0);
   EXPECT_EQ(s.nd, 1) << "the server sees our node";
   EXPECT_EQ(s.pid, getpid());
+  // The process and channel behind a name, on another node and on the own.
+  pid_t owner = 0;
+  int ownerChid = 0;
+  EXPECT_EQ(name_owner("/net/beta/dev/name/local/MRTDBS/S2", &owner, &ownerChid), 0);
+  EXPECT_EQ(owner, server.pid());
+  EXPECT_EQ(ownerChid, chid);
+  EXPECT_EQ(name_owner("/net/beta/dev/name/local/MRTDBS/NOSUCH", &owner, &ownerChid), -1);
+  name_attach_t* mine = name_attach(nullptr, "OWNED", 0);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(name_owner("/dev/name/local/OWNED", &owner, &ownerChid), 0);
+  EXPECT_EQ(owner, getpid());
+  EXPECT_EQ(ownerChid, mine->chid);
+  name_detach(mine, 0);
 
   // Live names of every node that contain a part; not those below a sub-directory.
   EXPECT_EQ(name_count_live("S2"), 0);

@@ -132,6 +132,17 @@ bool PlayFile(SoundSink& sink, const std::string& path) {
     std::fflush(stdout);
     return false;
   }
+  // A sound without one whole frame (a sample for every channel) has nothing to play: it is
+  // no sound played, so that a repeating alarm pauses between its tries instead of spinning.
+  size_t frame = sound.format.blockAlign
+                     ? sound.format.blockAlign
+                     : size_t(sound.format.channels) * ((sound.format.bitsPerSample + 7u) / 8u);
+  if (frame == 0) frame = 1;
+  if (sound.dataLength < frame) {
+    std::printf("%s: no whole sample frame to play (%zu bytes)\n", path.c_str(), sound.dataLength);
+    std::fflush(stdout);
+    return false;
+  }
   auto open = [&]() {
     if (!sink.Open(sound.format, path.c_str())) {
       std::printf("%s\n", sink.Error());
@@ -168,7 +179,7 @@ bool PlayFile(SoundSink& sink, const std::string& path) {
       done += part;
     }
     sink.Close();
-    played = done > 0 || sound.dataLength == 0;
+    played = done >= frame;
   }
   std::fflush(stdout);
   return played;

@@ -289,6 +289,33 @@ TEST_F(ChimedTask, ANewAlarmSoundsTheRecordAsItIsNow) {
   EXPECT_EQ(Count("1103.wav"), before);
 }
 
+// A sound file without one whole sample frame (here half of a 16-bit stereo frame, and no data
+// at all) is nothing played: told on the output, never handed to the device, and the alarm's
+// repeats pause between their tries rather than spin; another alarm's sound still plays.
+TEST_F(ChimedTask, ASoundShorterThanOneFrameIsNotPlayed) {
+  StartZarn({"-d", "-E", "-H"});
+  std::vector<uint8_t> half = WaveEncodePcm16({1000}, 2, 8000);
+  std::vector<uint8_t> none = WaveEncodePcm16({}, 1, 8000);
+  ASSERT_TRUE(ts::WriteFile(sounds_ + "/1201.wav", std::string(half.begin(), half.end())));
+  ASSERT_TRUE(ts::WriteFile(sounds_ + "/1301.wav", std::string(none.begin(), none.end())));
+  Sound(1100);
+  Sound(1103);
+  int shortOne = Alarm(1, "SHORT", 1200, 5, RecordFlag::HighHigh | kActiveUnacked);
+  int empty = Alarm(1, "EMPTY", 1300, 4, RecordFlag::HighHigh | kActiveUnacked);
+  int other = Alarm(1, "OTHER", 1100, 2, RecordFlag::High | kActiveUnacked);
+  StartChimed();
+  Post(1, shortOne, 1200, 5);
+  Post(1, empty, 1300, 4);
+  Post(1, other, 1100, 2);
+  ASSERT_TRUE(ts::WaitUntil([&] { return Count("1103.wav") >= 1; }, 8000));
+  ASSERT_TRUE(ts::WaitUntil(
+      [&] { return ts::ReadFile(output_).find("1301.wav: no whole sample frame") != std::string::npos; },
+      8000));
+  EXPECT_NE(ts::ReadFile(output_).find("1201.wav: no whole sample frame"), std::string::npos);
+  EXPECT_EQ(Count("1201.wav"), 0);
+  EXPECT_EQ(Count("1301.wav"), 0);
+}
+
 }  // namespace
 
 namespace {

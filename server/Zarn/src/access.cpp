@@ -813,9 +813,22 @@ int Access(int rcvid, int requester) {
         RequestName(reinterpret_cast<const char*>(msg + kAccessRecordOffset + kNameOff));
     if (!name.empty() && LoginPaused(name, n, g_loginClock(), false)) refused = true;
   }
-  if (!refused && GbStatus == 1 && code != REQ_AM_LIST_USERS && code != REQ_AM_USER_DATA)
+  bool mirror = !refused && GbStatus == 1 && code != REQ_AM_LIST_USERS && code != REQ_AM_USER_DATA;
+  // A change of the users goes to the standby once it stands here: one this server refuses or
+  // cannot save (and undoes) must not stay in force on the standby.
+  bool change = code == REQ_AM_ADD_USER || code == REQ_AM_DELETE_USER;
+  std::vector<uint8_t> request;
+  if (mirror && change)
+    request.assign(msg, msg + std::min(ReceivedLength(), GnReceiveBufSize));
+  else if (mirror)
     SendAccessToStandby();
   size_t length = AccessRequest(msg, requester);
+  if (!request.empty() && DbGetU8(msg, DBMSG_OFF_TYPE) == kAccessOk) {
+    std::vector<uint8_t> reply(msg, msg + length);
+    std::memcpy(msg, request.data(), request.size());
+    SendAccessToStandby();
+    std::memcpy(msg, reply.data(), reply.size());
+  }
   ReplyBuffer(rcvid, length);
   return DbMsgStatus(msg);
 }

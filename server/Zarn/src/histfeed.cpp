@@ -145,7 +145,7 @@ double get_last_write_time(uint32_t seconds, uint16_t milliseconds) {
   return double(seconds) + double(milliseconds < 1000 ? milliseconds : 1000) / 1000.0;
 }
 
-int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance) {
+int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance, bool ownEntry) {
   if (!(inheritance & Inherit::ShortHead)) return 1;
   RecordData r(record, size);
   if (!r.Has(0, HistQueueEntry::HeadSize)) return 1;
@@ -177,10 +177,10 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance) {
                                        r.Get<uint16_t>(NumericRec::HistLastMillis));
         double value = r.Get<double>(RecHead::Value);
         double stamp = r.Get<double>(RecHead::TimeStamp);
-        if (std::fabs(r.Get<double>(NumericRec::HistLastValue) - value) <
-            r.Get<double>(NumericRec::HistDeadBand))
+        if (!ownEntry && std::fabs(r.Get<double>(NumericRec::HistLastValue) - value) <
+                             r.Get<double>(NumericRec::HistDeadBand))
           return 1;
-        bool tooSoon = std::fabs(stamp - t) < dMinHWriteInterval;
+        bool tooSoon = !ownEntry && std::fabs(stamp - t) < dMinHWriteInterval;
         if (tooSoon && !fast) return 1;
         noted = true;
         lastValue = r.Get<double>(NumericRec::HistLastValue);
@@ -200,7 +200,7 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance) {
       case RecType::Logical: {
         uint16_t state = r.Get<uint8_t>(RecHead::State);
         lastState = r.Get<uint16_t>(LogicalRec::HistLastState);
-        if (state == lastState) return 1;
+        if (state == lastState && !ownEntry) return 1;
         noted = true;
         r.Put<uint16_t>(LogicalRec::HistLastState, state);
         FillEntry(r);

@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <new>
 #include <unistd.h>
 
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
 #include "server/Zarn/src/model_io.h"
 #include "server/Zarn/subscriptions.h"
 
@@ -15,12 +19,42 @@ DatabaseRoot* GstDatabase = nullptr;
 int MVRerror = 0;
 uint8_t* GcpRecord = nullptr;
 uint8_t* GcpCurrentRequest = nullptr;
+pid_t GnRequestPid = 0;
+uint32_t GnRequestNode = 0;
 
 namespace {
 
 // Inheritance flags by type number, looked up once: -1 not yet looked up.
 int16_t rtype_inherit[256];
 bool rtype_inherit_valid = false;
+
+// Indexes of deleted records that an I/O server served, with the last time a request by index
+// still came for them (monotonic seconds): such an index is not given to a new record until
+// none has come for kRetiredQuietSeconds, so that the I/O server, which reads and writes by
+// index until it notices the delete (a rescan), never writes its point's values into another
+// record. Reads count as much as writes: a driver that writes through read-compare-write only
+// reads a slot it finds empty. A pair agrees on new indexes because the active server names
+// the index in the create it mirrors, so the standby's own holds decide nothing until it
+// takes over.
+constexpr double kRetiredQuietSeconds = 60;
+std::map<uint16_t, double> g_retired;
+RetiredClockFn g_retiredClock = nullptr;
+
+double RetiredNow() {
+  if (g_retiredClock) return g_retiredClock();
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// True while the empty slot's index is kept back; forgets it once it is quiet.
+bool KeptBack(unsigned index) {
+  auto it = g_retired.find(uint16_t(index));
+  if (it == g_retired.end()) return false;
+  if (RetiredNow() - it->second < kRetiredQuietSeconds) return true;
+  g_retired.erase(it);
+  return false;
+}
 
 void ResetInheritCache() {
   for (auto& v : rtype_inherit) v = -1;
@@ -60,6 +94,12 @@ void FreeItemRecords(DbItem* item) {
   }
   item->firstRecord = item->lastRecord = nullptr;
   item->recordCount = 0;
+}
+
+// Whoever watches a record of the item is told that it changed, as for a single record's
+// delete: looked for by its names, it is found gone, rather than shown at its last value.
+void TellWatchersOfItem(const DbItem* item) {
+  for (DbRecord* r = item->firstRecord; r; r = r->next) PutInUpdList(r->data(), 0);
 }
 
 void FreeGroupItems(DbGroup* g) {
@@ -141,6 +181,7 @@ int InitDatabase(const char* serverName) {
   root->reserved = 1;
   root->lowestFreeIndex = 1;
   GstDatabase = root;
+  g_retired.clear();
   MVRerror = 0;
   GcpRecord = nullptr;
   ResetInheritCache();
@@ -259,6 +300,33 @@ DbItem* AddItem(DbGroup* group, uint8_t type, int32_t dataSize) {
   return it;
 }
 
+unsigned NextFreeIndex() {
+  if (!GstDatabase) return 0;
+  // Every slot below the root's lowest free index is in use, so the search starts there and
+  // finds what a search from slot 1 would. Slots kept back for a deleted record's I/O server
+  // are passed over, not counted as used.
+  unsigned idx = GstDatabase->lowestFreeIndex ? GstDatabase->lowestFreeIndex : 1;
+  unsigned firstEmpty = 0;
+  while (idx < GuMaxIndex && (GstDatabase->indexTable[idx] || KeptBack(idx))) {
+    if (!firstEmpty && !GstDatabase->indexTable[idx]) firstEmpty = idx;
+    ++idx;
+  }
+  if (idx >= GuMaxIndex) {
+    // Empty slots all kept back are not a full table: told apart, for the minute they wait.
+    MVRerror = firstEmpty ? ModelResult::IndexesKeptBack : ModelResult::IndexTableFull;
+    if (firstEmpty) GstDatabase->lowestFreeIndex = static_cast<uint16_t>(firstEmpty);
+    return 0;
+  }
+  GstDatabase->lowestFreeIndex = static_cast<uint16_t>(firstEmpty ? firstEmpty : idx);
+  return idx;
+}
+
+void RenewKeptBack() {
+  double now = RetiredNow();
+  for (auto& kept : g_retired)
+    if (!GstDatabase || !GstDatabase->indexTable[kept.first]) kept.second = now;
+}
+
 DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
                     int16_t groupNumber, const void* data, size_t dataLen) {
   if (!item || !GstDatabase) return nullptr;
@@ -268,15 +336,12 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
   }
   DbRecord* r = FindRecord(item, name);
   if (!r) {
-    // The lowest free slot. Every slot below the root's lowest free index is in use, so
-    // the search starts there and finds what a search from slot 1 would.
-    unsigned idx = GstDatabase->lowestFreeIndex ? GstDatabase->lowestFreeIndex : 1;
-    while (idx < GuMaxIndex && GstDatabase->indexTable[idx]) ++idx;
-    if (idx >= GuMaxIndex) {
-      MVRerror = ModelResult::IndexTableFull;
-      return nullptr;
-    }
-    GstDatabase->lowestFreeIndex = static_cast<uint16_t>(idx);
+    // A free requested index is taken as it is, kept back or not: it is the one the active
+    // server gave, or the stored one of a record being loaded.
+    bool requested = requestedIndex != 0 && requestedIndex < GuMaxIndex &&
+                     !GstDatabase->indexTable[requestedIndex];
+    unsigned idx = requested ? requestedIndex : NextFreeIndex();
+    if (idx == 0) return nullptr;
     int valid = ValidZarnNameRecord(name);
     if (valid != 1) {
       MVRerror = valid;
@@ -292,9 +357,7 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
     r->updateCount = 1;
     r->groupNumber = groupNumber;
     r->type = item->type;
-    if (requestedIndex != 0 && requestedIndex < GuMaxIndex &&
-        !GstDatabase->indexTable[requestedIndex])
-      idx = requestedIndex;
+    g_retired.erase(uint16_t(idx));
     r->index = static_cast<uint16_t>(idx);
     GstDatabase->indexTable[idx] = r;
     GstDatabase->recordCount++;
@@ -324,7 +387,12 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
 
 void FreeIndex(unsigned index) {
   if (!GstDatabase || index == 0 || index >= GuMaxIndex) return;
-  if (!GstDatabase->indexTable[index]) return;
+  DbRecord* r = GstDatabase->indexTable[index];
+  if (!r) return;
+  RecordData d = r->view();
+  if (d.Has(CommonRec::IoServerId, 2) && (GetGlobRecordInheritence(r->type) & Inherit::AnyHead) &&
+      d.Get<uint16_t>(CommonRec::IoServerId) != 0)
+    g_retired[uint16_t(index)] = RetiredNow();
   GstDatabase->indexTable[index] = nullptr;
   if (index < GstDatabase->lowestFreeIndex) GstDatabase->lowestFreeIndex = static_cast<uint16_t>(index);
   GstDatabase->recordCount--;
@@ -366,6 +434,7 @@ int PurgeItem(const char* groupName, uint8_t type) {
   }
   if (!it) return 0;
   GcpRecord = nullptr;
+  TellWatchersOfItem(it);
   FreeItemRecords(it);
   if (prev)
     prev->next = it->next;
@@ -387,6 +456,7 @@ int PurgeGroup(const char* groupName) {
   }
   if (!g) return 0;
   GcpRecord = nullptr;
+  for (const DbItem* it = g->firstItem; it; it = it->next) TellWatchersOfItem(it);
   FreeGroupItems(g);
   RemoveGroupFile(g->name);
   if (prev)
@@ -405,6 +475,13 @@ uint8_t* GetHandleByIndex(unsigned index, DbRecord** record) {
   if (!GstDatabase || index == 0 || index >= GuMaxIndex) return nullptr;
   DbRecord* r = GstDatabase->indexTable[index];
   if (!r) {
+    // A request for a deleted served record's index, a read or a write: its I/O server
+    // still works on it. Not the question what an index holds, which a driver asks of every
+    // index as it looks for its points again (and so learns that this one is gone): asked
+    // every half minute, it would hold the index for as long as the driver runs.
+    auto kept = g_retired.find(uint16_t(index));
+    const bool scan = GcpCurrentRequest && DbMsgCode(GcpCurrentRequest) == REQ_RECINFO_BY_INDEX;
+    if (kept != g_retired.end() && !scan) kept->second = RetiredNow();
     SetRequestStatus(ModelResult::IndexEmpty);
     return nullptr;
   }
@@ -518,3 +595,5 @@ void ResetAllUpdateCount() {
   for (unsigned i = 1; i < GuMaxIndex; ++i)
     if (DbRecord* r = GstDatabase->indexTable[i]) r->updateCount = 0;
 }
+
+void SetRetiredClock(RetiredClockFn clock) { g_retiredClock = clock; }

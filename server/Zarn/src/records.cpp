@@ -9,8 +9,11 @@
 #include "client/AlarmEventRecord.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
+#include "client/valproc.h"
 #include "server/Zarn/alarms.h"
+#include "server/Zarn/controls.h"
 #include "server/Zarn/histfeed.h"
+#include "server/Zarn/iosmgr.h"
 #include "server/Zarn/model.h"
 #include "server/Zarn/subscriptions.h"
 #include "server/Zarn/zarn.h"
@@ -160,6 +163,28 @@ int ReadRecordByIndex(uint8_t* request, bool lock) {
 
 // ---- Writes ----------------------------------------------------------------------------------
 
+namespace {
+
+// Thinned by the historian's dead band and minimum interval: a write by the process (and
+// node) that wrote the record last, such as a field driver writing its values again and
+// again, whoever it is (the I/O server the server started, FieldLink, a program of another
+// node). A write by another writer than the last (a value typed by an operator, a recipe, a
+// program, a control carried out; the field again after one of these) is a record of what
+// was done: a value written a moment before by someone else must not keep it out of the
+// history. Writes relayed by the standby messenger, and the server's own, are thinned as
+// they always were.
+bool ThinnedWrite(DbRecord* r, uint32_t imageFlags) {
+  const bool same = r->writerPid == GnRequestPid && r->writerNode == GnRequestNode;
+  r->writerPid = GnRequestPid;
+  r->writerNode = GnRequestNode;
+  if (imageFlags & RecordFlag::ControlPending) return false;
+  if (GnRequestPid <= 0) return true;
+  if (GuMessengerPid > 0 && GnRequestPid == GuMessengerPid) return true;
+  return same;
+}
+
+}  // namespace
+
 int WriteRecord(uint8_t* request) {
   size_t carried = DbMsgDataLength(request);
   SetReplySizes(request, RecReq::ByNamesHeaderSize, 0);
@@ -202,6 +227,20 @@ int WriteRecord(uint8_t* request) {
   }
   DbPutU16(request, RecReq::Index, r->index);
   return 1;
+}
+
+void NameNewRecordIndex(uint8_t* request) {
+  if (!(DbMsgFlags(request) & DBMSG_FLAG_CLIENT)) return;  // a copy from the active server
+  uint8_t type = DbGetU8(request, RecReq::RecordType);
+  if (type == 0) return;
+  DbItem* item = FindItem(FindGroup(Name(request, RecReq::Group).c_str()), type);
+  if (DbRecord* r = item ? FindRecord(item, Name(request, RecReq::Record).c_str()) : nullptr) {
+    DbPutU16(request, RecReq::Index, r->index);
+    return;
+  }
+  unsigned wanted = DbGetU16(request, RecReq::Index);
+  if (wanted != 0 && wanted < GuMaxIndex && !GstDatabase->indexTable[wanted]) return;
+  if (unsigned idx = NextFreeIndex()) DbPutU16(request, RecReq::Index, uint16_t(idx));
 }
 
 int WriteRecordByIndex(uint8_t* request) {
@@ -247,6 +286,11 @@ int WriteRecordByIndex(uint8_t* request) {
     std::memcpy(r->data(), data, length);
     KeepHead(r);
     RecordData now = r->view();
+    // A value an operator sets by hand is judged against the limits as a field value would
+    // be: one past a limit is an alarm the operator must see, whoever typed it.
+    if (r->type == RecType::Numeric && (f & RecordFlag::Overwritten) &&
+        r->dataSize >= kNumericProcessedSize)
+      now.SetFlags(HeldValueAlarmFlags(r->data(), r->dataSize));
     if (held) now.SetFlags(now.Flags() | RecordFlag::EventToReport);
     uint8_t byte16 = DbGetU8(request, RecReq::RecordType);
     if (!(f & RecordFlag::AlarmUnacknowledged) && (byte16 & 0x80)) writer.node = byte16 & 0x7F;
@@ -265,7 +309,7 @@ int WriteRecordByIndex(uint8_t* request) {
     StampImage(r, data);
     fed = UpdateHistorian(data, length, inherit);
   } else {
-    fed = UpdateHistorian(r->data(), r->dataSize, inherit);
+    fed = UpdateHistorian(r->data(), r->dataSize, inherit, !ThinnedWrite(r, f));
   }
   if (fed == 0) return -6;
   if (fed == -1) return 28153;
@@ -368,7 +412,7 @@ int BlockWriteByIndex(uint8_t* request) {
             UpdateHistorian(data, length, inherit);
           }
           else
-            UpdateHistorian(r->data(), r->dataSize, inherit);
+            UpdateHistorian(r->data(), r->dataSize, inherit, !ThinnedWrite(r, f));
         }
       }
       ++written;

@@ -78,6 +78,7 @@ struct Row {
   Reply reply = Reply::kEcho;
   Mirror mirror = Mirror::kNone;
   bool structure = false;
+  void (*prepare)(uint8_t*) = nullptr;  // on the request before it is mirrored and handled
 };
 
 struct Table {
@@ -90,7 +91,8 @@ struct Table {
     rows[REQ_PURGE_RECORD] = {HandlePurgeRecord, Reply::kEcho, Mirror::kAfter, true};
     rows[REQ_READ_RECORD] = {HandleReadRecord, Reply::kEcho, Mirror::kNone, false};
     rows[REQ_READ_RECORD_BY_INDEX] = {HandleReadRecordByIndex, Reply::kEcho, Mirror::kNone, false};
-    rows[REQ_WRITE_RECORD] = {HandleWriteRecord, Reply::kFixed196, Mirror::kBefore, true};
+    rows[REQ_WRITE_RECORD] = {HandleWriteRecord, Reply::kFixed196, Mirror::kBefore, true,
+                              NameNewRecordIndex};
     rows[REQ_WRITE_RECORD_BY_INDEX] = {HandleWriteRecordByIndex, Reply::kFixed16, Mirror::kActiveBefore, false};
     rows[REQ_READ_RECORD_LOCK] = {HandleReadRecordLock, Reply::kEcho, Mirror::kNone, false};
     rows[REQ_READ_RECORD_BY_INDEX_LOCK] = {HandleReadRecordByIndexLock, Reply::kEcho, Mirror::kNone, false};
@@ -149,6 +151,7 @@ void RunRow(int rcvid, int code) {
     ReplyEcho(rcvid);
     return;
   }
+  if (row.prepare) row.prepare(Buf);
   if (row.mirror == Mirror::kBefore || (row.mirror == Mirror::kActiveBefore && GbStatus == 1))
     SendToStandbyServer();
   // Handlers write their reply over the request: what goes to the standby after the handler
@@ -517,7 +520,11 @@ void ReceiveLoop() {
     size_t clear = claimed > kCtrlRefuseReply ? claimed : kCtrlRefuseReply;
     if (clear > received) std::memset(Buf + received, 0, clear - received);
     GcpCurrentRequest = Buf;
+    GnRequestPid = info.pid;
+    GnRequestNode = info.nd;
     Dispatch(rcvid, info);
     GcpCurrentRequest = nullptr;
+    GnRequestPid = 0;
+    GnRequestNode = 0;
   }
 }

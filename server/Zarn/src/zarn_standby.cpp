@@ -412,6 +412,7 @@ void MessengerMessage(int rcvid) {
       return;
     case REQ_SBY_BECOME_ACTIVE:
       GbStatus = 1;
+      RenewKeptBack();
       GbBackupAvail = 0;
       g_fullUpdatePending = true;
       ResetAllUpdateCount();

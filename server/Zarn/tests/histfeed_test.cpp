@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/controls.h"
 #include "platform/proc/proc.h"
 #include "server/Zarn/histfeed.h"
 #include "server/Zarn/tests/forked.h"
@@ -32,11 +33,16 @@ struct Answer {
   int continuation = 0;
 };
 
+constexpr int kFieldIos = 1;
+
 class HistFeed : public RecordsEnv {
  protected:
+  // The test's own writes are those of the field: it is the I/O server of the records it
+  // makes (Historised), so that the dead band and the minimum interval apply to them.
   void StartWithHistorian(std::vector<std::string> args = {"-d", "-E"}) {
     StartZarn(args);
     ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
+    ASSERT_NE(IOServerAttachCtrlMgr(kServer, kFieldIos, 10), nullptr);
     t0_ = std::floor(double(std::time(nullptr))) - 600;
   }
 
@@ -99,6 +105,7 @@ class HistFeed : public RecordsEnv {
 std::vector<uint8_t> Historised(int type, double value, double deadBand = 0) {
   std::vector<uint8_t> img = Image(type, value, RecordFlag::Historian);
   if (type == 1) DbPutF64(img.data(), NumericRec::HistDeadBand, deadBand);
+  DbPutU16(img.data(), CommonRec::IoServerId, kFieldIos);
   return img;
 }
 
@@ -124,6 +131,60 @@ TEST_F(HistFeed, DeadBandAndMinimumIntervalDecideWhatIsKept) {
     EXPECT_DOUBLE_EQ(a.samples[size_t(i)].value, values[i]);
     EXPECT_TRUE(a.samples[size_t(i)].flags & RecordFlag::Historian);  // the flags word at 20
   }
+}
+
+// The field writes the point every second. A value an operator writes a moment after one of
+// the field's, or within the dead band, is what was done and stands: it is kept with its own
+// time stamp. So is a value the I/O server writes carrying out a control. The field's own
+// values are thinned as before.
+TEST_F(HistFeed, AnOperatorsValueAMomentAfterTheFieldsIsKept) {
+  StartWithHistorian();
+  int idx = MakeRecord("HIST", 1, "TEMP_IN", Historised(1, 0, 0.5));
+  ASSERT_GT(idx, 0);
+  const uint32_t f = RecordFlag::Historian;
+  auto byOperator = [&](double dt, double value) {
+    zarn_forked::Forked op([&] { return std::vector<double>{double(Put(idx, 1, t0_ + dt, value, f))}; });
+    EXPECT_EQ(op.Results(10000), std::vector<double>{1.0}) << dt;
+  };
+  ASSERT_EQ(Put(idx, 1, t0_, 5.5, f), 1);
+  byOperator(0.1, 4.5);   // 0.1 s after the field's value
+  byOperator(0.2, 4.6);   // and inside the dead band of the one before
+  ASSERT_EQ(Put(idx, 1, t0_ + 1.0, 5.6, f), 1);
+  ASSERT_EQ(Put(idx, 1, t0_ + 1.1, 7.0, f | RecordFlag::ControlPending), 1);  // a control
+  ASSERT_EQ(Put(idx, 1, t0_ + 1.2, 8.0, f), 1);  // the field again, too soon: thinned
+  ASSERT_EQ(Put(idx, 1, t0_ + 3.0, 9.0, f), 1);
+
+  Answer a = ReadCount(idx, 1, t0_ - 1, t0_ + 10, 6);
+  ASSERT_EQ(a.samples.size(), 6u);
+  std::pair<double, double> want[] = {{0, 5.5}, {0.1, 4.5}, {0.2, 4.6}, {1.0, 5.6}, {1.1, 7.0},
+                                      {3.0, 9.0}};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_DOUBLE_EQ(a.samples[i].time, t0_ + want[i].first) << i;
+    EXPECT_DOUBLE_EQ(a.samples[i].value, want[i].second) << i;
+  }
+}
+
+// A writer the server knows nothing of (no I/O server of the record, no control queue: a field
+// driver of another kind, FieldLink started without its control option) writing its values
+// again and again is thinned as the field is: only a change of writer passes whole.
+TEST_F(HistFeed, AnUnknownWritersOwnValuesAreThinned) {
+  StartWithHistorian();
+  std::vector<uint8_t> img = Historised(1, 0);
+  DbPutU16(img.data(), CommonRec::IoServerId, 0);
+  int idx = MakeRecord("HIST", 1, "LEVEL", img);
+  ASSERT_GT(idx, 0);
+  const uint32_t f = RecordFlag::Historian;
+  zarn_forked::Forked driver([&] {
+    std::vector<double> out;
+    for (auto [dt, v] : {std::pair{0.0, 1.0}, {0.1, 2.0}, {1.0, 3.0}})
+      out.push_back(double(Put(idx, 1, t0_ + dt, v, f)));
+    return out;
+  });
+  EXPECT_EQ(driver.Results(10000), (std::vector<double>{1.0, 1.0, 1.0}));
+  Answer a = ReadCount(idx, 1, t0_ - 1, t0_ + 10, 2);
+  ASSERT_EQ(a.samples.size(), 2u);
+  EXPECT_DOUBLE_EQ(a.samples[0].value, 1.0);
+  EXPECT_DOUBLE_EQ(a.samples[1].value, 3.0);
 }
 
 TEST_F(HistFeed, LongerMinimumIntervalFromTheOption) {

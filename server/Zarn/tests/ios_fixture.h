@@ -41,12 +41,14 @@ class IosEnv : public records_test::RecordsEnv {
   }
 
   // The server with a server list that names it, so the I/O servers it starts find it.
-  void StartServer() {
+  // env: more of the server's environment.
+  void StartServer(std::vector<std::string> env = {}) {
     setenv("MVRNODE", "1", 1);
     setenv("DOVREL_NODENAME", "node1", 1);
     setenv("CONFPATH", tree_.conf().c_str(), 1);
     std::string list = std::string(zarn_test::kServer) + ",[1]/net/node1";
-    server_ = tree_.StartServing({"-d", "-E", "-H"}, {"SRVRLIST=" + list});
+    env.push_back("SRVRLIST=" + list);
+    server_ = tree_.StartServing({"-d", "-E", "-H"}, env);
     setenv("SRVRLIST", list.c_str(), 1);
     setenv("SRVRNAME", zarn_test::kServer, 1);
     ResetClient();

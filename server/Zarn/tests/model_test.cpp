@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
 #include "client/paths.h"
 #include "platform/testsupport/testsupport.h"
+#include "server/Zarn/records.h"
+#include "server/Zarn/zarn.h"
 
 namespace {
 
@@ -31,6 +36,11 @@ class ModelTest : public ::testing::Test {
   void SetUp() override {
     setenv("CONFPATH", tmp_.path().c_str(), 1);
     ZarnPathsReset();
+    Fresh();
+  }
+  // An empty database with the test's record types (again: a server of a pair, say).
+  void Fresh() {
+    FreeDatabase();
     ASSERT_EQ(InitDatabase("S1"), 0);
     AddRecTypeDef("Numeric", kNumeric, 472, Inherit::FullHead | Inherit::Alarms);
     AddRecTypeDef("Accum", kAccum, 452, Inherit::FullHead);
@@ -107,6 +117,168 @@ TEST_F(ModelTest, IndexesAreReusedLowestFirst) {
   ASSERT_NE(GetHandleByIndex(500, &r), nullptr);
   EXPECT_STREQ(r->name, "F");
   EXPECT_EQ(Add("G", "J")->index, 7);
+}
+
+double g_retiredNow = 1000;
+double RetiredClock() { return g_retiredNow; }
+
+// The index of a deleted record that an I/O server served is not given to a new record while
+// requests by that index still come (its I/O server writes on until it notices the delete):
+// the new record would get the deleted point's values and alarms. A minute after the last such
+// request it is given again. A record served by nobody gives its index again at once.
+TEST_F(ModelTest, ADeletedServedRecordsIndexIsKeptBackWhileItIsStillWritten) {
+  SetRetiredClock(RetiredClock);
+  g_retiredNow = 1000;
+  DbRecord* served = Add("G", "TEMP_IN");
+  ASSERT_NE(served, nullptr);
+  served->view().Put<uint16_t>(CommonRec::IoServerId, 1);
+  ASSERT_EQ(Add("G", "B")->index, 2);
+  ASSERT_EQ(served->index, 1);
+  ASSERT_EQ(PurgeRecord("G", kNumeric, "TEMP_IN"), 1);
+  EXPECT_EQ(Add("G", "TEMP_RET")->index, 3);
+  g_retiredNow += 50;
+  std::vector<uint8_t> write(32, 0);
+  DbPutU16(write.data(), DBMSG_OFF_TYPE, 9);
+  GcpCurrentRequest = write.data();
+  EXPECT_EQ(GetHandleByIndex(1, nullptr), nullptr);  // the I/O server's next write
+  GcpCurrentRequest = nullptr;
+  g_retiredNow += 50;
+  EXPECT_EQ(Add("G", "C")->index, 4);
+  g_retiredNow += 61;  // quiet for more than a minute
+  EXPECT_EQ(Add("G", "D")->index, 1);
+  // Not served: given again at once.
+  ASSERT_EQ(PurgeRecord("G", kNumeric, "B"), 1);
+  EXPECT_EQ(Add("G", "E")->index, 2);
+  SetRetiredClock(nullptr);
+}
+
+// A request as a client sends it, in a receive-sized buffer: by index (header 32) or by names.
+std::vector<uint8_t> Request(int code, unsigned index, const char* group = nullptr,
+                             const char* record = nullptr) {
+  std::vector<uint8_t> m(GnReceiveBufSize, 0);
+  DbPutU16(m.data(), DBMSG_OFF_TYPE, uint16_t(code));
+  DbPutU8(m.data(), DBMSG_OFF_FLAGS, DBMSG_FLAG_CLIENT);
+  DbMsgSetHeaderSize(m.data(), group ? RecReq::ByNamesHeaderSize : RecReq::ByIndexHeaderSize);
+  DbPutU8(m.data(), RecReq::RecordType, kNumeric);
+  DbPutU16(m.data(), RecReq::Index, uint16_t(index));
+  if (group) std::memcpy(m.data() + RecReq::Group, group, std::strlen(group));
+  if (record) std::memcpy(m.data() + RecReq::Record, record, std::strlen(record));
+  return m;
+}
+
+// An I/O server that writes through read-compare-write only reads an index it finds empty:
+// every request by a kept-back index holds it, reads as much as writes.
+TEST_F(ModelTest, AnyRequestByAKeptBackIndexHoldsIt) {
+  SetRetiredClock(RetiredClock);
+  const int kinds[] = {REQ_READ_RECORD_BY_INDEX, REQ_READ_RECORD_BY_INDEX_LOCK,
+                       REQ_BLOCK_READ_BY_INDEX, REQ_BLOCK_WRITE_BY_INDEX};
+  for (int code : kinds) {
+    SCOPED_TRACE(code);
+    Fresh();
+    g_retiredNow = 1000;
+    Add("G", "TEMP_IN")->view().Put<uint16_t>(CommonRec::IoServerId, 1);
+    ASSERT_EQ(PurgeRecord("G", kNumeric, "TEMP_IN"), 1);
+    for (int minute = 0; minute < 3; ++minute) {
+      g_retiredNow += 50;
+      std::vector<uint8_t> m = Request(code, 1);
+      if (code == REQ_BLOCK_READ_BY_INDEX || code == REQ_BLOCK_WRITE_BY_INDEX) {
+        uint8_t* item = m.data() + DBMSG_HEADER_SIZE;  // one item: index 1, the value
+        DbPutU16(item, BlockItem::Index, 1);
+        DbPutU16(item, BlockItem::RecordType, kNumeric);
+        DbPutU16(item, BlockItem::Offset, RecHead::Value);
+        DbPutU16(item, BlockItem::Length, 8);
+        DbMsgSetHeaderSize(m.data(), DBMSG_HEADER_SIZE);
+        DbMsgSetDataLength(m.data(), BlockItem::Size + 8);
+      }
+      GcpCurrentRequest = m.data();
+      if (code == REQ_BLOCK_READ_BY_INDEX) EXPECT_EQ(BlockReadByIndex(m.data()), 0);
+      else if (code == REQ_BLOCK_WRITE_BY_INDEX) EXPECT_EQ(BlockWriteByIndex(m.data()), 0);
+      else EXPECT_EQ(ReadRecordByIndex(m.data(), code == REQ_READ_RECORD_BY_INDEX_LOCK), 0);
+      GcpCurrentRequest = nullptr;
+    }
+    g_retiredNow += 50;
+    EXPECT_EQ(Add("G", "NEW")->index, 2);  // 1 still held, 200 s after the delete
+  }
+  SetRetiredClock(nullptr);
+}
+
+// A driver asking every half minute what each index holds (how it finds its points again) does
+// not hold a kept-back index: it is given again a minute after the delete.
+TEST_F(ModelTest, AScanOfWhatIndexesHoldLetsAKeptBackIndexGo) {
+  SetRetiredClock(RetiredClock);
+  Fresh();
+  g_retiredNow = 1000;
+  Add("G", "TEMP_IN")->view().Put<uint16_t>(CommonRec::IoServerId, 1);
+  ASSERT_EQ(PurgeRecord("G", kNumeric, "TEMP_IN"), 1);
+  for (int scan = 0; scan < 3; ++scan) {
+    g_retiredNow += 30;
+    std::vector<uint8_t> m = Request(REQ_RECINFO_BY_INDEX, 1);
+    GcpCurrentRequest = m.data();
+    EXPECT_EQ(RecInfoByIndex(m.data()), 0);
+    GcpCurrentRequest = nullptr;
+  }
+  EXPECT_EQ(Add("G", "NEW")->index, 1);  // 90 s after the delete
+  SetRetiredClock(nullptr);
+}
+
+// The active server names in a create the index it gives, so that its standby, which never
+// saw the reads that hold a kept-back index and let it go, gives the new record the same one.
+TEST_F(ModelTest, ACreateCarriesTheIndexTheActiveServerGives) {
+  SetRetiredClock(RetiredClock);
+  auto plant = [this] {
+    Fresh();
+    g_retiredNow = 1000;
+    Add("G", "TEMP_IN")->view().Put<uint16_t>(CommonRec::IoServerId, 1);
+    Add("G", "B");
+    ASSERT_EQ(PurgeRecord("G", kNumeric, "TEMP_IN"), 1);
+  };
+  // Active: the I/O server still reads index 1.
+  plant();
+  g_retiredNow += 50;
+  EXPECT_EQ(GetHandleByIndex(1, nullptr), nullptr);
+  g_retiredNow += 50;
+  std::vector<uint8_t> create = Request(REQ_WRITE_RECORD, 0, "G", "NEW");
+  NameNewRecordIndex(create.data());
+  std::vector<uint8_t> copy = create;  // what the standby gets
+  DbPutU8(copy.data(), DBMSG_OFF_FLAGS, 0);
+  ASSERT_EQ(WriteRecord(create.data()), 1);
+  EXPECT_EQ(DbGetU16(create.data(), RecReq::Index), 3);
+  // Standby: the same records, no reads: index 1 is quiet there.
+  plant();
+  g_retiredNow += 100;
+  ASSERT_EQ(WriteRecord(copy.data()), 1);
+  EXPECT_EQ(DbGetU16(copy.data(), RecReq::Index), 3);
+  // A standby taking over holds what it keeps back for a full minute again.
+  plant();
+  g_retiredNow += 100;
+  RenewKeptBack();
+  g_retiredNow += 50;
+  EXPECT_EQ(Add("G", "C")->index, 3);
+  SetRetiredClock(nullptr);
+}
+
+// When the only empty slots are kept back, a new record without an index is refused as such,
+// not as a full table; an index the active server named is still taken.
+TEST_F(ModelTest, OnlyKeptBackSlotsEmptyIsNotAFullTable) {
+  SetRetiredClock(RetiredClock);
+  g_retiredNow = 1000;
+  int n = 0;
+  for (int g = 0; n < 65000; ++g) {
+    std::string group = Name("H", g);
+    for (int i = 0; i < GnMaxRecordsPerItem && n < 65000; ++i, ++n)
+      ASSERT_NE(Add(group.c_str(), Name("R", i).c_str()), nullptr) << n;
+  }
+  DbRecord* served = nullptr;
+  ASSERT_NE(GetHandleByIndex(7, &served), nullptr);
+  served->view().Put<uint16_t>(CommonRec::IoServerId, 1);
+  std::string group = Name("H", 0), name = served->name;
+  ASSERT_EQ(PurgeRecord(group.c_str(), kNumeric, name.c_str()), 1);
+  EXPECT_EQ(Add("LAST", "R"), nullptr);
+  EXPECT_EQ(MVRerror, ModelResult::IndexesKeptBack);
+  DbRecord* named = Add("LAST", "R", kNumeric, 7);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->index, 7);
+  SetRetiredClock(nullptr);
 }
 
 TEST_F(ModelTest, ItemAndTableLimits) {

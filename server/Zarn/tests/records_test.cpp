@@ -219,6 +219,60 @@ TEST_F(ServerRecords, AnOperatorsValueOnAPointIsReported) {
   }
 }
 
+// A value an operator holds on a point is judged against its limits: one past the alarm limit
+// raises the alarm the list shows until acknowledged, as a field value would.
+TEST_F(ServerRecords, AHeldValuePastALimitRaisesItsAlarm) {
+  StartZarn({"-d", "-E", "-H"});
+  std::vector<uint8_t> img = Image(1, 82.4);
+  RecordData d(img.data(), img.size());
+  d.Put<double>(NumericRec::EuLow, 0);
+  d.Put<double>(NumericRec::EuHigh, 150);
+  double limits[] = {120, 105, 20, 40};  // HH, H, LL, L
+  size_t at[] = {NumericRec::HighHighLimit, NumericRec::HighLimit, NumericRec::LowLowLimit,
+                 NumericRec::LowLimit};
+  size_t colours[] = {NumericRec::HighHighColour, NumericRec::HighColour,
+                      NumericRec::LowLowColour, NumericRec::LowColour};
+  for (int i = 0; i < 4; ++i) {
+    d.Put<double>(at[i], limits[i]);
+    d.Put<uint32_t>(colours[i], 0xFF0000);
+  }
+  d.Put<uint32_t>(NumericRec::NormalColour, 0x00FF00);
+  d.Put<uint8_t>(RecHead::AlarmLevel, 2);
+  int idx = MakeRecord("BOILER", 1, "TEMP_OUT", img);
+  ASSERT_GT(idx, 0);
+  Subscribe();
+  // What the operator's dialog writes: the record's head with the value and 0x40 set.
+  auto hold = [&](double value) {
+    std::vector<uint8_t> head = Read(idx, 68);
+    DbPutF64(head.data(), RecHead::Value, value);
+    DbPutU32(head.data(), RecHead::Flags, DbGetU32(head.data(), RecHead::Flags) | 0x40);
+    DbPutU32(head.data(), RecHead::Colour, 255);
+    DbPutF64(head.data(), RecHead::TimeStamp, 1.7e9);
+    return WriteByIndex(idx, head);
+  };
+  constexpr uint32_t kActiveUnacked = RecordFlag::AlarmActive | RecordFlag::AlarmUnacknowledged;
+  struct Step {
+    double value;
+    uint32_t flags;  // of the alarm entry, beside 0x40
+    double limit;
+  } steps[] = {
+      {125.5, kActiveUnacked | RecordFlag::HighHigh, 120},
+      {80.0, RecordFlag::AlarmUnacknowledged, 0},  // back inside: over, still to acknowledge
+      {10.0, kActiveUnacked | RecordFlag::LowLow, 20},
+      {160.0, kActiveUnacked | RecordFlag::OutOfRange, 150},
+  };
+  for (const Step& s : steps) {
+    ASSERT_EQ(hold(s.value), 1) << s.value;
+    std::vector<AlarmEventRecord> got = NewAlarms(idx);
+    ASSERT_EQ(got.size(), 1u) << s.value;
+    EXPECT_EQ(got[0].value, s.value);
+    EXPECT_EQ(got[0].flags & (0x7F000000u | kActiveUnacked), s.flags) << s.value;
+    EXPECT_TRUE(got[0].flags & 0x40) << s.value;
+    EXPECT_EQ(got[0].body.alarm.detail.numeric.limit, s.limit) << s.value;
+    EXPECT_EQ(DbGetU32(Read(idx, 68).data(), RecHead::Colour), 255u);  // the held colour stays
+  }
+}
+
 TEST_F(ServerRecords, LogicalStateGivesColourAndTextUpToState7) {
   StartZarn({"-d", "-E", "-H"});
   std::vector<uint8_t> img = Image(2, 0);

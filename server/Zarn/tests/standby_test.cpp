@@ -4,6 +4,7 @@
 // clients finding the new active server (also when a standby refuses their change), the return
 // of the lost or hung server as the standby. Also the standby queue itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -241,6 +242,26 @@ TEST(Standby, PairSettlesRolesAndEveryChangeReachesTheStandby) {
   EXPECT_TRUE(b.Signal(SIGTERM));
   EXPECT_EQ(a.Wait(10000), 0);
   EXPECT_EQ(b.Wait(10000), 0);
+}
+
+// A user change the active server cannot save is refused and undone there: the standby never
+// takes it. The next change that stands reaches the standby as before.
+TEST(Standby, AUserChangeTheActiveServerCannotSaveIsNotKeptByTheStandby) {
+  Pair p;
+  p.StartFed(Plant(2, 1.5));
+  Conn ca(kAlpha), cb(kBeta);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "admin", ""), kAccessOk);
+  // The active server's new user file cannot be made.
+  ASSERT_EQ(::mkdir(p.alpha.db("access.data.new").c_str(), 0777), 0);
+  EXPECT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "lost", "x", 0x40), kAccessFailed);
+  ASSERT_EQ(::rmdir(p.alpha.db("access.data.new").c_str()), 0);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "kept", "y", 0x40), kAccessOk);
+  // Changes reach the standby in order: once the later one is there, the earlier would be.
+  ASSERT_TRUE(WaitUntil([&] { return AccessAsk(cb, REQ_AM_USER_DATA, "kept", "") == kAccessOk; },
+                        10000));
+  EXPECT_EQ(AccessAsk(cb, REQ_AM_USER_DATA, "lost", ""), kAccessFailed);
+  EXPECT_EQ(AccessAsk(ca, REQ_AM_USER_DATA, "lost", ""), kAccessFailed);
+  p.Stop();
 }
 
 TEST(Standby, FullUpdateBringsEveryRecordThroughTheOverflowFile) {

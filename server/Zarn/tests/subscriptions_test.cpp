@@ -2,6 +2,7 @@
 // unsubscribing, expiry and the limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -73,6 +74,46 @@ TEST_F(Subscriptions, RowsAfterWritesThroughTheRealServer) {
   sub.Request(33, 32);
   EXPECT_EQ(sub.Send(32), 16);
   EXPECT_EQ(sub.status(), 0);
+}
+
+// Deleting a record type of a group, or a whole group, tells whoever watches its records, as
+// deleting one record does: each deleted record comes as a row.
+TEST_F(Subscriptions, DeletingATypeOrAGroupTellsTheWatchers) {
+  StartZarn({"-d", "-E", "-H"});
+  int a = MakeRecord("UPD", 1, "A", Image(1, 1));
+  int b = MakeRecord("UPD", 1, "B", Image(1, 2));
+  int c = MakeRecord("UPD", 2, "C", Image(2, 1));
+  int d = MakeRecord("GONE", 1, "D", Image(1, 4));
+  int e = MakeRecord("GONE", 2, "E", Image(2, 0));
+  int kept = MakeRecord("KEPT", 1, "K", Image(1, 5));
+  for (int i : {a, b, c, d, e, kept}) ASSERT_GT(i, 0);
+  zarn_test::Client sub;
+  sub.Request(30, 32, 0);  // every record
+  ASSERT_EQ(sub.Send(32), 16);
+  ASSERT_EQ(sub.status(), 255);
+  auto indexes = [&] {
+    std::vector<int> out;
+    sub.Request(33, 32);
+    EXPECT_GE(sub.Send(32), 20);
+    for (auto [index, flags] : Rows(sub)) out.push_back(index);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  indexes();  // nothing yet, or the creations
+  struct Case {
+    int request;
+    const char* group;
+    int type;
+    std::vector<int> told;
+  } cases[] = {{4, "UPD", 1, {a, b}}, {3, "GONE", 0, {d, e}}};
+  for (Case& k : cases) {
+    std::sort(k.told.begin(), k.told.end());
+    ASSERT_EQ(ZarnQuery(k.request, nullptr, k.group, k.type, nullptr, nullptr, nullptr, 0, 0,
+                        nullptr),
+              1)
+        << k.group;
+    EXPECT_EQ(indexes(), k.told) << k.group;
+  }
 }
 
 // ---- The subscriptions in this process, with a clock of the test's own ----
