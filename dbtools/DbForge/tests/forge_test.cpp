@@ -2030,6 +2030,72 @@ TEST(DbForge, TextsLongerThanTheirFieldsWidthAreKeptWhole) {
   forge.Close();
 }
 
+// A Russian word corrected in its middle, in the record's text fields and a table cell: a
+// letter typed between two others, a selection typed over, a paste into the middle and a
+// delete there are taken without a word, and the record holds the text the field shows.
+TEST(DbForge, ARussianWordEditedInItsMiddleIsStoredAsShown) {
+  OPEN_FORGE_OR_SKIP(forge);
+  gAnswer = Answer{1};
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  struct Step {
+    unsigned long key, mods;  // moves the caret or selects before the text (0: none)
+    const char* typed;        // typed, or pasted when paste
+    bool paste;
+    unsigned long after;      // a key after the text (a delete), 0: none
+    const char* shown;
+  } steps[] = {
+      {Pk_Left, 0, "в", false, 0, "авб"},            // between "а" and "б"
+      {Pk_Home, 0, nullptr, false, 0, "авб"},
+      {Pk_Right, Pk_KM_Shift, "г", false, 0, "гвб"},  // "а" selected and typed over
+      {0, 0, "де", true, 0, "гдевб"},                 // pasted after "г"
+      {Pk_Left, 0, nullptr, false, Pk_Delete, "гдвб"},
+      {0, 0, "прс", false, 0, "гдпрсвб"},
+  };
+  auto edit = [&](PtWidget_t* field) {
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, "аб");
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.shown);
+      if (s.key) PtTestKey(field, s.key, s.mods);
+      if (s.typed && s.paste) PtTestPaste(field, s.typed);
+      else if (s.typed) PtTestType(field, s.typed);
+      if (s.after) PtTestKey(field, s.after, 0);
+      EXPECT_STREQ(PtTestText(field), s.shown);
+    }
+  };
+  const std::string last = steps[std::size(steps) - 1].shown;
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  for (const int y : {40, 65}) {
+    PtWidget_t* field = ForgeFixture::At(PtText, 170, y);
+    ASSERT_NE(field, nullptr);
+    PtTestClick(field);
+    edit(field);
+    PtTestKey(field, Pk_Return, 0);
+  }
+  EXPECT_EQ(FieldText(GstTempRec, 68), Cp866(last.c_str()));
+  EXPECT_EQ(FieldText(GstTempRec, 288), Cp866(last.c_str()));
+  PtTestClick(DbForgeWidget("SaveIt"));
+  ASSERT_NE(AtServer("BOILER", 1, "TEMP_OUT"), nullptr);
+  EXPECT_EQ(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 68), Cp866(last.c_str()));
+  EXPECT_EQ(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 288), Cp866(last.c_str()));
+
+  // The table's editor of the description.
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  const int col = find_num_col_by_fid(20);
+  ASSERT_GE(col, 0);
+  const int row = isNewPoint("PRESSURE");
+  ASSERT_GE(row, 0);
+  PtTestClickAt(ColumnPosition[col].cells[row], 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  edit(wgt);
+  EXPECT_TRUE(save_DB());
+  EXPECT_EQ(FieldText(AtServer("BOILER", 1, "PRESSURE"), 68), Cp866(last.c_str()));
+  EXPECT_EQ(gAnswer.shown, 0) << gAnswer.text;
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // A whole-number cell ("Точность") takes what the form's field takes: a word typed into its
 // editor is refused, a fraction's separator typed or a fraction pasted is refused with a word,
 // and the save writes the number typed.
