@@ -35,8 +35,10 @@ PtWidget_t* gNewGroup = nullptr;
 PtWidget_t* gNewRecord = nullptr;
 // The selection before the new-record dialog, put back when no record is made.
 int gSavedType = DBF_NO_TYPE, gSavedLevel = DBF_LEVEL_NONE;
+char gSavedGroup[DBF_NAME_MAX + 1];
 
 void RestoreSelection() {
+  std::snprintf(GszGroup, sizeof GszGroup, "%s", gSavedGroup);
   std::snprintf(GszRecord, sizeof GszRecord, "%s", GszSaveRecordName);
   GuRecType = gSavedType;
   nItemSelLevel = gSavedLevel;
@@ -372,6 +374,7 @@ void DoNewRecord() {
   if (type == DBF_NO_TYPE) return;
   gSavedType = GuRecType;
   gSavedLevel = nItemSelLevel;
+  std::snprintf(gSavedGroup, sizeof gSavedGroup, "%s", GszGroup);
   GuRecType = type;
   std::snprintf(GszSaveRecordName, sizeof GszSaveRecordName, "%s", GszRecord);
   // The name is what is typed into the dialog's field, which opens empty.
@@ -379,6 +382,26 @@ void DoNewRecord() {
   nItemSelLevel = DBF_LEVEL_RECORD;
   OpenDialog(&gNewRecord, "NewRecord", {{"RecCreate", RecCreateCB}, {"RecCancel", RecCancelCB}},
              "RecName", RecNameCB, "");
+}
+
+bool forge::HoldTreeClick() {
+  if (!gNewRecord || !PtWidgetIsAlive(gNewRecord)) return false;
+  // The tree shows again what was selected when the dialog opened (the record, its type or
+  // its group), and the dialog comes to the front for its answer.
+  PtTreeItem_t* own = nullptr;
+  for (DbTreeNode* n = gNodes; n && !own; n = n->next) {
+    if (n->level != gSavedLevel) continue;
+    const DbTreeNode* group = n->level == DBF_LEVEL_RECORD ? n->parent->parent
+                              : n->level == DBF_LEVEL_TYPE ? n->parent
+                                                           : n;
+    if (!group || std::strcmp(group->name, gSavedGroup) != 0) continue;
+    if (n->level != DBF_LEVEL_GROUP && n->recordType != gSavedType) continue;
+    if (n->level == DBF_LEVEL_RECORD && std::strcmp(n->name, GszSaveRecordName) != 0) continue;
+    own = n->item;
+  }
+  if (own) PtTreeSelect(DbForgeWidget("DbList"), own);
+  PtWindowToFront(gNewRecord);
+  return true;
 }
 
 PtWidget_t* NewDialog() {

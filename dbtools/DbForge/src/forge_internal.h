@@ -64,6 +64,10 @@ int IntegerTextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
 // a box (text 29480); the field keeps its text.
 int Cp866TextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
 constexpr int kTextNoCode = 29480;
+// While the new-record dialog is open, the group, type and name are the dialog's and the form
+// is the record shown: a click in the tree is held off (the tree selects again what it had).
+// True when the click is to be ignored.
+bool HoldTreeClick();
 // Asks in a question box with the two buttons (font "helv12"): 1 the first, 2 the second,
 // 0 closed; def is the default button.
 int AskTwo(const std::string& question, const std::string& yes, const std::string& no, int def);

@@ -1752,6 +1752,51 @@ TEST(DbForge, TheNewRecordDialogClosedByItsFrameIsCancelled) {
   forge.Close();
 }
 
+// A click in the tree while the new-record dialog is open, then Cancel, Escape or a Create
+// refused: the record shown stays current whole (group, type, name, form, tree), an edit goes
+// onto it, and the record clicked is not touched.
+TEST(DbForge, ATreeClickUnderTheNewRecordDialogChangesNoSelection) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  struct Case {
+    const char* name;  // typed into the dialog
+    const char* how;   // "cancel", "escape" or "create"
+  } cases[] = {{"L_CANCELLED", "cancel"}, {"L_ESCAPED", "escape"}, {"BURNER", "create"}};
+  static std::uint8_t flow[DBF_RECORD_MAX];
+  ASSERT_NE(AtServer("PUMPS", 1, "FLOW"), nullptr);
+  std::memcpy(flow, AtServer("PUMPS", 1, "FLOW"), ZarnSizeof(1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    gAnswer = Answer{1};
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    ASSERT_NO_FATAL_FAILURE(OpenNewRecord("Логическая", c.name));
+    ForgeFixture::Select(FindListItem("PUMPS", 1, "FLOW"));
+    EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtWidget_t* dialog = NewDialog();
+    ASSERT_NE(dialog, nullptr);
+    if (std::strcmp(c.how, "cancel") == 0) PtTestClick(ApGetWidgetPtr(dialog, "RecCancel"));
+    else if (std::strcmp(c.how, "escape") == 0) PtTestKey(ApGetWidgetPtr(dialog, "RecName"), Pk_Escape, 0);
+    else PtTestClick(ApGetWidgetPtr(dialog, "RecCreate"));
+    EXPECT_EQ(NewDialog(), nullptr);
+    EXPECT_STREQ(GszGroup, "BOILER");
+    EXPECT_STREQ(GszRecord, "TEMP_OUT");
+    EXPECT_EQ(GuRecType, 1);
+    EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+    ASSERT_NE(description, nullptr);
+    EXPECT_STREQ(PtTestText(description), Utf8(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 68)).c_str());
+    std::string typed;
+    ASSERT_NO_FATAL_FAILURE(AppendToUnits("+", &typed));
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(Utf8(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 288)), typed);
+    EXPECT_EQ(std::memcmp(AtServer("PUMPS", 1, "FLOW") + 68, flow + 68, ZarnSizeof(1) - 68), 0)
+        << "FLOW untouched";
+    EXPECT_EQ(CSGetIndex(GszServer, "PUMPS", 2, c.name), 0u);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // "Сохранить запись" while the new-record dialog is open saves nothing (the type and name are
 // the dialog's, the form the record shown): no record of the name typed is made of the shown
 // record's bytes, the record shown is not written and keeps its edit, which is saved on it
