@@ -16,6 +16,7 @@
 #include "client/iosmgr.h"
 #include "client/menus.h"
 #include "client/records.h"
+#include "client/valproc.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/tools/forge_fixture.h"
@@ -1645,6 +1646,50 @@ TEST(DbForge, StateBitsAreSavedAtTheBitsTheFormEdits) {
     bits = ForgeFixture::At(PtComboBox, 170, 140);
     ASSERT_NE(bits, nullptr);
     EXPECT_STREQ(PtTestText(bits), c.item);
+  }
+  forge.Close();
+}
+
+// Each item of the conversion menus (the record's own and the IOSim form's), chosen and saved,
+// makes value processing convert a raw value as the item's words say: raw 25 of 0-100 onto
+// 0-1000.
+TEST(DbForge, EachConversionChosenIsTheConversionValueProcessingMakes) {
+  OPEN_FORGE_OR_SKIP(forge);
+  static std::uint8_t image[DBF_RECORD_MAX];
+  ASSERT_NE(AtServer("BOILER", 1, "TEMP_OUT"), nullptr);
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  for (const auto& [offset, v] : {std::pair{312, 0.0}, {320, 100.0}, {328, 0.0}, {336, 1000.0}})
+    std::memcpy(image + offset, &v, 8);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  const int index = CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT");
+  ASSERT_NE(index, 0);
+  struct Case {
+    const char* tab;
+    int y, pos;
+    const char* item;
+    double value;
+  } cases[] = {
+      {"TAB2", 265, 1, "Линейное", 250},  {"TAB2", 265, 2, "Корень", 500},
+      {"TAB2", 265, 3, "Без преобразования", 25},
+      {"TAB3", 135, 2, "Корень", 500},    {"TAB3", 135, 1, "Линейное", 250},
+      {"TAB3", 135, 3, "Без преобразования", 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tab) + " " + c.item);
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtTestClick(DbForgeWidget(c.tab));
+    if (std::strcmp(c.tab, "TAB3") == 0) PtTestSelect(ForgeFixture::At(PtComboBox, 170, 40), 1);  // IOSim
+    PtWidget_t* menu = ForgeFixture::At(PtComboBox, 170, c.y);
+    ASSERT_NE(menu, nullptr);
+    PtTestSelect(menu, c.pos);
+    EXPECT_STREQ(PtTestText(menu), c.item);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    ASSERT_EQ(GbRecordModified, 0);
+    const double raw = 25;
+    ASSERT_TRUE(DbWriteStored(ProcessData(index, 1, 0, 0, &raw, 0)));  // no historian runs here
+    double value = 0;
+    std::memcpy(&value, AtServer("BOILER", 1, "TEMP_OUT") + 12, 8);
+    EXPECT_DOUBLE_EQ(value, c.value);
   }
   forge.Close();
 }
