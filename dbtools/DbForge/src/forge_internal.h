@@ -64,6 +64,7 @@ int IntegerTextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
 // a box (text 29480); the field keeps its text.
 int Cp866TextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
 constexpr int kTextNoCode = 29480;
+constexpr int kTextTooLong = 28193;  // a text longer than its field
 // While the new-record dialog is open, the group, type and name are the dialog's and the form
 // is the record shown: a click in the tree is held off (the tree selects again what it had).
 // True when the click is to be ignored.

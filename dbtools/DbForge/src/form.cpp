@@ -228,16 +228,51 @@ int IOSSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// A text field's text into its field in CP866, taken whole or refused in words (the field
+// keeps what it held). False when refused.
+bool StoreText(const PictItem* e, std::uint8_t* f, const char* text) {
+  const int len = FieldSize(e->description);
+  if (len <= 0) return false;
+  std::string cp;
+  const TypedTextResult taken = TypedTextToCp866(text, static_cast<size_t>(len), &cp);
+  if (taken != kTypedTextTaken) {
+    if (taken == kTypedTextNoCode) TellFailure(kTextNoCode, {});
+    else TellFailure(kTextTooLong, {});
+    return false;
+  }
+  std::memset(f, 0, len);
+  std::memcpy(f, cp.data(), cp.size());
+  return true;
+}
+
+// A text or whole-number text field goes into the record as it is typed (a number as far as
+// it reads as one), so that another record chosen or the window closed, by its frame too,
+// while the field is still being edited asks about the edit as about any other. Enter then
+// shows the number as stored.
+int TextTypedCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* e = static_cast<PictItem*>(data);
+  std::uint8_t* f = FieldPtr(e);
+  const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
+  const int len = FieldSize(e->description);
+  if (!f || !text || len <= 0) return Pt_CONTINUE;
+  const std::vector<std::uint8_t> held(f, f + len);
+  if (e->kind == 'T') {
+    if (!StoreText(e, f, text)) return Pt_CONTINUE;
+  } else {
+    if (NumberPrefixLength(text, false) != std::strlen(text)) return Pt_CONTINUE;
+    StoreTypedInteger(e->description, f, text);
+  }
+  if (std::memcmp(held.data(), f, len) != 0) Modified();
+  return Pt_CONTINUE;
+}
+
 int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* e = static_cast<PictItem*>(data);
   std::uint8_t* f = FieldPtr(e);
   if (!f) return Pt_CONTINUE;
   const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
   if (e->kind == 'T') {
-    int len = FieldSize(e->description);
-    std::string cp = Cp866(text);
-    std::memset(f, 0, len);
-    std::memcpy(f, cp.data(), cp.size() < static_cast<size_t>(len) ? cp.size() : len - 1);
+    if (!StoreText(e, f, text)) return Pt_CONTINUE;
   } else {
     if (!*text) {
       PtSetResource(w, Pt_ARG_TEXT_STRING, "0", 0);
@@ -423,6 +458,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
         PtAddCallback(w, Pt_CB_MODIFY_VERIFY, Cp866TextVerify, e);
       }
       PtAddCallback(w, Pt_CB_ACTIVATE, TextChangeCB, e);
+      PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextTypedCB, e);
       break;
     }
     case 'N': case 'H': {

@@ -1694,6 +1694,76 @@ TEST(DbForge, EachConversionChosenIsTheConversionValueProcessingMakes) {
   forge.Close();
 }
 
+// A text or whole-number field being edited (no Enter) when another record is chosen: the
+// edit is asked about as any other and saved on its own record with yes; with no, nothing of
+// it is written or carried over.
+TEST(DbForge, AFieldBeingEditedIsAskedAboutWhenAnotherRecordIsChosen) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  struct Case {
+    const char* tab;
+    int y, offset;
+    const char* typed;
+    int answer;
+  } cases[] = {{"TAB1", 40, 68, "Вода на выходе", 1}, {"TAB1", 40, 68, "Не записано", 2},
+               {"TAB2", 240, 400, "5", 1}, {"TAB2", 240, 400, "3", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtTestClick(DbForgeWidget(c.tab));
+    static std::uint8_t before[DBF_RECORD_MAX];
+    std::memcpy(before, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+    PtWidget_t* field = ForgeFixture::At(PtText, 170, c.y);
+    ASSERT_NE(field, nullptr);
+    Retype(field, c.typed, false);
+    gAnswer = Answer{c.answer};
+    ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_NE(gAnswer.text.find("TEMP_OUT"), std::string::npos) << gAnswer.text;
+    EXPECT_STREQ(GszRecord, "PRESSURE");
+    const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+    ASSERT_NE(back, nullptr);
+    if (c.offset == 68)
+      EXPECT_EQ(FieldText(back, 68), c.answer == 1 ? Cp866(c.typed) : FieldText(before, 68));
+    else
+      EXPECT_EQ(Short(back, 400), c.answer == 1 ? std::atoi(c.typed) : Short(before, 400));
+    if (c.answer == 2) EXPECT_EQ(std::memcmp(back + 68, before + 68, ZarnSizeof(1) - 68), 0);
+    EXPECT_EQ(GbRecordModified, 0);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// The window closed by its frame while a description is being typed (no Enter): the edit is
+// asked about, and yes saves it before the program ends. Checked as the program exits.
+ForgeFixture* gClosing = nullptr;
+std::string gClosingWant;
+void CheckAtExit() {
+  const bool kept = Description("TEMP_OUT") == gClosingWant;
+  gClosing->Close();
+  std::_Exit(kept && gAnswer.shown >= 1 ? 0 : 3);
+}
+void CloseWhileTyping(ForgeFixture* forge) {
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  (void)timer;
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* field = ForgeFixture::At(PtText, 170, 40);
+  if (!field) std::_Exit(5);
+  Retype(field, "Закрыто рамкой", false);
+  gClosing = forge;
+  gClosingWant = Cp866("Закрыто рамкой");
+  std::atexit(CheckAtExit);
+  PtTestWindowClose(PtGetWindow(DbForgeWidget("DbList")));
+  std::_Exit(4);  // the program did not end
+}
+TEST(DbForge, AFieldBeingEditedIsAskedAboutWhenTheWindowIsClosedByItsFrame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  OPEN_FORGE_OR_SKIP(forge);
+  EXPECT_EXIT(CloseWhileTyping(&forge), ::testing::ExitedWithCode(0), "");
+  forge.Close();
+}
+
 // The new-record dialog opens with its name field empty, and so is the name: Create with
 // nothing typed makes no record (of the name shown before, or told as in use); a name typed
 // makes that record.
