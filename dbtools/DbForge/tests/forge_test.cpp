@@ -23,6 +23,7 @@
 #include "dbtools/DbForge/tools/forge_requests.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
+#include "suite/dvltesting.h"
 #include "demo/testing/other_server.h"
 
 namespace {
@@ -1627,12 +1628,13 @@ TEST(DbForge, StateBitsAreSavedAtTheBitsTheFormEdits) {
     const char* item;
     int pos;
     std::int16_t stored;
-  } cases[] = {{"Бит 2", 3, 2}, {"Бит 1", 2, 1}, {"Оба бита", 4, 3}, {"Нет", 1, 0}, {"Бит 2", 3, 2}};
+  } cases[] = {{"2 бита, 4 состояния", 2, 2}, {"1 бит, 2 состояния", 1, 1},
+               {"3 бита, 8 состояний", 3, 3}, {"2 бита, 4 состояния", 2, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     ForgeFixture::Select(FindListItem("BOILER", 2, "BURNER"));
     PtTestClick(DbForgeWidget("TAB2"));
-    PtWidget_t* bits = ForgeFixture::At(PtComboBox, 170, 140);
+    PtWidget_t* bits = ForgeFixture::At(PtComboBox, 170, 240);
     ASSERT_NE(bits, nullptr);
     PtTestSelect(bits, c.pos);
     PtTestClick(DbForgeWidget("SaveIt"));
@@ -1643,7 +1645,7 @@ TEST(DbForge, StateBitsAreSavedAtTheBitsTheFormEdits) {
     // Opened again: the form shows what was saved.
     ForgeFixture::Select(FindListItem("BOILER", 2, nullptr));
     ForgeFixture::Select(FindListItem("BOILER", 2, "BURNER"));
-    bits = ForgeFixture::At(PtComboBox, 170, 140);
+    bits = ForgeFixture::At(PtComboBox, 170, 240);
     ASSERT_NE(bits, nullptr);
     EXPECT_STREQ(PtTestText(bits), c.item);
   }
@@ -1761,6 +1763,92 @@ TEST(DbForge, AFieldBeingEditedIsAskedAboutWhenTheWindowIsClosedByItsFrame) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   OPEN_FORGE_OR_SKIP(forge);
   EXPECT_EXIT(CloseWhileTyping(&forge), ::testing::ExitedWithCode(0), "");
+  forge.Close();
+}
+
+// The colour chooser answered with palette swatch gSwatch and its apply button; gSwatchColour
+// is the colour of that swatch.
+int gSwatch = 0;
+std::uint32_t gSwatchColour = 0;
+int AnswerSwatch(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* apply = PtTestFind(nullptr, "Применить");
+  if (!apply) apply = PtTestFind(nullptr, "&Применить");
+  if (!apply) return Pt_CONTINUE;
+  PtWidget_t* swatch = DvlColorSelSwatch(PtGetWindow(apply), gSwatch);
+  if (!swatch) return Pt_CONTINUE;
+  gSwatchColour = static_cast<std::uint32_t>(PtGetLong(swatch, Pt_ARG_FILL_COLOR)) & 0xFFFFFF;
+  PtTestClick(swatch);
+  PtTestClick(apply);
+  return Pt_CONTINUE;
+}
+
+// A colour button of the form clicked and a swatch chosen; the colour chosen.
+std::uint32_t ChooseColour(PtWidget_t* button, int swatch) {
+  gSwatch = swatch;
+  gSwatchColour = 0xFFFFFFFF;
+  unsigned timer = PtAppAddTimer(30, 30, AnswerSwatch, nullptr);
+  PtTestClick(button);
+  PtAppRemoveTimer(timer);
+  return gSwatchColour;
+}
+
+// The colours the forms edit are those value processing gives the record: a numeric record's
+// normal and high-high colours, a logical record's state colour with the number of state bits
+// chosen; and the accumulator's mode menu offers the four modes value processing knows.
+TEST(DbForge, TheColoursAndModesTheFormsEditAreThoseValueProcessingUses) {
+  OPEN_FORGE_OR_SKIP(forge);
+  static std::uint8_t image[DBF_RECORD_MAX];
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  for (const auto& [offset, v] :
+       {std::pair{312, 0.0}, {320, 1000.0}, {328, 0.0}, {336, 1000.0}, {352, 900.0}, {384, 1.0}})
+    std::memcpy(image + offset, &v, 8);
+  image[29] = 2;                                   // alarms reported
+  image[20] &= ~0x10;                              // alarms not disabled
+  std::memset(image + 408, 0, 12);                 // only the high-high limit in use
+  std::memset(image + 420, 0, 2);                  // no rate of change
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  const std::uint32_t normal = ChooseColour(ForgeFixture::At(PtButton, 170, 165), 5);
+  PtTestClick(DbForgeWidget("TAB2"));
+  const std::uint32_t high = ChooseColour(ForgeFixture::At(PtButton, 450, 140), 9);
+  ASSERT_NE(normal, 0xFFFFFFFFu);
+  ASSERT_NE(high, 0xFFFFFFFFu);
+  ASSERT_NE(normal, high);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  ASSERT_EQ(GbRecordModified, 0);
+  const int numeric = CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT");
+  for (const auto& [raw, colour] : {std::pair{500.0, normal}, {950.0, high}, {500.0, normal}}) {
+    SCOPED_TRACE(raw);
+    ASSERT_TRUE(DbWriteStored(ProcessData(numeric, 1, 0, 0, &raw, 0)));
+    EXPECT_EQ(static_cast<std::uint32_t>(Word(AtServer("BOILER", 1, "TEMP_OUT"), 24)) & 0xFFFFFF, colour);
+  }
+
+  ForgeFixture::Select(FindListItem("BOILER", 2, "BURNER"));
+  PtTestClick(DbForgeWidget("TAB2"));
+  PtTestSelect(ForgeFixture::At(PtComboBox, 170, 240), 2);  // two bits, four states
+  const std::uint32_t third = ChooseColour(ForgeFixture::At(PtButton, 450, 90), 12);
+  ASSERT_NE(third, 0xFFFFFFFFu);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  ASSERT_EQ(GbRecordModified, 0);
+  const std::uint8_t state = 2;
+  ASSERT_TRUE(DbWriteStored(ProcessData(CSGetIndex(GszServer, "BOILER", 2, "BURNER"), 2, 0, 0, &state, 0)));
+  EXPECT_EQ(AtServer("BOILER", 2, "BURNER")[12], 2);
+  EXPECT_EQ(static_cast<std::uint32_t>(Word(AtServer("BOILER", 2, "BURNER"), 24)) & 0xFFFFFF, third);
+
+  // The accumulator's modes: direct, counter, integration, reset only.
+  for (int mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(mode);
+    ForgeFixture::Select(FindListItem("METERING", 4, "GAS_TOTAL"));
+    PtTestClick(DbForgeWidget("TAB2"));
+    PtWidget_t* menu = ForgeFixture::At(PtComboBox, 170, 40);
+    ASSERT_NE(menu, nullptr);
+    PtTestSelect(menu, mode + 1);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(Short(AtServer("METERING", 4, "GAS_TOTAL"), 264), mode);
+  }
   forge.Close();
 }
 

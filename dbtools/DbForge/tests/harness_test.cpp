@@ -239,7 +239,7 @@ TEST(DbForgeHarness, ChoiceBoxesTakeNoTypedText) {
     const char* section;
     int y;
   } cases[] = {{{"BOILER", 1, "TEMP_OUT"}, "TAB1", 115},     // 'C' alarm level
-               {{"GLOBALS", 2, "UNITS_SYSTEM"}, "TAB2", 140},  // 'b' state bits
+               {{"GLOBALS", 2, "UNITS_SYSTEM"}, "TAB2", 240},  // the number of state bits
                {{"BOILER", 1, "TEMP_OUT"}, "TAB3", 40}};     // 'I' the I/O server
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.form.record) + " " + c.section);
