@@ -4,6 +4,7 @@
 // records edited column-wise and saved.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -901,6 +902,48 @@ TEST_F(Table, SortingUnsignedNumbersBeyondTheSignedRange) {
   ASSERT_EQ(Text(kN, 3), "3000000000");
   DoubleClickHeader(ColumnPosition[kN].header);
   EXPECT_EQ(Names(), (std::vector<std::string>{"B9", "A10", "C1A", "DFF"}));
+}
+
+// A real column holding a NaN sorts its numbers in order and the NaN after them (before them
+// the other way round).
+TEST_F(Table, SortingARealColumnWithANaN) {
+  const struct {
+    const char* name;
+    double value;
+  } values[] = {{"A10", 3}, {"B9", std::nan("")}, {"C1A", 1}, {"DFF", 2}};
+  for (const auto& v : values) {
+    ASSERT_TRUE(ReadRecord("TABLE", 5, v.name));
+    Put<double>(gRec, 12, v.value);
+    ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, v.name, nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  }
+  ShowTable("TABLE", 5);
+  DoubleClickHeader(ColumnPosition[kF].header);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C1A", "DFF", "A10", "B9"}));
+  DoubleClickHeader(ColumnPosition[kF].header);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B9", "A10", "DFF", "C1A"}));
+}
+
+// The name sort brings rows into view that were never drawn (more rows than the view holds):
+// they are drawn at once, as after a column's sort.
+TEST_F(Table, SortingByNameDrawsTheRowsItBringsIntoView) {
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  for (int i = 0; i < 60; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "Z%02d", i);
+    ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, name, nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  }
+  ShowTable("TABLE", 5);
+  ASSERT_GT(AreaPoint.size(), 60u);
+  ASSERT_FALSE(PtWidgetIsRealized(AreaPoint.back()->label)) << "the last rows are not drawn yet";
+  PtWidget_t* nameHeader = PtTestFind(DbForgeWidget("RecordData"), "Имя записи");
+  ASSERT_NE(nameHeader, nullptr);
+  DoubleClickHeader(nameHeader);  // descending: Z59 first
+  EXPECT_EQ(PtTestText(AreaPoint[0]->label), std::string("Z59"));
+  for (int r = 0; r < 5; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_TRUE(PtWidgetIsRealized(AreaPoint[r]->label));
+    for (const TableColumn& col : ColumnPosition) EXPECT_TRUE(PtWidgetIsRealized(col.cells[r]));
+  }
 }
 
 // Dragging a column header: less than half the narrower width moves nothing, past it the
