@@ -873,6 +873,20 @@ TEST_F(Transfer, ADatabaseDirectoryTooLongIsRefusedNotCut) {
   EXPECT_NE(log.find(std::to_string(DBT_PATH_MAX)), std::string::npos) << log;
 }
 
+// A version 1.0 file (colours as palette numbers) without the installation's palette: refused
+// in words naming the palette, nothing written (every colour would have been stored black).
+TEST_F(Transfer, AnOldFileWithoutThePaletteIsRefused) {
+  Start({{"Status.rfd", kStatusFields}});
+  PalFileReset();
+  ASSERT_EQ(LoadPalFile(nullptr), nullptr) << "no palette in the test's tree";
+  std::string v1 = File("v1.txt", "#(V1.0)\n0\t\"FIX\"\n5\t\"S1\"\t0\t(16)3\n");
+  gBoxes.clear();
+  EXPECT_EQ(Import(v1, 1), 0);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("/data/QW.pal"), std::string::npos) << gBoxes[0];
+  EXPECT_FALSE(GroupExists(nullptr, "FIX"));
+}
+
 // A saved font twice the standard one: the window, its File button (kept out of the
 // window-wide scaling and given the font) and the module in the pane grow by the factor.
 TEST_F(Transfer, SavedFontScalesTheWindowAndItsModules) {
