@@ -56,6 +56,11 @@ std::string RealText(double value, bool single);
 // The decimals a real field shows and takes: seven, or as many as the value needs to be shown
 // whole (a 32-bit real's value as such).
 long RealDecimals(double value, bool single);
+// The decimals a real entry shows, and its value as a table cell shows it: a numeric record's
+// value (field 1) with the record's display precision, as the point is told everywhere; any
+// other real field whole (RealDecimals, RealText).
+long ShownDecimals(const PictItem* e, double value);
+std::string ShownReal(const PictItem* e, double value);
 // The check of a whole-number text field ('D', in the form and in the table): what is inserted
 // keeps its leading digits and signs; a fraction is refused whole with a word.
 int IntegerTextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);

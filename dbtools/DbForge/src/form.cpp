@@ -108,6 +108,30 @@ long forge::RealDecimals(double value, bool single) {
   return 7;
 }
 
+namespace {
+// A numeric record's display precision, or -1 when the entry is not that record's value.
+long ValuePrecision(const PictItem* e) {
+  if (GuRecType != 1 || e->fieldId != 1) return -1;
+  std::uint16_t precision = 0;
+  std::memcpy(&precision, GstTempRec + 400, 2);
+  return precision <= 15 ? precision : 15;
+}
+}  // namespace
+
+long forge::ShownDecimals(const PictItem* e, double value) {
+  const long precision = ValuePrecision(e);
+  return precision >= 0 && std::isfinite(value) ? precision
+                                                : RealDecimals(value, FieldType(e->description) == 'f');
+}
+
+std::string forge::ShownReal(const PictItem* e, double value) {
+  const long precision = ValuePrecision(e);
+  if (precision < 0 || !std::isfinite(value)) return RealText(value, FieldType(e->description) == 'f');
+  char text[400];
+  std::snprintf(text, sizeof text, "%.*f", static_cast<int>(precision), value);
+  return text;
+}
+
 int forge::HexChars(const PictItem* e) {
   double low, high;
   Limits(e, &low, &high);
@@ -483,10 +507,10 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       Limits(e, &low, &high);
       int chars = e->kind == 'F' ? MaxFloatLen(e->minimum, e->maximum) : 2;
       double v = GetDoubleValue(e->description, f);
-      // The decimals are the field's, whatever the record's display precision: a limit keeps
-      // the decimals typed, and the value stored is shown whole, the field widened for it as
-      // far as the pane goes (cut, 1e15 would read as another number).
-      const long decimals = e->kind == 'F' ? RealDecimals(v, FieldType(e->description) == 'f') : 0;
+      // A limit or range keeps the decimals typed, shown whole, the field widened for it as far
+      // as the pane goes (cut, 1e15 would read as another number); a numeric record's value is
+      // the point's, with its display precision.
+      const long decimals = e->kind == 'F' ? ShownDecimals(e, v) : 0;
       int width = unit * chars + 19;
       const int need = unit * (std::snprintf(nullptr, 0, "%.*f", static_cast<int>(decimals), v) + 1) + 19;
       if (need > width) width = std::max(width, std::min(need, paneWidth - 10 - e->x));

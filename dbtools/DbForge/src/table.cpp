@@ -401,7 +401,7 @@ CellContent ContentOf(const PictItem* e) {
         break;
       }
       case 'F':
-        shown = RealText(GetDoubleValue(e->description, f), FieldType(e->description) == 'f');
+        shown = ShownReal(e, GetDoubleValue(e->description, f));
         break;
       case 'I': {
         char* t = MakeIOSText(static_cast<int>(GetIntValue(e->description, f)));

@@ -470,20 +470,39 @@ TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
 // A real field shows the value it holds whole, in seven decimals or more, not in the record's
 // display precision; a paste of "12a" into an integer field keeps "12", a paste without a digit or sign changes
 // nothing.
-TEST(DbForge, RealFieldsShowTheValueWholeAndIntegerPasteKeepsItsDigits) {
+TEST(DbForge, RealFieldsShowTheValueAsThePointIsToldAndIntegerPasteKeepsItsDigits) {
   OPEN_FORGE_OR_SKIP(forge);
-  // Whatever the record's display precision (PRESSURE 2, TEMP_OUT 1): the field's own decimals.
+  // The value as the point is told (PRESSURE 2 decimals, TEMP_OUT 1), in the form and in the
+  // table, not every digit of the double the plant gave; a limit keeps every digit it has.
   for (const char* record : {"PRESSURE", "TEMP_OUT"}) {
-    ForgeFixture::Select(FindListItem("BOILER", 1, record));
     static std::uint8_t back[DBF_RECORD_MAX];
     ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, record, nullptr, nullptr, ZarnSizeof(1), back), 1);
-    double stored;
-    std::memcpy(&stored, back + 12, 8);
-    PtWidget_t* value = ForgeFixture::At(PtNumericFloat, 170, 90);
-    ASSERT_NE(value, nullptr);
-    EXPECT_GE(PtGetLong(value, Pt_ARG_NUMERIC_PRECISION), 7) << record;
-    EXPECT_EQ(std::strtod(PtTestText(value), nullptr), stored) << PtTestText(value);
+    const double value = 6.816537944921383, limit = 95.123456789;
+    std::memcpy(back + 12, &value, 8);
+    std::memcpy(back + 360, &limit, 8);
+    ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, record, nullptr, nullptr, ZarnSizeof(1), back), 1);
+    std::uint16_t precision = 0;
+    std::memcpy(&precision, back + 400, 2);
+    char told[32];
+    std::snprintf(told, sizeof told, "%.*f", precision, value);
+    ForgeFixture::Select(FindListItem("BOILER", 1, record));
+    PtWidget_t* shown = ForgeFixture::At(PtNumericFloat, 170, 90);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(PtTestText(shown), told) << record;
+    PtTestClick(DbForgeWidget("TAB2"));
+    PtWidget_t* high = ForgeFixture::At(PtNumericFloat, 170, 165);
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(std::strtod(PtTestText(high), nullptr), limit) << PtTestText(high);
+    ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+    PtTestClick(DbForgeWidget("TAB4"));
+    const int col = find_num_col_by_fid(1);
+    ASSERT_GE(col, 0);
+    const int row = isNewPoint(record);
+    ASSERT_GE(row, 0);
+    EXPECT_STREQ(PtTestText(ColumnPosition[col].cells[row]), told) << record;
+    PtTestClick(DbForgeWidget("TAB1"));
   }
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   PtTestClick(DbForgeWidget("TAB2"));
   PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
   ASSERT_NE(precision, nullptr);
@@ -1155,7 +1174,16 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
     EXPECT_EQ(FieldText(back, 68), Description("TEMP_OUT")) << "the configuration pasted";
     EXPECT_EQ(value(back), c.typed != 0 ? c.typed : c.plant);
     if (c.typed == 0) EXPECT_EQ(std::memcmp(back + 4, live + 4, 8), 0) << "the time stamp";
-    EXPECT_EQ(shown(), text(value(back))) << "the value saved shown";
+    if (c.table) {
+      // A table cell tells the value with the record's display precision.
+      std::uint16_t precision = 0;
+      std::memcpy(&precision, back + 400, 2);
+      char told[64];
+      std::snprintf(told, sizeof told, "%.*f", precision, value(back));
+      EXPECT_EQ(shown(), told) << "the value saved shown";
+    } else {
+      EXPECT_EQ(shown(), text(value(back))) << "the value saved shown";
+    }
     std::uint16_t own = 0;
     std::memcpy(&own, back, 2);
     EXPECT_EQ(own, index(c.group, c.record));
@@ -1277,8 +1305,11 @@ TEST(DbForge, RecordTable) {
         case 'B': EXPECT_EQ(cell, IsDataTrue(c.item->description, f) ? "1" : "0"); break;
         case 'R': EXPECT_EQ(cell, IsDataTrueR(c.item->description, f, c.item->mask) ? "1" : "0"); break;
         case 'F': {
+          // The value with the record's display precision; the other reals whole.
+          std::uint16_t precision = 6;
+          if (c.item->fieldId == 1) std::memcpy(&precision, rec + 400, 2);
           char text[64];
-          std::snprintf(text, sizeof text, "%f", GetDoubleValue(c.item->description, f));
+          std::snprintf(text, sizeof text, "%.*f", precision, GetDoubleValue(c.item->description, f));
           EXPECT_EQ(cell, text);
           break;
         }
