@@ -13,6 +13,7 @@
 #include "client/menus.h"
 #include "client/records.h"
 #include "client/serverlist.h"
+#include "client/timestamp.h"
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
 #include "dbtools/DbForge/table.h"
@@ -233,6 +234,9 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   static std::uint8_t image[DBF_RECORD_MAX];
   std::memset(image, 0, sizeof image);
   NewRecordColours(image, GuRecType, size);
+  // Stamped at its making: its value (0) stands from now, not from 1970 until a first write.
+  const double made = TimeStamp(0, 0);
+  std::memcpy(image + 4, &made, 8);
   std::uint16_t index = 0;
   int status = CSQuery(8, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr, size,
                        image);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -1913,9 +1914,17 @@ TEST(DbForge, NewRecordTakesOnlyTheNameTyped) {
     EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
   }
   ASSERT_NO_FATAL_FAILURE(OpenNewRecord("Логическая", "L_TYPED"));
+  const std::time_t before = std::time(nullptr);
   PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCreate"));
+  const std::time_t after = std::time(nullptr);
   EXPECT_NE(CSGetIndex(GszServer, "BOILER", 2, "L_TYPED"), 0u);
   EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "L_TYPED");
+  // Stamped at its making, not at 1970 until a first write.
+  double made = 0;
+  ASSERT_NE(AtServer("BOILER", 2, "L_TYPED"), nullptr);
+  std::memcpy(&made, AtServer("BOILER", 2, "L_TYPED") + 4, 8);
+  EXPECT_GE(made, double(before));
+  EXPECT_LE(made, double(after) + 1);
   PtAppRemoveTimer(timer);
   forge.Close();
 }
