@@ -60,6 +60,10 @@ long RealDecimals(double value, bool single);
 // value (field 1) with the record's display precision, as the point is told everywhere; any
 // other real field whole (RealDecimals, RealText).
 long ShownDecimals(const PictItem* e, double value);
+// A text typed into a text entry ('T') of the form into its field f in CP866,
+// through the one conversion of a typed text: taken whole, or refused in words (text 29480 or
+// 28193) with the field keeping what it held. False when refused.
+bool StoreText(const PictItem* e, std::uint8_t* f, const char* text);
 std::string ShownReal(const PictItem* e, double value);
 // The check of a whole-number text field ('D', in the form and in the table): what is inserted
 // keeps its leading digits and signs; a fraction is refused whole with a word.

@@ -118,6 +118,21 @@ long ValuePrecision(const PictItem* e) {
 }
 }  // namespace
 
+bool forge::StoreText(const PictItem* e, std::uint8_t* f, const char* text) {
+  const int len = FieldSize(e->description);
+  if (len <= 0) return false;
+  std::string cp;
+  const TypedTextResult taken = TypedTextToCp866(text, static_cast<size_t>(len), &cp);
+  if (taken != kTypedTextTaken) {
+    if (taken == kTypedTextNoCode) TellFailure(kTextNoCode, {});
+    else TellFailure(kTextTooLong, {});
+    return false;
+  }
+  std::memset(f, 0, len);
+  std::memcpy(f, cp.data(), cp.size());
+  return true;
+}
+
 long forge::ShownDecimals(const PictItem* e, double value) {
   const long precision = ValuePrecision(e);
   return precision >= 0 && std::isfinite(value) ? precision
@@ -252,22 +267,7 @@ int IOSSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-// A text field's text into its field in CP866, taken whole or refused in words (the field
-// keeps what it held). False when refused.
-bool StoreText(const PictItem* e, std::uint8_t* f, const char* text) {
-  const int len = FieldSize(e->description);
-  if (len <= 0) return false;
-  std::string cp;
-  const TypedTextResult taken = TypedTextToCp866(text, static_cast<size_t>(len), &cp);
-  if (taken != kTypedTextTaken) {
-    if (taken == kTypedTextNoCode) TellFailure(kTextNoCode, {});
-    else TellFailure(kTextTooLong, {});
-    return false;
-  }
-  std::memset(f, 0, len);
-  std::memcpy(f, cp.data(), cp.size());
-  return true;
-}
+
 
 // A text or whole-number text field goes into the record as it is typed (a number as far as
 // it reads as one), so that another record chosen or the window closed, by its frame too,
