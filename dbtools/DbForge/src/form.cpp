@@ -267,8 +267,6 @@ int IOSSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-
-
 // A text or whole-number text field goes into the record as it is typed (a number as far as
 // it reads as one), so that another record chosen or the window closed, by its frame too,
 // while the field is still being edited asks about the edit as about any other. Enter then
