@@ -349,7 +349,8 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       double low, high;
       Limits(e, &low, &high);
       double v = std::strtod(text, nullptr);
-      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, ShownDecimals(e, v), 0);
+      // The editor takes every digit typed; the cell tells the row's value with its precision.
+      PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, RealDecimals(v, FieldType(e->description) == 'f'), 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
       PtSetResource(w, Pt_ARG_HORIZONTAL_ALIGNMENT, Pt_RIGHT, 0);

@@ -1098,4 +1098,58 @@ TEST(TableDemo, CopiedGroupColumnEditedAndSaved) {
   forge.Close();
 }
 
+// On the demo plant: a numeric record's value cell shows the row's own display precision, and
+// its editor takes every digit typed, whatever record was read before; Apply-to-all writes the
+// value typed into every row, not a whole number.
+TEST(TableDemo, AValueCellEditorTakesEveryDigitTyped) {
+  ASSERT_EQ(PtInit("table_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{};
+  gAnswer.button = 1;
+  ASSERT_TRUE(ReadRecord("BOILER", 1, "PRESSURE"));
+  Put(gRec, 12, 6.816537944921383);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "PRESSURE", nullptr, nullptr, ZarnSizeof(1), gRec), 1);
+  const std::uint16_t precision = Get<std::uint16_t>(gRec, 400);
+  ASSERT_GT(precision, 0);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  const int col = find_num_col_by_fid(1);
+  ASSERT_GE(col, 0);
+  const int row = isNewPoint("PRESSURE");
+  ASSERT_GE(row, 0);
+  char told[64];
+  std::snprintf(told, sizeof told, "%.*f", std::min<int>(precision, 15), 6.816537944921383);
+  EXPECT_EQ(std::string(PtTestText(ColumnPosition[col].cells[row])), told);
+  PtTestClickAt(ColumnPosition[col].cells[row], 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  EXPECT_EQ(std::strtod(PtTestText(wgt), nullptr), std::strtod(told, nullptr)) << PtTestText(wgt);
+  PtTestKey(wgt, 'a', Pk_KM_Ctrl);
+  PtTestType(wgt, "12.34567");
+  PtTestKey(wgt, Pk_Return, 0);
+  EXPECT_EQ(std::strtod(PtTestText(ColumnPosition[col].cells[row]), nullptr), 12.34567)
+      << PtTestText(ColumnPosition[col].cells[row]);
+  PtTestClickAt(ColumnPosition[col].cells[row], 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  gMenuPick = 0;
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  PtTestClickAt(wgt, 5, 5, Ph_BUTTON_MENU, 1);
+  PtAppRemoveTimer(menu);
+  ASSERT_TRUE(gMenuDone);
+  std::vector<std::string> names;
+  for (TableRow* r : AreaPoint) names.push_back(RowName(r));
+  PtTestClick(DbForgeWidget("TAB1"));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ReadRecord("BOILER", 1, name.c_str()));
+    EXPECT_EQ(Get<double>(gRec, 12), 12.34567);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 }  // namespace
