@@ -386,6 +386,21 @@ int FloatNumChangeCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// A value shown with the point's display precision takes every digit once entered: its decimals
+// become those of the value held (no fewer than seven), the value unrounded, so that 12.345 can
+// be typed on a point shown in two decimals and a field gone through keeps what it holds.
+int TakeEveryDigitCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* e = static_cast<PictItem*>(data);
+  const std::uint8_t* f = FieldPtr(e);
+  if (!f) return Pt_CONTINUE;
+  const double v = GetDoubleValue(e->description, f);
+  const long decimals = RealDecimals(v, FieldType(e->description) == 'f');
+  if (PtGetLong(w, Pt_ARG_NUMERIC_PRECISION) >= decimals) return Pt_CONTINUE;
+  PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
+  PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, decimals, 0);
+  return Pt_CONTINUE;
+}
+
 int ColorChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* e = static_cast<PictItem*>(data);
   std::uint8_t* f = FieldPtr(e);
@@ -518,6 +533,8 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
       PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, FloatNumChangeCB, e);
+      if (e->kind == 'F' && decimals < RealDecimals(v, FieldType(e->description) == 'f'))
+        PtAddCallback(w, Pt_CB_GOT_FOCUS, TakeEveryDigitCB, e);
       break;
     }
     case 'I': {

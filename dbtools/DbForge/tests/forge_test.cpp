@@ -2177,6 +2177,61 @@ namespace {
 // Limits typed into a numeric record keep their decimals whatever the record's display
 // precision ("Точность", after them in Tab order): on a new record (precision 0) and on one of
 // precision 1; saved, the server holds them, and the form opened again shows them whole.
+// A numeric record's value field shows the display precision, takes every digit typed (12.345
+// on a precision-2 point, 1.5 on a new record of precision 0), and left unchanged, even when
+// gone through, keeps every digit the record holds.
+TEST(DbForge, TheValueFieldTakesEveryDigitTyped) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  static std::uint8_t image[DBF_RECORD_MAX];
+  std::memcpy(image, AtServer("BOILER", 1, "PRESSURE"), ZarnSizeof(1));
+  const double held = 6.816537944921383;
+  std::memcpy(image + 12, &held, 8);
+  const std::uint16_t two = 2;
+  std::memcpy(image + 400, &two, 2);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "PRESSURE", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  NewRecord("Числовая", "N_DIGITS");
+  ASSERT_STREQ(GszRecord, "N_DIGITS");
+  auto stored = [](const char* record) {
+    double v = 0;
+    std::memcpy(&v, AtServer("BOILER", 1, record) + 12, 8);
+    return v;
+  };
+  // Gone through unchanged: nothing rounded.
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  PtWidget_t* value = ForgeFixture::At(PtNumericFloat, 170, 90);
+  ASSERT_NE(value, nullptr);
+  EXPECT_STREQ(PtTestText(value), "6.82");
+  PtTestClick(value);
+  PtTestKey(value, Pk_Tab, 0);
+  std::string typed;
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("+", &typed));
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(Utf8(FieldText(AtServer("BOILER", 1, "PRESSURE"), 288)), typed);
+  EXPECT_EQ(stored("PRESSURE"), held);
+  struct Case {
+    const char* record;
+    const char* typed;
+    double value;
+  } cases[] = {{"PRESSURE", "12.345", 12.345}, {"N_DIGITS", "1.5", 1.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    ForgeFixture::Select(FindListItem("BOILER", 1, c.record));
+    value = ForgeFixture::At(PtNumericFloat, 170, 90);
+    ASSERT_NE(value, nullptr);
+    PtTestClick(value);
+    PtTestKey(value, 'a', Pk_KM_Ctrl);
+    PtTestType(value, c.typed);
+    PtTestKey(value, Pk_Tab, 0);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(stored(c.record), c.value);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 TEST(DbForge, LimitsKeepTheDecimalsTypedWhateverTheDisplayPrecision) {
   OPEN_FORGE_OR_SKIP(forge);
   ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
