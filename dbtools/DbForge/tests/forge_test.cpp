@@ -1163,6 +1163,7 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
     if (c.typed != 0) {
       PtWidget_t* field = ForgeFixture::At(PtNumericFloat, 170, 90);
       ASSERT_NE(field, nullptr);
+      PtTestClick(field);  // entered, as the operator does before selecting its text
       PtTestKey(field, 'a', Pk_KM_Ctrl);
       PtTestType(field, "12.5");
       PtTestKey(field, Pk_Return, 0);
