@@ -1126,7 +1126,8 @@ TEST(TableDemo, AValueCellEditorTakesEveryDigitTyped) {
   EXPECT_EQ(std::string(PtTestText(ColumnPosition[col].cells[row])), told);
   PtTestClickAt(ColumnPosition[col].cells[row], 5, 5, Ph_BUTTON_SELECT, 2);
   ASSERT_NE(wgt, nullptr);
-  EXPECT_EQ(std::strtod(PtTestText(wgt), nullptr), std::strtod(told, nullptr)) << PtTestText(wgt);
+  // The editor opens on the value as the record holds it, every digit.
+  EXPECT_EQ(std::strtod(PtTestText(wgt), nullptr), 6.816537944921383) << PtTestText(wgt);
   PtTestKey(wgt, 'a', Pk_KM_Ctrl);
   PtTestType(wgt, "12.34567");
   PtTestKey(wgt, Pk_Return, 0);
