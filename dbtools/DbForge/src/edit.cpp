@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/RecordHeader.h"
 #include "client/plantowned.h"
 #include "client/faultlog.h"
 #include "client/menus.h"
@@ -235,8 +236,12 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   std::memset(image, 0, sizeof image);
   NewRecordColours(image, GuRecType, size);
   // Stamped at its making: its value (0) stands from now, not from 1970 until a first write.
-  const double made = TimeStamp(0, 0);
-  std::memcpy(image + 4, &made, 8);
+  // Only a standard type's head has its time stamp there; a type the plant defines may be a
+  // plain data block whose own fields start at byte 4 and are left as made.
+  if (GuRecType >= RecType::Numeric && GuRecType <= RecType::IndirectAddress) {
+    const double made = TimeStamp(0, 0);
+    std::memcpy(image + RecHead::TimeStamp, &made, 8);
+  }
   std::uint16_t index = 0;
   int status = CSQuery(8, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr, size,
                        image);

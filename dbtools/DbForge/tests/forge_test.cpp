@@ -1930,6 +1930,46 @@ TEST(DbForge, NewRecordTakesOnlyTheNameTyped) {
   forge.Close();
 }
 
+// A new record is stamped with the time it is made where its type has a head (a numeric one);
+// a type that is a plain data block keeps its own bytes 4-11 as made (zero), no time in them.
+TEST(DbForge, OnlyARecordWithAHeadIsStampedAtItsMaking) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  forge.server().extra_types = "Block,9,40,0\n";
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  struct Case {
+    const char* label;  // the type in the new-record menu
+    int type;
+    const char* name;
+    bool stamped;
+  } cases[] = {{"Block", 9, "B_MADE", false}, {"Числовая", 1, "N_MADE", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+    ASSERT_NO_FATAL_FAILURE(OpenNewRecord(c.label, c.name));
+    const std::time_t before = std::time(nullptr);
+    PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCreate"));
+    const std::time_t after = std::time(nullptr);
+    const std::uint8_t* made = AtServer("BOILER", c.type, c.name);
+    ASSERT_NE(made, nullptr);
+    double stamp = 0;
+    std::memcpy(&stamp, made + 4, 8);
+    if (c.stamped) {
+      EXPECT_GE(stamp, double(before));
+      EXPECT_LE(stamp, double(after) + 1);
+    } else {
+      static const std::uint8_t zero[8] = {};
+      EXPECT_EQ(std::memcmp(made + 4, zero, 8), 0);
+    }
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // While the new-record dialog is open the form does not follow the server: the record shown
 // stays the record shown (not the one of the name typed, an existing record of the chosen
 // type), an edit typed into it meanwhile is its own, and the dialog cancelled, the edit is
