@@ -95,6 +95,9 @@ std::string TypeName(const char* server, int recordType) {
 void CloseDialog(PtWidget_t** dialog) {
   if (*dialog && PtWidgetIsAlive(*dialog)) PtDestroyWidget(*dialog);
   *dialog = nullptr;
+  // The main window takes input again once no dialog of its stands open.
+  if (gWindow && PtWidgetIsAlive(gWindow) && !NewDialog())
+    PtSetResource(gWindow, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
 }
 
 PtWidget_t* OpenDialog(PtWidget_t** dialog, const char* module,
@@ -120,6 +123,10 @@ PtWidget_t* OpenDialog(PtWidget_t** dialog, const char* module,
     PtAddCallback(w, Pt_CB_TEXT_CHANGED, changed, nullptr);
   }
   PtRealizeWidget(*dialog);
+  // Modal: the dialog has taken the type and name of the record shown, so a tab, an edit, Save,
+  // Copy or a tree click meanwhile would act on the shown record's image through the wrong
+  // type; the main window is held until the dialog's answer.
+  if (gWindow) PtSetResource(gWindow, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
   return *dialog;
 }
 

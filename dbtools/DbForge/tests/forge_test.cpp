@@ -1972,8 +1972,8 @@ TEST(DbForge, OnlyARecordWithAHeadIsStampedAtItsMaking) {
 
 // While the new-record dialog is open the form does not follow the server: the record shown
 // stays the record shown (not the one of the name typed, an existing record of the chosen
-// type), an edit typed into it meanwhile is its own, and the dialog cancelled, the edit is
-// saved on that record at its own field.
+// type), an edit typed into it meanwhile is held off with the main window, and the dialog
+// cancelled, an edit is saved on that record at its own field.
 TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
   OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
@@ -1992,13 +1992,16 @@ TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
   ASSERT_NE(description, nullptr);
   EXPECT_STREQ(PtTestText(description), "Температура воды на выходе котла");
   EXPECT_NE(ForgeFixture::At(PtText, 170, 65), nullptr) << "the numeric form's units";
-  // An edit typed into the form meanwhile.
+  // An edit typed into the form meanwhile is held off.
   std::string typed;
+  const std::string units = FieldText(GstTempRec, 288);
   ASSERT_NO_FATAL_FAILURE(AppendToUnits("/s", &typed));
+  EXPECT_EQ(FieldText(GstTempRec, 288), units);
   PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCancel"));
   EXPECT_EQ(NewDialog(), nullptr);
   EXPECT_STREQ(GszRecord, "TEMP_OUT");
   EXPECT_EQ(GuRecType, 1);
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("/s", &typed));
   PtTestClick(DbForgeWidget("SaveIt"));
   const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
   ASSERT_NE(back, nullptr);
@@ -2008,6 +2011,48 @@ TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(FieldText(back, 68), "Changed burner");
   EXPECT_EQ(std::memcmp(back + 68, other + 68, ZarnSizeof(2) - 68), 0) << "BURNER untouched";
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// While the new-record dialog is open the main window takes no input: a tab clicked, a field
+// typed into, Copy and Save do nothing, and Cancel leaves the record shown, its image, its form
+// and the clipboard as they were. The window takes input again once the dialog is answered.
+TEST(DbForge, TheNewRecordDialogHoldsTheMainWindow) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  const int size = ZarnSizeof(1);
+  static std::uint8_t shown[DBF_RECORD_MAX], held[DBF_RECORD_MAX];
+  std::memcpy(shown, GstTempRec, size);
+  ASSERT_NE(AtServer("BOILER", 1, "TEMP_OUT"), nullptr);
+  std::memcpy(held, AtServer("BOILER", 1, "TEMP_OUT"), size);
+  const std::int32_t copied = GstTypePB.recordType;
+  ASSERT_NO_FATAL_FAILURE(OpenNewRecord("Логическая", "L_HELD"));
+  PtTestClick(DbForgeWidget("TAB1"));
+  if (PtWidget_t* description = ForgeFixture::At(PtText, 170, 40)) Retype(description, "Held");
+  PtTestClick(DbForgeWidget("Copy"));
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(GstTypePB.recordType, copied);
+  ASSERT_NE(NewDialog(), nullptr);
+  PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCancel"));
+  EXPECT_EQ(NewDialog(), nullptr);
+  EXPECT_STREQ(GszRecord, "TEMP_OUT");
+  EXPECT_EQ(GuRecType, 1);
+  EXPECT_EQ(GbRecordModified, 0);
+  EXPECT_EQ(std::memcmp(GstTempRec, shown, size), 0) << "the image of the record shown";
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(PtTestText(description), "Температура воды на выходе котла");
+  EXPECT_NE(ForgeFixture::At(PtText, 170, 65), nullptr) << "the numeric form's units";
+  EXPECT_EQ(std::memcmp(AtServer("BOILER", 1, "TEMP_OUT") + 68, held + 68, size - 68), 0);
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 2, "L_HELD"), 0u);
+  // Answered, the window takes input again: an edit is saved on the record shown.
+  std::string typed;
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("/s", &typed));
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 288), typed);
   PtAppRemoveTimer(timer);
   forge.Close();
 }
@@ -2083,8 +2128,8 @@ TEST(DbForge, ATreeClickUnderTheNewRecordDialogChangesNoSelection) {
 
 // "Сохранить запись" while the new-record dialog is open saves nothing (the type and name are
 // the dialog's, the form the record shown): no record of the name typed is made of the shown
-// record's bytes, the record shown is not written and keeps its edit, which is saved on it
-// once the dialog is cancelled.
+// record's bytes, the record shown is not written, an edit typed meanwhile is held off; an edit
+// typed once the dialog is cancelled is saved on it.
 TEST(DbForge, NoSaveWhileTheNewRecordDialogIsOpen) {
   OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
@@ -2095,6 +2140,7 @@ TEST(DbForge, NoSaveWhileTheNewRecordDialogIsOpen) {
   std::memcpy(before, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
   std::string typed;
   ASSERT_NO_FATAL_FAILURE(AppendToUnits("/m", &typed));
+  EXPECT_EQ(FieldText(GstTempRec, 288), FieldText(before, 288));
   PtTestClick(DbForgeWidget("SaveIt"));
   EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 2, "L_SAVED"), 0u);
   EXPECT_EQ(std::memcmp(AtServer("BOILER", 1, "TEMP_OUT") + 68, before + 68, ZarnSizeof(1) - 68), 0)
@@ -2102,6 +2148,7 @@ TEST(DbForge, NoSaveWhileTheNewRecordDialogIsOpen) {
   ASSERT_NE(NewDialog(), nullptr) << "the dialog stays";
   PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCancel"));
   EXPECT_EQ(NewDialog(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("/m", &typed));
   PtTestClick(DbForgeWidget("SaveIt"));
   const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
   ASSERT_NE(back, nullptr);
