@@ -26,8 +26,8 @@ bool TextToWhole(const std::string& text, long long low, long long high, long lo
 size_t NumberPrefixLength(const char* text, bool real);
 
 // What a change of a field's text from before to after inserted: after is head + inserted +
-// tail, with head and tail the longest common start and end of the two texts (before is head,
-// what the change replaced, tail).
+// tail, with head and tail the longest common start and end of the two texts made of whole
+// UTF-8 characters (before is head, what the change replaced, tail).
 struct TextInsertion {
   std::string head, inserted, tail;
   // The text with only the first n bytes of the insertion in place.

@@ -128,11 +128,19 @@ size_t NumberPrefixLength(const char* text, bool real) {
 }
 
 TextInsertion TextInserted(const std::string& before, const std::string& after) {
+  // Bytes compared, whole letters reported: two Cyrillic letters share their lead byte (and
+  // may share their last one), so a common start or end may stop inside a letter; it is moved
+  // back to the letter's edge.
+  auto inside = [](const std::string& s, size_t i) {
+    return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+  };
   size_t head = 0, tail = 0;
   while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  while (head > 0 && (inside(before, head) || inside(after, head))) --head;
   while (tail < before.size() - head && tail < after.size() - head &&
          before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
     ++tail;
+  while (tail > 0 && inside(before, before.size() - tail)) --tail;
   return {before.substr(0, head), after.substr(head, after.size() - head - tail),
           before.substr(before.size() - tail)};
 }

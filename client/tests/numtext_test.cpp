@@ -84,3 +84,23 @@ TEST(NumberText, HowFarATextIsANumber) {
 }
 
 }  // namespace
+
+// What an edit inserted is made of whole letters: Cyrillic letters sharing their lead byte
+// (or their last byte) with the neighbour are reported whole.
+TEST(NumberText, AnInsertionIsMadeOfWholeLetters) {
+  struct Case {
+    const char *before, *after, *head, *inserted, *tail;
+  } cases[] = {
+      {"аб", "авб", "а", "в", "б"},       {"авб", "гвб", "", "г", "вб"},
+      {"гвб", "гдевб", "г", "де", "вб"},  {"гдевб", "гдвб", "гд", "", "вб"},
+      {"пс", "прс", "п", "р", "с"},       {"ab", "a1b", "a", "1", "b"},
+      {"", "ж", "", "ж", ""},             {"ёё", "ё", "ё", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    const TextInsertion edit = TextInserted(c.before, c.after);
+    EXPECT_EQ(edit.head, c.head);
+    EXPECT_EQ(edit.inserted, c.inserted);
+    EXPECT_EQ(edit.tail, c.tail);
+  }
+}

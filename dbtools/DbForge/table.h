@@ -33,6 +33,10 @@ struct TableColumn {
 struct CellInfo {
   std::int32_t value = 0;       // the number a menu cell (C, I, b) stands for
   std::int32_t changed = 0;     // an edit changed the cell
+  // A real cell's value with every digit, while the cell shows it as drawn from the record (its
+  // text may be rounded to the display precision): the editor opens on it, not on the text.
+  std::int32_t drawnReal = 0;
+  double real = 0;
   TableRow* row = nullptr;
   PictItem* item = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 class DemoServer {
  public:
   static constexpr const char* kName = "DEMO";
+  // Lines added to the plant's record types at the next Start ("name,number,size,inheritance").
+  std::string extra_types;
 
   // Builds the demo plant (or the plant file given) below root (a directory of the caller's),
   // starts the server and attaches to it. An empty text when it serves, else what went wrong.
@@ -42,7 +45,8 @@ class DemoServer {
     for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
                           "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages",
                           "UserTypes.dat"})
-      if (!ts::WriteFile(mvr + "/default/" + f, ts::ReadFile(demo + "install/default/" + f)))
+      if (!ts::WriteFile(mvr + "/default/" + f, ts::ReadFile(demo + "install/default/" + f) +
+                                                    (std::strcmp(f, "RecTypes.dat") == 0 ? extra_types : "")))
         return std::string("cannot copy ") + f;
     ts::Child build(ts::BinPath("DemoPlant"),
                     {"build", mvr + "/default", conf + "/Database", kName,

@@ -203,6 +203,13 @@ std::string DvlUtf8(const char* cp866) { return cp866 ? dvl::Utf8Of(cp866) : std
 
 std::string DvlMsgUtf8(int number) { return dvl::MessageUtf8(number); }
 
+void DvlFileSelDirectory(PtWidget_t* selector, const char* dir, const char* tree_root) {
+  if (!selector) return;
+  // The tree's top first: the directory shown is then taken within it.
+  if (tree_root) PtSetResource(selector, Pt_ARG_FS_TREE_ROOT, DvlUtf8(tree_root).c_str(), 0);
+  if (dir) PtSetResource(selector, Pt_ARG_FS_ROOT_DIR, DvlUtf8(dir).c_str(), 0);
+}
+
 std::string DvlMsgOr(int number, const char* own) {
   const char* text = GetMsg(number, nullptr);
   if (text && *text && std::strncmp(text, "M.E. ", 5) != 0) return text;

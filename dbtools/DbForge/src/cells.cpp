@@ -35,6 +35,7 @@ std::string gIOSMenu;
 void MarkChanged(PtWidget_t* cell) {
   if (CellInfo* info = CellInfoOf(cell)) {
     info->changed = 1;
+    info->drawnReal = 0;
     if (info->row) info->row->state = 1;
   }
   FlagChange = 1;
@@ -229,6 +230,7 @@ void InitAllRecords(PtWidget_t* editor, const PictItem* e) {
       }
       if (CellInfo* info = CellInfoOf(cells[r])) {
         info->changed = 1;
+        info->drawnReal = 0;
         if (e->kind == 'C' || e->kind == 'b' || e->kind == 'I') info->value = value;
       }
     }
@@ -348,7 +350,10 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       w = Editor(PtNumericFloat, area);
       double low, high;
       Limits(e, &low, &high);
-      double v = std::strtod(text, nullptr);
+      // The value as the record holds it while the cell shows it as drawn (perhaps rounded),
+      // else the value typed or applied, which the cell shows whole.
+      double v = info->drawnReal ? info->real : std::strtod(text, nullptr);
+      // The editor takes every digit typed; the cell tells the row's value with its precision.
       PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, RealDecimals(v, FieldType(e->description) == 'f'), 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);

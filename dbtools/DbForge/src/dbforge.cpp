@@ -241,6 +241,7 @@ int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 
 int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (GbSingleRecordMode || !info || !info->cbdata) return Pt_CONTINUE;
+  if (HoldTreeClick()) return Pt_CONTINUE;
   auto* cb = static_cast<PtTreeCallback_t*>(info->cbdata);
   auto* item = static_cast<PtTreeItem_t*>(cb->item);
   auto* node = item ? static_cast<DbTreeNode*>(PtTreeItemData(item)) : nullptr;

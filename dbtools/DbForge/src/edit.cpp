@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "client/RecordHeader.h"
 #include "client/plantowned.h"
 #include "client/faultlog.h"
 #include "client/menus.h"
 #include "client/records.h"
 #include "client/serverlist.h"
+#include "client/timestamp.h"
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
 #include "dbtools/DbForge/table.h"
@@ -35,8 +37,10 @@ PtWidget_t* gNewGroup = nullptr;
 PtWidget_t* gNewRecord = nullptr;
 // The selection before the new-record dialog, put back when no record is made.
 int gSavedType = DBF_NO_TYPE, gSavedLevel = DBF_LEVEL_NONE;
+char gSavedGroup[DBF_NAME_MAX + 1];
 
 void RestoreSelection() {
+  std::snprintf(GszGroup, sizeof GszGroup, "%s", gSavedGroup);
   std::snprintf(GszRecord, sizeof GszRecord, "%s", GszSaveRecordName);
   GuRecType = gSavedType;
   nItemSelLevel = gSavedLevel;
@@ -91,6 +95,9 @@ std::string TypeName(const char* server, int recordType) {
 void CloseDialog(PtWidget_t** dialog) {
   if (*dialog && PtWidgetIsAlive(*dialog)) PtDestroyWidget(*dialog);
   *dialog = nullptr;
+  // The main window takes input again once no dialog of its stands open.
+  if (gWindow && PtWidgetIsAlive(gWindow) && !NewDialog())
+    PtSetResource(gWindow, Pt_ARG_FLAGS, 0, Pt_BLOCKED);
 }
 
 PtWidget_t* OpenDialog(PtWidget_t** dialog, const char* module,
@@ -116,6 +123,10 @@ PtWidget_t* OpenDialog(PtWidget_t** dialog, const char* module,
     PtAddCallback(w, Pt_CB_TEXT_CHANGED, changed, nullptr);
   }
   PtRealizeWidget(*dialog);
+  // Modal: the dialog has taken the type and name of the record shown, so a tab, an edit, Save,
+  // Copy or a tree click meanwhile would act on the shown record's image through the wrong
+  // type; the main window is held until the dialog's answer.
+  if (gWindow) PtSetResource(gWindow, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
   return *dialog;
 }
 
@@ -231,6 +242,13 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   static std::uint8_t image[DBF_RECORD_MAX];
   std::memset(image, 0, sizeof image);
   NewRecordColours(image, GuRecType, size);
+  // Stamped at its making: its value (0) stands from now, not from 1970 until a first write.
+  // Only a standard type's head has its time stamp there; a type the plant defines may be a
+  // plain data block whose own fields start at byte 4 and are left as made.
+  if (GuRecType >= RecType::Numeric && GuRecType <= RecType::IndirectAddress) {
+    const double made = TimeStamp(0, 0);
+    std::memcpy(image + RecHead::TimeStamp, &made, 8);
+  }
   std::uint16_t index = 0;
   int status = CSQuery(8, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr, size,
                        image);
@@ -372,6 +390,7 @@ void DoNewRecord() {
   if (type == DBF_NO_TYPE) return;
   gSavedType = GuRecType;
   gSavedLevel = nItemSelLevel;
+  std::snprintf(gSavedGroup, sizeof gSavedGroup, "%s", GszGroup);
   GuRecType = type;
   std::snprintf(GszSaveRecordName, sizeof GszSaveRecordName, "%s", GszRecord);
   // The name is what is typed into the dialog's field, which opens empty.
@@ -379,6 +398,26 @@ void DoNewRecord() {
   nItemSelLevel = DBF_LEVEL_RECORD;
   OpenDialog(&gNewRecord, "NewRecord", {{"RecCreate", RecCreateCB}, {"RecCancel", RecCancelCB}},
              "RecName", RecNameCB, "");
+}
+
+bool forge::HoldTreeClick() {
+  if (!gNewRecord || !PtWidgetIsAlive(gNewRecord)) return false;
+  // The tree shows again what was selected when the dialog opened (the record, its type or
+  // its group), and the dialog comes to the front for its answer.
+  PtTreeItem_t* own = nullptr;
+  for (DbTreeNode* n = gNodes; n && !own; n = n->next) {
+    if (n->level != gSavedLevel) continue;
+    const DbTreeNode* group = n->level == DBF_LEVEL_RECORD ? n->parent->parent
+                              : n->level == DBF_LEVEL_TYPE ? n->parent
+                                                           : n;
+    if (!group || std::strcmp(group->name, gSavedGroup) != 0) continue;
+    if (n->level != DBF_LEVEL_GROUP && n->recordType != gSavedType) continue;
+    if (n->level == DBF_LEVEL_RECORD && std::strcmp(n->name, GszSaveRecordName) != 0) continue;
+    own = n->item;
+  }
+  if (own) PtTreeSelect(DbForgeWidget("DbList"), own);
+  PtWindowToFront(gNewRecord);
+  return true;
 }
 
 PtWidget_t* NewDialog() {

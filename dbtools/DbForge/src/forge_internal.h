@@ -56,6 +56,15 @@ std::string RealText(double value, bool single);
 // The decimals a real field shows and takes: seven, or as many as the value needs to be shown
 // whole (a 32-bit real's value as such).
 long RealDecimals(double value, bool single);
+// The decimals a real entry shows, and its value as a table cell shows it: a numeric record's
+// value (field 1) with the record's display precision, as the point is told everywhere; any
+// other real field whole (RealDecimals, RealText).
+long ShownDecimals(const PictItem* e, double value);
+// A text typed into a text entry ('T') of the form into its field f in CP866,
+// through the one conversion of a typed text: taken whole, or refused in words (text 29480 or
+// 28193) with the field keeping what it held. False when refused.
+bool StoreText(const PictItem* e, std::uint8_t* f, const char* text);
+std::string ShownReal(const PictItem* e, double value);
 // The check of a whole-number text field ('D', in the form and in the table): what is inserted
 // keeps its leading digits and signs; a fraction is refused whole with a word.
 int IntegerTextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
@@ -64,6 +73,11 @@ int IntegerTextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
 // a box (text 29480); the field keeps its text.
 int Cp866TextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
 constexpr int kTextNoCode = 29480;
+constexpr int kTextTooLong = 28193;  // a text longer than its field
+// While the new-record dialog is open, the group, type and name are the dialog's and the form
+// is the record shown: a click in the tree is held off (the tree selects again what it had).
+// True when the click is to be ignored.
+bool HoldTreeClick();
 // Asks in a question box with the two buttons (font "helv12"): 1 the first, 2 the second,
 // 0 closed; def is the default button.
 int AskTwo(const std::string& question, const std::string& yes, const std::string& no, int def);

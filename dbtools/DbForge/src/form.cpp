@@ -108,6 +108,45 @@ long forge::RealDecimals(double value, bool single) {
   return 7;
 }
 
+namespace {
+// A numeric record's display precision, or -1 when the entry is not that record's value.
+long ValuePrecision(const PictItem* e) {
+  if (GuRecType != 1 || e->fieldId != 1) return -1;
+  std::uint16_t precision = 0;
+  std::memcpy(&precision, GstTempRec + 400, 2);
+  return precision <= 15 ? precision : 15;
+}
+}  // namespace
+
+bool forge::StoreText(const PictItem* e, std::uint8_t* f, const char* text) {
+  const int len = FieldSize(e->description);
+  if (len <= 0) return false;
+  std::string cp;
+  const TypedTextResult taken = TypedTextToCp866(text, static_cast<size_t>(len), &cp);
+  if (taken != kTypedTextTaken) {
+    if (taken == kTypedTextNoCode) TellFailure(kTextNoCode, {});
+    else TellFailure(kTextTooLong, {});
+    return false;
+  }
+  std::memset(f, 0, len);
+  std::memcpy(f, cp.data(), cp.size());
+  return true;
+}
+
+long forge::ShownDecimals(const PictItem* e, double value) {
+  const long precision = ValuePrecision(e);
+  return precision >= 0 && std::isfinite(value) ? precision
+                                                : RealDecimals(value, FieldType(e->description) == 'f');
+}
+
+std::string forge::ShownReal(const PictItem* e, double value) {
+  const long precision = ValuePrecision(e);
+  if (precision < 0 || !std::isfinite(value)) return RealText(value, FieldType(e->description) == 'f');
+  char text[400];
+  std::snprintf(text, sizeof text, "%.*f", static_cast<int>(precision), value);
+  return text;
+}
+
 int forge::HexChars(const PictItem* e) {
   double low, high;
   Limits(e, &low, &high);
@@ -228,16 +267,34 @@ int IOSSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// A text or whole-number text field goes into the record as it is typed (a number as far as
+// it reads as one), so that another record chosen or the window closed, by its frame too,
+// while the field is still being edited asks about the edit as about any other. Enter then
+// shows the number as stored.
+int TextTypedCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* e = static_cast<PictItem*>(data);
+  std::uint8_t* f = FieldPtr(e);
+  const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
+  const int len = FieldSize(e->description);
+  if (!f || !text || len <= 0) return Pt_CONTINUE;
+  const std::vector<std::uint8_t> held(f, f + len);
+  if (e->kind == 'T') {
+    if (!StoreText(e, f, text)) return Pt_CONTINUE;
+  } else {
+    if (NumberPrefixLength(text, false) != std::strlen(text)) return Pt_CONTINUE;
+    StoreTypedInteger(e->description, f, text);
+  }
+  if (std::memcmp(held.data(), f, len) != 0) Modified();
+  return Pt_CONTINUE;
+}
+
 int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* e = static_cast<PictItem*>(data);
   std::uint8_t* f = FieldPtr(e);
   if (!f) return Pt_CONTINUE;
   const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
   if (e->kind == 'T') {
-    int len = FieldSize(e->description);
-    std::string cp = Cp866(text);
-    std::memset(f, 0, len);
-    std::memcpy(f, cp.data(), cp.size() < static_cast<size_t>(len) ? cp.size() : len - 1);
+    if (!StoreText(e, f, text)) return Pt_CONTINUE;
   } else {
     if (!*text) {
       PtSetResource(w, Pt_ARG_TEXT_STRING, "0", 0);
@@ -326,6 +383,21 @@ int FloatNumChangeCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
     SetDouble(e->description, f, cb->numeric_value);
     Modified();
   }
+  return Pt_CONTINUE;
+}
+
+// A value shown with the point's display precision takes every digit once entered: its decimals
+// become those of the value held (no fewer than seven), the value unrounded, so that 12.345 can
+// be typed on a point shown in two decimals and a field gone through keeps what it holds.
+int TakeEveryDigitCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* e = static_cast<PictItem*>(data);
+  const std::uint8_t* f = FieldPtr(e);
+  if (!f) return Pt_CONTINUE;
+  const double v = GetDoubleValue(e->description, f);
+  const long decimals = RealDecimals(v, FieldType(e->description) == 'f');
+  if (PtGetLong(w, Pt_ARG_NUMERIC_PRECISION) >= decimals) return Pt_CONTINUE;
+  PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
+  PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, decimals, 0);
   return Pt_CONTINUE;
 }
 
@@ -423,6 +495,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
         PtAddCallback(w, Pt_CB_MODIFY_VERIFY, Cp866TextVerify, e);
       }
       PtAddCallback(w, Pt_CB_ACTIVATE, TextChangeCB, e);
+      PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextTypedCB, e);
       break;
     }
     case 'N': case 'H': {
@@ -447,10 +520,10 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       Limits(e, &low, &high);
       int chars = e->kind == 'F' ? MaxFloatLen(e->minimum, e->maximum) : 2;
       double v = GetDoubleValue(e->description, f);
-      // The decimals are the field's, whatever the record's display precision: a limit keeps
-      // the decimals typed, and the value stored is shown whole, the field widened for it as
-      // far as the pane goes (cut, 1e15 would read as another number).
-      const long decimals = e->kind == 'F' ? RealDecimals(v, FieldType(e->description) == 'f') : 0;
+      // A limit or range keeps the decimals typed, shown whole, the field widened for it as far
+      // as the pane goes (cut, 1e15 would read as another number); a numeric record's value is
+      // the point's, with its display precision.
+      const long decimals = e->kind == 'F' ? ShownDecimals(e, v) : 0;
       int width = unit * chars + 19;
       const int need = unit * (std::snprintf(nullptr, 0, "%.*f", static_cast<int>(decimals), v) + 1) + 19;
       if (need > width) width = std::max(width, std::min(need, paneWidth - 10 - e->x));
@@ -460,6 +533,8 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
       PtAddCallback(w, Pt_CB_NUMERIC_CHANGED, FloatNumChangeCB, e);
+      if (e->kind == 'F' && decimals < RealDecimals(v, FieldType(e->description) == 'f'))
+        PtAddCallback(w, Pt_CB_GOT_FOCUS, TakeEveryDigitCB, e);
       break;
     }
     case 'I': {

@@ -3,6 +3,7 @@
 // way round), its columns by dragging a column header over its neighbours. Only the display
 // order changes.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -44,7 +45,13 @@ double NumberOf(PtWidget_t* cell) {
     default: return std::strtod(Text(cell), nullptr);
   }
 }
-bool comp_value(PtWidget_t* a, PtWidget_t* b) { return NumberOf(a) < NumberOf(b); }
+// A cell that reads as no number ("nan") sorts after every number: a NaN compared as such
+// is neither less nor greater, which breaks the order the sort relies on.
+bool comp_value(PtWidget_t* a, PtWidget_t* b) {
+  const double x = NumberOf(a), y = NumberOf(b);
+  if (std::isnan(x)) return false;
+  return std::isnan(y) || x < y;
+}
 bool comp_color(PtWidget_t* a, PtWidget_t* b) { return CellColour(a) < CellColour(b); }
 bool comp_index(PtWidget_t* a, PtWidget_t* b) {
   TableRow *ra = RowOf(a), *rb = RowOf(b);
@@ -99,6 +106,7 @@ void sort(int column) {
     for (size_t i = 0; i < AreaPoint.size(); ++i) AreaPoint[i]->position = static_cast<int>(i);
     sort_points();
     sort_group_column(nullptr);
+    ShowRowsInView();  // the rows brought into view are drawn, as after a column's sort
     return;
   }
   if (column >= static_cast<int>(ColumnPosition.size())) return;

@@ -353,6 +353,7 @@ namespace {
 struct CellContent {
   std::string shown;
   long value = 0;
+  double real = 0;  // a real's value, every digit
   bool hasFill = false;
   PgColor_t fill = 0xFFFFFF;
 };
@@ -401,7 +402,8 @@ CellContent ContentOf(const PictItem* e) {
         break;
       }
       case 'F':
-        shown = RealText(GetDoubleValue(e->description, f), FieldType(e->description) == 'f');
+        content.real = GetDoubleValue(e->description, f);
+        shown = ShownReal(e, content.real);
         break;
       case 'I': {
         char* t = MakeIOSText(static_cast<int>(GetIntValue(e->description, f)));
@@ -433,7 +435,11 @@ void FillCell(PtWidget_t* cell, const PictItem* e, CellInfo* info) {
   if (e->kind == 'L') PtSetResource(cell, Pt_ARG_COLOR, kLabelText, 0);
   if (content.hasFill) PtSetResource(cell, Pt_ARG_FILL_COLOR, content.fill, 0);
   if (e->kind != 'c') PtSetResource(cell, Pt_ARG_TEXT_STRING, content.shown.c_str(), 0);
-  if (info) info->value = static_cast<std::int32_t>(content.value);
+  if (info) {
+    info->value = static_cast<std::int32_t>(content.value);
+    info->drawnReal = e->kind == 'F';
+    info->real = content.real;
+  }
 }
 
 
@@ -458,6 +464,8 @@ PtWidget_t* DoElement(TableColumn& c, TableRow* row) {
   info.row = row;
   info.item = c.item;
   info.value = static_cast<std::int32_t>(content.value);
+  info.drawnReal = c.item->kind == 'F';
+  info.real = content.real;
   PtSetResource(cell, Pt_ARG_USER_DATA, &info, sizeof info);
   PtAddCallback(cell, Pt_CB_GOT_FOCUS, cb_scroll, nullptr);
   PtAddCallback(cell, Pt_CB_LOST_FOCUS, cb_lost_focus, nullptr);

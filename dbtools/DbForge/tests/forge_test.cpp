@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,14 @@
 #include "client/iosmgr.h"
 #include "client/menus.h"
 #include "client/records.h"
+#include "client/valproc.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/tools/forge_fixture.h"
 #include "dbtools/DbForge/tools/forge_requests.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
+#include "suite/dvltesting.h"
 #include "demo/testing/other_server.h"
 
 namespace {
@@ -468,20 +471,39 @@ TEST(DbForge, EmptiedIntegerFieldAndSaveUnderLock) {
 // A real field shows the value it holds whole, in seven decimals or more, not in the record's
 // display precision; a paste of "12a" into an integer field keeps "12", a paste without a digit or sign changes
 // nothing.
-TEST(DbForge, RealFieldsShowTheValueWholeAndIntegerPasteKeepsItsDigits) {
+TEST(DbForge, RealFieldsShowTheValueAsThePointIsToldAndIntegerPasteKeepsItsDigits) {
   OPEN_FORGE_OR_SKIP(forge);
-  // Whatever the record's display precision (PRESSURE 2, TEMP_OUT 1): the field's own decimals.
+  // The value as the point is told (PRESSURE 2 decimals, TEMP_OUT 1), in the form and in the
+  // table, not every digit of the double the plant gave; a limit keeps every digit it has.
   for (const char* record : {"PRESSURE", "TEMP_OUT"}) {
-    ForgeFixture::Select(FindListItem("BOILER", 1, record));
     static std::uint8_t back[DBF_RECORD_MAX];
     ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, record, nullptr, nullptr, ZarnSizeof(1), back), 1);
-    double stored;
-    std::memcpy(&stored, back + 12, 8);
-    PtWidget_t* value = ForgeFixture::At(PtNumericFloat, 170, 90);
-    ASSERT_NE(value, nullptr);
-    EXPECT_GE(PtGetLong(value, Pt_ARG_NUMERIC_PRECISION), 7) << record;
-    EXPECT_EQ(std::strtod(PtTestText(value), nullptr), stored) << PtTestText(value);
+    const double value = 6.816537944921383, limit = 95.123456789;
+    std::memcpy(back + 12, &value, 8);
+    std::memcpy(back + 360, &limit, 8);
+    ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, record, nullptr, nullptr, ZarnSizeof(1), back), 1);
+    std::uint16_t precision = 0;
+    std::memcpy(&precision, back + 400, 2);
+    char told[32];
+    std::snprintf(told, sizeof told, "%.*f", precision, value);
+    ForgeFixture::Select(FindListItem("BOILER", 1, record));
+    PtWidget_t* shown = ForgeFixture::At(PtNumericFloat, 170, 90);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(PtTestText(shown), told) << record;
+    PtTestClick(DbForgeWidget("TAB2"));
+    PtWidget_t* high = ForgeFixture::At(PtNumericFloat, 170, 165);
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(std::strtod(PtTestText(high), nullptr), limit) << PtTestText(high);
+    ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+    PtTestClick(DbForgeWidget("TAB4"));
+    const int col = find_num_col_by_fid(1);
+    ASSERT_GE(col, 0);
+    const int row = isNewPoint(record);
+    ASSERT_GE(row, 0);
+    EXPECT_STREQ(PtTestText(ColumnPosition[col].cells[row]), told) << record;
+    PtTestClick(DbForgeWidget("TAB1"));
   }
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   PtTestClick(DbForgeWidget("TAB2"));
   PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
   ASSERT_NE(precision, nullptr);
@@ -1141,6 +1163,7 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
     if (c.typed != 0) {
       PtWidget_t* field = ForgeFixture::At(PtNumericFloat, 170, 90);
       ASSERT_NE(field, nullptr);
+      PtTestClick(field);  // entered, as the operator does before selecting its text
       PtTestKey(field, 'a', Pk_KM_Ctrl);
       PtTestType(field, "12.5");
       PtTestKey(field, Pk_Return, 0);
@@ -1153,7 +1176,16 @@ TEST(DbForge, APastedRecordKeepsWhatThePlantOwns) {
     EXPECT_EQ(FieldText(back, 68), Description("TEMP_OUT")) << "the configuration pasted";
     EXPECT_EQ(value(back), c.typed != 0 ? c.typed : c.plant);
     if (c.typed == 0) EXPECT_EQ(std::memcmp(back + 4, live + 4, 8), 0) << "the time stamp";
-    EXPECT_EQ(shown(), text(value(back))) << "the value saved shown";
+    if (c.table) {
+      // A table cell tells the value with the record's display precision.
+      std::uint16_t precision = 0;
+      std::memcpy(&precision, back + 400, 2);
+      char told[64];
+      std::snprintf(told, sizeof told, "%.*f", precision, value(back));
+      EXPECT_EQ(shown(), told) << "the value saved shown";
+    } else {
+      EXPECT_EQ(shown(), text(value(back))) << "the value saved shown";
+    }
     std::uint16_t own = 0;
     std::memcpy(&own, back, 2);
     EXPECT_EQ(own, index(c.group, c.record));
@@ -1275,8 +1307,11 @@ TEST(DbForge, RecordTable) {
         case 'B': EXPECT_EQ(cell, IsDataTrue(c.item->description, f) ? "1" : "0"); break;
         case 'R': EXPECT_EQ(cell, IsDataTrueR(c.item->description, f, c.item->mask) ? "1" : "0"); break;
         case 'F': {
+          // The value with the record's display precision; the other reals whole.
+          std::uint16_t precision = 6;
+          if (c.item->fieldId == 1) std::memcpy(&precision, rec + 400, 2);
           char text[64];
-          std::snprintf(text, sizeof text, "%f", GetDoubleValue(c.item->description, f));
+          std::snprintf(text, sizeof text, "%.*f", precision, GetDoubleValue(c.item->description, f));
           EXPECT_EQ(cell, text);
           break;
         }
@@ -1626,12 +1661,13 @@ TEST(DbForge, StateBitsAreSavedAtTheBitsTheFormEdits) {
     const char* item;
     int pos;
     std::int16_t stored;
-  } cases[] = {{"Бит 2", 3, 2}, {"Бит 1", 2, 1}, {"Оба бита", 4, 3}, {"Нет", 1, 0}, {"Бит 2", 3, 2}};
+  } cases[] = {{"2 бита, 4 состояния", 2, 2}, {"1 бит, 2 состояния", 1, 1},
+               {"3 бита, 8 состояний", 3, 3}, {"2 бита, 4 состояния", 2, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     ForgeFixture::Select(FindListItem("BOILER", 2, "BURNER"));
     PtTestClick(DbForgeWidget("TAB2"));
-    PtWidget_t* bits = ForgeFixture::At(PtComboBox, 170, 140);
+    PtWidget_t* bits = ForgeFixture::At(PtComboBox, 170, 240);
     ASSERT_NE(bits, nullptr);
     PtTestSelect(bits, c.pos);
     PtTestClick(DbForgeWidget("SaveIt"));
@@ -1642,9 +1678,209 @@ TEST(DbForge, StateBitsAreSavedAtTheBitsTheFormEdits) {
     // Opened again: the form shows what was saved.
     ForgeFixture::Select(FindListItem("BOILER", 2, nullptr));
     ForgeFixture::Select(FindListItem("BOILER", 2, "BURNER"));
-    bits = ForgeFixture::At(PtComboBox, 170, 140);
+    bits = ForgeFixture::At(PtComboBox, 170, 240);
     ASSERT_NE(bits, nullptr);
     EXPECT_STREQ(PtTestText(bits), c.item);
+  }
+  forge.Close();
+}
+
+// Each item of the conversion menus (the record's own and the IOSim form's), chosen and saved,
+// makes value processing convert a raw value as the item's words say: raw 25 of 0-100 onto
+// 0-1000.
+TEST(DbForge, EachConversionChosenIsTheConversionValueProcessingMakes) {
+  OPEN_FORGE_OR_SKIP(forge);
+  static std::uint8_t image[DBF_RECORD_MAX];
+  ASSERT_NE(AtServer("BOILER", 1, "TEMP_OUT"), nullptr);
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  for (const auto& [offset, v] : {std::pair{312, 0.0}, {320, 100.0}, {328, 0.0}, {336, 1000.0}})
+    std::memcpy(image + offset, &v, 8);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  const int index = CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT");
+  ASSERT_NE(index, 0);
+  struct Case {
+    const char* tab;
+    int y, pos;
+    const char* item;
+    double value;
+  } cases[] = {
+      {"TAB2", 265, 1, "Линейное", 250},  {"TAB2", 265, 2, "Корень", 500},
+      {"TAB2", 265, 3, "Без преобразования", 25},
+      {"TAB3", 135, 2, "Корень", 500},    {"TAB3", 135, 1, "Линейное", 250},
+      {"TAB3", 135, 3, "Без преобразования", 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tab) + " " + c.item);
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtTestClick(DbForgeWidget(c.tab));
+    if (std::strcmp(c.tab, "TAB3") == 0) PtTestSelect(ForgeFixture::At(PtComboBox, 170, 40), 1);  // IOSim
+    PtWidget_t* menu = ForgeFixture::At(PtComboBox, 170, c.y);
+    ASSERT_NE(menu, nullptr);
+    PtTestSelect(menu, c.pos);
+    EXPECT_STREQ(PtTestText(menu), c.item);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    ASSERT_EQ(GbRecordModified, 0);
+    const double raw = 25;
+    ASSERT_TRUE(DbWriteStored(ProcessData(index, 1, 0, 0, &raw, 0)));  // no historian runs here
+    double value = 0;
+    std::memcpy(&value, AtServer("BOILER", 1, "TEMP_OUT") + 12, 8);
+    EXPECT_DOUBLE_EQ(value, c.value);
+  }
+  forge.Close();
+}
+
+// A text or whole-number field being edited (no Enter) when another record is chosen: the
+// edit is asked about as any other and saved on its own record with yes; with no, nothing of
+// it is written or carried over.
+TEST(DbForge, AFieldBeingEditedIsAskedAboutWhenAnotherRecordIsChosen) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  struct Case {
+    const char* tab;
+    int y, offset;
+    const char* typed;
+    int answer;
+  } cases[] = {{"TAB1", 40, 68, "Вода на выходе", 1}, {"TAB1", 40, 68, "Не записано", 2},
+               {"TAB2", 240, 400, "5", 1}, {"TAB2", 240, 400, "3", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtTestClick(DbForgeWidget(c.tab));
+    static std::uint8_t before[DBF_RECORD_MAX];
+    std::memcpy(before, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+    PtWidget_t* field = ForgeFixture::At(PtText, 170, c.y);
+    ASSERT_NE(field, nullptr);
+    Retype(field, c.typed, false);
+    gAnswer = Answer{c.answer};
+    ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_NE(gAnswer.text.find("TEMP_OUT"), std::string::npos) << gAnswer.text;
+    EXPECT_STREQ(GszRecord, "PRESSURE");
+    const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+    ASSERT_NE(back, nullptr);
+    if (c.offset == 68)
+      EXPECT_EQ(FieldText(back, 68), c.answer == 1 ? Cp866(c.typed) : FieldText(before, 68));
+    else
+      EXPECT_EQ(Short(back, 400), c.answer == 1 ? std::atoi(c.typed) : Short(before, 400));
+    if (c.answer == 2) EXPECT_EQ(std::memcmp(back + 68, before + 68, ZarnSizeof(1) - 68), 0);
+    EXPECT_EQ(GbRecordModified, 0);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// The window closed by its frame while a description is being typed (no Enter): the edit is
+// asked about, and yes saves it before the program ends. Checked as the program exits.
+ForgeFixture* gClosing = nullptr;
+std::string gClosingWant;
+void CheckAtExit() {
+  const bool kept = Description("TEMP_OUT") == gClosingWant;
+  gClosing->Close();
+  std::_Exit(kept && gAnswer.shown >= 1 ? 0 : 3);
+}
+void CloseWhileTyping(ForgeFixture* forge) {
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  (void)timer;
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtWidget_t* field = ForgeFixture::At(PtText, 170, 40);
+  if (!field) std::_Exit(5);
+  Retype(field, "Закрыто рамкой", false);
+  gClosing = forge;
+  gClosingWant = Cp866("Закрыто рамкой");
+  std::atexit(CheckAtExit);
+  PtTestWindowClose(PtGetWindow(DbForgeWidget("DbList")));
+  std::_Exit(4);  // the program did not end
+}
+TEST(DbForge, AFieldBeingEditedIsAskedAboutWhenTheWindowIsClosedByItsFrame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  OPEN_FORGE_OR_SKIP(forge);
+  EXPECT_EXIT(CloseWhileTyping(&forge), ::testing::ExitedWithCode(0), "");
+  forge.Close();
+}
+
+// The colour chooser answered with palette swatch gSwatch and its apply button; gSwatchColour
+// is the colour of that swatch.
+int gSwatch = 0;
+std::uint32_t gSwatchColour = 0;
+int AnswerSwatch(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* apply = PtTestFind(nullptr, "Применить");
+  if (!apply) apply = PtTestFind(nullptr, "&Применить");
+  if (!apply) return Pt_CONTINUE;
+  PtWidget_t* swatch = DvlColorSelSwatch(PtGetWindow(apply), gSwatch);
+  if (!swatch) return Pt_CONTINUE;
+  gSwatchColour = static_cast<std::uint32_t>(PtGetLong(swatch, Pt_ARG_FILL_COLOR)) & 0xFFFFFF;
+  PtTestClick(swatch);
+  PtTestClick(apply);
+  return Pt_CONTINUE;
+}
+
+// A colour button of the form clicked and a swatch chosen; the colour chosen.
+std::uint32_t ChooseColour(PtWidget_t* button, int swatch) {
+  gSwatch = swatch;
+  gSwatchColour = 0xFFFFFFFF;
+  unsigned timer = PtAppAddTimer(30, 30, AnswerSwatch, nullptr);
+  PtTestClick(button);
+  PtAppRemoveTimer(timer);
+  return gSwatchColour;
+}
+
+// The colours the forms edit are those value processing gives the record: a numeric record's
+// normal and high-high colours, a logical record's state colour with the number of state bits
+// chosen; and the accumulator's mode menu offers the four modes value processing knows.
+TEST(DbForge, TheColoursAndModesTheFormsEditAreThoseValueProcessingUses) {
+  OPEN_FORGE_OR_SKIP(forge);
+  static std::uint8_t image[DBF_RECORD_MAX];
+  std::memcpy(image, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
+  for (const auto& [offset, v] :
+       {std::pair{312, 0.0}, {320, 1000.0}, {328, 0.0}, {336, 1000.0}, {352, 900.0}, {384, 1.0}})
+    std::memcpy(image + offset, &v, 8);
+  image[29] = 2;                                   // alarms reported
+  image[20] &= ~0x10;                              // alarms not disabled
+  std::memset(image + 408, 0, 12);                 // only the high-high limit in use
+  std::memset(image + 420, 0, 2);                  // no rate of change
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  const std::uint32_t normal = ChooseColour(ForgeFixture::At(PtButton, 170, 165), 5);
+  PtTestClick(DbForgeWidget("TAB2"));
+  const std::uint32_t high = ChooseColour(ForgeFixture::At(PtButton, 450, 140), 9);
+  ASSERT_NE(normal, 0xFFFFFFFFu);
+  ASSERT_NE(high, 0xFFFFFFFFu);
+  ASSERT_NE(normal, high);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  ASSERT_EQ(GbRecordModified, 0);
+  const int numeric = CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT");
+  for (const auto& [raw, colour] : {std::pair{500.0, normal}, {950.0, high}, {500.0, normal}}) {
+    SCOPED_TRACE(raw);
+    ASSERT_TRUE(DbWriteStored(ProcessData(numeric, 1, 0, 0, &raw, 0)));
+    EXPECT_EQ(static_cast<std::uint32_t>(Word(AtServer("BOILER", 1, "TEMP_OUT"), 24)) & 0xFFFFFF, colour);
+  }
+
+  ForgeFixture::Select(FindListItem("BOILER", 2, "BURNER"));
+  PtTestClick(DbForgeWidget("TAB2"));
+  PtTestSelect(ForgeFixture::At(PtComboBox, 170, 240), 2);  // two bits, four states
+  const std::uint32_t third = ChooseColour(ForgeFixture::At(PtButton, 450, 90), 12);
+  ASSERT_NE(third, 0xFFFFFFFFu);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  ASSERT_EQ(GbRecordModified, 0);
+  const std::uint8_t state = 2;
+  ASSERT_TRUE(DbWriteStored(ProcessData(CSGetIndex(GszServer, "BOILER", 2, "BURNER"), 2, 0, 0, &state, 0)));
+  EXPECT_EQ(AtServer("BOILER", 2, "BURNER")[12], 2);
+  EXPECT_EQ(static_cast<std::uint32_t>(Word(AtServer("BOILER", 2, "BURNER"), 24)) & 0xFFFFFF, third);
+
+  // The accumulator's modes: direct, counter, integration, reset only.
+  for (int mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(mode);
+    ForgeFixture::Select(FindListItem("METERING", 4, "GAS_TOTAL"));
+    PtTestClick(DbForgeWidget("TAB2"));
+    PtWidget_t* menu = ForgeFixture::At(PtComboBox, 170, 40);
+    ASSERT_NE(menu, nullptr);
+    PtTestSelect(menu, mode + 1);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(Short(AtServer("METERING", 4, "GAS_TOTAL"), 264), mode);
   }
   forge.Close();
 }
@@ -1679,17 +1915,65 @@ TEST(DbForge, NewRecordTakesOnlyTheNameTyped) {
     EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
   }
   ASSERT_NO_FATAL_FAILURE(OpenNewRecord("Логическая", "L_TYPED"));
+  const std::time_t before = std::time(nullptr);
   PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCreate"));
+  const std::time_t after = std::time(nullptr);
   EXPECT_NE(CSGetIndex(GszServer, "BOILER", 2, "L_TYPED"), 0u);
   EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), "L_TYPED");
+  // Stamped at its making, not at 1970 until a first write.
+  double made = 0;
+  ASSERT_NE(AtServer("BOILER", 2, "L_TYPED"), nullptr);
+  std::memcpy(&made, AtServer("BOILER", 2, "L_TYPED") + 4, 8);
+  EXPECT_GE(made, double(before));
+  EXPECT_LE(made, double(after) + 1);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A new record is stamped with the time it is made where its type has a head (a numeric one);
+// a type that is a plain data block keeps its own bytes 4-11 as made (zero), no time in them.
+TEST(DbForge, OnlyARecordWithAHeadIsStampedAtItsMaking) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  ForgeFixture forge;
+  forge.server().extra_types = "Block,9,40,0\n";
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  struct Case {
+    const char* label;  // the type in the new-record menu
+    int type;
+    const char* name;
+    bool stamped;
+  } cases[] = {{"Block", 9, "B_MADE", false}, {"Числовая", 1, "N_MADE", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+    ASSERT_NO_FATAL_FAILURE(OpenNewRecord(c.label, c.name));
+    const std::time_t before = std::time(nullptr);
+    PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCreate"));
+    const std::time_t after = std::time(nullptr);
+    const std::uint8_t* made = AtServer("BOILER", c.type, c.name);
+    ASSERT_NE(made, nullptr);
+    double stamp = 0;
+    std::memcpy(&stamp, made + 4, 8);
+    if (c.stamped) {
+      EXPECT_GE(stamp, double(before));
+      EXPECT_LE(stamp, double(after) + 1);
+    } else {
+      static const std::uint8_t zero[8] = {};
+      EXPECT_EQ(std::memcmp(made + 4, zero, 8), 0);
+    }
+  }
   PtAppRemoveTimer(timer);
   forge.Close();
 }
 
 // While the new-record dialog is open the form does not follow the server: the record shown
 // stays the record shown (not the one of the name typed, an existing record of the chosen
-// type), an edit typed into it meanwhile is its own, and the dialog cancelled, the edit is
-// saved on that record at its own field.
+// type), an edit typed into it meanwhile is held off with the main window, and the dialog
+// cancelled, an edit is saved on that record at its own field.
 TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
   OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
@@ -1708,13 +1992,16 @@ TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
   ASSERT_NE(description, nullptr);
   EXPECT_STREQ(PtTestText(description), "Температура воды на выходе котла");
   EXPECT_NE(ForgeFixture::At(PtText, 170, 65), nullptr) << "the numeric form's units";
-  // An edit typed into the form meanwhile.
+  // An edit typed into the form meanwhile is held off.
   std::string typed;
+  const std::string units = FieldText(GstTempRec, 288);
   ASSERT_NO_FATAL_FAILURE(AppendToUnits("/s", &typed));
+  EXPECT_EQ(FieldText(GstTempRec, 288), units);
   PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCancel"));
   EXPECT_EQ(NewDialog(), nullptr);
   EXPECT_STREQ(GszRecord, "TEMP_OUT");
   EXPECT_EQ(GuRecType, 1);
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("/s", &typed));
   PtTestClick(DbForgeWidget("SaveIt"));
   const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
   ASSERT_NE(back, nullptr);
@@ -1724,6 +2011,48 @@ TEST(DbForge, TheFormStaysWhileTheNewRecordDialogIsOpen) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(FieldText(back, 68), "Changed burner");
   EXPECT_EQ(std::memcmp(back + 68, other + 68, ZarnSizeof(2) - 68), 0) << "BURNER untouched";
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// While the new-record dialog is open the main window takes no input: a tab clicked, a field
+// typed into, Copy and Save do nothing, and Cancel leaves the record shown, its image, its form
+// and the clipboard as they were. The window takes input again once the dialog is answered.
+TEST(DbForge, TheNewRecordDialogHoldsTheMainWindow) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  const int size = ZarnSizeof(1);
+  static std::uint8_t shown[DBF_RECORD_MAX], held[DBF_RECORD_MAX];
+  std::memcpy(shown, GstTempRec, size);
+  ASSERT_NE(AtServer("BOILER", 1, "TEMP_OUT"), nullptr);
+  std::memcpy(held, AtServer("BOILER", 1, "TEMP_OUT"), size);
+  const std::int32_t copied = GstTypePB.recordType;
+  ASSERT_NO_FATAL_FAILURE(OpenNewRecord("Логическая", "L_HELD"));
+  PtTestClick(DbForgeWidget("TAB1"));
+  if (PtWidget_t* description = ForgeFixture::At(PtText, 170, 40)) Retype(description, "Held");
+  PtTestClick(DbForgeWidget("Copy"));
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(GstTypePB.recordType, copied);
+  ASSERT_NE(NewDialog(), nullptr);
+  PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCancel"));
+  EXPECT_EQ(NewDialog(), nullptr);
+  EXPECT_STREQ(GszRecord, "TEMP_OUT");
+  EXPECT_EQ(GuRecType, 1);
+  EXPECT_EQ(GbRecordModified, 0);
+  EXPECT_EQ(std::memcmp(GstTempRec, shown, size), 0) << "the image of the record shown";
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_STREQ(PtTestText(description), "Температура воды на выходе котла");
+  EXPECT_NE(ForgeFixture::At(PtText, 170, 65), nullptr) << "the numeric form's units";
+  EXPECT_EQ(std::memcmp(AtServer("BOILER", 1, "TEMP_OUT") + 68, held + 68, size - 68), 0);
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 2, "L_HELD"), 0u);
+  // Answered, the window takes input again: an edit is saved on the record shown.
+  std::string typed;
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("/s", &typed));
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 288), typed);
   PtAppRemoveTimer(timer);
   forge.Close();
 }
@@ -1752,10 +2081,55 @@ TEST(DbForge, TheNewRecordDialogClosedByItsFrameIsCancelled) {
   forge.Close();
 }
 
+// A click in the tree while the new-record dialog is open, then Cancel, Escape or a Create
+// refused: the record shown stays current whole (group, type, name, form, tree), an edit goes
+// onto it, and the record clicked is not touched.
+TEST(DbForge, ATreeClickUnderTheNewRecordDialogChangesNoSelection) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  struct Case {
+    const char* name;  // typed into the dialog
+    const char* how;   // "cancel", "escape" or "create"
+  } cases[] = {{"L_CANCELLED", "cancel"}, {"L_ESCAPED", "escape"}, {"BURNER", "create"}};
+  static std::uint8_t flow[DBF_RECORD_MAX];
+  ASSERT_NE(AtServer("PUMPS", 1, "FLOW"), nullptr);
+  std::memcpy(flow, AtServer("PUMPS", 1, "FLOW"), ZarnSizeof(1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    gAnswer = Answer{1};
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    ASSERT_NO_FATAL_FAILURE(OpenNewRecord("Логическая", c.name));
+    ForgeFixture::Select(FindListItem("PUMPS", 1, "FLOW"));
+    EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtWidget_t* dialog = NewDialog();
+    ASSERT_NE(dialog, nullptr);
+    if (std::strcmp(c.how, "cancel") == 0) PtTestClick(ApGetWidgetPtr(dialog, "RecCancel"));
+    else if (std::strcmp(c.how, "escape") == 0) PtTestKey(ApGetWidgetPtr(dialog, "RecName"), Pk_Escape, 0);
+    else PtTestClick(ApGetWidgetPtr(dialog, "RecCreate"));
+    EXPECT_EQ(NewDialog(), nullptr);
+    EXPECT_STREQ(GszGroup, "BOILER");
+    EXPECT_STREQ(GszRecord, "TEMP_OUT");
+    EXPECT_EQ(GuRecType, 1);
+    EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+    ASSERT_NE(description, nullptr);
+    EXPECT_STREQ(PtTestText(description), Utf8(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 68)).c_str());
+    std::string typed;
+    ASSERT_NO_FATAL_FAILURE(AppendToUnits("+", &typed));
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(Utf8(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 288)), typed);
+    EXPECT_EQ(std::memcmp(AtServer("PUMPS", 1, "FLOW") + 68, flow + 68, ZarnSizeof(1) - 68), 0)
+        << "FLOW untouched";
+    EXPECT_EQ(CSGetIndex(GszServer, "PUMPS", 2, c.name), 0u);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // "Сохранить запись" while the new-record dialog is open saves nothing (the type and name are
 // the dialog's, the form the record shown): no record of the name typed is made of the shown
-// record's bytes, the record shown is not written and keeps its edit, which is saved on it
-// once the dialog is cancelled.
+// record's bytes, the record shown is not written, an edit typed meanwhile is held off; an edit
+// typed once the dialog is cancelled is saved on it.
 TEST(DbForge, NoSaveWhileTheNewRecordDialogIsOpen) {
   OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
@@ -1766,6 +2140,7 @@ TEST(DbForge, NoSaveWhileTheNewRecordDialogIsOpen) {
   std::memcpy(before, AtServer("BOILER", 1, "TEMP_OUT"), ZarnSizeof(1));
   std::string typed;
   ASSERT_NO_FATAL_FAILURE(AppendToUnits("/m", &typed));
+  EXPECT_EQ(FieldText(GstTempRec, 288), FieldText(before, 288));
   PtTestClick(DbForgeWidget("SaveIt"));
   EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 2, "L_SAVED"), 0u);
   EXPECT_EQ(std::memcmp(AtServer("BOILER", 1, "TEMP_OUT") + 68, before + 68, ZarnSizeof(1) - 68), 0)
@@ -1773,6 +2148,7 @@ TEST(DbForge, NoSaveWhileTheNewRecordDialogIsOpen) {
   ASSERT_NE(NewDialog(), nullptr) << "the dialog stays";
   PtTestClick(ApGetWidgetPtr(NewDialog(), "RecCancel"));
   EXPECT_EQ(NewDialog(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("/m", &typed));
   PtTestClick(DbForgeWidget("SaveIt"));
   const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
   ASSERT_NE(back, nullptr);
@@ -1889,6 +2265,61 @@ namespace {
 // Limits typed into a numeric record keep their decimals whatever the record's display
 // precision ("Точность", after them in Tab order): on a new record (precision 0) and on one of
 // precision 1; saved, the server holds them, and the form opened again shows them whole.
+// A numeric record's value field shows the display precision, takes every digit typed (12.345
+// on a precision-2 point, 1.5 on a new record of precision 0), and left unchanged, even when
+// gone through, keeps every digit the record holds.
+TEST(DbForge, TheValueFieldTakesEveryDigitTyped) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  static std::uint8_t image[DBF_RECORD_MAX];
+  std::memcpy(image, AtServer("BOILER", 1, "PRESSURE"), ZarnSizeof(1));
+  const double held = 6.816537944921383;
+  std::memcpy(image + 12, &held, 8);
+  const std::uint16_t two = 2;
+  std::memcpy(image + 400, &two, 2);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "PRESSURE", nullptr, nullptr, ZarnSizeof(1), image), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  NewRecord("Числовая", "N_DIGITS");
+  ASSERT_STREQ(GszRecord, "N_DIGITS");
+  auto stored = [](const char* record) {
+    double v = 0;
+    std::memcpy(&v, AtServer("BOILER", 1, record) + 12, 8);
+    return v;
+  };
+  // Gone through unchanged: nothing rounded.
+  ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
+  PtWidget_t* value = ForgeFixture::At(PtNumericFloat, 170, 90);
+  ASSERT_NE(value, nullptr);
+  EXPECT_STREQ(PtTestText(value), "6.82");
+  PtTestClick(value);
+  PtTestKey(value, Pk_Tab, 0);
+  std::string typed;
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("+", &typed));
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(Utf8(FieldText(AtServer("BOILER", 1, "PRESSURE"), 288)), typed);
+  EXPECT_EQ(stored("PRESSURE"), held);
+  struct Case {
+    const char* record;
+    const char* typed;
+    double value;
+  } cases[] = {{"PRESSURE", "12.345", 12.345}, {"N_DIGITS", "1.5", 1.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    ForgeFixture::Select(FindListItem("BOILER", 1, c.record));
+    value = ForgeFixture::At(PtNumericFloat, 170, 90);
+    ASSERT_NE(value, nullptr);
+    PtTestClick(value);
+    PtTestKey(value, 'a', Pk_KM_Ctrl);
+    PtTestType(value, c.typed);
+    PtTestKey(value, Pk_Tab, 0);
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(stored(c.record), c.value);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 TEST(DbForge, LimitsKeepTheDecimalsTypedWhateverTheDisplayPrecision) {
   OPEN_FORGE_OR_SKIP(forge);
   ForgeFixture::Select(FindListItem("BOILER", 1, "PRESSURE"));
@@ -2027,6 +2458,72 @@ TEST(DbForge, TextsLongerThanTheirFieldsWidthAreKeptWhole) {
   PtTestType(wgt, "?");
   EXPECT_TRUE(save_DB());
   EXPECT_EQ(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 68), description + "!?");
+  forge.Close();
+}
+
+// A Russian word corrected in its middle, in the record's text fields and a table cell: a
+// letter typed between two others, a selection typed over, a paste into the middle and a
+// delete there are taken without a word, and the record holds the text the field shows.
+TEST(DbForge, ARussianWordEditedInItsMiddleIsStoredAsShown) {
+  OPEN_FORGE_OR_SKIP(forge);
+  gAnswer = Answer{1};
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  struct Step {
+    unsigned long key, mods;  // moves the caret or selects before the text (0: none)
+    const char* typed;        // typed, or pasted when paste
+    bool paste;
+    unsigned long after;      // a key after the text (a delete), 0: none
+    const char* shown;
+  } steps[] = {
+      {Pk_Left, 0, "в", false, 0, "авб"},            // between "а" and "б"
+      {Pk_Home, 0, nullptr, false, 0, "авб"},
+      {Pk_Right, Pk_KM_Shift, "г", false, 0, "гвб"},  // "а" selected and typed over
+      {0, 0, "де", true, 0, "гдевб"},                 // pasted after "г"
+      {Pk_Left, 0, nullptr, false, Pk_Delete, "гдвб"},
+      {0, 0, "прс", false, 0, "гдпрсвб"},
+  };
+  auto edit = [&](PtWidget_t* field) {
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, "аб");
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.shown);
+      if (s.key) PtTestKey(field, s.key, s.mods);
+      if (s.typed && s.paste) PtTestPaste(field, s.typed);
+      else if (s.typed) PtTestType(field, s.typed);
+      if (s.after) PtTestKey(field, s.after, 0);
+      EXPECT_STREQ(PtTestText(field), s.shown);
+    }
+  };
+  const std::string last = steps[std::size(steps) - 1].shown;
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  for (const int y : {40, 65}) {
+    PtWidget_t* field = ForgeFixture::At(PtText, 170, y);
+    ASSERT_NE(field, nullptr);
+    PtTestClick(field);
+    edit(field);
+    PtTestKey(field, Pk_Return, 0);
+  }
+  EXPECT_EQ(FieldText(GstTempRec, 68), Cp866(last.c_str()));
+  EXPECT_EQ(FieldText(GstTempRec, 288), Cp866(last.c_str()));
+  PtTestClick(DbForgeWidget("SaveIt"));
+  ASSERT_NE(AtServer("BOILER", 1, "TEMP_OUT"), nullptr);
+  EXPECT_EQ(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 68), Cp866(last.c_str()));
+  EXPECT_EQ(FieldText(AtServer("BOILER", 1, "TEMP_OUT"), 288), Cp866(last.c_str()));
+
+  // The table's editor of the description.
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  const int col = find_num_col_by_fid(20);
+  ASSERT_GE(col, 0);
+  const int row = isNewPoint("PRESSURE");
+  ASSERT_GE(row, 0);
+  PtTestClickAt(ColumnPosition[col].cells[row], 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  edit(wgt);
+  EXPECT_TRUE(save_DB());
+  EXPECT_EQ(FieldText(AtServer("BOILER", 1, "PRESSURE"), 68), Cp866(last.c_str()));
+  EXPECT_EQ(gAnswer.shown, 0) << gAnswer.text;
+  PtAppRemoveTimer(timer);
   forge.Close();
 }
 

@@ -239,7 +239,7 @@ TEST(DbForgeHarness, ChoiceBoxesTakeNoTypedText) {
     const char* section;
     int y;
   } cases[] = {{{"BOILER", 1, "TEMP_OUT"}, "TAB1", 115},     // 'C' alarm level
-               {{"GLOBALS", 2, "UNITS_SYSTEM"}, "TAB2", 140},  // 'b' state bits
+               {{"GLOBALS", 2, "UNITS_SYSTEM"}, "TAB2", 240},  // the number of state bits
                {{"BOILER", 1, "TEMP_OUT"}, "TAB3", 40}};     // 'I' the I/O server
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.form.record) + " " + c.section);
@@ -322,6 +322,81 @@ PtWidget_t* OpenNew(std::vector<std::string> items) {
   PtTestClick(DbForgeWidget("New"));
   PtAppRemoveTimer(timer);
   return NewDialog();
+}
+
+// Every field of every form section typed, and the Tag's name edited in its middle, then
+// another record chosen and the save question answered no: the edits marked the record changed
+// (asked once), nothing is written, byte for byte, and the record opened again carries nothing
+// over. The new-group dialog closed by Escape or by its frame makes no group.
+TEST(DbForgeHarness, EditsLeftUnsavedForAnotherRecordChangeNothing) {
+  OPEN_FORGE_OR_SKIP(forge);
+  // The save question answered no (its second button).
+  static unsigned long answered = 0;
+  auto answerNo = [](void*, unsigned) -> int {
+    PtWidget_t* message = PtTestFind(nullptr, "message");
+    if (!message || !PtTestIsVisible(message) || PtWidgetRid(PtGetWindow(message)) == answered)
+      return Pt_CONTINUE;
+    answered = PtWidgetRid(PtGetWindow(message));
+    gBoxesSeen.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(PtGetWindow(message), "btn2"));
+    return Pt_CONTINUE;
+  };
+  unsigned timer = PtAppAddTimer(20, 20, answerNo, nullptr);
+  for (size_t k = 0; k < std::size(kForms); ++k) {
+    const FormCase& c = kForms[k];
+    const FormCase& other = kForms[(k + 1) % std::size(kForms)];
+    const std::string before = RecordBytes(c.group, c.type, c.record);
+    ASSERT_FALSE(before.empty()) << c.record;
+    for (const char* section : {"TAB1", "TAB2", "TAB3", "Tag"}) {
+      SCOPED_TRACE(std::string(c.record) + " " + section);
+      const bool tag = std::string(section) == "Tag";
+      Open(c, tag ? "TAB1" : section);
+      if (tag) {
+        PtWidget_t* field = DbForgeWidget("Tag");
+        PtTestClick(field);
+        PtTestKey(field, Pk_Home, 0);
+        PtTestKey(field, Pk_Right, 0);
+        PtTestType(field, "Ж");
+      } else {
+        if (std::string(section) == "TAB3") PtTestSelect(ForgeFixture::At(PtComboBox, 170, 40), 1);
+        PtTestFillOptions options;
+        options.choice = PtTestMiddle;
+        options.skip = LeftOut;
+        const bool typed = !PtTestFillFields(DbForgeWidget("RecordData"), options).empty();
+        const bool numbers = !TypeWholeNumbers(PtTestMaximum).empty();
+        if (!typed && !numbers && std::string(section) != "TAB3") continue;  // no fields there
+      }
+      ASSERT_EQ(GbRecordModified, 1) << "the edits mark the record changed";
+      gBoxesSeen.clear();
+      ForgeFixture::Select(FindListItem(other.group, other.type, other.record));
+      EXPECT_EQ(gBoxesSeen.size(), 1u);
+      EXPECT_STREQ(GszRecord, other.record);
+      EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "");
+      Open(c, tag ? "TAB1" : section);
+      EXPECT_EQ(GbRecordModified, 0);
+      EXPECT_STREQ(PtTestText(DbForgeWidget("Tag")), c.record);
+      EXPECT_EQ(PtTestBytesDifference(before, std::string(reinterpret_cast<const char*>(GstTempRec),
+                                                          before.size())),
+                "")
+          << "nothing carried over";
+    }
+  }
+  EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, Utf8ToCp866("TЖEMP_OUT").c_str()), 0u);
+  PtAppRemoveTimer(timer);
+
+  // The new-group dialog left by Escape or by its frame.
+  for (const char* how : {"escape", "frame"}) {
+    SCOPED_TRACE(how);
+    PtWidget_t* dialog = OpenNew({"Новая группа"});
+    ASSERT_NE(dialog, nullptr);
+    PtWidget_t* name = ApGetWidgetPtr(dialog, "GrpName");
+    PtTestType(name, "ОТМЕНА");
+    if (std::string(how) == "escape") PtTestKey(name, Pk_Escape, 0);
+    else PtTestWindowClose(dialog);
+    EXPECT_EQ(NewDialog(), nullptr);
+    EXPECT_FALSE(GroupExists(GszServer, Utf8ToCp866("ОТМЕНА").c_str()));
+  }
+  forge.Close();
 }
 
 // The new-group and new-record dialogs: the name typed at its longest, shortest and in between

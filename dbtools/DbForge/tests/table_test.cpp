@@ -4,6 +4,7 @@
 // records edited column-wise and saved.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -903,6 +904,48 @@ TEST_F(Table, SortingUnsignedNumbersBeyondTheSignedRange) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"B9", "A10", "C1A", "DFF"}));
 }
 
+// A real column holding a NaN sorts its numbers in order and the NaN after them (before them
+// the other way round).
+TEST_F(Table, SortingARealColumnWithANaN) {
+  const struct {
+    const char* name;
+    double value;
+  } values[] = {{"A10", 3}, {"B9", std::nan("")}, {"C1A", 1}, {"DFF", 2}};
+  for (const auto& v : values) {
+    ASSERT_TRUE(ReadRecord("TABLE", 5, v.name));
+    Put<double>(gRec, 12, v.value);
+    ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, v.name, nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  }
+  ShowTable("TABLE", 5);
+  DoubleClickHeader(ColumnPosition[kF].header);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C1A", "DFF", "A10", "B9"}));
+  DoubleClickHeader(ColumnPosition[kF].header);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B9", "A10", "DFF", "C1A"}));
+}
+
+// The name sort brings rows into view that were never drawn (more rows than the view holds):
+// they are drawn at once, as after a column's sort.
+TEST_F(Table, SortingByNameDrawsTheRowsItBringsIntoView) {
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  for (int i = 0; i < 60; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "Z%02d", i);
+    ASSERT_EQ(CSQuery(8, GszServer, "TABLE", 5, name, nullptr, nullptr, ZarnSizeof(5), gRec), 1);
+  }
+  ShowTable("TABLE", 5);
+  ASSERT_GT(AreaPoint.size(), 60u);
+  ASSERT_FALSE(PtWidgetIsRealized(AreaPoint.back()->label)) << "the last rows are not drawn yet";
+  PtWidget_t* nameHeader = PtTestFind(DbForgeWidget("RecordData"), "Имя записи");
+  ASSERT_NE(nameHeader, nullptr);
+  DoubleClickHeader(nameHeader);  // descending: Z59 first
+  EXPECT_EQ(PtTestText(AreaPoint[0]->label), std::string("Z59"));
+  for (int r = 0; r < 5; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_TRUE(PtWidgetIsRealized(AreaPoint[r]->label));
+    for (const TableColumn& col : ColumnPosition) EXPECT_TRUE(PtWidgetIsRealized(col.cells[r]));
+  }
+}
+
 // Dragging a column header: less than half the narrower width moves nothing, past it the
 // columns and their cells swap; one direction per drag; the arrows follow the new order.
 TEST_F(Table, ColumnDrag) {
@@ -1050,6 +1093,61 @@ TEST(TableDemo, CopiedGroupColumnEditedAndSaved) {
     ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, name.c_str(), nullptr, nullptr, ZarnSizeof(1), source), 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRec + 68)),
               std::string(reinterpret_cast<const char*>(source + 68)));
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// On the demo plant: a numeric record's value cell shows the row's own display precision, and
+// its editor takes every digit typed, whatever record was read before; Apply-to-all writes the
+// value typed into every row, not a whole number.
+TEST(TableDemo, AValueCellEditorTakesEveryDigitTyped) {
+  ASSERT_EQ(PtInit("table_test"), 0);
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR);
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{};
+  gAnswer.button = 1;
+  ASSERT_TRUE(ReadRecord("BOILER", 1, "PRESSURE"));
+  Put(gRec, 12, 6.816537944921383);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "PRESSURE", nullptr, nullptr, ZarnSizeof(1), gRec), 1);
+  const std::uint16_t precision = Get<std::uint16_t>(gRec, 400);
+  ASSERT_GT(precision, 0);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  const int col = find_num_col_by_fid(1);
+  ASSERT_GE(col, 0);
+  const int row = isNewPoint("PRESSURE");
+  ASSERT_GE(row, 0);
+  char told[64];
+  std::snprintf(told, sizeof told, "%.*f", std::min<int>(precision, 15), 6.816537944921383);
+  EXPECT_EQ(std::string(PtTestText(ColumnPosition[col].cells[row])), told);
+  PtTestClickAt(ColumnPosition[col].cells[row], 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  // The editor opens on the value as the record holds it, every digit.
+  EXPECT_EQ(std::strtod(PtTestText(wgt), nullptr), 6.816537944921383) << PtTestText(wgt);
+  PtTestKey(wgt, 'a', Pk_KM_Ctrl);
+  PtTestType(wgt, "12.34567");
+  PtTestKey(wgt, Pk_Return, 0);
+  EXPECT_EQ(std::strtod(PtTestText(ColumnPosition[col].cells[row]), nullptr), 12.34567)
+      << PtTestText(ColumnPosition[col].cells[row]);
+  PtTestClickAt(ColumnPosition[col].cells[row], 5, 5, Ph_BUTTON_SELECT, 2);
+  ASSERT_NE(wgt, nullptr);
+  gMenuPick = 0;
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  PtTestClickAt(wgt, 5, 5, Ph_BUTTON_MENU, 1);
+  PtAppRemoveTimer(menu);
+  ASSERT_TRUE(gMenuDone);
+  std::vector<std::string> names;
+  for (TableRow* r : AreaPoint) names.push_back(RowName(r));
+  PtTestClick(DbForgeWidget("TAB1"));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ReadRecord("BOILER", 1, name.c_str()));
+    EXPECT_EQ(Get<double>(gRec, 12), 12.34567);
   }
   PtAppRemoveTimer(timer);
   forge.Close();

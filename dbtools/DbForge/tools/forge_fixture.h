@@ -67,6 +67,7 @@ class ForgeFixture {
   }
   ~ForgeFixture() { Close(); }
   const std::string& root() const { return tree_.path(); }
+  DemoServer& server() { return server_; }
 
   // Selects a tree item as the operator's click does.
   static void Select(PtTreeItem_t* item) {

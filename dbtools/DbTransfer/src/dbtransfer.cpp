@@ -140,8 +140,7 @@ int StartImport(PtWidget_t*, void*, PtCallbackInfo_t*) {
 // Both choosers: rooted at the database directory, the column titles from the texts.
 void SetupChooser(PtWidget_t* chooser) {
   if (!chooser) return;
-  PtSetResource(chooser, Pt_ARG_FS_TREE_ROOT, DatabasePath(), 0);
-  PtSetResource(chooser, Pt_ARG_FS_ROOT_DIR, DatabasePath(), 0);
+  DvlFileSelDirectory(chooser, DatabasePath(), DatabasePath());
   PtSetResource(chooser, Pt_ARG_FS_LBL_NAME, Msg(30266).c_str(), 0);
   PtSetResource(chooser, Pt_ARG_FS_LBL_SIZE, Msg(30263).c_str(), 0);
   PtSetResource(chooser, Pt_ARG_FS_LBL_DATE, Msg(30267).c_str(), 0);
@@ -284,8 +283,7 @@ void SetupPathSelect(PtWidget_t* module) {
     // A directory chooser: the directories alone, from the export directory shown, with the
     // way up (an export may go to another disk).
     PtSetResource(chooser, Pt_ARG_FS_FLAGS, Pt_FS_NO_FILES, Pt_FS_NO_FILES);
-    PtSetResource(chooser, Pt_ARG_FS_TREE_ROOT, "/", 0);
-    PtSetResource(chooser, Pt_ARG_FS_ROOT_DIR, DvlUtf8(Export_Path).c_str(), 0);
+    DvlFileSelDirectory(chooser, Export_Path, "/");
   }
   ShowChooserDirectory();
   ArrangeForFont(module, false);

@@ -25,6 +25,7 @@
 #include "client/faultlog.h"
 #include "client/menus.h"
 #include "client/numtext.h"
+#include "client/paths.h"
 #include "client/plantowned.h"
 #include "client/records.h"
 #include "dbtools/DbTransfer/dbtransfer.h"
@@ -569,6 +570,13 @@ int DoImport(const char* path, ImportResult* result) {
     return 0;
   }
   state.version1 = line.compare(0, 7, kVersion1) == 0;
+  // A version 1.0 file gives colours as palette numbers: without the palette every one of them
+  // would be stored black. The file is refused, naming the palette, before anything is written.
+  if (state.version1 && !LoadPalFile(nullptr)) {
+    std::fclose(file);
+    TellCannotOpen((std::string(RootPath()) + "/data/QW.pal").c_str());
+    return 0;
+  }
   ProgressOpen(path);
   bool whole = true;
   std::string stoppedAt;  // the line's record or group name where the import of the file ended

@@ -873,6 +873,45 @@ TEST_F(Transfer, ADatabaseDirectoryTooLongIsRefusedNotCut) {
   EXPECT_NE(log.find(std::to_string(DBT_PATH_MAX)), std::string::npos) << log;
 }
 
+// A version 1.0 file (colours as palette numbers) without the installation's palette: refused
+// in words naming the palette, nothing written (every colour would have been stored black).
+TEST_F(Transfer, AnOldFileWithoutThePaletteIsRefused) {
+  Start({{"Status.rfd", kStatusFields}});
+  PalFileReset();
+  ASSERT_EQ(LoadPalFile(nullptr), nullptr) << "no palette in the test's tree";
+  std::string v1 = File("v1.txt", "#(V1.0)\n0\t\"FIX\"\n5\t\"S1\"\t0\t(16)3\n");
+  gBoxes.clear();
+  EXPECT_EQ(Import(v1, 1), 0);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("/data/QW.pal"), std::string::npos) << gBoxes[0];
+  EXPECT_FALSE(GroupExists(nullptr, "FIX"));
+}
+
+// The import chooser of a database directory named in Cyrillic (held in CP866, as the disk
+// holds it) lists its files: one chosen is imported.
+TEST_F(Transfer, TheImportChooserListsADatabaseDirectoryNamedInCyrillic) {
+  Start();
+  const std::string root = fixture_.root() + "/" + Cp("Станция");
+  for (const char* d : {"", "/System", "/Database"})
+    ASSERT_EQ(mkdir((root + d).c_str(), 0777), 0) << d;
+  ASSERT_TRUE(ts::WriteFile(root + "/Database/KOTLY.txt", "#(V2.0)\n0\t\"KOTLY\"\n1\t\"K1\"\t0\t(1)7\n"));
+  const std::string conf = getenv("CONFPATH");
+  setenv("CONFPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  ASSERT_EQ(fixture_.Open(), "");
+  PtWidget_t* chooser = DbTransferWidget("ImpFile");
+  ASSERT_NE(chooser, nullptr);
+  PtTestSelect(chooser, 1);
+  const bool chosen = !Blocked("StartImport");
+  PtTestClick(DbTransferWidget("StartImport"));
+  setenv("CONFPATH", conf.c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_TRUE(chosen);
+  const std::vector<std::uint8_t> k1 = Read("KOTLY", 1, "K1");
+  ASSERT_FALSE(k1.empty());
+  EXPECT_EQ(LeGetF64(k1.data(), 12), 7.0);
+}
+
 // A saved font twice the standard one: the window, its File button (kept out of the
 // window-wide scaling and given the font) and the module in the pane grow by the factor.
 TEST_F(Transfer, SavedFontScalesTheWindowAndItsModules) {
