@@ -23,7 +23,7 @@ int cp866_to_unc(const char* source, char* destination, int size);
 bool Utf8HasCp866(const char* utf8);
 
 // A text the user typed, pasted or chose, taken for a field that stores CP866 in capacity bytes
-// with its terminator (capacity 0: no limit). Every field that stores a typed text goes through
+// with its terminator (capacity 0: no limit). A field that stores a typed text goes through
 // this one function and refuses in words what it refuses, so that what is stored is what was
 // shown: nothing converted into other letters, nothing cut into another text.
 enum TypedTextResult {

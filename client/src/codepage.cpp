@@ -315,6 +315,9 @@ std::string Utf8ToCp866(const char* utf8) {
 TypedTextResult TypedTextToCp866(const char* utf8, size_t capacity, std::string* cp866) {
   if (!Utf8HasCp866(utf8)) return kTypedTextNoCode;
   std::string text = Utf8ToCp866(utf8);
+  // Read back, CP866 letters that happen to spell a sign's UTF-8 bytes ("тДЦ") would show as
+  // the sign ("№"): what is stored must read as what was typed.
+  if (Cp866ToUtf8(text.c_str()) != (utf8 ? utf8 : "")) return kTypedTextNoCode;
   if (capacity != 0 && text.size() + 1 > capacity) return kTypedTextTooLong;
   *cp866 = std::move(text);
   return kTypedTextTaken;

@@ -231,6 +231,7 @@ TEST(Codepage, ATypedTextIsTakenWholeOrRefusedWithItsReason) {
       {"Насос №3", 9, kTypedTextTaken},   {"Насос №3", 8, kTypedTextTooLong},
       {"", 1, kTypedTextTaken},           {"м³/ч", 0, kTypedTextNoCode},
       {"«Пуск»", 80, kTypedTextNoCode},   {"длинный текст", 0, kTypedTextTaken},
+      {"тДЦ", 0, kTypedTextNoCode},       {"Котёл №2", 0, kTypedTextTaken},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);

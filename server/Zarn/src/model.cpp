@@ -12,6 +12,8 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
+#include "server/Zarn/controls.h"
+#include "server/Zarn/iosmgr.h"
 #include "server/Zarn/src/model_io.h"
 #include "server/Zarn/subscriptions.h"
 
@@ -385,13 +387,24 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
   return r;
 }
 
+// Whether the I/O server of this id is at work: a program the server started for it runs, or a
+// program attached its control queue. Only then can requests by a deleted record's index still
+// come from it.
+static bool IoServerAtWork(uint16_t id) {
+  if (id == 0 || id > 255) return false;
+  if (IOSEntry[id].pid != 0) return true;
+  for (const ControlQueue* q = GstCtrlList; q; q = q->next)
+    if (q->iosId == id) return true;
+  return false;
+}
+
 void FreeIndex(unsigned index) {
   if (!GstDatabase || index == 0 || index >= GuMaxIndex) return;
   DbRecord* r = GstDatabase->indexTable[index];
   if (!r) return;
   RecordData d = r->view();
   if (d.Has(CommonRec::IoServerId, 2) && (GetGlobRecordInheritence(r->type) & Inherit::AnyHead) &&
-      d.Get<uint16_t>(CommonRec::IoServerId) != 0)
+      IoServerAtWork(d.Get<uint16_t>(CommonRec::IoServerId)))
     g_retired[uint16_t(index)] = RetiredNow();
   GstDatabase->indexTable[index] = nullptr;
   if (index < GstDatabase->lowestFreeIndex) GstDatabase->lowestFreeIndex = static_cast<uint16_t>(index);

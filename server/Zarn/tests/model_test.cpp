@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "client/paths.h"
 #include "platform/testsupport/testsupport.h"
+#include "server/Zarn/iosmgr.h"
 #include "server/Zarn/records.h"
 #include "server/Zarn/zarn.h"
 
@@ -37,6 +40,7 @@ class ModelTest : public ::testing::Test {
     setenv("CONFPATH", tmp_.path().c_str(), 1);
     ZarnPathsReset();
     Fresh();
+    IOSEntry[1].pid = getpid();  // the I/O server 1 of the served records is at work
   }
   // An empty database with the test's record types (again: a server of a pair, say).
   void Fresh() {
@@ -48,6 +52,7 @@ class ModelTest : public ::testing::Test {
     AddRecTypeDef("Tiny", kTiny, 10, Inherit::ShortHead);
   }
   void TearDown() override {
+    IOSEntry[1].pid = 0;
     FreeDatabase();
     unsetenv("CONFPATH");
     ZarnPathsReset();
@@ -149,6 +154,15 @@ TEST_F(ModelTest, ADeletedServedRecordsIndexIsKeptBackWhileItIsStillWritten) {
   // Not served: given again at once.
   ASSERT_EQ(PurgeRecord("G", kNumeric, "B"), 1);
   EXPECT_EQ(Add("G", "E")->index, 2);
+  // Served by an I/O server that is not at work (no program runs for it, none attached its
+  // control queue): nothing can still come by the index, given again at once.
+  IOSEntry[1].pid = 0;
+  DbRecord* idle = Add("G", "IDLE");
+  ASSERT_NE(idle, nullptr);
+  idle->view().Put<uint16_t>(CommonRec::IoServerId, 1);
+  const unsigned idleIndex = idle->index;
+  ASSERT_EQ(PurgeRecord("G", kNumeric, "IDLE"), 1);
+  EXPECT_EQ(Add("G", "F")->index, idleIndex);
   SetRetiredClock(nullptr);
 }
 
