@@ -426,6 +426,10 @@ bool MakeRow(RecipeEntry* e, PtWidget_t* items, ApDBase_t* db, const PhPoint_t& 
       return false;
     }
   e->row = r;
+  // The action and the field are chosen from their lists: a text typed over an item would be
+  // shown while the entry keeps the item chosen before.
+  PtSetResource(r->w[ROW_ACTION], Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
+  PtSetResource(r->w[ROW_FIELD], Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
   PtAddEventHandler(r->w[ROW_GROUP], Ph_EV_BUT_PRESS, row_press_cb, e);
   PtAddEventHandler(r->w[ROW_NUM], Ph_EV_BUT_PRESS, row_press_cb, e);
   PtAddEventHandler(r->w[ROW_DATA], Ph_EV_BUT_PRESS, data_press_cb, e);

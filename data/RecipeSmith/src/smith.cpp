@@ -308,6 +308,8 @@ PtWidget_t* RecpOpenWindow() {
   if (PtWidget_t* items = RecpFind("Recp_items"))
     PtAddEventHandler(items, Ph_EV_BUT_PRESS, item_area_press_cb, nullptr);
   if (PtWidget_t* d = RecpFind("Recp_desc")) PtSetResource(d, Pt_ARG_MAX_LENGTH, 80L, 0);
+  // The minimum level is one of the server's user groups, chosen, never typed.
+  if (PtWidget_t* a = RecpFind("Recp_access")) PtSetResource(a, Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
   PtAddCallback(window, Pt_CB_WINDOW, main_window_event_cb, nullptr);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE,
                 Ph_WM_HELP | Ph_WM_CLOSE);

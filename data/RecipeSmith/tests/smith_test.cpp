@@ -511,6 +511,32 @@ TEST_F(Smith, RowsEditing) {
   EXPECT_STREQ(e->value, "255");
 }
 
+// The action, the field and the minimum level are chosen from their lists, never typed: a
+// text typed over an item was shown while the entry and the header kept the item before.
+TEST_F(Smith, TheActionTheFieldAndTheLevelTakeNoTypedText) {
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 1);
+  AssignPoint(1, "BOILER", 1, "TEMP_SP");
+  Choose(1, ROW_ACTION, Action(3));
+  RecipeEntry* e = Entry(1);
+  const RecipeEntry before = *e;
+  const uint16_t level = Recp.minLevel;
+  for (PtWidget_t* box : {Cell(1, ROW_ACTION), Cell(1, ROW_FIELD), Find("Recp_access")}) {
+    ASSERT_NE(box, nullptr);
+    const std::string shown = PtTestText(box);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+    PtTestClick(box);
+    PtTestKey(box, Pk_Escape, 0);
+    PtTestType(box, "Запись");
+    PtTestKey(box, Pk_Tab, 0);
+    EXPECT_EQ(PtTestText(box), shown);
+  }
+  EXPECT_EQ(e->action, before.action);
+  EXPECT_EQ(e->field, before.field);
+  EXPECT_EQ(Recp.minLevel, level);
+}
+
 // The colour dialog cancelled on an entry without a colour leaves it without one (not black),
 // transparent chosen for it is taken, and an entry cut from the recipe pasted into the emptied recipe is its entry again.
 TEST_F(Smith, ACancelledColourAndAPasteIntoAnEmptyRecipe) {
