@@ -30,6 +30,9 @@ constexpr int kPitch = 25;
 constexpr int kNumberChars = 24;
 constexpr int kSecondColumn = 390;
 constexpr int kColumnWidth = 385;
+// A text record's value: the characters the record holds.
+constexpr int kTextValueChars = 303;
+constexpr int kMsgTextNoCode = 29480, kMsgTextTooLong = 29437;
 
 std::string Utf8(const char* cp866) {
   char out[1024];
@@ -132,7 +135,7 @@ PtWidget_t* ValueWidget(ApDBase_t* db, DbInfo* d, int x, int y, PtWidget_t* row[
       if (!w) return nullptr;
       SetText(w, Utf8(d->cur_text ? d->cur_text : ""));
       SetDim(w, 195, 19);
-      PtSetResource(w, Pt_ARG_MAX_LENGTH, d->width, 0);
+      PtSetResource(w, Pt_ARG_MAX_LENGTH, kTextValueChars, 0);
       break;
     case HND_GDT_DATETIME: {
       w = Make(db, "hnd_vtext", x, y);
@@ -289,7 +292,16 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
       break;
     }
     case HND_GDT_TEXT: {
-      const std::string value = Cp866(text.c_str());
+      // Stored as shown or refused in words, the text kept for the operator to mend: a sign
+      // without a code would come back as other letters, a text past what the record holds
+      // would be cut.
+      std::string value;
+      const TypedTextResult taken = TypedTextToCp866(text.c_str(), size_t(kTextValueChars) + 1, &value);
+      if (taken != kTypedTextTaken) {
+        QvSetErrMsg(taken == kTypedTextNoCode ? kMsgTextNoCode : kMsgTextTooLong);
+        hnd_error_box();
+        break;
+      }
       update_dbinfo_cur_val(d, value.empty() ? nullptr : value.c_str());
       break;
     }

@@ -719,4 +719,44 @@ TEST_F(Send, TheStateListAndTheUnitsTakeNoTypedText) {
   EXPECT_EQ(Head(2, "BURNER")[RecHead::State], 1);
 }
 
+// A text row stores what it shows: a Russian letter typed between two others, and all 303
+// characters the record holds; a sign without a code is refused in words with the text kept
+// and the value not changed. It was stored as other letters, and cut at 300 without a word.
+TEST_F(Send, ATextRowStoresWhatItShowsOrRefusesInWords) {
+  Picture("Note|BOILER.Sx.NOTE.0\n");
+  Window();
+  DbInfo* n = Find("NOTE");
+  ASSERT_TRUE(n);
+  PtWidget_t* f = rows_[0][HND_VALUE];
+  PtSetResource(f, Pt_ARG_TEXT_STRING, "ав", 0);
+  PtTestKey(f, Pk_Home, 0);
+  PtTestKey(f, Pk_Right, 0);
+  PtTestType(f, "б");
+  EXPECT_STREQ(PtTestText(f), "абв");
+  PtTestKey(f, Pk_Return, 0);
+  ASSERT_NE(n->cur_text, nullptr);
+  EXPECT_EQ(Utf8(n->cur_text), "абв");
+  gBoxes.clear();
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  PtTestPaste(f, "«");
+  PtTestKey(f, Pk_Return, 0);
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], Utf8(GetMsg(29480, nullptr)));
+  EXPECT_NE(std::string(PtTestText(f)).find("«"), std::string::npos);
+  EXPECT_EQ(Utf8(n->cur_text), "абв");
+
+  const std::string full = std::string(300, 'x') + "где";
+  PtSetResource(f, Pt_ARG_TEXT_STRING, full.c_str(), 0);
+  EXPECT_EQ(PtTestText(f), full);
+  PtTestKey(f, Pk_Return, 0);
+  EXPECT_EQ(Utf8(n->cur_text), full);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(send_hnddata(HndList, 0, 0, 0, 13), 1);
+  testing::internal::GetCapturedStdout();
+  std::vector<uint8_t> rec(592);
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 3, "NOTE", nullptr, nullptr, int(rec.size()), rec.data()), 1);
+  EXPECT_EQ(Utf8(reinterpret_cast<const char*>(rec.data() + 288)), full);
+}
+
 }  // namespace
