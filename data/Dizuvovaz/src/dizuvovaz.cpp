@@ -29,7 +29,7 @@ double GdEnteredValue = 0;
 char GszEntry[15] = "           0.0";
 int GnEntered = 0;
 int GnChosenState = 0;
-char GszEnteredText[301] = "";
+char GszEnteredText[304] = "";
 
 namespace {
 
@@ -43,8 +43,9 @@ constexpr int kAlarmStates = 292;    // logical: u16 mask
 constexpr int kMinimum = 328;        // numeric: f64
 constexpr int kMaximum = 336;
 constexpr int kPrecision = 400;      // numeric: i16
-constexpr int kTextSize = 300;
+constexpr int kTextSize = 303;  // the characters a text record holds
 constexpr int kMsgTextTooLong = 29437;
+constexpr int kMsgTextNoCode = 29480;
 constexpr int kMsgNotChanged = 28929;       // the point, why
 constexpr int kMsgOutOfLimits = 29438;      // the value, the minimum, the maximum
 constexpr int kMsgNoOperatorValue = 28936;  // a type other than numeric, logical and text
@@ -56,6 +57,7 @@ bool gOverwritten = false;
 int gHelpOpen = 0;
 int gDialogOpen = 0;
 bool gTextTooLong = false;  // the text typed does not fit the record
+bool gTextNoCode = false;   // the text typed has a sign without a code
 // The operator keyed a value, chose a state or typed a text and has not applied it: the window
 // stays when it loses the focus instead of ending with the entry lost.
 bool gEdited = false;
@@ -123,10 +125,14 @@ int Button(PtWidget_t* button, void*, PtCallbackInfo_t*) {
 }
 
 int TextData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
-  // A text longer than the record holds is not written cut (nor emptied): DoDizuvovaz refuses it.
-  gTextTooLong =
-      unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszEnteredText, sizeof GszEnteredText) < 0;
-  if (gTextTooLong) GszEnteredText[0] = 0;
+  // A text longer than the record holds, or with a sign without a code, is not written cut or
+  // as other letters (nor emptied): DoDizuvovaz refuses it in words.
+  std::string taken;
+  const TypedTextResult result =
+      TypedTextToCp866(PtGetString(text, Pt_ARG_TEXT_STRING), sizeof GszEnteredText, &taken);
+  gTextTooLong = result == kTypedTextTooLong;
+  gTextNoCode = result == kTypedTextNoCode;
+  std::snprintf(GszEnteredText, sizeof GszEnteredText, "%s", result == kTypedTextTaken ? taken.c_str() : "");
   gEdited = true;
   return Pt_CONTINUE;
 }
@@ -165,10 +171,10 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       ios = &value;
       break;
     case 3:
-      if (gTextTooLong) {
-        // Told, and the window stays with the text for the operator to shorten.
+      if (gTextTooLong || gTextNoCode) {
+        // Told, and the window stays with the text for the operator to mend.
         gDialogOpen = 1;
-        DvlDispMsgByNum(kMsgTextTooLong, kProgram, 29010, 0, 0, nullptr);
+        DvlDispMsgByNum(gTextNoCode ? kMsgTextNoCode : kMsgTextTooLong, kProgram, 29010, 0, 0, nullptr);
         gDialogOpen = 0;
         return Pt_CONTINUE;
       }
@@ -379,7 +385,7 @@ int DizuvovazText(const char* text, int index, int set) {
 }
 
 int Init(int argc, char** argv) {
-  gTextTooLong = false;
+  gTextTooLong = gTextNoCode = false;
   const PointDialog dlg{kProgram, 0x100, false, 0};
   if (!PdInit(dlg, argc, argv, "", nullptr)) return 0;
   GdEnteredValue = 0;
@@ -399,7 +405,7 @@ int Init(int argc, char** argv) {
     gStateBits = LeGetU16(GstPointRec, kStateBits);
     GnChosenState = GstPointRec[RecHead::State];
   } else if (GnPointType == 3) {
-    std::snprintf(GszEnteredText, sizeof GszEnteredText, "%.300s",
+    std::snprintf(GszEnteredText, sizeof GszEnteredText, "%.303s",
                   reinterpret_cast<const char*>(GstPointRec + RECFIELD_TEXT));
   }
   return 1;

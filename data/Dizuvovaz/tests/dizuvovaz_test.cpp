@@ -227,23 +227,47 @@ TEST_F(Overwrite, LogicalButtonsAndTheSameState) {
   EXPECT_EQ(r[RecHead::PreviousState], 1);
 }
 
-// A text longer than the record holds (300 CP866 bytes) is neither cut nor emptied: it is
-// refused in words, the record stays and the window stays open.
-TEST_F(Overwrite, ATextTooLongForTheRecordIsRefused) {
+// A text with signs the record's code page has not ("é") is neither stored as other letters
+// nor cut nor emptied: it is refused in words, the record stays and the window stays open.
+TEST_F(Overwrite, ATextWithoutCodesIsRefusedInWords) {
   ASSERT_EQ(Start("NOTE", 3), 1);
   const auto before = Record(3, "NOTE");
   PtWidget_t* text = Find("TextEntry");
   std::string typed;
-  for (int i = 0; i < 160; ++i) typed += "é";  // 160 characters, 320 bytes copied as they are
+  for (int i = 0; i < 160; ++i) typed += "é";
   PtSetResource(text, Pt_ARG_TEXT_STRING, typed.c_str(), 0);
   PtTestType(text, "x");
   gBox.clear();
   PtTestClick(Find("DoDizuvovaz"));
   char want[200];
-  cp866_to_unc(GetMsg(29437, nullptr), want, sizeof want);
+  cp866_to_unc(GetMsg(29480, nullptr), want, sizeof want);
   EXPECT_EQ(gBox, want);
   EXPECT_EQ(gEnded, -2);
   EXPECT_EQ(Record(3, "NOTE"), before);
+}
+
+// The record's 303 characters are taken whole, a Russian letter typed in their middle
+// included, and a text of 303 opened again is written back whole (it was cut to 300).
+TEST_F(Overwrite, ATextOfTheRecordsWholeLengthIsKeptWhole) {
+  const std::string full = std::string(150, 'x') + "аб" + std::string(151, 'y');
+  char want[400];
+  unc_to_cp866(full.c_str(), want, sizeof want);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Start("NOTE", 3), 1);
+    PtWidget_t* text = Find("TextEntry");
+    if (round == 0) {
+      PtSetResource(text, Pt_ARG_TEXT_STRING, (std::string(150, 'x') + "б" + std::string(151, 'y')).c_str(), 0);
+      PtTestKey(text, Pk_Home, 0);
+      for (int i = 0; i < 150; ++i) PtTestKey(text, Pk_Right, 0);
+      PtTestType(text, "а");
+    }
+    EXPECT_EQ(PtTestText(text), full);
+    PtTestClick(Find("DoDizuvovaz"));
+    EXPECT_EQ(gEnded, 0);
+    auto r = Record(3, "NOTE");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + RECFIELD_TEXT)), want);
+  }
 }
 
 TEST_F(Overwrite, TextPoint) {
