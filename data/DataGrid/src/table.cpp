@@ -31,8 +31,10 @@ char GszStatus[56];
 namespace {
 
 constexpr int kValueSize = 44;      // UTF-8 of a 21-character value text
-constexpr int kTextValueSize = 604; // UTF-8 of a 301-character text
-constexpr size_t kTextValueChars = 301;  // a text record's value shows at most these
+// A text record's value is shown whole: all the characters the record holds, each taking up
+// to three bytes in UTF-8 ("№").
+constexpr size_t kTextValueChars = TextRec::ValueSize - 1;
+constexpr int kTextValueSize = int(3 * kTextValueChars + 1);
 constexpr int kCellsAllocated = 7;
 constexpr size_t kRecordReadSize = 600;  // every type's record fits
 
@@ -433,7 +435,7 @@ void DgMakeValue(UpdmRecNode* n, bool refresh) {
   auto* row = static_cast<PointRow*>(n->userData);
   if (!row) return;
   RecordHeader h = Head(n);
-  char text[320] = "";
+  char text[320] = "";  // a text record's value whole (304) and every number text
   bool set = true;
   auto number = [&](double v, int decimals) {
     int w = v < 0 ? 11 : 12;

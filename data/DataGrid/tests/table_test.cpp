@@ -188,6 +188,25 @@ TEST_F(Table, ValueTextsByType) {
   EXPECT_STREQ(RowOf("FLOW")->description, "Flow");
 }
 
+// A text record's value is shown whole: the 303 characters the record holds (it showed 301).
+TEST_F(Table, ATextValueIsShownWhole) {
+  const uint16_t index = uint16_t(CSGetIndex(DemoServer::kName, "BOILER", 3, "MODE") & 0xFFFF);
+  std::vector<uint8_t> rec(592), before(592);
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 3, "MODE", nullptr, nullptr, 592, before.data()), 1);
+  rec = before;
+  const std::string full = std::string(150, 'x') + "№" + std::string(152, 'y');
+  std::memset(rec.data() + TextRec::Value, 0, TextRec::ValueSize);
+  unc_to_cp866(full.c_str(), reinterpret_cast<char*>(rec.data() + TextRec::Value), TextRec::ValueSize);
+  uint16_t at = index;
+  ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 3, nullptr, &at, nullptr, 592, rec.data()), 1);
+  Build(0);
+  const PointRow* r = RowOf("MODE");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(std::string(r->value), full);
+  at = index;
+  ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 3, nullptr, &at, nullptr, 592, before.data()), 1);
+}
+
 TEST_F(Table, StatusMarkers) {
   Build(0);
   UpdmRecNode* flow = Node("FLOW");
