@@ -322,6 +322,25 @@ void get_color(PtWidget_t* w, RecipeEntry* e) {
   PtSetResource(w, Pt_ARG_FILL_COLOR, long(colour), 0);
 }
 
+// The bytes a value text may take with its terminator: a text field's own length, which
+// holds its terminator, within what an entry keeps.
+std::size_t ValueCapacity(const RecipeEntry* e) {
+  const std::size_t most = kRecipeValueMax + 1;
+  if (e->kind != 'S' || !e->field) return most;
+  const long length = FieldDefLength(e->fieldDef);
+  return length > 0 && std::size_t(length) < most ? std::size_t(length) : most;
+}
+
+// Whether a run takes the value text for the entry's kind, read as the run reads it.
+bool RunTakes(const RecipeEntry* e, const char* value) {
+  // A delay's or a program's text is read by its own rules, not as a field's value.
+  if (!HasPoint(e) || !std::strchr("BCUDfILiuT", e->kind) || e->kind == 'C') return true;
+  RecipeEntry probe = *e;
+  probe.flags |= RECP_ENTRY_NO_POINT;  // the value alone: no point looked up
+  std::snprintf(probe.value, sizeof probe.value, "%s", value);
+  return get_value(&probe) != nullptr;
+}
+
 int data_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   RecipeEntry* e = EntryOf(data);
   if (!e) return Pt_CONTINUE;
@@ -335,10 +354,23 @@ int data_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   } else if (info && (info->reason_subtype == Pt_CB_ACTIVATE_KEY ||
                       info->reason_subtype == Pt_CHANGE_ACTIVATE ||
                       info->reason_subtype == Pt_EDIT_ACTIVATE)) {
-    std::string text = RecpCp866(PtGetString(w, Pt_ARG_TEXT_STRING));
-    std::snprintf(e->value, sizeof e->value, "%.128s", text.c_str());
-    if (del_str_space(e->value, 't', nullptr) > 0)
-      PtSetResource(w, Pt_ARG_TEXT_STRING, RecpUtf8(e->value).c_str(), 0);
+    // What is stored is what is shown and what a run takes: a text with a sign without a
+    // code, longer than the field holds with its terminator, or a value the run refuses (300
+    // for a byte, 1e40 for a float, "12:99" for a time) is refused in words here, the typing
+    // kept to be mended, rather than saved for every run to refuse.
+    std::string text;
+    if (!RecpTypedText(PtGetString(w, Pt_ARG_TEXT_STRING), ValueCapacity(e), &text))
+      return Pt_CONTINUE;
+    char value[kRecipeValueMax + 1];
+    std::snprintf(value, sizeof value, "%s", text.c_str());
+    const bool trimmed = del_str_space(value, 't', nullptr) > 0;
+    if (!RunTakes(e, value)) {
+      QvSetErrMsg(kMsgBadValue, value);
+      RecpShowError(kMsgError);
+      return Pt_CONTINUE;
+    }
+    std::snprintf(e->value, sizeof e->value, "%s", value);
+    if (trimmed) PtSetResource(w, Pt_ARG_TEXT_STRING, RecpUtf8(e->value).c_str(), 0);
   }
   return Pt_CONTINUE;
 }
@@ -570,8 +602,7 @@ void setup_entry_data_widget(RecipeEntry* e) {
                     e->value[0] ? long(std::strtoul(e->value, nullptr, 10)) : kGreyFill, 0);
       break;
     default: {
-      long max = (e->kind == 'S' && e->field) ? FieldDefLength(e->fieldDef) : kRecipeValueMax;
-      if (max <= 0 || max > kRecipeValueMax) max = kRecipeValueMax;
+      const long max = long(ValueCapacity(e)) - 1;  // the terminator is not typed
       PtSetResource(w, Pt_ARG_TEXT_FLAGS, editable, editable);
       PtSetResource(w, Pt_ARG_FILL_COLOR, 0xFFFFFFL, 0);
       PtSetResource(w, Pt_ARG_MAX_LENGTH, max, 0);

@@ -50,6 +50,7 @@ constexpr int kMsgUnits = 25032,
               kMsgClose = 25227, kMsgQuit = 24995, kMsgNodes = 27722, kMsgNodesCancel = 27723,
               kMsgNodesApply = 27724, kMsgRefused = 28030, kMsgTypeLetters = 28456,
               kMsgTypeNames = 28200, kMsgNoNodes = 27738, kMsgSaveRefused = 27739;
+constexpr int kMsgTextNoCode = 29580, kMsgTextTooLong = 27751;
 constexpr int kBuilderLevel = 128;  // the builders' own minimum
 char gProgram[] = "RecipeSmith";
 std::string gWork;           // the work text (the units server's failure)
@@ -209,6 +210,16 @@ void SaveRecipe(bool as) {
 std::string RecpUtf8(const char* cp866) { return recipe_utf8(cp866); }
 std::string RecpCp866(const char* utf8) { return recipe_cp866(utf8); }
 
+bool RecpTypedText(const char* utf8, std::size_t capacity, std::string* cp866) {
+  switch (TypedTextToCp866(utf8, capacity, cp866)) {
+    case kTypedTextTaken: return true;
+    case kTypedTextNoCode: QvSetErrMsg(kMsgTextNoCode); break;
+    case kTypedTextTooLong: QvSetErrMsg(kMsgTextTooLong, std::to_string(capacity - 1).c_str()); break;
+  }
+  RecpShowError(kMsgError);
+  return false;
+}
+
 PtWidget_t* RecpFind(const char* name) {
   return GRecpWindow ? ApGetWidgetPtr(GRecpWindow, name) : nullptr;
 }
@@ -366,8 +377,11 @@ int desc_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   if (!info || (info->reason_subtype != Pt_CB_ACTIVATE_KEY &&
                 info->reason_subtype != Pt_CHANGE_ACTIVATE && info->reason_subtype != Pt_EDIT_ACTIVATE))
     return Pt_CONTINUE;
-  const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
-  std::snprintf(Recp.description, sizeof Recp.description, "%.160s", RecpCp866(text).c_str());
+  // Stored as shown or refused in words, the text kept in the field to be mended.
+  std::string text;
+  if (!RecpTypedText(PtGetString(w, Pt_ARG_TEXT_STRING), sizeof Recp.description, &text))
+    return Pt_CONTINUE;
+  std::snprintf(Recp.description, sizeof Recp.description, "%s", text.c_str());
   return Pt_CONTINUE;
 }
 

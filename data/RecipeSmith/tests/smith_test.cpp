@@ -537,6 +537,74 @@ TEST_F(Smith, TheActionTheFieldAndTheLevelTakeNoTypedText) {
   EXPECT_EQ(Recp.minLevel, level);
 }
 
+// A value is stored as it is shown and as a run takes it, or refused in words at the field with
+// the typing kept: a Russian letter typed in the middle of a text is stored there; a sign
+// without a code, 300 for a byte and an infinite real are refused (they were saved, and then
+// refused or stored as other letters at every run). The description the same.
+TEST_F(Smith, AValueIsStoredAsShownOrRefusedInWordsAtTheField) {
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  EditMenu("Вставить после");
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 3);
+  AssignPoint(1, "BOILER", 1, "TEMP_SP");
+  AssignPoint(2, "PUMPS", 2, "PUMP1");
+  AssignPoint(3, "BOILER", 1, "TEMP_SP");
+  Choose(3, ROW_FIELD, "Description");
+  ASSERT_EQ(Entry(1)->kind, 'D');
+  ASSERT_EQ(Entry(2)->kind, 'B');
+  ASSERT_EQ(Entry(3)->kind, 'S');
+  // The field holds 160 and its terminator; an entry keeps 128.
+  EXPECT_EQ(PtGetLong(Cell(3, ROW_DATA), Pt_ARG_MAX_LENGTH), 128);
+
+  PtWidget_t* text = Cell(3, ROW_DATA);
+  PtTestType(text, "аб");
+  PtTestKey(text, Pk_Left, 0);
+  PtTestType(text, "в");
+  EXPECT_EQ(std::string(PtTestText(text)), "авб");
+  PtTestKey(text, Pk_Return, 0);
+  char want[8];
+  unc_to_cp866("авб", want, sizeof want);
+  EXPECT_STREQ(Entry(3)->value, want);
+
+  struct Case {
+    int entry;
+    const char* typed;
+    std::string box;
+  } cases[] = {
+      {3, "«", Msg(29580)},
+      {2, "300", Msg(27569)},
+      {1, "1e999", Msg(27569)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PtWidget_t* f = Cell(c.entry, ROW_DATA);
+    const std::string before = Entry(c.entry)->value;
+    PtTestKey(f, Pk_End, 0);
+    PtTestKey(f, Pk_Home, Pk_KM_Shift);
+    PtTestPaste(f, c.typed);
+    gOp.boxes.clear();
+    PtTestKey(f, Pk_Return, 0);
+    PtTestWait(100);
+    ASSERT_EQ(gOp.boxes.size(), 1u);
+    EXPECT_EQ(gOp.boxes[0].substr(0, c.box.find('%')), c.box.substr(0, c.box.find('%')));
+    EXPECT_EQ(std::string(PtTestText(f)), c.typed);
+    EXPECT_EQ(std::string(Entry(c.entry)->value), before);
+  }
+
+  PtWidget_t* desc = Find("Recp_desc");
+  PtSetResource(desc, Pt_ARG_TEXT_STRING, "Пуск", 0);
+  PtTestKey(desc, Pk_Return, 0);
+  const std::string kept = Recp.description;
+  PtTestKey(desc, Pk_End, 0);
+  PtTestType(desc, " — котёл");
+  gOp.boxes.clear();
+  PtTestKey(desc, Pk_Return, 0);
+  PtTestWait(100);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(29580)});
+  EXPECT_EQ(std::string(Recp.description), kept);
+}
+
 // The colour dialog cancelled on an entry without a colour leaves it without one (not black),
 // transparent chosen for it is taken, and an entry cut from the recipe pasted into the emptied recipe is its entry again.
 TEST_F(Smith, ACancelledColourAndAPasteIntoAnEmptyRecipe) {
