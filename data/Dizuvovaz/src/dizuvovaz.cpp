@@ -137,6 +137,21 @@ int TextData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// A value outside the point's range is told in words and refused: never held to the range
+// and written. A minimum not below the maximum (0 and 0 when none was given) makes no range;
+// the point's own value offered is taken as it is.
+bool RefusedOutOfRange(double value) {
+  if (!(gMinimum < gMaximum) || (value >= gMinimum && value <= gMaximum) || value == gOffered)
+    return false;
+  const std::string typed = Number(value), low = Number(gMinimum), high = Number(gMaximum);
+  char reason[sizeof PW_err_msg];
+  QvFormatText(reason, sizeof reason,
+               DvlMsgOr(kMsgOutOfLimits, "значение %s вне пределов точки от %s до %s").c_str(),
+               typed.c_str(), low.c_str(), high.c_str());
+  PdTell(kProgram, kMsgNotChanged, "Точка %s не изменена: %s", reason, &gDialogOpen);
+  return true;
+}
+
 int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!PdUserMayAct(&gDialogOpen) || !PdPointStillThere(&gDialogOpen)) return Pt_CONTINUE;
   std::string valueText;
@@ -148,17 +163,7 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       // The limits hold for a value typed without "E" too; the point's own value offered is
       // taken as it is. A minimum not below the maximum (0 and 0 when none was given) makes no
       // range to hold a value to: the value is written as typed.
-      if (gMinimum < gMaximum && (GdEnteredValue < gMinimum || GdEnteredValue > gMaximum) &&
-          GdEnteredValue != gOffered) {
-        const std::string typed = Number(GdEnteredValue), low = Number(gMinimum),
-                          high = Number(gMaximum);
-        char reason[sizeof PW_err_msg];
-        QvFormatText(reason, sizeof reason,
-                     DvlMsgOr(kMsgOutOfLimits, "значение %s вне пределов точки от %s до %s").c_str(),
-                     typed.c_str(), low.c_str(), high.c_str());
-        PdTell(kProgram, kMsgNotChanged, "Точка %s не изменена: %s", reason, &gDialogOpen);
-        return Pt_CONTINUE;
-      }
+      if (RefusedOutOfRange(GdEnteredValue)) return Pt_CONTINUE;
       value = GdEnteredValue;
       status = WriteVal(1, &value, GnPointIndex, 1);
       valueText = Number(value);  // as the record keeps its value: its own decimal places
@@ -317,8 +322,11 @@ void KeypadKey(char key) {
       }
     }
   } else if (key == 'E') {
-    if (GdEnteredValue < gMinimum) GdEnteredValue = gMinimum;
-    if (GdEnteredValue > gMaximum) GdEnteredValue = gMaximum;
+    // Outside the range: told, the typing kept to be mended, the new value not changed.
+    if (RefusedOutOfRange(GdEnteredValue)) {
+      SetText("NUMBER", GszEntry);
+      return;
+    }
     SetText("NewValue", Number(GdEnteredValue));
     GszEntry[0] = 0;
     GnEntered = 0;

@@ -47,15 +47,26 @@ TEST_F(Overwrite, KeypadSequences) {
     EXPECT_DOUBLE_EQ(GdEnteredValue, c.value) << c.keys;
     EXPECT_STREQ(PtTestText(Find("NUMBER")), c.entry) << c.keys;
   }
-  // "E" holds the value to the record's limits.
+  // "E" takes a value within the record's limits, shown as the record keeps its values
+  // (precision 1); one outside them is refused in words with the typing kept, never held to
+  // the limit: Enter is the keypad's "E".
+  ASSERT_LT(low, high);
   KeypadKey('C');
-  for (const char* k = "99999E"; *k; ++k) KeypadKey(*k);
-  EXPECT_DOUBLE_EQ(GdEnteredValue, high > low ? high : low);
+  for (const char* k = "20E"; *k; ++k) KeypadKey(*k);
+  EXPECT_STREQ(PtTestText(Find("NewValue")), "20.0");
   EXPECT_STREQ(PtTestText(Find("NUMBER")), "");
-  // Shown as the record keeps its values: precision 1.
-  char shown[64];
-  std::snprintf(shown, sizeof shown, "%.1f", high > low ? high : low);
-  EXPECT_STREQ(PtTestText(Find("NewValue")), shown);
+  KeypadKey('C');
+  gBox.clear();
+  for (const char* k = "99999E"; *k; ++k) KeypadKey(*k);
+  EXPECT_NE(gBox.find("99999"), std::string::npos) << gBox;
+  EXPECT_DOUBLE_EQ(GdEnteredValue, 99999);
+  EXPECT_STREQ(PtTestText(Find("NUMBER")), "99999");
+  EXPECT_STREQ(PtTestText(Find("NewValue")), "20.0");
+  gBox.clear();
+  PtTestKey(Find("B3"), Pk_Return, 0);
+  EXPECT_NE(gBox.find("99999"), std::string::npos) << gBox;
+  EXPECT_STREQ(PtTestText(Find("NewValue")), "20.0");
+  EXPECT_EQ(gEnded, -2);
   // The keys of the keypad reach it.
   KeypadKey('C');
   PtTestClick(Find("B7"));
@@ -161,8 +172,8 @@ TEST_F(Overwrite, LimitsWithoutARangeHoldNoTypedValue) {
     double low, high;
     const char* keys;
     double written;
-  } cases[] = {{0, 0, "73", 73}, {0, 0, "5M", -5}, {0, 0, "5E", 0}, {100, 0, "73", 73},
-               {100, 0, "150", 150}};
+  } cases[] = {{0, 0, "73", 73}, {0, 0, "5M", -5}, {0, 0, "5E", 5}, {0, 0, "5M.5E", -5.5},
+               {100, 0, "73", 73}, {100, 0, "150E", 150}};
   for (const Case& c : cases) {
     uint16_t index = uint16_t(Index(1, "LEVEL"));
     uint8_t rec[472];
