@@ -605,6 +605,44 @@ TEST_F(Smith, AValueIsStoredAsShownOrRefusedInWordsAtTheField) {
   EXPECT_EQ(std::string(Recp.description), kept);
 }
 
+// A recipe whose entries the file numbers 0 (a zero-filled tail after a crash): cutting one
+// row cuts that entry alone, and the rows left on screen are those of the entries left. Every
+// entry went, the rows left pointing at freed entries.
+TEST_F(Smith, ARowCutFromAFileNumberingItsEntriesZeroIsThatRowAlone) {
+  {
+    RecipeHeader* rows = new_recipe_header();
+    std::string error;
+    ASSERT_TRUE(ParseRecipeDescription("level 32\nnodes 1\n"
+                                       "entry 9 - 0 \"first\"\n"
+                                       "entry 9 - 0 \"second\"\n"
+                                       "entry 9 - 0 \"third\"\n",
+                                       rows, &error)) << error;
+    const int level = AccessLevel;
+    AccessLevel = 255;
+    ASSERT_EQ(write_recipe_file(recipes_.c_str(), "ZEROS", rows, 0), 1) << PW_err_msg;
+    AccessLevel = level;
+    delete_recipe(&rows, 0, 1);
+  }
+  std::string bytes = ts::ReadFile(recipes_ + "/ZEROS");
+  ASSERT_EQ(bytes.size(), kRecipeEntriesOffset + 3 * kRecipeEntrySize);
+  for (int i = 0; i < 3; ++i) bytes[kRecipeEntriesOffset + i * kRecipeEntrySize + 4] = bytes[kRecipeEntriesOffset + i * kRecipeEntrySize + 5] = 0;
+  ASSERT_TRUE(ts::WriteFile(recipes_ + "/ZEROS", bytes));
+  ASSERT_TRUE(Start());
+  gOp.files = PickFile(recipes_, "ZEROS");
+  FileMenu("Открыть...");
+  ASSERT_EQ(Recp.count, 3);
+  PtTestClick(Cell(2, ROW_NUM));
+  EditMenu("Вырезать");
+  ASSERT_EQ(Recp.count, 2);
+  std::vector<std::string> left;
+  for (RecipeEntry* e = Recp.head; e; e = e->next) {
+    left.push_back(e->value);
+    ASSERT_NE(RowWidget(e, ROW_DATA), nullptr);
+    EXPECT_EQ(std::string(PtTestText(RowWidget(e, ROW_DATA))), e->value);
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"first", "third"}));
+}
+
 // The colour dialog cancelled on an entry without a colour leaves it without one (not black),
 // transparent chosen for it is taken, and an entry cut from the recipe pasted into the emptied recipe is its entry again.
 TEST_F(Smith, ACancelledColourAndAPasteIntoAnEmptyRecipe) {

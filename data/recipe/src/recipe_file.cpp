@@ -55,6 +55,10 @@ void Append(RecipeHeader* h, RecipeEntry* e) {
   else h->head = e;
   h->tail = e;
   ++h->count;
+  // An entry is found, cut and deleted by its number: it is its place in the list, never the
+  // number the file gives (0 in a zero-filled tail, or one number twice, named every entry or
+  // another one).
+  e->number = int16_t(h->count);
 }
 
 // The default server, from SRVRNAME when the program has not set it.

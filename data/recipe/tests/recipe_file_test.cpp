@@ -229,6 +229,43 @@ TEST_F(RecipeFile, DamagedFiles) {
   EXPECT_EQ(is_file_version_okay(dir_.path().c_str(), "none", kRecipeMagic), 0);
 }
 
+// The entries read are numbered by their place, whatever numbers the file gives them (0 in a
+// zero-filled tail, one number twice): deleting one by its number deletes that one alone.
+TEST_F(RecipeFile, EntriesAreNumberedByTheirPlaceNotByTheFile) {
+  RecipeHeader* h = Fixture();
+  ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "R", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  const std::string good = ts::ReadFile(Path("R"));
+  std::string bytes = good.substr(0, 1657);
+  LePutU16(bytes.data(), 21 + 1546, 3);
+  for (int number : {0, 2, 2}) {
+    std::string entry = good.substr(1657, 892);
+    LePutI16(entry.data(), 4, int16_t(number));
+    entry[696] = char('a' + bytes.size() % 7);  // each value its own
+    bytes += entry;
+  }
+  ASSERT_TRUE(ts::WriteFile(Path("X"), bytes));
+  RecipeHeader* r = read_recipe_file(dir_.path().c_str(), "X", 0);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->count, 3);
+  std::vector<std::string> values;
+  int expected = 0;
+  for (RecipeEntry* e = r->head; e; e = e->next) {
+    EXPECT_EQ(e->number, ++expected);
+    values.push_back(e->value);
+  }
+  for (int number : {2, 1}) {  // the middle one, then the first
+    delete_recipe(&r, number, 0);
+    ASSERT_NE(r, nullptr);
+    values.erase(values.begin() + (number - 1));
+    std::vector<std::string> left;
+    for (RecipeEntry* e = r->head; e; e = e->next) left.push_back(e->value);
+    EXPECT_EQ(left, values) << number;
+    EXPECT_EQ(r->count, int(values.size()));
+  }
+  delete_recipe(&r, 0, 1);
+}
+
 TEST_F(RecipeFile, HeaderOnlyWriteKeepsTheEntriesAndFailuresKeepTheOldFile) {
   RecipeHeader* h = Fixture();
   ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "R", h, 0), 1);
