@@ -159,8 +159,14 @@ int action_cb(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   if (!tag || !*tag) return Pt_CONTINUE;
   int code = std::atoi(tag);
   if (code < 0 || code > RECP_KREL) return Pt_CONTINUE;
-  if ((code == RECP_CONTROL || code == RECP_CONTROL_WAIT) && e->field != 0 && e->field != 1)
+  // A control drives the output with the value field alone: on another field it is refused,
+  // and the entry keeps its action, shown again in the list.
+  if ((code == RECP_CONTROL || code == RECP_CONTROL_WAIT) && !(e->flags & RECP_ENTRY_NO_POINT) &&
+      e->field != 0 && e->field != 1) {
     ShowControlRefusal();
+    update_entry_widgets(e, nullptr, 0);
+    return Pt_CONTINUE;
+  }
   e->action = code;
   if (code < RECP_DELAY) {
     e->flags &= ~RECP_ENTRY_NO_POINT;

@@ -461,14 +461,22 @@ TEST_F(Smith, RowsEditing) {
   EXPECT_EQ(e->field, 20);
   EXPECT_EQ(e->kind, 'S');
   EXPECT_STREQ(e->value, "");
-  // A control allows only fields 0 and 1.
+  // A control allows only fields 0 and 1: chosen on another field it is refused and the entry
+  // keeps its action (it was kept as a control, and a run drove the output with that field);
+  // on the value field a control takes no other field.
   Choose(1, ROW_ACTION, Action(1));
   EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27720)});
-  EXPECT_EQ(e->action, 1);
+  EXPECT_EQ(e->action, 3);
+  EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_ACTION))), Action(3));
   gOp.boxes.clear();
+  Choose(1, ROW_FIELD, "Value");
+  EXPECT_EQ(e->field, 1);
+  Choose(1, ROW_ACTION, Action(1));
+  EXPECT_EQ(e->action, 1);
+  EXPECT_TRUE(gOp.boxes.empty());
   Choose(1, ROW_FIELD, "AlarmsDisabled");
   EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27720)});
-  EXPECT_EQ(e->field, 20);
+  EXPECT_EQ(e->field, 1);
   gOp.boxes.clear();
   // A flag field toggles "1" and "0".
   Choose(1, ROW_ACTION, Action(3));
