@@ -251,7 +251,7 @@ bool RecpInit(int argc, char** argv, int* status) {
     *status = 1;
     return false;
   }
-  std::snprintf(DefServer, sizeof DefServer, "%s", server);
+  if (!recipe_default_server(server)) return FailureEnd(status);
   if (!ClientServerAttach(64000, DefServer)) {
     *status = 1;
     return false;

@@ -283,6 +283,16 @@ TEST_F(Smith, StartUpRefusals) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(gOp.boxes, std::vector<std::string>{"Недостаточно прав доступа"});
   LogIn("eng");
+  // A server name that would be cut to 12 characters names another server: refused.
+  const std::string given = getenv("SRVRNAME") ? getenv("SRVRNAME") : "";
+  setenv("SRVRNAME", "DEMO_BOILER_2", 1);
+  gOp.boxes.clear();
+  EXPECT_FALSE(Start(&status));
+  setenv("SRVRNAME", given.c_str(), 1);
+  EXPECT_EQ(status, -1);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find("DEMO_BOILER_2 в переменной окружения SRVRNAME длиннее 12 знаков"),
+            std::string::npos) << gOp.boxes[0];
   unlink((mvr_ + "/Dial/RecipeSmith/RecpAction.dial").c_str());
   EXPECT_FALSE(Start(&status));
   EXPECT_EQ(status, -1);

@@ -64,10 +64,7 @@ void Append(RecipeHeader* h, RecipeEntry* e) {
 
 // The default server, from SRVRNAME when the program has not set it.
 const char* DefaultServer() {
-  if (!DefServer[0]) {
-    const char* s = std::getenv("SRVRNAME");
-    std::snprintf(DefServer, sizeof DefServer, "%s", s ? s : "");
-  }
+  if (!DefServer[0]) recipe_default_server(std::getenv("SRVRNAME"));  // none when too long
   return DefServer;
 }
 
