@@ -516,7 +516,10 @@ int disp_dir_select_dial(char* dir) {
   PtSetArg(&ta[0], Pt_ARG_POS, &at, 0);
   PtSetArg(&ta[1], Pt_ARG_DIM, &size, 0);
   PtSetArg(&ta[2], Pt_ARG_FS_FLAGS, Pt_FS_DIR_TREE, Pt_FS_DIR_TREE);
-  PtSetArg(&ta[3], Pt_ARG_FS_ROOT_DIR, dir, 0);
+  // The selector takes its directory in UTF-8, as it shows it: the reports' directory on disk
+  // (CP866) given as it stands named none when its path has a Cyrillic letter.
+  const std::string root = RecpUtf8(dir);
+  PtSetArg(&ta[3], Pt_ARG_FS_ROOT_DIR, root.c_str(), 0);
   d.tree = PtCreateWidget(PtFileSel, d.window, 4, ta);
   std::string open = RecpUtf8(Qvmsgtxt(26501, text, nullptr, 128));
   if (std::size_t amp = open.find('&'); amp != std::string::npos) open.erase(amp, 1);
