@@ -50,7 +50,11 @@ constexpr int kMsgUnits = 25032,
               kMsgClose = 25227, kMsgQuit = 24995, kMsgNodes = 27722, kMsgNodesCancel = 27723,
               kMsgNodesApply = 27724, kMsgRefused = 28030, kMsgTypeLetters = 28456,
               kMsgTypeNames = 28200, kMsgNoNodes = 27738, kMsgSaveRefused = 27739;
-constexpr int kMsgTextNoCode = 29580, kMsgTextTooLong = 27751;
+constexpr int kMsgTextNoCode = 29580, kMsgTextTooLong = 27751, kMsgQuitUnsaved = 27752,
+              kMsgDropUnsaved = 27753;
+// The recipe as its file would hold it when last opened, saved or made new: the work is
+// changed, by whatever path, when it differs from this.
+std::string gSavedImage;
 constexpr int kBuilderLevel = 128;  // the builders' own minimum
 char gProgram[] = "RecipeSmith";
 std::string gWork;           // the work text (the units server's failure)
@@ -72,7 +76,31 @@ bool FailureEnd(int* status) {
   return false;
 }
 
+std::string RecipeImage(const RecipeHeader& r) {
+  std::string image(kRecipeHeaderSize, '\0');
+  EncodeRecipeHeader(r, reinterpret_cast<uint8_t*>(image.data()));
+  uint8_t entry[kRecipeEntrySize];
+  for (const RecipeEntry* e = r.head; e; e = e->next) {
+    EncodeRecipeEntry(*e, entry);
+    image.append(reinterpret_cast<const char*>(entry), sizeof entry);
+  }
+  return image;
+}
+void MarkSaved() { gSavedImage = RecipeImage(Recp); }
+bool Changed() { return RecipeImage(Recp) != gSavedImage; }
+
+// Whether the unsaved work may go: asked only when there is some.
+bool MayDropWork() {
+  if (!Changed()) return true;
+  return PtAskQuestion(GRecpWindow, gProgram, MsgUtf8(kMsgDropUnsaved, 120).c_str(), GszFont,
+                       MsgUtf8(kMsgYes, 40).c_str(), MsgUtf8(kMsgNo, 40).c_str(), nullptr, 2) == 1;
+}
+
 bool AskQuit() {
+  // Rows or a header not saved are named in the question, which then defaults to staying.
+  if (Changed())
+    return PtAskQuestion(GRecpWindow, gProgram, MsgUtf8(kMsgQuitUnsaved, 120).c_str(), GszFont,
+                         MsgUtf8(kMsgYes, 40).c_str(), MsgUtf8(kMsgNo, 40).c_str(), nullptr, 2) == 1;
   std::string text = MsgUtf8(kMsgQuit, 60);
   return PtAskQuestion(GRecpWindow, gProgram, text.c_str(), GszFont, MsgUtf8(kMsgYes, 40).c_str(),
                        MsgUtf8(kMsgNo, 40).c_str(), nullptr, 1) == 1;
@@ -148,6 +176,7 @@ void OpenRecipe() {
   CurrEntry = Recp.count ? 1 : 0;
   update_recipe_disp(&Recp);
   update_recipe_hdr_display(&Recp);
+  MarkSaved();
   if (!whole) {
     QvSetErrMsg(25001, path);
     RecpShowError(kMsgError);
@@ -190,6 +219,8 @@ void SaveRecipe(bool as) {
   if (written == 0) {
     Recp.saveTime = savedAt;
     std::memcpy(Recp.saveUser, savedBy, sizeof savedBy);
+  } else {
+    MarkSaved();
   }
   if (written != 1) {
     RecpShowError(kMsgError);
@@ -327,6 +358,7 @@ PtWidget_t* RecpOpenWindow() {
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
   Recp_Setup(window, nullptr, nullptr);
   update_recipe_disp(&Recp);
+  MarkSaved();
   PtRealizeWidget(window);
   if (Qv_registration_chid() >= 0 && Qv_add_channel_input(nonphoton_msg_cb, nullptr) != 0)
     std::printf("%s: Unable to add input handler ?\n", gProgram);
@@ -486,11 +518,14 @@ int file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   std::string tag;
   if (const char* chosen = DvlDoDialog(button, gProgram, GszFont, menu.data())) tag = chosen;
   if (tag == "NEW") {
+    if (!MayDropWork()) return Pt_CONTINUE;
     clear_recipe(&Recp);
     RecpFSpec[kRecpFSpecName] = 0;
     update_recipe_hdr_display(&Recp);
     SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/").c_str()));
+    MarkSaved();
   } else if (tag == "OPEN") {
+    if (!MayDropWork()) return Pt_CONTINUE;
     OpenRecipe();
   } else if (tag == "SAVE" || tag == "SAVEAS") {
     SaveRecipe(tag == "SAVEAS");

@@ -661,6 +661,44 @@ TEST_F(Smith, ARowCutFromAFileNumberingItsEntriesZeroIsThatRowAlone) {
   EXPECT_EQ(left, (std::vector<std::string>{"first", "third"}));
 }
 
+// Exit, the window's frame, New and Open say when rows or the header are not saved, and then
+// default to keeping them; with nothing changed, or all saved, Exit asks as before.
+TEST_F(Smith, ExitNewAndOpenSayWhenTheWorkIsUnsaved) {
+  ASSERT_TRUE(Start());
+  gOp.button = 2;  // "Нет"
+  FileMenu("Выход");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(24995)});
+  gOp.boxes.clear();
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 1);
+  FileMenu("Выход");
+  PtTestWindowClose(window_);
+  PtTestWait(100);
+  FileMenu("Новый");
+  FileMenu("Открыть...");
+  EXPECT_EQ(gOp.boxes, (std::vector<std::string>{Msg(27752), Msg(27752), Msg(27753), Msg(27753)}));
+  EXPECT_TRUE(gExits.empty());
+  EXPECT_EQ(Recp.count, 1);
+  // Saved, nothing is unsaved; a description typed afterwards is.
+  gOp.button = 1;
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "UNSAVED");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить");
+  ASSERT_EQ(access((recipes_ + "/UNSAVED").c_str(), R_OK), 0);
+  gOp.boxes.clear();
+  gOp.button = 2;
+  FileMenu("Выход");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(24995)});
+  gOp.boxes.clear();
+  PtTestType(Find("Recp_desc"), "Пуск");
+  PtTestKey(Find("Recp_desc"), Pk_Return, 0);
+  FileMenu("Выход");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27752)});
+  EXPECT_TRUE(gExits.empty());
+}
+
 // The colour dialog cancelled on an entry without a colour leaves it without one (not black),
 // transparent chosen for it is taken, and an entry cut from the recipe pasted into the emptied recipe is its entry again.
 TEST_F(Smith, ACancelledColourAndAPasteIntoAnEmptyRecipe) {
