@@ -161,6 +161,21 @@ void ShowTime(double time) {
   gShownTime = PtGetString(gFrame[F_TSTAMP], Pt_ARG_TEXT_STRING);
 }
 
+// While the time is the clock's and current values are written, the field follows the clock
+// (a write is stamped when it is made): it kept the time the window opened, which no write
+// got. A time the operator typed or is typing stays.
+unsigned gClockTimer = 0;
+int FollowClock(void*, unsigned) {
+  PtWidget_t* field = gFrame[F_TSTAMP];
+  if (!field || !PtWidgetIsAlive(field)) {
+    gClockTimer = 0;
+    return Pt_END;
+  }
+  if (UpdateCV && gTimeByClock && gShownTime == PtGetString(field, Pt_ARG_TEXT_STRING))
+    ShowTime(double(std::time(nullptr)));
+  return Pt_CONTINUE;
+}
+
 void DestroyRows() {
   for (auto& row : HndRowWidgets)
     for (PtWidget_t*& w : row) {
@@ -306,6 +321,8 @@ bool CreateFrame(int mode) {
   PtSetResource(gFrame[F_TSTAMP_FORMAT], Pt_ARG_TEXT_STRING, HND_DATE_MASK, 0);
   PtSetResource(gFrame[F_TSTAMP], Pt_ARG_EDIT_MASK, "##/##/## ##:##:##.###", 0);
   ShowTime(DBIndexVal);
+  if (gClockTimer) PtAppRemoveTimer(gClockTimer);
+  gClockTimer = PtAppAddTimer(500, 500, FollowClock, nullptr);
   PtAddCallback(gFrame[F_TSTAMP], Pt_CB_ACTIVATE, hnd_dbindex_activate_cb, nullptr);
   PtAddCallback(gFrame[F_TSTAMP_SET], Pt_CB_ACTIVATE, hnd_dbindex_set_activate_cb, nullptr);
   PtSetResource(gFrame[F_UPDATE_CV], Pt_ARG_FLAGS, UpdateCV ? long(Pt_SET) : 0L, Pt_SET);

@@ -249,6 +249,31 @@ TEST_F(Frame, ACurrentValueIsStampedWhenWritten) {
   }
 }
 
+// "Время записи" shows the time a current value is written with: while it is the clock's it
+// follows the clock (it kept the time the window opened); a time the operator typed stays.
+TEST_F(Frame, TheTimeShownFollowsTheClockUnlessGiven) {
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  if (!PtTestIsSet(Find("hnd_update_cv"))) PtTestClick(Find("hnd_update_cv"));
+  PtWidget_t* stamp = Find("hnd_tstamp");
+  const std::string opened = PtTestText(stamp);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return opened != PtTestText(stamp); }, 10000)) << opened;
+  const std::time_t now = std::time(nullptr);
+  char shown[40];
+  std::strftime(shown, sizeof shown, "%d/%m/%y %H:%M:%S", std::localtime(&now));
+  EXPECT_EQ(std::string(PtTestText(stamp)).substr(0, 17).compare(0, 14, shown, 14), 0)
+      << PtTestText(stamp) << " at " << shown;
+  const std::time_t past = now - 3600;
+  char given[40];
+  std::strftime(given, sizeof given, "%d/%m/%y %H:%M:%S.000", std::localtime(&past));
+  PtSetResource(stamp, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(stamp, given);
+  PtTestKey(stamp, Pk_Return, 0);
+  const std::time_t typed = std::time(nullptr);
+  PtTestWaitUntil([&] { return std::time(nullptr) >= typed + 2; }, 10000);
+  EXPECT_STREQ(PtTestText(stamp), given);
+}
+
 // Escape closes the window, from the value being typed too; nothing is written.
 TEST_F(Frame, EscapeClosesTheWindow) {
   ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
