@@ -183,9 +183,10 @@ void MarkInvalid(UpdmRecNode* n) {
   std::memcpy(n->head + RecHead::Flags, &flags, 4);
 }
 
-// The value's text colour as the record gives it, made legible on the list's white: a colour
-// of less than 4.5:1 contrast (pure green is 1.4:1) is darkened, keeping its hue, until it
-// reaches that. An unset colour (all 32 bits, as a record made without one holds) is black.
+// The value's text colour as the record gives it, made legible on the list's white and on its
+// selection bar: a colour of less than 4.5:1 contrast against either (pure green is 1.4:1 on
+// white) is darkened, keeping its hue, until it reaches that. An unset colour (all 32 bits, as
+// a record made without one holds) is black.
 int32_t LegibleOnWhite(uint32_t colour) {
   if (colour == 0xFFFFFFFFu) return 0;
   // A plant has a handful of colours and a refresh may redraw hundreds of rows: each colour is
@@ -202,7 +203,11 @@ int32_t LegibleOnWhite(uint32_t colour) {
   auto luminance = [&](double k) {
     return 0.2126 * linear(rgb[0] * k) + 0.7152 * linear(rgb[1] * k) + 0.0722 * linear(rgb[2] * k);
   };
-  constexpr double kMaxLuminance = 1.05 / 4.5 - 0.05;  // 4.5:1 against white
+  // 4.5:1 against the paler of the two backgrounds a value is drawn on: the bar.
+  double bar[3] = {double((DG_SELECTION_FILL >> 16) & 0xFF), double((DG_SELECTION_FILL >> 8) & 0xFF),
+                   double(DG_SELECTION_FILL & 0xFF)};
+  const double barLuminance = 0.2126 * linear(bar[0]) + 0.7152 * linear(bar[1]) + 0.0722 * linear(bar[2]);
+  const double kMaxLuminance = (barLuminance + 0.05) / 4.5 - 0.05;
   if (luminance(1.0) <= kMaxLuminance) return legible = int32_t(colour);
   double k = 1.0;
   while (k > 0 && luminance(k) > kMaxLuminance) k -= 1.0 / 256;
@@ -230,6 +235,7 @@ void FormatRow(UpdmRecNode* n, bool refresh) {
 
 int CreateList(PtWidget_t* list, bool mayRebuild) {
   gList = list;
+  if (list) PtSetResource(list, Pt_ARG_SELECTION_FILL_COLOR, DG_SELECTION_FILL, 0);
   int got = UpdmGetData(GszServer);
   int records = GstSumm ? GstSumm->nRecords : 0, headings = GstSumm ? GstSumm->nHeadings : 0;
   EmptyWidget();
