@@ -249,6 +249,7 @@ int hnd_item_active_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
   const bool set = PtWidgetFlags(widget) & Pt_SET;
   d->alarm_flags = uint8_t((d->alarm_flags & ~HND_ROW_INACTIVE) | (set ? 0 : HND_ROW_INACTIVE));
   d->alarm_flags |= HND_ROW_MARK;
+  HndUnsent = true;
   return Pt_CONTINUE;
 }
 
@@ -289,6 +290,7 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
       }
       const double value = get_double_time2(text.c_str(), order);
       update_dbinfo_cur_val(d, &value);
+      HndUnsent = true;
       break;
     }
     case HND_GDT_TEXT: {
@@ -303,6 +305,7 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
         break;
       }
       update_dbinfo_cur_val(d, value.empty() ? nullptr : value.c_str());
+      HndUnsent = true;
       break;
     }
     default: {
@@ -328,6 +331,7 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
         break;
       }
       update_dbinfo_cur_val(d, &number);
+      HndUnsent = true;
       break;
     }
   }
@@ -375,6 +379,7 @@ int hnd_value_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
     }
     if (value == d->cur_value) return Pt_CONTINUE;
     update_dbinfo_cur_val(d, &value);
+    HndUnsent = true;
     char text[64];
     if (d->precision == 0) std::snprintf(text, sizeof text, "%.0f", std::trunc(value));
     // Every digit of the value, without the blank a width would put before a short number:
@@ -383,6 +388,7 @@ int hnd_value_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
     SetText(widget, text);
   } else if (d->gen_data_type == HND_GDT_TEXT) {
     update_dbinfo_cur_val(d, item.c_str());
+    HndUnsent = true;
     SetText(widget, Utf8(item.c_str()));
   } else {
     SetText(widget, Utf8(item.c_str()));
@@ -402,6 +408,7 @@ int hnd_value_selection_cb(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
     if (chosen != d->state_text[i]) continue;
     const double value = i;
     update_dbinfo_cur_val(d, &value);
+    HndUnsent = true;
     if (d->widget)
       PtSetResource(static_cast<PtWidget_t*>(d->widget), Pt_ARG_FILL_COLOR, d->state_colour[i], 0);
     break;

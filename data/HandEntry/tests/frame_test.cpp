@@ -54,6 +54,8 @@ struct Operator {
   std::vector<std::string> items, greyed;
   std::string box;
   bool loseFocus = false;  // while a box is up, the window loses the focus
+  const char* button = "btn1";  // the button pressed in a box
+  std::vector<std::string> boxes;  // every box's text
 };
 Operator gOp;
 int Answer(void*, unsigned) {
@@ -63,8 +65,9 @@ int Answer(void*, unsigned) {
   if (!guard) return Pt_CONTINUE;
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     gOp.box = PtTestText(message);
+    gOp.boxes.push_back(gOp.box);
     if (gOp.loseFocus && HndWindow) PtTestWindowEvent(HndWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
-    PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+    PtTestClick(PtTestFind(PtGetWindow(message), gOp.button));
     return Pt_CONTINUE;
   }
   if (gOp.steps.empty()) return Pt_CONTINUE;
@@ -285,6 +288,39 @@ TEST_F(Frame, EscapeClosesTheWindow) {
   EXPECT_EQ(HndWindow, nullptr);
   EXPECT_EQ(gEnded, 0);
   EXPECT_DOUBLE_EQ(Pressure(), 6.35);
+}
+
+// A value taken and not written is not dropped without a question: Escape, EXIT, the title
+// bar's close and the loss of the focus closed the window and OPEN replaced the rows without
+// a word. "Нет" keeps the window and the value; after a send nothing is asked.
+TEST_F(Frame, ValuesNotWrittenAreAskedAboutBeforeTheyGo) {
+  ASSERT_EQ(Init({}), 1) << out_;
+  gOp.steps = {{"Boiler", false}};
+  ASSERT_EQ(hnd_setup(), 1);
+  ASSERT_NE(HndWindow, nullptr);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "9");
+  PtTestKey(value, Pk_Return, 0);
+  gOp.button = "btn2";
+  PtTestKey(value, Pk_Escape, 0);
+  PtTestWindowClose(HndWindow);
+  FileMenu("Выход");
+  FileMenu("Открыть");
+  PtTestWindowEvent(HndWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  PtTestWait(50);
+  ASSERT_NE(HndWindow, nullptr);
+  const std::string closing = Utf8(GetMsg(25036, nullptr)), other = Utf8(GetMsg(25037, nullptr));
+  EXPECT_EQ(gOp.boxes, (std::vector<std::string>{closing, closing, closing, other}));
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_STREQ(PtTestText(value), "9");
+  gOp.boxes.clear();
+  gOp.button = "btn1";
+  FileMenu("Записать");
+  EXPECT_DOUBLE_EQ(Pressure(), 9);
+  PtTestKey(value, Pk_Escape, 0);
+  EXPECT_TRUE(gOp.boxes.empty());
+  EXPECT_EQ(HndWindow, nullptr);
 }
 
 TEST_F(Frame, StartRefusals) {
