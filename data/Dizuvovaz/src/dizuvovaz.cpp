@@ -183,6 +183,16 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
         gDialogOpen = 0;
         return Pt_CONTINUE;
       }
+      // The point's I/O server is told the text in a control, which carries 300 characters
+      // and no pseudographics: a text it cannot carry whole is refused before anything is
+      // written, or the record would hold a text the I/O server was never told.
+      if (LeGetU16(GstPointRec, CommonRec::IoServerId) != 0 && !ControlTextCarried(GszEnteredText)) {
+        PdTell(kProgram, kMsgNotChanged, "Точка %s не изменена: %s",
+               "серверу ввода-вывода передаётся текст не длиннее 300 знаков, без псевдографики "
+               "и знака №",
+               &gDialogOpen);
+        return Pt_CONTINUE;
+      }
       status = DizuvovazText(GszEnteredText, GnPointIndex, 1);
       valueText = std::string(GszEnteredText).substr(0, 20);
       // Control texts travel in CP866, as the record keeps them.
