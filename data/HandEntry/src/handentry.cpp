@@ -165,7 +165,9 @@ void ShowTime(double time) {
 
 // While the time is the clock's and current values are written, the field follows the clock
 // (a write is stamped when it is made): it kept the time the window opened, which no write
-// got. A time the operator typed or is typing stays.
+// got. A time the operator typed or is typing stays: the field is not written while it has
+// the keyboard, nor when the second shown is still the clock's, as each write puts the caret
+// at the end and drops a selection.
 unsigned gClockTimer = 0;
 int FollowClock(void*, unsigned) {
   PtWidget_t* field = gFrame[F_TSTAMP];
@@ -173,8 +175,12 @@ int FollowClock(void*, unsigned) {
     gClockTimer = 0;
     return Pt_END;
   }
-  if (UpdateCV && gTimeByClock && gShownTime == PtGetString(field, Pt_ARG_TEXT_STRING))
-    ShowTime(double(std::time(nullptr)));
+  if (!UpdateCV || !gTimeByClock || PtContainerFindFocus(field) == field) return Pt_CONTINUE;
+  const std::string text = PtGetString(field, Pt_ARG_TEXT_STRING);
+  if (gShownTime != text) return Pt_CONTINUE;
+  char now[40];
+  Qvdstrftime(now, sizeof now, kTimeFormat, 't', double(std::time(nullptr)));
+  if (text != now) ShowTime(double(std::time(nullptr)));
   return Pt_CONTINUE;
 }
 

@@ -277,6 +277,49 @@ TEST_F(Frame, TheTimeShownFollowsTheClockUnlessGiven) {
   EXPECT_STREQ(PtTestText(stamp), given);
 }
 
+// The clock's time is written over the field only when it changes and not while the operator
+// is in the field: each write put the caret at the end (every half second), so a time being
+// edited had its caret moved and its selection dropped.
+TEST_F(Frame, TheClockLeavesTheCaretOfTheTimeAlone) {
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  if (!PtTestIsSet(Find("hnd_update_cv"))) PtTestClick(Find("hnd_update_cv"));
+  PtWidget_t* stamp = Find("hnd_tstamp");
+  auto caret = [&] { return int(PtGetLong(stamp, Pt_ARG_CURSOR_POSITION)); };
+  // Out of the field: the caret stays while the second shown is the clock's.
+  PtTestClick(HndRowWidgets[0][HND_VALUE]);
+  std::string last = PtTestText(stamp);
+  PtSetResource(stamp, Pt_ARG_CURSOR_POSITION, 2, 0);
+  int changes = 0, moved = 0;
+  const std::time_t from = std::time(nullptr);
+  PtTestWaitUntil([&] {
+    if (last != PtTestText(stamp)) {
+      last = PtTestText(stamp);
+      ++changes;
+      PtSetResource(stamp, Pt_ARG_CURSOR_POSITION, 2, 0);
+    } else if (caret() != 2) {
+      ++moved;
+      PtSetResource(stamp, Pt_ARG_CURSOR_POSITION, 2, 0);
+    }
+    return std::time(nullptr) >= from + 3;
+  }, 10000);
+  EXPECT_GE(changes, 1);
+  EXPECT_EQ(moved, 0);
+  // In the field: neither the text nor the caret moves; left, the field follows the clock again.
+  PtTestClick(stamp);
+  PtTestKey(stamp, Pk_Home, 0);
+  PtTestKey(stamp, Pk_Right, 0);
+  PtTestKey(stamp, Pk_Right, 0);
+  ASSERT_EQ(caret(), 2);
+  const std::string held = PtTestText(stamp);
+  const std::time_t in = std::time(nullptr);
+  PtTestWaitUntil([&] { return std::time(nullptr) >= in + 2; }, 10000);
+  EXPECT_EQ(PtTestText(stamp), held);
+  EXPECT_EQ(caret(), 2);
+  PtTestClick(HndRowWidgets[0][HND_VALUE]);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return held != PtTestText(stamp); }, 10000));
+}
+
 // Escape closes the window, from the value being typed too; nothing is written.
 TEST_F(Frame, EscapeClosesTheWindow) {
   ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
