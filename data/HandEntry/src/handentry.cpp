@@ -271,6 +271,8 @@ int hnd_update_cv_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 }
 
 int hnd_dbselect_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  // Another point replaces the rows: values taken and not written are asked about first.
+  if (!MayDropUnsent(kMsgOpenUnsent)) return Pt_CONTINUE;
   PhPoint_t at{};
   PtWidgetOffset(button, &at);
   if (DvlDBSelectDialog(button, DBSEL_AT_POSITION | DBSEL_NO_DATA_IS | DBSEL_NO_RESET, &at,

@@ -366,6 +366,61 @@ TEST_F(Frame, ValuesNotWrittenAreAskedAboutBeforeTheyGo) {
   EXPECT_EQ(HndWindow, nullptr);
 }
 
+// Choosing a point in the database mode replaces the rows: a value taken and not written is
+// asked about first, as OPEN does (it was dropped without a word); "Нет" keeps the point and
+// its value, "Да" goes on to the chooser.
+TEST_F(Frame, AnotherPointChosenAsksAboutValuesNotWritten) {
+  ASSERT_EQ(Init({"-M", "2"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  ASSERT_NE(HndWindow, nullptr);
+  // The operator at the chooser picks the next record of the list, then applies.
+  static std::vector<const char*> records;
+  records = {"PRESSURE", "STARTS"};
+  const unsigned chooser = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    static bool busy = false;
+    PtTestNotWithin guard(busy);
+    PtWidget_t* w = guard ? ApGetWidgetPtr(nullptr, "DvlDBSelect") : nullptr;
+    if (!w || !PtTestIsVisible(w) || records.empty()) return Pt_CONTINUE;
+    std::vector<PtWidget_t*> boxes;
+    for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c))
+      if (PtWidgetClass(c) == PtComboBox) boxes.push_back(c);
+    if (boxes.size() < 4) return Pt_CONTINUE;
+    PtTestSelect(boxes[1], PtListItemPos(boxes[1], "BOILER"));
+    PtTestSelect(boxes[2], 1);
+    const int record = PtListItemPos(boxes[3], records.front());
+    if (record <= 0) return Pt_CONTINUE;
+    PtTestSelect(boxes[3], record);
+    records.erase(records.begin());
+    std::string apply = Utf8(GetMsg(25200, nullptr));
+    if (const size_t amp = apply.find('&'); amp != std::string::npos) apply.erase(amp, 1);
+    PtTestClick(PtTestFind(w, apply.c_str()));
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtWidget_t* choose = Find("hnd_dbselect_button");
+  PtTestClick(choose);
+  ASSERT_TRUE(PtTestWaitUntil([] { return HndCount == 1 && HndRowWidgets[0][HND_VALUE]; }, 10000));
+  const std::string point = PtTestText(choose);
+  EXPECT_NE(point.find("PRESSURE"), std::string::npos) << point;
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "9");
+  PtTestKey(value, Pk_Return, 0);
+  gOp.button = "btn2";
+  PtTestClick(choose);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Utf8(GetMsg(25037, nullptr))});
+  EXPECT_EQ(records.size(), 1u);  // the chooser did not open
+  EXPECT_EQ(HndRowWidgets[0][HND_VALUE], value);
+  EXPECT_STREQ(PtTestText(value), "9");
+  EXPECT_EQ(PtTestText(choose), point);
+  gOp.button = "btn1";
+  PtTestClick(choose);
+  ASSERT_TRUE(PtTestWaitUntil([] { return records.empty(); }, 10000));
+  EXPECT_EQ(gOp.boxes.size(), 2u);
+  EXPECT_NE(std::string(PtTestText(choose)).find("STARTS"), std::string::npos);
+  PtAppRemoveTimer(chooser);
+  EXPECT_DOUBLE_EQ(Pressure(), 6.35);
+}
+
 TEST_F(Frame, StartRefusals) {
   struct Case {
     std::vector<std::string> args;
