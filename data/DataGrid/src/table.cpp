@@ -484,11 +484,15 @@ void DgMakeValue(UpdmRecNode* n, bool refresh) {
   // A record made without a colour holds all 32 bits: shown as black.
   int32_t colour = h.colour == 0xFFFFFFFFu ? 0 : static_cast<int32_t>(h.colour & 0xFFFFFF);
   if (h.flags & RecordFlag::AlarmUnacknowledged) {
+    // The text is made for the fill: the fill stays on the selection bar too (white on the
+    // pale bar could not be read).
     c.fill = colour;
     c.color = colour == 0 ? 0xFFFFFF : 0;
+    c.flags |= Dvl_CELL_OWN_FILL;
   } else {
     c.fill = -1;
     c.color = LegibleOnWhite(h.colour);
+    c.flags &= static_cast<unsigned short>(~Dvl_CELL_OWN_FILL);
   }
   if (refresh && (h.flags & RecordFlag::ValueInvalid) && c.fill != 0xFFFFFF) c.color = 0xFFFFFF;
 }

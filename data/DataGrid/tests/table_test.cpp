@@ -327,6 +327,32 @@ TEST_F(Table, ValuesAreLegibleOnTheSelectionBar) {
       EXPECT_GE((luminance(back) + 0.05) / (luminance(text) + 0.05), 4.5)
           << std::hex << colour << " as " << text << " on " << back;
   }
+  // A record in unacknowledged alarm, its row selected: the text against what is drawn behind
+  // it (white on a black or unset colour's fill was drawn on the pale bar).
+  auto contrast = [&](long a, long b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  const PtListColumn_t columns[DG_COLUMNS] = {{0, 79}, {80, 199}, {200, 299}, {300, 419},
+                                              {420, 579}, {580, 679}};
+  PtSetResource(list_, Pt_ARG_LIST_COLUMN_POS, columns, DG_COLUMNS);
+  PtSetResource(list_, Pt_ARG_BORDER_WIDTH, 0, 0);
+  PtRealizeWidget(win_);
+  int pos = 0;
+  for (int i = 0; i < GnItems; ++i)
+    if (GspItemList[i].cells == RowOf("FLOW")->cells) pos = i + 1;
+  ASSERT_GT(pos, 0);
+  PtTestSelect(list_, pos);
+  const int h = PtGenListFirstItem(list_)->size.h;
+  for (uint32_t colour : {0x000000u, 0xFFFFFFFFu, 0xFF0000u, 0x00FF00u}) {
+    SetHead(flow, RecordFlag::AlarmUnacknowledged, colour);
+    DgMakeValue(flow, false);
+    DvlListUpdatePos(list_, pos - 1);
+    PtTestWait(10);
+    const long text = RowOf("FLOW")->cells[2].color;
+    const long back = long(PtTestPixel(list_, columns[2].from + 1, pos * h - 2));
+    EXPECT_GE(contrast(text, back), 4.5) << std::hex << colour << " as " << text << " on " << back;
+  }
 }
 
 TEST_F(Table, RefreshRedrawsChangedRowsAndMarksAStoppedServer) {
