@@ -339,8 +339,11 @@ std::size_t ValueCapacity(const RecipeEntry* e) {
 
 // Whether a run takes the value text for the entry's kind, read as the run reads it.
 bool RunTakes(const RecipeEntry* e, const char* value) {
-  // A delay's or a program's text is read by its own rules, not as a field's value.
-  if (!HasPoint(e) || !std::strchr("BCUDfILiuT", e->kind) || e->kind == 'C') return true;
+  // A delay's or a program's text is read by its own rules, not as a field's value; a field
+  // the server gave no description of (kind 0) has no kind to read by and takes the value as
+  // it did (strchr would find the list's terminator for it).
+  if (!HasPoint(e) || e->kind == 0 || !std::strchr("BCUDfILiuT", e->kind) || e->kind == 'C')
+    return true;
   RecipeEntry probe = *e;
   probe.flags |= RECP_ENTRY_NO_POINT;  // the value alone: no point looked up
   std::snprintf(probe.value, sizeof probe.value, "%s", value);
