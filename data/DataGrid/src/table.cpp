@@ -484,10 +484,11 @@ void DgMakeValue(UpdmRecNode* n, bool refresh) {
   // A record made without a colour holds all 32 bits: shown as black.
   int32_t colour = h.colour == 0xFFFFFFFFu ? 0 : static_cast<int32_t>(h.colour & 0xFFFFFF);
   if (h.flags & RecordFlag::AlarmUnacknowledged) {
-    // The text is made for the fill: the fill stays on the selection bar too (white on the
-    // pale bar could not be read).
+    // The text is made for the fill, black or white whichever reads better on it (black on a
+    // blue or navy fill could not be read); the fill stays on the selection bar too (white on
+    // the pale bar could not be read).
     c.fill = colour;
-    c.color = colour == 0 ? 0xFFFFFF : 0;
+    c.color = DvlTextOnFill(colour);
     c.flags |= Dvl_CELL_OWN_FILL;
   } else {
     c.fill = -1;

@@ -344,7 +344,7 @@ TEST_F(Table, ValuesAreLegibleOnTheSelectionBar) {
   ASSERT_GT(pos, 0);
   PtTestSelect(list_, pos);
   const int h = PtGenListFirstItem(list_)->size.h;
-  for (uint32_t colour : {0x000000u, 0xFFFFFFFFu, 0xFF0000u, 0x00FF00u}) {
+  for (uint32_t colour : {0x000000u, 0xFFFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0x000080u, 0xA80000u}) {
     SetHead(flow, RecordFlag::AlarmUnacknowledged, colour);
     DgMakeValue(flow, false);
     DvlListUpdatePos(list_, pos - 1);
