@@ -63,7 +63,9 @@ constexpr int CTRL_STATUS_INHIBITED = -12;
 
 // A text (kind 3) is CP866, as the record keeps it: one the request cannot carry whole (more
 // than CTRL_TEXT_MAX bytes, or a character the system does not store) is refused with
-// DB_RESULT_DATA_TOO_LONG (-7) and nothing is sent.
+// DB_RESULT_DATA_TOO_LONG (-7) and nothing is sent. ControlTextCarried tells it beforehand,
+// so that a program can refuse such a text before it changes anything.
+bool ControlTextCarried(const char* text);
 
 // Request 205. A wait flag not 0 holds the reply until the control is done or failed.
 int ExecControl(const char* server, int kind, int index, int waitFlag, const void* value);

@@ -24,6 +24,9 @@ struct DvlListCell {
 enum : unsigned short {
   Dvl_CELL_CENTER = 0x1000,  // the text centred in its cell
   Dvl_CELL_RIGHT = 0x2000,   // the text against the cell's inner right edge
+  // The cell's own fill (not -1) is drawn on a selected row too, where the row's cells show
+  // the selection colour: a text made to read on that fill (white on black) stays readable.
+  Dvl_CELL_OWN_FILL = 0x4000,
 };
 
 // One row. The generic list's header is the list's to fill.

@@ -86,7 +86,7 @@ constexpr uint8_t DBI_NOT_FOUND = 0x10;
 constexpr uint8_t DBI_OPT_EXTRA_OWNED = 0x08;
 constexpr uint8_t DBI_OPT_EXTRA_WANTED = 0x10;
 constexpr uint8_t DBI_OPT_DEFAULT_IS_NODATA = 0x20;
-constexpr size_t DB_INFO_TEXT_COPY = 301;  // private copy of a text point's value
+constexpr size_t DB_INFO_TEXT_COPY = 304;  // private copy of a text point's value (303 and a NUL)
 
 // The settings and current value of one database point.
 struct DbInfo {

@@ -144,6 +144,8 @@ static bool TextGoesWhole(int kind, const void* value) {
   return whole;
 }
 
+bool ControlTextCarried(const char* text) { return TextGoesWhole(CTRL_KIND_TEXT, text ? text : ""); }
+
 int ExecControl(const char* server, int kind, int index, int waitFlag, const void* value) {
   if (!GvpMessageBuffer) return DB_RESULT_NOT_LOCATED;
   if (!TextGoesWhole(kind, value)) return DB_RESULT_DATA_TOO_LONG;

@@ -82,6 +82,7 @@ TEST_F(ClientControls, ThisProcessAsTheIoServer) {
   // character, a carriage return, a box-drawing sign of CP866, the "№" of CP866).
   const std::string tooLong = std::string(300, '\xAE') + "\xA0";
   for (const char* cut : {"Open\x01 valve", "a\rb", "\x8D\xB0", "\xFC 2", tooLong.c_str()}) {
+    EXPECT_FALSE(ControlTextCarried(cut)) << cut;
     EXPECT_EQ(ExecControl(nullptr, 3, text, 0, cut), DB_RESULT_DATA_TOO_LONG) << cut;
     EXPECT_EQ(ExecInfoIOS(nullptr, 3, text, REQ_CTRL_OVERWRITE_206, cut),
               DB_RESULT_DATA_TOO_LONG) << cut;
@@ -89,6 +90,7 @@ TEST_F(ClientControls, ThisProcessAsTheIoServer) {
   EXPECT_EQ(GetControl(nullptr, 0), nullptr);
   // 300 Cyrillic letters fill the field whole.
   const std::string full(300, '\xAE');
+  EXPECT_TRUE(ControlTextCarried(full.c_str()));
   EXPECT_EQ(ExecControl(nullptr, 3, text, 0, full.c_str()), 1);
   uint8_t* r = static_cast<uint8_t*>(GetControl(nullptr, 0));
   ASSERT_NE(r, nullptr);

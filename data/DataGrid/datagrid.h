@@ -16,6 +16,9 @@
 constexpr int DG_COLUMNS = 6;       // Name, Description, Value, Status, Time, Units
 constexpr int DG_STATUS_MAX = 55;   // characters of a status text
 constexpr int DG_HEADING_COLOUR = 0x00A000;
+// The list's selection bar: pale, so that a value in its record's colour made legible on the
+// list's white stays legible on the bar too (the layer's blue bar hid green and blue values).
+constexpr long DG_SELECTION_FILL = 0xCCE0FF;
 
 struct TableSummary {
   int nRecords;             // records added

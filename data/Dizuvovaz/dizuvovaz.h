@@ -9,7 +9,7 @@ extern double GdEnteredValue;   // numeric
 extern char GszEntry[15];       // the keypad's entry text
 extern int GnEntered;           // characters entered
 extern int GnChosenState;       // logical
-extern char GszEnteredText[301];  // text, CP866
+extern char GszEnteredText[304];  // text, CP866: the 303 characters a text record holds
 
 int Init(int argc, char** argv);
 int Setup(PtWidget_t* window, void* data, PtCallbackInfo_t* info);

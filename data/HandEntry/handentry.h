@@ -76,6 +76,9 @@ extern int UpdateCV;           // write current values (else history only)
 extern int SingleShot;         // -1: end after a send
 extern int HndCloseOnFocusLoss;
 extern int HndErrorBoxOpen;
+// Values taken into the rows (a typed value entered, a menu item, a state, a row's toggle)
+// and not yet written by a send: closing the window or choosing other points asks first.
+extern bool HndUnsent;
 extern double DBIndexVal;      // the time stamp of a send
 extern char PictFile[49];
 extern char HndServer[81];     // -D, else the node's default server

@@ -71,6 +71,9 @@ std::string RecpUtf8(const char* cp866);
 std::string RecpCp866(const char* utf8);
 // PW_err_msg in a question box with the button of message number button.
 void RecpShowError(int button);
+// A text typed for a CP866 field of capacity bytes with its terminator: true with *cp866 set,
+// or false after the refusal was told in words (a sign without a code, a text too long).
+bool RecpTypedText(const char* utf8, std::size_t capacity, std::string* cp866);
 PtWidget_t* RecpFind(const char* name);
 // How the program ends (PtExit; tests record it instead).
 extern void (*RecpExit)(int status);

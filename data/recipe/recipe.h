@@ -196,6 +196,10 @@ void recipe_menu_disable(std::string& menu, const char* tag);
 // The installation root (RootPath) as the second root of the program's files, unless it is
 // empty or "///". false with message 7003 when it is longer than PW_Run_Dir holds.
 bool recipe_second_root();
+// SRVRNAME, a name given, into DefServer. false with DefServer empty when it is longer than
+// DefServer holds (message 25027 in PW_err_msg): cut, it would name another server, whose
+// records the recipes would write.
+bool recipe_default_server(const char* name);
 // The recipe directory (DovrelRecpPath) into RecpFSpec, the name cleared. false with message
 // 25005 ("RECPPATH"), 25013 (not searchable) or 7003 (longer than RecpFSpec holds for it) in
 // PW_err_msg.

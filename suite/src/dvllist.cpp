@@ -298,7 +298,7 @@ void DrawColumns(PtWidget_t* w, DvlListState* s, const DvlListItem& it, const ch
     }
     cell.drawn = 1;
     if (cell.color == -1) cell.color = 0;
-    if (fill_cells) {
+    if (fill_cells || (cell.fill != -1 && (cell.flags & Dvl_CELL_OWN_FILL))) {
       long fill = cell.fill == -1 ? list_fill : cell.fill;
       if ((unsigned long)fill != 0xFFFFFFFFUL) {
         PgSetFillColor((PgColor_t)fill);

@@ -216,6 +216,8 @@ TEST_F(DvlList, CellsAsDrawn) {
   t.cells[2][2].flags = Dvl_CELL_CENTER;
   t.cells[3][0].fill = 0x0000FF;
   t.cells[3][1].fill = 0x0000FF;
+  t.cells[3][2].fill = 0xFF00FF;
+  t.cells[3][2].flags = Dvl_CELL_OWN_FILL;
   PtSetResource(list_, Pt_ARG_FILL_COLOR, 0xE0E0E0, 0);
   PtSetResource(list_, Pt_ARG_SELECTION_FILL_COLOR, 0x808000, 0);
   Replace(t.items);
@@ -247,6 +249,7 @@ TEST_F(DvlList, CellsAsDrawn) {
   EXPECT_NE(shot.At(30, 4 * h - 2), 0x0000FFu);
   EXPECT_EQ(shot.At(100, 4 * h - 2), shot.At(30, 4 * h - 2));
   EXPECT_EQ(shot.At(30, 4 * h - 2), 0x808000u);
+  EXPECT_EQ(shot.At(180, 4 * h - 2), 0xFF00FFu);  // a cell that keeps its own fill
   PtSetResource(list_, Dvl_ARG_LIST_FLAGS, Dvl_LIST_CELL_FILL, Dvl_LIST_CELL_FILL);
   EXPECT_EQ(PtGetLong(list_, Dvl_ARG_LIST_CURRENT), 4);
   Shot kept;

@@ -576,6 +576,10 @@ PtWidget_t* DgOpenWindow() {
   add("Ack", Pt_CB_ACTIVATE, Acknowledge);
   add("bExit", Pt_CB_ACTIVATE, ExitButton);
   add("Server", Pt_CB_SELECTION, ServerSelect);
+  // The group and the filter are chosen from their lists: a text typed over them was shown,
+  // or taken as a group no server has, while the table showed another.
+  for (const char* name : {"Group", "Filter"})
+    if (PtWidget_t* box = Find(name)) PtSetResource(box, Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
   add("Group", Pt_CB_SELECTION, GroupSelect);
   add("Filter", Pt_CB_SELECTION, ApplyFilter);
   add("DvlList", Dvl_CB_LIST_SELECTION, ItemSelected);

@@ -31,8 +31,10 @@ char GszStatus[56];
 namespace {
 
 constexpr int kValueSize = 44;      // UTF-8 of a 21-character value text
-constexpr int kTextValueSize = 604; // UTF-8 of a 301-character text
-constexpr size_t kTextValueChars = 301;  // a text record's value shows at most these
+// A text record's value is shown whole: all the characters the record holds, each taking up
+// to three bytes in UTF-8 ("№").
+constexpr size_t kTextValueChars = TextRec::ValueSize - 1;
+constexpr int kTextValueSize = int(3 * kTextValueChars + 1);
 constexpr int kCellsAllocated = 7;
 constexpr size_t kRecordReadSize = 600;  // every type's record fits
 
@@ -181,9 +183,10 @@ void MarkInvalid(UpdmRecNode* n) {
   std::memcpy(n->head + RecHead::Flags, &flags, 4);
 }
 
-// The value's text colour as the record gives it, made legible on the list's white: a colour
-// of less than 4.5:1 contrast (pure green is 1.4:1) is darkened, keeping its hue, until it
-// reaches that. An unset colour (all 32 bits, as a record made without one holds) is black.
+// The value's text colour as the record gives it, made legible on the list's white and on its
+// selection bar: a colour of less than 4.5:1 contrast against either (pure green is 1.4:1 on
+// white) is darkened, keeping its hue, until it reaches that. An unset colour (all 32 bits, as
+// a record made without one holds) is black.
 int32_t LegibleOnWhite(uint32_t colour) {
   if (colour == 0xFFFFFFFFu) return 0;
   // A plant has a handful of colours and a refresh may redraw hundreds of rows: each colour is
@@ -200,7 +203,11 @@ int32_t LegibleOnWhite(uint32_t colour) {
   auto luminance = [&](double k) {
     return 0.2126 * linear(rgb[0] * k) + 0.7152 * linear(rgb[1] * k) + 0.0722 * linear(rgb[2] * k);
   };
-  constexpr double kMaxLuminance = 1.05 / 4.5 - 0.05;  // 4.5:1 against white
+  // 4.5:1 against the paler of the two backgrounds a value is drawn on: the bar.
+  double bar[3] = {double((DG_SELECTION_FILL >> 16) & 0xFF), double((DG_SELECTION_FILL >> 8) & 0xFF),
+                   double(DG_SELECTION_FILL & 0xFF)};
+  const double barLuminance = 0.2126 * linear(bar[0]) + 0.7152 * linear(bar[1]) + 0.0722 * linear(bar[2]);
+  const double kMaxLuminance = (barLuminance + 0.05) / 4.5 - 0.05;
   if (luminance(1.0) <= kMaxLuminance) return legible = int32_t(colour);
   double k = 1.0;
   while (k > 0 && luminance(k) > kMaxLuminance) k -= 1.0 / 256;
@@ -228,6 +235,7 @@ void FormatRow(UpdmRecNode* n, bool refresh) {
 
 int CreateList(PtWidget_t* list, bool mayRebuild) {
   gList = list;
+  if (list) PtSetResource(list, Pt_ARG_SELECTION_FILL_COLOR, DG_SELECTION_FILL, 0);
   int got = UpdmGetData(GszServer);
   int records = GstSumm ? GstSumm->nRecords : 0, headings = GstSumm ? GstSumm->nHeadings : 0;
   EmptyWidget();
@@ -433,7 +441,7 @@ void DgMakeValue(UpdmRecNode* n, bool refresh) {
   auto* row = static_cast<PointRow*>(n->userData);
   if (!row) return;
   RecordHeader h = Head(n);
-  char text[320] = "";
+  char text[320] = "";  // a text record's value whole (304) and every number text
   bool set = true;
   auto number = [&](double v, int decimals) {
     int w = v < 0 ? 11 : 12;
@@ -476,11 +484,16 @@ void DgMakeValue(UpdmRecNode* n, bool refresh) {
   // A record made without a colour holds all 32 bits: shown as black.
   int32_t colour = h.colour == 0xFFFFFFFFu ? 0 : static_cast<int32_t>(h.colour & 0xFFFFFF);
   if (h.flags & RecordFlag::AlarmUnacknowledged) {
+    // The text is made for the fill, black or white whichever reads better on it (black on a
+    // blue or navy fill could not be read); the fill stays on the selection bar too (white on
+    // the pale bar could not be read).
     c.fill = colour;
-    c.color = colour == 0 ? 0xFFFFFF : 0;
+    c.color = DvlTextOnFill(colour);
+    c.flags |= Dvl_CELL_OWN_FILL;
   } else {
     c.fill = -1;
     c.color = LegibleOnWhite(h.colour);
+    c.flags &= static_cast<unsigned short>(~Dvl_CELL_OWN_FILL);
   }
   if (refresh && (h.flags & RecordFlag::ValueInvalid) && c.fill != 0xFFFFFF) c.color = 0xFFFFFF;
 }

@@ -304,6 +304,24 @@ TEST_F(Window, AServerNameTypedTooLongIsRefused) {
   EXPECT_STREQ(PtTestText(servers), DemoServer::kName);
 }
 
+// The group and the filter are chosen, never typed: a group typed (and one with a sign
+// without a code) was taken as a group of no records, the table then showing nothing of it.
+TEST_F(Window, TheGroupAndTheFilterTakeNoTypedText) {
+  const std::string group = GszGroup;
+  for (const char* name : {"Group", "Filter"}) {
+    PtWidget_t* box = PtTestFind(window_, name);
+    ASSERT_NE(box, nullptr) << name;
+    const std::string shown = PtTestText(box);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0) << name;
+    PtTestClick(box);
+    PtTestKey(box, Pk_Escape, 0);
+    PtTestType(box, "Цех «2»");
+    PtTestKey(box, Pk_Return, 0);
+    EXPECT_EQ(PtTestText(box), shown) << name;
+  }
+  EXPECT_EQ(GszGroup, group);
+}
+
 TEST_F(Window, AcknowledgeAndRefusal) {
   // The time colours came from _SYSTEM_DATA.User_color's first four state colours.
   EXPECT_EQ(BitColor_00, 0x808080);

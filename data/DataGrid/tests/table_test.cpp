@@ -2,6 +2,8 @@
 // under their headings, the value, status and time texts, the colours, and the refresh.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +190,25 @@ TEST_F(Table, ValueTextsByType) {
   EXPECT_STREQ(RowOf("FLOW")->description, "Flow");
 }
 
+// A text record's value is shown whole: the 303 characters the record holds (it showed 301).
+TEST_F(Table, ATextValueIsShownWhole) {
+  const uint16_t index = uint16_t(CSGetIndex(DemoServer::kName, "BOILER", 3, "MODE") & 0xFFFF);
+  std::vector<uint8_t> rec(592), before(592);
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 3, "MODE", nullptr, nullptr, 592, before.data()), 1);
+  rec = before;
+  const std::string full = std::string(150, 'x') + "№" + std::string(152, 'y');
+  std::memset(rec.data() + TextRec::Value, 0, TextRec::ValueSize);
+  unc_to_cp866(full.c_str(), reinterpret_cast<char*>(rec.data() + TextRec::Value), TextRec::ValueSize);
+  uint16_t at = index;
+  ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 3, nullptr, &at, nullptr, 592, rec.data()), 1);
+  Build(0);
+  const PointRow* r = RowOf("MODE");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(std::string(r->value), full);
+  at = index;
+  ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 3, nullptr, &at, nullptr, 592, before.data()), 1);
+}
+
 TEST_F(Table, StatusMarkers) {
   Build(0);
   UpdmRecNode* flow = Node("FLOW");
@@ -258,17 +279,18 @@ TEST_F(Table, TimeTextsAndColours) {
   // A record never written shows no time.
   EXPECT_EQ(stamp(0.0), "");
   // Value cell: unacknowledged records are filled with their colour; black gets white text.
-  // Text in the record's colour is made legible on the white list (4.5:1): pure green and
-  // white are darkened, blue stays; a record made without a colour (all bits) is black.
+  // Text in the record's colour is made legible on the white list and on its selection bar
+  // (4.5:1): pure green and white are darkened, blue stays; a record made without a colour
+  // (all bits) is black.
   struct Fill {
     uint32_t flags, colour;
     bool refresh;
     int32_t text, fill;
   } fills[] = {
       {0x4, 0xFF0000, false, 0, 0xFF0000},   {0x4, 0x000000, false, 0xFFFFFF, 0},
-      {0, 0x00FF00, false, 0x008A00, -1},    {0x20, 0x00FF00, true, 0xFFFFFF, -1},
-      {0x24, 0xFFFFFF, true, 0, 0xFFFFFF},   {0x20, 0x00FF00, false, 0x008A00, -1},
-      {0, 0x0000FF, false, 0x0000FF, -1},    {0, 0xFFFFFF, false, 0x767676, -1},
+      {0, 0x00FF00, false, 0x007300, -1},    {0x20, 0x00FF00, true, 0xFFFFFF, -1},
+      {0x24, 0xFFFFFF, true, 0, 0xFFFFFF},   {0x20, 0x00FF00, false, 0x007300, -1},
+      {0, 0x0000FF, false, 0x0000FF, -1},    {0, 0xFFFFFF, false, 0x626262, -1},
       {0, 0xFFFFFFFF, false, 0, -1},         {0x4, 0xFFFFFFFF, false, 0xFFFFFF, 0},
   };
   for (const Fill& f : fills) {
@@ -280,6 +302,57 @@ TEST_F(Table, TimeTextsAndColours) {
   unsetenv("TZ");
   tzset();
   parse_TZ();
+}
+
+// A value's colour is legible on the selection bar as on the list (4.5:1 against both): the
+// layer's blue bar hid green and blue values.
+TEST_F(Table, ValuesAreLegibleOnTheSelectionBar) {
+  Build(0);
+  UpdmRecNode* flow = Node("FLOW");
+  ASSERT_NE(flow, nullptr);
+  const long bar = PtGetLong(list_, Pt_ARG_SELECTION_FILL_COLOR);
+  auto luminance = [](long rgb) {
+    auto linear = [](double c) {
+      c /= 255.0;
+      return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(double((rgb >> 16) & 0xFF)) + 0.7152 * linear(double((rgb >> 8) & 0xFF)) +
+           0.0722 * linear(double(rgb & 0xFF));
+  };
+  for (uint32_t colour : {0x00FF00u, 0x0000FFu, 0x00A000u, 0x00FFFFu, 0xFFFF00u, 0xFF0000u}) {
+    SetHead(flow, 0, colour);
+    DgMakeValue(flow, false);
+    const long text = RowOf("FLOW")->cells[2].color;
+    for (long back : {0xFFFFFFL, bar})
+      EXPECT_GE((luminance(back) + 0.05) / (luminance(text) + 0.05), 4.5)
+          << std::hex << colour << " as " << text << " on " << back;
+  }
+  // A record in unacknowledged alarm, its row selected: the text against what is drawn behind
+  // it (white on a black or unset colour's fill was drawn on the pale bar).
+  auto contrast = [&](long a, long b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  const PtListColumn_t columns[DG_COLUMNS] = {{0, 79}, {80, 199}, {200, 299}, {300, 419},
+                                              {420, 579}, {580, 679}};
+  PtSetResource(list_, Pt_ARG_LIST_COLUMN_POS, columns, DG_COLUMNS);
+  PtSetResource(list_, Pt_ARG_BORDER_WIDTH, 0, 0);
+  PtRealizeWidget(win_);
+  int pos = 0;
+  for (int i = 0; i < GnItems; ++i)
+    if (GspItemList[i].cells == RowOf("FLOW")->cells) pos = i + 1;
+  ASSERT_GT(pos, 0);
+  PtTestSelect(list_, pos);
+  const int h = PtGenListFirstItem(list_)->size.h;
+  for (uint32_t colour : {0x000000u, 0xFFFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0x000080u, 0xA80000u}) {
+    SetHead(flow, RecordFlag::AlarmUnacknowledged, colour);
+    DgMakeValue(flow, false);
+    DvlListUpdatePos(list_, pos - 1);
+    PtTestWait(10);
+    const long text = RowOf("FLOW")->cells[2].color;
+    const long back = long(PtTestPixel(list_, columns[2].from + 1, pos * h - 2));
+    EXPECT_GE(contrast(text, back), 4.5) << std::hex << colour << " as " << text << " on " << back;
+  }
 }
 
 TEST_F(Table, RefreshRedrawsChangedRowsAndMarksAStoppedServer) {

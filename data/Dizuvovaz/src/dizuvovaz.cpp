@@ -29,7 +29,7 @@ double GdEnteredValue = 0;
 char GszEntry[15] = "           0.0";
 int GnEntered = 0;
 int GnChosenState = 0;
-char GszEnteredText[301] = "";
+char GszEnteredText[304] = "";
 
 namespace {
 
@@ -43,8 +43,9 @@ constexpr int kAlarmStates = 292;    // logical: u16 mask
 constexpr int kMinimum = 328;        // numeric: f64
 constexpr int kMaximum = 336;
 constexpr int kPrecision = 400;      // numeric: i16
-constexpr int kTextSize = 300;
+constexpr int kTextSize = 303;  // the characters a text record holds
 constexpr int kMsgTextTooLong = 29437;
+constexpr int kMsgTextNoCode = 29480;
 constexpr int kMsgNotChanged = 28929;       // the point, why
 constexpr int kMsgOutOfLimits = 29438;      // the value, the minimum, the maximum
 constexpr int kMsgNoOperatorValue = 28936;  // a type other than numeric, logical and text
@@ -56,6 +57,7 @@ bool gOverwritten = false;
 int gHelpOpen = 0;
 int gDialogOpen = 0;
 bool gTextTooLong = false;  // the text typed does not fit the record
+bool gTextNoCode = false;   // the text typed has a sign without a code
 // The operator keyed a value, chose a state or typed a text and has not applied it: the window
 // stays when it loses the focus instead of ending with the entry lost.
 bool gEdited = false;
@@ -123,12 +125,31 @@ int Button(PtWidget_t* button, void*, PtCallbackInfo_t*) {
 }
 
 int TextData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
-  // A text longer than the record holds is not written cut (nor emptied): DoDizuvovaz refuses it.
-  gTextTooLong =
-      unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszEnteredText, sizeof GszEnteredText) < 0;
-  if (gTextTooLong) GszEnteredText[0] = 0;
+  // A text longer than the record holds, or with a sign without a code, is not written cut or
+  // as other letters (nor emptied): DoDizuvovaz refuses it in words.
+  std::string taken;
+  const TypedTextResult result =
+      TypedTextToCp866(PtGetString(text, Pt_ARG_TEXT_STRING), sizeof GszEnteredText, &taken);
+  gTextTooLong = result == kTypedTextTooLong;
+  gTextNoCode = result == kTypedTextNoCode;
+  std::snprintf(GszEnteredText, sizeof GszEnteredText, "%s", result == kTypedTextTaken ? taken.c_str() : "");
   gEdited = true;
   return Pt_CONTINUE;
+}
+
+// A value outside the point's range is told in words and refused: never held to the range
+// and written. A minimum not below the maximum (0 and 0 when none was given) makes no range;
+// the point's own value offered is taken as it is.
+bool RefusedOutOfRange(double value) {
+  if (!(gMinimum < gMaximum) || (value >= gMinimum && value <= gMaximum) || value == gOffered)
+    return false;
+  const std::string typed = Number(value), low = Number(gMinimum), high = Number(gMaximum);
+  char reason[sizeof PW_err_msg];
+  QvFormatText(reason, sizeof reason,
+               DvlMsgOr(kMsgOutOfLimits, "значение %s вне пределов точки от %s до %s").c_str(),
+               typed.c_str(), low.c_str(), high.c_str());
+  PdTell(kProgram, kMsgNotChanged, "Точка %s не изменена: %s", reason, &gDialogOpen);
+  return true;
 }
 
 int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -142,17 +163,7 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       // The limits hold for a value typed without "E" too; the point's own value offered is
       // taken as it is. A minimum not below the maximum (0 and 0 when none was given) makes no
       // range to hold a value to: the value is written as typed.
-      if (gMinimum < gMaximum && (GdEnteredValue < gMinimum || GdEnteredValue > gMaximum) &&
-          GdEnteredValue != gOffered) {
-        const std::string typed = Number(GdEnteredValue), low = Number(gMinimum),
-                          high = Number(gMaximum);
-        char reason[sizeof PW_err_msg];
-        QvFormatText(reason, sizeof reason,
-                     DvlMsgOr(kMsgOutOfLimits, "значение %s вне пределов точки от %s до %s").c_str(),
-                     typed.c_str(), low.c_str(), high.c_str());
-        PdTell(kProgram, kMsgNotChanged, "Точка %s не изменена: %s", reason, &gDialogOpen);
-        return Pt_CONTINUE;
-      }
+      if (RefusedOutOfRange(GdEnteredValue)) return Pt_CONTINUE;
       value = GdEnteredValue;
       status = WriteVal(1, &value, GnPointIndex, 1);
       valueText = Number(value);  // as the record keeps its value: its own decimal places
@@ -165,11 +176,21 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       ios = &value;
       break;
     case 3:
-      if (gTextTooLong) {
-        // Told, and the window stays with the text for the operator to shorten.
+      if (gTextTooLong || gTextNoCode) {
+        // Told, and the window stays with the text for the operator to mend.
         gDialogOpen = 1;
-        DvlDispMsgByNum(kMsgTextTooLong, kProgram, 29010, 0, 0, nullptr);
+        DvlDispMsgByNum(gTextNoCode ? kMsgTextNoCode : kMsgTextTooLong, kProgram, 29010, 0, 0, nullptr);
         gDialogOpen = 0;
+        return Pt_CONTINUE;
+      }
+      // The point's I/O server is told the text in a control, which carries 300 characters
+      // and no pseudographics: a text it cannot carry whole is refused before anything is
+      // written, or the record would hold a text the I/O server was never told.
+      if (LeGetU16(GstPointRec, CommonRec::IoServerId) != 0 && !ControlTextCarried(GszEnteredText)) {
+        PdTell(kProgram, kMsgNotChanged, "Точка %s не изменена: %s",
+               "серверу ввода-вывода передаётся текст не длиннее 300 знаков, без псевдографики "
+               "и знака №",
+               &gDialogOpen);
         return Pt_CONTINUE;
       }
       status = DizuvovazText(GszEnteredText, GnPointIndex, 1);
@@ -311,8 +332,11 @@ void KeypadKey(char key) {
       }
     }
   } else if (key == 'E') {
-    if (GdEnteredValue < gMinimum) GdEnteredValue = gMinimum;
-    if (GdEnteredValue > gMaximum) GdEnteredValue = gMaximum;
+    // Outside the range: told, the typing kept to be mended, the new value not changed.
+    if (RefusedOutOfRange(GdEnteredValue)) {
+      SetText("NUMBER", GszEntry);
+      return;
+    }
     SetText("NewValue", Number(GdEnteredValue));
     GszEntry[0] = 0;
     GnEntered = 0;
@@ -379,7 +403,7 @@ int DizuvovazText(const char* text, int index, int set) {
 }
 
 int Init(int argc, char** argv) {
-  gTextTooLong = false;
+  gTextTooLong = gTextNoCode = false;
   const PointDialog dlg{kProgram, 0x100, false, 0};
   if (!PdInit(dlg, argc, argv, "", nullptr)) return 0;
   GdEnteredValue = 0;
@@ -399,7 +423,7 @@ int Init(int argc, char** argv) {
     gStateBits = LeGetU16(GstPointRec, kStateBits);
     GnChosenState = GstPointRec[RecHead::State];
   } else if (GnPointType == 3) {
-    std::snprintf(GszEnteredText, sizeof GszEnteredText, "%.300s",
+    std::snprintf(GszEnteredText, sizeof GszEnteredText, "%.303s",
                   reinterpret_cast<const char*>(GstPointRec + RECFIELD_TEXT));
   }
   return 1;

@@ -47,15 +47,26 @@ TEST_F(Overwrite, KeypadSequences) {
     EXPECT_DOUBLE_EQ(GdEnteredValue, c.value) << c.keys;
     EXPECT_STREQ(PtTestText(Find("NUMBER")), c.entry) << c.keys;
   }
-  // "E" holds the value to the record's limits.
+  // "E" takes a value within the record's limits, shown as the record keeps its values
+  // (precision 1); one outside them is refused in words with the typing kept, never held to
+  // the limit: Enter is the keypad's "E".
+  ASSERT_LT(low, high);
   KeypadKey('C');
-  for (const char* k = "99999E"; *k; ++k) KeypadKey(*k);
-  EXPECT_DOUBLE_EQ(GdEnteredValue, high > low ? high : low);
+  for (const char* k = "20E"; *k; ++k) KeypadKey(*k);
+  EXPECT_STREQ(PtTestText(Find("NewValue")), "20.0");
   EXPECT_STREQ(PtTestText(Find("NUMBER")), "");
-  // Shown as the record keeps its values: precision 1.
-  char shown[64];
-  std::snprintf(shown, sizeof shown, "%.1f", high > low ? high : low);
-  EXPECT_STREQ(PtTestText(Find("NewValue")), shown);
+  KeypadKey('C');
+  gBox.clear();
+  for (const char* k = "99999E"; *k; ++k) KeypadKey(*k);
+  EXPECT_NE(gBox.find("99999"), std::string::npos) << gBox;
+  EXPECT_DOUBLE_EQ(GdEnteredValue, 99999);
+  EXPECT_STREQ(PtTestText(Find("NUMBER")), "99999");
+  EXPECT_STREQ(PtTestText(Find("NewValue")), "20.0");
+  gBox.clear();
+  PtTestKey(Find("B3"), Pk_Return, 0);
+  EXPECT_NE(gBox.find("99999"), std::string::npos) << gBox;
+  EXPECT_STREQ(PtTestText(Find("NewValue")), "20.0");
+  EXPECT_EQ(gEnded, -2);
   // The keys of the keypad reach it.
   KeypadKey('C');
   PtTestClick(Find("B7"));
@@ -161,8 +172,8 @@ TEST_F(Overwrite, LimitsWithoutARangeHoldNoTypedValue) {
     double low, high;
     const char* keys;
     double written;
-  } cases[] = {{0, 0, "73", 73}, {0, 0, "5M", -5}, {0, 0, "5E", 0}, {100, 0, "73", 73},
-               {100, 0, "150", 150}};
+  } cases[] = {{0, 0, "73", 73}, {0, 0, "5M", -5}, {0, 0, "5E", 5}, {0, 0, "5M.5E", -5.5},
+               {100, 0, "73", 73}, {100, 0, "150E", 150}};
   for (const Case& c : cases) {
     uint16_t index = uint16_t(Index(1, "LEVEL"));
     uint8_t rec[472];
@@ -227,23 +238,91 @@ TEST_F(Overwrite, LogicalButtonsAndTheSameState) {
   EXPECT_EQ(r[RecHead::PreviousState], 1);
 }
 
-// A text longer than the record holds (300 CP866 bytes) is neither cut nor emptied: it is
-// refused in words, the record stays and the window stays open.
-TEST_F(Overwrite, ATextTooLongForTheRecordIsRefused) {
+// A text with signs the record's code page has not ("é") is neither stored as other letters
+// nor cut nor emptied: it is refused in words, the record stays and the window stays open.
+TEST_F(Overwrite, ATextWithoutCodesIsRefusedInWords) {
   ASSERT_EQ(Start("NOTE", 3), 1);
   const auto before = Record(3, "NOTE");
   PtWidget_t* text = Find("TextEntry");
   std::string typed;
-  for (int i = 0; i < 160; ++i) typed += "é";  // 160 characters, 320 bytes copied as they are
+  for (int i = 0; i < 160; ++i) typed += "é";
   PtSetResource(text, Pt_ARG_TEXT_STRING, typed.c_str(), 0);
   PtTestType(text, "x");
   gBox.clear();
   PtTestClick(Find("DoDizuvovaz"));
   char want[200];
-  cp866_to_unc(GetMsg(29437, nullptr), want, sizeof want);
+  cp866_to_unc(GetMsg(29480, nullptr), want, sizeof want);
   EXPECT_EQ(gBox, want);
   EXPECT_EQ(gEnded, -2);
   EXPECT_EQ(Record(3, "NOTE"), before);
+}
+
+// The record's 303 characters are taken whole, a Russian letter typed in their middle
+// included, and a text of 303 opened again is written back whole (it was cut to 300), on a
+// point no I/O server has to be told of.
+TEST_F(Overwrite, ATextOfTheRecordsWholeLengthIsKeptWhole) {
+  const std::string full = std::string(150, 'x') + "аб" + std::string(151, 'y');
+  char want[400];
+  unc_to_cp866(full.c_str(), want, sizeof want);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Start("MEMO", 3), 1);
+    PtWidget_t* text = Find("TextEntry");
+    if (round == 0) {
+      PtSetResource(text, Pt_ARG_TEXT_STRING, (std::string(150, 'x') + "б" + std::string(151, 'y')).c_str(), 0);
+      PtTestKey(text, Pk_Home, 0);
+      for (int i = 0; i < 150; ++i) PtTestKey(text, Pk_Right, 0);
+      PtTestType(text, "а");
+    }
+    EXPECT_EQ(PtTestText(text), full);
+    PtTestClick(Find("DoDizuvovaz"));
+    EXPECT_EQ(gEnded, 0);
+    auto r = Record(3, "MEMO");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + RECFIELD_TEXT)), want);
+  }
+}
+
+// On a point its I/O server is told of, a text the control cannot carry whole (past 300
+// characters, or with a box-drawing sign or "№" the control drops) is refused in words before
+// anything is written or logged: the record would hold a text the I/O server never had.
+TEST_F(Overwrite, ATextTheIoServerCannotBeToldIsRefused) {
+  ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, 5, 10), nullptr);
+  const std::string carried(300, 'x');
+  char noCode[200];
+  cp866_to_unc(GetMsg(29480, nullptr), noCode, sizeof noCode);
+  const std::string cannot =
+      "Точка DEMO:PLANT.NOTE не изменена: серверу ввода-вывода передаётся текст не длиннее 300 "
+      "знаков, без псевдографики и знака №";
+  struct Case {
+    std::string typed, box;
+  };
+  for (const Case& c : {Case{carried + "y", cannot}, Case{carried + "yyy", cannot},
+                        Case{"Смена №2", cannot}, Case{carried, ""},
+                        Case{"a─b", noCode}}) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_EQ(Start("NOTE", 3), 1);
+    const auto before = Record(3, "NOTE");
+    const size_t events = Events().size();
+    PtWidget_t* text = Find("TextEntry");
+    PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestPaste(text, c.typed.c_str());
+    ASSERT_EQ(PtTestText(text), c.typed);
+    gBox.clear();
+    PtTestClick(Find("DoDizuvovaz"));
+    EXPECT_EQ(gBox, c.box);
+    if (!c.box.empty()) {
+      EXPECT_EQ(gEnded, -2);
+      EXPECT_EQ(Record(3, "NOTE"), before);
+      EXPECT_EQ(Events().size(), events);
+      EXPECT_EQ(GetControl(nullptr, 0), nullptr);
+    } else {
+      EXPECT_EQ(gEnded, 0);
+      uint8_t data[400] = {};
+      ASSERT_NE(GetControl(data, sizeof data), nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(data + CTRL_DATA_TEXT)), carried);
+    }
+  }
+  IOServerDetachCtrlMgr();
 }
 
 TEST_F(Overwrite, TextPoint) {
@@ -371,14 +450,14 @@ TEST_F(RightsAtTheAction, DizuvovazRemove) {
 }  // namespace
 
 // A text point's value typed at the field's maximum, minimum and middle and written with the
-// window's own button is what the record holds and what the window shows when opened again.
+// window's own button is what the record holds and what the window shows when opened again,
+// on a text point no I/O server is told of (one that is takes only what a control carries).
 // (A numeric or logical point's value is worked on the keypad's buttons, which the keypad
 // tests drive: the window has no field to type into for them.)
 TEST_F(Overwrite, EveryFieldTypedIsKept) {
-  ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, 5, 10), nullptr);
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
-    ASSERT_EQ(Start("NOTE", 3), 1);
+    ASSERT_EQ(Start("MEMO", 3), 1);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
     PtTestFillOptions options;
     options.choice = choice;
@@ -388,8 +467,8 @@ TEST_F(Overwrite, EveryFieldTypedIsKept) {
     ASSERT_EQ(gEnded, 0) << gBox;
     char want[400];
     unc_to_cp866(typed[0].typed.c_str(), want, sizeof want);
-    EXPECT_STREQ(reinterpret_cast<const char*>(Record(3, "NOTE").data() + RECFIELD_TEXT), want);
-    ASSERT_EQ(Start("NOTE", 3), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(Record(3, "MEMO").data() + RECFIELD_TEXT), want);
+    ASSERT_EQ(Start("MEMO", 3), 1);
     EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
   }
   IOServerDetachCtrlMgr();

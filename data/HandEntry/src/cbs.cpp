@@ -30,6 +30,9 @@ constexpr int kPitch = 25;
 constexpr int kNumberChars = 24;
 constexpr int kSecondColumn = 390;
 constexpr int kColumnWidth = 385;
+// A text record's value: the characters the record holds.
+constexpr int kTextValueChars = 303;
+constexpr int kMsgTextNoCode = 29480, kMsgTextTooLong = 29437;
 
 std::string Utf8(const char* cp866) {
   char out[1024];
@@ -87,6 +90,10 @@ PtWidget_t* Make(ApDBase_t* db, const char* name, int x, int y) {
   return ApCreateWidget(db, name, x, y, 0, nullptr);
 }
 
+// A box of fixed choices (the states, the units) takes no typed text: a text typed over its
+// item would be shown while the row keeps the state chosen before.
+void ChoiceOnly(PtWidget_t* box) { PtSetResource(box, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE); }
+
 void Disable(PtWidget_t* w) { PtSetResource(w, Pt_ARG_FLAGS, Pt_BLOCKED | Pt_GHOST, Pt_BLOCKED | Pt_GHOST); }
 
 void SetDim(PtWidget_t* w, int width, int height) {
@@ -100,6 +107,7 @@ PtWidget_t* ValueWidget(ApDBase_t* db, DbInfo* d, int x, int y, PtWidget_t* row[
     case HND_GDT_STATES: {
       w = Make(db, "hnd_vlist", x, y);
       if (!w) return nullptr;
+      ChoiceOnly(w);
       const int n = StateCount(d);
       std::string items[8];
       const char* list[8];
@@ -127,7 +135,7 @@ PtWidget_t* ValueWidget(ApDBase_t* db, DbInfo* d, int x, int y, PtWidget_t* row[
       if (!w) return nullptr;
       SetText(w, Utf8(d->cur_text ? d->cur_text : ""));
       SetDim(w, 195, 19);
-      PtSetResource(w, Pt_ARG_MAX_LENGTH, d->width, 0);
+      PtSetResource(w, Pt_ARG_MAX_LENGTH, kTextValueChars, 0);
       break;
     case HND_GDT_DATETIME: {
       w = Make(db, "hnd_vtext", x, y);
@@ -207,6 +215,7 @@ int hnd_build_rows(PtWidget_t* parent, int mode, ApDBase_t* db, DbInfo* list, in
       if (d->gen_data_type == HND_GDT_NUMBER && d->units[0] && d->units[0] != '#') {
         row[HND_UNITS] = Make(db, "hnd_units", x + 200, at + kPitch);
         if (!(ok = row[HND_UNITS] != nullptr)) break;
+        ChoiceOnly(row[HND_UNITS]);
         std::string units = Utf8(d->units);
         char selected[256];
         std::snprintf(selected, sizeof selected, "%s", units.c_str());
@@ -240,6 +249,7 @@ int hnd_item_active_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
   const bool set = PtWidgetFlags(widget) & Pt_SET;
   d->alarm_flags = uint8_t((d->alarm_flags & ~HND_ROW_INACTIVE) | (set ? 0 : HND_ROW_INACTIVE));
   d->alarm_flags |= HND_ROW_MARK;
+  HndUnsent = true;
   return Pt_CONTINUE;
 }
 
@@ -280,11 +290,22 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
       }
       const double value = get_double_time2(text.c_str(), order);
       update_dbinfo_cur_val(d, &value);
+      HndUnsent = true;
       break;
     }
     case HND_GDT_TEXT: {
-      const std::string value = Cp866(text.c_str());
+      // Stored as shown or refused in words, the text kept for the operator to mend: a sign
+      // without a code would come back as other letters, a text past what the record holds
+      // would be cut.
+      std::string value;
+      const TypedTextResult taken = TypedTextToCp866(text.c_str(), size_t(kTextValueChars) + 1, &value);
+      if (taken != kTypedTextTaken) {
+        QvSetErrMsg(taken == kTypedTextNoCode ? kMsgTextNoCode : kMsgTextTooLong);
+        hnd_error_box();
+        break;
+      }
       update_dbinfo_cur_val(d, value.empty() ? nullptr : value.c_str());
+      HndUnsent = true;
       break;
     }
     default: {
@@ -296,19 +317,21 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
         hnd_error_box();
         break;
       }
-      std::string taken = text;
-      if (Accepted(d, taken.c_str(), 1) < 1) taken.clear();
-      if (Accepted(d, text.c_str(), int(text.size())) < int(text.size())) SetText(widget, "");
-      // The whole text is the number, a decimal comma taken as the point ("3,5" is 3.5); a
-      // text that is no number as a whole ("-", "1e") or one no record can hold (1e999 is
-      // infinite) is refused, and the value stays.
+      // The whole text is the number, blanks around it aside (a value the menu put there shows
+      // as it is), a decimal comma taken as the point ("3,5" is 3.5). A text that is no number
+      // as a whole ("-", "1e", an empty field), one with a character a number has not, or one
+      // no record can hold (1e999 is infinite) is refused in words: the text and the value
+      // stay, never emptied and taken as 0.
+      const std::string taken = Trimmed(text.c_str());
       double number = 0;
-      if (!taken.empty() && !TextToReal(taken, &number)) {
+      if (taken.empty() || Accepted(d, taken.c_str(), int(taken.size())) < int(taken.size()) ||
+          !TextToReal(taken, &number)) {
         QvSetErrMsg(27569, Cp866(text.c_str()).c_str());
         hnd_error_box();
         break;
       }
       update_dbinfo_cur_val(d, &number);
+      HndUnsent = true;
       break;
     }
   }
@@ -356,12 +379,16 @@ int hnd_value_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
     }
     if (value == d->cur_value) return Pt_CONTINUE;
     update_dbinfo_cur_val(d, &value);
+    HndUnsent = true;
     char text[64];
     if (d->precision == 0) std::snprintf(text, sizeof text, "%.0f", std::trunc(value));
-    else std::snprintf(text, sizeof text, "%12.9f", value);
+    // Every digit of the value, without the blank a width would put before a short number:
+    // the text is the row's, and taken again on Enter it must read as the same value.
+    else std::snprintf(text, sizeof text, "%.9f", value);
     SetText(widget, text);
   } else if (d->gen_data_type == HND_GDT_TEXT) {
     update_dbinfo_cur_val(d, item.c_str());
+    HndUnsent = true;
     SetText(widget, Utf8(item.c_str()));
   } else {
     SetText(widget, Utf8(item.c_str()));
@@ -381,6 +408,7 @@ int hnd_value_selection_cb(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
     if (chosen != d->state_text[i]) continue;
     const double value = i;
     update_dbinfo_cur_val(d, &value);
+    HndUnsent = true;
     if (d->widget)
       PtSetResource(static_cast<PtWidget_t*>(d->widget), Pt_ARG_FILL_COLOR, d->state_colour[i], 0);
     break;

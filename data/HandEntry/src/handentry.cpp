@@ -44,6 +44,7 @@ int UpdateCV = 1;
 int SingleShot = 0;
 int HndCloseOnFocusLoss = 1;
 int HndErrorBoxOpen = 0;
+bool HndUnsent = false;
 double DBIndexVal = 0;
 char PictFile[49] = "";
 char HndServer[81] = "";
@@ -64,6 +65,7 @@ constexpr int kLevelSuper = 240;
 constexpr uint32_t kDisableEntry = 0x200;
 constexpr int kWorkBufferSize = 65535;
 const char kPictMenu[] = "HND_PictMenu.dial";
+constexpr int kMsgCloseUnsent = 25036, kMsgOpenUnsent = 25037;
 const char kPicture[] = "HandEntryWindow.wgtw";
 const char kTimeFormat[] = "%d/%m/%y %H:%M:%S.ttt";
 
@@ -161,6 +163,27 @@ void ShowTime(double time) {
   gShownTime = PtGetString(gFrame[F_TSTAMP], Pt_ARG_TEXT_STRING);
 }
 
+// While the time is the clock's and current values are written, the field follows the clock
+// (a write is stamped when it is made): it kept the time the window opened, which no write
+// got. A time the operator typed or is typing stays: the field is not written while it has
+// the keyboard, nor when the second shown is still the clock's, as each write puts the caret
+// at the end and drops a selection.
+unsigned gClockTimer = 0;
+int FollowClock(void*, unsigned) {
+  PtWidget_t* field = gFrame[F_TSTAMP];
+  if (!field || !PtWidgetIsAlive(field)) {
+    gClockTimer = 0;
+    return Pt_END;
+  }
+  if (!UpdateCV || !gTimeByClock || PtContainerFindFocus(field) == field) return Pt_CONTINUE;
+  const std::string text = PtGetString(field, Pt_ARG_TEXT_STRING);
+  if (gShownTime != text) return Pt_CONTINUE;
+  char now[40];
+  Qvdstrftime(now, sizeof now, kTimeFormat, 't', double(std::time(nullptr)));
+  if (text != now) ShowTime(double(std::time(nullptr)));
+  return Pt_CONTINUE;
+}
+
 void DestroyRows() {
   for (auto& row : HndRowWidgets)
     for (PtWidget_t*& w : row) {
@@ -181,9 +204,37 @@ bool Readable(const char* dir, int mode) { return dir[0] && access(dir, mode) ==
 
 int NoAction(PtWidget_t*, void*, PtCallbackInfo_t*) { return Pt_CONTINUE; }
 
+// Whether the values taken and not written may go: asked only when there are some, the
+// answer defaulting to keeping them.
+bool MayDropUnsent(int question) {
+  if (!HndUnsent) return true;
+  char text[129], yes[41], no[41];
+  Qvmsgtxt(question, text, nullptr, 128);
+  Qvmsgtxt(25210, yes, nullptr, 40);
+  Qvmsgtxt(25211, no, nullptr, 40);
+  HndErrorBoxOpen = 1;
+  const int answer = PtAskQuestion(HndWindow, "HandEntry", Utf8(text).c_str(), "helv12",
+                                   Utf8(yes).c_str(), Utf8(no).c_str(), nullptr, 2);
+  HndErrorBoxOpen = 0;
+  return answer == 1;
+}
+
+void CloseAsked() {
+  if (HndWindow && MayDropUnsent(kMsgCloseUnsent)) PtDestroyWidget(HndWindow);
+}
+
 int hnd_window_lost_focus_cb(PtWidget_t* window, void*, PtCallbackInfo_t*) {
-  // Our own boxes and menus take the focus for a while: the window stays.
-  if (HndCloseOnFocusLoss && !HndErrorBoxOpen && PtModalDepth() == 0) PtDestroyWidget(window);
+  // Our own boxes and menus take the focus for a while: the window stays; so it does with
+  // values not yet written, which the operator would lose without a word.
+  if (HndCloseOnFocusLoss && !HndErrorBoxOpen && !HndUnsent && PtModalDepth() == 0)
+    PtDestroyWidget(window);
+  return Pt_CONTINUE;
+}
+
+// The title bar's close button: as EXIT.
+int hnd_window_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* wm = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (wm && wm->event_f == Ph_WM_CLOSE) CloseAsked();
   return Pt_CONTINUE;
 }
 
@@ -220,6 +271,8 @@ int hnd_update_cv_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 }
 
 int hnd_dbselect_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
+  // Another point replaces the rows: values taken and not written are asked about first.
+  if (!MayDropUnsent(kMsgOpenUnsent)) return Pt_CONTINUE;
   PhPoint_t at{};
   PtWidgetOffset(button, &at);
   if (DvlDBSelectDialog(button, DBSEL_AT_POSITION | DBSEL_NO_DATA_IS | DBSEL_NO_RESET, &at,
@@ -253,13 +306,14 @@ int hnd_file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
     const std::string tag = chosen ? chosen : "";
     if (PtWidgetIsAlive(menu)) PtDestroyWidget(menu);
     if (tag == "OPEN") {
+      if (!MayDropUnsent(kMsgOpenUnsent)) return Pt_CONTINUE;
       PictFile[0] = 0;
       gSpec[0] = 0;
       if (hnd_setup() < 0) hnd_error_box();
     } else if (tag == "SEND") {
       hnd_send();
     } else if (tag == "EXIT") {
-      if (HndWindow) PtDestroyWidget(HndWindow);
+      CloseAsked();
       return Pt_CONTINUE;
     }
   }
@@ -269,7 +323,7 @@ int hnd_file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
 
 // Escape closes the window, as the file menu's EXIT and the title bar's close button do.
 int hnd_escape_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (HndWindow) PtDestroyWidget(HndWindow);
+  CloseAsked();
   return Pt_CONTINUE;
 }
 
@@ -284,7 +338,9 @@ bool CreateFrame(int mode) {
   PtWidget_t* w = Frame(F_WINDOW, Pt_NO_PARENT);
   if (!w) return false;
   HndWindow = w;
-  PtAddCallback(w, Pt_CB_WINDOW, NoAction, nullptr);
+  PtAddCallback(w, Pt_CB_WINDOW, hnd_window_cb, nullptr);
+  PtSetResource(w, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
+  PtSetResource(w, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
   PtAddCallback(w, Pt_CB_LOST_FOCUS, hnd_window_lost_focus_cb, nullptr);
   PtAddCallback(w, Pt_CB_WINDOW_CLOSING, NoAction, nullptr);
   PtAddCallback(w, Pt_CB_DESTROYED, hnd_window_destroyed_cb, nullptr);
@@ -306,6 +362,8 @@ bool CreateFrame(int mode) {
   PtSetResource(gFrame[F_TSTAMP_FORMAT], Pt_ARG_TEXT_STRING, HND_DATE_MASK, 0);
   PtSetResource(gFrame[F_TSTAMP], Pt_ARG_EDIT_MASK, "##/##/## ##:##:##.###", 0);
   ShowTime(DBIndexVal);
+  if (gClockTimer) PtAppRemoveTimer(gClockTimer);
+  gClockTimer = PtAppAddTimer(500, 500, FollowClock, nullptr);
   PtAddCallback(gFrame[F_TSTAMP], Pt_CB_ACTIVATE, hnd_dbindex_activate_cb, nullptr);
   PtAddCallback(gFrame[F_TSTAMP_SET], Pt_CB_ACTIVATE, hnd_dbindex_set_activate_cb, nullptr);
   PtSetResource(gFrame[F_UPDATE_CV], Pt_ARG_FLAGS, UpdateCV ? long(Pt_SET) : 0L, Pt_SET);
@@ -392,6 +450,7 @@ void hnd_reset() {
   SingleShot = 0;
   HndCloseOnFocusLoss = 1;
   HndErrorBoxOpen = 0;
+  HndUnsent = false;
   DBIndexVal = 0;
   gShownTime.clear();
   gTimeByClock = true;
@@ -572,6 +631,7 @@ int hnd_draw_window(int mode) {
   }
   PtWidget_t* parent = mode == 0 ? gFrame[F_SCROLLAREA] : HndWindow;
   int width = 0, height = 0;
+  HndUnsent = false;  // the rows show the points' own values
   if (!hnd_build_rows(parent, mode, gPicture, HndList, HndCount, HndRowWidgets, &width, &height)) {
     ApCloseDBase(gPicture);
     gPicture = nullptr;
@@ -705,6 +765,7 @@ int hnd_send() {
   }
   const int written = send_hnddata(HndList, DBIndexVal, 0, 0, UpdateCV ? 13 : 14);
   MarkUnwritten();
+  if (written) HndUnsent = false;
   if (!written) {
     // The window stays with its values: the operator sees what was not written and why.
     hnd_error_box();

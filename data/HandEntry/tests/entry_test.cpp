@@ -599,9 +599,8 @@ TEST_F(Send, ValueMenuConvertsUnitsAndStateChoiceColours) {
     PtAppRemoveTimer(timer);
     EXPECT_NEAR(p->cur_value, c.value, 1e-9) << c.item;
   }
-  // "%12.9f", cut to the field's length (the record's display width)
-  EXPECT_EQ(std::string(" 6.000000000").substr(0, std::strlen(PtTestText(rows_[0][HND_VALUE]))),
-            PtTestText(rows_[0][HND_VALUE]));
+  // Every digit of the value, without a leading blank the row would not take back.
+  EXPECT_STREQ(PtTestText(rows_[0][HND_VALUE]), "6.000000000");
 
   DbInfo* b = Find("BURNER");
   PtWidget_t* list = rows_[Row("BURNER")][HND_VALUE];
@@ -656,6 +655,108 @@ TEST_F(Send, AMenuValueInARowWithoutDecimalsIsWrittenAsShown) {
   EXPECT_EQ(send_hnddata(HndList, 0, 0, 0, 13), 1);
   testing::internal::GetCapturedStdout();
   EXPECT_DOUBLE_EQ(Value("STARTS"), 2);
+}
+
+// A value picked from the row's menu, taken again by Enter or as the field is left, stays the
+// value it shows; it was emptied and written as 0. A text about a number is taken without the
+// blanks around it; a text that is no number, or none, is refused in words and the value kept.
+TEST_F(Send, AMenuValueTakenAgainStaysTheValueShown) {
+  ASSERT_TRUE(ts::WriteFile(data_ + "/PRESSURE.dial", "7|7;2.5|2.5;"));
+  Picture("Pressure|BOILER.N.PRESSURE.0\n");
+  Window();
+  DbInfo* p = Find("PRESSURE");
+  ASSERT_TRUE(p);
+  PtWidget_t* f = rows_[0][HND_VALUE];
+  for (const auto& [item, value] : {std::pair<const char*, double>{"7", 7}, {"2.5", 2.5}}) {
+    SCOPED_TRACE(item);
+    gPick = item;
+    unsigned timer = PtAppAddTimer(30, 30, PickItem, nullptr);
+    PtTestClickAt(f, 5, 5, Ph_BUTTON_MENU, 1);
+    PtAppRemoveTimer(timer);
+    EXPECT_DOUBLE_EQ(p->cur_value, value);
+    const std::string shown = PtTestText(f);
+    PtTestKey(f, Pk_Return, 0);
+    EXPECT_EQ(PtTestText(f), shown);
+    EXPECT_DOUBLE_EQ(p->cur_value, value);
+  }
+  PtSetResource(f, Pt_ARG_TEXT_STRING, " 3,5 ", 0);
+  PtTestKey(f, Pk_Return, 0);
+  EXPECT_DOUBLE_EQ(p->cur_value, 3.5);
+  for (const char* text : {"", " ", "3 5"}) {
+    SCOPED_TRACE(std::string("[") + text + "]");
+    gBoxes.clear();
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    PtSetResource(f, Pt_ARG_TEXT_STRING, text, 0);
+    PtTestKey(f, Pk_Return, 0);
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(gBoxes.size(), 1u);
+    EXPECT_STREQ(PtTestText(f), text);
+    EXPECT_DOUBLE_EQ(p->cur_value, 3.5);
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(send_hnddata(HndList, 0, 0, 0, 13), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_DOUBLE_EQ(Value("PRESSURE"), 3.5);
+}
+
+// The state list and the units box are chosen from, never typed: "Вкл." typed over "Off" was
+// shown while the send wrote the state chosen before.
+TEST_F(Send, TheStateListAndTheUnitsTakeNoTypedText) {
+  Picture("Pressure|BOILER.N.PRESSURE.0\nBurner|BOILER.L.BURNER.0\n");
+  Window();
+  for (PtWidget_t* box : {rows_[Row("BURNER")][HND_VALUE], rows_[Row("PRESSURE")][HND_UNITS]}) {
+    ASSERT_NE(box, nullptr);
+    const std::string shown = PtTestText(box);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+    PtTestClick(box);
+    PtTestKey(box, Pk_Escape, 0);
+    PtTestType(box, "Вкл.");
+    PtTestKey(box, Pk_Tab, 0);
+    EXPECT_EQ(PtTestText(box), shown);
+  }
+  EXPECT_STREQ(PtTestText(rows_[Row("BURNER")][HND_VALUE]), "On");
+  send_hnddata(HndList, 0, 0, 0, 13);
+  EXPECT_EQ(Head(2, "BURNER")[RecHead::State], 1);
+}
+
+// A text row stores what it shows: a Russian letter typed between two others, and all 303
+// characters the record holds; a sign without a code is refused in words with the text kept
+// and the value not changed. It was stored as other letters, and cut at 300 without a word.
+TEST_F(Send, ATextRowStoresWhatItShowsOrRefusesInWords) {
+  Picture("Note|BOILER.Sx.NOTE.0\n");
+  Window();
+  DbInfo* n = Find("NOTE");
+  ASSERT_TRUE(n);
+  PtWidget_t* f = rows_[0][HND_VALUE];
+  PtSetResource(f, Pt_ARG_TEXT_STRING, "ав", 0);
+  PtTestKey(f, Pk_Home, 0);
+  PtTestKey(f, Pk_Right, 0);
+  PtTestType(f, "б");
+  EXPECT_STREQ(PtTestText(f), "абв");
+  PtTestKey(f, Pk_Return, 0);
+  ASSERT_NE(n->cur_text, nullptr);
+  EXPECT_EQ(Utf8(n->cur_text), "абв");
+  gBoxes.clear();
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  PtTestPaste(f, "«");
+  PtTestKey(f, Pk_Return, 0);
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], Utf8(GetMsg(29480, nullptr)));
+  EXPECT_NE(std::string(PtTestText(f)).find("«"), std::string::npos);
+  EXPECT_EQ(Utf8(n->cur_text), "абв");
+
+  const std::string full = std::string(300, 'x') + "где";
+  PtSetResource(f, Pt_ARG_TEXT_STRING, full.c_str(), 0);
+  EXPECT_EQ(PtTestText(f), full);
+  PtTestKey(f, Pk_Return, 0);
+  EXPECT_EQ(Utf8(n->cur_text), full);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(send_hnddata(HndList, 0, 0, 0, 13), 1);
+  testing::internal::GetCapturedStdout();
+  std::vector<uint8_t> rec(592);
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 3, "NOTE", nullptr, nullptr, int(rec.size()), rec.data()), 1);
+  EXPECT_EQ(Utf8(reinterpret_cast<const char*>(rec.data() + 288)), full);
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ struct Operator {
   std::vector<std::string> items, greyed;
   std::string box;
   bool loseFocus = false;  // while a box is up, the window loses the focus
+  const char* button = "btn1";  // the button pressed in a box
+  std::vector<std::string> boxes;  // every box's text
 };
 Operator gOp;
 int Answer(void*, unsigned) {
@@ -63,8 +65,9 @@ int Answer(void*, unsigned) {
   if (!guard) return Pt_CONTINUE;
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     gOp.box = PtTestText(message);
+    gOp.boxes.push_back(gOp.box);
     if (gOp.loseFocus && HndWindow) PtTestWindowEvent(HndWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
-    PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+    PtTestClick(PtTestFind(PtGetWindow(message), gOp.button));
     return Pt_CONTINUE;
   }
   if (gOp.steps.empty()) return Pt_CONTINUE;
@@ -249,6 +252,74 @@ TEST_F(Frame, ACurrentValueIsStampedWhenWritten) {
   }
 }
 
+// "Время записи" shows the time a current value is written with: while it is the clock's it
+// follows the clock (it kept the time the window opened); a time the operator typed stays.
+TEST_F(Frame, TheTimeShownFollowsTheClockUnlessGiven) {
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  if (!PtTestIsSet(Find("hnd_update_cv"))) PtTestClick(Find("hnd_update_cv"));
+  PtWidget_t* stamp = Find("hnd_tstamp");
+  const std::string opened = PtTestText(stamp);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return opened != PtTestText(stamp); }, 10000)) << opened;
+  const std::time_t now = std::time(nullptr);
+  char shown[40];
+  std::strftime(shown, sizeof shown, "%d/%m/%y %H:%M:%S", std::localtime(&now));
+  EXPECT_EQ(std::string(PtTestText(stamp)).substr(0, 17).compare(0, 14, shown, 14), 0)
+      << PtTestText(stamp) << " at " << shown;
+  const std::time_t past = now - 3600;
+  char given[40];
+  std::strftime(given, sizeof given, "%d/%m/%y %H:%M:%S.000", std::localtime(&past));
+  PtSetResource(stamp, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(stamp, given);
+  PtTestKey(stamp, Pk_Return, 0);
+  const std::time_t typed = std::time(nullptr);
+  PtTestWaitUntil([&] { return std::time(nullptr) >= typed + 2; }, 10000);
+  EXPECT_STREQ(PtTestText(stamp), given);
+}
+
+// The clock's time is written over the field only when it changes and not while the operator
+// is in the field: each write put the caret at the end (every half second), so a time being
+// edited had its caret moved and its selection dropped.
+TEST_F(Frame, TheClockLeavesTheCaretOfTheTimeAlone) {
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  if (!PtTestIsSet(Find("hnd_update_cv"))) PtTestClick(Find("hnd_update_cv"));
+  PtWidget_t* stamp = Find("hnd_tstamp");
+  auto caret = [&] { return int(PtGetLong(stamp, Pt_ARG_CURSOR_POSITION)); };
+  // Out of the field: the caret stays while the second shown is the clock's.
+  PtTestClick(HndRowWidgets[0][HND_VALUE]);
+  std::string last = PtTestText(stamp);
+  PtSetResource(stamp, Pt_ARG_CURSOR_POSITION, 2, 0);
+  int changes = 0, moved = 0;
+  const std::time_t from = std::time(nullptr);
+  PtTestWaitUntil([&] {
+    if (last != PtTestText(stamp)) {
+      last = PtTestText(stamp);
+      ++changes;
+      PtSetResource(stamp, Pt_ARG_CURSOR_POSITION, 2, 0);
+    } else if (caret() != 2) {
+      ++moved;
+      PtSetResource(stamp, Pt_ARG_CURSOR_POSITION, 2, 0);
+    }
+    return std::time(nullptr) >= from + 3;
+  }, 10000);
+  EXPECT_GE(changes, 1);
+  EXPECT_EQ(moved, 0);
+  // In the field: neither the text nor the caret moves; left, the field follows the clock again.
+  PtTestClick(stamp);
+  PtTestKey(stamp, Pk_Home, 0);
+  PtTestKey(stamp, Pk_Right, 0);
+  PtTestKey(stamp, Pk_Right, 0);
+  ASSERT_EQ(caret(), 2);
+  const std::string held = PtTestText(stamp);
+  const std::time_t in = std::time(nullptr);
+  PtTestWaitUntil([&] { return std::time(nullptr) >= in + 2; }, 10000);
+  EXPECT_EQ(PtTestText(stamp), held);
+  EXPECT_EQ(caret(), 2);
+  PtTestClick(HndRowWidgets[0][HND_VALUE]);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return held != PtTestText(stamp); }, 10000));
+}
+
 // Escape closes the window, from the value being typed too; nothing is written.
 TEST_F(Frame, EscapeClosesTheWindow) {
   ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
@@ -259,6 +330,94 @@ TEST_F(Frame, EscapeClosesTheWindow) {
   PtTestKey(value, Pk_Escape, 0);
   EXPECT_EQ(HndWindow, nullptr);
   EXPECT_EQ(gEnded, 0);
+  EXPECT_DOUBLE_EQ(Pressure(), 6.35);
+}
+
+// A value taken and not written is not dropped without a question: Escape, EXIT, the title
+// bar's close and the loss of the focus closed the window and OPEN replaced the rows without
+// a word. "Нет" keeps the window and the value; after a send nothing is asked.
+TEST_F(Frame, ValuesNotWrittenAreAskedAboutBeforeTheyGo) {
+  ASSERT_EQ(Init({}), 1) << out_;
+  gOp.steps = {{"Boiler", false}};
+  ASSERT_EQ(hnd_setup(), 1);
+  ASSERT_NE(HndWindow, nullptr);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "9");
+  PtTestKey(value, Pk_Return, 0);
+  gOp.button = "btn2";
+  PtTestKey(value, Pk_Escape, 0);
+  PtTestWindowClose(HndWindow);
+  FileMenu("Выход");
+  FileMenu("Открыть");
+  PtTestWindowEvent(HndWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  PtTestWait(50);
+  ASSERT_NE(HndWindow, nullptr);
+  const std::string closing = Utf8(GetMsg(25036, nullptr)), other = Utf8(GetMsg(25037, nullptr));
+  EXPECT_EQ(gOp.boxes, (std::vector<std::string>{closing, closing, closing, other}));
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_STREQ(PtTestText(value), "9");
+  gOp.boxes.clear();
+  gOp.button = "btn1";
+  FileMenu("Записать");
+  EXPECT_DOUBLE_EQ(Pressure(), 9);
+  PtTestKey(value, Pk_Escape, 0);
+  EXPECT_TRUE(gOp.boxes.empty());
+  EXPECT_EQ(HndWindow, nullptr);
+}
+
+// Choosing a point in the database mode replaces the rows: a value taken and not written is
+// asked about first, as OPEN does (it was dropped without a word); "Нет" keeps the point and
+// its value, "Да" goes on to the chooser.
+TEST_F(Frame, AnotherPointChosenAsksAboutValuesNotWritten) {
+  ASSERT_EQ(Init({"-M", "2"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  ASSERT_NE(HndWindow, nullptr);
+  // The operator at the chooser picks the next record of the list, then applies.
+  static std::vector<const char*> records;
+  records = {"PRESSURE", "STARTS"};
+  const unsigned chooser = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    static bool busy = false;
+    PtTestNotWithin guard(busy);
+    PtWidget_t* w = guard ? ApGetWidgetPtr(nullptr, "DvlDBSelect") : nullptr;
+    if (!w || !PtTestIsVisible(w) || records.empty()) return Pt_CONTINUE;
+    std::vector<PtWidget_t*> boxes;
+    for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c))
+      if (PtWidgetClass(c) == PtComboBox) boxes.push_back(c);
+    if (boxes.size() < 4) return Pt_CONTINUE;
+    PtTestSelect(boxes[1], PtListItemPos(boxes[1], "BOILER"));
+    PtTestSelect(boxes[2], 1);
+    const int record = PtListItemPos(boxes[3], records.front());
+    if (record <= 0) return Pt_CONTINUE;
+    PtTestSelect(boxes[3], record);
+    records.erase(records.begin());
+    std::string apply = Utf8(GetMsg(25200, nullptr));
+    if (const size_t amp = apply.find('&'); amp != std::string::npos) apply.erase(amp, 1);
+    PtTestClick(PtTestFind(w, apply.c_str()));
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtWidget_t* choose = Find("hnd_dbselect_button");
+  PtTestClick(choose);
+  ASSERT_TRUE(PtTestWaitUntil([] { return HndCount == 1 && HndRowWidgets[0][HND_VALUE]; }, 10000));
+  const std::string point = PtTestText(choose);
+  EXPECT_NE(point.find("PRESSURE"), std::string::npos) << point;
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "9");
+  PtTestKey(value, Pk_Return, 0);
+  gOp.button = "btn2";
+  PtTestClick(choose);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Utf8(GetMsg(25037, nullptr))});
+  EXPECT_EQ(records.size(), 1u);  // the chooser did not open
+  EXPECT_EQ(HndRowWidgets[0][HND_VALUE], value);
+  EXPECT_STREQ(PtTestText(value), "9");
+  EXPECT_EQ(PtTestText(choose), point);
+  gOp.button = "btn1";
+  PtTestClick(choose);
+  ASSERT_TRUE(PtTestWaitUntil([] { return records.empty(); }, 10000));
+  EXPECT_EQ(gOp.boxes.size(), 2u);
+  EXPECT_NE(std::string(PtTestText(choose)).find("STARTS"), std::string::npos);
+  PtAppRemoveTimer(chooser);
   EXPECT_DOUBLE_EQ(Pressure(), 6.35);
 }
 

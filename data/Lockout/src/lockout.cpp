@@ -37,9 +37,11 @@ constexpr int kReasonNotKept = 28930;  // the point, why
 constexpr int kNameTaken = 28933;      // the reason record's name
 constexpr int kNameTooLong = 28935;    // the reason record's whole name
 constexpr int kReasonTooLong = 28937;
+constexpr int kReasonNoCode = 29480;   // a sign the record's code page has not
 PtWidget_t* gWindow = nullptr;
 int gDialogOpen = 0;
 bool gReasonTooLong = false;  // the reason typed does not fit the record
+bool gReasonNoCode = false;   // the reason typed has a sign without a code
 // The operator changed the choice or the reason and has not applied it: the window stays when
 // it loses the focus (another window opened over it) instead of ending with the typing lost.
 bool gEdited = false;
@@ -114,21 +116,25 @@ int ContInhibit(PtWidget_t* toggle, void*, PtCallbackInfo_t*) {
 }
 
 int ChangeReasonData(PtWidget_t* text, void*, PtCallbackInfo_t*) {
-  // A reason whose characters take more than the record's 200 bytes (signs outside the code
-  // page take several) is neither cut nor emptied: Apply refuses it.
-  gReasonTooLong =
-      unc_to_cp866(PtGetString(text, Pt_ARG_TEXT_STRING), GszReason, sizeof GszReason) < 0;
-  if (gReasonTooLong) GszReason[0] = 0;
+  // A reason past the record's 200 characters, or with a sign without a code (it would be
+  // quoted to other operators as other letters), is neither cut nor converted: Apply refuses
+  // it in words.
+  std::string taken;
+  const TypedTextResult result =
+      TypedTextToCp866(PtGetString(text, Pt_ARG_TEXT_STRING), sizeof GszReason, &taken);
+  gReasonTooLong = result == kTypedTextTooLong;
+  gReasonNoCode = result == kTypedTextNoCode;
+  std::snprintf(GszReason, sizeof GszReason, "%s", result == kTypedTextTaken ? taken.c_str() : "");
   gEdited = true;
   return Pt_CONTINUE;
 }
 
 int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (GnPendingInhibit && gReasonTooLong) {
+  if (GnPendingInhibit && (gReasonTooLong || gReasonNoCode)) {
     // Told before anything changes; the window stays with the reason for the operator to
-    // shorten.
+    // mend.
     gDialogOpen = 1;
-    DvlDispMsgByNum(kReasonTooLong, kProgram, 0, 0, 0, GszPointFont);
+    DvlDispMsgByNum(gReasonNoCode ? kReasonNoCode : kReasonTooLong, kProgram, 0, 0, 0, GszPointFont);
     gDialogOpen = 0;
     return Pt_CONTINUE;
   }
@@ -247,7 +253,7 @@ int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   ShowState(LeGetU32(GstPointRec, RecHead::Flags) & kInhibited);
   PtSetResource(Find("Inhibit"), Pt_ARG_FLAGS, GnPendingInhibit ? long(Pt_SET) : 0L, Pt_SET);
   GszReason[0] = 0;
-  gReasonTooLong = false;
+  gReasonTooLong = gReasonNoCode = false;
   gEdited = false;
   char shown[800] = " ";
   if (ReadLockoutText(GszReason) && cp866_to_unc(GszReason, shown, sizeof shown) < 0) shown[0] = 0;

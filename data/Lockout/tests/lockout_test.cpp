@@ -82,21 +82,34 @@ TEST_F(Lock, AReasonTypedAfterTheBlankIsKeptWithoutIt) {
   EXPECT_EQ(ReasonRecord("2-PUMP"), Cp866("Ремонт клапана") + "|" + GetMsg(29312, nullptr));
 }
 
-// A reason whose signs take more than the record's 200 bytes is neither cut nor emptied: Apply
-// says so before anything changes and the window keeps it; shortened, it is kept whole.
-TEST_F(Lock, AReasonTooLongForTheRecordIsRefused) {
+// A reason past the record's 200 characters, or with a sign the record's code page has not
+// (quoted to other operators as other letters: "«" came back as "┬л"), is neither cut nor
+// converted: Apply says so before anything changes and the window keeps it; mended, it is
+// kept whole.
+TEST_F(Lock, AReasonTheRecordCannotHoldAsTypedIsRefused) {
   ASSERT_EQ(Start({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1);
   Click("Inhibit");
   std::string reason;
   for (int i = 0; i < 197; ++i) reason += "я";
-  PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, "", 0);
-  PtTestType(Find("Reason"), (reason + "«»").c_str());  // 199 signs, 201 bytes in the record
-  Click("Apply");
-  EXPECT_EQ(gBox,
-            "Причина запрета управления не умещается в 200 знаков записи: управление не изменено");
-  EXPECT_EQ(gEnded, -2);
-  EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
-  EXPECT_EQ(ReasonRecord("2-PUMP"), "-");
+  struct Case {
+    std::string typed, box;
+  } cases[] = {
+      {reason + "яяяя", "Причина запрета управления не умещается в 200 знаков записи: управление не изменено"},
+      {"Ремонт «насоса»", DvlMsgUtf8(29480)},
+      {"Ремонт — насос", DvlMsgUtf8(29480)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gBox.clear();
+    PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(Find("Reason"), c.typed.c_str());
+    Click("Apply");
+    EXPECT_EQ(gBox, c.box);
+    EXPECT_EQ(PtTestText(Find("Reason")), c.typed);
+    EXPECT_EQ(gEnded, -2);
+    EXPECT_EQ(Flags(2, "PUMP") & 0x400, 0u);
+    EXPECT_EQ(ReasonRecord("2-PUMP"), "-");
+  }
   PtSetResource(Find("Reason"), Pt_ARG_TEXT_STRING, "", 0);
   PtTestType(Find("Reason"), reason.c_str());
   gBox.clear();

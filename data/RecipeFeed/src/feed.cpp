@@ -59,7 +59,7 @@ int RecipeFeedMain(int argc, char** argv) {
     std::snprintf(PW_err_msg, sizeof PW_err_msg, "No Zarn server specified ?\n");
     return Fail();
   }
-  std::snprintf(DefServer, sizeof DefServer, "%s", server);
+  if (!recipe_default_server(server)) return Fail();
   if (!ClientServerAttach(64000, DefServer)) {
     std::snprintf(PW_err_msg, sizeof PW_err_msg, "Unable to attach to Zarn Server %s ?\n", DefServer);
     return Fail();

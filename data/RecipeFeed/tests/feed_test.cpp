@@ -140,6 +140,22 @@ TEST_F(Feed, FailuresEndWithMinusOneAndSpeakOnlyWithMonitor) {
   EXPECT_EQ(invalid, "RecipeFeed: Invalid arg '-x'\n");
 }
 
+// A server name longer than the 12 characters a name holds is refused in words: cut, it
+// would name another server, whose records the recipe would write.
+TEST_F(Feed, AServerNameThatWouldBeCutIsRefused) {
+  const std::string given = getenv("SRVRNAME") ? getenv("SRVRNAME") : "";
+  setenv("SRVRNAME", "DEMO_BOILER_2", 1);
+  std::string out;
+  const int status = Run({"-f", "BOILER_WARMUP", "-m"}, &out);
+  setenv("SRVRNAME", given.c_str(), 1);
+  EXPECT_EQ(status, 255);
+  // Told before any server answers, so by the text's number where no text file is read.
+  EXPECT_TRUE(Utf8(out).find("25027 DEMO_BOILER_2 SRVRNAME 12") != std::string::npos ||
+              Utf8(out).find("Имя сервера DEMO_BOILER_2 в переменной окружения SRVRNAME длиннее 12 знаков") !=
+                  std::string::npos) << Utf8(out);
+  EXPECT_EQ(Value("BOILER", "TEMP_SP"), 82) << "no recipe ran";
+}
+
 // A recipe directory longer than the loader's path holds is refused: cut, it names another
 // directory, whose recipe of the same name would be run.
 TEST_F(Feed, ARecipeDirectoryTooLongIsRefused) {

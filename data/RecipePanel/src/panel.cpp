@@ -156,7 +156,7 @@ bool RecpLInit(int argc, char** argv, int* status) {
     std::snprintf(PW_err_msg, sizeof PW_err_msg, "SRVRNAME environment variable not defined\n");
     return FailureEnd(status);
   }
-  std::snprintf(DefServer, sizeof DefServer, "%s", server);
+  if (!recipe_default_server(server)) return FailureEnd(status);
   if (!ClientServerAttach(64000, DefServer)) {
     *status = 1;
     return false;

@@ -381,6 +381,21 @@ TEST_F(Panel, AnInstallationRootTooLongEndsTheStart) {
   ZarnPathsReset();
 }
 
+// A server name longer than the 12 characters a name holds ends the start in words; cut, it
+// would name another server.
+TEST_F(Panel, AServerNameThatWouldBeCutEndsTheStart) {
+  const std::string given = getenv("SRVRNAME") ? getenv("SRVRNAME") : "";
+  setenv("SRVRNAME", "DEMO_BOILER_2", 1);
+  int status = 0;
+  const bool started = Start({"-f", "BOILER_WARMUP"}, &status);
+  setenv("SRVRNAME", given.c_str(), 1);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(status, -1);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find("DEMO_BOILER_2 в переменной окружения SRVRNAME длиннее 12 знаков"),
+            std::string::npos) << gOp.boxes[0];
+}
+
 TEST_F(Panel, OpeningAFileOfAnotherKindLeavesNothingOfTheRecipeShownBefore) {
   ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
   ASSERT_FALSE(Shown("Recp_desc").empty());

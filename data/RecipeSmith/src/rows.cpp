@@ -159,8 +159,14 @@ int action_cb(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   if (!tag || !*tag) return Pt_CONTINUE;
   int code = std::atoi(tag);
   if (code < 0 || code > RECP_KREL) return Pt_CONTINUE;
-  if ((code == RECP_CONTROL || code == RECP_CONTROL_WAIT) && e->field != 0 && e->field != 1)
+  // A control drives the output with the value field alone: on another field it is refused,
+  // and the entry keeps its action, shown again in the list.
+  if ((code == RECP_CONTROL || code == RECP_CONTROL_WAIT) && !(e->flags & RECP_ENTRY_NO_POINT) &&
+      e->field != 0 && e->field != 1) {
     ShowControlRefusal();
+    update_entry_widgets(e, nullptr, 0);
+    return Pt_CONTINUE;
+  }
   e->action = code;
   if (code < RECP_DELAY) {
     e->flags &= ~RECP_ENTRY_NO_POINT;
@@ -322,6 +328,28 @@ void get_color(PtWidget_t* w, RecipeEntry* e) {
   PtSetResource(w, Pt_ARG_FILL_COLOR, long(colour), 0);
 }
 
+// The bytes a value text may take with its terminator: a text field's own length, which
+// holds its terminator, within what an entry keeps.
+std::size_t ValueCapacity(const RecipeEntry* e) {
+  const std::size_t most = kRecipeValueMax + 1;
+  if (e->kind != 'S' || !e->field) return most;
+  const long length = FieldDefLength(e->fieldDef);
+  return length > 0 && std::size_t(length) < most ? std::size_t(length) : most;
+}
+
+// Whether a run takes the value text for the entry's kind, read as the run reads it.
+bool RunTakes(const RecipeEntry* e, const char* value) {
+  // A delay's or a program's text is read by its own rules, not as a field's value; a field
+  // the server gave no description of (kind 0) has no kind to read by and takes the value as
+  // it did (strchr would find the list's terminator for it).
+  if (!HasPoint(e) || e->kind == 0 || !std::strchr("BCUDfILiuT", e->kind) || e->kind == 'C')
+    return true;
+  RecipeEntry probe = *e;
+  probe.flags |= RECP_ENTRY_NO_POINT;  // the value alone: no point looked up
+  std::snprintf(probe.value, sizeof probe.value, "%s", value);
+  return get_value(&probe) != nullptr;
+}
+
 int data_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   RecipeEntry* e = EntryOf(data);
   if (!e) return Pt_CONTINUE;
@@ -335,10 +363,23 @@ int data_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   } else if (info && (info->reason_subtype == Pt_CB_ACTIVATE_KEY ||
                       info->reason_subtype == Pt_CHANGE_ACTIVATE ||
                       info->reason_subtype == Pt_EDIT_ACTIVATE)) {
-    std::string text = RecpCp866(PtGetString(w, Pt_ARG_TEXT_STRING));
-    std::snprintf(e->value, sizeof e->value, "%.128s", text.c_str());
-    if (del_str_space(e->value, 't', nullptr) > 0)
-      PtSetResource(w, Pt_ARG_TEXT_STRING, RecpUtf8(e->value).c_str(), 0);
+    // What is stored is what is shown and what a run takes: a text with a sign without a
+    // code, longer than the field holds with its terminator, or a value the run refuses (300
+    // for a byte, 1e40 for a float, "12:99" for a time) is refused in words here, the typing
+    // kept to be mended, rather than saved for every run to refuse.
+    std::string text;
+    if (!RecpTypedText(PtGetString(w, Pt_ARG_TEXT_STRING), ValueCapacity(e), &text))
+      return Pt_CONTINUE;
+    char value[kRecipeValueMax + 1];
+    std::snprintf(value, sizeof value, "%s", text.c_str());
+    const bool trimmed = del_str_space(value, 't', nullptr) > 0;
+    if (!RunTakes(e, value)) {
+      QvSetErrMsg(kMsgBadValue, value);
+      RecpShowError(kMsgError);
+      return Pt_CONTINUE;
+    }
+    std::snprintf(e->value, sizeof e->value, "%s", value);
+    if (trimmed) PtSetResource(w, Pt_ARG_TEXT_STRING, RecpUtf8(e->value).c_str(), 0);
   }
   return Pt_CONTINUE;
 }
@@ -426,6 +467,10 @@ bool MakeRow(RecipeEntry* e, PtWidget_t* items, ApDBase_t* db, const PhPoint_t& 
       return false;
     }
   e->row = r;
+  // The action and the field are chosen from their lists: a text typed over an item would be
+  // shown while the entry keeps the item chosen before.
+  PtSetResource(r->w[ROW_ACTION], Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
+  PtSetResource(r->w[ROW_FIELD], Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
   PtAddEventHandler(r->w[ROW_GROUP], Ph_EV_BUT_PRESS, row_press_cb, e);
   PtAddEventHandler(r->w[ROW_NUM], Ph_EV_BUT_PRESS, row_press_cb, e);
   PtAddEventHandler(r->w[ROW_DATA], Ph_EV_BUT_PRESS, data_press_cb, e);
@@ -474,7 +519,10 @@ int disp_dir_select_dial(char* dir) {
   PtSetArg(&ta[0], Pt_ARG_POS, &at, 0);
   PtSetArg(&ta[1], Pt_ARG_DIM, &size, 0);
   PtSetArg(&ta[2], Pt_ARG_FS_FLAGS, Pt_FS_DIR_TREE, Pt_FS_DIR_TREE);
-  PtSetArg(&ta[3], Pt_ARG_FS_ROOT_DIR, dir, 0);
+  // The selector takes its directory in UTF-8, as it shows it: the reports' directory on disk
+  // (CP866) given as it stands named none when its path has a Cyrillic letter.
+  const std::string root = RecpUtf8(dir);
+  PtSetArg(&ta[3], Pt_ARG_FS_ROOT_DIR, root.c_str(), 0);
   d.tree = PtCreateWidget(PtFileSel, d.window, 4, ta);
   std::string open = RecpUtf8(Qvmsgtxt(26501, text, nullptr, 128));
   if (std::size_t amp = open.find('&'); amp != std::string::npos) open.erase(amp, 1);
@@ -566,8 +614,7 @@ void setup_entry_data_widget(RecipeEntry* e) {
                     e->value[0] ? long(std::strtoul(e->value, nullptr, 10)) : kGreyFill, 0);
       break;
     default: {
-      long max = (e->kind == 'S' && e->field) ? FieldDefLength(e->fieldDef) : kRecipeValueMax;
-      if (max <= 0 || max > kRecipeValueMax) max = kRecipeValueMax;
+      const long max = long(ValueCapacity(e)) - 1;  // the terminator is not typed
       PtSetResource(w, Pt_ARG_TEXT_FLAGS, editable, editable);
       PtSetResource(w, Pt_ARG_FILL_COLOR, 0xFFFFFFL, 0);
       PtSetResource(w, Pt_ARG_MAX_LENGTH, max, 0);

@@ -50,6 +50,11 @@ constexpr int kMsgUnits = 25032,
               kMsgClose = 25227, kMsgQuit = 24995, kMsgNodes = 27722, kMsgNodesCancel = 27723,
               kMsgNodesApply = 27724, kMsgRefused = 28030, kMsgTypeLetters = 28456,
               kMsgTypeNames = 28200, kMsgNoNodes = 27738, kMsgSaveRefused = 27739;
+constexpr int kMsgTextNoCode = 29580, kMsgTextTooLong = 27751, kMsgQuitUnsaved = 27752,
+              kMsgDropUnsaved = 27753;
+// The recipe as its file would hold it when last opened, saved or made new: the work is
+// changed, by whatever path, when it differs from this.
+std::string gSavedImage;
 constexpr int kBuilderLevel = 128;  // the builders' own minimum
 char gProgram[] = "RecipeSmith";
 std::string gWork;           // the work text (the units server's failure)
@@ -71,7 +76,31 @@ bool FailureEnd(int* status) {
   return false;
 }
 
+std::string RecipeImage(const RecipeHeader& r) {
+  std::string image(kRecipeHeaderSize, '\0');
+  EncodeRecipeHeader(r, reinterpret_cast<uint8_t*>(image.data()));
+  uint8_t entry[kRecipeEntrySize];
+  for (const RecipeEntry* e = r.head; e; e = e->next) {
+    EncodeRecipeEntry(*e, entry);
+    image.append(reinterpret_cast<const char*>(entry), sizeof entry);
+  }
+  return image;
+}
+void MarkSaved() { gSavedImage = RecipeImage(Recp); }
+bool Changed() { return RecipeImage(Recp) != gSavedImage; }
+
+// Whether the unsaved work may go: asked only when there is some.
+bool MayDropWork() {
+  if (!Changed()) return true;
+  return PtAskQuestion(GRecpWindow, gProgram, MsgUtf8(kMsgDropUnsaved, 120).c_str(), GszFont,
+                       MsgUtf8(kMsgYes, 40).c_str(), MsgUtf8(kMsgNo, 40).c_str(), nullptr, 2) == 1;
+}
+
 bool AskQuit() {
+  // Rows or a header not saved are named in the question, which then defaults to staying.
+  if (Changed())
+    return PtAskQuestion(GRecpWindow, gProgram, MsgUtf8(kMsgQuitUnsaved, 120).c_str(), GszFont,
+                         MsgUtf8(kMsgYes, 40).c_str(), MsgUtf8(kMsgNo, 40).c_str(), nullptr, 2) == 1;
   std::string text = MsgUtf8(kMsgQuit, 60);
   return PtAskQuestion(GRecpWindow, gProgram, text.c_str(), GszFont, MsgUtf8(kMsgYes, 40).c_str(),
                        MsgUtf8(kMsgNo, 40).c_str(), nullptr, 1) == 1;
@@ -147,6 +176,7 @@ void OpenRecipe() {
   CurrEntry = Recp.count ? 1 : 0;
   update_recipe_disp(&Recp);
   update_recipe_hdr_display(&Recp);
+  MarkSaved();
   if (!whole) {
     QvSetErrMsg(25001, path);
     RecpShowError(kMsgError);
@@ -189,6 +219,8 @@ void SaveRecipe(bool as) {
   if (written == 0) {
     Recp.saveTime = savedAt;
     std::memcpy(Recp.saveUser, savedBy, sizeof savedBy);
+  } else {
+    MarkSaved();
   }
   if (written != 1) {
     RecpShowError(kMsgError);
@@ -208,6 +240,16 @@ void SaveRecipe(bool as) {
 
 std::string RecpUtf8(const char* cp866) { return recipe_utf8(cp866); }
 std::string RecpCp866(const char* utf8) { return recipe_cp866(utf8); }
+
+bool RecpTypedText(const char* utf8, std::size_t capacity, std::string* cp866) {
+  switch (TypedTextToCp866(utf8, capacity, cp866)) {
+    case kTypedTextTaken: return true;
+    case kTypedTextNoCode: QvSetErrMsg(kMsgTextNoCode); break;
+    case kTypedTextTooLong: QvSetErrMsg(kMsgTextTooLong, std::to_string(capacity - 1).c_str()); break;
+  }
+  RecpShowError(kMsgError);
+  return false;
+}
 
 PtWidget_t* RecpFind(const char* name) {
   return GRecpWindow ? ApGetWidgetPtr(GRecpWindow, name) : nullptr;
@@ -240,7 +282,7 @@ bool RecpInit(int argc, char** argv, int* status) {
     *status = 1;
     return false;
   }
-  std::snprintf(DefServer, sizeof DefServer, "%s", server);
+  if (!recipe_default_server(server)) return FailureEnd(status);
   if (!ClientServerAttach(64000, DefServer)) {
     *status = 1;
     return false;
@@ -308,12 +350,15 @@ PtWidget_t* RecpOpenWindow() {
   if (PtWidget_t* items = RecpFind("Recp_items"))
     PtAddEventHandler(items, Ph_EV_BUT_PRESS, item_area_press_cb, nullptr);
   if (PtWidget_t* d = RecpFind("Recp_desc")) PtSetResource(d, Pt_ARG_MAX_LENGTH, 80L, 0);
+  // The minimum level is one of the server's user groups, chosen, never typed.
+  if (PtWidget_t* a = RecpFind("Recp_access")) PtSetResource(a, Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
   PtAddCallback(window, Pt_CB_WINDOW, main_window_event_cb, nullptr);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE,
                 Ph_WM_HELP | Ph_WM_CLOSE);
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
   Recp_Setup(window, nullptr, nullptr);
   update_recipe_disp(&Recp);
+  MarkSaved();
   PtRealizeWidget(window);
   if (Qv_registration_chid() >= 0 && Qv_add_channel_input(nonphoton_msg_cb, nullptr) != 0)
     std::printf("%s: Unable to add input handler ?\n", gProgram);
@@ -364,8 +409,11 @@ int desc_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   if (!info || (info->reason_subtype != Pt_CB_ACTIVATE_KEY &&
                 info->reason_subtype != Pt_CHANGE_ACTIVATE && info->reason_subtype != Pt_EDIT_ACTIVATE))
     return Pt_CONTINUE;
-  const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
-  std::snprintf(Recp.description, sizeof Recp.description, "%.160s", RecpCp866(text).c_str());
+  // Stored as shown or refused in words, the text kept in the field to be mended.
+  std::string text;
+  if (!RecpTypedText(PtGetString(w, Pt_ARG_TEXT_STRING), sizeof Recp.description, &text))
+    return Pt_CONTINUE;
+  std::snprintf(Recp.description, sizeof Recp.description, "%s", text.c_str());
   return Pt_CONTINUE;
 }
 
@@ -470,11 +518,14 @@ int file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   std::string tag;
   if (const char* chosen = DvlDoDialog(button, gProgram, GszFont, menu.data())) tag = chosen;
   if (tag == "NEW") {
+    if (!MayDropWork()) return Pt_CONTINUE;
     clear_recipe(&Recp);
     RecpFSpec[kRecpFSpecName] = 0;
     update_recipe_hdr_display(&Recp);
     SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/").c_str()));
+    MarkSaved();
   } else if (tag == "OPEN") {
+    if (!MayDropWork()) return Pt_CONTINUE;
     OpenRecipe();
   } else if (tag == "SAVE" || tag == "SAVEAS") {
     SaveRecipe(tag == "SAVEAS");

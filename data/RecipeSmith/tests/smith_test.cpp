@@ -283,6 +283,16 @@ TEST_F(Smith, StartUpRefusals) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(gOp.boxes, std::vector<std::string>{"Недостаточно прав доступа"});
   LogIn("eng");
+  // A server name that would be cut to 12 characters names another server: refused.
+  const std::string given = getenv("SRVRNAME") ? getenv("SRVRNAME") : "";
+  setenv("SRVRNAME", "DEMO_BOILER_2", 1);
+  gOp.boxes.clear();
+  EXPECT_FALSE(Start(&status));
+  setenv("SRVRNAME", given.c_str(), 1);
+  EXPECT_EQ(status, -1);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find("DEMO_BOILER_2 в переменной окружения SRVRNAME длиннее 12 знаков"),
+            std::string::npos) << gOp.boxes[0];
   unlink((mvr_ + "/Dial/RecipeSmith/RecpAction.dial").c_str());
   EXPECT_FALSE(Start(&status));
   EXPECT_EQ(status, -1);
@@ -461,14 +471,22 @@ TEST_F(Smith, RowsEditing) {
   EXPECT_EQ(e->field, 20);
   EXPECT_EQ(e->kind, 'S');
   EXPECT_STREQ(e->value, "");
-  // A control allows only fields 0 and 1.
+  // A control allows only fields 0 and 1: chosen on another field it is refused and the entry
+  // keeps its action (it was kept as a control, and a run drove the output with that field);
+  // on the value field a control takes no other field.
   Choose(1, ROW_ACTION, Action(1));
   EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27720)});
-  EXPECT_EQ(e->action, 1);
+  EXPECT_EQ(e->action, 3);
+  EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_ACTION))), Action(3));
   gOp.boxes.clear();
+  Choose(1, ROW_FIELD, "Value");
+  EXPECT_EQ(e->field, 1);
+  Choose(1, ROW_ACTION, Action(1));
+  EXPECT_EQ(e->action, 1);
+  EXPECT_TRUE(gOp.boxes.empty());
   Choose(1, ROW_FIELD, "AlarmsDisabled");
   EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27720)});
-  EXPECT_EQ(e->field, 20);
+  EXPECT_EQ(e->field, 1);
   gOp.boxes.clear();
   // A flag field toggles "1" and "0".
   Choose(1, ROW_ACTION, Action(3));
@@ -509,6 +527,176 @@ TEST_F(Smith, RowsEditing) {
   std::strcpy(e->value, "255");
   PtTestClick(Cell(1, ROW_DATA));
   EXPECT_STREQ(e->value, "255");
+}
+
+// The action, the field and the minimum level are chosen from their lists, never typed: a
+// text typed over an item was shown while the entry and the header kept the item before.
+TEST_F(Smith, TheActionTheFieldAndTheLevelTakeNoTypedText) {
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 1);
+  AssignPoint(1, "BOILER", 1, "TEMP_SP");
+  Choose(1, ROW_ACTION, Action(3));
+  RecipeEntry* e = Entry(1);
+  const RecipeEntry before = *e;
+  const uint16_t level = Recp.minLevel;
+  for (PtWidget_t* box : {Cell(1, ROW_ACTION), Cell(1, ROW_FIELD), Find("Recp_access")}) {
+    ASSERT_NE(box, nullptr);
+    const std::string shown = PtTestText(box);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+    PtTestClick(box);
+    PtTestKey(box, Pk_Escape, 0);
+    PtTestType(box, "Запись");
+    PtTestKey(box, Pk_Tab, 0);
+    EXPECT_EQ(PtTestText(box), shown);
+  }
+  EXPECT_EQ(e->action, before.action);
+  EXPECT_EQ(e->field, before.field);
+  EXPECT_EQ(Recp.minLevel, level);
+}
+
+// A value is stored as it is shown and as a run takes it, or refused in words at the field with
+// the typing kept: a Russian letter typed in the middle of a text is stored there; a sign
+// without a code, 300 for a byte and an infinite real are refused (they were saved, and then
+// refused or stored as other letters at every run). The description the same.
+TEST_F(Smith, AValueIsStoredAsShownOrRefusedInWordsAtTheField) {
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  EditMenu("Вставить после");
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 3);
+  AssignPoint(1, "BOILER", 1, "TEMP_SP");
+  AssignPoint(2, "PUMPS", 2, "PUMP1");
+  AssignPoint(3, "BOILER", 1, "TEMP_SP");
+  Choose(3, ROW_FIELD, "Description");
+  ASSERT_EQ(Entry(1)->kind, 'D');
+  ASSERT_EQ(Entry(2)->kind, 'B');
+  ASSERT_EQ(Entry(3)->kind, 'S');
+  // The field holds 160 and its terminator; an entry keeps 128.
+  EXPECT_EQ(PtGetLong(Cell(3, ROW_DATA), Pt_ARG_MAX_LENGTH), 128);
+
+  PtWidget_t* text = Cell(3, ROW_DATA);
+  PtTestType(text, "аб");
+  PtTestKey(text, Pk_Left, 0);
+  PtTestType(text, "в");
+  EXPECT_EQ(std::string(PtTestText(text)), "авб");
+  PtTestKey(text, Pk_Return, 0);
+  char want[8];
+  unc_to_cp866("авб", want, sizeof want);
+  EXPECT_STREQ(Entry(3)->value, want);
+
+  struct Case {
+    int entry;
+    const char* typed;
+    std::string box;
+  } cases[] = {
+      {3, "«", Msg(29580)},
+      {2, "300", Msg(27569)},
+      {1, "1e999", Msg(27569)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PtWidget_t* f = Cell(c.entry, ROW_DATA);
+    const std::string before = Entry(c.entry)->value;
+    PtTestKey(f, Pk_End, 0);
+    PtTestKey(f, Pk_Home, Pk_KM_Shift);
+    PtTestPaste(f, c.typed);
+    gOp.boxes.clear();
+    PtTestKey(f, Pk_Return, 0);
+    PtTestWait(100);
+    ASSERT_EQ(gOp.boxes.size(), 1u);
+    EXPECT_EQ(gOp.boxes[0].substr(0, c.box.find('%')), c.box.substr(0, c.box.find('%')));
+    EXPECT_EQ(std::string(PtTestText(f)), c.typed);
+    EXPECT_EQ(std::string(Entry(c.entry)->value), before);
+  }
+
+  PtWidget_t* desc = Find("Recp_desc");
+  PtSetResource(desc, Pt_ARG_TEXT_STRING, "Пуск", 0);
+  PtTestKey(desc, Pk_Return, 0);
+  const std::string kept = Recp.description;
+  PtTestKey(desc, Pk_End, 0);
+  PtTestType(desc, " — котёл");
+  gOp.boxes.clear();
+  PtTestKey(desc, Pk_Return, 0);
+  PtTestWait(100);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(29580)});
+  EXPECT_EQ(std::string(Recp.description), kept);
+}
+
+// A recipe whose entries the file numbers 0 (a zero-filled tail after a crash): cutting one
+// row cuts that entry alone, and the rows left on screen are those of the entries left. Every
+// entry went, the rows left pointing at freed entries.
+TEST_F(Smith, ARowCutFromAFileNumberingItsEntriesZeroIsThatRowAlone) {
+  {
+    RecipeHeader* rows = new_recipe_header();
+    std::string error;
+    ASSERT_TRUE(ParseRecipeDescription("level 32\nnodes 1\n"
+                                       "entry 9 - 0 \"first\"\n"
+                                       "entry 9 - 0 \"second\"\n"
+                                       "entry 9 - 0 \"third\"\n",
+                                       rows, &error)) << error;
+    const int level = AccessLevel;
+    AccessLevel = 255;
+    ASSERT_EQ(write_recipe_file(recipes_.c_str(), "ZEROS", rows, 0), 1) << PW_err_msg;
+    AccessLevel = level;
+    delete_recipe(&rows, 0, 1);
+  }
+  std::string bytes = ts::ReadFile(recipes_ + "/ZEROS");
+  ASSERT_EQ(bytes.size(), kRecipeEntriesOffset + 3 * kRecipeEntrySize);
+  for (int i = 0; i < 3; ++i) bytes[kRecipeEntriesOffset + i * kRecipeEntrySize + 4] = bytes[kRecipeEntriesOffset + i * kRecipeEntrySize + 5] = 0;
+  ASSERT_TRUE(ts::WriteFile(recipes_ + "/ZEROS", bytes));
+  ASSERT_TRUE(Start());
+  gOp.files = PickFile(recipes_, "ZEROS");
+  FileMenu("Открыть...");
+  ASSERT_EQ(Recp.count, 3);
+  PtTestClick(Cell(2, ROW_NUM));
+  EditMenu("Вырезать");
+  ASSERT_EQ(Recp.count, 2);
+  std::vector<std::string> left;
+  for (RecipeEntry* e = Recp.head; e; e = e->next) {
+    left.push_back(e->value);
+    ASSERT_NE(RowWidget(e, ROW_DATA), nullptr);
+    EXPECT_EQ(std::string(PtTestText(RowWidget(e, ROW_DATA))), e->value);
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"first", "third"}));
+}
+
+// Exit, the window's frame, New and Open say when rows or the header are not saved, and then
+// default to keeping them; with nothing changed, or all saved, Exit asks as before.
+TEST_F(Smith, ExitNewAndOpenSayWhenTheWorkIsUnsaved) {
+  ASSERT_TRUE(Start());
+  gOp.button = 2;  // "Нет"
+  FileMenu("Выход");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(24995)});
+  gOp.boxes.clear();
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 1);
+  FileMenu("Выход");
+  PtTestWindowClose(window_);
+  PtTestWait(100);
+  FileMenu("Новый");
+  FileMenu("Открыть...");
+  EXPECT_EQ(gOp.boxes, (std::vector<std::string>{Msg(27752), Msg(27752), Msg(27753), Msg(27753)}));
+  EXPECT_TRUE(gExits.empty());
+  EXPECT_EQ(Recp.count, 1);
+  // Saved, nothing is unsaved; a description typed afterwards is.
+  gOp.button = 1;
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "UNSAVED");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить");
+  ASSERT_EQ(access((recipes_ + "/UNSAVED").c_str(), R_OK), 0);
+  gOp.boxes.clear();
+  gOp.button = 2;
+  FileMenu("Выход");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(24995)});
+  gOp.boxes.clear();
+  PtTestType(Find("Recp_desc"), "Пуск");
+  PtTestKey(Find("Recp_desc"), Pk_Return, 0);
+  FileMenu("Выход");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27752)});
+  EXPECT_TRUE(gExits.empty());
 }
 
 // The colour dialog cancelled on an entry without a colour leaves it without one (not black),
@@ -776,6 +964,25 @@ TEST_F(Smith, TargetsOfProgramStarts) {
   PtTestWait(100);
   EXPECT_EQ(std::string(RecipeTarget(e)), shop);
   EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_ASSIGN))), "ЦЕХ");
+  // The reports' directory itself in a directory named in Cyrillic: the selector lists its
+  // reports (it was given the path's CP866 bytes and listed nothing).
+  const std::string plant = conf + "/\x8A\xAE\xE2\xA5\xAB";  // "Котел" in CP866
+  for (const std::string& d : {plant, plant + "/reports", plant + "/reports/WEEKLY"}) mkdir(d.c_str(), 0777);
+  setenv("REPTPATH", plant.c_str(), 1);
+  DovrelPathsReset();
+  gOp.dirs = [](PtWidget_t* w) {
+    PtWidget_t* tree = nullptr;
+    for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c))
+      if (PtWidgetClass(c) == PtFileSel) tree = c;
+    ASSERT_NE(tree, nullptr);
+    PtTestSelectClicks(tree, 1, 1);  // "WEEKLY"
+    PtTestClick(PtTestFind(w, Shown(26501).c_str()));
+  };
+  PtTestClick(Cell(1, ROW_ASSIGN));
+  PtTestWait(100);
+  unsetenv("REPTPATH");
+  DovrelPathsReset();
+  EXPECT_EQ(std::string(RecipeTarget(e)), "WEEKLY");
   // Below 10 the target button is off.
   Choose(1, ROW_ACTION, Action(9));
   EXPECT_TRUE(PtWidgetFlags(Cell(1, ROW_ASSIGN)) & Pt_BLOCKED);

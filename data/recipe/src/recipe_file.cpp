@@ -1,5 +1,6 @@
 // The recipe file and the recipe in memory: images, list operations, reading, the safe writer
 // with backup and partner copy, and the helpers the recipe programs share.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -55,14 +56,15 @@ void Append(RecipeHeader* h, RecipeEntry* e) {
   else h->head = e;
   h->tail = e;
   ++h->count;
+  // An entry is found, cut and deleted by its number: it is its place in the list, never the
+  // number the file gives (0 in a zero-filled tail, or one number twice, named every entry or
+  // another one).
+  e->number = int16_t(h->count);
 }
 
 // The default server, from SRVRNAME when the program has not set it.
 const char* DefaultServer() {
-  if (!DefServer[0]) {
-    const char* s = std::getenv("SRVRNAME");
-    std::snprintf(DefServer, sizeof DefServer, "%s", s ? s : "");
-  }
+  if (!DefServer[0]) recipe_default_server(std::getenv("SRVRNAME"));  // none when too long
   return DefServer;
 }
 
@@ -431,8 +433,13 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
   const std::string realDir = NodeDir(node, path);
   const std::string file = realDir + "/" + name;
   std::string old;
-  const bool exists = !realDir.empty() && ::access(file.c_str(), R_OK | W_OK) == 0;
-  if (exists && !ReadAll(file, &old)) old.clear();
+  // A recipe on disk is read whatever its mode: one the user may read but not write is still
+  // guarded by the minimum stored in it, and one that cannot be read cannot be checked.
+  const bool exists = !realDir.empty() && ::access(file.c_str(), F_OK) == 0;
+  if (exists && !ReadAll(file, &old)) {
+    QvSetErrMsg(kMsgWrite, name);
+    return 0;
+  }
   // The minimum level that rules a save is that of the recipe on disk, whatever the copy
   // being written says (lowered, or a new recipe saved over the name). The record of a load
   // changes nothing but the load's time and user: the run was checked against the recipe it
@@ -447,6 +454,11 @@ int write_recipe_file(const char* dir, const char* name, RecipeHeader* recipe, i
       QvFormatMsg(PW_err_msg, 81, kMsgLevel);
       return 0;
     }
+  }
+  // A recipe made read-only is not replaced by the file put in its place.
+  if (exists && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+    QvSetErrMsg(kMsgWrite, name);
+    return 0;
   }
 
   // The backup: a real copy of the old file, under a name no recipe bears.

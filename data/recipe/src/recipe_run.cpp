@@ -46,7 +46,7 @@ constexpr int kMsgRecord = 25450, kMsgRecordWrite = 25453, kMsgLevel = 27732, kM
               kMsgInhibited = 27734, kMsgControlInhibited = 27736, kMsgLoadRefused = 27737,
               kMsgPartial = 27740, kMsgNoEntries = 27741, kMsgNotDone = 27742, kMsgFieldChanged = 27743,
               kMsgUnconfirmed = 27744, kMsgTextNotWhole = 27745,
-              kMsgBadValue = 27569,
+              kMsgBadValue = 27569, kMsgControlField = 27720,
               kMsgRefused = 28030;
 // Room for each list of entry numbers in the message of a recipe loaded in part.
 constexpr std::size_t kEntryListMax = 120;
@@ -533,6 +533,15 @@ int process_recipe(RecipeHeader* recipe) {
       case RECP_CONTROL:
       case RECP_CONTROL_WAIT:
       case RECP_WRITE:
+        // A control drives the point's output with the value field alone: an entry naming
+        // another field (a limit of 95 would become a control to 95) is not carried out.
+        if (e->action != RECP_WRITE && e->field != 0 && e->field != 1) {
+          QvSetErrMsg(kMsgControlField);
+          Report();
+          failed.push_back(number);
+          lastReason = PW_err_msg;
+          break;
+        }
         if (int result = put_zarn_data(e); result == 1) {
           // Every change of the plant names the user who loaded the recipe.
           LogEntryEvent(e);

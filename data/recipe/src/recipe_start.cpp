@@ -23,6 +23,17 @@ bool recipe_second_root() {
   return true;
 }
 
+bool recipe_default_server(const char* name) {
+  DefServer[0] = 0;
+  if (!name) return true;
+  if (std::strlen(name) >= sizeof DefServer) {
+    QvSetErrMsg(25027, name, "SRVRNAME", std::to_string(sizeof DefServer - 1).c_str());
+    return false;
+  }
+  std::snprintf(DefServer, sizeof DefServer, "%s", name);
+  return true;
+}
+
 bool recipe_directory_ready() {
   const char* dir = DovrelRecpPath();
   if (!dir || !*dir) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <map>
 #include <string>
@@ -229,6 +230,43 @@ TEST_F(RecipeFile, DamagedFiles) {
   EXPECT_EQ(is_file_version_okay(dir_.path().c_str(), "none", kRecipeMagic), 0);
 }
 
+// The entries read are numbered by their place, whatever numbers the file gives them (0 in a
+// zero-filled tail, one number twice): deleting one by its number deletes that one alone.
+TEST_F(RecipeFile, EntriesAreNumberedByTheirPlaceNotByTheFile) {
+  RecipeHeader* h = Fixture();
+  ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "R", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  const std::string good = ts::ReadFile(Path("R"));
+  std::string bytes = good.substr(0, 1657);
+  LePutU16(bytes.data(), 21 + 1546, 3);
+  for (int number : {0, 2, 2}) {
+    std::string entry = good.substr(1657, 892);
+    LePutI16(entry.data(), 4, int16_t(number));
+    entry[696] = char('a' + bytes.size() % 7);  // each value its own
+    bytes += entry;
+  }
+  ASSERT_TRUE(ts::WriteFile(Path("X"), bytes));
+  RecipeHeader* r = read_recipe_file(dir_.path().c_str(), "X", 0);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->count, 3);
+  std::vector<std::string> values;
+  int expected = 0;
+  for (RecipeEntry* e = r->head; e; e = e->next) {
+    EXPECT_EQ(e->number, ++expected);
+    values.push_back(e->value);
+  }
+  for (int number : {2, 1}) {  // the middle one, then the first
+    delete_recipe(&r, number, 0);
+    ASSERT_NE(r, nullptr);
+    values.erase(values.begin() + (number - 1));
+    std::vector<std::string> left;
+    for (RecipeEntry* e = r->head; e; e = e->next) left.push_back(e->value);
+    EXPECT_EQ(left, values) << number;
+    EXPECT_EQ(r->count, int(values.size()));
+  }
+  delete_recipe(&r, 0, 1);
+}
+
 TEST_F(RecipeFile, HeaderOnlyWriteKeepsTheEntriesAndFailuresKeepTheOldFile) {
   RecipeHeader* h = Fixture();
   ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "R", h, 0), 1);
@@ -332,6 +370,44 @@ TEST_F(RecipeFile, ABackupNeverTakesARecipesName) {
   ASSERT_EQ(write_recipe_file(dir_.path().c_str(), "pump", h, 1), 1);
   for (const auto& [name, bytes] : others) EXPECT_EQ(ts::ReadFile(Path(name)), bytes) << name;
   EXPECT_EQ(write_recipe_file(dir_.path().c_str(), ".pump.bak", h, 0), 0);  // not a recipe's name
+  delete_recipe(&h, 0, 1);
+}
+
+// A recipe the user may read but not write keeps its guard: below its minimum the save is
+// refused for the level (it was replaced unchecked), and at the level it is not replaced
+// either; the file stays as it was. The user is one without root's way past the file's mode.
+TEST_F(RecipeFile, ARecipeReadOnlyToTheUserIsGuardedAndKept) {
+  RecipeHeader* h = Fixture();
+  h->minLevel = 240;
+  // A directory the other user reaches (the test's own may be closed to others), where anyone
+  // may make and rename files.
+  char made[] = "/tmp/recipe-shared-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string dir = made;
+  struct Gone {
+    std::string path;
+    ~Gone() { std::filesystem::remove_all(path); }
+  } gone{dir};
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  ASSERT_EQ(write_recipe_file(dir.c_str(), "LOCKED", h, 0), 1);
+  const std::string file = dir + "/LOCKED";
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  const std::string before = ts::ReadFile(file);
+  h->minLevel = 0;
+  struct Case {
+    int level;
+    const char* message;
+  } cases[] = {{128, "Msg#27721"}, {255, "Msg#25002"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    AccessLevel = c.level;
+    ASSERT_EQ(setresuid(65534, 65534, 0), 0);  // root kept as the saved user, to come back
+    const int written = write_recipe_file(dir.c_str(), "LOCKED", h, 0);
+    ASSERT_EQ(setresuid(0, 0, 0), 0);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(std::string(PW_err_msg).rfind(c.message, 0), 0u) << PW_err_msg;
+    EXPECT_TRUE(ts::ReadFile(file) == before);
+  }
   delete_recipe(&h, 0, 1);
 }
 

@@ -192,6 +192,26 @@ TEST_F(RecipeRun, AControlOfAnInhibitedPointIsRefusedWithItsReason) {
   delete_recipe(&h, 0, 1);
 }
 
+// A control entry naming a field other than the value (a file made before the builder
+// refused it) is not carried out: told, and the point's output is not driven with that field.
+TEST_F(RecipeRun, AControlOnAnotherFieldIsRefused) {
+  const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP");
+  RecipeHeader* h = NewRecipe();
+  Add(h, RECP_CONTROL, &sp, 39, "95");  // the high limit
+  update_recipe_field_data(h);
+  const double before = Value("TEMP_SP");
+  const std::string record = Record("BOILER", 1, "TEMP_SP");
+  PW_err_msg[0] = 0;
+  process_recipe(h);
+  EXPECT_EQ(RecpRunFailures, 1);
+  EXPECT_EQ(Utf8(PW_err_msg),
+            "Рецепт TEST загружен не полностью. Записаны строки: нет. Не записаны строки: 1. "
+            "Команда управления возможна только для поля значения");
+  EXPECT_EQ(Value("TEMP_SP"), before);
+  EXPECT_TRUE(Record("BOILER", 1, "TEMP_SP") == record);
+  delete_recipe(&h, 0, 1);
+}
+
 // A Russian text control reaches the record whole, in CP866 as the recipe and the record keep
 // it; a text with a sign the system does not store is refused and told as such, not as the
 // server's refusal.

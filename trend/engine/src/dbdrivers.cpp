@@ -255,7 +255,7 @@ char* RecordSettings(DbInfo* d) {
     case 3:
       update_dbinfo_cur_val(d, reinterpret_cast<const char*>(r + kUnits));
       d->precision = 0;
-      d->width = 300;
+      d->width = 303;  // what the record holds
       d->default_value = 0;
       break;
     case 4: {

@@ -27,7 +27,8 @@ namespace {
 constexpr size_t kIndex = 0, kType = 2, kStamp = 4, kValue = 12, kFlags = 20, kColour = 24,
                  kRaw = 36, kLogicalI60 = 60, kMultiI40 = 40, kText = 288, kAddress = 256,
                  kAccMode = 264, kAccElements = 348;
-constexpr size_t kTextMax = 300, kAddressSize = 180;
+// A text record's value: 303 characters and the terminator, whole both ways.
+constexpr size_t kTextMax = 303, kAddressSize = 180;
 constexpr uint32_t kStatusBits = 0x80000 | 0x100000 | 0x200000 | 0x400000 | 0x800000;
 constexpr uint32_t kNoHistorian = 0x2000, kHistorianOnly = 0x4000, kHeld = 0x40;
 constexpr int kLockTries = 10;

@@ -132,7 +132,7 @@ TEST_F(DbDriversTest, SettingsOfEveryRecordType) {
   ASSERT_TRUE(get_ZarnDBInfo(&note, nullptr, nullptr, 8, 0, 0, nullptr)) << PW_err_msg;
   ASSERT_NE(note.cur_text, nullptr);
   EXPECT_STREQ(note.cur_text, "Second shift");
-  EXPECT_EQ(note.width, 300);
+  EXPECT_EQ(note.width, 303);  // the record's 303 characters
   free_dbinfo(nullptr);
   DbInfo* heap = static_cast<DbInfo*>(calloc(1, sizeof(DbInfo)));
   copy_dbinfo(heap, &note);
@@ -525,7 +525,7 @@ TEST(CopyDbInfo, OwnTextAndExtraBlockAndTheCallersFields) {
   std::string longer(400, 'x');
   update_dbinfo_cur_val(&text, longer.c_str());
   ASSERT_NE(text.cur_text, nullptr);
-  EXPECT_EQ(strlen(text.cur_text), 300u);
+  EXPECT_EQ(strlen(text.cur_text), 303u);
   update_dbinfo_cur_val(&text, nullptr);
   EXPECT_EQ(text.cur_text, nullptr);
   EXPECT_EQ(text.cur_valid, 0);
