@@ -1231,6 +1231,70 @@ TEST_F(PanelViewOperate, AScaledCannedValueOnAByteFieldStaysWithinTheByte) {
 
 namespace {
 
+// The set point's keypad as it opens, typed on the keyboard key by key and Enter: a decimal
+// comma is the point, on the main keys and on the number pad of a Russian layout; a value past
+// the keypad's limits is refused in words with the keypad open, and nothing is sent.
+struct KeyByKey {
+  static inline std::vector<unsigned long> keys;
+  static inline bool done = false, stayed = false;
+  static int Act(void*, unsigned) {
+    static bool busy = false;
+    PtTestNotWithin guard(busy);
+    if (!guard) return Pt_CONTINUE;
+    PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvnum_keyp_window");
+    if (w == nullptr || !PtTestIsVisible(w) || done) return Pt_CONTINUE;
+    done = true;
+    PtWidget_t* focus = PtContainerFindFocus(w);
+    for (unsigned long k : keys) PtTestKey(focus, k, 0);
+    PtTestKey(focus, Pk_Return, 0);
+    stayed = PtTestIsVisible(w);
+    if (stayed) PtTestClick(PtTestFind(w, "kp_cancel"));
+    return Pt_CONTINUE;
+  }
+};
+
+TEST_F(PanelViewOperate, ASetPointTypedKeyByKeyWithACommaIsSentAsTyped) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  Mimic m(400, 300, 0xFFFFFF);
+  KeypadInfo range{};
+  range.minimum = 40, range.maximum = 110, range.precision = 1, range.increment = 1;
+  Gob* pad = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 81, &range, sizeof range, 1);
+  m.Attach(pad, sp);
+  m.Save("SetPoint");
+  ASSERT_EQ(Start({"-f", "SetPoint"}), -1000);
+  struct Case {
+    std::vector<unsigned long> keys;
+    double held;
+    bool refused;
+  } cases[] = {
+      {{'6', '2', ',', '5'}, 62.5, false},
+      {{Pk_KP_0 + 7, Pk_KP_0 + 1, Pk_KP_Separator, Pk_KP_0 + 5}, 71.5, false},
+      {{'6', '2', '5'}, 71.5, true},
+      {{'3', '9', ',', '9'}, 71.5, true},
+  };
+  unsigned typist = PtAppAddTimer(30, 30, KeyByKey::Act, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    pvtest::gBoxes.clear();
+    KeyByKey::keys = c.keys;
+    KeyByKey::done = false;
+    Click(FindGobId(pad->id, &GstPV.drawing));
+    ASSERT_TRUE(KeyByKey::done);
+    EXPECT_EQ(KeyByKey::stayed, c.refused);
+    EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), c.held);
+    ASSERT_EQ(pvtest::gBoxes.size(), c.refused ? 1u : 0u) << PtTestJoin(pvtest::gBoxes);
+    if (c.refused)
+      EXPECT_NE(pvtest::gBoxes[0].find("вне пределов от 40.0 до 110.0"), std::string::npos)
+          << pvtest::gBoxes[0];
+  }
+  PtAppRemoveTimer(typist);
+}
+
 // The keypad as the operator meets it: what its box shows when it opens, the callbacks its
 // widgets wait for that no input raises, and a text typed into its box (clicked, its text
 // selected, typed, then Enter); when the keypad stays open the text is left and it is cancelled.
@@ -1264,7 +1328,8 @@ struct KeypadOperator {
 // Values typed into the keypad (small or big) at its field's limits and just past them, with a
 // decimal comma (the session's locale is Russian) and with a point: a real value within the
 // keypad's limits (the entry's, or the viewer's own of +-100000 when it gives none) is written
-// as typed and one past them is written at the limit; a whole-number field without keypad
+// as typed and one past them is refused in words by the keypad, which stays open with the
+// typing, the field as it was (never written at the limit); a whole-number field without keypad
 // limits takes its type's smallest and largest value, and a value past them is refused by the
 // write and told, the field as it was. Each value written is read from the record and shown by
 // the keypad opened again.
@@ -1332,12 +1397,13 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
     double held;        // the field's value after the keypad
     const char* shown;  // the keypad's box opened again
     bool told;          // a box tells the value was not written
+    bool stays = false;  // the keypad refused the value and stayed open
   } cases[] = {
       {0, "150,25", 150.25, "150.25", false},   {0, "-50.5", -50.5, "-50.5", false},
-      {0, "150.26", 150.25, "150.25", false},   {0, "-50,51", -50.5, "-50.5", false},
+      {0, "150.26", -50.5, "-50.5", true, true}, {0, "-50,51", -50.5, "-50.5", true, true},
       {0, "99,99", 99.99, "99.99", false},
-      {1, "100000", 100000, "100000", false},   {1, "-100000,1", -100000, "-100000", false},
-      {1, "100000.1", 100000, "100000", false}, {1, "-12345,6", -12345.6, "-12345.6", false},
+      {1, "100000", 100000, "100000", false},   {1, "-100000,1", 100000, "100000", true, true},
+      {1, "100000.1", 100000, "100000", true, true}, {1, "-12345,6", -12345.6, "-12345.6", false},
       {2, "255", 255, "255", false},            {2, "256", 255, "255", true},
       {2, "0", 0, "0", false},                  {2, "-1", 0, "0", true},
       {3, "65535", 65535, "65535", false},      {3, "65536", 65535, "65535", true},
@@ -1351,7 +1417,7 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
       {6, "4294967295", 4294967295.0, "4294967295", false},
       {6, "4294967296", 4294967295.0, "4294967295", true},
       {6, "0", 0, "0", false},                  {6, "-1", 0, "0", true},
-      {7, "150,25", 150.25, "150.25", false},   {7, "-50,51", -50.5, "-50.5", false},
+      {7, "150,25", 150.25, "150.25", false},   {7, "-50,51", 150.25, "150.25", true, true},
   };
   // The operator's click on a pad, through the window as the pointer gives it.
   const auto PointerClick = [](Gob* gob) {
@@ -1369,9 +1435,12 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
     ASSERT_TRUE(KeypadOperator::done);
     EXPECT_EQ(KeypadOperator::prefix, pads[c.pad].info == &big ? "B" : "");
     EXPECT_EQ(KeypadOperator::unraised, "");
-    EXPECT_FALSE(KeypadOperator::stayed);
+    EXPECT_EQ(KeypadOperator::stayed, c.stays);
     EXPECT_DOUBLE_EQ(Held(c.pad), c.held);
     EXPECT_EQ(pvtest::gBoxes.size(), c.told ? 1u : 0u) << PtTestJoin(pvtest::gBoxes);
+    if (c.stays && !pvtest::gBoxes.empty())
+      EXPECT_NE(pvtest::gBoxes[0].find(std::string("Значение ") + c.typed + " вне пределов"),
+                std::string::npos) << pvtest::gBoxes[0];
     // Opened again: the keypad shows what the record holds.
     KeypadOperator::text = "";
     KeypadOperator::done = false;
