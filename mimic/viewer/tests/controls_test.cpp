@@ -266,6 +266,12 @@ class PanelViewOperate : public Viewer {
     RawEventHandler(GstPV.window, nullptr, &info);
   }
   std::string Control() { return std::string(RunPath()) + "/Control"; }
+  // The operator's click on an object, through the window as the pointer gives it.
+  static void PointerClick(Gob* gob) {
+    ASSERT_NE(gob, nullptr);
+    PtTestClickAt(GstPV.window, (gob->extent.ul.x + gob->extent.lr.x) / 2,
+                  (gob->extent.ul.y + gob->extent.lr.y) / 2, Ph_BUTTON_SELECT, 1);
+  }
 };
 
 TEST_F(PanelViewOperate, IncrementsTogglesAndRepeats) {
@@ -1243,8 +1249,10 @@ struct KeyByKey {
     if (!guard) return Pt_CONTINUE;
     PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvnum_keyp_window");
     if (w == nullptr || !PtTestIsVisible(w) || done) return Pt_CONTINUE;
-    done = true;
+    // The keys go where the keypad gives the focus, once it has.
     PtWidget_t* focus = PtContainerFindFocus(w);
+    if (focus == nullptr) return Pt_CONTINUE;
+    done = true;
     for (unsigned long k : keys) PtTestKey(focus, k, 0);
     PtTestKey(focus, Pk_Return, 0);
     stayed = PtTestIsVisible(w);
@@ -1283,7 +1291,7 @@ TEST_F(PanelViewOperate, ASetPointTypedKeyByKeyWithACommaIsSentAsTyped) {
     pvtest::gBoxes.clear();
     KeyByKey::keys = c.keys;
     KeyByKey::done = false;
-    Click(FindGobId(pad->id, &GstPV.drawing));
+    PointerClick(FindGobId(pad->id, &GstPV.drawing));
     ASSERT_TRUE(KeyByKey::done);
     EXPECT_EQ(KeyByKey::stayed, c.refused);
     EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), c.held);
@@ -1293,6 +1301,51 @@ TEST_F(PanelViewOperate, ASetPointTypedKeyByKeyWithACommaIsSentAsTyped) {
           << pvtest::gBoxes[0];
   }
   PtAppRemoveTimer(typist);
+}
+
+// A keypad or a toggle on an operator-control link hands its value to Control once: the
+// keypad cancelled starts nothing, the keypad applied and the toggle start Control once with
+// their value, never a second Control asking for one.
+TEST_F(PanelViewOperate, AControlEntryOfAnOperatorControlLinkStartsControlOnceWithItsValue) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  ASSERT_EQ(pvtest::LogInAs("oper", 20), 20);
+  Mimic m(400, 300, 0xFFFFFF);
+  KeypadInfo range{};
+  range.minimum = 40, range.maximum = 110, range.precision = 1, range.increment = 1;
+  Gob* pad = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP", DYN_OPERATOR_CONTROL);
+  m.Entry(sp, pvtest::kValue, 81, &range, sizeof range, 1);
+  m.Attach(pad, sp);
+  Gob* toggle = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* pump = m.Link("PUMPS", 2, "PUMP1", DYN_OPERATOR_CONTROL);
+  m.Entry(pump, pvtest::kState, 82);
+  m.Attach(toggle, pump);
+  m.Save("Handed");
+  ASSERT_EQ(Start({"-f", "Handed", "-S", "1"}), -1000);
+  unsigned typist = PtAppAddTimer(30, 30, KeyByKey::Act, nullptr);
+  // Cancelled (left open by a value past its limits, then Отмена).
+  KeyByKey::keys = {'9', '9', '9'};
+  KeyByKey::done = false;
+  PointerClick(FindGobId(pad->id, &GstPV.drawing));
+  ASSERT_TRUE(KeyByKey::done);
+  EXPECT_TRUE(KeyByKey::stayed);
+  EXPECT_EQ(PtTestJoin(gStarted), "");
+  KeyByKey::keys = {'6', '2', ',', '5'};
+  KeyByKey::done = false;
+  PointerClick(FindGobId(pad->id, &GstPV.drawing));
+  ASSERT_TRUE(KeyByKey::done);
+  ASSERT_EQ(gStarted.size(), 1u) << PtTestJoin(gStarted);
+  EXPECT_NE(gStarted[0].find("-R TEMP_SP -T 1 -V 62.5"), std::string::npos) << gStarted[0];
+  PtAppRemoveTimer(typist);
+  gStarted.clear();
+  const int state = FieldOf(toggle)[0];
+  PointerClick(FindGobId(toggle->id, &GstPV.drawing));
+  ASSERT_EQ(gStarted.size(), 1u) << PtTestJoin(gStarted);
+  EXPECT_NE(gStarted[0].find("-R PUMP1 -T 2 -V " + std::to_string(state ? 0 : 1)),
+            std::string::npos) << gStarted[0];
 }
 
 // The keypad as the operator meets it: what its box shows when it opens, the callbacks its
