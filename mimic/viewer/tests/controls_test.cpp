@@ -1093,7 +1093,7 @@ TEST_F(PanelViewOperate, AFieldsWriteIsAnEventNamingTheField) {
       events.push_back(std::string(e.body.op.record) + " " + e.body.op.value + " " +
                        e.body.op.action);
   EXPECT_EQ(events, (std::vector<std::string>{"TEMP_SP 97.5 HighLimit: PanelView",
-                                              "TEMP_SP 61 PanelView"}));
+                                              "TEMP_SP 61.0 PanelView"}));
 }
 
 // An increment and a keypad read and write their field by the field's own kind, as the
@@ -1503,6 +1503,51 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
     EXPECT_DOUBLE_EQ(Held(c.pad), c.held);
   }
   PtAppRemoveTimer(keypad);
+}
+
+// A value typed into the keypad is told in the operator event with the point's decimals (one
+// for TEMP_SP), never "%g"'s six digits (1234567.5 read 1.23457e+06); a keypad on a text point
+// writes the number with every digit it has (4e-07 was written "0.000000").
+TEST_F(PanelViewOperate, AKeypadValueIsToldAndWrittenWithItsDigits) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  Mimic m(400, 300, 0xFFFFFF);
+  KeypadInfo wide{};
+  wide.minimum = -1e7, wide.maximum = 1e7, wide.precision = 1, wide.increment = 1;
+  Gob* pad = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 81, &wide, sizeof wide, 1);
+  m.Attach(pad, sp);
+  Gob* text = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* mode = m.Link("BOILER", 3, "MODE_TEXT");
+  m.Entry(mode, pvtest::kText, 81, &wide, sizeof wide, 1);
+  m.Attach(text, mode);
+  m.Save("Digits");
+  ASSERT_EQ(Start({"-f", "Digits"}), -1000);
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  unsigned keypad = PtAppAddTimer(30, 30, KeypadOperator::Act, nullptr);
+  KeypadOperator::text = "1234567,5";
+  KeypadOperator::done = false;
+  PointerClick(FindGobId(pad->id, &GstPV.drawing));
+  ASSERT_TRUE(KeypadOperator::done);
+  KeypadOperator::text = "4e-07";
+  KeypadOperator::done = false;
+  PointerClick(FindGobId(text->id, &GstPV.drawing));
+  ASSERT_TRUE(KeypadOperator::done);
+  PtAppRemoveTimer(keypad);
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 1234567.5);
+  std::vector<std::string> events;
+  for (const AlarmEventRecord& e : NewAlarmEvents(DemoServer::kName))
+    if (e.kind == AlarmKind::OperatorEvent)
+      events.push_back(std::string(e.body.op.record) + " " + e.body.op.value);
+  EXPECT_EQ(events, (std::vector<std::string>{"TEMP_SP 1234567.5", "MODE_TEXT 4e-07"}));
+  uint16_t index = Index("BOILER", 3, "MODE_TEXT");
+  std::string record(600, '\0');
+  ASSERT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX, DemoServer::kName, nullptr, 3, nullptr, &index,
+                    nullptr, ZarnSizeof(3), record.data()), 1);
+  EXPECT_STREQ(record.c_str() + TextRec::Value, "4e-07");
 }
 
 }  // namespace
