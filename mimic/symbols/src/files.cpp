@@ -46,11 +46,12 @@ void Message(PtWidget_t* parent, int text) {
   PtMessageBox(parent, Text(30395).c_str(), Text(text).c_str(), nullptr, Text(30398).c_str());
 }
 
-// The longest group and symbol names the symbol keeps (CP866 bytes, a letter a byte). The
-// library knows a symbol by at most 48 letters (the symbol chooser, here and in the mimic
-// editor, and the mimics' image objects): a longer name was saved but never offered again.
+// The longest group and symbol names the symbol keeps (CP866 bytes, a letter a byte): those a
+// mimic's image object holds (a group of 48 letters, a symbol of 42), so that every symbol
+// saved here can be placed on a mimic; a longer symbol name was saved and then refused by the
+// mimic editor.
 constexpr int kGroupMax = sizeof SymGroup_g - 1;
-constexpr int kSymbolMax = 48;
+constexpr int kSymbolMax = 42;
 
 // Whether the name (CP866) fits its limit; a longer one is told, named as typed.
 bool NameFits(const std::string& name, int limit) {
@@ -430,20 +431,21 @@ int SaveImage() {
   return PixelEdit_SaveImage();
 }
 
-int Pxei_SelectLoadImageFileName(char* group, char* name) {
+int Pxei_SelectLoadImageFileName(char* group, char* name, char* ext) {
   std::snprintf(group, 49, "%s", SymGroup_g);
   std::snprintf(name, 49, "%s", SymName_g);
   int colour = -1;
-  char ext[16] = "bmp";
+  // Every kind the New dialog makes and the editor saves (BMP, PNG, GIF) is offered.
+  ext[0] = '\0';
   return QvSymbolSelectDialog(PixelEdit_base, SYMSEL_BLOCK_PARENT, nullptr, nullptr, SymbPath_g,
                               group, name, &colour, ext) == 1 && name[0];
 }
 
 int OpenImage() {
-  char group[49], name[49];
-  if (!Pxei_SelectLoadImageFileName(group, name)) return 0;
+  char group[49], name[49], ext[16];
+  if (!Pxei_SelectLoadImageFileName(group, name, ext)) return 0;
   char path[1300];
-  std::snprintf(path, sizeof path, "%s/%s/%s.bmp", SymbPath_g, group, name);
+  std::snprintf(path, sizeof path, "%s/%s/%s.%s", SymbPath_g, group, name, ext[0] ? ext : "bmp");
   PhImage_t* image = Pxe_LoadImage(path);
   if (!image) {
     // The current image, group and name stay; the operator is told why nothing opened.
