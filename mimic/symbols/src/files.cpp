@@ -335,6 +335,8 @@ void NewDlg_Setup(PtWidget_t* dialog) {
   PixelEdit_ArrangeWindow(dialog);
   for (const char* name : {"CbImageType", "CbImageFormat"}) {
     PtWidget_t* box = ApGetWidgetPtr(dialog, name);
+    // A choice of the items only: a text typed would be an item that makes no image.
+    PtSetResource(box, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
     PtSetResource(box, Pt_ARG_CBOX_SEL_ITEM, 1, 0);
   }
   // The sizes a new image takes: a size past them was typed, and Create then made nothing.
@@ -346,6 +348,9 @@ void NewDlg_Setup(PtWidget_t* dialog) {
   }
   PtAddCallback(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"), Pt_CB_ACTIVATE, NewDlg_Apply, nullptr);
   PtAddCallback(ApGetWidgetPtr(dialog, "BtnCancel_NewDlg"), Pt_CB_ACTIVATE, NewDlgCancel, nullptr);
+  // Enter creates, Escape cancels, as in every dialog.
+  PtDialogButtons(dialog, ApGetWidgetPtr(dialog, "BtnApply_NewDlg"),
+                  ApGetWidgetPtr(dialog, "BtnCancel_NewDlg"));
 }
 
 int RunDialog(const char* apply_text, const char* root, char* group, char* name, int* changed) {
@@ -365,6 +370,7 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   PtSetResource(D("EbSymbName"), Pt_ARG_MAX_LENGTH, kSymbolMax, 0);
   PtAddCallback(D("BtnApply"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(0));
   PtAddCallback(D("BtnCancel"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(1));
+  PtDialogButtons(gSaveDlg, D("BtnApply"), D("BtnCancel"));
   PtAddCallback(D("LstGroups"), Pt_CB_SELECTION, GroupSelected, nullptr);
   PtAddCallback(D("LstSymbols"), Pt_CB_SELECTION, SymbSelected, nullptr);
   // A typed name counts once it is entered, or changed and left (the field's activation).

@@ -522,6 +522,23 @@ TEST_F(Files, NewImageDialog) {
   EXPECT_EQ(Image_g.size.w, 20);
   EXPECT_EQ(Image_g.type, 16);
   EXPECT_EQ(ImageChanged_g, 0);
+  // The kind boxes are a choice of their items: text typed and Enter add no item; Enter in the
+  // dialog creates the image.
+  EXPECT_EQ(File('N'), -1000);
+  PtWidget_t* dialog = PtTestFind(nullptr, "NewDlg");
+  ASSERT_NE(dialog, nullptr);
+  PtWidget_t* format = ApGetWidgetPtr(dialog, "CbImageFormat");
+  const long items = PtGetLong(format, Pt_ARG_LIST_ITEM_COUNT);
+  TypeField(ApGetWidgetPtr(dialog, "NiImageWidth"), "24");
+  const std::string chosen = PtTestText(format);
+  PtTestType(format, "JPEG");
+  EXPECT_EQ(PtTestText(format), chosen);
+  EXPECT_EQ(PtGetLong(format, Pt_ARG_LIST_ITEM_COUNT), items);
+  EXPECT_EQ(PtGetLong(format, Pt_ARG_CBOX_SEL_ITEM), 1);
+  PtTestKey(format, Pk_Return, 0);
+  PtTestWait(30);
+  EXPECT_EQ(PtTestFind(nullptr, "NewDlg"), nullptr);
+  EXPECT_EQ(Image_g.size.w, 24);
 }
 
 // ---- what is typed is what is saved ----
