@@ -847,6 +847,7 @@ TEST_F(Typed, SizeFieldsAreTheSizeSaved) {
 // in between, each its own) is the colour drawn, saved and shown again when the symbol is opened.
 std::vector<std::string> gColour;  // the red, green and blue typed in the colour dialog
 std::string gColourUnraised;       // the dialog's callbacks that no input raises
+std::string gColourTitle;  // the colour dialog's title
 int TypeColour(void*, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
@@ -866,6 +867,7 @@ int TypeColour(void*, unsigned) {
     return nullptr;
   };
   gColourUnraised = PtTestJoin(PtTestUnraisedCallbacks(dialog));
+  gColourTitle = PtGetString(dialog, Pt_ARG_WINDOW_TITLE);
   // A colour of the palette's own part: its components may be typed.
   PtTestClick(nth(PtRect, 17));
   for (int i = 0; i < 3; ++i) {
@@ -902,6 +904,8 @@ TEST_F(Typed, ColourTypedIsTheColourSaved) {
     PtTestClick(W("Btn_Color"));
     ASSERT_TRUE(gColour.empty());
     EXPECT_EQ(gColourUnraised, "");
+    // The drawing colour's dialog is named so, not as PanelSmith's bevel colour.
+    EXPECT_EQ(gColourTitle, "Цвет");
     EXPECT_EQ(PtGetLong(W("Btn_Color"), Pt_ARG_FILL_COLOR) & 0xFFFFFF, want);
     DrawAt(Cell(1, 1));
     EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(1, 1)) & 0xFFFFFF, want);
