@@ -249,7 +249,11 @@ void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
   }
   uint8_t out[8];
   if (!Encode(f, v, word, out, kinds)) return;
-  Write(link, f, out, sizeof out, NumberToldText(v, ToldDecimals(link, f), kEventValueMax).c_str());
+  // The event tells what was written: a whole-number field keeps the whole part (never the
+  // rounded one), a flag field the state set; + 0.0 keeps -0.4's whole part from reading "-0".
+  const double written = kind == 'D' ? v : kind == 'F' ? (v != 0 ? 1.0 : 0.0) : std::trunc(v) + 0.0;
+  Write(link, f, out, sizeof out,
+        NumberToldText(written, ToldDecimals(link, f), kEventValueMax).c_str());
 }
 
 void PvWriteText(DynRec* link, DynField* f, const char* text) {

@@ -1551,3 +1551,63 @@ TEST_F(PanelViewOperate, AKeypadValueIsToldAndWrittenWithItsDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value that a whole-number or flag field cannot hold as typed is told in its operator event
+// as it was written: the whole part a keypad's fraction leaves in an I or B field (9,7 wrote 9
+// and was told "10"), the state a canned value sets in a flag field (0.4 sets it, told "0").
+TEST_F(PanelViewOperate, TheEventTellsTheValueAsWritten) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  KeypadInfo none{};
+  none.increment = 1;
+  CannedValueInfo canned{};
+  canned.value = 0.4;
+  struct Case {
+    pvtest::FieldAt at;
+    int dyn_type;
+    const char* typed;   // on the keypad; none: the canned value
+    uint8_t held;        // the field's first byte after
+    const char* told;
+  } cases[] = {{{'I', LogicalRec::AlarmSeconds, 4}, 81, "9,7", 9, "9"},
+               {{'B', LogicalRec::AlarmSeconds, 1}, 81, "255,6", 255, "255"},
+               {{'I', LogicalRec::AlarmSeconds, 4}, 81, "-0,4", 0, "0"},
+               {{'F', LogicalRec::AlarmSeconds, 4}, 87, nullptr, 4, "1"}};
+  Mimic m(400, 300, 0xFFFFFF);
+  std::vector<Gob*> boxes;
+  for (const Case& c : cases) {
+    const int x = 10 + 60 * static_cast<int>(boxes.size());
+    boxes.push_back(m.Rect(x, 10, x + 40, 50, 0xC0C0C0));
+    DynRec* link = m.Link("BOILER", 2, "BURNER");
+    if (c.typed) m.Entry(link, c.at, c.dyn_type, &none, sizeof none, 1);
+    else m.Entry(link, c.at, c.dyn_type, &canned, sizeof canned, 1);
+    m.Attach(boxes.back(), link);
+  }
+  m.Save("Told");
+  ASSERT_EQ(Start({"-f", "Told"}), -1000);
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  unsigned keypad = PtAppAddTimer(30, 30, KeypadOperator::Act, nullptr);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::string(1, c.at.kind) + " " + (c.typed ? c.typed : "canned"));
+    DynRec* link = FindGobInDynRecList(GstPV.links, boxes[i]->id)->first;
+    const uint8_t zero[8] = {};
+    ASSERT_EQ(WriteValueToDatabase(link, link->fields, zero, sizeof zero), 1);
+    NewAlarmEvents(DemoServer::kName);
+    KeypadOperator::text = c.typed ? c.typed : "";
+    KeypadOperator::done = false;
+    PointerClick(FindGobId(boxes[i]->id, &GstPV.drawing));
+    if (c.typed) ASSERT_TRUE(KeypadOperator::done);
+    EXPECT_EQ(FieldOf(boxes[i])[0], c.held);
+    std::vector<std::string> told;
+    for (const AlarmEventRecord& e : NewAlarmEvents(DemoServer::kName))
+      if (e.kind == AlarmKind::OperatorEvent) told.push_back(e.body.op.value);
+    EXPECT_EQ(told, std::vector<std::string>{c.told});
+  }
+  PtAppRemoveTimer(keypad);
+}
+
+}  // namespace
