@@ -441,8 +441,9 @@ int Pxei_SelectLoadImageFileName(char* group, char* name, char* ext) {
   std::snprintf(group, 49, "%s", SymGroup_g);
   std::snprintf(name, 49, "%s", SymName_g);
   int colour = -1;
-  // Every kind the New dialog makes and the editor saves (BMP, PNG, GIF) is offered.
-  ext[0] = '\0';
+  // Only the kinds the New dialog makes and the editor saves (BMP, PNG, GIF) are offered: a
+  // JPEG opened here would be saved as a new BMP beside it, which no mimic shows.
+  std::snprintf(ext, 16, "bmp,png,gif");
   return QvSymbolSelectDialog(PixelEdit_base, SYMSEL_BLOCK_PARENT, nullptr, nullptr, SymbPath_g,
                               group, name, &colour, ext) == 1 && name[0];
 }

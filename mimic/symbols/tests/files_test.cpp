@@ -451,6 +451,10 @@ TEST_F(Files, OpenTakesTheNameOnlyOnceTheSymbolIsLoaded) {
   ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/green.png").c_str()), 0);
   symbol.format = Pi_FORMAT_GIF;
   ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/gif.gif").c_str()), 0);
+  // A symbol under a JPEG name, which the editor does not save (it loads by its contents).
+  symbol.format = Pi_FORMAT_PNG;
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/photo.jpg").c_str()), 0);
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/picture.jpeg").c_str()), 0);
   Pxe_ClearImage(&symbol);
   unsigned timer = PtAppAddTimer(30, 30, ChooseSymbol, nullptr);
   snprintf(SymGroup_g, sizeof SymGroup_g, "Beta");
@@ -480,6 +484,16 @@ TEST_F(Files, OpenTakesTheNameOnlyOnceTheSymbolIsLoaded) {
     EXPECT_STREQ(SymName_g, name);
     EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(5, 2)) & 0xFFFFFF, 0x00FF00u);
     EXPECT_STREQ(PixelEdit_Extension(&Image_g.format), name == std::string("gif") ? "gif" : "png");
+  }
+  // A JPEG symbol is not offered (saved, it became a new BMP beside it that no mimic showed):
+  // the chooser, without it, is closed and nothing is opened.
+  for (const char* name : {"photo.jpg", "picture.jpeg"}) {
+    SCOPED_TRACE(name);
+    gOpen = name;
+    EXPECT_EQ(File('O'), -1000);
+    EXPECT_TRUE(gOpen.empty());
+    EXPECT_STREQ(SymName_g, "gif");
+    EXPECT_STREQ(PixelEdit_Extension(&Image_g.format), "gif");
   }
   // A symbol that does not load leaves the image, the group and the name, and is told.
   gOpen = "gone.bmp";
