@@ -1128,9 +1128,18 @@ class WholeSpin : public QSpinBox {
   }
   void TellFraction(const QString& inserted) {
     PtWidget* w = gui_widget_of(this);
+    // The number named as the field would have read: the insertion at the caret, over the
+    // selection (a paste over the whole text, a comma typed between two digits).
+    QString typed = lineEdit()->text();
+    int at = lineEdit()->cursorPosition(), replaced = 0;
+    if (lineEdit()->hasSelectedText()) {
+      at = lineEdit()->selectionStart();
+      replaced = lineEdit()->selectionLength();
+    }
+    typed.replace(at, replaced, inserted.trimmed());
     const QString text =
         QString::fromUtf8("В это поле вводится целое число: дробное «%1» не принято.")
-            .arg(lineEdit()->text() + inserted.trimmed());
+            .arg(typed);
     PtBeep();
     PtNotice(w ? PtGetWindow(w) : nullptr, nullptr, nullptr, nullptr, text.toUtf8().constData(),
              nullptr, "OK", nullptr, 0);

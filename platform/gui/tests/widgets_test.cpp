@@ -191,6 +191,48 @@ TEST_F(Widgets, WholeNumberBoxesTakeNoSeparator) {
   PtAppRemoveTimer(answer);
 }
 
+// The refusal names the number as the field would have read: the insertion at the caret, over
+// the selection ("7" all selected and "1,5" pasted read «71,5»; a comma typed between the 1
+// and the 2 of "12" read «12,»).
+TEST_F(Widgets, AWholeNumberRefusalNamesTheTextAsItWouldRead) {
+  struct RussianDefault {
+    RussianDefault() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    ~RussianDefault() { QLocale::setDefault(QLocale::c()); }
+  } russian;
+  PtWidget_t* whole = Make(PtNumericInteger, 10, 100, 160, 24);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MAX, 100000L, 0);
+  PtRealizeWidget(win);
+  struct Case {
+    long value;
+    int caret;  // after this many characters; -1: all selected
+    bool paste;
+    const char* text;
+    const char* told;
+  } cases[] = {
+      {7, -1, true, "1,5", "«1,5»"},  {12, 1, false, ",", "«1,2»"},
+      {12, 1, true, ",5", "«1,52»"},  {12, 2, false, ".", "«12.»"},
+      {345, -1, false, ",", "«,»"},
+  };
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " " + c.text);
+    gTold.clear();
+    PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, c.value, 0);
+    if (c.caret < 0) {
+      PtTestKey(whole, 'a', Pk_KM_Ctrl);
+    } else {
+      PtTestKey(whole, Pk_Home, 0);
+      for (int i = 0; i < c.caret; ++i) PtTestKey(whole, Pk_Right, 0);
+    }
+    if (c.paste) PtTestPaste(whole, c.text);
+    else PtTestType(whole, c.text);
+    EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), c.value);
+    ASSERT_EQ(gTold.size(), 1u);
+    EXPECT_NE(gTold[0].find(c.told), std::string::npos) << gTold[0];
+  }
+  PtAppRemoveTimer(answer);
+}
+
 // Enter in a number field activates it once, with the value typed, and so does leaving it after
 // a change: a program that takes the number on activation gets it, whichever the kind.
 TEST_F(Widgets, EnterInANumberFieldActivatesItWithTheTypedValue) {
