@@ -225,12 +225,18 @@ bool OutOfRange(double v) {
   return std::isfinite(v) && Limited() && (v < KPInfo.minimum || v > KPInfo.maximum);
 }
 
+// A limit as the operator is told it: with the keypad's decimals where they show it whole,
+// else with every digit it has (0.5 with no decimals read "1", a limit the value passes).
+std::string LimitText(double limit) {
+  const std::string text = NumberToldText(limit, static_cast<int>(KPInfo.decimals));
+  return std::strtod(text.c_str(), nullptr) == limit ? text : NumberToldText(limit, -1);
+}
+
 // Tells the operator that the value shown is past the limits; the keypad stays open.
 void TellOutOfRange(const char* shown) {
-  char low[64], high[64], text[512];
-  snprintf(low, sizeof low, "%.*f", static_cast<int>(KPInfo.decimals), KPInfo.minimum);
-  snprintf(high, sizeof high, "%.*f", static_cast<int>(KPInfo.decimals), KPInfo.maximum);
-  QvFormatMsg(text, sizeof text, 25041, shown, low, high);
+  char text[512];
+  const std::string low = LimitText(KPInfo.minimum), high = LimitText(KPInfo.maximum);
+  QvFormatMsg(text, sizeof text, 25041, shown, low.c_str(), high.c_str());
   PtNotice(W(kWindow), nullptr, nullptr, nullptr, Cp866ToUtf8(text).c_str(), nullptr, "OK",
            nullptr, 0);
 }

@@ -405,6 +405,37 @@ TEST_F(QvKeypadTest, AValuePastTheLimitsIsRefusedInWordsAndTheTypingKept) {
   PtAppRemoveTimer(answer);
 }
 
+// The limits are told with every digit they have, where the keypad's decimals would round them
+// (0.5 to 9.5 with no decimals read "0 to 10", and 10 seemed within them).
+TEST_F(QvKeypadTest, TheLimitsAreToldWithTheirDigits) {
+  struct Case {
+    KeypadInfo info;
+    const char* typed;
+    const char* low;
+    const char* high;
+  } cases[] = {
+      {Info(0.5, 9.5, 0), "10\n", "0.5", "9.5"},
+      {Info(-0.125, 2.25, 1), "3\n", "-0.125", "2.25"},
+      {Info(0, 100, 1), "150\n", "0.0", "100.0"},
+  };
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gTold.clear();
+    KeypadInfo info = c.info;
+    double value = 1;
+    Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      Typed(c.typed)(w);
+      PtTestClick(Find(w, "kp_cancel"));
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+    ASSERT_EQ(gTold.size(), 1u);
+    const std::string low = std::string(" ") + c.low + " ", high = std::string(" ") + c.high;
+    EXPECT_NE(gTold[0].find(low), std::string::npos) << gTold[0];
+    EXPECT_NE(gTold[0].find(high), std::string::npos) << gTold[0];
+  }
+  PtAppRemoveTimer(answer);
+}
+
 // A value that is not a finite number is never applied: a starting value that is not keeps
 // the dialog open until the operator enters one, and a limit that is not is never jumped to.
 TEST_F(QvKeypadTest, NoValueThatIsNotAFiniteNumberIsApplied) {
