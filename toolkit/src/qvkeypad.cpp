@@ -339,6 +339,9 @@ int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (std::isfinite(limit) && NewVal != limit) {
     NewVal = limit;
     PrintFresh();
+    // A limit the keypad's decimals would round (9.5 shown "10") is shown with its digits: the
+    // value shown is the value applied.
+    if (std::strtod(TBuf, nullptr) != limit) snprintf(TBuf, sizeof TBuf, "%s", NumberToldText(limit, -1).c_str());
     set_text_val();
     set_slider_val();
   }
@@ -450,7 +453,7 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
         static char label[2][64];
         double limit = i == kMin ? KPInfo.minimum : KPInfo.maximum;
         char* text = label[i == kMin ? 0 : 1];
-        snprintf(text, 64, "%.*f", static_cast<int>(KPInfo.decimals), limit);
+        snprintf(text, 64, "%s", LimitText(limit).c_str());
         PtSetArg(&a[0], Pt_ARG_TEXT_STRING, text, 0);
         PtSetArg(&a[1], Pt_CB_ACTIVATE, &limit_cb, 1);
         return 2;
