@@ -34,3 +34,10 @@ struct TextInsertion {
   std::string KeepingFirst(size_t n) const { return head + inserted.substr(0, n) + tail; }
 };
 TextInsertion TextInserted(const std::string& before, const std::string& after);
+
+// A number as it is told to the operator and written into an operator event: with decimals
+// digits after the point (a point's own decimals, 0 to 9; a negative count: the shortest text
+// that reads back as the number, every digit it has), losing decimals only when the text would
+// pass max characters (0: no limit), and written with an exponent, as many digits as fit, only
+// when its whole part alone is too long. Never "%g"'s six digits, never cut into another number.
+std::string NumberToldText(double value, int decimals, size_t max = 0);

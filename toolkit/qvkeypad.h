@@ -37,7 +37,9 @@ constexpr uint16_t KEYPAD_CONTINUE = 8;
 // The keypad over parent with *value to start from; info NULL: limits -10000..10000, no
 // decimals. picture NULL or "": "Qvnum_keyp_window.wgtd", or "QvBnum_keyp_window.wgtd" for
 // the big keypad; units NULL or "": none shown. 1 applied (the value written back, within the
-// limits), 0 cancelled or a keypad already open, -1 when the picture cannot be loaded.
+// limits: a value past them is refused in words while the keypad stays open, never applied at
+// a limit), 0 cancelled or a keypad already open, -1 when the picture cannot be loaded. A decimal
+// comma typed is the point.
 int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* title,
                          const PhPoint_t* position, double* value, const char* units,
                          const KeypadInfo* info);

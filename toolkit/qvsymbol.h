@@ -35,6 +35,10 @@ struct QvSymbol {
   QvBitmap* bitmap;                    // NULL when absent
   uint8_t* saved_pixels;               // the image's pixels as loaded (for tinting), or NULL
   PgColor_t* saved_palette;            // a palette image's palette as loaded, or NULL
+  // The tint the image holds now (QvColoriseImage), none after QvRestoreOriginalImage: the
+  // objects that share the symbol each tint it to their own colour before they draw it.
+  uint8_t tinted;
+  PgColor_t tinted_key, tinted_with;
   QvSymbol* prev;                      // neighbours in the group
   QvSymbol* next;
 };

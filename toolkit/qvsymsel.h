@@ -40,7 +40,7 @@ PtWidgetClassRef_t PtCreateQvSymbolSelectClass();
 // ext when given, colour_out filled), 0 cancelled, -1 with SYMSEL_FIXED_GROUP and no group
 // (text 25540), a missing window picture (text 25000) or no chooser. group (in and out) and
 // name_out hold at least 49 characters, ext at least 5; ext is the filter in ("bmp" when NULL,
-// "" all kinds) and the chosen file's extension out. Names are CP866, as on disk; only image
+// "" all kinds, "bmp,png,gif" those kinds) and the chosen file's extension out. Names are CP866, as on disk; only image
 // files whose names fit 48 characters are offered. root NULL or empty: QvSymbolRootPath.
 int QvSymbolSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* position,
                          const char* font, const char* root, char* group, char* name_out,

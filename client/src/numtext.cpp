@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -143,4 +144,20 @@ TextInsertion TextInserted(const std::string& before, const std::string& after) 
   while (tail > 0 && inside(before, before.size() - tail)) --tail;
   return {before.substr(0, head), after.substr(head, after.size() - head - tail),
           before.substr(before.size() - tail)};
+}
+
+std::string NumberToldText(double value, int decimals, size_t max) {
+  char text[400];
+  if (decimals < 0) {
+    const auto r = std::to_chars(text, text + sizeof text - 1, value);
+    *r.ptr = '\0';
+  } else {
+    if (decimals > 9) decimals = 9;
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    while (max && std::strlen(text) > max && decimals > 0)
+      std::snprintf(text, sizeof text, "%.*f", --decimals, value);
+  }
+  for (int digits = 15; max && std::strlen(text) > max && digits > 0; --digits)
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+  return text;
 }

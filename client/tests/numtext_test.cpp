@@ -104,3 +104,24 @@ TEST(NumberText, AnInsertionIsMadeOfWholeLetters) {
     EXPECT_EQ(edit.tail, c.tail);
   }
 }
+
+namespace {
+
+TEST(NumberText, ANumberToldHasItsDigits) {
+  struct Case {
+    double value;
+    int decimals;
+    size_t max;
+    const char* told;
+  } cases[] = {
+      {1234.567, 3, 20, "1234.567"},   {1234567, 2, 20, "1234567.00"},
+      {62.5, 1, 20, "62.5"},           {4e-07, -1, 0, "4e-07"},
+      {1234.567, -1, 20, "1234.567"},  {1234567890123.25, 9, 20, "1234567890123.250000"},
+      {1234567890123456768.0, 2, 20, "1234567890123456768"},
+      {1e30, 0, 20, "1e+30"},          {0.1, -1, 0, "0.1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NumberToldText(c.value, c.decimals, c.max), c.told) << c.value << " " << c.decimals;
+}
+
+}  // namespace

@@ -83,8 +83,8 @@ void PixelEdit_RotOrFlip(int kind);
 // A flood fill with the draw colour from the cell; the changed cells are redrawn.
 void PixelEdit_FloodFill(PhPoint_t cell);
 // The symbol to open chosen in the library (group and name, CP866, at least 49 bytes each):
-// 1 when one was chosen.
-int Pxei_SelectLoadImageFileName(char* group, char* name);
+// 1 when one was chosen, ext (at least 16 bytes) its file's extension (bmp, png, gif).
+int Pxei_SelectLoadImageFileName(char* group, char* name, char* ext);
 void PixelEdit_SymbLibChanged(const char* item);
 // The File menu's commands by tag (N O S A E).
 void PixelEdit_File(char tag);

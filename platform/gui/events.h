@@ -85,8 +85,9 @@ enum : unsigned long {
   Pk_Num_Lock = 0xF07F,
   Pk_KP_Enter = 0xF08D,
   // The number pad's keys (with Num Lock on).
+  Pk_KP_Separator = 0xF0AC,  // sent by a test only: the layer delivers it as Pk_KP_Decimal
   Pk_KP_Subtract = 0xF0AD,
-  Pk_KP_Decimal = 0xF0AE,
+  Pk_KP_Decimal = 0xF0AE,  // the decimal key, whether the layout writes a point or a comma
   Pk_KP_0 = 0xF0B0,  // ... Pk_KP_0 + 9: the digits 0-9
   Pk_F1 = 0xF0BE,
   Pk_F2 = 0xF0BF,

@@ -271,7 +271,10 @@ void ShowBalloon(PtWidget_t** balloon, PtWidget_t* swatch, const std::string& te
   int width = PfTextWidth(font, text.c_str(), static_cast<int>(text.size())) + 8;
   short x = at.pos.x;
   if (x + width > right + 4) x = static_cast<short>(std::max(0, right - width));
-  PhArea_t area{{x, at.pos.y}, {static_cast<unsigned short>(width), 18}};
+  // Below the swatch, never over it: a balloon under the pointer took the click meant for the
+  // swatch, and no colour could be picked with the mouse.
+  const short y = static_cast<short>(at.pos.y + at.size.h + 2);
+  PhArea_t area{{x, y}, {static_cast<unsigned short>(width), 18}};
   PtArg_t args[5];
   PtSetArg(&args[0], Pt_ARG_AREA, &area, 0);
   PtSetArg(&args[1], Pt_ARG_TEXT_STRING, text.c_str(), 0);

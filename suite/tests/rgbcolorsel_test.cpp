@@ -172,6 +172,20 @@ TEST_F(RGBSelector, EnteringASwatchShowsItsBalloon) {
   });
 }
 
+// The balloon of the swatch under the pointer leaves the swatch to the click: the colour is
+// picked with the mouse, as the pointer gives the click to whatever lies on top there.
+TEST_F(RGBSelector, ASwatchUnderItsBalloonTakesTheClick) {
+  Open(0x00FF00, [] {
+    PtWidget_t* swatch = SwatchOf(16);
+    PtTestMove(swatch, 6, 6, 0);
+    ASSERT_NE(PtTestFind(Dialog(), "R:255 G:0 B:0"), nullptr);
+    const PhArea_t a = AreaOf(swatch);
+    PtTestClickAt(PtWidgetParent(swatch), a.pos.x + 6, a.pos.y + 6, Ph_BUTTON_SELECT, 1);
+    EXPECT_TRUE(Marked(16));
+    Press("Cancel");
+  });
+}
+
 TEST_F(RGBSelector, GetSetColorPaintsTheButtonAndTheToolkitOpensThisSelector) {
   PhArea_t area{{10, 10}, {40, 20}};
   PtArg_t a[1];

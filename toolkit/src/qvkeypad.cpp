@@ -8,9 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "client/codepage.h"
 #include "client/numtext.h"
 #include "platform/gui/events.h"
 #include "platform/gui/widgets.h"
+#include "toolkit/qvmsg.h"
 #include "toolkit/src/qvpictdial.h"
 #include "toolkit/src/qvwtext.h"
 
@@ -218,6 +220,27 @@ void set_slider_val() {
 
 bool Limited() { return KPInfo.maximum > KPInfo.minimum; }
 
+// (A value that is no finite number is refused on its own, without these words.)
+bool OutOfRange(double v) {
+  return std::isfinite(v) && Limited() && (v < KPInfo.minimum || v > KPInfo.maximum);
+}
+
+// A limit as the operator is told it: with the keypad's decimals where they show it whole,
+// else with every digit it has (0.5 with no decimals read "1", a limit the value passes).
+std::string LimitText(double limit) {
+  const std::string text = NumberToldText(limit, static_cast<int>(KPInfo.decimals));
+  return std::strtod(text.c_str(), nullptr) == limit ? text : NumberToldText(limit, -1);
+}
+
+// Tells the operator that the value shown is past the limits; the keypad stays open.
+void TellOutOfRange(const char* shown) {
+  char text[512];
+  const std::string low = LimitText(KPInfo.minimum), high = LimitText(KPInfo.maximum);
+  QvFormatMsg(text, sizeof text, 25041, shown, low.c_str(), high.c_str());
+  PtNotice(W(kWindow), nullptr, nullptr, nullptr, Cp866ToUtf8(text).c_str(), nullptr, "OK",
+           nullptr, 0);
+}
+
 // The box's text without the blanks around it.
 std::string BoxText() {
   std::string t = PtGetString(W(kVal), Pt_ARG_TEXT_STRING);
@@ -241,17 +264,17 @@ void TakeBoxText(unsigned long subtype) {
   if (!t.empty()) {
     double v = 0;
     if (!BoxNumber(t, &v)) return;
+    // A value past the limits is the operator's to correct, never one to send at a limit:
+    // refused (told when the operator enters it) and left in the box as typed.
+    if (OutOfRange(v)) {
+      if (subtype == Pt_EDIT_ACTIVATE) TellOutOfRange(t.c_str());
+      return;
+    }
     // The keys go on from the number in the form they write (a decimal point).
     snprintf(TBuf, sizeof TBuf, "%s", t.c_str());
     for (char* c = TBuf; *c; ++c)
       if (*c == ',') *c = '.';
-    if (Limited() && (v < KPInfo.minimum || v > KPInfo.maximum)) {
-      NewVal = v < KPInfo.minimum ? KPInfo.minimum : KPInfo.maximum;
-      PrintFresh();
-      set_text_val();
-    } else {
-      NewVal = v;
-    }
+    NewVal = v;
     CPos = static_cast<short>(strlen(TBuf));
   } else {
     NewVal = 0;
@@ -270,6 +293,7 @@ void TakeBoxText(unsigned long subtype) {
 // or a starting value that is not) is never applied.
 void Apply() {
   if (BoxText() != TBuf) TakeBoxText(Pt_EDIT_ACTIVATE);
+  else if (OutOfRange(NewVal)) TellOutOfRange(TBuf);
   else if (std::isfinite(NewVal)) Open_->Close(1);
 }
 
@@ -315,6 +339,9 @@ int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (std::isfinite(limit) && NewVal != limit) {
     NewVal = limit;
     PrintFresh();
+    // A limit the keypad's decimals would round (9.5 shown "10") is shown with its digits: the
+    // value shown is the value applied.
+    if (std::strtod(TBuf, nullptr) != limit) snprintf(TBuf, sizeof TBuf, "%s", NumberToldText(limit, -1).c_str());
     set_text_val();
     set_slider_val();
   }
@@ -345,7 +372,9 @@ void BindKeys(bool editing_keys, bool on) {
   if (!editing_keys) {
     for (int d = 1; d <= 9; ++d) key(kKey1 + d - 1, '0' + d);
     key(kKey0, '0');
+    // A decimal comma is the point, as the operator on a Russian keyboard types it.
     key(kPoint, '.');
+    key(kPoint, ',');
     key(kSign, '-');
     key(kEnter, Pk_Return);
     key(kEnter, Pk_KP_Enter);
@@ -424,7 +453,7 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
         static char label[2][64];
         double limit = i == kMin ? KPInfo.minimum : KPInfo.maximum;
         char* text = label[i == kMin ? 0 : 1];
-        snprintf(text, 64, "%.*f", static_cast<int>(KPInfo.decimals), limit);
+        snprintf(text, 64, "%s", LimitText(limit).c_str());
         PtSetArg(&a[0], Pt_ARG_TEXT_STRING, text, 0);
         PtSetArg(&a[1], Pt_CB_ACTIVATE, &limit_cb, 1);
         return 2;
@@ -469,13 +498,8 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
   PtGiveFocus(d.widget(kSlide), nullptr);
   int result = d.Run();
   Open_ = nullptr;
-  if (result == 1) {
-    if (Limited()) {
-      if (NewVal < KPInfo.minimum) NewVal = KPInfo.minimum;
-      if (NewVal > KPInfo.maximum) NewVal = KPInfo.maximum;
-    }
-    *value = NewVal;
-  }
+  // Applied only within the limits (a value past them is refused while the keypad is open).
+  if (result == 1) *value = NewVal;
   if (parent) {
     if (PtWidgetClass(parent) == PtWindow) PtWindowFocus(parent);
     else PtContainerGiveFocus(parent, nullptr);

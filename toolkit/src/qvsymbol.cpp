@@ -350,6 +350,9 @@ QvSymbol* QvDuplicateSymbol(const QvSymbol* symbol) {
 void QvColoriseImage(QvSymbol* symbol, PgColor_t key_colour, PgColor_t tint) {
   if (symbol == nullptr || symbol->image == nullptr || tint == kNoColour) return;
   PhImage_t* image = symbol->image;
+  symbol->tinted = 1;
+  symbol->tinted_key = key_colour;
+  symbol->tinted_with = tint;
   int bytes = image->type == Pg_IMAGE_DIRECT_888 ? 3 : image->type == Pg_IMAGE_DIRECT_8888 ? 4 : 0;
   if (bytes && image->image) {
     if (symbol->saved_pixels == nullptr)
@@ -385,6 +388,7 @@ void QvColoriseImage(QvSymbol* symbol, PgColor_t key_colour, PgColor_t tint) {
 void QvRestoreOriginalImage(QvSymbol* symbol) {
   if (symbol == nullptr || symbol->image == nullptr) return;
   PhImage_t* image = symbol->image;
+  symbol->tinted = 0;
   if (HasPalette(image) && symbol->saved_palette)
     memcpy(image->palette, symbol->saved_palette, static_cast<size_t>(image->colors) * sizeof(PgColor_t));
   if (symbol->saved_pixels && image->image)

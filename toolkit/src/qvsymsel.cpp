@@ -109,12 +109,13 @@ void FreeImages(SymbolState& st) {
 // whose name is longer than a symbol name can be (a record could not name it).
 bool SelectFile(SymbolState& st, const std::string& file, const char* filter);
 
-// The extension of a gallery file (lower case, with its '.'), "" when it is not an image kind.
-const char* ImageExtension(const char* file, const char* filter) {
+// The extension of a gallery file (lower case, with its '.') for one kind of a filter (kind,
+// length n; none: every image kind), "" when it is not that image kind.
+const char* ImageExtensionOfKind(const char* file, const char* kind, size_t n) {
   const char* dot = nullptr;
-  if (filter && *filter) {
+  if (n > 0) {
     for (const char* p = strchr(file, '.'); p; p = strchr(p + 1, '.'))
-      if (strncmp(p + 1, filter, strlen(filter)) == 0) {
+      if (strncmp(p + 1, kind, n) == 0) {
         dot = p;
         break;
       }
@@ -122,13 +123,30 @@ const char* ImageExtension(const char* file, const char* filter) {
     dot = strrchr(file, '.');
   }
   if (!dot) return "";
-  for (const char* kind : {".bmp", ".gif", ".png", ".jpg", ".jpeg"})
-    if (strcmp(dot, kind) == 0) {
-      // With a filter the extension found must be the filter itself.
-      if (filter && *filter && strcmp(dot + 1, filter) != 0) return "";
+  for (const char* image : {".bmp", ".gif", ".png", ".jpg", ".jpeg"})
+    if (strcmp(dot, image) == 0) {
+      // With a filter the extension found must be the filter's kind itself.
+      if (n > 0 && (strlen(dot + 1) != n || strncmp(dot + 1, kind, n) != 0)) return "";
       return dot;
     }
   return "";
+}
+
+// The extension of a gallery file, "" when it is not an image kind the filter names. A filter
+// names one kind ("bmp"), several ("bmp,png,gif": a program that saves only those
+// offers only those), or none (every image kind).
+const char* ImageExtension(const char* file, const char* filter) {
+  if (!filter || !*filter) return ImageExtensionOfKind(file, "", 0);
+  for (const char* kind = filter;;) {
+    const char* comma = strchr(kind, ',');
+    const size_t n = comma ? static_cast<size_t>(comma - kind) : strlen(kind);
+    if (n > 0) {
+      const char* dot = ImageExtensionOfKind(file, kind, n);
+      if (*dot) return dot;
+    }
+    if (!comma) return "";
+    kind = comma + 1;
+  }
 }
 
 bool SelectFile(SymbolState& st, const std::string& file, const char* filter) {

@@ -183,13 +183,6 @@ TEST_F(QvKeypadTest, ValueBoxSliderAndLimits) {
          PtTestKey(Find(w, "kp_slide"), Pk_Home, 0);
          PtTestClick(Find(w, "kp_apply"));
        }, 1, 0},
-      {"150 typed is limited to 100", Info(0, 100, 1), 5,
-       Typed("150\n"), 1, 100},
-      {"keys beyond the maximum are limited in the result", Info(0, 100, 1), 5,
-       [](PtWidget_t* w) {
-         for (const char* k : {"kp_9", "kp_9", "kp_9"}) PtTestClick(Find(w, k));
-         PtTestClick(Find(w, "kp_ent"));
-       }, 1, 100},
       {"minimum equal to maximum limits nothing", Info(0, 0, 0), 5,
        Typed("150\n"), 1, 150},
       {"number-pad keys", Info(-100, 100, 0), 0,
@@ -326,6 +319,132 @@ TEST_F(QvKeypadTest, ValueBoxTakesADecimalCommaAsMeant) {
   }
 }
 
+// The text of every message box shown; each is answered with its button.
+std::vector<std::string> gTold;
+int AnswerBoxes(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  gTold.push_back(PtTestText(message));
+  PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+  return Pt_CONTINUE;
+}
+
+// The keys of the keyboard reach the keypad as it opens: a decimal comma typed on the main
+// keys or on a Russian layout's number pad is the point, never dropped ("62,5" is 62.5).
+TEST_F(QvKeypadTest, ADecimalCommaTypedKeyByKeyIsThePoint) {
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (unsigned long comma : {(unsigned long)',', (unsigned long)Pk_KP_Separator}) {
+    SCOPED_TRACE(comma);
+    gTold.clear();
+    KeypadInfo info = Info(40, 110, 1);
+    double value = 80;
+    std::string shown;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      PtWidget_t* focus = PtContainerFindFocus(w);
+      for (unsigned long k : {(unsigned long)'6', (unsigned long)'2', comma, (unsigned long)'5'})
+        PtTestKey(focus, k, 0);
+      shown = PtTestText(Find(w, "kp_val"));
+      PtTestKey(focus, Pk_Return, 0);
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+    EXPECT_EQ(shown, "62.5");
+    EXPECT_EQ(r, 1);
+    EXPECT_DOUBLE_EQ(value, 62.5);
+    EXPECT_EQ(gTold.size(), 0u);
+  }
+  PtAppRemoveTimer(answer);
+}
+
+// A value past the limits, typed in the box, by the keyboard or by the keys, is refused in
+// words: the keypad stays open with the typing as it was, and nothing is applied at a limit.
+TEST_F(QvKeypadTest, AValuePastTheLimitsIsRefusedInWordsAndTheTypingKept) {
+  struct Case {
+    const char* name;
+    std::function<void(PtWidget_t*)> type;
+    const char* kept;
+    const char* value;  // as the message names it
+  } cases[] = {
+      {"150 typed in the box", Typed("150\n"), "150", "150"},
+      {"-0,5 typed in the box, then Apply", [](PtWidget_t* w) {
+         Typed("-0,5")(w);
+         PtTestClick(Find(w, "kp_apply"));
+       }, "-0,5", "-0,5"},
+      {"keys", [](PtWidget_t* w) {
+         for (const char* k : {"kp_9", "kp_9", "kp_9"}) PtTestClick(Find(w, k));
+         PtTestClick(Find(w, "kp_ent"));
+       }, "999", "999"},
+      {"the keyboard", [](PtWidget_t* w) {
+         PtWidget_t* focus = PtContainerFindFocus(w);
+         for (unsigned long k : {(unsigned long)'6', (unsigned long)'2', (unsigned long)'5', (unsigned long)Pk_Return})
+           PtTestKey(focus, k, 0);
+       }, "625", "625"},
+  };
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gTold.clear();
+    KeypadInfo info = Info(0, 100, 1);
+    double value = 5;
+    bool open = false;
+    std::string kept;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      c.type(w);
+      open = PtTestIsVisible(w);
+      kept = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_cancel"));
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(r, 0);
+    EXPECT_DOUBLE_EQ(value, 5);
+    ASSERT_EQ(gTold.size(), 1u);
+    // The words, with the value typed and the limits.
+    EXPECT_NE(gTold[0].find(c.value), std::string::npos) << gTold[0];
+    EXPECT_NE(gTold[0].find("0.0"), std::string::npos) << gTold[0];
+    EXPECT_NE(gTold[0].find("100.0"), std::string::npos) << gTold[0];
+  }
+  PtAppRemoveTimer(answer);
+}
+
+// The limits are told with every digit they have, where the keypad's decimals would round them
+// (0.5 to 9.5 with no decimals read "0 to 10", and 10 seemed within them).
+TEST_F(QvKeypadTest, TheLimitsAreToldWithTheirDigits) {
+  struct Case {
+    KeypadInfo info;
+    const char* typed;
+    const char* low;
+    const char* high;
+  } cases[] = {
+      {Info(0.5, 9.5, 0), "10\n", "0.5", "9.5"},
+      {Info(-0.125, 2.25, 1), "3\n", "-0.125", "2.25"},
+      {Info(0, 100, 1), "150\n", "0.0", "100.0"},
+  };
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gTold.clear();
+    KeypadInfo info = c.info;
+    double value = 1;
+    Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      Typed(c.typed)(w);
+      PtTestClick(Find(w, "kp_cancel"));
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+    ASSERT_EQ(gTold.size(), 1u);
+    const std::string low = std::string(" ") + c.low + " ", high = std::string(" ") + c.high;
+    EXPECT_NE(gTold[0].find(low), std::string::npos) << gTold[0];
+    EXPECT_NE(gTold[0].find(high), std::string::npos) << gTold[0];
+    // The limit buttons read the same, and a jump to the maximum shows the value it applies.
+    Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      EXPECT_STREQ(PtTestText(Find(w, "kp_min")), c.low);
+      EXPECT_STREQ(PtTestText(Find(w, "kp_max")), c.high);
+      PtTestClick(Find(w, "kp_max"));
+      EXPECT_EQ(std::strtod(PtTestText(Find(w, "kp_val")), nullptr), c.info.maximum);
+      PtTestClick(Find(w, "kp_apply"));
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+    EXPECT_EQ(value, c.info.maximum);
+  }
+  PtAppRemoveTimer(answer);
+}
+
 // A value that is not a finite number is never applied: a starting value that is not keeps
 // the dialog open until the operator enters one, and a limit that is not is never jumped to.
 TEST_F(QvKeypadTest, NoValueThatIsNotAFiniteNumberIsApplied) {
@@ -400,12 +519,12 @@ TEST_F(QvKeypadTest, BigKeypadDefaultsAndMissingPicture) {
   r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
     no_units = Find(w, "kp_unit") == nullptr;
     maximum = PtGetLong(Find(w, "kp_slide"), Pt_ARG_GAUGE_MAXIMUM);
-    Typed("20000\n")(w);
+    Typed("-10000\n")(w);
   }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, "", nullptr); });
   EXPECT_EQ(r, 1);
   EXPECT_TRUE(no_units);
   EXPECT_EQ(maximum, 10000);
-  EXPECT_DOUBLE_EQ(value, 10000);
+  EXPECT_DOUBLE_EQ(value, -10000);
   // No picture: -1 and the parent left alone.
   EXPECT_EQ(Qvdisp_num_keyp_dial(parent_, "none.wgtd", nullptr, nullptr, &value, nullptr, nullptr), -1);
   EXPECT_TRUE(ParentFree());

@@ -646,12 +646,15 @@ void DvlDrawImage(Gob* gob) {
     return;
   }
   if (symbol->image == nullptr) return;
+  // The picture is the symbol's, shared by every image object of it: each object puts its own
+  // tint (or none) in place as it draws, whatever another object left there.
   if (data->tint == -1) {
-    if (data->last_tint != -1) QvRestoreOriginalImage(symbol);
+    if (symbol->tinted) QvRestoreOriginalImage(symbol);
     data->last_tint = -1;
   } else {
-    if (data->tint != data->last_tint || !(gob->flags & GOB_DRAWN))
-      QvColoriseImage(symbol, Colour(data->key_colour), Colour(data->tint));
+    const PgColor_t key = Colour(data->key_colour), tint = Colour(data->tint);
+    if (!symbol->tinted || symbol->tinted_key != key || symbol->tinted_with != tint)
+      QvColoriseImage(symbol, key, tint);
     data->last_tint = data->tint;
     gob->flags |= GOB_DRAWN;
   }

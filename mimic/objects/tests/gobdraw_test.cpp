@@ -439,6 +439,30 @@ TEST(GobDraw, ImagesTintedAndRestored) {
   FreeGob(image);
 }
 
+// Images of one symbol share its picture: each shows its own tint, or none, whatever the other
+// left in the picture (a pump was shown in another pump's state colour).
+TEST(GobDraw, ImagesOfOneSymbolEachShowTheirOwnTint) {
+  Canvas c(90, 30);
+  QvSymbol* symbol = RedSymbol(false);
+  Gob* green = Image(10, 10, symbol, Pg_GREEN);
+  Gob* blue = Image(30, 10, symbol, Pg_BLUE);
+  Gob* plain = Image(50, 10, symbol, -1);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (Gob* gob : {green, blue, plain}) DrawGob(gob);
+    EXPECT_EQ(c.At(16, 12), Pg_GREEN);
+    EXPECT_EQ(c.At(36, 12), Pg_BLUE);
+    EXPECT_EQ(c.At(56, 12), Pg_RED);
+  }
+  // Drawn again alone (a redraw of its area): its own tint still.
+  DrawGob(green);
+  EXPECT_EQ(c.At(16, 12), Pg_GREEN);
+  for (Gob* gob : {blue, plain}) gob->symbol = nullptr;
+  FreeGob(blue);
+  FreeGob(plain);
+  FreeGob(green);
+}
+
 TEST(GobDraw, DamageRepaintsExactlyTheObjectsMeetingTheArea) {
   Drawing d;
   Gob* lower = d.Add(Coloured(Box(GT_Rect, 10, 10, 50, 50), Pg_RED, Pg_RED));

@@ -46,11 +46,12 @@ void Message(PtWidget_t* parent, int text) {
   PtMessageBox(parent, Text(30395).c_str(), Text(text).c_str(), nullptr, Text(30398).c_str());
 }
 
-// The longest group and symbol names the symbol keeps (CP866 bytes, a letter a byte). The
-// library knows a symbol by at most 48 letters (the symbol chooser, here and in the mimic
-// editor, and the mimics' image objects): a longer name was saved but never offered again.
+// The longest group and symbol names the symbol keeps (CP866 bytes, a letter a byte): those a
+// mimic's image object holds (a group of 48 letters, a symbol of 42), so that every symbol
+// saved here can be placed on a mimic; a longer symbol name was saved and then refused by the
+// mimic editor.
 constexpr int kGroupMax = sizeof SymGroup_g - 1;
-constexpr int kSymbolMax = 48;
+constexpr int kSymbolMax = 42;
 
 // Whether the name (CP866) fits its limit; a longer one is told, named as typed.
 bool NameFits(const std::string& name, int limit) {
@@ -334,6 +335,8 @@ void NewDlg_Setup(PtWidget_t* dialog) {
   PixelEdit_ArrangeWindow(dialog);
   for (const char* name : {"CbImageType", "CbImageFormat"}) {
     PtWidget_t* box = ApGetWidgetPtr(dialog, name);
+    // A choice of the items only: a text typed would be an item that makes no image.
+    PtSetResource(box, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
     PtSetResource(box, Pt_ARG_CBOX_SEL_ITEM, 1, 0);
   }
   // The sizes a new image takes: a size past them was typed, and Create then made nothing.
@@ -345,6 +348,9 @@ void NewDlg_Setup(PtWidget_t* dialog) {
   }
   PtAddCallback(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"), Pt_CB_ACTIVATE, NewDlg_Apply, nullptr);
   PtAddCallback(ApGetWidgetPtr(dialog, "BtnCancel_NewDlg"), Pt_CB_ACTIVATE, NewDlgCancel, nullptr);
+  // Enter creates, Escape cancels, as in every dialog.
+  PtDialogButtons(dialog, ApGetWidgetPtr(dialog, "BtnApply_NewDlg"),
+                  ApGetWidgetPtr(dialog, "BtnCancel_NewDlg"));
 }
 
 int RunDialog(const char* apply_text, const char* root, char* group, char* name, int* changed) {
@@ -364,6 +370,7 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   PtSetResource(D("EbSymbName"), Pt_ARG_MAX_LENGTH, kSymbolMax, 0);
   PtAddCallback(D("BtnApply"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(0));
   PtAddCallback(D("BtnCancel"), Pt_CB_ACTIVATE, ButtonPress, reinterpret_cast<void*>(1));
+  PtDialogButtons(gSaveDlg, D("BtnApply"), D("BtnCancel"));
   PtAddCallback(D("LstGroups"), Pt_CB_SELECTION, GroupSelected, nullptr);
   PtAddCallback(D("LstSymbols"), Pt_CB_SELECTION, SymbSelected, nullptr);
   // A typed name counts once it is entered, or changed and left (the field's activation).
@@ -430,20 +437,22 @@ int SaveImage() {
   return PixelEdit_SaveImage();
 }
 
-int Pxei_SelectLoadImageFileName(char* group, char* name) {
+int Pxei_SelectLoadImageFileName(char* group, char* name, char* ext) {
   std::snprintf(group, 49, "%s", SymGroup_g);
   std::snprintf(name, 49, "%s", SymName_g);
   int colour = -1;
-  char ext[16] = "bmp";
+  // Only the kinds the New dialog makes and the editor saves (BMP, PNG, GIF) are offered: a
+  // JPEG opened here would be saved as a new BMP beside it, which no mimic shows.
+  std::snprintf(ext, 16, "bmp,png,gif");
   return QvSymbolSelectDialog(PixelEdit_base, SYMSEL_BLOCK_PARENT, nullptr, nullptr, SymbPath_g,
                               group, name, &colour, ext) == 1 && name[0];
 }
 
 int OpenImage() {
-  char group[49], name[49];
-  if (!Pxei_SelectLoadImageFileName(group, name)) return 0;
+  char group[49], name[49], ext[16];
+  if (!Pxei_SelectLoadImageFileName(group, name, ext)) return 0;
   char path[1300];
-  std::snprintf(path, sizeof path, "%s/%s/%s.bmp", SymbPath_g, group, name);
+  std::snprintf(path, sizeof path, "%s/%s/%s.%s", SymbPath_g, group, name, ext[0] ? ext : "bmp");
   PhImage_t* image = Pxe_LoadImage(path);
   if (!image) {
     // The current image, group and name stay; the operator is told why nothing opened.

@@ -204,7 +204,8 @@ int LibrarySelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 void SelectColor() {
-  const std::string title = PixelEdit_Text(30390), transparent = PixelEdit_Text(29935),
+  // The drawing colour ("Цвет"; 30390 is the mimic editor's bevel colour).
+  const std::string title = PixelEdit_Text(30326), transparent = PixelEdit_Text(29935),
                     model = PixelEdit_Text(29987), cancel = PixelEdit_Text(30392),
                     apply = PixelEdit_Text(30241);
   int colour = DvlRGBColorSel(PixelEdit_base, title.c_str(), transparent.c_str(), model.c_str(),

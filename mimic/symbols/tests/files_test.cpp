@@ -341,7 +341,8 @@ TEST_F(Files, NewGroupsAndRefusedNames) {
 
 // The name fields take no letter past what the names are kept in, counted as the letters on
 // disk (a letter a byte) whatever their UTF-8 takes: what the fields show is the group and
-// symbol saved, never a longer name cut unseen into another group's or symbol's.
+// symbol saved, never a longer name cut unseen into another group's or symbol's. The symbol's
+// limit is that of a mimic's image object (42), where every symbol saved is to be placed.
 TEST_F(Files, LongNamesStopAtTheFieldsLimits) {
   Pxe_InitializeImage(&Image_g, {3, 3}, 0, 33);
   auto letters = [](size_t n) {
@@ -365,11 +366,11 @@ TEST_F(Files, LongNamesStopAtTheFieldsLimits) {
             [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
   EXPECT_EQ(File('A'), -1000);
   EXPECT_EQ(group, letters(48));
-  EXPECT_EQ(symbol, letters(48));
+  EXPECT_EQ(symbol, letters(42));
   EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);  // the group is one of the list's
   EXPECT_EQ(std::string(SymGroup_g), g48);
-  EXPECT_EQ(std::string(SymName_g), Utf8ToCp866(letters(48).c_str()));
-  EXPECT_TRUE(Exists(library_ / (g48 + "/" + Utf8ToCp866(letters(48).c_str()) + ".bmp")));
+  EXPECT_EQ(std::string(SymName_g), Utf8ToCp866(letters(42).c_str()));
+  EXPECT_TRUE(Exists(library_ / (g48 + "/" + Utf8ToCp866(letters(42).c_str()) + ".bmp")));
 }
 
 // A group or symbol typed with a character the names on disk have no code for (they are CP866)
@@ -424,7 +425,7 @@ int ChooseSymbol(void*, unsigned) {
   PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial");
   if (gOpen.empty() || !w || !PtTestIsVisible(w)) return Pt_CONTINUE;
   if (!*PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"))) return Pt_CONTINUE;
-  PtWidget_t* label = GalleryLabel(w, gOpen + ".bmp");
+  PtWidget_t* label = GalleryLabel(w, gOpen);
   gOpen.clear();
   if (!gRemove.empty()) unlink(gRemove.c_str());
   if (label) PtTestClickAt(label, 2, 2, Ph_BUTTON_SELECT, 2);
@@ -444,6 +445,16 @@ TEST_F(Files, OpenTakesTheNameOnlyOnceTheSymbolIsLoaded) {
   Pxe_SetPixelColor(&symbol, Cell(5, 2), 0xFF0000);
   ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/good.bmp").c_str()), 0);
   ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/gone.bmp").c_str()), 0);
+  // Symbols saved as PNG and GIF, which the New dialog offers and Save writes.
+  Pxe_SetPixelColor(&symbol, Cell(5, 2), 0x00FF00);
+  symbol.format = Pi_FORMAT_PNG;
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/green.png").c_str()), 0);
+  symbol.format = Pi_FORMAT_GIF;
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/gif.gif").c_str()), 0);
+  // A symbol under a JPEG name, which the editor does not save (it loads by its contents).
+  symbol.format = Pi_FORMAT_PNG;
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/photo.jpg").c_str()), 0);
+  ASSERT_EQ(Pxe_SaveImage(&symbol, (library_ / "Beta/picture.jpeg").c_str()), 0);
   Pxe_ClearImage(&symbol);
   unsigned timer = PtAppAddTimer(30, 30, ChooseSymbol, nullptr);
   snprintf(SymGroup_g, sizeof SymGroup_g, "Beta");
@@ -451,27 +462,47 @@ TEST_F(Files, OpenTakesTheNameOnlyOnceTheSymbolIsLoaded) {
   // Edited: asked first; cancel opens nothing.
   ImageChanged_g = 1;
   gAnswer = 3;
-  gOpen = "good";
+  gOpen = "good.bmp";
   EXPECT_EQ(File('O'), -1000);
   EXPECT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(Image_g.size.w, 16);
   // No: the chosen symbol is loaded and becomes the current one.
   gAnswer = 2;
-  gOpen = "good";
+  gOpen = "good.bmp";
   EXPECT_EQ(File('O'), -1000);
   EXPECT_EQ(Image_g.size.w, 6);
   EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(5, 2)) & 0xFFFFFF, 0xFF0000u);
   EXPECT_STREQ(SymName_g, "good");
   EXPECT_STREQ(PtTestText(W("Sym_name")), "/Beta/good");
   EXPECT_EQ(ImageChanged_g, 0);
+  // A PNG and a GIF symbol are offered and opened, and saved again in their own kind.
+  for (const char* name : {"green", "gif"}) {
+    SCOPED_TRACE(name);
+    gOpen = name + std::string(name == std::string("gif") ? ".gif" : ".png");
+    EXPECT_EQ(File('O'), -1000);
+    EXPECT_TRUE(gOpen.empty());
+    EXPECT_STREQ(SymName_g, name);
+    EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(5, 2)) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_STREQ(PixelEdit_Extension(&Image_g.format), name == std::string("gif") ? "gif" : "png");
+  }
+  // A JPEG symbol is not offered (saved, it became a new BMP beside it that no mimic showed):
+  // the chooser, without it, is closed and nothing is opened.
+  for (const char* name : {"photo.jpg", "picture.jpeg"}) {
+    SCOPED_TRACE(name);
+    gOpen = name;
+    EXPECT_EQ(File('O'), -1000);
+    EXPECT_TRUE(gOpen.empty());
+    EXPECT_STREQ(SymName_g, "gif");
+    EXPECT_STREQ(PixelEdit_Extension(&Image_g.format), "gif");
+  }
   // A symbol that does not load leaves the image, the group and the name, and is told.
-  gOpen = "gone";
+  gOpen = "gone.bmp";
   gRemove = library_ / "Beta/gone.bmp";
   EXPECT_EQ(File('O'), -1000);
   gRemove.clear();
   EXPECT_TRUE(gOpen.empty());
   EXPECT_EQ(Image_g.size.w, 6);
-  EXPECT_STREQ(SymName_g, "good");
+  EXPECT_STREQ(SymName_g, "gif");
   ASSERT_FALSE(gBoxes.empty());
   EXPECT_EQ(gBoxes.back(), "Не удалось загрузить рисунок " + (library_ / "Beta/gone.bmp"));
   PtAppRemoveTimer(timer);
@@ -505,6 +536,23 @@ TEST_F(Files, NewImageDialog) {
   EXPECT_EQ(Image_g.size.w, 20);
   EXPECT_EQ(Image_g.type, 16);
   EXPECT_EQ(ImageChanged_g, 0);
+  // The kind boxes are a choice of their items: text typed and Enter add no item; Enter in the
+  // dialog creates the image.
+  EXPECT_EQ(File('N'), -1000);
+  PtWidget_t* dialog = PtTestFind(nullptr, "NewDlg");
+  ASSERT_NE(dialog, nullptr);
+  PtWidget_t* format = ApGetWidgetPtr(dialog, "CbImageFormat");
+  const long items = PtGetLong(format, Pt_ARG_LIST_ITEM_COUNT);
+  TypeField(ApGetWidgetPtr(dialog, "NiImageWidth"), "24");
+  const std::string chosen = PtTestText(format);
+  PtTestType(format, "JPEG");
+  EXPECT_EQ(PtTestText(format), chosen);
+  EXPECT_EQ(PtGetLong(format, Pt_ARG_LIST_ITEM_COUNT), items);
+  EXPECT_EQ(PtGetLong(format, Pt_ARG_CBOX_SEL_ITEM), 1);
+  PtTestKey(format, Pk_Return, 0);
+  PtTestWait(30);
+  EXPECT_EQ(PtTestFind(nullptr, "NewDlg"), nullptr);
+  EXPECT_EQ(Image_g.size.w, 24);
 }
 
 // ---- what is typed is what is saved ----
@@ -813,6 +861,7 @@ TEST_F(Typed, SizeFieldsAreTheSizeSaved) {
 // in between, each its own) is the colour drawn, saved and shown again when the symbol is opened.
 std::vector<std::string> gColour;  // the red, green and blue typed in the colour dialog
 std::string gColourUnraised;       // the dialog's callbacks that no input raises
+std::string gColourTitle;  // the colour dialog's title
 int TypeColour(void*, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
@@ -832,6 +881,7 @@ int TypeColour(void*, unsigned) {
     return nullptr;
   };
   gColourUnraised = PtTestJoin(PtTestUnraisedCallbacks(dialog));
+  gColourTitle = PtGetString(dialog, Pt_ARG_WINDOW_TITLE);
   // A colour of the palette's own part: its components may be typed.
   PtTestClick(nth(PtRect, 17));
   for (int i = 0; i < 3; ++i) {
@@ -868,6 +918,8 @@ TEST_F(Typed, ColourTypedIsTheColourSaved) {
     PtTestClick(W("Btn_Color"));
     ASSERT_TRUE(gColour.empty());
     EXPECT_EQ(gColourUnraised, "");
+    // The drawing colour's dialog is named so, not as PanelSmith's bevel colour.
+    EXPECT_EQ(gColourTitle, "Цвет");
     EXPECT_EQ(PtGetLong(W("Btn_Color"), Pt_ARG_FILL_COLOR) & 0xFFFFFF, want);
     DrawAt(Cell(1, 1));
     EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(1, 1)) & 0xFFFFFF, want);

@@ -133,9 +133,13 @@ std::string replargs_from_options(const char* options) {
   const std::vector<std::string> words = Words(options);
   std::string out;
   for (size_t i = 0; i < words.size(); ++i) {
-    if (!IsPatternOption(words[i])) continue;
+    // A pattern glued to its option is one word, kept as it is.
+    const std::string& w = words[i];
+    const bool glued = w.size() > 2 && IsPatternOption(w.substr(0, 2));
+    if (!IsPatternOption(w) && !glued) continue;
     if (!out.empty()) out += ' ';
-    out += words[i];
+    out += w;
+    if (glued) continue;
     if (i + 1 < words.size() && words[i + 1][0] != '-') out += ' ' + words[++i];
   }
   return out;
@@ -152,18 +156,19 @@ const PatternTarget kPatternTargets[] = {{"-D", SrvrReplacementStr, 36},
                                          {"-G", GrpReplacementStr, 240},
                                          {"-R", RecReplacementStr, 240}};
 
-// The first pattern a link's options give for the option: its text and length (0 for a bare
-// option); false when the option is not there.
+// The first pattern a link's options give for the option, apart ("-D PLANT2") or glued to it
+// ("-DPLANT2", as a command line takes it too): its text and length (0 for a bare option);
+// false when the option is not there.
 bool LinkPattern(const char* options, const char* option, const char** value, size_t* length) {
   for (const char* p = std::strstr(options, option); p; p = std::strstr(p + 1, option)) {
     if (p != options && p[-1] != ' ') continue;
-    if (p[2] != ' ' && p[2] != '\0') continue;
+    const bool glued = p[2] != ' ' && p[2] != '\0';
     const char* v = p + 2;
-    while (*v == ' ') ++v;
+    while (!glued && *v == ' ') ++v;
     size_t n = 0;
     while (v[n] && v[n] != ' ') ++n;
     // A bare option (another option follows, or the end) empties the pattern.
-    if (v[0] == '-' || n == 0) n = 0;
+    if (!glued && (v[0] == '-' || n == 0)) n = 0;
     *value = v, *length = n;
     return true;
   }

@@ -173,11 +173,18 @@ void Release() {
   bool acted = false, restore = true, invert = false;
   for (DynRec* link = node ? node->first : nullptr; link != nullptr; link = link->next) {
     if (IsDbLink(link)) {
+      // A control entry of an operator-control link hands its own value to Control (or was
+      // cancelled by the operator): Control is not started a second time to ask for a value,
+      // as a hot key of the same link does not.
+      bool handed = false;
       if (link->fields != nullptr) {
         invert |= (link->h.flags & DYN_HAS_INVERT) != 0;
         if (invert) restore = false;
-        for (DynField* f = link->fields; f != nullptr; f = f->next)
+        for (DynField* f = link->fields; f != nullptr; f = f->next) {
+          const uint16_t t = f->e.dyn_type;
+          handed |= (t >= 80 && t <= 84) || t == 87 || t == 88;
           acted |= PvDoControlEntry(link, f);
+        }
       }
       if (link->h.flags & DYN_OPERATOR_CONTROL) {
         // A push-button whose "1" went out sends its "0" even when Ctrl was let go meanwhile.
@@ -189,7 +196,7 @@ void Release() {
           }
           KeyMod = 0;
         }
-        if (!(link->h.flags & DYN_CARRIES_VALUE)) DoControl(link, nullptr, AltUnits(link));
+        if (!(link->h.flags & DYN_CARRIES_VALUE) && !handed) DoControl(link, nullptr, AltUnits(link));
         acted = true;
       }
     } else if (IsAction(link->h.type)) {

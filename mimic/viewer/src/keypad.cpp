@@ -90,9 +90,8 @@ void DoNumKeypad(DynRec* link, DynField* entry) {
     return;
   }
   if (entry->e.kind == 'S') {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    PvWriteText(link, entry, text);
+    // Every digit of the value, as the keypad took it (never six decimals: 4e-07 is not 0).
+    PvWriteText(link, entry, PvControlText(value).c_str());
     return;
   }
   PvWriteNumber(link, entry, value, "BCDILTUiu");

@@ -198,13 +198,30 @@ bool FieldFits(DynRec* link, DynField* entry, int size) {
   return false;
 }
 
+// The characters an operator event holds of the value.
+constexpr size_t kEventValueMax = 20;
+
+// The decimals a value written into the field is told with: none for a whole-number field,
+// the point's own for a real field of a numeric record, else every digit the value has.
+int ToldDecimals(DynRec* link, const DynField* f) {
+  if (f->e.kind != 'D') return 0;
+  const DynDbLink* db = DynDbLinkOf(link);
+  if (db->record_type != RecType::Numeric) return -1;
+  uint8_t bytes[2] = {};
+  uint16_t index = 0;
+  if (ZarnQuery(REQ_READ_RECORD, db->server, db->group, db->record_type, db->record, &index,
+                nullptr, 2, NumericRec::Precision, bytes) != 1)
+    return -1;
+  return bytes[0] | bytes[1] << 8;
+}
+
 // A value refused for a field (f) or for Control (f NULL): said in the fault log.
 void Refused(DynRec* link, const DynField* f, double v) {
   const DynDbLink* db = DynDbLinkOf(link);
   char text[256];
   if (f)
-    std::snprintf(text, sizeof text, "The value %g cannot be stored in the '%c' field at %d of "
-                  "%.80s %.80s: nothing written", v, static_cast<char>(f->e.kind), f->e.offset,
+    std::snprintf(text, sizeof text, "The value %s cannot be stored in the '%c' field at %d of "
+                  "%.80s %.80s: nothing written", NumberToldText(v, -1).c_str(), static_cast<char>(f->e.kind), f->e.offset,
                   db->group, db->record);
   else
     std::snprintf(text, sizeof text, "The value %g is no number to control %.80s %.80s with: "
@@ -232,9 +249,11 @@ void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
   }
   uint8_t out[8];
   if (!Encode(f, v, word, out, kinds)) return;
-  char shown[64];
-  std::snprintf(shown, sizeof shown, "%g", v);
-  Write(link, f, out, sizeof out, shown);
+  // The event tells what was written: a whole-number field keeps the whole part (never the
+  // rounded one), a flag field the state set; + 0.0 keeps -0.4's whole part from reading "-0".
+  const double written = kind == 'D' ? v : kind == 'F' ? (v != 0 ? 1.0 : 0.0) : std::trunc(v) + 0.0;
+  Write(link, f, out, sizeof out,
+        NumberToldText(written, ToldDecimals(link, f), kEventValueMax).c_str());
 }
 
 void PvWriteText(DynRec* link, DynField* f, const char* text) {

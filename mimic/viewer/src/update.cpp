@@ -75,7 +75,15 @@ bool ReplaceName(char* name, size_t max, const char* rule) {
   if (rule[0] == '\0') return true;
   char whole[256];
   std::snprintf(whole, sizeof whole, "%s", name);
-  if (!Qv_replace_name(whole, rule, static_cast<int>(sizeof whole - 1))) return true;
+  if (!Qv_replace_name(whole, rule, static_cast<int>(sizeof whole - 1))) {
+    // Not applied: refused when the rule matches (a rule without a comma always does, a rule
+    // "old,new" when the name holds old) and its result would not fit even the copy; left
+    // as it stood only when the rule does not match.
+    const char* comma = std::strchr(rule, ',');
+    if (comma == nullptr) return false;
+    const std::string old_text(rule, static_cast<size_t>(comma - rule));
+    return old_text.empty() || std::strstr(name, old_text.c_str()) == nullptr;
+  }
   if (std::strlen(whole) > max) return false;
   std::memcpy(name, whole, std::strlen(whole) + 1);
   return true;

@@ -76,6 +76,12 @@ TEST(PanelViewOptionWords, PatternsOfTheViewerAndTheLink) {
   std::snprintf(RecReplacementStr, sizeof RecReplacementStr, "old");
   update_global_replacement_strings("-R -G G4");
   EXPECT_STREQ(RecReplacementStr, "");
+  // A pattern glued to its option, as the command line takes it.
+  update_global_replacement_strings("-x 5 -DPLANT2 -GG5 -RR5");
+  EXPECT_STREQ(SrvrReplacementStr, "PLANT2");
+  EXPECT_STREQ(GrpReplacementStr, "G5");
+  EXPECT_STREQ(RecReplacementStr, "R5");
+  EXPECT_EQ(replargs_from_options("-x 1 -DS2 -G G6 -q"), "-DS2 -G G6");
   SrvrReplacementStr[0] = GrpReplacementStr[0] = RecReplacementStr[0] = '\0';
 }
 
@@ -229,7 +235,8 @@ TEST_F(PanelViewActions, ALinkPatternLongerThanItsFieldOpensNothing) {
     second.Save("Second");
   }
   const std::string server36 = "BOILER_PLANT," + std::string(23, 'S');
-  const std::string options[] = {"-D " + server36 + "2", "-x 5 -G G2 -D " + server36 + "2"};
+  const std::string options[] = {"-D " + server36 + "2", "-x 5 -G G2 -D " + server36 + "2",
+                                 "-x 5 -D" + server36 + "2"};
   Mimic m(400, 300, 0xFFFFFF);
   int x = 10;
   for (const std::string& o : options) {
@@ -243,7 +250,7 @@ TEST_F(PanelViewActions, ALinkPatternLongerThanItsFieldOpensNothing) {
   }
   m.Save("Actions");
   ASSERT_EQ(Start({"-f", "Actions", "-D", "PLANT2"}), -1000);
-  for (int id = 1; id <= 2; ++id) {
+  for (int id = 1; id <= 3; ++id) {
     SCOPED_TRACE(id);
     pvtest::gBoxes.clear();
     Click(FindGobId(id, &GstPV.drawing));

@@ -266,6 +266,12 @@ class PanelViewOperate : public Viewer {
     RawEventHandler(GstPV.window, nullptr, &info);
   }
   std::string Control() { return std::string(RunPath()) + "/Control"; }
+  // The operator's click on an object, through the window as the pointer gives it.
+  static void PointerClick(Gob* gob) {
+    ASSERT_NE(gob, nullptr);
+    PtTestClickAt(GstPV.window, (gob->extent.ul.x + gob->extent.lr.x) / 2,
+                  (gob->extent.ul.y + gob->extent.lr.y) / 2, Ph_BUTTON_SELECT, 1);
+  }
 };
 
 TEST_F(PanelViewOperate, IncrementsTogglesAndRepeats) {
@@ -1087,7 +1093,7 @@ TEST_F(PanelViewOperate, AFieldsWriteIsAnEventNamingTheField) {
       events.push_back(std::string(e.body.op.record) + " " + e.body.op.value + " " +
                        e.body.op.action);
   EXPECT_EQ(events, (std::vector<std::string>{"TEMP_SP 97.5 HighLimit: PanelView",
-                                              "TEMP_SP 61 PanelView"}));
+                                              "TEMP_SP 61.0 PanelView"}));
 }
 
 // An increment and a keypad read and write their field by the field's own kind, as the
@@ -1231,6 +1237,117 @@ TEST_F(PanelViewOperate, AScaledCannedValueOnAByteFieldStaysWithinTheByte) {
 
 namespace {
 
+// The set point's keypad as it opens, typed on the keyboard key by key and Enter: a decimal
+// comma is the point, on the main keys and on the number pad of a Russian layout; a value past
+// the keypad's limits is refused in words with the keypad open, and nothing is sent.
+struct KeyByKey {
+  static inline std::vector<unsigned long> keys;
+  static inline bool done = false, stayed = false;
+  static int Act(void*, unsigned) {
+    static bool busy = false;
+    PtTestNotWithin guard(busy);
+    if (!guard) return Pt_CONTINUE;
+    PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvnum_keyp_window");
+    if (w == nullptr || !PtTestIsVisible(w) || done) return Pt_CONTINUE;
+    // The keys go where the keypad gives the focus, once it has.
+    PtWidget_t* focus = PtContainerFindFocus(w);
+    if (focus == nullptr) return Pt_CONTINUE;
+    done = true;
+    for (unsigned long k : keys) PtTestKey(focus, k, 0);
+    PtTestKey(focus, Pk_Return, 0);
+    stayed = PtTestIsVisible(w);
+    if (stayed) PtTestClick(PtTestFind(w, "kp_cancel"));
+    return Pt_CONTINUE;
+  }
+};
+
+TEST_F(PanelViewOperate, ASetPointTypedKeyByKeyWithACommaIsSentAsTyped) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  Mimic m(400, 300, 0xFFFFFF);
+  KeypadInfo range{};
+  range.minimum = 40, range.maximum = 110, range.precision = 1, range.increment = 1;
+  Gob* pad = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 81, &range, sizeof range, 1);
+  m.Attach(pad, sp);
+  m.Save("SetPoint");
+  ASSERT_EQ(Start({"-f", "SetPoint"}), -1000);
+  struct Case {
+    std::vector<unsigned long> keys;
+    double held;
+    bool refused;
+  } cases[] = {
+      {{'6', '2', ',', '5'}, 62.5, false},
+      {{Pk_KP_0 + 7, Pk_KP_0 + 1, Pk_KP_Separator, Pk_KP_0 + 5}, 71.5, false},
+      {{'6', '2', '5'}, 71.5, true},
+      {{'3', '9', ',', '9'}, 71.5, true},
+  };
+  unsigned typist = PtAppAddTimer(30, 30, KeyByKey::Act, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    pvtest::gBoxes.clear();
+    KeyByKey::keys = c.keys;
+    KeyByKey::done = false;
+    PointerClick(FindGobId(pad->id, &GstPV.drawing));
+    ASSERT_TRUE(KeyByKey::done);
+    EXPECT_EQ(KeyByKey::stayed, c.refused);
+    EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), c.held);
+    ASSERT_EQ(pvtest::gBoxes.size(), c.refused ? 1u : 0u) << PtTestJoin(pvtest::gBoxes);
+    if (c.refused)
+      EXPECT_NE(pvtest::gBoxes[0].find("вне пределов от 40.0 до 110.0"), std::string::npos)
+          << pvtest::gBoxes[0];
+  }
+  PtAppRemoveTimer(typist);
+}
+
+// A keypad or a toggle on an operator-control link hands its value to Control once: the
+// keypad cancelled starts nothing, the keypad applied and the toggle start Control once with
+// their value, never a second Control asking for one.
+TEST_F(PanelViewOperate, AControlEntryOfAnOperatorControlLinkStartsControlOnceWithItsValue) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  ASSERT_EQ(pvtest::LogInAs("oper", 20), 20);
+  Mimic m(400, 300, 0xFFFFFF);
+  KeypadInfo range{};
+  range.minimum = 40, range.maximum = 110, range.precision = 1, range.increment = 1;
+  Gob* pad = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP", DYN_OPERATOR_CONTROL);
+  m.Entry(sp, pvtest::kValue, 81, &range, sizeof range, 1);
+  m.Attach(pad, sp);
+  Gob* toggle = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* pump = m.Link("PUMPS", 2, "PUMP1", DYN_OPERATOR_CONTROL);
+  m.Entry(pump, pvtest::kState, 82);
+  m.Attach(toggle, pump);
+  m.Save("Handed");
+  ASSERT_EQ(Start({"-f", "Handed", "-S", "1"}), -1000);
+  unsigned typist = PtAppAddTimer(30, 30, KeyByKey::Act, nullptr);
+  // Cancelled (left open by a value past its limits, then Отмена).
+  KeyByKey::keys = {'9', '9', '9'};
+  KeyByKey::done = false;
+  PointerClick(FindGobId(pad->id, &GstPV.drawing));
+  ASSERT_TRUE(KeyByKey::done);
+  EXPECT_TRUE(KeyByKey::stayed);
+  EXPECT_EQ(PtTestJoin(gStarted), "");
+  KeyByKey::keys = {'6', '2', ',', '5'};
+  KeyByKey::done = false;
+  PointerClick(FindGobId(pad->id, &GstPV.drawing));
+  ASSERT_TRUE(KeyByKey::done);
+  ASSERT_EQ(gStarted.size(), 1u) << PtTestJoin(gStarted);
+  EXPECT_NE(gStarted[0].find("-R TEMP_SP -T 1 -V 62.5"), std::string::npos) << gStarted[0];
+  PtAppRemoveTimer(typist);
+  gStarted.clear();
+  const int state = FieldOf(toggle)[0];
+  PointerClick(FindGobId(toggle->id, &GstPV.drawing));
+  ASSERT_EQ(gStarted.size(), 1u) << PtTestJoin(gStarted);
+  EXPECT_NE(gStarted[0].find("-R PUMP1 -T 2 -V " + std::to_string(state ? 0 : 1)),
+            std::string::npos) << gStarted[0];
+}
+
 // The keypad as the operator meets it: what its box shows when it opens, the callbacks its
 // widgets wait for that no input raises, and a text typed into its box (clicked, its text
 // selected, typed, then Enter); when the keypad stays open the text is left and it is cancelled.
@@ -1264,7 +1381,8 @@ struct KeypadOperator {
 // Values typed into the keypad (small or big) at its field's limits and just past them, with a
 // decimal comma (the session's locale is Russian) and with a point: a real value within the
 // keypad's limits (the entry's, or the viewer's own of +-100000 when it gives none) is written
-// as typed and one past them is written at the limit; a whole-number field without keypad
+// as typed and one past them is refused in words by the keypad, which stays open with the
+// typing, the field as it was (never written at the limit); a whole-number field without keypad
 // limits takes its type's smallest and largest value, and a value past them is refused by the
 // write and told, the field as it was. Each value written is read from the record and shown by
 // the keypad opened again.
@@ -1332,12 +1450,13 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
     double held;        // the field's value after the keypad
     const char* shown;  // the keypad's box opened again
     bool told;          // a box tells the value was not written
+    bool stays = false;  // the keypad refused the value and stayed open
   } cases[] = {
       {0, "150,25", 150.25, "150.25", false},   {0, "-50.5", -50.5, "-50.5", false},
-      {0, "150.26", 150.25, "150.25", false},   {0, "-50,51", -50.5, "-50.5", false},
+      {0, "150.26", -50.5, "-50.5", true, true}, {0, "-50,51", -50.5, "-50.5", true, true},
       {0, "99,99", 99.99, "99.99", false},
-      {1, "100000", 100000, "100000", false},   {1, "-100000,1", -100000, "-100000", false},
-      {1, "100000.1", 100000, "100000", false}, {1, "-12345,6", -12345.6, "-12345.6", false},
+      {1, "100000", 100000, "100000", false},   {1, "-100000,1", 100000, "100000", true, true},
+      {1, "100000.1", 100000, "100000", true, true}, {1, "-12345,6", -12345.6, "-12345.6", false},
       {2, "255", 255, "255", false},            {2, "256", 255, "255", true},
       {2, "0", 0, "0", false},                  {2, "-1", 0, "0", true},
       {3, "65535", 65535, "65535", false},      {3, "65536", 65535, "65535", true},
@@ -1351,7 +1470,7 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
       {6, "4294967295", 4294967295.0, "4294967295", false},
       {6, "4294967296", 4294967295.0, "4294967295", true},
       {6, "0", 0, "0", false},                  {6, "-1", 0, "0", true},
-      {7, "150,25", 150.25, "150.25", false},   {7, "-50,51", -50.5, "-50.5", false},
+      {7, "150,25", 150.25, "150.25", false},   {7, "-50,51", 150.25, "150.25", true, true},
   };
   // The operator's click on a pad, through the window as the pointer gives it.
   const auto PointerClick = [](Gob* gob) {
@@ -1369,9 +1488,12 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
     ASSERT_TRUE(KeypadOperator::done);
     EXPECT_EQ(KeypadOperator::prefix, pads[c.pad].info == &big ? "B" : "");
     EXPECT_EQ(KeypadOperator::unraised, "");
-    EXPECT_FALSE(KeypadOperator::stayed);
+    EXPECT_EQ(KeypadOperator::stayed, c.stays);
     EXPECT_DOUBLE_EQ(Held(c.pad), c.held);
     EXPECT_EQ(pvtest::gBoxes.size(), c.told ? 1u : 0u) << PtTestJoin(pvtest::gBoxes);
+    if (c.stays && !pvtest::gBoxes.empty())
+      EXPECT_NE(pvtest::gBoxes[0].find(std::string("Значение ") + c.typed + " вне пределов"),
+                std::string::npos) << pvtest::gBoxes[0];
     // Opened again: the keypad shows what the record holds.
     KeypadOperator::text = "";
     KeypadOperator::done = false;
@@ -1379,6 +1501,111 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
     ASSERT_TRUE(KeypadOperator::done);
     EXPECT_EQ(KeypadOperator::shown, c.shown);
     EXPECT_DOUBLE_EQ(Held(c.pad), c.held);
+  }
+  PtAppRemoveTimer(keypad);
+}
+
+// A value typed into the keypad is told in the operator event with the point's decimals (one
+// for TEMP_SP), never "%g"'s six digits (1234567.5 read 1.23457e+06); a keypad on a text point
+// writes the number with every digit it has (4e-07 was written "0.000000").
+TEST_F(PanelViewOperate, AKeypadValueIsToldAndWrittenWithItsDigits) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  Mimic m(400, 300, 0xFFFFFF);
+  KeypadInfo wide{};
+  wide.minimum = -1e7, wide.maximum = 1e7, wide.precision = 1, wide.increment = 1;
+  Gob* pad = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 81, &wide, sizeof wide, 1);
+  m.Attach(pad, sp);
+  Gob* text = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* mode = m.Link("BOILER", 3, "MODE_TEXT");
+  m.Entry(mode, pvtest::kText, 81, &wide, sizeof wide, 1);
+  m.Attach(text, mode);
+  m.Save("Digits");
+  ASSERT_EQ(Start({"-f", "Digits"}), -1000);
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  unsigned keypad = PtAppAddTimer(30, 30, KeypadOperator::Act, nullptr);
+  KeypadOperator::text = "1234567,5";
+  KeypadOperator::done = false;
+  PointerClick(FindGobId(pad->id, &GstPV.drawing));
+  ASSERT_TRUE(KeypadOperator::done);
+  KeypadOperator::text = "4e-07";
+  KeypadOperator::done = false;
+  PointerClick(FindGobId(text->id, &GstPV.drawing));
+  ASSERT_TRUE(KeypadOperator::done);
+  PtAppRemoveTimer(keypad);
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 1234567.5);
+  std::vector<std::string> events;
+  for (const AlarmEventRecord& e : NewAlarmEvents(DemoServer::kName))
+    if (e.kind == AlarmKind::OperatorEvent)
+      events.push_back(std::string(e.body.op.record) + " " + e.body.op.value);
+  EXPECT_EQ(events, (std::vector<std::string>{"TEMP_SP 1234567.5", "MODE_TEXT 4e-07"}));
+  uint16_t index = Index("BOILER", 3, "MODE_TEXT");
+  std::string record(600, '\0');
+  ASSERT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX, DemoServer::kName, nullptr, 3, nullptr, &index,
+                    nullptr, ZarnSizeof(3), record.data()), 1);
+  EXPECT_STREQ(record.c_str() + TextRec::Value, "4e-07");
+}
+
+}  // namespace
+
+namespace {
+
+// A value that a whole-number or flag field cannot hold as typed is told in its operator event
+// as it was written: the whole part a keypad's fraction leaves in an I or B field (9,7 wrote 9
+// and was told "10"), the state a canned value sets in a flag field (0.4 sets it, told "0").
+TEST_F(PanelViewOperate, TheEventTellsTheValueAsWritten) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  KeypadInfo none{};
+  none.increment = 1;
+  CannedValueInfo canned{};
+  canned.value = 0.4;
+  struct Case {
+    pvtest::FieldAt at;
+    int dyn_type;
+    const char* typed;   // on the keypad; none: the canned value
+    uint8_t held;        // the field's first byte after
+    const char* told;
+  } cases[] = {{{'I', LogicalRec::AlarmSeconds, 4}, 81, "9,7", 9, "9"},
+               {{'B', LogicalRec::AlarmSeconds, 1}, 81, "255,6", 255, "255"},
+               {{'I', LogicalRec::AlarmSeconds, 4}, 81, "-0,4", 0, "0"},
+               {{'F', LogicalRec::AlarmSeconds, 4}, 87, nullptr, 4, "1"}};
+  Mimic m(400, 300, 0xFFFFFF);
+  std::vector<Gob*> boxes;
+  for (const Case& c : cases) {
+    const int x = 10 + 60 * static_cast<int>(boxes.size());
+    boxes.push_back(m.Rect(x, 10, x + 40, 50, 0xC0C0C0));
+    DynRec* link = m.Link("BOILER", 2, "BURNER");
+    if (c.typed) m.Entry(link, c.at, c.dyn_type, &none, sizeof none, 1);
+    else m.Entry(link, c.at, c.dyn_type, &canned, sizeof canned, 1);
+    m.Attach(boxes.back(), link);
+  }
+  m.Save("Told");
+  ASSERT_EQ(Start({"-f", "Told"}), -1000);
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  unsigned keypad = PtAppAddTimer(30, 30, KeypadOperator::Act, nullptr);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::string(1, c.at.kind) + " " + (c.typed ? c.typed : "canned"));
+    DynRec* link = FindGobInDynRecList(GstPV.links, boxes[i]->id)->first;
+    const uint8_t zero[8] = {};
+    ASSERT_EQ(WriteValueToDatabase(link, link->fields, zero, sizeof zero), 1);
+    NewAlarmEvents(DemoServer::kName);
+    KeypadOperator::text = c.typed ? c.typed : "";
+    KeypadOperator::done = false;
+    PointerClick(FindGobId(boxes[i]->id, &GstPV.drawing));
+    if (c.typed) ASSERT_TRUE(KeypadOperator::done);
+    EXPECT_EQ(FieldOf(boxes[i])[0], c.held);
+    std::vector<std::string> told;
+    for (const AlarmEventRecord& e : NewAlarmEvents(DemoServer::kName))
+      if (e.kind == AlarmKind::OperatorEvent) told.push_back(e.body.op.value);
+    EXPECT_EQ(told, std::vector<std::string>{c.told});
   }
   PtAppRemoveTimer(keypad);
 }

@@ -655,6 +655,23 @@ TEST_F(PanelViewLive, APatternThatMakesANameTooLongShowsNoRecord) {
   EXPECT_EQ(link->watched, nullptr);
 }
 
+// The same for a pattern whose result passes even the 255 characters a name is formed in: the
+// link was left with its name unchanged and watched that record.
+TEST_F(PanelViewLive, APatternThatMakesANameBeyondAnyNameShowsNoRecord) {
+  // A record of the longest name, which the link names and the pattern lengthens.
+  const std::string record = "TEMP_SP" + std::string(73, 'X');
+  uint8_t bytes[68] = {};
+  uint16_t index = 0;
+  ASSERT_EQ(CSQuery(REQ_WRITE_RECORD, DemoServer::kName, "BOILER", 1, record.c_str(), &index,
+                      nullptr, sizeof bytes, bytes), 1);
+  SaveNumberTexts("Patterned", {record.c_str()});
+  ASSERT_EQ(Start({"-f", "Patterned", "-R", "*" + std::string(200, 'Y')}), -1000);
+  const DynRec* link = GstPV.links->first;
+  EXPECT_TRUE(link->h.flags & DYN_UNAVAILABLE);
+  EXPECT_EQ(link->watched, nullptr);
+  EXPECT_EQ(DynDbLinkOf(const_cast<DynRec*>(link))->record, record);
+}
+
 TEST_F(PanelViewLive, ValuesColoursAndVisibilityAtTheNextPeriod) {
   {
     Mimic m(300, 200, 0xFFFFFF);

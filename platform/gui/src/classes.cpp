@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -1073,10 +1074,15 @@ class RealSpin : public QDoubleSpinBox {
 
 // The whole-number spin box. A comma or a point is no part of a whole number, and is refused
 // as any other character that is none: Qt would take "1,5" in a field of four digits or more
-// as 15 (a group separator), the field still showing 1,5.
+// as 15 (a group separator), the field still showing 1,5. A fraction typed or pasted is refused
+// in words as well: dropping the separator alone, silently, made "12,5" read 125.
 class WholeSpin : public QSpinBox {
  public:
-  explicit WholeSpin(QWidget* parent) : QSpinBox(parent) { SetNumberLocale(this); }
+  explicit WholeSpin(QWidget* parent) : QSpinBox(parent) {
+    SetNumberLocale(this);
+    // The keys typed reach the box's line edit first (its focus proxy).
+    lineEdit()->installEventFilter(this);
+  }
 
   // Enter, or leaving the box after a change, once the box has taken what was typed (the
   // program's activate callbacks, with the reason's subtype).
@@ -1094,9 +1100,49 @@ class WholeSpin : public QSpinBox {
  protected:
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (Refused(e)) return;
     QSpinBox::keyPressEvent(e);
     if (enter) changed = false;
     if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == lineEdit() && e->type() == QEvent::KeyPress && Refused(static_cast<QKeyEvent*>(e)))
+      return true;
+    return QSpinBox::eventFilter(o, e);
+  }
+  // A key that types or pastes a fraction: told, and taken by nothing.
+  bool Refused(QKeyEvent* e) {
+    const QString inserted =
+        e->matches(QKeySequence::Paste) ? QApplication::clipboard()->text() : e->text();
+    if (!IsFraction(inserted)) return false;
+    TellFraction(inserted);
+    return true;
+  }
+  // A text whose first character that is no digit or sign is a decimal separator.
+  static bool IsFraction(const QString& text) {
+    for (QChar c : text) {
+      if (c.isDigit() || c == u'+' || c == u'-' || c.isSpace()) continue;
+      return c == u',' || c == u'.';
+    }
+    return false;
+  }
+  void TellFraction(const QString& inserted) {
+    PtWidget* w = gui_widget_of(this);
+    // The number named as the field would have read: the insertion at the caret, over the
+    // selection (a paste over the whole text, a comma typed between two digits).
+    QString typed = lineEdit()->text();
+    int at = lineEdit()->cursorPosition(), replaced = 0;
+    if (lineEdit()->hasSelectedText()) {
+      at = lineEdit()->selectionStart();
+      replaced = lineEdit()->selectionLength();
+    }
+    typed.replace(at, replaced, inserted.trimmed());
+    const QString text =
+        QString::fromUtf8("В это поле вводится целое число: дробное «%1» не принято.")
+            .arg(typed);
+    PtBeep();
+    PtNotice(w ? PtGetWindow(w) : nullptr, nullptr, nullptr, nullptr, text.toUtf8().constData(),
+             nullptr, "OK", nullptr, 0);
   }
   // Left after the operator changed it: activated as a text field is.
   void focusOutEvent(QFocusEvent* e) override {

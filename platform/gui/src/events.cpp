@@ -594,6 +594,9 @@ class EventFilter : public QObject {
     kev.key_sym = native >= 0xFF00 && native <= 0xFFFF ? 0xF000 | (native & 0xFF)
                   : keypad                             ? keypad
                                                        : gui_key_sym(ke->key(), ke->text());
+    // The Russian layout's number pad writes a comma with the separator's symbol: it is the
+    // same decimal key, which the programs bind once.
+    if (kev.key_sym == Pk_KP_Separator) kev.key_sym = Pk_KP_Decimal;
     kev.key_cap = kev.key_sym;
     kev.key_flags = Pk_KF_Sym_Valid | Pk_KF_Cap_Valid | Pk_KF_Scan_Valid;
     if (ke->type() == QEvent::KeyPress) kev.key_flags |= Pk_KF_Key_Down;
@@ -1027,6 +1030,9 @@ bool gui_keypad_key(unsigned long sym, int* qt_key, char* text) {
   } else if (sym == Pk_KP_Decimal) {
     *qt_key = Qt::Key_Period;
     *text = '.';
+  } else if (sym == Pk_KP_Separator) {
+    *qt_key = Qt::Key_Comma;
+    *text = ',';
   } else if (sym == Pk_KP_Subtract) {
     *qt_key = Qt::Key_Minus;
     *text = '-';

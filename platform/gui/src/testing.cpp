@@ -101,11 +101,12 @@ QWidget* KeyTarget(PtWidget* w) {
   return q;
 }
 
-void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods, const QString& text) {
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods, const QString& text,
+             quint32 native = 0) {
   Activate(target);
-  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QKeyEvent press(QEvent::KeyPress, key, mods, 0, native, 0, text);
   QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, 0, native, 0, text);
   QApplication::sendEvent(target, &release);
 }
 
@@ -230,7 +231,8 @@ int PtTestKey(PtWidget_t* w, unsigned long sym, unsigned long mods) {
   else if (sym == Pk_Return || sym == Pk_KP_Enter) text = "\r";
   else if (sym == Pk_Escape) text = QString(QChar(0x1B));
   else if (sym == Pk_Tab) text = QString(QChar('\t'));  // as the keyboard gives it
-  SendKey(target, key, m, text);
+  // The X symbol of a number-pad key that writes a comma, as the Russian layout sends it.
+  SendKey(target, key, m, text, sym == Pk_KP_Separator ? 0xFFAC : 0);
   PtProcessPending();
   return 0;
 }

@@ -144,6 +144,17 @@ TEST_F(Widgets, RealNumberBoxesReadAPointOrACommaAndKeepWhatIsANumber) {
 // A whole-number box refuses a comma or a point as any other character that is no digit, in
 // a field of any range: one of four digits or more took "1,5" as 15 (a group separator) while
 // it still showed 1,5. What it shows is what it holds, and a paste of a fraction changes nothing.
+// A fraction, typed or pasted, is refused in words: the separator dropped without a word made
+// "12,5" read 125.
+std::vector<std::string> gTold;
+int AnswerBoxes(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  gTold.push_back(PtTestText(message));
+  PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+  return Pt_CONTINUE;
+}
+
 TEST_F(Widgets, WholeNumberBoxesTakeNoSeparator) {
   struct RussianDefault {
     RussianDefault() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
@@ -156,12 +167,16 @@ TEST_F(Widgets, WholeNumberBoxesTakeNoSeparator) {
     const char* text;
     bool paste;
     const char* shown;
+    bool told;
   } cases[] = {
-      {"1,5", false, "15"}, {"1,5", true, "7"},  {"2,000", true, "7"}, {"-3.5", true, "7"},
-      {"12a", true, "7"},   {"1.5", false, "15"}, {"42", true, "42"},
+      {"1,5", false, "15", true}, {"1,5", true, "7", true},  {"2,000", true, "7", true},
+      {"-3.5", true, "7", true},  {"12a", true, "7", false}, {"1.5", false, "15", true},
+      {"42", true, "42", false},
   };
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    gTold.clear();
     PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 7L, 0);
     PtTestKey(whole, 'a', Pk_KM_Ctrl);
     if (c.paste) PtTestPaste(whole, c.text);
@@ -170,7 +185,52 @@ TEST_F(Widgets, WholeNumberBoxesTakeNoSeparator) {
     EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), std::atol(c.shown));
     PtTestKey(whole, Pk_Return, 0);
     EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), std::atol(c.shown));
+    ASSERT_EQ(gTold.size(), c.told ? 1u : 0u);
+    if (c.told) EXPECT_NE(gTold[0].find("целое число"), std::string::npos) << gTold[0];
   }
+  PtAppRemoveTimer(answer);
+}
+
+// The refusal names the number as the field would have read: the insertion at the caret, over
+// the selection ("7" all selected and "1,5" pasted read «71,5»; a comma typed between the 1
+// and the 2 of "12" read «12,»).
+TEST_F(Widgets, AWholeNumberRefusalNamesTheTextAsItWouldRead) {
+  struct RussianDefault {
+    RussianDefault() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    ~RussianDefault() { QLocale::setDefault(QLocale::c()); }
+  } russian;
+  PtWidget_t* whole = Make(PtNumericInteger, 10, 100, 160, 24);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MAX, 100000L, 0);
+  PtRealizeWidget(win);
+  struct Case {
+    long value;
+    int caret;  // after this many characters; -1: all selected
+    bool paste;
+    const char* text;
+    const char* told;
+  } cases[] = {
+      {7, -1, true, "1,5", "«1,5»"},  {12, 1, false, ",", "«1,2»"},
+      {12, 1, true, ",5", "«1,52»"},  {12, 2, false, ".", "«12.»"},
+      {345, -1, false, ",", "«,»"},
+  };
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " " + c.text);
+    gTold.clear();
+    PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, c.value, 0);
+    if (c.caret < 0) {
+      PtTestKey(whole, 'a', Pk_KM_Ctrl);
+    } else {
+      PtTestKey(whole, Pk_Home, 0);
+      for (int i = 0; i < c.caret; ++i) PtTestKey(whole, Pk_Right, 0);
+    }
+    if (c.paste) PtTestPaste(whole, c.text);
+    else PtTestType(whole, c.text);
+    EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), c.value);
+    ASSERT_EQ(gTold.size(), 1u);
+    EXPECT_NE(gTold[0].find(c.told), std::string::npos) << gTold[0];
+  }
+  PtAppRemoveTimer(answer);
 }
 
 // Enter in a number field activates it once, with the value typed, and so does leaving it after
