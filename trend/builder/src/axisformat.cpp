@@ -52,6 +52,9 @@ constexpr FlagPair kFlags[] = {{E_ACTIVE, AX_ACTIVE},         {E_GRID, AX_GRID},
 
 PtWidget* Blocked = nullptr;
 unsigned short BlockedCursor = 0;
+// A scale type chosen (or the title made automatic) in the dialog: Apply gives the axis's point
+// the transform of the scale type applied, as the title shown was made with it.
+bool Retransform = false;
 
 AxisRec* current_axis() {
   return Gr_ptr && Axis_ndx >= 0 && Axis_ndx < GRAPH_AXES ? Gr_ptr->axes[Axis_ndx] : nullptr;
@@ -174,6 +177,8 @@ int axis_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   if (!scaling_times_readable(scaling_pane(), AxisFormatWindow)) return Pt_CONTINUE;
   if (AxisRec* a = current_axis()) {
     get_aedit_data(a);
+    if (Retransform && Trend)
+      transform_field(get_axis_field_info(Gr_ptr, a, Trend->fields), Aedit.scaling.type);
     // The half's legend is its independent point's, headed by the transform of the scale type
     // applied, as opening the trend makes it: it kept the one made before, and the trend saved
     // differed from itself opened and saved unchanged.
@@ -219,6 +224,7 @@ void set_aedit_data(AxisRec* a) {
   GraphRec* g = Gr_ptr;
   if (!a || !g) return;
   AxisEditRec& e = Aedit;
+  Retransform = false;
   e.flags = 0;
   for (const FlagPair& f : kFlags)
     if (a->flags & f.axis) e.flags |= f.edit;
@@ -280,11 +286,15 @@ void get_aedit_data(AxisRec* a) {
 void update_axis_title() {
   AxisRec* a = current_axis();
   if (!a || !Trend) return;
-  if (QvField* field = get_axis_field_info(Gr_ptr, a, Trend->fields)) {
-    transform_field(field, Aedit.scaling.type);
+  if (const QvField* field = get_axis_field_info(Gr_ptr, a, Trend->fields)) {
+    // Titled from a copy of the point's field: the scale type chosen reaches the point itself
+    // only on Apply, and Cancel leaves it as it was.
+    Retransform = true;
+    QvField transformed = *field;
+    transform_field(&transformed, Aedit.scaling.type);
     char name[128];
     default_name(a->number, name, sizeof name);
-    generate_legend_or_title(Aedit.shown_title, field, name);
+    generate_legend_or_title(Aedit.shown_title, &transformed, name);
   }
   update_axis_format_widgets(kTitle);
 }

@@ -1328,6 +1328,35 @@ TEST_F(CurveSmithMenu, AxisX1ScaleTypeSavedOpensAndSavesTheSame) {
   EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
 }
 
+// The axis format dialog left by Cancel, Escape or the frame's close leaves the trend as it was,
+// byte for byte: a scale type chosen there had already set the transform of the axis's point,
+// which the trend saved and CurveWatch drew in log space against linear labels.
+TEST_F(CurveSmithMenu, TheAxisFormatDialogLeftUnappliedChangesNothing) {
+  Level y1 = kTrendFormat;
+  y1.next = "axis_y1";
+  const Route axis{"axis Y1", "TREND", {y1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  const std::function<void(PtWidget_t*)> leaves[] = {
+      [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "axis_cancel")); },
+      // Pressed where the keyboard is: on the switch clicked last.
+      [](PtWidget_t* w) { PtTestKey(PtTestFind(w, "axis_auto_title"), Pk_Escape, 0); },
+      [](PtWidget_t* w) { PtTestWindowClose(w); },
+  };
+  for (const auto& leave : leaves) {
+    std::vector<PtWidget_t*> windows = OpenLevels(axis, false);
+    ASSERT_EQ(windows.size(), 2u);
+    PtTestSelect(PtTestFind(windows[1], "nscale_type"), 2);  // the common logarithm
+    PtTestClick(PtTestFind(windows[1], "axis_auto_title"));
+    leave(windows[1]);
+    PtTestWaitUntil([] { return !AxisFormatWindow; }, 5000);
+    ASSERT_FALSE(AxisFormatWindow);
+    PtTestClick(PtTestFind(windows[0], "format_apply"));
+    Menu("SAVE");
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+  }
+}
+
 // With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the
 // method chosen: set by hand, its limits are typed and kept, saved and opened again as typed, and
 // the trend saved unchanged keeps its bytes; from the data, they are the window's, not typed.
