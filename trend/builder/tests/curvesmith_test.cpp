@@ -1125,13 +1125,13 @@ void FittingOn(PtWidget_t* more) {
   if (!PtTestIsSet(on)) PtTestClick(on);
 }
 
-// The track's axis titled automatically after its track regenerates the track's legend and
-// label from its point when the track is applied: those are kept, not the ones typed.
+// A track whose legend is automatic, on an axis titled automatically after it, is given the
+// legend and label made from its point when it is applied, not ones typed.
 void TitledAxisRegenerates(std::vector<PtTestField>& typed) {
   const TrakRec* t = Gr_ptr->tracks[0];
   const AxisRec* a = t && t->axis > 0 ? Gr_ptr->axes[t->axis - 1] : nullptr;
   QvField* field = t ? trend_slot_field(Trend->fields, t->slots[0]) : nullptr;
-  if (!a || !(a->flags & AX_AUTO_TITLE) || !field) return;
+  if (!a || !(a->flags & AX_AUTO_TITLE) || !(t->flags & TRK_AUTO_LEGEND) || !field) return;
   char legend[81], label[81];
   generate_legend_or_title(legend, field, nullptr);
   generate_label(label, field, nullptr);
@@ -1355,6 +1355,41 @@ TEST_F(CurveSmithMenu, TheAxisFormatDialogLeftUnappliedChangesNothing) {
     Menu("SAVE");
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
   }
+}
+
+// A legend and label typed for a track whose legend is not automatic stay when its axis, titled
+// automatically, is set up again (the trend format dialog's scroll direction, the tracks
+// applied): they were replaced by the ones made from the point.
+TEST_F(CurveSmithMenu, ATypedLegendAndLabelStayWhenTheAxisIsTitledAgain) {
+  ASSERT_TRUE(Gr_ptr->axes[2] && (Gr_ptr->axes[2]->flags & AX_AUTO_TITLE));
+  const Route more{"track more", "TRAKS", {kTrackInfo, {"trak_more", "trak_more_apply", "trak_more_cancel", nullptr}}};
+  std::vector<PtWidget_t*> windows = OpenLevels(more, false);
+  ASSERT_EQ(windows.size(), 2u);
+  PtWidget_t* automatic = PtTestFind(windows[1], "trak_auto_legend");
+  if (PtTestIsSet(automatic)) PtTestClick(automatic);
+  for (const char* name : {"trak_legend", "trak_label"}) {
+    PtWidget_t* w = PtTestFind(windows[1], name);
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, name == std::string("trak_legend") ? "Расход котла" : "Расход");
+  }
+  Close(more, windows, true);
+  auto expect_typed = [](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(Gr_ptr && Gr_ptr->tracks[0]);
+    EXPECT_STREQ(Gr_ptr->tracks[0]->legend.text, "Расход котла");
+    EXPECT_STREQ(Gr_ptr->tracks[0]->label.text, "Расход");
+  };
+  expect_typed("tracks applied");
+  WithOperators({{"trend_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "graph_scroll_right"));
+                    PtTestClick(PtTestFind(w, "format_apply"));
+                  }}},
+                [] { Menu("TREND"); });
+  expect_typed("scroll direction changed");
+  Menu("SAVE");
+  Open();
+  expect_typed("saved and opened again");
 }
 
 // With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the

@@ -356,6 +356,21 @@ TEST_F(ParamDialog, TitleColoursAndCancel) {
   EXPECT_EQ(std::string(axis_->title.text), russian.substr(0, 79));
 }
 
+// A track's legend and label typed in CurveSmith (its legend not automatic) stay when the axis
+// dialog is applied on an axis titled automatically: the title was made by making them anew from
+// the point.
+TEST_F(ParamDialog, ATypedLegendAndLabelStayWhenTheAxisIsApplied) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  axis_->flags |= AX_AUTO_TITLE;
+  track_->flags &= uint8_t(~TRK_AUTO_LEGEND);
+  snprintf(track_->legend.text, sizeof track_->legend.text, "Расход котла");
+  snprintf(track_->label.text, sizeof track_->label.text, "Расход");
+  EXPECT_EQ(Axis([&](PtWidget_t* w) { PtTestClick(PtTestFind(w, "axis_apply")); }), 1);
+  EXPECT_STREQ(track_->legend.text, "Расход котла");
+  EXPECT_STREQ(track_->label.text, "Расход");
+  EXPECT_STREQ(axis_->title.text, "Расход котла");
+}
+
 TEST_F(ParamDialog, IndependentAxisAndMissingPicture) {
   ASSERT_NO_FATAL_FAILURE(Open());
   // The time axis: its colour switch is ghosted, no track button, its limits as times.
