@@ -185,7 +185,7 @@ void restore_fit() {
 }
 
 // The fields hold what the axis record and the trend file hold: intervals 0 to
-// AXIS_INTERVALS_MAX, a precision of one byte.
+// AXIS_INTERVALS_MAX, a precision of 0 to SCALE_DECIMALS_MAX as CurveSmith takes it.
 void field_limits() {
   auto within = [](PtWidget* w, long high) {
     if (!w) return;
@@ -194,7 +194,7 @@ void field_limits() {
   };
   within(W(kMajor), AXIS_INTERVALS_MAX);
   within(W(kMinor), AXIS_INTERVALS_MAX);
-  within(W(kPrecision), UINT8_MAX);
+  within(W(kPrecision), SCALE_DECIMALS_MAX);
 }
 
 }  // namespace

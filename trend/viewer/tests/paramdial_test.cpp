@@ -371,6 +371,39 @@ TEST_F(ParamDialog, ATypedLegendAndLabelStayWhenTheAxisIsApplied) {
   EXPECT_STREQ(axis_->title.text, "Расход котла");
 }
 
+// The scaling's fields take what CurveSmith's take: values with 6 decimals within 1e12 either
+// way, a precision of 0 to 9. A scale of 0 to 0.005 made in CurveSmith showed 0.00 to 0.01 here
+// at the layer's 2 decimals within 1e9, and any Apply rounded it.
+TEST_F(ParamDialog, TheScalingFieldsTakeWhatCurveSmithsTake) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ScalingInfo& s = *axis_->in_use;
+  s.method = 0;
+  s.user_min = 0;
+  s.user_max = 0.005;
+  s.user_third = 2e11;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) { PtTestClick(PtTestFind(w, "axis_apply")); }), 1);
+  EXPECT_DOUBLE_EQ(s.user_max, 0.005);
+  EXPECT_DOUBLE_EQ(s.user_third, 2e11);
+  const struct {
+    const char* field, *typed;
+  } typed[] = {{"nscale_eumin", "-0.000123"}, {"nscale_eumax", "900000000000"},
+               {"nscale_precision", "200"}};
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              for (const auto& t : typed) {
+                PtWidget_t* f = PtTestFind(w, t.field);
+                PtTestClick(f);
+                PtTestKey(f, 'a', Pk_KM_Ctrl);
+                PtTestType(f, t.typed);
+                PtTestKey(f, Pk_Tab, 0);
+              }
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  EXPECT_DOUBLE_EQ(s.user_min, -0.000123);
+  EXPECT_DOUBLE_EQ(s.user_max, 9e11);
+  EXPECT_LE(s.decimals, SCALE_DECIMALS_MAX);
+}
+
 TEST_F(ParamDialog, IndependentAxisAndMissingPicture) {
   ASSERT_NO_FATAL_FAILURE(Open());
   // The time axis: its colour switch is ghosted, no track button, its limits as times.
@@ -1376,6 +1409,7 @@ TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
     return 1;
   });
   PtAppRemoveTimer(menu);
+  // Cancelled, the retrieval dialog leaves every window's update rate as the file holds it.
   Answered("rtrv_window", [&](PtWidget_t* w) {
     compare(w);
     PtTestClick(PtTestFind(w, "rtrv_cancel"));
