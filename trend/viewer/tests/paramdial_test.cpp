@@ -1078,6 +1078,38 @@ void TypeOver(PtWidget_t* field, const char* text) {
   PtTestKey(field, Pk_Tab, 0);
 }
 
+// The track's units typed are kept as typed (CP866 in the trend) or refused in words, the dialog
+// left open with them: "м³/ч" was saved as other letters and a text past 80 bytes cut, unsaid.
+TEST_F(ParamDialog, TrackUnitsTypedAreKeptOrRefusedInWords) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const struct {
+    std::string typed;
+    int told;  // the text refusing it, 0 taken
+  } cases[] = {{"м³/ч", 26110}, {std::string(81, 'm'), 26111}, {"м/ч", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    bool open_after_apply = false;
+    EXPECT_EQ(Axis([&](PtWidget_t* w) {
+                TrackDialog(w, [&](PtWidget_t* t) {
+                  TypeOver(PtTestFind(t, "trak_unit"), c.typed.c_str());
+                  PtTestClick(PtTestFind(t, "trak_apply"));
+                  open_after_apply = ApGetWidgetPtr(nullptr, "trak_dialog") != nullptr;
+                  if (open_after_apply) PtTestClick(PtTestFind(t, "trak_cancel"));
+                });
+                PtTestClick(PtTestFind(w, "axis_apply"));
+              }),
+              1);
+    PtAppRemoveTimer(answer);
+    char message[129] = "";
+    if (c.told) QvFormatMsg(message, sizeof message, c.told, c.told == 26111 ? "80" : nullptr);
+    EXPECT_EQ(PtTestJoin(told), c.told ? Cp866ToUtf8(message) + "\n" : "");
+    EXPECT_EQ(open_after_apply, c.told != 0);
+    EXPECT_EQ(Cp866ToUtf8(Trend->fields[track_->slots[0] - 1]->units), c.told ? "m" : c.typed);
+  }
+}
+
 // The retrieval dialog of the whole trend from the menu. Its start and stop and those of the
 // list are times: the harness's letters are no time (Apply refuses them and tells, below), so
 // the fill leaves them alone; they follow the span typed. At the maximum the stop is first
