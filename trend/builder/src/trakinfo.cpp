@@ -409,7 +409,9 @@ void get_tedit_data(int n) {
   set(t->options, 0x04, r->flags & 0x08);
   t->colour = r->colour;
   t->line_style = r->line_style;
-  snprintf(t->symbol, sizeof t->symbol, "%s", r->symbol);
+  // All 48 bytes hold the name, without a terminator when it has 48 letters.
+  memset(t->symbol, 0, sizeof t->symbol);
+  memcpy(t->symbol, r->symbol, strnlen(r->symbol, sizeof t->symbol));
   t->word80 = r->label_count;
   if (r->axis != t->axis) {
     if (t->axis > 0 && g->axes[t->axis - 1]) update_axis_trak_num_array(g->axes[t->axis - 1], n + 1, 'd');

@@ -1392,6 +1392,19 @@ TEST_F(CurveSmithMenu, ATypedLegendAndLabelStayWhenTheAxisIsTitledAgain) {
   expect_typed("saved and opened again");
 }
 
+// A point symbol named with all 48 letters the track holds is kept whole when the tracks are
+// applied: the last letter was cut and the track drew no symbols.
+TEST_F(CurveSmithMenu, APointSymbolOfFortyEightLettersStaysWholeThroughTheTracksDialog) {
+  TrakRec* t = Gr_ptr->tracks[0];
+  ASSERT_TRUE(t);
+  const std::string name(sizeof t->symbol, 's');
+  memcpy(t->symbol, name.data(), name.size());
+  WithOperators({{"trak_info", [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "trak_apply")); }}},
+                [] { Menu("TRAKS"); });
+  t = Gr_ptr->tracks[0];
+  EXPECT_EQ(std::string(t->symbol, strnlen(t->symbol, sizeof t->symbol)), name);
+}
+
 // With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the
 // method chosen: set by hand, its limits are typed and kept, saved and opened again as typed, and
 // the trend saved unchanged keeps its bytes; from the data, they are the window's, not typed.

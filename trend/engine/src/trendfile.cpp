@@ -340,7 +340,8 @@ TrakRec* read_track(In& in, int count) {
   t->flags = flags;
   memcpy(t->slots, slots, sizeof slots);
   for (MvText* text : {&t->label, &t->legend, &t->mask}) terminate(text->text);
-  terminate(t->symbol);
+  // The point symbol's name fills its 48 bytes without a terminator when it has 48 letters, as
+  // PixelEdit names symbols; whoever uses it takes at most those bytes.
   for (ScalingInfo* s : {&t->dependent, &t->independent, &t->third})
     s->flags &= static_cast<uint8_t>(~SCL_ZOOMED);
   // The pixel arrays are built after reading: the counts and flags their writer had are not
