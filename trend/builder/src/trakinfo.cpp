@@ -445,7 +445,8 @@ void get_tedit_data(int n) {
   else
     generate_legend_or_title(t->legend.text, field, nullptr);
   snprintf(t->label.text, sizeof t->label.text, "%s", r->label);
-  t->legend.font = t->label.font = t->mask.font = static_cast<uint16_t>(TrakTextFont);
+  // The value text keeps its font, the axis value font of the trend format dialog.
+  t->legend.font = t->label.font = static_cast<uint16_t>(TrakTextFont);
   set_text_area(t->legend.text, t->legend.font, 0, 0, 0, &t->legend.area);
   set_text_area(t->label.text, t->label.font, 0, 0, 0, &t->label.area);
   set_text_area(t->mask.text, t->mask.font, 0, 0, 0, &t->mask.area);

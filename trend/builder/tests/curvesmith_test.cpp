@@ -9,6 +9,7 @@
 #include "suite/dvlcolorsel.h"
 #include "suite/dvlpaths.h"
 #include "suite/dvltesting.h"
+#include "toolkit/qvfont.h"
 #include "toolkit/qvmenu.h"
 #include "trend/builder/formats.h"
 #include "trend/engine/trendlayout.h"
@@ -1403,6 +1404,19 @@ TEST_F(CurveSmithMenu, APointSymbolOfFortyEightLettersStaysWholeThroughTheTracks
                 [] { Menu("TRAKS"); });
   t = Gr_ptr->tracks[0];
   EXPECT_EQ(std::string(t->symbol, strnlen(t->symbol, sizeof t->symbol)), name);
+}
+
+// The tracks applied keep the font of their value texts, which the trend format dialog's axis
+// value font gave them: the tracks dialog set it to the track text font.
+TEST_F(CurveSmithMenu, TheTracksAppliedKeepTheAxisValueFont) {
+  TrakRec* t = Gr_ptr->tracks[0];
+  ASSERT_TRUE(t && QvFontCount > 2);
+  const uint16_t value_font = Gr_ptr->legend[0].font == 1 ? 2 : 1;
+  Gr_ptr->axes[2]->value_font = t->mask.font = value_font;
+  WithOperators({{"trak_info", [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "trak_apply")); }}},
+                [] { Menu("TRAKS"); });
+  ASSERT_TRUE(Gr_ptr->tracks[0]);
+  EXPECT_EQ(Gr_ptr->tracks[0]->mask.font, value_font);
 }
 
 // With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the
