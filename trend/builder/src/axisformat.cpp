@@ -335,8 +335,8 @@ void update_axis_format_widgets(int which) {
       break;
     case kTitle:
       if (e.flags & E_AUTO_TITLE) PtSetResource(w, Pt_ARG_TEXT_STRING, e.shown_title, 0);
-      PtSetResource(w, Pt_ARG_FLAGS, (e.flags & E_AUTO_TITLE) ? long(Pt_BLOCKED) : 0L,
-                    Pt_BLOCKED | Pt_GHOST);
+      // Greyed while the title is made automatically: it looked open to typing that went nowhere.
+      enable_widget(w, !(e.flags & E_AUTO_TITLE));
       break;
     case kTrakColour:
       enable_widget(w, e.type == 0);

@@ -1419,6 +1419,38 @@ TEST_F(CurveSmithMenu, TheTracksAppliedKeepTheAxisValueFont) {
   EXPECT_EQ(Gr_ptr->tracks[0]->mask.font, value_font);
 }
 
+// A title or legend made automatically shows greyed and takes no typing while its switch is on,
+// as CurveWatch's axis title does: it looked like a field to type in, and what the engineer
+// typed went nowhere.
+TEST_F(CurveSmithMenu, AnAutomaticTitleOrLegendShowsGreyedAndTakesNoTyping) {
+  Level y1 = kTrendFormat;
+  y1.next = "axis_y1";
+  const Route axis{"axis Y1", "TREND", {y1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  const Route more{"track more", "TRAKS", {kTrackInfo, {"trak_more", "trak_more_apply", "trak_more_cancel", nullptr}}};
+  const struct {
+    const Route* route;
+    const char* automatic, *field;
+  } cases[] = {{&axis, "axis_auto_title", "axis_title"}, {&more, "trak_auto_legend", "trak_legend"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::vector<PtWidget_t*> windows = OpenLevels(*c.route, false);
+    ASSERT_EQ(windows.size(), 2u);
+    PtWidget_t* automatic = PtTestFind(windows[1], c.automatic);
+    if (!PtTestIsSet(automatic)) PtTestClick(automatic);
+    PtWidget_t* field = PtTestFind(windows[1], c.field);
+    EXPECT_TRUE(PtWidgetFlags(field) & Pt_GHOST);
+    const std::string shown = PtTestText(field);
+    PtTestClick(field);
+    PtTestType(field, "Котёл");
+    PtTestPaste(field, "Котёл");
+    EXPECT_EQ(PtTestText(field), shown);
+    // Typed by hand once the switch is off.
+    PtTestClick(automatic);
+    EXPECT_FALSE(PtWidgetFlags(field) & (Pt_GHOST | Pt_BLOCKED));
+    Close(*c.route, windows, false);
+  }
+}
+
 // With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the
 // method chosen: set by hand, its limits are typed and kept, saved and opened again as typed, and
 // the trend saved unchanged keeps its bytes; from the data, they are the window's, not typed.
