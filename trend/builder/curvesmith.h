@@ -4,6 +4,8 @@
 // track info dialog.
 #pragma once
 
+#include <string>
+
 #include "trend/common/textlimit.h"
 
 #include <cstddef>
@@ -60,6 +62,10 @@ int file_popup_menu_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // retrieve window, as the viewer's retrieval would, without reading data: the page as the viewer
 // shows it, empty.
 void lay_out_page();
+// The window's title shows the trend's name as CurveSmith's, so that it is told apart from
+// CurveWatch's window on the same trend at the same place; the name is CP866, or NULL for the
+// trend open. Also sets the window's frame as the plot's flags say.
+void show_trend_window_title(const char* name);
 // The time scale of each half of graph whose independent point is the clock, fitted to the
 // half's retrieve window (the graph laid out first).
 void fit_time_scales(GraphRec* graph);

@@ -361,9 +361,7 @@ int trend_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
                   {static_cast<unsigned short>(Plt_ptr->width),
                    static_cast<unsigned short>(Plt_ptr->height)}};
     PtSetResource(TrendWindow, Pt_ARG_AREA, &area, 0);
-    char title[256];
-    cp866_to_unc(TrendName, title, sizeof title);
-    update_plot_window(TrendWindow, Plt_ptr->flags, title);
+    show_trend_window_title(nullptr);
     PtWidgetArea(TrendWindow, &area);
     Plt_ptr->page = PhArea_t{{0, 0}, area.size};
     if (TrendWidget) PtSetResource(TrendWidget, Pt_ARG_DIM, &area.size, 0);

@@ -61,11 +61,7 @@ void read_console() {
 }
 
 // title: CP866.
-void set_title(const char* title) {
-  char utf8[512];
-  cp866_to_unc(title, utf8, sizeof utf8);
-  if (TrendWindow && Plt_ptr) update_plot_window(TrendWindow, Plt_ptr->flags, utf8);
-}
+void set_title(const char* title) { show_trend_window_title(title); }
 
 // The plot's window geometry kept over New and Open.
 struct Geometry {
@@ -269,6 +265,13 @@ PtWidget* open_trend_window() {
   return TrendWindow;
 }
 
+void show_trend_window_title(const char* name) {
+  if (!TrendWindow || !Plt_ptr) return;
+  char title[256];
+  QvFormatMsg(title, sizeof title, 26104, name ? name : TrendName);
+  update_plot_window(TrendWindow, Plt_ptr->flags, Cp866ToUtf8(title).c_str());
+}
+
 int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
   TrendWindow = window;
   QvInitContainerWidgets(window);
@@ -278,7 +281,7 @@ int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
                 long(Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX),
                 long(Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX));
   current_trend_pointers();
-  if (Plt_ptr) update_plot_window(window, Plt_ptr->flags, Cp866ToUtf8(TrendName).c_str());
+  show_trend_window_title(nullptr);
   read_console();
   PhArea_t area{};
   PtWidgetArea(window, &area);

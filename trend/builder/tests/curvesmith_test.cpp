@@ -20,6 +20,13 @@
 namespace drivers_test {
 namespace {
 
+// CurveSmith's window title on the trend of the name (CP866), in UTF-8.
+std::string WindowTitle(const char* name) {
+  char title[256];
+  QvFormatMsg(title, sizeof title, 26104, name);
+  return Cp866ToUtf8(title);
+}
+
 TEST_F(CurveSmithTest, StartUp) {
   // A flat root of an older installation: its trend files move, the rest stays.
   ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Boiler"));
@@ -170,7 +177,7 @@ TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
   const RtrvParams* r = Plt_ptr->rtrv ? Plt_ptr->rtrv : &Trend->rtrv;
   EXPECT_DOUBLE_EQ(r->update_rate, 250);
   EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
-  EXPECT_EQ(PtTestText(TrendWindow), Shown(25016));
+  EXPECT_EQ(PtTestText(TrendWindow), WindowTitle(Utf8ToCp866(Shown(25016).c_str()).c_str()));
   // Save of a trend without a name asks for one; Save As always asks.
   WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
                     PtTestType(PtTestFind(w, "file_select_name"), "Three");
@@ -178,7 +185,7 @@ TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
                   }}},
                 [] { trend_menu_action("SAVE"); });
   EXPECT_STREQ(TrendName, "Three");
-  EXPECT_EQ(PtTestText(TrendWindow), std::string("Three"));
+  EXPECT_EQ(PtTestText(TrendWindow), WindowTitle("Three"));
   const std::string saved = ts::ReadFile(root_ / "Formats/Three");
   // A disk that fails at any stage of the write: told in a box naming the file, the file on
   // disk as it was and nothing beside it, the trend and its name kept.
@@ -289,7 +296,7 @@ TEST_F(CurveSmithTest, SaveAsGoesToTheDirectoryShownAndNeverLeavesIt) {
   EXPECT_TRUE(Exists(root_ / ("Formats/Plant/" + Utf8ToCp866("Котёл"))));
   EXPECT_FALSE(Exists(root_ / ("Formats/" + Utf8ToCp866("Котёл"))));
   EXPECT_EQ(std::string(TrendName), Utf8ToCp866("Котёл"));
-  EXPECT_EQ(PtTestText(TrendWindow), std::string("Котёл"));
+  EXPECT_EQ(PtTestText(TrendWindow), WindowTitle(Utf8ToCp866("Котёл").c_str()));
   // A name that climbs out of the directory is not applied; nothing is written.
   ASSERT_EQ(mkdir((root_ / "System").c_str(), 0775), 0);
   bool blocked = false;
@@ -1449,6 +1456,18 @@ TEST_F(CurveSmithMenu, AnAutomaticTitleOrLegendShowsGreyedAndTakesNoTyping) {
     EXPECT_FALSE(PtWidgetFlags(field) & (Pt_GHOST | Pt_BLOCKED));
     Close(*c.route, windows, false);
   }
+}
+
+// CurveSmith's window on a trend is titled as CurveSmith's, opened and opened again: titled with
+// the trend's name alone, it opened over CurveWatch's window on the same trend, at the place
+// the trend keeps, and was taken for the live trend with its data lost.
+TEST_F(CurveSmithMenu, TheWindowIsToldApartFromCurveWatchs) {
+  const std::string expected = WindowTitle("Boiler");
+  EXPECT_NE(expected.find("CurveSmith"), std::string::npos);
+  EXPECT_EQ(PtGetString(TrendWindow, Pt_ARG_WINDOW_TITLE), expected);
+  Menu("SAVE");
+  Open();
+  EXPECT_EQ(PtGetString(TrendWindow, Pt_ARG_WINDOW_TITLE), expected);
 }
 
 // With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the
