@@ -66,6 +66,14 @@ void lay_out_page();
 // CurveWatch's window on the same trend at the same place; the name is CP866, or NULL for the
 // trend open. Also sets the window's frame as the plot's flags say.
 void show_trend_window_title(const char* name);
+// A copy of the trend as it stands, kept for a dialog that changes the trend as it is edited:
+// put back when the dialog is left unapplied, the trend is as it was, byte for byte. The copy
+// is the trend's file form in a file of its own; "" when none could be made (told on stdout).
+std::string keep_trend_copy();
+// The trend of the copy made current again, laid out and drawn in the window as it was; the
+// copy is removed. False, the trend left as it stands, when it cannot be read back.
+bool put_back_trend_copy(const std::string& copy);
+void drop_trend_copy(const std::string& copy);
 // The time scale of each half of graph whose independent point is the clock, fitted to the
 // half's retrieve window (the graph laid out first).
 void fit_time_scales(GraphRec* graph);

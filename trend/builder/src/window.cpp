@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/faultlog.h"
@@ -270,6 +272,59 @@ void show_trend_window_title(const char* name) {
   char title[256];
   QvFormatMsg(title, sizeof title, 26104, name ? name : TrendName);
   update_plot_window(TrendWindow, Plt_ptr->flags, Cp866ToUtf8(title).c_str());
+}
+
+namespace {
+
+// The name of the last trend read or written, as it stood before a copy was written or read,
+// is put back: the copy is no trend of the engineer's.
+struct LastTrendKept {
+  char name[49] = "";
+  bool had = false;
+  LastTrendKept() { had = last_trend_filename(name, 'r') != nullptr; }
+  ~LastTrendKept() {
+    if (had) last_trend_filename(name, 'w');
+  }
+};
+
+}  // namespace
+
+std::string keep_trend_copy() {
+  if (!Trend) return {};
+  const char* dir = getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/CurveSmith-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return {};
+  close(fd);
+  LastTrendKept last;
+  if (!write_trend_file(path.c_str())) {
+    printf("%s\n", PW_err_msg);
+    unlink(path.c_str());
+    return {};
+  }
+  return path;
+}
+
+bool put_back_trend_copy(const std::string& copy) {
+  if (copy.empty()) return false;
+  bool read = false;
+  {
+    LastTrendKept last;
+    read = read_trend_file(copy.c_str()) == 1;
+  }
+  unlink(copy.c_str());
+  if (!read) {
+    printf("%s\n", PW_err_msg);
+    return false;
+  }
+  current_trend_pointers();
+  show_trend_window_title(nullptr);
+  redraw();
+  return true;
+}
+
+void drop_trend_copy(const std::string& copy) {
+  if (!copy.empty()) unlink(copy.c_str());
 }
 
 int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {

@@ -1004,6 +1004,38 @@ const MenuDialog kTracks{"TRAKS", "trak_info", "trak_apply", "trak_cancel",
                          },
                          {{"trak1_line"}, {"trak_text_font", "trak_text_example"}}};
 
+// Every field of a dialog of the menu typed, then the dialog left by Cancel, Escape or the
+// frame's close: the trend saved is the trend saved before, byte for byte.
+TEST_F(CurveSmithMenu, EveryMenuDialogLeftUnappliedChangesNothing) {
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  const struct {
+    MenuDialog dialog;
+    const char* field;  // where the keyboard is for Escape
+  } dialogs[] = {{kPage, "ppage_desc_text"},
+                 {{"TREND", "trend_format", "format_apply", "format_cancel"}, "graph_desc_text"},
+                 {kTracks, "trak1_unit"}};
+  for (const auto& [c, field] : dialogs)
+    for (int leave = 0; leave < 3; ++leave) {
+      SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(leave));
+      WithOperators({{c.window, [&](PtWidget_t* w) {
+                        PtTestFillOptions options;
+                        options.choice = PtTestMiddle;
+                        PtTestFillFields(w, options);
+                        if (leave == 0) PtTestClick(PtTestFind(w, c.cancel));
+                        if (leave == 1) {
+                          PtTestClick(PtTestFind(w, field));
+                          PtTestKey(PtTestFind(w, field), Pk_Escape, 0);
+                        }
+                        if (leave == 2) PtTestWindowClose(w);
+                      }}},
+                    [&] { Menu(c.tag); });
+      PtTestWaitUntil([&] { return !PtTestIsVisible(ApGetWidgetPtr(nullptr, c.window)); }, 5000);
+      Menu("SAVE");
+      EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+    }
+}
+
 // CurveSmith's dialogs of the menu at every field's maximum, minimum and middle. The trend
 // format dialog is no modal loop: the operator answers it once it shows. Its window size at the
 // minimum leaves a page of 10 by 10 pixels, which the menu is opened within.
