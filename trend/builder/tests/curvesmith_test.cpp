@@ -1278,6 +1278,38 @@ enum {
   kAxisX2
 };
 
+// The nested dialogs, every field of the last typed, then each left by Cancel: the trend saved
+// is the trend saved before, byte for byte.
+TEST_F(CurveSmithMenu, EveryNestedDialogCancelledChangesNothing) {
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  const Level more{"trak_more", "trak_more_apply", "trak_more_cancel", "trak_line_fitting_links",
+                   FittingOn};
+  Level more_last = more;
+  more_last.next = nullptr;
+  Level x1 = kTrendFormat;
+  x1.next = "axis_x1";
+  const Route routes[] = {
+      {"track more", "TRAKS", {kTrackInfo, more_last}},
+      {"fitted lines", "TRAKS", {kTrackInfo, more, {"fitted_lines", "fl_apply", "fl_cancel", nullptr}}},
+      {"axis X1", "TREND", {x1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}, nullptr,
+       TimeField},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.name);
+    BoxesAnswered boxes;
+    std::vector<PtWidget_t*> windows = OpenLevels(r, true);
+    ASSERT_EQ(windows.size(), r.levels.size());
+    PtTestFillOptions options;
+    options.choice = PtTestMiddle;
+    options.skip = r.skip;
+    PtTestFillFields(windows.back(), options);
+    Close(r, windows, false);
+    Menu("SAVE");
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+  }
+}
+
 // Run as one table, a case after the axis format dialog of X1 had waited on for ever: the walk
 // typed letters into the time scaling's limits, whose refusal on Apply is told in a box nobody
 // answered. The limits now get times, and a box told fails its case.
