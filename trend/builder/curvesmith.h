@@ -66,6 +66,10 @@ void lay_out_page();
 // CurveWatch's window on the same trend at the same place; the name is CP866, or NULL for the
 // trend open. Also sets the window's frame as the plot's flags say.
 void show_trend_window_title(const char* name);
+// The trend holds work not saved: every dialog's Apply marks it, saving, opening and New clear
+// it. New, Open, Quit and the window's close ask first whether to save it.
+void mark_trend_changed();
+extern bool TrendChanged;
 // A copy of the trend as it stands, kept for a dialog that changes the trend as it is edited:
 // put back when the dialog is left unapplied, the trend is as it was, byte for byte. The copy
 // is the trend's file form in a file of its own; "" when none could be made (told on stdout).

@@ -176,6 +176,7 @@ int axis_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   // applied, the limit would be the last time the field held while it was typed.
   if (!scaling_times_readable(scaling_pane(), AxisFormatWindow)) return Pt_CONTINUE;
   if (AxisRec* a = current_axis()) {
+    mark_trend_changed();
     get_aedit_data(a);
     if (Retransform && Trend)
       transform_field(get_axis_field_info(Gr_ptr, a, Trend->fields), Aedit.scaling.type);

@@ -639,6 +639,7 @@ PtWidget* open_trak_info_dialog(PtWidget* parent) {
 
 int trak_dial_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   if (GraphRec* g = Gr_ptr) {
+    mark_trend_changed();
     g->fit_font = static_cast<uint16_t>(TrakTextFont);
     for (int h = 0; h < 2; ++h) {
       g->legend[h].font = g->value[h].font = static_cast<uint16_t>(TrakTextFont);

@@ -358,6 +358,7 @@ int trend_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   close_dialog();
   drop_trend_copy(TrendCopy);
   TrendCopy.clear();
+  mark_trend_changed();
   GraphRec* g = Gr_ptr;
   if (!Plt_ptr || !g) return Pt_CONTINUE;
   if (g->format == 0) g->options &= static_cast<uint8_t>(~kLotStyle);

@@ -1534,6 +1534,46 @@ TEST_F(CurveSmithMenu, TheWindowIsToldApartFromCurveWatchs) {
   EXPECT_EQ(PtGetString(TrendWindow, Pt_ARG_WINDOW_TITLE), expected);
 }
 
+// Work applied and not saved is asked about before Open would drop it: given up, the trend
+// stays as it is; saved, it is written and the file is chosen; nothing changed, nothing is
+// asked. Open dropped it without a word.
+TEST_F(CurveSmithMenu, WorkNotSavedIsAskedAboutBeforeItIsLost) {
+  const std::string before = PtTestFileBytes(file_.c_str());
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) {
+                    PtWidget_t* text = PtTestFind(w, "ppage_desc_text");
+                    PtTestClick(text);
+                    PtTestKey(text, 'a', Pk_KM_Ctrl);
+                    PtTestType(text, "Котёл");
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [] { Menu("PPAGE"); });
+  // Asked, and given up: no file is chosen, the work stays.
+  std::string asked;
+  auto answer = [&asked](int button) {
+    return [&asked, button](PtWidget_t* message) {
+      asked = PtTestText(message);
+      PtTestClick(PtTestFind(PtGetWindow(message), ("btn" + std::to_string(button)).c_str()));
+    };
+  };
+  WithOperators({{"message", answer(3)}}, [] { Menu("OPEN"); });
+  EXPECT_NE(asked.find("Boiler"), std::string::npos) << asked;
+  EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
+  EXPECT_EQ(PtTestFileBytes(file_.c_str()), before);
+  // Asked, and saved: the file holds the work, then the trend is opened.
+  asked.clear();
+  WithOperators({{"message", answer(1)},
+                 {"Qvfile_select_window", [](PtWidget_t* w) {
+                    PtTestSelectClicks(PtTestFind(w, "file_select"), 2, 1);
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                  }}},
+                [] { Menu("OPEN"); });
+  EXPECT_FALSE(asked.empty());
+  EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
+  EXPECT_NE(PtTestFileBytes(file_.c_str()), before);
+  // Nothing changed since: opened without a question.
+  Open();
+}
+
 // With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the
 // method chosen: set by hand, its limits are typed and kept, saved and opened again as typed, and
 // the trend saved unchanged keeps its bytes; from the data, they are the window's, not typed.
