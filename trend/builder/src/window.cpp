@@ -357,9 +357,11 @@ int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
   QvInitContainerWidgets(window);
   PtCallback_t cb{trend_window_events, nullptr};
   PtSetResource(window, Pt_CB_WINDOW, &cb, 1);
-  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS,
-                long(Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX),
-                long(Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX));
+  // The close by the frame is the program's: work not saved is asked about first, and Cancel
+  // keeps the window.
+  const long notify = Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX;
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, notify, notify);
+  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
   current_trend_pointers();
   show_trend_window_title(nullptr);
   read_console();

@@ -1574,6 +1574,31 @@ TEST_F(CurveSmithMenu, WorkNotSavedIsAskedAboutBeforeItIsLost) {
   Open();
 }
 
+// The window's close by its frame asks about work not saved as the menu's Quit does; Cancel keeps
+// the window and the work. The window manager closed it without a word, the work lost.
+TEST_F(CurveSmithMenu, TheFramesCloseAsksAboutWorkNotSavedAndCancelKeepsTheWindow) {
+  const std::string before = PtTestFileBytes(file_.c_str());
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) {
+                    PtWidget_t* text = PtTestFind(w, "ppage_desc_text");
+                    PtTestClick(text);
+                    PtTestKey(text, 'a', Pk_KM_Ctrl);
+                    PtTestType(text, "Котёл");
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [] { Menu("PPAGE"); });
+  std::string asked;
+  WithOperators({{"message", [&asked](PtWidget_t* message) {
+                    asked = PtTestText(message);
+                    PtTestClick(PtTestFind(PtGetWindow(message), "btn3"));
+                  }}},
+                [] { PtTestWindowClose(TrendWindow); });
+  EXPECT_NE(asked.find("Boiler"), std::string::npos) << asked;
+  ASSERT_TRUE(PtWidgetIsRealized(TrendWindow));
+  EXPECT_TRUE(PtTestIsVisible(TrendWindow));
+  EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
+  EXPECT_EQ(PtTestFileBytes(file_.c_str()), before);
+}
+
 // With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the
 // method chosen: set by hand, its limits are typed and kept, saved and opened again as typed, and
 // the trend saved unchanged keeps its bytes; from the data, they are the window's, not typed.
