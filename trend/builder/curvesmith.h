@@ -75,7 +75,8 @@ extern bool TrendChanged;
 // is the trend's file form in a file of its own; "" when none could be made (told on stdout).
 std::string keep_trend_copy();
 // The trend of the copy made current again, laid out and drawn in the window as it was; the
-// copy is removed. False, the trend left as it stands, when it cannot be read back.
+// copy is removed. False, the trend left as it stands and the reason told in a box over the
+// window, when it cannot be read back. Neither touches the name of the last trend.
 bool put_back_trend_copy(const std::string& copy);
 void drop_trend_copy(const std::string& copy);
 // The time scale of each half of graph whose independent point is the clock, fitted to the

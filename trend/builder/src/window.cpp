@@ -299,21 +299,6 @@ void show_trend_window_title(const char* name) {
   update_plot_window(TrendWindow, Plt_ptr->flags, Cp866ToUtf8(title).c_str());
 }
 
-namespace {
-
-// The name of the last trend read or written, as it stood before a copy was written or read,
-// is put back: the copy is no trend of the engineer's.
-struct LastTrendKept {
-  char name[49] = "";
-  bool had = false;
-  LastTrendKept() { had = last_trend_filename(name, 'r') != nullptr; }
-  ~LastTrendKept() {
-    if (had) last_trend_filename(name, 'w');
-  }
-};
-
-}  // namespace
-
 std::string keep_trend_copy() {
   if (!Trend) return {};
   const char* dir = getenv("TMPDIR");
@@ -321,8 +306,8 @@ std::string keep_trend_copy() {
   const int fd = mkstemp(path.data());
   if (fd < 0) return {};
   close(fd);
-  LastTrendKept last;
-  if (!write_trend_file(path.c_str())) {
+  // Not recorded as the last trend: the copy is no trend of the engineer's.
+  if (!write_trend_file(path.c_str(), false)) {
     printf("%s\n", PW_err_msg);
     unlink(path.c_str());
     return {};
@@ -332,14 +317,11 @@ std::string keep_trend_copy() {
 
 bool put_back_trend_copy(const std::string& copy) {
   if (copy.empty()) return false;
-  bool read = false;
-  {
-    LastTrendKept last;
-    read = read_trend_file(copy.c_str()) == 1;
-  }
+  const bool read = read_trend_file(copy.c_str(), false) == 1;
   unlink(copy.c_str());
   if (!read) {
-    printf("%s\n", PW_err_msg);
+    // The engineer is told: the trend stays as the dialog left it, not as it was.
+    tell_trend_error(TrendWindow);
     return false;
   }
   current_trend_pointers();

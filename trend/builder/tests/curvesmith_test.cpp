@@ -1599,6 +1599,53 @@ TEST_F(CurveSmithMenu, TheFramesCloseAsksAboutWorkNotSavedAndCancelKeepsTheWindo
   EXPECT_EQ(PtTestFileBytes(file_.c_str()), before);
 }
 
+// The trend format dialog keeps a copy of the trend to put back when it is left unapplied; the
+// copy is no trend of the engineer's, so the name of the last trend stays as it stood, byte for
+// byte, whatever its length, or absent. A name of 48 letters or more, an empty or a missing file
+// was replaced by the copy's name.
+TEST_F(CurveSmithMenu, TheTrendFormatDialogLeavesTheLastTrendsNameAsItStood) {
+  const std::string last = root_ / "LastTrendFile";
+  const std::string long_name = "Plant/" + std::string(60, 'L');
+  const std::initializer_list<const char*> contents = {"Boiler\n", long_name.c_str(), "", nullptr};
+  for (const char* content : contents)
+    for (const char* leave : {"format_cancel", "format_apply"}) {
+      SCOPED_TRACE(std::string(content ? content : "(none)") + " " + leave);
+      if (content) ts::WriteFile(last, content);
+      else ASSERT_EQ(remove(last.c_str()), Exists(last) ? 0 : -1);
+      WithOperators({{"trend_format", [leave](PtWidget_t* w) { PtTestClick(PtTestFind(w, leave)); }}},
+                    [] { Menu("TREND"); });
+      PtTestWaitUntil([] { return !PtTestIsVisible(ApGetWidgetPtr(nullptr, "trend_format")); }, 5000);
+      EXPECT_EQ(Exists(last), content != nullptr);
+      if (content) EXPECT_EQ(PtTestFileBytes(last.c_str()), content);
+    }
+}
+
+// The copy of the trend that cannot be put back when the trend format dialog is left unapplied
+// is told in a box, not only on standard output.
+TEST_F(CurveSmithMenu, ACopyThatCannotBePutBackIsToldInABox) {
+  ts::TempDir tmp;
+  const char* old_tmp = getenv("TMPDIR");
+  const std::string kept = old_tmp ? old_tmp : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  std::string told;
+  WithOperators({{"trend_format",
+                  [&tmp](PtWidget_t* w) {
+                    // The copy damaged while the dialog is open.
+                    for (const auto& f : std::filesystem::directory_iterator(tmp.path()))
+                      ts::WriteFile(f.path().string(), "damaged");
+                    PtTestClick(PtTestFind(w, "format_cancel"));
+                  }},
+                 {"message", [&told](PtWidget_t* message) {
+                    told = PtTestText(message);
+                    PtTestWindowClose(PtGetWindow(message));
+                  }}},
+                [] { Menu("TREND"); });
+  if (old_tmp) setenv("TMPDIR", kept.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_FALSE(told.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "the copy removed";
+}
+
 // With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the
 // method chosen: set by hand, its limits are typed and kept, saved and opened again as typed, and
 // the trend saved unchanged keeps its bytes; from the data, they are the window's, not typed.
