@@ -291,9 +291,10 @@ void read_axis_dialog(AxisRec* a) {
           g_reassigned = true;
           DbInfo* db = Trnd_ptr->dbinfos[slot - 1];
           set_scaling_info_from_db(&t->dependent, db, 0);
-          // A legend and label typed in CurveSmith (the legend not automatic) are kept.
+          // The track now shows another point: its legend and label name that point, typed
+          // ones too (they named the old point).
           QvField* chosen = Trnd_ptr->fields[slot - 1];
-          if (t->flags & TRK_AUTO_LEGEND) generate_trak_legend_and_label(t, chosen);
+          generate_trak_legend_and_label(t, chosen);
           set_axis_title(a, t, chosen);
         } else if (Monitor) {
           printf("%s\n", PW_err_msg);
@@ -363,11 +364,9 @@ void read_axis_dialog(AxisRec* a) {
   }
   if (field) {
     set_data_trans_from_scale_type(field, s->type);
-    // New units are named in an automatic legend; a legend typed in CurveSmith stays.
-    if (t && !t->legend.text[0])
-      generate_trak_legend_and_label(t, field);
-    else if (t && units_changed && (t->flags & TRK_AUTO_LEGEND))
-      generate_trak_legend_and_label(t, field);
+    // New units (or none yet) are named in the legend and label; otherwise a legend typed in
+    // CurveSmith stays, and the axis title made anew leaves it alone.
+    if (t && (units_changed || !t->legend.text[0])) generate_trak_legend_and_label(t, field);
     if (units_changed || (a->flags & AX_AUTO_TITLE)) set_axis_title(a, t, field);
   } else if (a->flags & AX_AUTO_TITLE) {
     set_axis_title(a, t, nullptr);

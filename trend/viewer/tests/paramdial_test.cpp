@@ -1110,6 +1110,47 @@ TEST_F(ParamDialog, TrackUnitsTypedAreKeptOrRefusedInWords) {
   }
 }
 
+// A track whose legend and label were typed in CurveSmith, moved to another point or given other
+// units in the track dialog and applied: the legend and label name what the track now shows.
+// They kept naming the old point (or units).
+TEST_F(ParamDialog, ALegendTypedIsMadeAnewForANewPointOrUnits) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrackDataChangeAllowed = 1;
+  List("Flows_trak1.dial", Designation("LEVEL"));
+  const struct {
+    const char* change;
+    std::function<void(PtWidget_t*)> act;  // in the track dialog
+    const char* legend;                     // what the legend now names
+    const char* label;                      // the point, now LEVEL
+  } cases[] = {{"point",
+                [this](PtWidget_t* t) {
+                  const unsigned pick = Pick(Designation("LEVEL").c_str());
+                  PtTestClick(PtTestFind(t, "trak_assign"));
+                  PtAppRemoveTimer(pick);
+                },
+                "LEVEL", "LEVEL"},
+               {"units", [](PtWidget_t* t) { TypeOver(PtTestFind(t, "trak_unit"), "км"); }, "км",
+                "LEVEL"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    axis_->flags |= AX_AUTO_TITLE;
+    track_->flags &= uint8_t(~TRK_AUTO_LEGEND);
+    snprintf(track_->legend.text, sizeof track_->legend.text, "Расход котла");
+    snprintf(track_->label.text, sizeof track_->label.text, "Расход");
+    EXPECT_EQ(Axis([&](PtWidget_t* w) {
+                TrackDialog(w, [&](PtWidget_t* t) {
+                  c.act(t);
+                  PtTestClick(PtTestFind(t, "trak_apply"));
+                });
+                PtTestClick(PtTestFind(w, "axis_apply"));
+              }),
+              1);
+    const std::string legend = Cp866ToUtf8(track_->legend.text), label = Cp866ToUtf8(track_->label.text);
+    EXPECT_NE(legend.find(c.legend), std::string::npos) << legend;
+    EXPECT_NE(label.find(c.label), std::string::npos) << label;
+  }
+}
+
 // The retrieval dialog of the whole trend from the menu. Its start and stop and those of the
 // list are times: the harness's letters are no time (Apply refuses them and tells, below), so
 // the fill leaves them alone; they follow the span typed. At the maximum the stop is first
