@@ -4,6 +4,8 @@
 // track info dialog.
 #pragma once
 
+#include <string>
+
 #include "trend/common/textlimit.h"
 
 #include <cstddef>
@@ -60,6 +62,23 @@ int file_popup_menu_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // retrieve window, as the viewer's retrieval would, without reading data: the page as the viewer
 // shows it, empty.
 void lay_out_page();
+// The window's title shows the trend's name as CurveSmith's, so that it is told apart from
+// CurveWatch's window on the same trend at the same place; the name is CP866, or NULL for the
+// trend open. Also sets the window's frame as the plot's flags say.
+void show_trend_window_title(const char* name);
+// The trend holds work not saved: every dialog's Apply marks it, saving, opening and New clear
+// it. New, Open, Quit and the window's close ask first whether to save it.
+void mark_trend_changed();
+extern bool TrendChanged;
+// A copy of the trend as it stands, kept for a dialog that changes the trend as it is edited:
+// put back when the dialog is left unapplied, the trend is as it was, byte for byte. The copy
+// is the trend's file form in a file of its own; "" when none could be made (told on stdout).
+std::string keep_trend_copy();
+// The trend of the copy made current again, laid out and drawn in the window as it was; the
+// copy is removed. False, the trend left as it stands and the reason told in a box over the
+// window, when it cannot be read back. Neither touches the name of the last trend.
+bool put_back_trend_copy(const std::string& copy);
+void drop_trend_copy(const std::string& copy);
 // The time scale of each half of graph whose independent point is the clock, fitted to the
 // half's retrieve window (the graph laid out first).
 void fit_time_scales(GraphRec* graph);

@@ -85,9 +85,12 @@ struct ScalingInfo {
   char conv[74];             // left-justified conversion; text conversion 37 bytes on
   char conv_right[74];       // right-justified
   uint8_t digits;
-  uint8_t decimals;
+  uint8_t decimals;          // at most SCALE_DECIMALS_MAX
   uint8_t reserved242[30];
 };
+// The most decimals a scale's values are shown with, in both trend programs' dialogs and on the
+// axis: a file holding more is drawn with these (200 laid an axis out 127 characters wide).
+constexpr int SCALE_DECIMALS_MAX = 9;
 
 // Axis flags.
 constexpr uint8_t AX_ACTIVE = 0x01;

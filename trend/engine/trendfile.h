@@ -12,13 +12,14 @@ constexpr char TREND_FILE_HEADER[] = "TREND_2.010";
 constexpr int TREND_FILE_HEADER_SIZE = 21;
 
 // Writes the current trend (Trend) whole to path (a failed write keeps the old file). 1, or 0
-// with the reason in PW_err_msg; 0 without a text while name patterns are active.
-int write_trend_file(const char* path);
+// with the reason in PW_err_msg; 0 without a text while name patterns are active. With record
+// false LastTrendFile is left alone (a program's own copy of the trend is no trend file).
+int write_trend_file(const char* path, bool record = true);
 // Reads path and makes it the current trend, freeing the previous one. 1, or 0 with the reason
 // in PW_err_msg (25000 not opened, 25011 not a trend file, 25001 unreadable or failed
 // validation); the current trend then stays as it was. A trend of another driver is read with
-// text 25455 left in PW_err_msg.
-int read_trend_file(const char* path);
+// text 25455 left in PW_err_msg. With record false LastTrendFile is left alone.
+int read_trend_file(const char* path, bool record = true);
 // The windows of its own each half of graph (of trend) has once the trend is read: with the
 // halves' windows apart (LOT style, which marks both halves as owning theirs), or the second
 // half plotting X/Y, the half owns a retrieve window (a copy of the trend's default) and a time

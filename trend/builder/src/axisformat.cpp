@@ -52,6 +52,9 @@ constexpr FlagPair kFlags[] = {{E_ACTIVE, AX_ACTIVE},         {E_GRID, AX_GRID},
 
 PtWidget* Blocked = nullptr;
 unsigned short BlockedCursor = 0;
+// A scale type chosen (or the title made automatic) in the dialog: Apply gives the axis's point
+// the transform of the scale type applied, as the title shown was made with it.
+bool Retransform = false;
 
 AxisRec* current_axis() {
   return Gr_ptr && Axis_ndx >= 0 && Axis_ndx < GRAPH_AXES ? Gr_ptr->axes[Axis_ndx] : nullptr;
@@ -173,7 +176,10 @@ int axis_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   // applied, the limit would be the last time the field held while it was typed.
   if (!scaling_times_readable(scaling_pane(), AxisFormatWindow)) return Pt_CONTINUE;
   if (AxisRec* a = current_axis()) {
+    mark_trend_changed();
     get_aedit_data(a);
+    if (Retransform && Trend)
+      transform_field(get_axis_field_info(Gr_ptr, a, Trend->fields), Aedit.scaling.type);
     // The half's legend is its independent point's, headed by the transform of the scale type
     // applied, as opening the trend makes it: it kept the one made before, and the trend saved
     // differed from itself opened and saved unchanged.
@@ -219,6 +225,7 @@ void set_aedit_data(AxisRec* a) {
   GraphRec* g = Gr_ptr;
   if (!a || !g) return;
   AxisEditRec& e = Aedit;
+  Retransform = false;
   e.flags = 0;
   for (const FlagPair& f : kFlags)
     if (a->flags & f.axis) e.flags |= f.edit;
@@ -280,11 +287,15 @@ void get_aedit_data(AxisRec* a) {
 void update_axis_title() {
   AxisRec* a = current_axis();
   if (!a || !Trend) return;
-  if (QvField* field = get_axis_field_info(Gr_ptr, a, Trend->fields)) {
-    transform_field(field, Aedit.scaling.type);
+  if (const QvField* field = get_axis_field_info(Gr_ptr, a, Trend->fields)) {
+    // Titled from a copy of the point's field: the scale type chosen reaches the point itself
+    // only on Apply, and Cancel leaves it as it was.
+    Retransform = true;
+    QvField transformed = *field;
+    transform_field(&transformed, Aedit.scaling.type);
     char name[128];
     default_name(a->number, name, sizeof name);
-    generate_legend_or_title(Aedit.shown_title, field, name);
+    generate_legend_or_title(Aedit.shown_title, &transformed, name);
   }
   update_axis_format_widgets(kTitle);
 }
@@ -325,8 +336,8 @@ void update_axis_format_widgets(int which) {
       break;
     case kTitle:
       if (e.flags & E_AUTO_TITLE) PtSetResource(w, Pt_ARG_TEXT_STRING, e.shown_title, 0);
-      PtSetResource(w, Pt_ARG_FLAGS, (e.flags & E_AUTO_TITLE) ? long(Pt_BLOCKED) : 0L,
-                    Pt_BLOCKED | Pt_GHOST);
+      // Greyed while the title is made automatically: it looked open to typing that went nowhere.
+      enable_widget(w, !(e.flags & E_AUTO_TITLE));
       break;
     case kTrakColour:
       enable_widget(w, e.type == 0);

@@ -63,6 +63,7 @@ void reset_curvesmith_options() {
   TrendName[0] = '\0';
   TrendDir[0] = '\0';
   New = 0;
+  TrendChanged = false;  // the trend the program starts on is as its file holds it
   TrendPosX = TrendPosY = -1;
   TrendSizeW = TrendSizeH = 0;
   SrvrPattern[0] = GrpPattern[0] = RTypePattern[0] = RecPattern[0] = '\0';

@@ -409,7 +409,9 @@ void get_tedit_data(int n) {
   set(t->options, 0x04, r->flags & 0x08);
   t->colour = r->colour;
   t->line_style = r->line_style;
-  snprintf(t->symbol, sizeof t->symbol, "%s", r->symbol);
+  // All 48 bytes hold the name, without a terminator when it has 48 letters.
+  memset(t->symbol, 0, sizeof t->symbol);
+  memcpy(t->symbol, r->symbol, strnlen(r->symbol, sizeof t->symbol));
   t->word80 = r->label_count;
   if (r->axis != t->axis) {
     if (t->axis > 0 && g->axes[t->axis - 1]) update_axis_trak_num_array(g->axes[t->axis - 1], n + 1, 'd');
@@ -443,7 +445,8 @@ void get_tedit_data(int n) {
   else
     generate_legend_or_title(t->legend.text, field, nullptr);
   snprintf(t->label.text, sizeof t->label.text, "%s", r->label);
-  t->legend.font = t->label.font = t->mask.font = static_cast<uint16_t>(TrakTextFont);
+  // The value text keeps its font, the axis value font of the trend format dialog.
+  t->legend.font = t->label.font = static_cast<uint16_t>(TrakTextFont);
   set_text_area(t->legend.text, t->legend.font, 0, 0, 0, &t->legend.area);
   set_text_area(t->label.text, t->label.font, 0, 0, 0, &t->label.area);
   set_text_area(t->mask.text, t->mask.font, 0, 0, 0, &t->mask.area);
@@ -636,6 +639,7 @@ PtWidget* open_trak_info_dialog(PtWidget* parent) {
 
 int trak_dial_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   if (GraphRec* g = Gr_ptr) {
+    mark_trend_changed();
     g->fit_font = static_cast<uint16_t>(TrakTextFont);
     for (int h = 0; h < 2; ++h) {
       g->legend[h].font = g->value[h].font = static_cast<uint16_t>(TrakTextFont);

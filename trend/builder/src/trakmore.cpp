@@ -360,7 +360,10 @@ void update_trak_more_info_widgets(int which) {
       break;
     case 15:
       PtSetResource(w, Pt_ARG_TEXT_STRING, (r.flags & 0x01) ? r.generated_legend : r.legend, 0);
-      PtSetResource(w, Pt_ARG_FLAGS, (r.flags & 0x01) ? long(Pt_BLOCKED) : 0L, Pt_BLOCKED);
+      // Greyed while the legend is made automatically: it looked open to typing that went
+      // nowhere.
+      PtSetResource(w, Pt_ARG_FLAGS, (r.flags & 0x01) ? long(Pt_BLOCKED | Pt_GHOST) : 0L,
+                    Pt_BLOCKED | Pt_GHOST);
       break;
     case 16:
       PtSetResource(w, Pt_ARG_TEXT_STRING, r.label, 0);

@@ -175,6 +175,9 @@ bool store_indepen_point(GraphRec* g, int h, DbSelectInfo* select) {
   return true;
 }
 
+// The trend as the dialog found it (keep_trend_copy), until it is applied or left.
+std::string TrendCopy;
+
 void close_dialog() {
   PtWidget* window = TrendFormatWindow;
   if (!window) return;
@@ -353,6 +356,9 @@ int trend_indepen_data(PtWidget* widget, void*, PtCallbackInfo_t*) {
 
 int trend_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   close_dialog();
+  drop_trend_copy(TrendCopy);
+  TrendCopy.clear();
+  mark_trend_changed();
   GraphRec* g = Gr_ptr;
   if (!Plt_ptr || !g) return Pt_CONTINUE;
   if (g->format == 0) g->options &= static_cast<uint8_t>(~kLotStyle);
@@ -361,9 +367,7 @@ int trend_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
                   {static_cast<unsigned short>(Plt_ptr->width),
                    static_cast<unsigned short>(Plt_ptr->height)}};
     PtSetResource(TrendWindow, Pt_ARG_AREA, &area, 0);
-    char title[256];
-    cp866_to_unc(TrendName, title, sizeof title);
-    update_plot_window(TrendWindow, Plt_ptr->flags, title);
+    show_trend_window_title(nullptr);
     PtWidgetArea(TrendWindow, &area);
     Plt_ptr->page = PhArea_t{{0, 0}, area.size};
     if (TrendWidget) PtSetResource(TrendWidget, Pt_ARG_DIM, &area.size, 0);
@@ -373,8 +377,17 @@ int trend_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-int trend_format_cancel(PtWidget*, void*, PtCallbackInfo_t*) {
+// Left unapplied (Cancel, Escape, the frame's close), the trend is put back as it was when the
+// dialog opened: its fields change the trend at once, as the engineer edits.
+void leave_unapplied() {
   close_dialog();
+  const std::string copy = std::move(TrendCopy);
+  TrendCopy.clear();
+  put_back_trend_copy(copy);
+}
+
+int trend_format_cancel(PtWidget*, void*, PtCallbackInfo_t*) {
+  leave_unapplied();
   return Pt_CONTINUE;
 }
 
@@ -493,6 +506,8 @@ int trend_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   TrendFormatWindow = window;
   BeforeLot.graph = nullptr;
   current_trend_pointers();
+  drop_trend_copy(TrendCopy);
+  TrendCopy = keep_trend_copy();
   Blocked = data ? static_cast<PtWidget*>(data) : TrendWindow;
   BlockedCursor = QvBlockWidget(Blocked, Ph_CURSOR_WAIT);
   QvInitContainerWidgets(window);
@@ -542,7 +557,7 @@ int trend_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   if (PtWidget* w = ApGetWidgetPtr(window, "format_cancel"))
     PtAddCallback(w, Pt_CB_ACTIVATE, trend_format_cancel, nullptr);
   PtDialogButtons(window, ApGetWidgetPtr(window, "format_apply"), ApGetWidgetPtr(window, "format_cancel"));
-  close_on_wm_close(window, close_dialog);
+  close_on_wm_close(window, leave_unapplied);
   update_trend_format_widgets(-1, Trend, Gr_ptr);
   QvKeepInView(window);
   return Pt_CONTINUE;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/faultlog.h"
@@ -61,11 +63,7 @@ void read_console() {
 }
 
 // title: CP866.
-void set_title(const char* title) {
-  char utf8[512];
-  cp866_to_unc(title, utf8, sizeof utf8);
-  if (TrendWindow && Plt_ptr) update_plot_window(TrendWindow, Plt_ptr->flags, utf8);
-}
+void set_title(const char* title) { show_trend_window_title(title); }
 
 // The plot's window geometry kept over New and Open.
 struct Geometry {
@@ -109,6 +107,7 @@ void new_trend(const Geometry& g) {
   if (format < 0) return;
   TrendName[0] = '\0';
   TrendDir[0] = '\0';
+  TrendChanged = false;
   free_trend(&Trend);
   if (!set_trend_defaults(&Trend, format)) {
     printf("%s\n", PW_err_msg);
@@ -139,6 +138,7 @@ void open_trend(const Geometry& g) {
   if (!read_trend_file(path.c_str())) {
     printf("%s\n", PW_err_msg);
   } else {
+    TrendChanged = false;
     snprintf(TrendName, sizeof TrendName, "%s", name);
     snprintf(TrendDir, sizeof TrendDir, "%s", dir);
   }
@@ -158,8 +158,8 @@ bool may_save_trend() {
   return false;
 }
 
-void save_trend(bool ask) {
-  if (!may_save_trend()) return;
+bool save_trend(bool ask) {
+  if (!may_save_trend()) return false;
   char dir[256], name[49];
   // Back where the trend came from: a trend opened from a directory below Formats is not
   // written over a trend of the same name in Formats itself.
@@ -168,19 +168,38 @@ void save_trend(bool ask) {
   } else if (!trend_formats_dir(dir, sizeof dir)) {
     printf("%s\n", PW_err_msg);
     tell_trend_error(TrendWindow);
-    return;
+    return false;
   }
   snprintf(name, sizeof name, "%s", TrendName);
   if (ask || !TrendName[0]) {
     const int r = disp_file_select_dial(TrendWindow, nullptr, nullptr, nullptr, dir, name, "*",
                                         nullptr, 's', 1);
     if (r == -1) printf("%s\n", PW_err_msg);
-    if (r != 1 || !name[0]) return;
+    if (r != 1 || !name[0]) return false;
   }
-  if (!save_trend_file(TrendWindow, dir, name)) return;
+  if (!save_trend_file(TrendWindow, dir, name)) return false;
   snprintf(TrendName, sizeof TrendName, "%s", name);
   snprintf(TrendDir, sizeof TrendDir, "%s", dir);
   set_title(TrendName);
+  TrendChanged = false;
+  return true;
+}
+
+// Work not saved is asked about before it would be lost: saved (and kept when the save fails
+// or is cancelled), dropped, or the action given up. True when the action may go on.
+bool unsaved_work_settled() {
+  if (!TrendChanged) return true;
+  char text[256], unnamed[129], yes[129], no[129], cancel[129];
+  Qvmsgtxt(25016, unnamed, nullptr, 128);
+  QvFormatMsg(text, sizeof text, 26125, TrendName[0] ? TrendName : unnamed);
+  Qvmsgtxt(25210, yes, nullptr, 128);
+  Qvmsgtxt(25211, no, nullptr, 128);
+  Qvmsgtxt(25201, cancel, nullptr, 128);
+  const int answer = PtAskQuestion(TrendWindow, "CurveSmith", Cp866ToUtf8(text).c_str(), nullptr,
+                                   Cp866ToUtf8(yes).c_str(), Cp866ToUtf8(no).c_str(),
+                                   Cp866ToUtf8(cancel).c_str(), 1);
+  if (answer == 1) return save_trend(false);
+  return answer == 2;
 }
 
 void plot_page() {
@@ -193,6 +212,7 @@ void plot_page() {
                                  RateLabel, &font, text, 1) < 0)
     return;
   store_page(rate, font, text);
+  mark_trend_changed();
   // The description applied is placed and shown, as when the trend is opened.
   redraw();
 }
@@ -233,13 +253,13 @@ void trend_menu_action(const char* tag) {
   if (!RateLabel[0]) Qvmsgtxt(26191, RateLabel, nullptr, 128);
   const Geometry g = save_geometry();
   if (strncmp(tag, "NEW", 3) == 0) {
-    new_trend(g);
+    if (unsaved_work_settled()) new_trend(g);
   } else if (strncmp(tag, "OPEN", 4) == 0) {
-    open_trend(g);
+    if (unsaved_work_settled()) open_trend(g);
   } else if (strncmp(tag, "SAVE", 4) == 0) {
     save_trend(tag[4] == 'A');
   } else if (strncmp(tag, "QUIT", 4) == 0) {
-    PtExit(1);
+    if (unsaved_work_settled()) PtExit(1);
   } else if (strncmp(tag, "PPAGE", 5) == 0) {
     if (Plt_ptr) plot_page();
   } else if (strncmp(tag, "TRAKS", 5) == 0) {
@@ -269,16 +289,63 @@ PtWidget* open_trend_window() {
   return TrendWindow;
 }
 
+bool TrendChanged = false;
+void mark_trend_changed() { TrendChanged = true; }
+
+void show_trend_window_title(const char* name) {
+  if (!TrendWindow || !Plt_ptr) return;
+  char title[256];
+  QvFormatMsg(title, sizeof title, 26104, name ? name : TrendName);
+  update_plot_window(TrendWindow, Plt_ptr->flags, Cp866ToUtf8(title).c_str());
+}
+
+std::string keep_trend_copy() {
+  if (!Trend) return {};
+  const char* dir = getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/CurveSmith-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return {};
+  close(fd);
+  // Not recorded as the last trend: the copy is no trend of the engineer's.
+  if (!write_trend_file(path.c_str(), false)) {
+    printf("%s\n", PW_err_msg);
+    unlink(path.c_str());
+    return {};
+  }
+  return path;
+}
+
+bool put_back_trend_copy(const std::string& copy) {
+  if (copy.empty()) return false;
+  const bool read = read_trend_file(copy.c_str(), false) == 1;
+  unlink(copy.c_str());
+  if (!read) {
+    // The engineer is told: the trend stays as the dialog left it, not as it was.
+    tell_trend_error(TrendWindow);
+    return false;
+  }
+  current_trend_pointers();
+  show_trend_window_title(nullptr);
+  redraw();
+  return true;
+}
+
+void drop_trend_copy(const std::string& copy) {
+  if (!copy.empty()) unlink(copy.c_str());
+}
+
 int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
   TrendWindow = window;
   QvInitContainerWidgets(window);
   PtCallback_t cb{trend_window_events, nullptr};
   PtSetResource(window, Pt_CB_WINDOW, &cb, 1);
-  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS,
-                long(Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX),
-                long(Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX));
+  // The close by the frame is the program's: work not saved is asked about first, and Cancel
+  // keeps the window.
+  const long notify = Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX;
+  PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, notify, notify);
+  PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
   current_trend_pointers();
-  if (Plt_ptr) update_plot_window(window, Plt_ptr->flags, Cp866ToUtf8(TrendName).c_str());
+  show_trend_window_title(nullptr);
   read_console();
   PhArea_t area{};
   PtWidgetArea(window, &area);
@@ -386,7 +453,10 @@ int trend_window_events(PtWidget* window, void*, PtCallbackInfo_t* info) {
     DovrelHelp("Developers Guide/curvesmith.html");
     return Pt_CONTINUE;
   }
-  if (we->event_f == Ph_WM_CLOSE) PtExit(1);
+  if (we->event_f == Ph_WM_CLOSE) {
+    if (unsaved_work_settled()) PtExit(1);
+    return Pt_CONTINUE;
+  }
   if (!(we->event_f & (Ph_WM_RESIZE | Ph_WM_MAX | Ph_WM_MOVE)) || !Plt_ptr) return Pt_CONTINUE;
   read_console();
   Plt_ptr->x = we->pos.x;

@@ -9,6 +9,7 @@
 #include "suite/dvlcolorsel.h"
 #include "suite/dvlpaths.h"
 #include "suite/dvltesting.h"
+#include "toolkit/qvfont.h"
 #include "toolkit/qvmenu.h"
 #include "trend/builder/formats.h"
 #include "trend/engine/trendlayout.h"
@@ -18,6 +19,13 @@
 
 namespace drivers_test {
 namespace {
+
+// CurveSmith's window title on the trend of the name (CP866), in UTF-8.
+std::string WindowTitle(const char* name) {
+  char title[256];
+  QvFormatMsg(title, sizeof title, 26104, name);
+  return Cp866ToUtf8(title);
+}
 
 TEST_F(CurveSmithTest, StartUp) {
   // A flat root of an older installation: its trend files move, the rest stays.
@@ -169,7 +177,7 @@ TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
   const RtrvParams* r = Plt_ptr->rtrv ? Plt_ptr->rtrv : &Trend->rtrv;
   EXPECT_DOUBLE_EQ(r->update_rate, 250);
   EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
-  EXPECT_EQ(PtTestText(TrendWindow), Shown(25016));
+  EXPECT_EQ(PtTestText(TrendWindow), WindowTitle(Utf8ToCp866(Shown(25016).c_str()).c_str()));
   // Save of a trend without a name asks for one; Save As always asks.
   WithOperators({{"Qvfile_select_window", [](PtWidget_t* w) {
                     PtTestType(PtTestFind(w, "file_select_name"), "Three");
@@ -177,7 +185,7 @@ TEST_F(CurveSmithTest, MenuNewSaveAndOpen) {
                   }}},
                 [] { trend_menu_action("SAVE"); });
   EXPECT_STREQ(TrendName, "Three");
-  EXPECT_EQ(PtTestText(TrendWindow), std::string("Three"));
+  EXPECT_EQ(PtTestText(TrendWindow), WindowTitle("Three"));
   const std::string saved = ts::ReadFile(root_ / "Formats/Three");
   // A disk that fails at any stage of the write: told in a box naming the file, the file on
   // disk as it was and nothing beside it, the trend and its name kept.
@@ -288,7 +296,7 @@ TEST_F(CurveSmithTest, SaveAsGoesToTheDirectoryShownAndNeverLeavesIt) {
   EXPECT_TRUE(Exists(root_ / ("Formats/Plant/" + Utf8ToCp866("Котёл"))));
   EXPECT_FALSE(Exists(root_ / ("Formats/" + Utf8ToCp866("Котёл"))));
   EXPECT_EQ(std::string(TrendName), Utf8ToCp866("Котёл"));
-  EXPECT_EQ(PtTestText(TrendWindow), std::string("Котёл"));
+  EXPECT_EQ(PtTestText(TrendWindow), WindowTitle(Utf8ToCp866("Котёл").c_str()));
   // A name that climbs out of the directory is not applied; nothing is written.
   ASSERT_EQ(mkdir((root_ / "System").c_str(), 0775), 0);
   bool blocked = false;
@@ -996,6 +1004,38 @@ const MenuDialog kTracks{"TRAKS", "trak_info", "trak_apply", "trak_cancel",
                          },
                          {{"trak1_line"}, {"trak_text_font", "trak_text_example"}}};
 
+// Every field of a dialog of the menu typed, then the dialog left by Cancel, Escape or the
+// frame's close: the trend saved is the trend saved before, byte for byte.
+TEST_F(CurveSmithMenu, EveryMenuDialogLeftUnappliedChangesNothing) {
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  const struct {
+    MenuDialog dialog;
+    const char* field;  // where the keyboard is for Escape
+  } dialogs[] = {{kPage, "ppage_desc_text"},
+                 {{"TREND", "trend_format", "format_apply", "format_cancel"}, "graph_desc_text"},
+                 {kTracks, "trak1_unit"}};
+  for (const auto& [c, field] : dialogs)
+    for (int leave = 0; leave < 3; ++leave) {
+      SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(leave));
+      WithOperators({{c.window, [&](PtWidget_t* w) {
+                        PtTestFillOptions options;
+                        options.choice = PtTestMiddle;
+                        PtTestFillFields(w, options);
+                        if (leave == 0) PtTestClick(PtTestFind(w, c.cancel));
+                        if (leave == 1) {
+                          PtTestClick(PtTestFind(w, field));
+                          PtTestKey(PtTestFind(w, field), Pk_Escape, 0);
+                        }
+                        if (leave == 2) PtTestWindowClose(w);
+                      }}},
+                    [&] { Menu(c.tag); });
+      PtTestWaitUntil([&] { return !PtTestIsVisible(ApGetWidgetPtr(nullptr, c.window)); }, 5000);
+      Menu("SAVE");
+      EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+    }
+}
+
 // CurveSmith's dialogs of the menu at every field's maximum, minimum and middle. The trend
 // format dialog is no modal loop: the operator answers it once it shows. Its window size at the
 // minimum leaves a page of 10 by 10 pixels, which the menu is opened within.
@@ -1125,13 +1165,13 @@ void FittingOn(PtWidget_t* more) {
   if (!PtTestIsSet(on)) PtTestClick(on);
 }
 
-// The track's axis titled automatically after its track regenerates the track's legend and
-// label from its point when the track is applied: those are kept, not the ones typed.
+// A track whose legend is automatic, on an axis titled automatically after it, is given the
+// legend and label made from its point when it is applied, not ones typed.
 void TitledAxisRegenerates(std::vector<PtTestField>& typed) {
   const TrakRec* t = Gr_ptr->tracks[0];
   const AxisRec* a = t && t->axis > 0 ? Gr_ptr->axes[t->axis - 1] : nullptr;
   QvField* field = t ? trend_slot_field(Trend->fields, t->slots[0]) : nullptr;
-  if (!a || !(a->flags & AX_AUTO_TITLE) || !field) return;
+  if (!a || !(a->flags & AX_AUTO_TITLE) || !(t->flags & TRK_AUTO_LEGEND) || !field) return;
   char legend[81], label[81];
   generate_legend_or_title(legend, field, nullptr);
   generate_label(label, field, nullptr);
@@ -1238,6 +1278,38 @@ enum {
   kAxisX2
 };
 
+// The nested dialogs, every field of the last typed, then each left by Cancel: the trend saved
+// is the trend saved before, byte for byte.
+TEST_F(CurveSmithMenu, EveryNestedDialogCancelledChangesNothing) {
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  const Level more{"trak_more", "trak_more_apply", "trak_more_cancel", "trak_line_fitting_links",
+                   FittingOn};
+  Level more_last = more;
+  more_last.next = nullptr;
+  Level x1 = kTrendFormat;
+  x1.next = "axis_x1";
+  const Route routes[] = {
+      {"track more", "TRAKS", {kTrackInfo, more_last}},
+      {"fitted lines", "TRAKS", {kTrackInfo, more, {"fitted_lines", "fl_apply", "fl_cancel", nullptr}}},
+      {"axis X1", "TREND", {x1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}, nullptr,
+       TimeField},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.name);
+    BoxesAnswered boxes;
+    std::vector<PtWidget_t*> windows = OpenLevels(r, true);
+    ASSERT_EQ(windows.size(), r.levels.size());
+    PtTestFillOptions options;
+    options.choice = PtTestMiddle;
+    options.skip = r.skip;
+    PtTestFillFields(windows.back(), options);
+    Close(r, windows, false);
+    Menu("SAVE");
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+  }
+}
+
 // Run as one table, a case after the axis format dialog of X1 had waited on for ever: the walk
 // typed letters into the time scaling's limits, whose refusal on Apply is told in a box nobody
 // answered. The limits now get times, and a box told fails its case.
@@ -1326,6 +1398,252 @@ TEST_F(CurveSmithMenu, AxisX1ScaleTypeSavedOpensAndSavesTheSame) {
   Open();
   Menu("SAVE");
   EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+}
+
+// The axis format dialog left by Cancel, Escape or the frame's close leaves the trend as it was,
+// byte for byte: a scale type chosen there had already set the transform of the axis's point,
+// which the trend saved and CurveWatch drew in log space against linear labels.
+TEST_F(CurveSmithMenu, TheAxisFormatDialogLeftUnappliedChangesNothing) {
+  Level y1 = kTrendFormat;
+  y1.next = "axis_y1";
+  const Route axis{"axis Y1", "TREND", {y1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  Menu("SAVE");
+  const std::string saved = PtTestFileBytes(file_.c_str());
+  const std::function<void(PtWidget_t*)> leaves[] = {
+      [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "axis_cancel")); },
+      // Pressed where the keyboard is: on the switch clicked last.
+      [](PtWidget_t* w) { PtTestKey(PtTestFind(w, "axis_auto_title"), Pk_Escape, 0); },
+      [](PtWidget_t* w) { PtTestWindowClose(w); },
+  };
+  for (const auto& leave : leaves) {
+    std::vector<PtWidget_t*> windows = OpenLevels(axis, false);
+    ASSERT_EQ(windows.size(), 2u);
+    PtTestSelect(PtTestFind(windows[1], "nscale_type"), 2);  // the common logarithm
+    PtTestClick(PtTestFind(windows[1], "axis_auto_title"));
+    leave(windows[1]);
+    PtTestWaitUntil([] { return !AxisFormatWindow; }, 5000);
+    ASSERT_FALSE(AxisFormatWindow);
+    PtTestClick(PtTestFind(windows[0], "format_apply"));
+    Menu("SAVE");
+    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+  }
+}
+
+// A legend and label typed for a track whose legend is not automatic stay when its axis, titled
+// automatically, is set up again (the trend format dialog's scroll direction, the tracks
+// applied): they were replaced by the ones made from the point.
+TEST_F(CurveSmithMenu, ATypedLegendAndLabelStayWhenTheAxisIsTitledAgain) {
+  ASSERT_TRUE(Gr_ptr->axes[2] && (Gr_ptr->axes[2]->flags & AX_AUTO_TITLE));
+  const Route more{"track more", "TRAKS", {kTrackInfo, {"trak_more", "trak_more_apply", "trak_more_cancel", nullptr}}};
+  std::vector<PtWidget_t*> windows = OpenLevels(more, false);
+  ASSERT_EQ(windows.size(), 2u);
+  PtWidget_t* automatic = PtTestFind(windows[1], "trak_auto_legend");
+  if (PtTestIsSet(automatic)) PtTestClick(automatic);
+  for (const char* name : {"trak_legend", "trak_label"}) {
+    PtWidget_t* w = PtTestFind(windows[1], name);
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, name == std::string("trak_legend") ? "Расход котла" : "Расход");
+  }
+  Close(more, windows, true);
+  auto expect_typed = [](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(Gr_ptr && Gr_ptr->tracks[0]);
+    EXPECT_STREQ(Gr_ptr->tracks[0]->legend.text, "Расход котла");
+    EXPECT_STREQ(Gr_ptr->tracks[0]->label.text, "Расход");
+  };
+  expect_typed("tracks applied");
+  WithOperators({{"trend_format", [](PtWidget_t* w) {
+                    PtTestClick(PtTestFind(w, "graph_scroll_right"));
+                    PtTestClick(PtTestFind(w, "format_apply"));
+                  }}},
+                [] { Menu("TREND"); });
+  expect_typed("scroll direction changed");
+  Menu("SAVE");
+  Open();
+  expect_typed("saved and opened again");
+}
+
+// A point symbol named with all 48 letters the track holds is kept whole when the tracks are
+// applied: the last letter was cut and the track drew no symbols.
+TEST_F(CurveSmithMenu, APointSymbolOfFortyEightLettersStaysWholeThroughTheTracksDialog) {
+  TrakRec* t = Gr_ptr->tracks[0];
+  ASSERT_TRUE(t);
+  const std::string name(sizeof t->symbol, 's');
+  memcpy(t->symbol, name.data(), name.size());
+  WithOperators({{"trak_info", [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "trak_apply")); }}},
+                [] { Menu("TRAKS"); });
+  t = Gr_ptr->tracks[0];
+  EXPECT_EQ(std::string(t->symbol, strnlen(t->symbol, sizeof t->symbol)), name);
+}
+
+// The tracks applied keep the font of their value texts, which the trend format dialog's axis
+// value font gave them: the tracks dialog set it to the track text font.
+TEST_F(CurveSmithMenu, TheTracksAppliedKeepTheAxisValueFont) {
+  TrakRec* t = Gr_ptr->tracks[0];
+  ASSERT_TRUE(t && QvFontCount > 2);
+  const uint16_t value_font = Gr_ptr->legend[0].font == 1 ? 2 : 1;
+  Gr_ptr->axes[2]->value_font = t->mask.font = value_font;
+  WithOperators({{"trak_info", [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "trak_apply")); }}},
+                [] { Menu("TRAKS"); });
+  ASSERT_TRUE(Gr_ptr->tracks[0]);
+  EXPECT_EQ(Gr_ptr->tracks[0]->mask.font, value_font);
+}
+
+// A title or legend made automatically shows greyed and takes no typing while its switch is on,
+// as CurveWatch's axis title does: it looked like a field to type in, and what the engineer
+// typed went nowhere.
+TEST_F(CurveSmithMenu, AnAutomaticTitleOrLegendShowsGreyedAndTakesNoTyping) {
+  Level y1 = kTrendFormat;
+  y1.next = "axis_y1";
+  const Route axis{"axis Y1", "TREND", {y1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  const Route more{"track more", "TRAKS", {kTrackInfo, {"trak_more", "trak_more_apply", "trak_more_cancel", nullptr}}};
+  const struct {
+    const Route* route;
+    const char* automatic, *field;
+  } cases[] = {{&axis, "axis_auto_title", "axis_title"}, {&more, "trak_auto_legend", "trak_legend"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::vector<PtWidget_t*> windows = OpenLevels(*c.route, false);
+    ASSERT_EQ(windows.size(), 2u);
+    PtWidget_t* automatic = PtTestFind(windows[1], c.automatic);
+    if (!PtTestIsSet(automatic)) PtTestClick(automatic);
+    PtWidget_t* field = PtTestFind(windows[1], c.field);
+    EXPECT_TRUE(PtWidgetFlags(field) & Pt_GHOST);
+    const std::string shown = PtTestText(field);
+    PtTestClick(field);
+    PtTestType(field, "Котёл");
+    PtTestPaste(field, "Котёл");
+    EXPECT_EQ(PtTestText(field), shown);
+    // Typed by hand once the switch is off.
+    PtTestClick(automatic);
+    EXPECT_FALSE(PtWidgetFlags(field) & (Pt_GHOST | Pt_BLOCKED));
+    Close(*c.route, windows, false);
+  }
+}
+
+// CurveSmith's window on a trend is titled as CurveSmith's, opened and opened again: titled with
+// the trend's name alone, it opened over CurveWatch's window on the same trend, at the place
+// the trend keeps, and was taken for the live trend with its data lost.
+TEST_F(CurveSmithMenu, TheWindowIsToldApartFromCurveWatchs) {
+  const std::string expected = WindowTitle("Boiler");
+  EXPECT_NE(expected.find("CurveSmith"), std::string::npos);
+  EXPECT_EQ(PtGetString(TrendWindow, Pt_ARG_WINDOW_TITLE), expected);
+  Menu("SAVE");
+  Open();
+  EXPECT_EQ(PtGetString(TrendWindow, Pt_ARG_WINDOW_TITLE), expected);
+}
+
+// Work applied and not saved is asked about before Open would drop it: given up, the trend
+// stays as it is; saved, it is written and the file is chosen; nothing changed, nothing is
+// asked. Open dropped it without a word.
+TEST_F(CurveSmithMenu, WorkNotSavedIsAskedAboutBeforeItIsLost) {
+  const std::string before = PtTestFileBytes(file_.c_str());
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) {
+                    PtWidget_t* text = PtTestFind(w, "ppage_desc_text");
+                    PtTestClick(text);
+                    PtTestKey(text, 'a', Pk_KM_Ctrl);
+                    PtTestType(text, "Котёл");
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [] { Menu("PPAGE"); });
+  // Asked, and given up: no file is chosen, the work stays.
+  std::string asked;
+  auto answer = [&asked](int button) {
+    return [&asked, button](PtWidget_t* message) {
+      asked = PtTestText(message);
+      PtTestClick(PtTestFind(PtGetWindow(message), ("btn" + std::to_string(button)).c_str()));
+    };
+  };
+  WithOperators({{"message", answer(3)}}, [] { Menu("OPEN"); });
+  EXPECT_NE(asked.find("Boiler"), std::string::npos) << asked;
+  EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
+  EXPECT_EQ(PtTestFileBytes(file_.c_str()), before);
+  // Asked, and saved: the file holds the work, then the trend is opened.
+  asked.clear();
+  WithOperators({{"message", answer(1)},
+                 {"Qvfile_select_window", [](PtWidget_t* w) {
+                    PtTestSelectClicks(PtTestFind(w, "file_select"), 2, 1);
+                    PtTestClick(PtTestFind(w, "file_select_apply"));
+                  }}},
+                [] { Menu("OPEN"); });
+  EXPECT_FALSE(asked.empty());
+  EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
+  EXPECT_NE(PtTestFileBytes(file_.c_str()), before);
+  // Nothing changed since: opened without a question.
+  Open();
+}
+
+// The window's close by its frame asks about work not saved as the menu's Quit does; Cancel keeps
+// the window and the work. The window manager closed it without a word, the work lost.
+TEST_F(CurveSmithMenu, TheFramesCloseAsksAboutWorkNotSavedAndCancelKeepsTheWindow) {
+  const std::string before = PtTestFileBytes(file_.c_str());
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) {
+                    PtWidget_t* text = PtTestFind(w, "ppage_desc_text");
+                    PtTestClick(text);
+                    PtTestKey(text, 'a', Pk_KM_Ctrl);
+                    PtTestType(text, "Котёл");
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [] { Menu("PPAGE"); });
+  std::string asked;
+  WithOperators({{"message", [&asked](PtWidget_t* message) {
+                    asked = PtTestText(message);
+                    PtTestClick(PtTestFind(PtGetWindow(message), "btn3"));
+                  }}},
+                [] { PtTestWindowClose(TrendWindow); });
+  EXPECT_NE(asked.find("Boiler"), std::string::npos) << asked;
+  ASSERT_TRUE(PtWidgetIsRealized(TrendWindow));
+  EXPECT_TRUE(PtTestIsVisible(TrendWindow));
+  EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
+  EXPECT_EQ(PtTestFileBytes(file_.c_str()), before);
+}
+
+// The trend format dialog keeps a copy of the trend to put back when it is left unapplied; the
+// copy is no trend of the engineer's, so the name of the last trend stays as it stood, byte for
+// byte, whatever its length, or absent. A name of 48 letters or more, an empty or a missing file
+// was replaced by the copy's name.
+TEST_F(CurveSmithMenu, TheTrendFormatDialogLeavesTheLastTrendsNameAsItStood) {
+  const std::string last = root_ / "LastTrendFile";
+  const std::string long_name = "Plant/" + std::string(60, 'L');
+  const std::initializer_list<const char*> contents = {"Boiler\n", long_name.c_str(), "", nullptr};
+  for (const char* content : contents)
+    for (const char* leave : {"format_cancel", "format_apply"}) {
+      SCOPED_TRACE(std::string(content ? content : "(none)") + " " + leave);
+      if (content) ts::WriteFile(last, content);
+      else ASSERT_EQ(remove(last.c_str()), Exists(last) ? 0 : -1);
+      WithOperators({{"trend_format", [leave](PtWidget_t* w) { PtTestClick(PtTestFind(w, leave)); }}},
+                    [] { Menu("TREND"); });
+      PtTestWaitUntil([] { return !PtTestIsVisible(ApGetWidgetPtr(nullptr, "trend_format")); }, 5000);
+      EXPECT_EQ(Exists(last), content != nullptr);
+      if (content) EXPECT_EQ(PtTestFileBytes(last.c_str()), content);
+    }
+}
+
+// The copy of the trend that cannot be put back when the trend format dialog is left unapplied
+// is told in a box, not only on standard output.
+TEST_F(CurveSmithMenu, ACopyThatCannotBePutBackIsToldInABox) {
+  ts::TempDir tmp;
+  const char* old_tmp = getenv("TMPDIR");
+  const std::string kept = old_tmp ? old_tmp : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  std::string told;
+  WithOperators({{"trend_format",
+                  [&tmp](PtWidget_t* w) {
+                    // The copy damaged while the dialog is open.
+                    for (const auto& f : std::filesystem::directory_iterator(tmp.path()))
+                      ts::WriteFile(f.path().string(), "damaged");
+                    PtTestClick(PtTestFind(w, "format_cancel"));
+                  }},
+                 {"message", [&told](PtWidget_t* message) {
+                    told = PtTestText(message);
+                    PtTestWindowClose(PtGetWindow(message));
+                  }}},
+                [] { Menu("TREND"); });
+  if (old_tmp) setenv("TMPDIR", kept.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_FALSE(told.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "the copy removed";
 }
 
 // With the halves' windows apart (LOT style) the time scaling of a clock half's X axis keeps the

@@ -219,15 +219,20 @@ TEST_F(FormatsTest, TrendFormatColoursAndDescription) {
   EXPECT_EQ(static_cast<uint32_t>(PtGetLong(T("graph_fill_color"), Pt_ARG_FILL_COLOR)), chosen);
   PtTestType(T("graph_desc_text"), "Котёл");
   EXPECT_STREQ(g_->title.text, "Котёл");
-  // Cancel undoes nothing; the window shows the new fill at the next Apply.
+  // Cancel puts the trend back as the dialog found it (the graph read back anew); the window
+  // shows the fill chosen once it is applied.
   PtTestClick(T("format_cancel"));
   EXPECT_FALSE(TrendFormatWindow);
   EXPECT_FALSE(Blocked(TrendWindow));
-  EXPECT_EQ(g_->data_background, chosen);
+  g_ = Gr_ptr;
+  ASSERT_TRUE(g_);
+  EXPECT_NE(g_->data_background, chosen);
+  EXPECT_STRNE(g_->title.text, "Котёл");
   const PhArea_t& d = g_->data[0];
   const int x = d.pos.x + d.size.w * 3 / 10, y = d.pos.y + d.size.h * 7 / 20;
   EXPECT_NE(PtTestPixel(TrendWidget, x, y), chosen);
   ASSERT_NO_FATAL_FAILURE(OpenTrendFormat());
+  Answering(Shown(29987), ChooseColour, [&] { PtTestClick(T("graph_fill_color")); });
   PtTestClick(T("format_apply"));
   EXPECT_EQ(PtTestPixel(TrendWidget, x, y), chosen);
 }

@@ -379,7 +379,7 @@ void draw_axis_scale_values(AxisRec* a, const PhArea_t* outer, QvField* field, l
 
 int axis_value_decimals(const ScalingInfo* s, int intervals) {
   if (!s) return 0;
-  int d = s->decimals;
+  int d = std::min<int>(s->decimals, SCALE_DECIMALS_MAX);
   if (s->flags & (SCL_TIME | SCL_DISCRETE)) return d;
   const double step = std::fabs(s->user_max - s->user_min) / (intervals > 0 ? intervals : 1);
   if (!(step > 0) || !std::isfinite(step) || !std::isfinite(s->user_min)) return d;

@@ -165,7 +165,7 @@ void put_graph(Out& out, const GraphRec& g) {
 
 }  // namespace
 
-int write_trend_file(const char* path) {
+int write_trend_file(const char* path, bool record) {
   if (SrvrPtrn || GrpPtrn || RecPtrn) return 0;
   if (!path || !Trend) {
     QvSetErrMsg(25002, path ? path : "");
@@ -212,8 +212,10 @@ int write_trend_file(const char* path) {
     if (!PW_err_msg[0]) QvSetErrMsg(25002, path);
     return 0;
   }
-  std::string name = last_name_of(path);
-  last_trend_filename(name.data(), 'w');
+  if (record) {
+    std::string name = last_name_of(path);
+    last_trend_filename(name.data(), 'w');
+  }
   return 1;
 }
 
@@ -340,7 +342,8 @@ TrakRec* read_track(In& in, int count) {
   t->flags = flags;
   memcpy(t->slots, slots, sizeof slots);
   for (MvText* text : {&t->label, &t->legend, &t->mask}) terminate(text->text);
-  terminate(t->symbol);
+  // The point symbol's name fills its 48 bytes without a terminator when it has 48 letters, as
+  // PixelEdit names symbols; whoever uses it takes at most those bytes.
   for (ScalingInfo* s : {&t->dependent, &t->independent, &t->third})
     s->flags &= static_cast<uint8_t>(~SCL_ZOOMED);
   // The pixel arrays are built after reading: the counts and flags their writer had are not
@@ -637,7 +640,7 @@ int own_halves_windows(TrendRec* t, GraphRec* g, bool check) {
 
 unsigned TrendLoads = 0;
 
-int read_trend_file(const char* path) {
+int read_trend_file(const char* path, bool record) {
   if (!path) return 0;
   FILE* file = fopen(path, "rb");
   if (!file) {
@@ -722,8 +725,10 @@ int read_trend_file(const char* path) {
     ReadClocks[s] = std::move(clocks[s]);
   }
   set_plot_areas(t->plot);
-  std::string name = last_name_of(path);
-  last_trend_filename(name.data(), 'w');
+  if (record) {
+    std::string name = last_name_of(path);
+    last_trend_filename(name.data(), 'w');
+  }
   PlotUserMode = 0;
   copy_text(PW_err_msg, sizeof PW_err_msg, driver_text.c_str());
   return 1;

@@ -172,11 +172,12 @@ int axis_value_width(const ScalingInfo* s, uint16_t font, int side) {
   if (!s) return 0;
   char text[128];
   const char* measured = text;
+  const int decimals = std::min<int>(s->decimals, SCALE_DECIMALS_MAX);
   if (s->flags & SCL_TIME) {
-    make_axis_value_string(text, sizeof text, s, 0, 0, 0, s->decimals, s->user_max, nullptr, 0);
+    make_axis_value_string(text, sizeof text, s, 0, 0, 0, decimals, s->user_max, nullptr, 0);
     if (const char* blank = strchr(text, ' ')) measured = blank + 1;
   } else {
-    snprintf(text, sizeof text, "%0*.*f", s->digits + s->decimals, s->decimals, s->user_max);
+    snprintf(text, sizeof text, "%0*.*f", s->digits + decimals, decimals, s->user_max);
   }
   int w = 0, h = 0;
   if (!text_size(measured, font, &w, &h)) return 0;

@@ -385,7 +385,9 @@ void set_scale_min_max(ScalingInfo* s, QvField* f, double min, double max, int16
   s->eff_max = transform ? s->user_max : back(s->user_max);
   if (!(s->eff_max - s->eff_min >= step * divisions)) {
     s->eff_max = s->eff_min + step * divisions;
-    s->user_max = transform ? s->eff_max : forward(s->eff_max);
+    // A fixed scale keeps the limits typed (the trend saves them): only the range it is drawn
+    // over is widened. Reading the data replaced the maximum typed.
+    if (s->method != 0) s->user_max = transform ? s->eff_max : forward(s->eff_max);
   }
   s->ppu = length == 0 ? 1.0 : length / (s->eff_max - s->eff_min);
   if (!(s->flags & SCL_ZOOMED)) {

@@ -243,7 +243,10 @@ void set_axis_title(AxisRec* a, TrakRec* track, QvField* field) {
     if (!track) {
       message_text(a->title.text, sizeof a->title.text, 26070 + a->number, nullptr);
     } else {
-      generate_trak_legend_and_label(track, field);
+      // The track's legend and label follow its point only while its legend is automatic:
+      // titling the axis replaced a legend and label the engineer had typed whenever the
+      // graph was laid out again.
+      if (track->flags & TRK_AUTO_LEGEND) generate_trak_legend_and_label(track, field);
       // A shared axis is titled after all its tracks, not after the current one alone.
       const std::string shared = shared_axis_title(a, track);
       if (!shared.empty())

@@ -9,11 +9,10 @@
 //   lays the trend out anew.
 // - what it read to draw the data (the builder reads none): the sample steps and points per
 //   pixel of the graph halves, the time indexes built, the retrieve windows' state of the last
-//   read (and their update rate, taken from the trend's when the retrieval dialog opens on a
-//   half), the read state of each point, the effective range and range-computed mark of every
-//   scaling and the user limits of a scaling fitted from the data (method not fixed), a track's
-//   copy of its half's time scaling, its drawing state and the pointer words of its drawing's
-//   buffers.
+//   read (not their update rate, which is the user's), the read state of each point, the
+//   effective range and range-computed mark of every scaling and the user limits of a scaling
+//   fitted from the data (method not fixed), a track's copy of its half's time scaling, its
+//   drawing state and the pointer words of its drawing's buffers.
 // - the point as the opening program's database server describes it (each program's tests run a
 //   server of their own, its points alike in name only): a point's description, units, states,
 //   status and ranges, and its history flag and units where the read state keeps them.
@@ -91,7 +90,7 @@ inline std::string Kept(std::string b) {
       at += kDbndx;
     }
     if ((flags & 0x20) && U32(b, plot + 204)) {
-      Clear(b, at + 52, 28);
+      Clear(b, at + 60, 20);
       at += kRtrv;
     }
     for (int g = 0; g < 4; ++g) {
@@ -109,7 +108,7 @@ inline std::string Kept(std::string b) {
         }
       for (int h = 0; h < 2; ++h)
         if (b.size() > graph + 2450 + h && b[graph + 2450 + h] && U32(b, graph + 2440 + 4 * h)) {
-          Clear(b, at + 52, 28);
+          Clear(b, at + 60, 20);
           at += kRtrv;
         }
       for (int k = 0; k < 8; ++k) {

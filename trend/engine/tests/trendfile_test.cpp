@@ -298,6 +298,20 @@ TEST_F(TrendFileTest, AnAxisIsWrittenWithoutTheTicksOfItsLastLayout) {
   EXPECT_EQ(FirstDifference(first, again), first.size()) << again.size();
 }
 
+// A point symbol's name fills the track's 48 bytes without a terminator (PixelEdit names
+// symbols of 48 letters): read back whole, where the reader cut its last letter and the track
+// then drew no symbols.
+TEST_F(TrendFileTest, APointSymbolOfFortyEightLettersIsReadWhole) {
+  ASSERT_NO_FATAL_FAILURE(StartWithPoints());
+  TrendRec* built = Build();
+  const std::string name(sizeof built->plot->graphs[0]->tracks[0]->symbol, 's');
+  memcpy(built->plot->graphs[0]->tracks[0]->symbol, name.data(), name.size());
+  ASSERT_EQ(write_trend_file(Path("Symbol").c_str()), 1) << PW_err_msg;
+  ASSERT_EQ(read_trend_file(Path("Symbol").c_str()), 1) << PW_err_msg;
+  const TrakRec* t = Trend->plot->graphs[0]->tracks[0];
+  EXPECT_EQ(std::string(t->symbol, strnlen(t->symbol, sizeof t->symbol)), name);
+}
+
 // The pixel counts and flags in a stored track were its writer's: read back, a track has no
 // arrays and no counts, so that nothing erases a line that is not there.
 TEST_F(TrendFileTest, ReadTracksHoldNoPixelCounts) {

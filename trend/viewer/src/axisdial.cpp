@@ -185,7 +185,7 @@ void restore_fit() {
 }
 
 // The fields hold what the axis record and the trend file hold: intervals 0 to
-// AXIS_INTERVALS_MAX, a precision of one byte.
+// AXIS_INTERVALS_MAX, a precision of 0 to SCALE_DECIMALS_MAX as CurveSmith takes it.
 void field_limits() {
   auto within = [](PtWidget* w, long high) {
     if (!w) return;
@@ -194,7 +194,7 @@ void field_limits() {
   };
   within(W(kMajor), AXIS_INTERVALS_MAX);
   within(W(kMinor), AXIS_INTERVALS_MAX);
-  within(W(kPrecision), UINT8_MAX);
+  within(W(kPrecision), SCALE_DECIMALS_MAX);
 }
 
 }  // namespace
@@ -291,8 +291,11 @@ void read_axis_dialog(AxisRec* a) {
           g_reassigned = true;
           DbInfo* db = Trnd_ptr->dbinfos[slot - 1];
           set_scaling_info_from_db(&t->dependent, db, 0);
-          generate_trak_legend_and_label(t, Trnd_ptr->fields[slot - 1]);
-          set_axis_title(a, t, Trnd_ptr->fields[slot - 1]);
+          // The track now shows another point: its legend and label name that point, typed
+          // ones too (they named the old point).
+          QvField* chosen = Trnd_ptr->fields[slot - 1];
+          generate_trak_legend_and_label(t, chosen);
+          set_axis_title(a, t, chosen);
         } else if (Monitor) {
           printf("%s\n", PW_err_msg);
         }
@@ -361,6 +364,8 @@ void read_axis_dialog(AxisRec* a) {
   }
   if (field) {
     set_data_trans_from_scale_type(field, s->type);
+    // New units (or none yet) are named in the legend and label; otherwise a legend typed in
+    // CurveSmith stays, and the axis title made anew leaves it alone.
     if (t && (units_changed || !t->legend.text[0])) generate_trak_legend_and_label(t, field);
     if (units_changed || (a->flags & AX_AUTO_TITLE)) set_axis_title(a, t, field);
   } else if (a->flags & AX_AUTO_TITLE) {

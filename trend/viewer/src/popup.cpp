@@ -186,14 +186,18 @@ void edit_window(GraphRec* g, PtCallbackInfo_t* info) {
     if (g->rtrv[h]) rtrv = g->rtrv[h];
     if (g->dbndx[h]) index = g->dbndx[h];
   }
-  rtrv->update_rate = Trnd_ptr->rtrv.update_rate;
+  // The dialog shows the trend's update rate on a half's window too, in a copy: set on the
+  // half's own window before the dialog opened, it stayed there when the dialog was cancelled.
+  RtrvParams shown = *rtrv;
+  shown.update_rate = Trnd_ptr->rtrv.update_rate;
   char units[81] = "ms";
   const PhPoint_t at = event_pos(info);
   const int r = disp_rtrv_parms_dial(TrendWindow ? TrendWindow : TrendWidget, nullptr, nullptr,
-                                     info && info->event ? &at : nullptr, rtrv, index->units,
+                                     info && info->event ? &at : nullptr, &shown, index->units,
                                      units, OnlineOperation);
   if (r == -1) printf("%s\n", PW_err_msg);
   if (r != 1) return;
+  *rtrv = shown;
   snprintf(index->display_units, sizeof index->display_units, "%s", units);
   // A rate of 0.01 ms or less is the trend's "not set": it ticks at 250 ms, as when it is opened.
   OnlineUpdateRate = rtrv->update_rate > 0.01 ? rtrv->update_rate : 250;

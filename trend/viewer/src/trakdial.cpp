@@ -28,6 +28,7 @@
 #include "toolkit/qvsymsel.h"
 #include "toolkit/qvudata.h"
 #include "toolkit/qvunits.h"
+#include "trend/common/trendsave.h"
 #include "toolkit/qvwindow.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/viewer/curvewatch.h"
@@ -479,6 +480,21 @@ int trak_point_symbol_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
 int trak_apply_cb(PtWidget*, void* data, PtCallbackInfo_t*) {
   auto* t = static_cast<TrakRec*>(data);
   if (!DialActive || !t) return Pt_CONTINUE;
+  // The units typed are kept as typed or refused in words, before anything is applied: a sign
+  // without a CP866 code ("м³/ч") was stored as other letters, and a longer text cut.
+  std::string units;
+  if (TempUnitsPtr && W(kUnit)) {
+    const TypedTextResult taken =
+        TypedTextToCp866(PtGetString(W(kUnit), Pt_ARG_TEXT_STRING), 81, &units);
+    if (taken != kTypedTextTaken) {
+      if (taken == kTypedTextNoCode)
+        QvSetErrMsg(26110);
+      else
+        QvSetErrMsg(26111, "80");
+      tell_trend_error(W(kWindow));
+      return Pt_CONTINUE;
+    }
+  }
   if (TempDBRecDefPtr) {
     const std::string text = widget_cp866(W(kAssign), kDesignation);
     if (text != TempDBRecDefPtr) snprintf(TempDBRecDefPtr, DBREC_STRING_SIZE, "%s", text.c_str());
@@ -488,7 +504,7 @@ int trak_apply_cb(PtWidget*, void* data, PtCallbackInfo_t*) {
   t->line_style = int16_t(TempStyle);
   t->colour = TempColor;
   memcpy(t->symbol, TempSymName, sizeof t->symbol);
-  if (TempUnitsPtr) snprintf(TempUnitsPtr, 81, "%s", widget_cp866(W(kUnit), 80).c_str());
+  if (TempUnitsPtr && W(kUnit)) snprintf(TempUnitsPtr, 81, "%s", units.c_str());
   auto bit = [&](bool on, uint8_t b) { t->flags = uint8_t(on ? t->flags | b : t->flags & ~b); };
   bit(is_set(W(kLegend)), TRK_LEGEND);
   bit(is_set(W(kAnnotations)), TRK_ANNOTATIONS);

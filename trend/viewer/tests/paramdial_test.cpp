@@ -356,6 +356,54 @@ TEST_F(ParamDialog, TitleColoursAndCancel) {
   EXPECT_EQ(std::string(axis_->title.text), russian.substr(0, 79));
 }
 
+// A track's legend and label typed in CurveSmith (its legend not automatic) stay when the axis
+// dialog is applied on an axis titled automatically: the title was made by making them anew from
+// the point.
+TEST_F(ParamDialog, ATypedLegendAndLabelStayWhenTheAxisIsApplied) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  axis_->flags |= AX_AUTO_TITLE;
+  track_->flags &= uint8_t(~TRK_AUTO_LEGEND);
+  snprintf(track_->legend.text, sizeof track_->legend.text, "Расход котла");
+  snprintf(track_->label.text, sizeof track_->label.text, "Расход");
+  EXPECT_EQ(Axis([&](PtWidget_t* w) { PtTestClick(PtTestFind(w, "axis_apply")); }), 1);
+  EXPECT_STREQ(track_->legend.text, "Расход котла");
+  EXPECT_STREQ(track_->label.text, "Расход");
+  EXPECT_STREQ(axis_->title.text, "Расход котла");
+}
+
+// The scaling's fields take what CurveSmith's take: values with 6 decimals within 1e12 either
+// way, a precision of 0 to 9. A scale of 0 to 0.005 made in CurveSmith showed 0.00 to 0.01 here
+// at the layer's 2 decimals within 1e9, and any Apply rounded it.
+TEST_F(ParamDialog, TheScalingFieldsTakeWhatCurveSmithsTake) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ScalingInfo& s = *axis_->in_use;
+  s.method = 0;
+  s.user_min = 0;
+  s.user_max = 0.005;
+  s.user_third = 2e11;
+  EXPECT_EQ(Axis([&](PtWidget_t* w) { PtTestClick(PtTestFind(w, "axis_apply")); }), 1);
+  EXPECT_DOUBLE_EQ(s.user_max, 0.005);
+  EXPECT_DOUBLE_EQ(s.user_third, 2e11);
+  const struct {
+    const char* field, *typed;
+  } typed[] = {{"nscale_eumin", "-0.000123"}, {"nscale_eumax", "900000000000"},
+               {"nscale_precision", "200"}};
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              for (const auto& t : typed) {
+                PtWidget_t* f = PtTestFind(w, t.field);
+                PtTestClick(f);
+                PtTestKey(f, 'a', Pk_KM_Ctrl);
+                PtTestType(f, t.typed);
+                PtTestKey(f, Pk_Tab, 0);
+              }
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  EXPECT_DOUBLE_EQ(s.user_min, -0.000123);
+  EXPECT_DOUBLE_EQ(s.user_max, 9e11);
+  EXPECT_LE(s.decimals, SCALE_DECIMALS_MAX);
+}
+
 TEST_F(ParamDialog, IndependentAxisAndMissingPicture) {
   ASSERT_NO_FATAL_FAILURE(Open());
   // The time axis: its colour switch is ghosted, no track button, its limits as times.
@@ -1030,6 +1078,79 @@ void TypeOver(PtWidget_t* field, const char* text) {
   PtTestKey(field, Pk_Tab, 0);
 }
 
+// The track's units typed are kept as typed (CP866 in the trend) or refused in words, the dialog
+// left open with them: "м³/ч" was saved as other letters and a text past 80 bytes cut, unsaid.
+TEST_F(ParamDialog, TrackUnitsTypedAreKeptOrRefusedInWords) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const struct {
+    std::string typed;
+    int told;  // the text refusing it, 0 taken
+  } cases[] = {{"м³/ч", 26110}, {std::string(81, 'm'), 26111}, {"м/ч", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    bool open_after_apply = false;
+    EXPECT_EQ(Axis([&](PtWidget_t* w) {
+                TrackDialog(w, [&](PtWidget_t* t) {
+                  TypeOver(PtTestFind(t, "trak_unit"), c.typed.c_str());
+                  PtTestClick(PtTestFind(t, "trak_apply"));
+                  open_after_apply = ApGetWidgetPtr(nullptr, "trak_dialog") != nullptr;
+                  if (open_after_apply) PtTestClick(PtTestFind(t, "trak_cancel"));
+                });
+                PtTestClick(PtTestFind(w, "axis_apply"));
+              }),
+              1);
+    PtAppRemoveTimer(answer);
+    char message[129] = "";
+    if (c.told) QvFormatMsg(message, sizeof message, c.told, c.told == 26111 ? "80" : nullptr);
+    EXPECT_EQ(PtTestJoin(told), c.told ? Cp866ToUtf8(message) + "\n" : "");
+    EXPECT_EQ(open_after_apply, c.told != 0);
+    EXPECT_EQ(Cp866ToUtf8(Trend->fields[track_->slots[0] - 1]->units), c.told ? "m" : c.typed);
+  }
+}
+
+// A track whose legend and label were typed in CurveSmith, moved to another point or given other
+// units in the track dialog and applied: the legend and label name what the track now shows.
+// They kept naming the old point (or units).
+TEST_F(ParamDialog, ALegendTypedIsMadeAnewForANewPointOrUnits) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrackDataChangeAllowed = 1;
+  List("Flows_trak1.dial", Designation("LEVEL"));
+  const struct {
+    const char* change;
+    std::function<void(PtWidget_t*)> act;  // in the track dialog
+    const char* legend;                     // what the legend now names
+    const char* label;                      // the point, now LEVEL
+  } cases[] = {{"point",
+                [this](PtWidget_t* t) {
+                  const unsigned pick = Pick(Designation("LEVEL").c_str());
+                  PtTestClick(PtTestFind(t, "trak_assign"));
+                  PtAppRemoveTimer(pick);
+                },
+                "LEVEL", "LEVEL"},
+               {"units", [](PtWidget_t* t) { TypeOver(PtTestFind(t, "trak_unit"), "км"); }, "км",
+                "LEVEL"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    axis_->flags |= AX_AUTO_TITLE;
+    track_->flags &= uint8_t(~TRK_AUTO_LEGEND);
+    snprintf(track_->legend.text, sizeof track_->legend.text, "Расход котла");
+    snprintf(track_->label.text, sizeof track_->label.text, "Расход");
+    EXPECT_EQ(Axis([&](PtWidget_t* w) {
+                TrackDialog(w, [&](PtWidget_t* t) {
+                  c.act(t);
+                  PtTestClick(PtTestFind(t, "trak_apply"));
+                });
+                PtTestClick(PtTestFind(w, "axis_apply"));
+              }),
+              1);
+    const std::string legend = Cp866ToUtf8(track_->legend.text), label = Cp866ToUtf8(track_->label.text);
+    EXPECT_NE(legend.find(c.legend), std::string::npos) << legend;
+    EXPECT_NE(label.find(c.label), std::string::npos) << label;
+  }
+}
+
 // The retrieval dialog of the whole trend from the menu. Its start and stop and those of the
 // list are times: the harness's letters are no time (Apply refuses them and tells, below), so
 // the fill leaves them alone; they follow the span typed. At the maximum the stop is first
@@ -1361,6 +1482,7 @@ TEST_F(ParamDialogSaved, ATrendSavedByCurveSmith) {
     return 1;
   });
   PtAppRemoveTimer(menu);
+  // Cancelled, the retrieval dialog leaves every window's update rate as the file holds it.
   Answered("rtrv_window", [&](PtWidget_t* w) {
     compare(w);
     PtTestClick(PtTestFind(w, "rtrv_cancel"));
