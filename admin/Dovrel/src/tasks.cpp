@@ -355,6 +355,7 @@ int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
   int code = 0;
   const int pid = proc_reap(-1, &code, false);
   if (pid > 0 && Ended(pid, code)) return Pt_CONTINUE;
+  DovrelFollowUser();
   if (UCM_ReservedButtons.state) ShowState(UCM_ReservedButtons.state);
   if (GnSplashOpen && GnSplashCount++ > 10) CloseAbout();
   return Pt_CONTINUE;
