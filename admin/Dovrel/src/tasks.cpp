@@ -309,8 +309,23 @@ bool Ended(int pid, int code) {
       char text[512];
       DovrelFormatMsg(text, sizeof text, 28, nullptr, entry->name);
       PtMessageBox(nullptr, GszAppName, text, "helv12b", nullptr);
+      TaskRemove(entry);
+      break;
     }
-    TaskRemove(entry);
+    // A program of the start file runs for the node's life: one that ends with a failure (a
+    // gateway whose port is held, a program that cannot reach what it needs) is told in a box
+    // over the bar and in the system error log the fault viewer shows; it said so only on its
+    // own output, which no operator reads.
+    const bool told = code != 0 && entry->args[0] != nullptr;
+    std::string name = Cp866ToUtf8(entry->name);
+    TaskRemove(entry);  // before the box, which lets events in
+    if (told) {
+      char text[512], number[16];
+      snprintf(number, sizeof number, "%d", code);
+      DovrelFormatMsg(text, sizeof text, 27, "Program %s ended with code %s", name.c_str(),
+                      number);
+      DovrelLogAndShow(27, text);
+    }
     break;
   }
   return false;

@@ -395,6 +395,28 @@ TEST_F(Launcher, StartFile) {
   EXPECT_EQ(gSpawned[1].mode, P_NOWAIT);
 }
 
+// A program of the start file that ends with a failure soon after its start (a gateway whose
+// port is held) is told in a box and in the system error log; one that ends well is not.
+TEST_F(Launcher, AStartFileProgramThatFailsIsTold) {
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs", std::string(kTexts) + "27,%s ended: code %s\n");
+  ts::WriteFile(conf_ + "/System/DovrelStart.7", "/bin/false &\n/bin/true &\n");
+  GDovrelHooks.spawn = DovrelSpawnDefault;
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    Update(nullptr, nullptr, nullptr);
+    PtProcessPending();
+    return GTaskList == nullptr;
+  }, 10000));
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtProcessPending();
+    return !gBoxes.empty();
+  }, 5000));
+  EXPECT_EQ(gBoxes, std::vector<std::string>{"Failure|/bin/false ended: code 1"});
+  const std::string log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
+  EXPECT_NE(log.find("/bin/false ended: code 1"), std::string::npos);
+  EXPECT_EQ(log.find("/bin/true"), std::string::npos);
+}
+
 TEST_F(Launcher, BadStartFiles) {
   struct Case {
     const char* content;
