@@ -247,8 +247,11 @@ void SetupIOSInfo(PtWidget_t* dialog) {
   SetText(FindD("IOSDESC"), GstTempRec.description);
   SetText(FindD("IOSNAME"), GstTempRec.program);
   if (PtWidget_t* sel = FindD("IOSSEL")) {
-    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, GszIOSDir, 0);
-    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, GszIOSDir, 0);
+    // The selector takes its directory in UTF-8 (it finds the CP866 names on disk itself): given
+    // the CP866 path of an installation under a Cyrillic name, it listed nothing.
+    const std::string dir = DvlUtf8(GszIOSDir);
+    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, dir.c_str(), 0);
+    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, dir.c_str(), 0);
     PtSetResource(sel, Pt_ARG_FS_FILE_SPEC, "*IOS", 0);
   }
   if (FontGetCoeff(gFont) > 1) FontArrangeWindowF(dialog, gFont, nullptr);
