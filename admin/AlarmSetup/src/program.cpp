@@ -36,6 +36,7 @@ constexpr int kTextPatternTitle = 30130, kTextPatternError = 30131;
 constexpr int kTextPositions = 30127;  // top, centre and bottom follow
 constexpr int kTextNotSaved = 30132;   // a format of the file's path
 constexpr int kTextOtherDir = 30133;   // a format of the system data directory
+constexpr int kTextOpenUnsaved = 30134;  // another file opened over unsaved changes
 constexpr int kTextNoMillis = 29581;   // the columns after the date are taken
 constexpr int kTextNoCode = 29580;     // a typed character without a CP866 code
 char GszFont[20] = "TextFont09";
@@ -290,6 +291,13 @@ int FileMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   char name[49] = "";
   if ((chosen[0] == 'O' || chosen[0] == 'A') && !ChooseFile(chosen[0] == 'O' ? 'r' : 's', name))
     return Pt_CONTINUE;
+  // Another file opened replaces the layout being edited: unsaved changes are asked about.
+  if (chosen[0] == 'O' && bDataChanged) {
+    std::string yes = Cp866ToUtf8(GetMsg(kTextYes, nullptr));
+    std::string no = Cp866ToUtf8(GetMsg(kTextNo, nullptr));
+    if (DvlDisplayMsg(kTextOpenUnsaved, gProgram, yes.c_str(), no.c_str(), nullptr, GszFont) != 1)
+      return Pt_CONTINUE;
+  }
   FileAction(chosen[0], name);
   return Pt_CONTINUE;
 }

@@ -209,8 +209,6 @@ class FileSelector {
   char cwd_[4096] = "";
 };
 
-// A start typed into its control digit by digit is the start the field takes: the first
-// digit, inside the date, is not turned into the column after the date under the next one.
 // The program must not end here: an end would be the window closed without a word.
 bool gMustNotEnd = false;
 void EndedUnasked() {
@@ -258,6 +256,8 @@ TEST_F(LayoutEditor, ADatePatternTypedIsKeptWhenTheWindowIsClosed) {
   EXPECT_EQ(std::string(PtTestText(W("DispPos"))), shown);
 }
 
+// A start typed into its control digit by digit is the start the field takes: the first
+// digit, inside the date, is not turned into the column after the date under the next one.
 TEST_F(LayoutEditor, AStartTypedDigitByDigitIsTheStartTaken) {
   Open();
   PtRealizeWidget(window_);
@@ -310,6 +310,33 @@ TEST_F(LayoutEditor, AFileChosenOutsideTheSystemDirectoryIsTold) {
     EXPECT_EQ(bDataChanged, 1);
     EXPECT_STREQ(Fname, "");
   }
+}
+
+// Another file opened from the File menu over unsaved changes: asked first; "no" keeps the
+// layout being edited. It was replaced without a word.
+TEST_F(LayoutEditor, AnotherFileOpenedOverUnsavedChangesAsks) {
+  FileSelector selector(tree_.path());
+  Open();
+  SetNumber("NumAlmLines", 7);
+  ASSERT_EQ(FileAction('A', "Other.dat"), 1);
+  SetNumber("NumAlmLines", 9);
+  ASSERT_EQ(bDataChanged, 1);
+  gBoxes = 0;
+  gLastBox.clear();
+  unsigned answer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+  EXPECT_TRUE(selector.Run(window_, "Открыть", [](PtWidget_t* sel) {
+    PtWidget_t* name = PtTestFind(sel, "file_select_name");
+    PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(name, "Other.dat");
+    PtTestClick(PtTestFind(sel, "file_select_apply"));
+  }));
+  PtTestWait(100);
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(gBoxes, 1);
+  EXPECT_NE(gLastBox.find("не сохранён"), std::string::npos) << gLastBox;
+  EXPECT_EQ(GstAlmFormat.alarmLines, 9);
+  EXPECT_EQ(PtGetLong(W("NumAlmLines"), Pt_ARG_NUMERIC_VALUE), 9);
+  EXPECT_EQ(bDataChanged, 1);
 }
 
 // A file in use whose name is longer than the file selector takes is not proposed cut (that
