@@ -459,10 +459,13 @@ int NodeSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   }
   uint32_t bits[8];
   memcpy(bits, GstUser.nodeBits, sizeof bits);
+  // Cancelled, or applied as they were, the nodes are no change: nothing to ask about later.
   if (DvlNodeSel(gWindow, title.c_str(), font, cancel.c_str(), apply.c_str(), bits, 0, 0xFF0000,
-                 0xC0C0C0, 2, position))
+                 0xC0C0C0, 2, position) &&
+      memcmp(GstUser.nodeBits, bits, sizeof bits) != 0) {
     memcpy(GstUser.nodeBits, bits, sizeof bits);
-  bDataChanged = 1;
+    bDataChanged = 1;
+  }
   return Pt_CONTINUE;
 }
 

@@ -272,6 +272,36 @@ TEST_F(Rights, AnotherServerChosenAsksAboutUnsavedWork) {
   PtAppRemoveTimer(chooser);
 }
 
+// The nodes dialog cancelled changes nothing and marks nothing: leaving
+// then asks nothing. Cancel marked the record changed.
+int CancelNodes(void*, unsigned) {
+  PtWidget_t* node = PtTestFind(nullptr, "Node1");
+  if (!node) return Pt_CONTINUE;
+  PtTestClick(node);  // a node toggled, then the dialog cancelled with Escape
+  PtTestKey(PtGetWindow(node), Pk_Escape, 0);
+  return Pt_END;
+}
+TEST_F(Rights, TheNodesDialogCancelledChangesNothing) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  ASSERT_EQ(bNewUser + bDataChanged, 0);
+  const UserRecord before = GstUser;
+  unsigned cancel = PtAppAddTimer(30, 30, CancelNodes, nullptr);
+  PtTestClick(W("NodeSel"));
+  PtAppRemoveTimer(cancel);
+  EXPECT_EQ(memcmp(before.nodeBits, GstUser.nodeBits, sizeof before.nodeBits), 0);
+  EXPECT_EQ(bDataChanged, 0);
+  gBoxes.clear();
+  int status = -1000;
+  try {
+    PtTestWindowClose(window_);
+  } catch (const Exited& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+}
+
 TEST_F(Rights, NewUserSavedAndDeleted) {
   As("chief");
   ASSERT_EQ(Start({}), -1000);
