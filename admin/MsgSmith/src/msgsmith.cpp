@@ -107,11 +107,14 @@ bool gTextTooLong = false;
 bool gTextNoCode = false;
 
 int EditText(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  const char* typed = PtGetString(widget, Pt_ARG_TEXT_STRING);
-  gTextNoCode = !Utf8HasCp866(typed);
-  const std::string cp866 = Utf8ToCp866(typed);
-  gTextTooLong = cp866.size() > size_t(kMsgTextMax);
-  snprintf(GstTemp.text, sizeof GstTemp.text, "%.*s", kMsgTextMax, cp866.c_str());
+  // Through the suite's one conversion of a typed text: refused, the text is kept as typed in
+  // the field and the save is refused in words until it is changed.
+  std::string cp866;
+  const TypedTextResult taken = TypedTextToCp866(PtGetString(widget, Pt_ARG_TEXT_STRING),
+                                                 size_t(kMsgTextMax) + 1, &cp866);
+  gTextNoCode = taken == kTypedTextNoCode;
+  gTextTooLong = taken == kTypedTextTooLong;
+  if (taken == kTypedTextTaken) snprintf(GstTemp.text, sizeof GstTemp.text, "%s", cp866.c_str());
   return Pt_CONTINUE;
 }
 
