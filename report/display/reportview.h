@@ -29,9 +29,6 @@ extern char Font[20];
 extern int16_t Title_lines, REPORT_PAGE, Subtitle_lines;
 extern int32_t LEN_STRING;
 extern PhDim_t dim_area;
-// The form's page setup as the report builder stores it: orientation (1 landscape), paper
-// (legal, letter, A3, A4, A5) and fitting (0 none, 1 to the sheet, 2 to the page).
-extern uint8_t PageFlags[3];
 extern int Page_border;
 extern int Max_Line;
 // The form's files and the text reports' base path, as long as a path may be.

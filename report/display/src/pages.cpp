@@ -14,7 +14,6 @@ char Font[20] = "cour10";
 int16_t Title_lines = 0, REPORT_PAGE = 1, Subtitle_lines = 0;
 int32_t LEN_STRING = kMaxLenString;
 PhDim_t dim_area{800, 500};
-uint8_t PageFlags[3] = {0, 0, 0};
 int Page_border = 100;
 int Max_Line = 0;
 char StringFileName[kPathSize], DynFileName[kPathSize], ReportFileBase[kPathSize];
@@ -82,7 +81,6 @@ int PictOpen(int, const char* name) {
   Subtitle_lines = h.Subtitle_lines;
   LEN_STRING = h.LEN_STRING;
   dim_area = {h.dim_w, h.dim_h};
-  for (int i = 0; i < 3; ++i) PageFlags[i] = h.Osf[i];
   memset(BlankLine, ' ', static_cast<size_t>(LEN_STRING));
   BlankLine[LEN_STRING] = 0;
   Page_border = REPORT_PAGE * 100;

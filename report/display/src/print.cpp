@@ -11,33 +11,6 @@ namespace {
 PpPrintContext_t* pc = nullptr;
 int print_status = 0;
 
-// The form's page setup, as the report builder's dialog shows it: the orientation and the
-// paper chosen there are those printed (set before the printer selection, which shows them and
-// may change them).
-void ApplyPageFlags() {
-  const int orientation = PageFlags[0] == 1 ? Pp_LANDSCAPE : Pp_PORTRAIT;
-  PpSetPC(pc, Pp_PC_ORIENTATION, &orientation, 0);
-  static const PhDim_t kPaper[] = {
-      {8500, 14000}, {8500, 11000}, {11693, 16535}, {8268, 11693}, {5827, 8268}};
-  if (PageFlags[1] < sizeof kPaper / sizeof kPaper[0])
-    PpSetPC(pc, Pp_PC_PAPER_SIZE, &kPaper[PageFlags[1]], 0);
-}
-
-// And its fitting, for the printer chosen: both fittings scale the page to the printable area
-// of the paper (the layer knows one); without fitting the page keeps its own size, a report
-// pixel a hundredth of an inch whatever the printer's resolution.
-void ApplyFitting() {
-  PhPoint_t scale{1000, 1000};
-  if (PageFlags[2] == 0) {
-    const void* resolution = nullptr;
-    const int dpi = PpGetPC(pc, Pp_PC_RESOLUTION, &resolution) == 0 && resolution
-                        ? *static_cast<const int*>(resolution) : 100;
-    const short device = static_cast<short>(-(dpi > 0 && dpi <= 3000 ? dpi : 100) * 10);
-    scale = {device, device};
-  }
-  PpSetPC(pc, Pp_PC_SCALE, &scale, 0);
-}
-
 }  // namespace
 
 void SetContext() {
@@ -49,13 +22,11 @@ void SetContext() {
   PhDim_t source{dim_area.w, static_cast<unsigned short>(dim_area.h + row.size.h)};
   PpSetPC(pc, Pp_PC_MARGINS, &margins, 0);
   PpSetPC(pc, Pp_PC_SOURCE_SIZE, &source, 0);
-  ApplyPageFlags();
   if (print_deb &&
       PtPrintSelection(window, nullptr, "SELECTION", pc,
                        Pt_PRINTSEL_NO_PAGE_RANGE | Pt_PRINTSEL_NO_SELECT_RANGE | 1 /* all panes */) ==
           Pt_PRINTSEL_CANCEL)
     return;
-  ApplyFitting();
   if (PpStartJob(pc) != 0) {
     printf("Error:PpPrintOpen(pc)\n");
     print_status = -1;

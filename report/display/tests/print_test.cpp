@@ -168,39 +168,6 @@ TEST_F(ReportPrintTest, OnePrintedPagePerReportPage) {
   EXPECT_EQ(g_exit, 1000);
 }
 
-// The page setup stored in the form (orientation, paper, fitting) is the one printed: it was
-// saved and shown by the builder and read by no printing code. Fitted, the spooled page is the
-// paper at 100 dots an inch; not fitted, it is the report page at its own size.
-TEST_F(ReportPrintTest, TheFormsPageSetupIsPrinted) {
-  struct Case {
-    const char* name;
-    uint8_t flags[3];
-    int width, height;  // 0: the report page's own size
-  } cases[] = {{"WIDE", {1, 4, 2}, 827, 583},    // landscape A5, fitted to the page
-               {"TALL", {0, 0, 1}, 850, 1400},   // portrait legal, fitted to the sheet
-               {"PLAIN", {0, 3, 0}, 0, 0}};      // not fitted
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ReportForm form;
-    std::string error;
-    ASSERT_EQ(ParseFormDescription(std::string(kHead) + "pages 1\nitem text b0:0 col=1 text=WWWW\n",
-                                   &form, &error), 0) << error;
-    for (int i = 0; i < 3; ++i) form.header.Osf[i] = c.flags[i];
-    ASSERT_EQ(WriteForm(plant_->conf().c_str(), c.name, form, &error), 0) << error;
-    ClearSpool();
-    EXPECT_EQ(Run({"-F", c.name, "-p", "-U"}), 0);
-    auto pages = Pages();
-    ASSERT_EQ(pages.size(), 1u);
-    PhImage_t* img = PxLoadImage(pages[0].c_str(), nullptr);
-    ASSERT_NE(img, nullptr);
-    const int width = c.width ? c.width : form.header.dim_w;
-    EXPECT_NEAR(img->size.w, width, 2) << img->size.w << "x" << img->size.h;
-    if (c.height) EXPECT_NEAR(img->size.h, c.height, 2) << img->size.w << "x" << img->size.h;
-    else EXPECT_GT(img->size.h, form.header.dim_h);  // the page and the blank row under it
-    EXPECT_GT(DarkPixels(img, 0, img->size.h / 4), 20);
-  }
-}
-
 TEST_F(ReportPrintTest, SelectionDialogCancelledOrChosen) {
   Form("ONE", std::string(kHead) + "pages 1\nitem text b0:0 col=1 text=X\n");
   // Cancelled: nothing printed, the text file still written.
