@@ -251,7 +251,11 @@ void DovrelFollowUser() {
   if (!GwBar || !ZarnServerLoc(nullptr)) return;
   UserRecord record;
   CurrentAccessDataAM(&record, nullptr);
-  if (LastAccessResultAM() == 0) return;  // no answer
+  // Only the two answers that say who is in force are followed: a user (done) or nobody. Any
+  // other (no answer, a busy server) leaves the bar as it stands; read as nobody, it turned the
+  // bar to the viewer's menus for a tick and back.
+  const int result = LastAccessResultAM();
+  if (result != kAccessOk && result != kAccessFailed) return;
   std::string set = record.title[0] == '\0'
                         ? "Viewer"
                         : std::string(record.title, strnlen(record.title, 30));
