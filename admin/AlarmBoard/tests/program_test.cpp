@@ -32,6 +32,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
+#include "toolkit/qvinit.h"
 
 namespace {
 
@@ -720,7 +721,7 @@ TEST_F(Banner, SecondStartRaisesTheFirstAndEnds) {
     ASSERT_TRUE(first.ok());
     ASSERT_TRUE(ts::WaitForName(c.name, 10000));
     ts::Child second(ts::BinPath("AlarmBoard"), c.second);
-    EXPECT_EQ(second.Wait(10000), 1);
+    EXPECT_EQ(second.Wait(10000), QV_EXIT_RUNNING_COPY);  // not a failure to whoever started it
     EXPECT_EQ(first.Wait(200), -1);  // still running
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(5000), 0);
