@@ -48,6 +48,11 @@ constexpr size_t QV_WAKEUP_SIZE = 40;
 // Registration gives 0, or -1 with the reason in PW_err_msg.
 int Qv_init_process(const char* regname, int global, int* chid, int mode, const char* argv0);
 
+// The exit status of a single-instance program whose start found its copy running and brought
+// it forward (Qv_init_process gave 1): what was asked is done, so whoever started it (the
+// launcher's start file) does not tell it as a failure.
+constexpr int QV_EXIT_RUNNING_COPY = 100;
+
 // For every message received on the registration's channel: -1 when msg (at least 40 bytes)
 // is not a wake-up message (left to the caller, not replied); 0 when it was answered (the
 // caller then raises its main window); -2 when the reply failed.

@@ -589,6 +589,14 @@ int ServerChanged(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!DvlTypedServerFits(MainWindow_g, Find("CbxServer"), server.c_str(), GszServerName,
                           "AlarmBoard", GszFont[0] ? GszFont : nullptr))
     return Pt_CONTINUE;
+  // The list is the chosen server's: the lines of the one left would stand on it never
+  // updated, and be acknowledged nowhere, so they go (the map of the lines shown with them).
+  for (AlarmListNode* n = GstAlmList.first; n;) {
+    AlarmListNode* next = n->next;
+    if (server != n->server) DeleteAlarmFromList(&n, &GstAlmList);
+    n = next;
+  }
+  DisplayedAlarmsCount_g = 0;
   // The server chosen sends the alarms it lists for subscribers; those it held before (raised
   // before its last start, or beyond its list) are in its database: read as at start.
   if (ConnectToZarn(server.c_str()) == 0) BuildAlmListFromDatabase(GszServerName);

@@ -145,7 +145,7 @@ int AlarmBoardInit(int argc, char** argv) {
     int r = Qv_init_process(ALProcName, 0, nullptr, 'W', argv[0]);
     if (r == 1) {
       std::printf("[AlarmBoard] - Exit 1\n");
-      return 1;
+      return QV_EXIT_RUNNING_COPY;
     }
     if (r < 0) {
       std::printf("%s: %s\n", kProgram, PW_err_msg);

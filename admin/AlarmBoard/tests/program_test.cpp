@@ -32,6 +32,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
+#include "toolkit/qvinit.h"
 
 namespace {
 
@@ -655,6 +656,36 @@ TEST_F(Banner, AnotherServerChosenShowsItsCurrentAlarms) {
   }, 3000)) << Lines().size();
 }
 
+// Another server chosen in the selector: the list is that server's alone. The lines of the
+// server left stood on it, never updated, counted in the button's red, acknowledged nowhere.
+TEST_F(Banner, AnotherServerChosenShowsOnlyItsAlarms) {
+  OtherServer other;
+  std::string problem = other.Start(DOVREL_SOURCE_DIR, "group FAR\nN FAR1 desc=\"Far sensor\" value=50 units=C "
+                                                     "eu=0,200 limits=100,90,10,5 prec=1 level=2\n");
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  uint32_t far = CSGetIndex(OtherServer::kName, "FAR", 1, "FAR1") & 0xFFFF;
+  ASSERT_NE(far, 0u);
+  ASSERT_EQ(HeaderBits(OtherServer::kName, int(far), 1, 1), 1);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("OTHER", "M1"), 1, 1), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"M1"}; })) << Lines().size();
+  PtWidget_t* servers = PtTestFind(window_, "CbxServer");
+  const int pos = PtListItemPos(servers, OtherServer::kName);
+  ASSERT_GT(pos, 0);
+  PtTestSelect(servers, pos);
+  ASSERT_STREQ(GszServerName, OtherServer::kName);
+  EXPECT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"FAR1"}; }))
+      << Lines().size();
+  for (AlarmListNode* n = GstAlmList.first; n; n = n->next)
+    EXPECT_STREQ(n->server, OtherServer::kName) << n->record.body.alarm.record;
+  EXPECT_EQ(AlarmsToAck_g, 1);
+  // And back: the first server's alarm again, the other's gone.
+  PtTestSelect(servers, PtListItemPos(servers, DemoServer::kName));
+  EXPECT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"M1"}; }))
+      << Lines().size();
+  EXPECT_EQ(AlarmsToAck_g, 1);
+}
+
 // A server name typed into the selector longer than a server name is refused in a box (28008);
 // the banner goes on with its server. It was taken for the server to attach to, whose refusal
 // of so long a name ended the program.
@@ -690,7 +721,7 @@ TEST_F(Banner, SecondStartRaisesTheFirstAndEnds) {
     ASSERT_TRUE(first.ok());
     ASSERT_TRUE(ts::WaitForName(c.name, 10000));
     ts::Child second(ts::BinPath("AlarmBoard"), c.second);
-    EXPECT_EQ(second.Wait(10000), 1);
+    EXPECT_EQ(second.Wait(10000), QV_EXIT_RUNNING_COPY);  // not a failure to whoever started it
     EXPECT_EQ(first.Wait(200), -1);  // still running
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(5000), 0);

@@ -36,7 +36,9 @@ constexpr int kTextPatternTitle = 30130, kTextPatternError = 30131;
 constexpr int kTextPositions = 30127;  // top, centre and bottom follow
 constexpr int kTextNotSaved = 30132;   // a format of the file's path
 constexpr int kTextOtherDir = 30133;   // a format of the system data directory
+constexpr int kTextOpenUnsaved = 30134;  // another file opened over unsaved changes
 constexpr int kTextNoMillis = 29581;   // the columns after the date are taken
+constexpr int kTextNoCode = 29580;     // a typed character without a CP866 code
 char GszFont[20] = "TextFont09";
 PtWidget_t* gWindow = nullptr;
 char GPosition[3][64] = {"Top", "Center", "Bottom"};
@@ -166,19 +168,41 @@ int BuildMsg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-int DateFmtAct(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  std::string pattern = Utf8ToCp866(PtGetString(w, Pt_ARG_TEXT_STRING));
+// The date pattern typed into its field, taken as Enter takes it; false when it is refused
+// (told in a box, the pattern in force shown again).
+bool TakeDatePattern(PtWidget_t* w) {
+  std::string pattern;
+  const TypedTextResult taken =
+      TypedTextToCp866(PtGetString(w, Pt_ARG_TEXT_STRING), sizeof GszDate, &pattern);
   char codes[28];
-  if (pattern.size() >= sizeof GszDate || ParseDatePattern(pattern.c_str(), codes) != 0) {
+  if (taken == kTypedTextNoCode) {
+    DvlDisplayMsg(kTextNoCode, gProgram, "&OK", nullptr, nullptr, GszFont);
+    ChgMsg();
+    return false;
+  }
+  if (taken != kTypedTextTaken || ParseDatePattern(pattern.c_str(), codes) != 0) {
     std::string title = Cp866ToUtf8(GetMsg(kTextPatternTitle, nullptr));
     DvlDisplayMsg(kTextPatternError, title.c_str(), "&OK", nullptr, nullptr, "helv12b");
     ChgMsg();
-    return Pt_CONTINUE;
+    return false;
   }
   if (DisplayDate(pattern.c_str(), codes)) bDataChanged = 1;
   ShowField('M');
   ChgMsg();
+  return true;
+}
+
+int DateFmtAct(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  TakeDatePattern(w);
   return Pt_CONTINUE;
+}
+
+// A pattern typed and not yet entered (the window closed by its frame, a save from the menu)
+// is taken first, as Enter would take it: it was neither stored nor asked about.
+bool TakePendingDatePattern() {
+  PtWidget_t* field = Find("DateFormatT");
+  if (!field || Cp866ToUtf8(GszDate) == PtGetString(field, Pt_ARG_TEXT_STRING)) return true;
+  return TakeDatePattern(field);
 }
 
 // The option toggles: a bit of a flag byte, or the acknowledge-button field.
@@ -267,6 +291,13 @@ int FileMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   char name[49] = "";
   if ((chosen[0] == 'O' || chosen[0] == 'A') && !ChooseFile(chosen[0] == 'O' ? 'r' : 's', name))
     return Pt_CONTINUE;
+  // Another file opened replaces the layout being edited: unsaved changes are asked about.
+  if (chosen[0] == 'O' && bDataChanged) {
+    std::string yes = Cp866ToUtf8(GetMsg(kTextYes, nullptr));
+    std::string no = Cp866ToUtf8(GetMsg(kTextNo, nullptr));
+    if (DvlDisplayMsg(kTextOpenUnsaved, gProgram, yes.c_str(), no.c_str(), nullptr, GszFont) != 1)
+      return Pt_CONTINUE;
+  }
   FileAction(chosen[0], name);
   return Pt_CONTINUE;
 }
@@ -345,6 +376,7 @@ int InitApp(int argc, char** argv) {
 }
 
 int DoWeExit() {
+  if (!TakePendingDatePattern()) return 0;
   if (!bDataChanged) return 1;
   std::string yes = Cp866ToUtf8(GetMsg(kTextYes, nullptr)), no = Cp866ToUtf8(GetMsg(kTextNo, nullptr));
   return DvlDisplayMsg(kTextLeave, gProgram, yes.c_str(), no.c_str(), nullptr, GszFont) == 1;
@@ -354,6 +386,7 @@ int DoWeExit() {
 // file). A save that fails is told in a box; the layout and its changed mark stay, and so does
 // the old file.
 bool Save(const char* file) {
+  if (!TakePendingDatePattern()) return false;
   // The layout is every node's alarm line: the user in force at the node now must be an
   // engineer.
   if (CurrentAccessLevelAM() < kLevelEngineer) {
@@ -433,6 +466,8 @@ PtWidget_t* AlarmSetupOpenWindow() {
     const char* list[3] = {names[0].c_str(), names[1].c_str(), names[2].c_str()};
     PtListDeleteAllItems(box);
     PtListAddItems(box, list, 3, 0);
+    // Three fixed places: a text typed over one was shown and stored nothing.
+    PtSetResource(box, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   }
   PtSetResource(Find("Ruler"), Pt_ARG_TEXT_STRING, Ruler().c_str(), 0);
   BlankSample();

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -207,6 +209,53 @@ class FileSelector {
   char cwd_[4096] = "";
 };
 
+// The program must not end here: an end would be the window closed without a word.
+bool gMustNotEnd = false;
+void EndedUnasked() {
+  if (!gMustNotEnd) return;
+  std::fprintf(stderr, "AlarmSetup ended without a word\n");
+  std::_Exit(3);
+}
+
+// A date pattern typed and not entered, the window then closed by its frame: the pattern is
+// taken and the close asks about the unsaved layout ("no" stays); it was dropped unasked. A
+// save from the menu takes it too. The window position box takes no typed text.
+TEST_F(LayoutEditor, ADatePatternTypedIsKeptWhenTheWindowIsClosed) {
+  static const bool registered = std::atexit(EndedUnasked) == 0;
+  ASSERT_TRUE(registered);
+  Open();
+  ASSERT_EQ(bDataChanged, 0);
+  PtTestClick(W("DateFormatT"));
+  PtTestKey(W("DateFormatT"), 'a', Pk_KM_Ctrl);
+  PtTestType(W("DateFormatT"), "YYYY-MM-DD hh:mm");
+  gBoxes = 0;
+  gLastBox.clear();
+  unsigned timer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+  gMustNotEnd = true;
+  PtTestWindowClose(window_);
+  gMustNotEnd = false;
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBoxes, 1) << gLastBox;
+  EXPECT_STREQ(GstAlmFormat.dateFormat, "0 1-8-3:4");
+  EXPECT_EQ(bDataChanged, 1);
+  // Typed again, then saved from the menu: the file holds the pattern typed last.
+  PtTestClick(W("DateFormatT"));
+  PtTestKey(W("DateFormatT"), 'a', Pk_KM_Ctrl);
+  PtTestType(W("DateFormatT"), "DD.MM.YY hh:mm");
+  ASSERT_EQ(FileAction('S', nullptr), 1);
+  const std::string saved = ts::ReadFile(SystemFile("AlmMsgCfg.dat"));
+  ASSERT_EQ(saved.size(), kAlEvFormatSize);
+  AlEvFormat stored;
+  std::memcpy(&stored, saved.data(), sizeof stored);
+  EXPECT_STREQ(stored.dateFormat, GstAlmFormat.dateFormat);
+  EXPECT_STRNE(stored.dateFormat, "0 1-8-3:4");
+  // The position box: chosen, never typed.
+  const std::string shown = PtTestText(W("DispPos"));
+  PtTestClick(W("DispPos"));
+  PtTestType(W("DispPos"), "Где-то");
+  EXPECT_EQ(std::string(PtTestText(W("DispPos"))), shown);
+}
+
 // A start typed into its control digit by digit is the start the field takes: the first
 // digit, inside the date, is not turned into the column after the date under the next one.
 TEST_F(LayoutEditor, AStartTypedDigitByDigitIsTheStartTaken) {
@@ -261,6 +310,33 @@ TEST_F(LayoutEditor, AFileChosenOutsideTheSystemDirectoryIsTold) {
     EXPECT_EQ(bDataChanged, 1);
     EXPECT_STREQ(Fname, "");
   }
+}
+
+// Another file opened from the File menu over unsaved changes: asked first; "no" keeps the
+// layout being edited. It was replaced without a word.
+TEST_F(LayoutEditor, AnotherFileOpenedOverUnsavedChangesAsks) {
+  FileSelector selector(tree_.path());
+  Open();
+  SetNumber("NumAlmLines", 7);
+  ASSERT_EQ(FileAction('A', "Other.dat"), 1);
+  SetNumber("NumAlmLines", 9);
+  ASSERT_EQ(bDataChanged, 1);
+  gBoxes = 0;
+  gLastBox.clear();
+  unsigned answer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+  EXPECT_TRUE(selector.Run(window_, "Открыть", [](PtWidget_t* sel) {
+    PtWidget_t* name = PtTestFind(sel, "file_select_name");
+    PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(name, "Other.dat");
+    PtTestClick(PtTestFind(sel, "file_select_apply"));
+  }));
+  PtTestWait(100);
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(gBoxes, 1);
+  EXPECT_NE(gLastBox.find("не сохранён"), std::string::npos) << gLastBox;
+  EXPECT_EQ(GstAlmFormat.alarmLines, 9);
+  EXPECT_EQ(PtGetLong(W("NumAlmLines"), Pt_ARG_NUMERIC_VALUE), 9);
+  EXPECT_EQ(bDataChanged, 1);
 }
 
 // A file in use whose name is longer than the file selector takes is not proposed cut (that

@@ -24,3 +24,5 @@ void DovrelSetOperation(const char* text);
 void DovrelCollectChildren();
 // A launcher text formatted with the arguments, written to the system error log and shown.
 void DovrelLogAndShow(int number, const char* text);
+// Shows in the bar the user in force at the node now, as the server tells it: name and menus.
+void DovrelFollowUser();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "platform/files/files.h"
 #include "platform/proc/proc.h"
 #include "suite/dvlapp.h"
+#include "toolkit/qvinit.h"
 
 TaskEntry* GTaskList = nullptr;
 TaskEntry* GEndList = nullptr;
@@ -158,6 +160,46 @@ bool CopyStartFile(const std::string& from, const std::string& to) {
 std::string ProgramPath(const char* program) {
   if (program[0] == '/') return program;
   return std::string(RunPath()) + "/" + program;
+}
+
+// A box that waits for nobody: the start file's run and the bar go on while it stands; its
+// button (or the window's close) takes it away.
+int NoticeOk(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  PtDestroyWidget(PtGetWindow(widget));
+  return Pt_CONTINUE;
+}
+
+void ShowNotice(const char* text) {
+  char title[65];
+  if (GetDovrelStartMsg(3, title, sizeof title) != 0) snprintf(title, sizeof title, "ERROR");
+  PtArg_t a[2];
+  PtSetArg(&a[0], Pt_ARG_WINDOW_TITLE, title, 0);
+  PtSetArg(&a[1], Pt_ARG_WINDOW_MANAGED_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
+  PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 2, a);
+  PhPoint_t at{10, 10};
+  PtSetArg(&a[0], Pt_ARG_TEXT_STRING, text, 0);
+  PtSetArg(&a[1], Pt_ARG_POS, &at, 0);
+  PtWidget_t* label = PtCreateWidget(PtLabel, window, 2, a);
+  ApSetName(label, "message");
+  PtExtentWidget(label);
+  PhArea_t area;
+  PtWidgetArea(label, &area);
+  const int width = std::max<int>(area.size.w + 20, 120);
+  PhPoint_t under{short((width - 90) / 2), short(area.size.h + 20)};
+  PhDim_t button_size{90, 26};
+  PtArg_t b[3];
+  PtSetArg(&b[0], Pt_ARG_TEXT_STRING, "OK", 0);
+  PtSetArg(&b[1], Pt_ARG_POS, &under, 0);
+  PtSetArg(&b[2], Pt_ARG_DIM, &button_size, 0);
+  PtWidget_t* ok = PtCreateWidget(PtButton, window, 3, b);
+  ApSetName(ok, "btn1");
+  PtAddCallback(ok, Pt_CB_ACTIVATE, NoticeOk, nullptr);
+  PhDim_t size{(unsigned short)width, (unsigned short)(area.size.h + 60)};
+  PtSetResource(window, Pt_ARG_DIM, &size, 0);
+  PhPoint_t pos;
+  PtCalcAbsPosition(nullptr, nullptr, &size, &pos);
+  PtSetResource(window, Pt_ARG_POS, &pos, 0);
+  PtRealizeWidget(window);
 }
 
 }  // namespace
@@ -309,8 +351,26 @@ bool Ended(int pid, int code) {
       char text[512];
       DovrelFormatMsg(text, sizeof text, 28, nullptr, entry->name);
       PtMessageBox(nullptr, GszAppName, text, "helv12b", nullptr);
+      TaskRemove(entry);
+      break;
     }
+    // A program of the start file runs for the node's life: one that ends with a failure (a
+    // gateway whose port is held, a program that cannot reach what it needs) is told in a box
+    // over the bar and in the system error log the fault viewer shows; it said so only on its
+    // own output, which no operator reads. The box waits for nobody: a modal one held the rest
+    // of the start file (and the bar) until answered. A single-instance program that found its
+    // copy running (after a restart of the launcher) brought it forward and did not fail.
+    const bool told = code != 0 && code != QV_EXIT_RUNNING_COPY && entry->args[0] != nullptr;
+    std::string name = Cp866ToUtf8(entry->name);
     TaskRemove(entry);
+    if (told) {
+      char text[512], number[16];
+      snprintf(number, sizeof number, "%d", code);
+      DovrelFormatMsg(text, sizeof text, 27, "Program %s ended with code %s", name.c_str(),
+                      number);
+      FaultLog(GszAppName, Utf8ToCp866(text).c_str());
+      ShowNotice(text);
+    }
     break;
   }
   return false;
@@ -355,6 +415,7 @@ int Update(PtWidget_t*, void*, PtCallbackInfo_t*) {
   int code = 0;
   const int pid = proc_reap(-1, &code, false);
   if (pid > 0 && Ended(pid, code)) return Pt_CONTINUE;
+  DovrelFollowUser();
   if (UCM_ReservedButtons.state) ShowState(UCM_ReservedButtons.state);
   if (GnSplashOpen && GnSplashCount++ > 10) CloseAbout();
   return Pt_CONTINUE;

@@ -19,6 +19,7 @@
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
+#include "client/transport.h"
 #include "client/access.h"
 #include "platform/gui/image.h"
 #include "platform/gui/widgets.h"
@@ -231,13 +232,46 @@ void UCM_AddBalloon(UCMElem* element) {
   PtSetResources(element->widget, 3, args);
 }
 
+namespace {
+std::string gShownUser;  // the name the login button shows ("" nobody)
+}  // namespace
+
 void UCM_ShowAccess(PtWidget_t* widget) {
   if (!widget) return;
+  gShownUser.assign(GszUserName, strnlen(GszUserName, sizeof GszUserName));
   DvlShowUserName(widget);
   if (!GszUserName[0]) PtSetResource(widget, Pt_ARG_TEXT_STRING, "Вход", 0);
 }
 
+void DovrelFollowUser() {
+  // A login or logout at this node may come from anywhere (the bar's login window, one the
+  // viewer opened, a login window whose end the bar did not see): the bar asks the server who
+  // is in force at each tick and shows that user's name and menus. While the server cannot be
+  // reached nothing is asked (nor logged) and the bar stands; each item still asks at its click.
+  if (!GwBar || !ZarnServerLoc(nullptr)) return;
+  UserRecord record;
+  CurrentAccessDataAM(&record, nullptr);
+  // Only the two answers that say who is in force are followed: a user (done) or nobody. Any
+  // other (no answer, a busy server) leaves the bar as it stands; read as nobody, it turned the
+  // bar to the viewer's menus for a tick and back.
+  const int result = LastAccessResultAM();
+  if (result != kAccessOk && result != kAccessFailed) return;
+  std::string set = record.title[0] == '\0'
+                        ? "Viewer"
+                        : std::string(record.title, strnlen(record.title, 30));
+  std::string name(record.name, strnlen(record.name, kUserNameSize - 1));
+  if (set == GszDialogMenu && name == gShownUser) return;
+  snprintf(GszDialogMenu, sizeof GszDialogMenu, "%s", set.c_str());
+  snprintf(GszUserName, sizeof GszUserName, "%s", name.c_str());
+  DovrelLoadMenus();
+  if (UCM_ReservedButtons.access) UCM_ShowAccess(UCM_ReservedButtons.access);
+  else gShownUser = name;
+}
+
 int DovrelStartAccess(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // One login window: a click while it is open starts no other (a second one's end would
+  // leave the first unknown to the bar).
+  if (nAccessPid > 0 && proc_alive(nAccessPid)) return Pt_CONTINUE;
   char name[] = "Access";
   char server[16];
   snprintf(server, sizeof server, "-S%d", ServerActive);

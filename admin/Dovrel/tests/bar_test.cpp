@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -632,6 +633,95 @@ TEST(RightsAtTheAction, LauncherMenuCommands) {
   }, 10000));
   run("_ACK_ALL_ALARMS_");
   EXPECT_EQ(gSpawned.size(), 1u) << "nobody logged in: no acknowledgement";
+  PtDestroyWidget(GwBar);
+  GwBar = nullptr;
+  UCM_DeleteList();
+  DovrelReset();
+  EXPECT_EQ(chdir(cwd), 0);
+}
+
+// The bar shows the user in force at the node, whoever made the user and wherever the login
+// was made: a user saved as RightSmith saves one (a group, no menu title) who logs in from
+// another program gets, within the bar's ticks, his name on the login button and his group's
+// menus in place of the administrator's. A click on the login button while the login window
+// is open opens no second one.
+TEST(BarFollowsTheUser, ALoginMadeAnywhere) {
+  ts::RunDir runDir;
+  ts::TempDir tree;
+  DemoServer server;
+  std::string problem = server.Start(DOVREL_SOURCE_DIR, tree.path());
+  if (problem.find("not built") != std::string::npos) GTEST_SKIP() << problem;
+  ASSERT_EQ(problem, "");
+  const std::string mvr = tree.path() + "/mvr", conf = tree.path() + "/conf";
+  for (const std::string& d : {mvr + "/Dial", mvr + "/Dial/Dovrel", mvr + "/work"})
+    mkdir(d.c_str(), 0755);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((mvr + "/work").c_str()), 0);
+  ts::WriteFile(mvr + "/Dial/Dovrel/UserMenu.dial",
+                "BUTTON NAME=_ACCESS_; END_BUT\n"
+                "BUTTON NAME=Tools; FILE_DIALOG=DIALOG@Tools; END_BUT\n");
+  ts::WriteFile(conf + "/System/Tools.SuperUser.dial", "Rights|RightSmith;");
+  ts::WriteFile(conf + "/System/Tools.FirstOp.dial", "Tables|DataGrid;");
+  ts::WriteFile(conf + "/System/Tools.Viewer.dial", "Faults|FaultLog;");
+  DovrelPathsReset();
+  GszAppName = "Dovrel";
+  snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
+  ASSERT_EQ(PtInit("bar_test"), 0);
+  GDovrelHooks = {FakeSpawn, [](int) {}, FakeExit};
+  gSpawned.clear();
+  gNextPid = 500;
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord chief{};
+  snprintf(chief.name, sizeof chief.name, "chief");
+  memset(chief.nodeBits, 0xFF, sizeof chief.nodeBits);
+  ASSERT_EQ(AddUserAM(&chief, kSuperUserLevel, nullptr), 1);
+  UserRecord ivanov{};
+  snprintf(ivanov.name, sizeof ivanov.name, "ivanov");
+  memset(ivanov.nodeBits, 0xFF, sizeof ivanov.nodeBits);
+  ASSERT_EQ(AddUserAM(&ivanov, 0x20, nullptr), 1);  // FirstOp
+  ASSERT_EQ(LoginAM("chief", "", 0, &level, nullptr), 1);
+  DoUserStuff();
+  ASSERT_NE(DovrelShowBar(), nullptr);
+  UCMElem* tools = GUCMList ? GUCMList->next : nullptr;
+  ASSERT_NE(tools, nullptr);
+  auto items = [&] {
+    std::string all;
+    if (tools->menu)
+      for (PtWidget_t* w = PtWidgetFamily(tools->menu, nullptr); w; w = PtWidgetFamily(tools->menu, w))
+        if (PtWidgetClass(w) == PtLabel) all += std::string(PtTestText(w)) + ";";
+    return all;
+  };
+  auto shows = [&](const char* name, const char* menu) {
+    return ts::WaitUntil([&] {
+      PtProcessPending();
+      return std::string(PtTestText(UCM_ReservedButtons.access)) == name && items() == menu;
+    }, 10000);
+  };
+  ASSERT_TRUE(shows("chief", "Rights;"));
+  // ivanov logs in at the node, not through the bar's login window.
+  ASSERT_EQ(LoginAM("ivanov", "", 0, &level, nullptr), 1);
+  EXPECT_TRUE(shows("ivanov", "Tables;")) << PtTestText(UCM_ReservedButtons.access) << " " << items();
+  EXPECT_STREQ(GszDialogMenu, "FirstOp");
+  // He logs out: the administrator, still logged in here, is in force again.
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  EXPECT_TRUE(shows("chief", "Rights;"));
+
+  // The login window open (a real child): another click opens none.
+  char name[] = "Access";
+  char* argv[] = {name, nullptr};
+  nAccessPid = spawnvp(P_NOWAIT, ts::BinPath("dovrel_stub").c_str(), argv);
+  ASSERT_GT(nAccessPid, 0);
+  gSpawned.clear();
+  PtTestClick(UCM_ReservedButtons.access);
+  EXPECT_TRUE(gSpawned.empty()) << "a second login window";
+  proc_signal(nAccessPid, SIGTERM);
+  int code = 0;
+  EXPECT_EQ(proc_reap(nAccessPid, &code, true), nAccessPid);
+  PtTestClick(UCM_ReservedButtons.access);
+  ASSERT_EQ(gSpawned.size(), 1u) << "the window closed: a click opens it";
+  EXPECT_EQ(gSpawned[0].args[0], "Access");
   PtDestroyWidget(GwBar);
   GwBar = nullptr;
   UCM_DeleteList();

@@ -24,6 +24,7 @@
 #include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/testsupport.h"
 #include "admin/Dovrel/tests/boxes.h"
+#include "toolkit/qvinit.h"
 
 namespace {
 
@@ -75,10 +76,13 @@ class Launcher : public ::testing::Test {
     gOnSleep = nullptr;
     gSecondSleeps = 0;
     gNextPid = 0;
+    // A test that sets up again within itself keeps one answerer, not one more each time.
+    if (answer_) PtAppRemoveTimer(answer_);
     answer_ = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   }
   void TearDown() override {
     PtAppRemoveTimer(answer_);
+    answer_ = 0;
     DovrelReset();
   }
   ts::RunDir run_;
@@ -393,6 +397,70 @@ TEST_F(Launcher, StartFile) {
   EXPECT_EQ(gSpawned[0].args, (std::vector<std::string>{"Own", "--exit"}));
   EXPECT_EQ(gSpawned[1].path, mvr_ + "/bin/More");
   EXPECT_EQ(gSpawned[1].mode, P_NOWAIT);
+}
+
+// A program of the start file that ends with a failure soon after its start (a gateway whose
+// port is held) is told in a box and in the system error log; one that ends well is not.
+TEST_F(Launcher, AStartFileProgramThatFailsIsTold) {
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs", std::string(kTexts) + "27,%s ended: code %s\n");
+  ts::WriteFile(conf_ + "/System/DovrelStart.7", "/bin/false &\n/bin/true &\n");
+  GDovrelHooks.spawn = DovrelSpawnDefault;
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    Update(nullptr, nullptr, nullptr);
+    PtProcessPending();
+    return GTaskList == nullptr;
+  }, 10000));
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtProcessPending();
+    return !gBoxes.empty();
+  }, 5000));
+  EXPECT_EQ(gBoxes, std::vector<std::string>{"Failure|/bin/false ended: code 1"});
+  const std::string log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
+  EXPECT_NE(log.find("/bin/false ended: code 1"), std::string::npos);
+  EXPECT_EQ(log.find("/bin/true"), std::string::npos);
+}
+
+// The failure notice waits for nobody: a program of the start file that fails at once does not
+// hold up the ones after it (only a box in a modal loop is answered here, and none may be), and
+// a single-instance program that brought its running copy forward is not told as failed.
+TEST_F(Launcher, AFailingStartFileProgramHoldsUpNothing) {
+  PtAppRemoveTimer(answer_);
+  answer_ = PtAppAddTimer(20, 20, [](void* data, unsigned id) {
+    return PtModalDepth() > 0 ? AnswerBoxes(data, id) : Pt_CONTINUE;
+  }, nullptr);
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs", std::string(kTexts) + "27,%s ended: code %s\n");
+  ts::WriteFile(conf_ + "/System/DovrelStart.7",
+                "/bin/false &\n/bin/sh -c \"exit " + std::to_string(QV_EXIT_RUNNING_COPY) +
+                    "\" &\n/bin/true &\n");
+  GDovrelHooks.spawn = [](int mode, const char* path, char* const argv[]) {
+    gSpawned.push_back({mode, path, {}});
+    return DovrelSpawnDefault(mode, path, argv);
+  };
+  // Each pause lets events in, as the launcher's own does, until the program just started
+  // has ended and been collected (as the launcher collects its children).
+  DovrelInstallSignals();
+  GDovrelHooks.sleep = [](int) {
+    ts::WaitUntil([] {
+      PtProcessPending();
+      return GTaskList == nullptr;
+    }, 10000);
+  };
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
+  std::vector<std::string> started;
+  for (const Spawned& s : gSpawned) started.push_back(s.path);
+  EXPECT_EQ(started, (std::vector<std::string>{"/bin/false", "/bin/sh", "/bin/true"}));
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(GTaskList, nullptr);
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(std::string(PtTestText(message)), "/bin/false ended: code 1");
+  const std::string log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
+  EXPECT_NE(log.find("/bin/false ended: code 1"), std::string::npos);
+  EXPECT_EQ(log.find("/bin/sh"), std::string::npos);
+  PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+  PtProcessPending();
+  EXPECT_EQ(PtTestFind(nullptr, "message"), nullptr);
 }
 
 TEST_F(Launcher, BadStartFiles) {

@@ -373,7 +373,7 @@ int InitDisp(int argc, char** argv) {
   }
   if (gOneOnly) {
     int r = Qv_init_process(gProcName, 0, nullptr, 'W', argv[0]);
-    if (r == 1) return 1;
+    if (r == 1) return QV_EXIT_RUNNING_COPY;
     if (r < 0) {
       std::printf("%s: %s\n", gProgram, PW_err_msg);
       return 1;

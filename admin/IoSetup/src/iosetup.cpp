@@ -47,6 +47,7 @@ constexpr int kTextMissing = 30264, kTextTooLong = 30265, kTextSave = 30380;
 constexpr int kTextRunning = 30381, kTextStopped = 30382;
 constexpr int kTextNoAccess = 28030, kTextRefused = 30383, kTextOutside = 30384;
 constexpr int kTextNoCode = 29580;
+constexpr int kTextFieldTooLong = 29612;  // a format of the field's length
 constexpr int kTextNotDone = 30385, kTextNotSaved = 30386, kTextNoSettings = 30387;
 constexpr int kTextNoTable = 31300;
 constexpr int kCells = 4;
@@ -76,12 +77,6 @@ std::string Utf8(const char* cp866) {
   char utf8[2048];
   cp866_to_unc(cp866 ? cp866 : "", utf8, sizeof utf8);
   return utf8;
-}
-
-std::string Cp866(const char* utf8) {
-  char cp866[1024];
-  unc_to_cp866(utf8 ? utf8 : "", cp866, sizeof cp866);
-  return cp866;
 }
 
 std::string Msg(int number) {
@@ -186,26 +181,41 @@ void Unblock(int result) {
   if (!gModal.done) PtModalUnblock(&gModal, nullptr);
 }
 
-// A typed or chosen character the table's CP866 texts have no code for would be stored as
-// other letters: refused with a box; a field shows again what the record holds.
-bool NoCode(const char* utf8, PtWidget_t* field, const char* held) {
-  if (Utf8HasCp866(utf8)) return false;
-  Box(Msg(kTextNoCode));
+// A typed or chosen text into a CP866 field of capacity bytes (0: no limit), through the
+// suite's one conversion: a character the table's CP866 texts have no code for (stored as other
+// letters) or a text longer than the field (cut) is refused with a box, and a field shows again
+// what the record holds. False when refused.
+bool TakeTyped(const char* utf8, size_t capacity, std::string* cp866, PtWidget_t* field,
+               const char* held) {
+  switch (TypedTextToCp866(utf8, capacity, cp866)) {
+    case kTypedTextTaken: return true;
+    case kTypedTextNoCode: Box(Msg(kTextNoCode)); break;
+    case kTypedTextTooLong: {
+      char text[512];
+      QvFormatMsg(text, sizeof text, kTextFieldTooLong, std::to_string(capacity - 1).c_str());
+      Box(text);
+      break;
+    }
+  }
   SetText(field, held);
-  return true;
+  return false;
 }
 
 int IOSCmdLineArg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (NoCode(PtGetString(w, Pt_ARG_TEXT_STRING), w, GstTempRec.arguments)) return Pt_CONTINUE;
-  snprintf(GstTempRec.arguments, sizeof GstTempRec.arguments, "%s",
-           Cp866(PtGetString(w, Pt_ARG_TEXT_STRING)).c_str());
+  std::string typed;
+  if (!TakeTyped(PtGetString(w, Pt_ARG_TEXT_STRING), sizeof GstTempRec.arguments, &typed, w,
+                 GstTempRec.arguments))
+    return Pt_CONTINUE;
+  snprintf(GstTempRec.arguments, sizeof GstTempRec.arguments, "%s", typed.c_str());
   return Pt_CONTINUE;
 }
 
 int IOSDesc(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (NoCode(PtGetString(w, Pt_ARG_TEXT_STRING), w, GstTempRec.description)) return Pt_CONTINUE;
-  snprintf(GstTempRec.description, sizeof GstTempRec.description, "%s",
-           Cp866(PtGetString(w, Pt_ARG_TEXT_STRING)).c_str());
+  std::string typed;
+  if (!TakeTyped(PtGetString(w, Pt_ARG_TEXT_STRING), sizeof GstTempRec.description, &typed, w,
+                 GstTempRec.description))
+    return Pt_CONTINUE;
+  snprintf(GstTempRec.description, sizeof GstTempRec.description, "%s", typed.c_str());
   return Pt_CONTINUE;
 }
 
@@ -247,8 +257,11 @@ void SetupIOSInfo(PtWidget_t* dialog) {
   SetText(FindD("IOSDESC"), GstTempRec.description);
   SetText(FindD("IOSNAME"), GstTempRec.program);
   if (PtWidget_t* sel = FindD("IOSSEL")) {
-    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, GszIOSDir, 0);
-    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, GszIOSDir, 0);
+    // The selector takes its directory in UTF-8 (it finds the CP866 names on disk itself): given
+    // the CP866 path of an installation under a Cyrillic name, it listed nothing.
+    const std::string dir = DvlUtf8(GszIOSDir);
+    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, dir.c_str(), 0);
+    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, dir.c_str(), 0);
     PtSetResource(sel, Pt_ARG_FS_FILE_SPEC, "*IOS", 0);
   }
   if (FontGetCoeff(gFont) > 1) FontArrangeWindowF(dialog, gFont, nullptr);
@@ -477,8 +490,8 @@ void SlotChosen(int slot) {
 int IOSFileSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
   if (!cb || !cb->path || cb->type != Pt_FS_FILE) return Pt_CONTINUE;
-  if (NoCode(cb->path, nullptr, nullptr)) return Pt_CONTINUE;
-  std::string path = Cp866(cb->path);
+  std::string path;
+  if (!TakeTyped(cb->path, 0, &path, nullptr, nullptr)) return Pt_CONTINUE;
   std::string dir = std::string(GszIOSDir) + "/";
   std::string name = path.compare(0, dir.size(), dir) == 0 ? path.substr(dir.size()) : path;
   if (name.size() > IOS_PROGRAM_MAX) {

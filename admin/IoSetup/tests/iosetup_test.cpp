@@ -600,6 +600,32 @@ TEST_F(Setup, SettingsWithoutState) {
   EXPECT_NE(saved.find("State=318"), std::string::npos) << saved;
 }
 
+// An installation under a Cyrillic name (CP866 on disk, as the system names files): the
+// program selector lists the I/O server directory and a program chosen from it is taken. Given
+// the CP866 path where it takes UTF-8, it listed nothing.
+TEST_F(Setup, TheProgramSelectorListsAnInstallationUnderACyrillicName) {
+  const std::string root = tree_.path() + "/" + Utf8ToCp866("Установка");
+  ASSERT_EQ(symlink(mvr_.c_str(), root.c_str()), 0);
+  AddProgram("TestIOS");
+  const std::string mvr = getenv("MVRPATH");
+  setenv("MVRPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  Open();
+  gOp.dialog = [&](PtWidget_t* d) {
+    PtWidget_t* sel = ApGetWidgetPtr(d, "IOSSEL");
+    PtTestSelectClicks(sel, 1, 1);
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  Choose(7);
+  setenv("MVRPATH", mvr.c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_TRUE(gOp.dialog_seen);
+  EXPECT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  IOSConfigRecord* r7 = GetIOSData(nullptr, 7);
+  ASSERT_NE(r7, nullptr);
+  EXPECT_STREQ(r7->program, "TestIOS");
+}
+
 // An installation root so long that its I/O server directory does not fit: cut, the directory
 // would be <root>/IO, another one, whose parameter tool would be run for the slot's program.
 // The start is refused, and the reason logged.

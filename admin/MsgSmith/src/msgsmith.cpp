@@ -36,10 +36,12 @@ constexpr int kTextNotSaved = 30312;  // a format of the server's name
 constexpr int kTextNoComma = 30313;
 constexpr int kTextTooLong = 30314;  // a format of the longest text
 constexpr int kTextNoCode = 30315;
+constexpr int kTextNumberKept = 30316;  // an edited message keeps its number
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
 PtWidget_t* gEdit = nullptr;
 int gEditResult = 0;
+const MsgNode* gEdited = nullptr;  // the message the dialog edits; null for a new one
 std::vector<DvlListItem> gItems;
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
@@ -105,11 +107,14 @@ bool gTextTooLong = false;
 bool gTextNoCode = false;
 
 int EditText(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  const char* typed = PtGetString(widget, Pt_ARG_TEXT_STRING);
-  gTextNoCode = !Utf8HasCp866(typed);
-  const std::string cp866 = Utf8ToCp866(typed);
-  gTextTooLong = cp866.size() > size_t(kMsgTextMax);
-  snprintf(GstTemp.text, sizeof GstTemp.text, "%.*s", kMsgTextMax, cp866.c_str());
+  // Through the suite's one conversion of a typed text: refused, the text is kept as typed in
+  // the field and the save is refused in words until it is changed.
+  std::string cp866;
+  const TypedTextResult taken = TypedTextToCp866(PtGetString(widget, Pt_ARG_TEXT_STRING),
+                                                 size_t(kMsgTextMax) + 1, &cp866);
+  gTextNoCode = taken == kTypedTextNoCode;
+  gTextTooLong = taken == kTypedTextTooLong;
+  if (taken == kTypedTextTaken) snprintf(GstTemp.text, sizeof GstTemp.text, "%s", cp866.c_str());
   return Pt_CONTINUE;
 }
 
@@ -126,6 +131,14 @@ int EditDone(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   // engineer can still change the text, not as a failed save of every message later.
   // A text longer than a message holds would be stored cut, its end lost without a word: the
   // engineer shortens it.
+  // A number changed while a message is edited: the edit went nowhere at Save, without a word.
+  // Said while the engineer can still set it back (a message under another number is a new one).
+  if (result == 1 && gEdited && gEdited->number != GstTemp.number) {
+    const char* kept = GetMsg(kTextNumberKept, nullptr);
+    PtAskQuestion(gEdit ? gEdit : gWindow, "MsgSmith", Utf8(kept ? kept : "").c_str(),
+                  gFont[0] ? gFont : nullptr, "&OK", nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
   if (result == 1 && (strchr(GstTemp.text, ',') || gTextTooLong || gTextNoCode)) {
     char text[300];
     if (gTextNoCode) {
@@ -374,7 +387,10 @@ void MsgOp(const char* tag) {
   if (strcmp(tag, "E") == 0) {
     if (!GspSelected) return;
     CopyMessageToTemp(GspSelected);
-    if (DoMsgDialog() == 1) ChangeMsg();
+    gEdited = GspSelected;
+    const int done = DoMsgDialog();
+    gEdited = nullptr;
+    if (done == 1) ChangeMsg();
   } else if (strcmp(tag, "N") == 0) {
     if (!GspSelected) GspSelected = GetLastMessage();
     if (GspSelected) {

@@ -265,10 +265,15 @@ TEST_F(Messages, EditDeleteAndLoad) {
   ASSERT_EQ(PutMsg("S1", 12, 0, twelve), 1);
   ASSERT_EQ(SaveMsgFile("S1"), 1);
   Open();
-  // An edit whose number changed leaves the message as it was.
+  // An edit whose number changed is refused in the dialog; closed, the message is as it was.
   GspSelected = Node(12);
-  gInDialog = Enter(13, "thirteen");
+  gBoxes.clear();
+  gInDialog = [](PtWidget_t* edit) {
+    Enter(13, "thirteen")(edit);
+    PtTestClick(ApGetWidgetPtr(edit, "Close"));
+  };
   MsgOp("E");
+  EXPECT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(gDialogSeen, "12|twelve");
   EXPECT_EQ(Numbers(), "5 12 ");
   EXPECT_STREQ(Node(12)->text, "twelve");
@@ -349,6 +354,25 @@ TEST_F(Messages, ATextWithACommaIsRefusedWhileTheDialogIsOpen) {
   char expected[64];
   unc_to_cp866("пять и шесть", expected, sizeof expected);
   EXPECT_STREQ(Node(5)->text, expected);
+  EXPECT_EQ(bDataChanged, 1);
+}
+
+// The number of a message being edited changed and saved: refused in words while the dialog is
+// open; set back, the edit is taken. The edit was dropped at Save without a word.
+TEST_F(Messages, AnEditedMessagesNumberChangedIsRefused) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  GspSelected = Node(5);
+  gBoxes.clear();
+  gInDialog = [](PtWidget_t* edit) {
+    Enter(6, "пять")(edit);
+    Enter(5, nullptr)(edit);
+  };
+  MsgOp("E");
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(Numbers(), "5 ");
+  EXPECT_EQ(std::string(Node(5)->text), Utf8ToCp866("пять"));
   EXPECT_EQ(bDataChanged, 1);
 }
 

@@ -43,6 +43,7 @@ namespace {
 
 constexpr int kFontRow = 18;
 constexpr int kTextNoCode = 29580;  // a typed character without a CP866 code
+constexpr int kTextTooLong = 29612;  // a typed text longer than its field (%s: its length)
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
 std::string gYes = "&Да", gNo = "&Нет";
@@ -177,55 +178,66 @@ bool AskToSave() {
   return true;
 }
 
-// A typed character the server's CP866 texts have no code for would be stored as other
-// letters (a name no one could log in with as typed): refused with a box, the field as it was.
-bool NoCode(const char* typed) {
-  if (Utf8HasCp866(typed)) return false;
-  Box(Text(kTextNoCode));
-  return true;
+// A typed name or password in CP866 into *cp866, whole: a character the server's CP866 texts
+// have no code for (stored as other letters, a name no one could log in with as typed) or a
+// text longer than its field (cut into another name) is refused with a box, the field as it
+// was.
+bool TakeTyped(const char* typed, size_t capacity, std::string* cp866) {
+  switch (TypedTextToCp866(typed, capacity, cp866)) {
+    case kTypedTextTaken: return true;
+    case kTypedTextNoCode: Box(Text(kTextNoCode)); return false;
+    case kTypedTextTooLong: {
+      char text[512];
+      QvFormatMsg(text, sizeof text, kTextTooLong, std::to_string(capacity - 1).c_str());
+      Box(Utf8(text));
+      return false;
+    }
+  }
+  return false;
 }
 
 int UserNameChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (gShowing) return Pt_CONTINUE;
-  if (NoCode(PtGetString(widget, Pt_ARG_TEXT_STRING))) {
+  std::string name;
+  if (!TakeTyped(PtGetString(widget, Pt_ARG_TEXT_STRING), kUserNameSize, &name)) {
     DisplayUser(&GstUser);
     return Pt_CONTINUE;
   }
-  char name[256];
-  unc_to_cp866(PtGetString(widget, Pt_ARG_TEXT_STRING), name, sizeof name);
-  GstUser = UserRecord{};
-  if (strlen(name) <= kUserNameSize - 1) {
-    memcpy(GstUser.name, name, strlen(name));
-    GstUser.level = 0;
-    // A new user's logins reach the event list unless the engineer turns it off.
-    GstUser.logEvents = 1;
-    // A new user may log in at the node it is made on.
-    int node = getnid();
-    if (node >= 1 && node <= 256) GstUser.nodeBits[(node - 1) / 8] |= uint8_t(1u << ((node - 1) % 8));
-    bDataChanged = 0;
-    bNewUser = 1;
+  // The name of a user the server knows shows that user's record: a new, empty record under
+  // it would replace the user at the next save.
+  if (!name.empty() && FetchUser(name.c_str())) {
+    bNewUser = bDataChanged = 0;
+    DisplayUser(&GstUser);
+    return Pt_CONTINUE;
   }
+  GstUser = UserRecord{};
+  memcpy(GstUser.name, name.data(), name.size());
+  GstUser.level = 0;
+  // A new user's logins reach the event list unless the engineer turns it off.
+  GstUser.logEvents = 1;
+  // A new user may log in at the node it is made on.
+  int node = getnid();
+  if (node >= 1 && node <= 256) GstUser.nodeBits[(node - 1) / 8] |= uint8_t(1u << ((node - 1) % 8));
+  bDataChanged = 0;
+  bNewUser = 1;
   DisplayUser(&GstUser);
   return Pt_CONTINUE;
 }
 
 int PasswordChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (gShowing) return Pt_CONTINUE;
-  if (NoCode(PtGetString(widget, Pt_ARG_TEXT_STRING))) {
-    char password[kUserPasswordSize];
-    snprintf(password, sizeof password, "%.*s", int(kUserPasswordSize - 1), GstUser.password);
+  std::string password;
+  if (!TakeTyped(PtGetString(widget, Pt_ARG_TEXT_STRING), kUserPasswordSize, &password)) {
+    char shown[kUserPasswordSize];
+    snprintf(shown, sizeof shown, "%.*s", int(kUserPasswordSize - 1), GstUser.password);
     gShowing = true;
-    SetText("Password", Utf8(password));
+    SetText("Password", Utf8(shown));
     gShowing = false;
     return Pt_CONTINUE;
   }
-  char password[256];
-  unc_to_cp866(PtGetString(widget, Pt_ARG_TEXT_STRING), password, sizeof password);
-  if (strlen(password) <= kUserPasswordSize - 1) {
-    memset(GstUser.password, 0, sizeof GstUser.password);
-    memcpy(GstUser.password, password, strlen(password));
-    bDataChanged = 1;
-  }
+  memset(GstUser.password, 0, sizeof GstUser.password);
+  memcpy(GstUser.password, password.data(), password.size());
+  bDataChanged = 1;
   return Pt_CONTINUE;
 }
 
@@ -394,6 +406,9 @@ int SelectServer(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   std::string server = chosen ? chosen : "";
   free(servers);
   if (server.empty() || server.size() >= sizeof GszRsServer) return Pt_CONTINUE;
+  // The record shown is read anew from the server chosen (the same one too): unsaved work is
+  // asked about first, and stays when its save fails.
+  if (!AskToSave()) return Pt_CONTINUE;
   char previous[sizeof GszRsServer];
   snprintf(previous, sizeof previous, "%s", GszRsServer);
   snprintf(GszRsServer, sizeof GszRsServer, "%s", server.c_str());
@@ -444,10 +459,13 @@ int NodeSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   }
   uint32_t bits[8];
   memcpy(bits, GstUser.nodeBits, sizeof bits);
+  // Cancelled, or applied as they were, the nodes are no change: nothing to ask about later.
   if (DvlNodeSel(gWindow, title.c_str(), font, cancel.c_str(), apply.c_str(), bits, 0, 0xFF0000,
-                 0xC0C0C0, 2, position))
+                 0xC0C0C0, 2, position) &&
+      memcmp(GstUser.nodeBits, bits, sizeof bits) != 0) {
     memcpy(GstUser.nodeBits, bits, sizeof bits);
-  bDataChanged = 1;
+    bDataChanged = 1;
+  }
   return Pt_CONTINUE;
 }
 

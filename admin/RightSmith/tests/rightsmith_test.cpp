@@ -216,6 +216,92 @@ TEST_F(Rights, ATypedCharacterWithoutACodeIsRefused) {
                     nullptr), 1);
 }
 
+// The name of a user the server knows, typed (in the middle too), shows that user's record:
+// a save keeps the user's group and password. It gave a blank record of level 0 that the save
+// put in the user's place.
+TEST_F(Rights, AnExistingUsersNameTypedShowsThatUser) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(W("UserName"), "amost");
+  EXPECT_EQ(bNewUser, 1);
+  PtSetResource(W("UserName"), Pt_ARG_CURSOR_POSITION, 1L, 0);
+  PtTestType(W("UserName"), "l");
+  EXPECT_STREQ(PtTestText(W("UserName")), "almost");
+  EXPECT_STREQ(GstUser.name, "almost");
+  EXPECT_EQ(GstUser.level, 239);
+  EXPECT_EQ(bNewUser + bDataChanged, 0);
+  PtTestClick(W("Dis2"));
+  gBoxes.clear();
+  PtTestClick(W("Save"));
+  ASSERT_EQ(gBoxes.size(), 1u);
+  ASSERT_EQ(UserDataAM("almost", nullptr), 1);
+  UserRecord stored;
+  DecodeUserRecord(GstDbRec, stored);
+  EXPECT_EQ(stored.level, 239);
+  EXPECT_EQ(stored.functions, 0x2u);
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+  EXPECT_EQ(LoginAM("almost", "pw", 0, &level, nullptr), 1) << "the password kept";
+  As("chief");
+}
+
+// Another server chosen (the same one again too) while a record is unsaved: asked first; "no"
+// drops the work and shows the record read anew, "yes" saves it. It was dropped unasked.
+TEST_F(Rights, AnotherServerChosenAsksAboutUnsavedWork) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
+  for (int answer : {2, 1}) {
+    SCOPED_TRACE(answer);
+    const std::string name = answer == 2 ? "dropped" : "kept";
+    PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(W("UserName"), name.c_str());
+    PtTestClick(W("Dis2"));
+    gBoxes.clear();
+    gAnswer = answer;
+    gItem = DemoServer::kName;
+    PtTestClick(W("Server"));
+    gItem = nullptr;
+    ASSERT_GE(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0], "Данные пользователя изменены. Сохранить?");
+    EXPECT_STREQ(PtTestText(W("UserName")), "chief");
+    EXPECT_EQ(UserDataAM(name.c_str(), nullptr), answer == 1 ? 1 : 0);
+  }
+  gAnswer = 1;
+  PtAppRemoveTimer(chooser);
+}
+
+// The nodes dialog cancelled changes nothing and marks nothing: leaving
+// then asks nothing. Cancel marked the record changed.
+int CancelNodes(void*, unsigned) {
+  PtWidget_t* node = PtTestFind(nullptr, "Node1");
+  if (!node) return Pt_CONTINUE;
+  PtTestClick(node);  // a node toggled, then the dialog cancelled with Escape
+  PtTestKey(PtGetWindow(node), Pk_Escape, 0);
+  return Pt_END;
+}
+TEST_F(Rights, TheNodesDialogCancelledChangesNothing) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  ASSERT_EQ(bNewUser + bDataChanged, 0);
+  const UserRecord before = GstUser;
+  unsigned cancel = PtAppAddTimer(30, 30, CancelNodes, nullptr);
+  PtTestClick(W("NodeSel"));
+  PtAppRemoveTimer(cancel);
+  EXPECT_EQ(memcmp(before.nodeBits, GstUser.nodeBits, sizeof before.nodeBits), 0);
+  EXPECT_EQ(bDataChanged, 0);
+  gBoxes.clear();
+  int status = -1000;
+  try {
+    PtTestWindowClose(window_);
+  } catch (const Exited& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+}
+
 TEST_F(Rights, NewUserSavedAndDeleted) {
   As("chief");
   ASSERT_EQ(Start({}), -1000);

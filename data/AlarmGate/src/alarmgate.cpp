@@ -30,6 +30,7 @@ namespace {
 constexpr char kProgram[] = "AlarmGate";
 constexpr uint32_t kAlarmsDisabled = 0x10;
 constexpr int kBadPassword = 29285;
+constexpr int kNoAlarms = 28938;  // the point's type has no alarms
 char gPassword[13] = "";
 bool gHasPassword = false;
 std::string gTyped;  // the collected password, at most 24 characters
@@ -118,9 +119,22 @@ int password_activate_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// The types whose alarms value processing evaluates, and so the flag turns off: the others
+// (text, accumulator, status) have none to disable or enable.
+bool HasAlarms(int type) {
+  return type == RecType::Numeric || type == RecType::Logical || type == RecType::MultiState;
+}
+
 int Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (gHasPassword && !SamePassword(gTyped)) {
     BadPassword();
+    return Pt_CONTINUE;
+  }
+  if (!HasAlarms(GnPointType)) {
+    // Logged as done, the change told the event list of a disable that changed nothing.
+    DialogActive = 1;
+    DvlDisplayMsg(kNoAlarms, kProgram, "&OK", nullptr, nullptr, nullptr);
+    DialogActive = 0;
     return Pt_CONTINUE;
   }
   if (!PdUserMayAct(&DialogActive) || !PdPointStillThere(&DialogActive)) return Pt_CONTINUE;
@@ -172,7 +186,7 @@ int SetFlags(const char* server, int type, int index, int disable) {
   uint32_t flags = LeGetU32(rec, RecHead::Flags);
   if (!disable) {
     flags &= ~kAlarmsDisabled;
-  } else if (type == 2) {
+  } else if (type == RecType::Logical || type == RecType::MultiState) {
     flags = (flags | kAlarmsDisabled) & ~uint32_t(0x02 | 0x04);
   } else if (type == 1) {
     flags = (flags | kAlarmsDisabled | 0x01) & ~uint32_t(0x40000000 | 0x3F000000 | 0x04 | 0x02);

@@ -91,18 +91,19 @@ TEST_F(Gate, UntouchedAndTextPointsKeepTheirState) {
   EXPECT_NE(Flags(2, "PUMP") & 0x10, 0u);
   EXPECT_TRUE(EventSeen("PUMP", 28920));
 
-  // Text, accumulator and status points (the last two shorter than the 472 bytes read of the
-  // others): written, no flag changed, the event logged.
+  // Text, accumulator and status points have no alarms: a disable is refused in words, no flag
+  // changed, nothing logged, the window stays. It was logged as a disable that changed nothing.
   for (const auto& [type, record] :
        {std::pair{3, "NOTE"}, std::pair{4, "TOTAL"}, std::pair{5, "WORD"}}) {
     const uint32_t before = Flags(type, record);
     ASSERT_EQ(Start({"-G", "PLANT", "-R", record, "-T", std::to_string(type)}), 1) << record;
     Click("DISABLE");
+    gBox.clear();
     Click("Apply");
-    EXPECT_EQ(gBox, "") << record;
-    EXPECT_EQ(gEnded, 0) << record;
+    EXPECT_EQ(gBox, "У точек этого типа нет сигнализации: отключать и включать нечего") << record;
+    EXPECT_EQ(gEnded, -2) << record;
     EXPECT_EQ(Flags(type, record), before) << record;
-    EXPECT_TRUE(EventSeen(record, 28920)) << record;
+    EXPECT_FALSE(EventSeen(record, 28920)) << record;
   }
 }
 
@@ -197,13 +198,13 @@ TEST_F(Gate, AChangeStoredWithItsHistoryMissedIsMade) {
   const auto events = [&] {
     int n = 0;
     for (const std::string& e : Events())
-      n += e.rfind(std::string("NOTE:") + GetMsg(28920, nullptr) + ":", 0) == 0;
+      n += e.rfind(std::string("PUMP:") + GetMsg(28920, nullptr) + ":", 0) == 0;
     return n;
   };
   int logged = events();
   for (const char* refuse : {"9:-6", "9:28153"}) {
     ServeRefusing(refuse);
-    ASSERT_EQ(Start({"-G", "PLANT", "-R", "NOTE", "-T", "3"}), 1) << refuse;
+    ASSERT_EQ(Start({"-G", "PLANT", "-R", "PUMP", "-T", "2"}), 1) << refuse;
     Click("DISABLE");
     gBox.clear();
     Click("Apply");

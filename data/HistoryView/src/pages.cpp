@@ -430,7 +430,15 @@ int trend_view(PtWidget_t*, void*, PtCallbackInfo_t*) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (proc_spawn(P_NOWAIT, path.c_str(), argv.data(), nullptr) < 0 && Monitor)
-    std::printf("%s: cannot start %s\n", PW_exec_name, path.c_str());
+  if (proc_spawn(P_NOWAIT, path.c_str(), argv.data(), nullptr) < 0) {
+    if (Monitor) std::printf("%s: cannot start %s\n", PW_exec_name, path.c_str());
+    // The operator pressed the button and saw nothing: told in a box and in the system error
+    // log, whatever the monitor option.
+    char text[1200], shown[3 * sizeof text + 1];
+    QvFormatMsg(text, sizeof text, 25042, path.c_str());
+    FaultLog(GszAppName ? GszAppName : "HistoryView", text);
+    if (cp866_to_unc(text, shown, sizeof shown) < 0) shown[0] = '\0';
+    PtAskQuestion(HvWindow, GszAppName, shown, nullptr, "&OK", nullptr, nullptr, 1);
+  }
   return Pt_CONTINUE;
 }

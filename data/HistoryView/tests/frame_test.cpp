@@ -163,6 +163,30 @@ TEST_F(Frame, OneRecordsTreeAndTheHighSpeedMark) {
   EXPECT_EQ(std::string(PtTreeItemText(PtTreeGetCurrent(HvTree))), Utf8(GetMsg(30151, nullptr)));
 }
 
+// The trend button when CurveWatch cannot be started (not installed): told in a box and in the
+// system error log, with or without the monitor option. It said so only with -m, on the console.
+TEST_F(Frame, ATrendThatCannotStartIsTold) {
+  Open({"-D", "DEMO", "-G", "PLANT", "-T", "1", "-R", "LEVEL"});
+  ASSERT_STREQ(CurrDBRec.record, "LEVEL");
+  const std::string root = tree_.path() + "/bare", mvr = getenv("MVRPATH");
+  mkdir(root.c_str(), 0777);
+  mkdir((root + "/bin").c_str(), 0777);
+  ASSERT_EQ(symlink((mvr + "/default").c_str(), (root + "/default").c_str()), 0);
+  setenv("MVRPATH", root.c_str(), 1);
+  ZarnPathsReset();
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  PtTestClick(Find("trend_view"));
+  PtAppRemoveTimer(timer);
+  setenv("MVRPATH", mvr.c_str(), 1);
+  ZarnPathsReset();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(root + "/bin/CurveWatch"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find("тренд не показан"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat").find(root + "/bin/CurveWatch"),
+            std::string::npos);
+}
+
 TEST_F(Frame, ARecordNotHistorisedIsNotInTheTree) {
   // PUMP is served by I/O server 137, the number of the historised records' selector, which
   // the server's record menu lists by I/O server too.

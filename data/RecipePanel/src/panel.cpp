@@ -186,7 +186,7 @@ bool RecpLInit(int argc, char** argv, int* status) {
     int r = Qv_init_process("qvas/RECIPEPANEL", 0, &chid, 'W', argv[0]);
     if (r < 0) return FailureEnd(status);
     if (r == 1) {
-      *status = 1;
+      *status = QV_EXIT_RUNNING_COPY;  // the running copy brought forward: no failure
       return false;
     }
   } else {

@@ -471,7 +471,7 @@ PtWidget_t* PanelViewStart(int argc, char** argv) {
       std::printf("%s: %s\n", GszAppName, PW_err_msg);
       PvExit(1);
     }
-    if (rc > 0) PvExit(1);
+    if (rc > 0) PvExit(QV_EXIT_RUNNING_COPY);  // the running copy brought forward: no failure
   }
 
   PtInit(GszAppName);

@@ -13,6 +13,7 @@
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/tests/pv_fixture.h"
 #include "platform/testsupport/testsupport.h"
+#include "toolkit/qvinit.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(PanelViewOneInstance, SecondStartWakesTheFirstAndEnds) {
   ASSERT_TRUE(ts::WaitForName(name, 30000)) << name;
   ts::Child second(kProg, args);
   ASSERT_TRUE(second.ok());
-  EXPECT_EQ(second.Wait(30000), 1);
+  EXPECT_EQ(second.Wait(30000), QV_EXIT_RUNNING_COPY);  // not a failure to whoever started it
   EXPECT_EQ(first.Wait(300), -1);  // still showing its window
 
   // Other arguments form another name: the viewer runs beside the first.

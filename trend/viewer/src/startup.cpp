@@ -133,7 +133,7 @@ int curvewatch_main(int argc, char** argv) {
     char name[128];
     snprintf(name, sizeof name, "%s/%s", "CurveWatch", TrendName);
     const int r = Qv_init_process(name, 0, nullptr, 'W', argv[0]);
-    if (r == 1) return 1;
+    if (r == 1) return QV_EXIT_RUNNING_COPY;  // the running copy brought forward: no failure
     if (r != 0) return fail();
     registered = true;
   }

@@ -23,6 +23,7 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "toolkit/qvinit.h"
 #include "trend/common/mcontext.h"
 #include "toolkit/qvmsg.h"
 #include "trend/common/trenddefaults.h"
@@ -508,9 +509,10 @@ TEST_F(CurveWatchProgram, OneInstanceOfATrend) {
   // a while to start it).
   ASSERT_TRUE(ts::WaitForName("CurveWatch/Boiler", 60000))
       << "the first one ended with " << first.Wait(0);
-  // The second start of the same trend wakes the first and ends with 1.
+  // The second start of the same trend wakes the first and ends, no failure to whoever
+  // started it.
   ts::Child second(ts::BinPath("CurveWatch"), {"-1", "-f", "Boiler", "-O"}, env);
-  EXPECT_EQ(second.Wait(20000), 1);
+  EXPECT_EQ(second.Wait(20000), QV_EXIT_RUNNING_COPY);
   EXPECT_EQ(first.Wait(0), -1) << "the first one goes on";
   first.Kill();
 }
