@@ -196,9 +196,15 @@ int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmLis
       repeated = Active(n->record) && Unacked(n->record) && n->record.flags == record->flags &&
                  n->record.alarmCode == record->alarmCode && n->record.level == record->level;
       DeleteAlarmFromList(&n, list);  // inserted anew below, at its place as a new alarm
-    } else if (active || unacked) {
-      if (Unacked(n->record) && !unacked) --AlarmsToAck_g;
-      if (!Unacked(n->record) && unacked) ++AlarmsToAck_g;
+    } else if (unacked) {
+      // Returned before it was acknowledged: the line goes on telling the alarm the operator
+      // has to see (its time, value, limit, limit bits and colour), only marked as returned.
+      // The entry of the return carries the normal value and none of that.
+      if (!Unacked(n->record)) ++AlarmsToAck_g;
+      n->record.flags = (n->record.flags & ~AlarmBit::Active) | AlarmBit::Unacknowledged;
+      settled = true;
+    } else if (active) {
+      if (Unacked(n->record)) --AlarmsToAck_g;
       // The line shows the entry as the server sends it now (an operator's value with its
       // text, user and colour); it keeps its place in the list: the time and level it was
       // sorted by stay.
