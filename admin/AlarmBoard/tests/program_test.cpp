@@ -227,6 +227,20 @@ TEST_F(Banner, AnAlarmReturnedUnacknowledgedShowsWhatItWas) {
   EXPECT_EQ(AlarmsToAck_g, 1);
 }
 
+// A record deleted (as DbForge deletes it) takes its alarm line with it: nothing in the alarm
+// list tells of it, and the line would stand for good, never to be acknowledged.
+TEST_F(Banner, ADeletedRecordsAlarmGoes) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 2; })) << Lines().size();
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "AREA", 1, "N1", nullptr, nullptr, 0, nullptr), 1);
+  EXPECT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"N2"}; }))
+      << Lines().size();
+  EXPECT_EQ(AlarmsToAck_g, 1);
+  EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 1);
+}
+
 // The group selector filled again (as for another server) says every group, and every group
 // is shown: a group chosen before does not go on hiding the others' alarms behind the "*".
 TEST_F(Banner, TheGroupSelectorFilledAgainShowsEveryGroup) {
