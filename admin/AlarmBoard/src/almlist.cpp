@@ -242,10 +242,12 @@ int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmLis
       DeleteAlarmFromList(&n, list);  // inserted anew below, at its place as a new alarm
     } else if (unacked) {
       // Returned before it was acknowledged: the line goes on telling the alarm the operator
-      // has to see (its time, value, limit, limit bits and colour), only marked as returned.
-      // The entry of the return carries the normal value and none of that.
+      // has to see (its time, value, limit and limit bits), in the colour the point has now:
+      // what happened, and that it is over. The entry of the return carries the normal value
+      // and none of the alarm.
       if (!Unacked(n->record)) ++AlarmsToAck_g;
       n->record.flags = (n->record.flags & ~AlarmBit::Active) | AlarmBit::Unacknowledged;
+      n->record.colour = record->colour;
       settled = true;
     } else if (active) {
       if (Unacked(n->record)) --AlarmsToAck_g;

@@ -182,17 +182,21 @@ TEST_F(Banner, LinesFromTheDatabaseAndTheQueue) {
 }
 
 // A limit crossed and returned within a second, before anyone acknowledged it, stays on the
-// list as the alarm it was (its value, limit, limit bit and colour), marked as returned, until
-// it is acknowledged: whether the banner ran through it or started after it.
+// list as the alarm it was (its value, limit and limit bit) in the colour the point has again,
+// until it is acknowledged: whether the banner ran through it or started after it.
 TEST_F(Banner, AnAlarmReturnedUnacknowledgedShowsWhatItWas) {
-  // The limit crossed and the value back, both within a second; the colour of the alarm.
+  // The limit crossed and the value back, both within a second; the colour of the return,
+  // other than the alarm's.
   auto raiseAndReturn = [&](const char* record, uint32_t* colour) {
     const int index = Index("AREA", record);
     ASSERT_EQ(WriteNumeric(index, 150), 1);  // past the alarm limit of 100
     uint8_t head[68] = {};
     CSQuery(6, DemoServer::kName, "AREA", 1, record, nullptr, nullptr, 68, head);
-    *colour = LeGetU32(head, RecHead::Colour);
+    const uint32_t alarm = LeGetU32(head, RecHead::Colour);
     ASSERT_EQ(WriteNumeric(index, 50), 1);
+    CSQuery(6, DemoServer::kName, "AREA", 1, record, nullptr, nullptr, 68, head);
+    *colour = LeGetU32(head, RecHead::Colour);
+    ASSERT_NE(*colour, alarm);
     ASSERT_EQ(Flags("AREA", record) & (AlarmBit::Active | AlarmBit::Unacknowledged),
               AlarmBit::Unacknowledged);
   };
