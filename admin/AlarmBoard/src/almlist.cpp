@@ -23,6 +23,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
+#include "client/updm.h"
 #include "platform/gui/events.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlsrvlist.h"
@@ -119,13 +120,56 @@ uint32_t UserDisableBits() {
   return UserDisableBitsAM(name, nullptr);
 }
 
-// Whether the record an alarm names (group, type and name) is still the one at its index.
-bool StillAtIndex(const char* server, const AlarmEventRecord& r) {
+// Whether the record an alarm names (group, type and name) is still the one at its index: 1
+// it is, 0 it is not (deleted, or made again at another index), -1 the server did not answer.
+int HeldAtIndex(const char* server, const AlarmEventRecord& r) {
   char group[sizeof r.body.alarm.group], record[sizeof r.body.alarm.record];
   std::snprintf(group, sizeof group, "%.*s", int(sizeof group - 1), r.body.alarm.group);
   std::snprintf(record, sizeof record, "%.*s", int(sizeof record - 1), r.body.alarm.record);
-  uint32_t found = CSGetIndex(server, group, r.recordType, record);
-  return found != 0 && (found & 0xFFFF) == r.index;
+  uint16_t index = 0;
+  int status = CSQuery(REQ_READ_RECORD, server, group, r.recordType, record, &index, nullptr, 0,
+                       nullptr);
+  if (status == DB_STATUS_DONE) return index == r.index ? 1 : 0;
+  return status == 0 ? 0 : -1;
+}
+
+bool StillAtIndex(const char* server, const AlarmEventRecord& r) {
+  return HeldAtIndex(server, r) == 1;
+}
+
+// The server's record set as last looked at for deleted records (0: not yet).
+uint32_t RecordSetChecked_g = 0;
+
+// A record deleted puts nothing into the alarm list: its alarm line would stand for good,
+// never updated and never to be acknowledged. When records may have been added or deleted
+// since the last look, the lines of records no longer at their index go. True when any went.
+bool DropAlarmsOfDeletedRecords(const char* server) {
+  bool any = false;
+  for (AlarmListNode* n = GstAlmList.first; n && !any; n = n->next)
+    any = n->record.kind == AlarmKind::RecordAlarm && std::strcmp(n->server, server) == 0;
+  if (!any) return false;
+  uint32_t generation = UpdmRecordSetGeneration(server);
+  if (generation == 0 || generation == RecordSetChecked_g) return false;
+  RecordSetChecked_g = generation;
+  // Looked for as the build looks for them: no group hidden from the operator's level.
+  int saved = GuAccessLevel;
+  GuAccessLevel = kLevelSuper;
+  bool dropped = false;
+  for (AlarmListNode* n = GstAlmList.first; n;) {
+    AlarmListNode* next = n->next;
+    if (n->record.kind == AlarmKind::RecordAlarm && std::strcmp(n->server, server) == 0) {
+      int held = HeldAtIndex(server, n->record);
+      if (held == 0) {
+        DeleteAlarmFromList(&n, &GstAlmList);
+        dropped = true;
+      } else if (held < 0) {
+        RecordSetChecked_g = 0;  // not answered: looked at again at the next poll
+      }
+    }
+    n = next;
+  }
+  GuAccessLevel = saved;
+  return dropped;
 }
 
 }  // namespace
@@ -196,9 +240,17 @@ int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmLis
       repeated = Active(n->record) && Unacked(n->record) && n->record.flags == record->flags &&
                  n->record.alarmCode == record->alarmCode && n->record.level == record->level;
       DeleteAlarmFromList(&n, list);  // inserted anew below, at its place as a new alarm
-    } else if (active || unacked) {
-      if (Unacked(n->record) && !unacked) --AlarmsToAck_g;
-      if (!Unacked(n->record) && unacked) ++AlarmsToAck_g;
+    } else if (unacked) {
+      // Returned before it was acknowledged: the line goes on telling the alarm the operator
+      // has to see (its time, value, limit and limit bits), in the colour the point has now:
+      // what happened, and that it is over. The entry of the return carries the normal value
+      // and none of the alarm.
+      if (!Unacked(n->record)) ++AlarmsToAck_g;
+      n->record.flags = (n->record.flags & ~AlarmBit::Active) | AlarmBit::Unacknowledged;
+      n->record.colour = record->colour;
+      settled = true;
+    } else if (active) {
+      if (Unacked(n->record)) --AlarmsToAck_g;
       // The line shows the entry as the server sends it now (an operator's value with its
       // text, user and colour); it keeps its place in the list: the time and level it was
       // sorted by stay.
@@ -271,6 +323,7 @@ void CheckServerForNewAlarms() {
     return;
   }
   if (!FlBuild) BuildAlmListFromDatabase(GszServerName);
+  if (DropAlarmsOfDeletedRecords(GszServerName)) UpdateAlarmList_g = 1;
   if (NeedWakeUp_g) ForceWindowOpen(MainWindow_g);
   if (UpdateAlarmList_g) {
     DisplayQueue();
@@ -655,5 +708,6 @@ void AlarmListReset() {
   DisplayedAlarmsCount_g = 0;
   FlBuild = UpdateAlarmList_g = NeedWakeUp_g = NoDisplayAlarmMessages = NewAlarm_g = 0;
   LastIndication_g = -1;
+  RecordSetChecked_g = 0;
   AlmListWidget_g = AckButton_g = nullptr;
 }

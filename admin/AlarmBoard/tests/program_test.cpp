@@ -182,6 +182,70 @@ TEST_F(Banner, LinesFromTheDatabaseAndTheQueue) {
   EXPECT_EQ(Lines().size(), 3u);  // M1 is unacknowledged but not active
 }
 
+// A limit crossed and returned within a second, before anyone acknowledged it, stays on the
+// list as the alarm it was (its value, limit and limit bit) in the colour the point has again,
+// until it is acknowledged: whether the banner ran through it or started after it.
+TEST_F(Banner, AnAlarmReturnedUnacknowledgedShowsWhatItWas) {
+  // The limit crossed and the value back, both within a second; the colour of the return,
+  // other than the alarm's.
+  auto raiseAndReturn = [&](const char* record, uint32_t* colour) {
+    const int index = Index("AREA", record);
+    ASSERT_EQ(WriteNumeric(index, 150), 1);  // past the alarm limit of 100
+    uint8_t head[68] = {};
+    CSQuery(6, DemoServer::kName, "AREA", 1, record, nullptr, nullptr, 68, head);
+    const uint32_t alarm = LeGetU32(head, RecHead::Colour);
+    ASSERT_EQ(WriteNumeric(index, 50), 1);
+    CSQuery(6, DemoServer::kName, "AREA", 1, record, nullptr, nullptr, 68, head);
+    *colour = LeGetU32(head, RecHead::Colour);
+    ASSERT_NE(*colour, alarm);
+    ASSERT_EQ(Flags("AREA", record) & (AlarmBit::Active | AlarmBit::Unacknowledged),
+              AlarmBit::Unacknowledged);
+  };
+  auto returned = [](const std::vector<std::string>& l) {
+    for (int i = 0; i < int(l.size()); ++i)
+      if (DisplayedAlarms_g[i]->record.flags & AlarmBit::Active) return false;
+    return true;
+  };
+  uint32_t colour[2] = {};
+  raiseAndReturn("N1", &colour[0]);  // before the banner starts: its list is built after it
+  Open();
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l.size() == 1 && returned(l); })) << Lines().size();
+  raiseAndReturn("N2", &colour[1]);  // while it runs
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l.size() == 2 && returned(l); })) << Lines().size();
+  for (int i = 0; i < 2; ++i) {
+    const AlarmEventRecord& shown = DisplayedAlarms_g[i]->record;
+    const int which = std::string(shown.body.alarm.record) == "N1" ? 0 : 1;
+    SCOPED_TRACE(shown.body.alarm.record);
+    EXPECT_EQ(shown.value, 150);
+    EXPECT_EQ(shown.body.alarm.detail.numeric.limit, 100);
+    EXPECT_TRUE(shown.flags & RecordFlag::HighHigh);
+    EXPECT_TRUE(shown.flags & AlarmBit::Unacknowledged);
+    EXPECT_EQ(shown.colour, colour[which]);
+    EXPECT_NE(LineText(i).find("150.0"), std::string::npos) << LineText(i);
+    EXPECT_NE(LineText(i).find("100.0"), std::string::npos) << LineText(i);
+  }
+  EXPECT_EQ(AlarmsToAck_g, 2);
+  EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xFF0000);
+  // Acknowledged, the alarm is over.
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("AREA", "N1"), 1, 0), 1);
+  EXPECT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"N2"}; }));
+  EXPECT_EQ(AlarmsToAck_g, 1);
+}
+
+// A record deleted (as DbForge deletes it) takes its alarm line with it: nothing in the alarm
+// list tells of it, and the line would stand for good, never to be acknowledged.
+TEST_F(Banner, ADeletedRecordsAlarmGoes) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 2; })) << Lines().size();
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "AREA", 1, "N1", nullptr, nullptr, 0, nullptr), 1);
+  EXPECT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"N2"}; }))
+      << Lines().size();
+  EXPECT_EQ(AlarmsToAck_g, 1);
+  EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 1);
+}
+
 // The group selector filled again (as for another server) says every group, and every group
 // is shown: a group chosen before does not go on hiding the others' alarms behind the "*".
 TEST_F(Banner, TheGroupSelectorFilledAgainShowsEveryGroup) {
