@@ -340,7 +340,9 @@ TEST_F(QvKeypadTest, ADecimalCommaTypedKeyByKeyIsThePoint) {
     double value = 80;
     std::string shown;
     int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
-      PtWidget_t* focus = PtContainerFindFocus(w);
+      // The keyboard is where the keypad puts it as it opens (on a loaded machine, a moment later).
+      PtWidget_t* focus = nullptr;
+      EXPECT_TRUE(PtTestWaitUntil([&] { return (focus = PtContainerFindFocus(w)) != nullptr; }, 10000));
       for (unsigned long k : {(unsigned long)'6', (unsigned long)'2', comma, (unsigned long)'5'})
         PtTestKey(focus, k, 0);
       shown = PtTestText(Find(w, "kp_val"));
@@ -373,7 +375,8 @@ TEST_F(QvKeypadTest, AValuePastTheLimitsIsRefusedInWordsAndTheTypingKept) {
          PtTestClick(Find(w, "kp_ent"));
        }, "999", "999"},
       {"the keyboard", [](PtWidget_t* w) {
-         PtWidget_t* focus = PtContainerFindFocus(w);
+         PtWidget_t* focus = nullptr;
+         EXPECT_TRUE(PtTestWaitUntil([&] { return (focus = PtContainerFindFocus(w)) != nullptr; }, 10000));
          for (unsigned long k : {(unsigned long)'6', (unsigned long)'2', (unsigned long)'5', (unsigned long)Pk_Return})
            PtTestKey(focus, k, 0);
        }, "625", "625"},

@@ -161,8 +161,8 @@ std::string FirstCharacters(const std::string& utf8, size_t n) {
 }
 
 // Each text DataGrid shows of the record holds what the form shows: the description, a numeric
-// record's units, a logical record's state texts, a text record's value (DataGrid has room for
-// 301 of its characters).
+// record's units, a logical record's state texts, a text record's value (all 303 characters the
+// record holds).
 void ExpectDataGridReadsTheForm(const FormCase& c) {
   const std::map<int, std::string> form = FormTexts();
   const GridRow row = ReadByDataGrid(c.group, c.record);
@@ -171,7 +171,7 @@ void ExpectDataGridReadsTheForm(const FormCase& c) {
     SCOPED_TRACE("field " + std::to_string(field));
     if (field == 20) EXPECT_EQ(row.description, text);
     if (field == 32 && c.type == 1) EXPECT_EQ(row.units, text);
-    if (field == 1 && c.type == 3) EXPECT_EQ(row.value, FirstCharacters(text, 301));
+    if (field == 1 && c.type == 3) EXPECT_EQ(row.value, FirstCharacters(text, 303));
     if (field >= 33 && field <= 36 && c.type == 2) EXPECT_EQ(row.states[field - 33], text);
   }
 }
