@@ -27,6 +27,11 @@ bool NameFits(const std::string& cp866, size_t size);
 // keep so that it names the file is told and refused (empty): one with a character CP866 has
 // no code for, or one written on disk in another code.
 std::string ChosenFileName(const char* chosen, const char* dir);
+// A name or text typed, pasted or chosen (UTF-8) for a field of size bytes with its terminator
+// (0: no limit), in CP866 as the records keep it. One with a character CP866 has no code for, or
+// longer than the field, is told in words and refused (false, *cp866 as it was): converted or
+// cut it would be another name or text.
+bool TypedName(const std::string& typed, size_t size, std::string* cp866);
 // The name (CP866, as the links keep it) of a file typed (UTF-8) in the name field beside a
 // file selector. A name with a character CP866 has no code for is told and refused (false).
 bool TypedFileName(const char* shown, std::string* name);

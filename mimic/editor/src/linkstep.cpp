@@ -438,6 +438,7 @@ void AddLink(int x, int y) {
   const char* tag = DvlDialogMenu(DrawFrameWindow(), title.c_str(), GszFont, "@BaseDynType");
   if (tag == nullptr) return;
   char choice = tag[0];
+  const bool pasted = choice == 'P';
   if (choice == 'P') {
     choice = GstCopyDynRec.h.type > 200 ? 'S' : 'D';
     // A copied database link is the template of the one pasted; an action link is not the
@@ -461,6 +462,18 @@ void AddLink(int x, int y) {
       PSAddDynRec(&GstPS.links, gob->id, gob, t, &GstDynRec);
       DrawEditArea();
     }
+  }
+  if (choice == 'D' && !pasted) {
+    // An object that has a database link: the dialog opens on that link, every field as it
+    // stands, and Apply puts it back in place; started from the template it showed another
+    // link, and Apply added a second one beside the one that works.
+    for (DynLinkNode* node = FindGobInDynRecList(GstPS.links, gob->id); node != nullptr; node = nullptr)
+      for (DynRec* r = node->first; r != nullptr; r = r->next)
+        if (r->h.type == DYN_DB_LINK) {
+          EditLink(r);
+          DrawEditArea();
+          return;
+        }
   }
   if (choice == 'D') {
     GuDynType = 0;
@@ -555,6 +568,7 @@ void DynTreeCommand(DynRec* record, char command) {
       break;
     case 'D':
       DelRecFromList(record);
+      GstPS.modified = 1;
       break;
     case 'E':
       EditLink(record);
@@ -564,6 +578,7 @@ void DynTreeCommand(DynRec* record, char command) {
         FreeFieldList(record->fields);
         record->fields = nullptr;
         DynDbLinkOf(record)->field_count = 0;
+        GstPS.modified = 1;
       }
       break;
     default:
@@ -635,6 +650,7 @@ void EditLink(DynRec* record) {
       memcpy(record->data, GstDynRec.data, sizeof record->data);
       record->h = GstDynRec.h;
       record->fields = GstDynRec.fields;
+      GstPS.modified = 1;
     } else {
       FreeFieldList(GstDynRec.fields);
     }
@@ -648,6 +664,7 @@ void EditLink(DynRec* record) {
       memcpy(record->data, GstDynRec.data, sizeof record->data);
       record->h = GstDynRec.h;
       record->h.length = length;
+      GstPS.modified = 1;
     }
   }
 }
@@ -771,9 +788,11 @@ void GroupSearchAndReplace() {
   if (OpenSystemLink() != nullptr) {
     ps::ModalWait(gSys);
     gSys = nullptr;
-    if (GstPS.dialog_result == 1)
-      DoSearchAndReplace(GszSrchServer.c_str(), GszSrchGroup.c_str(), GszReplServer.c_str(),
-                         GszReplGroup.c_str());
+    // Links replaced are a change of the mimic: New, Open and Exit ask before it is lost.
+    if (GstPS.dialog_result == 1 &&
+        DoSearchAndReplace(GszSrchServer.c_str(), GszSrchGroup.c_str(), GszReplServer.c_str(),
+                           GszReplGroup.c_str()) > 0)
+      GstPS.modified = 1;
   }
   GuDynType = 0;
 }

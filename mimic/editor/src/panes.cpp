@@ -472,15 +472,23 @@ std::string ChosenFileName(const char* chosen, const char* dir) {
   return name;
 }
 
+bool TypedName(const std::string& typed, size_t size, std::string* cp866) {
+  switch (TypedTextToCp866(typed.c_str(), size, cp866)) {
+    case kTypedTextTaken:
+      return true;
+    case kTypedTextNoCode:
+      Tell(kTextNoCode);
+      return false;
+    case kTypedTextTooLong:
+      return NameFits(Utf8ToCp866(typed.c_str()), size);
+  }
+  return false;
+}
+
 bool TypedFileName(const char* shown, std::string* name) {
   // A name with a character the names on disk have no code for is refused in words: kept
   // converted, it named another file, or none.
-  if (!Utf8HasCp866(shown)) {
-    Tell(kTextNoCode);
-    return false;
-  }
-  *name = Utf8ToCp866(shown);
-  return true;
+  return TypedName(shown != nullptr ? shown : "", 0, name);
 }
 
 std::string ChosenPath(const char* chosen, const char* extension) {
