@@ -855,3 +855,42 @@ TEST_F(TypedPanes, DeleteAfterAddRemovesTheEntryChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A group or record name typed or pasted that the link cannot keep as shown, longer than it
+// holds or with a character that has no code, is told and refused: the box shows the name kept,
+// never its prefix or other letters.
+TEST_F(TypedPanes, ALinkNameTheLinkCannotHoldIsRefusedInWords) {
+  const PhPoint_t at = NewMimicWith(GT_Rect, "LongNames");
+  GstLastDynRec = DynRec{};
+  LinksMode();
+  const std::string longest = "BOILER" + std::string(80, 'X');
+  std::string group_long, record_dash;
+  Choose("Связь с базой данных");
+  TypeName("SelGroup", "BOILER");
+  TypeName("SelRecord", "TEMP_OUT");
+  TypeName("SelGroup", longest);
+  Read("SelGroup", &group_long);
+  Then("paste", nullptr, [] {
+    PtWidget_t* w = ApGetWidgetPtr(Window("DBSApply"), "SelRecord");
+    PtTestClick(w);
+    PtTestKey(w, Pk_End, 0);
+    PtTestPaste(w, "—2");
+    PtTestKey(w, Pk_Return, 0);
+  }, false);
+  Read("SelRecord", &record_dash);
+  ClickWhenUp("DBSApply");
+  PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  EXPECT_EQ(group_long, "BOILER");
+  EXPECT_EQ(record_dash, "TEMP_OUT");
+  EXPECT_EQ(gBoxes.size(), 2u) << PtTestJoin(gBoxes);
+  DynLinkNode* node = FindGobInDynRecList(GstPS.links, GstPS.drawing.tail->id);
+  ASSERT_NE(node, nullptr);
+  EXPECT_STREQ(DynDbLinkOf(node->first)->group, "BOILER");
+  EXPECT_STREQ(DynDbLinkOf(node->first)->record, "TEMP_OUT");
+}
+
+}  // namespace
