@@ -752,6 +752,31 @@ TEST_F(FileMenuSteps, ALongMimicNameIsRefusedNotCut) {
   EXPECT_EQ(std::string(GstPS.mimic.name), Utf8ToCp866(cyrillic.c_str()));
 }
 
+// A mimic name or title typed with a character that has no code is refused in words when the
+// details are applied, and the mimic keeps its name and title; converted, the mimic menus and
+// the window's title showed other letters.
+TEST_F(FileMenuSteps, AMimicNameOrTitleWithoutACodeIsRefused) {
+  for (const char* field : {"MimicName", "MenuNameAndTitle"}) {
+    SCOPED_TRACE(field);
+    NewMimic();
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Plant");
+    snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Boilers");
+    GstPS.mimic_edit = GstPS.mimic;
+    gBoxes.clear();
+    PtWidget_t* det = OpenMimicDet();
+    ASSERT_NE(det, nullptr);
+    PtWidget_t* w = ApGetWidgetPtr(det, field);
+    PtTestClick(w);
+    PtTestKey(w, Pk_End, 0);
+    PtTestType(w, "—1");
+    PtTestClick(ApGetWidgetPtr(det, "Apply"));
+    CloseMimicDet();
+    EXPECT_EQ(gBoxes.size(), 1u);
+    EXPECT_STREQ(GstPS.mimic.name, "Plant");
+    EXPECT_STREQ(GstPS.mimic.title, "Boilers");
+  }
+}
+
 // Message texts are formats of their own: conversions the code does not pass change nothing
 // but the text. The title after the details dialog is the system's own text.
 TEST_F(FileMenuSteps, TextsWithOtherConversionsAndTheTitle) {
