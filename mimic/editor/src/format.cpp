@@ -445,6 +445,16 @@ int TextGradient(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 }
 
 int TextApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // The text is taken as the field shows it, whole: one with a character that has no code is
+  // told and refused, the dialog staying open to mend it (converted, the mimic showed other
+  // letters than those typed).
+  if (PtWidget_t* field = gText != nullptr ? Wd(gText, "TTEXT") : nullptr) {
+    std::string shown = TextOf(field, nullptr);
+    if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    std::string cp866;
+    if (!ps::TypedName(shown, sizeof cpTempText, &cp866)) return Pt_CONTINUE;
+    snprintf(cpTempText, sizeof cpTempText, "%s", cp866.c_str());
+  }
   if (gGob != nullptr) {
     GobTextData* t = GobText(gGob);
     free(gGob->text);

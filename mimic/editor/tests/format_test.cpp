@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
@@ -285,6 +286,46 @@ TEST(Format, TextDialog) {
   EXPECT_EQ(GradientBeingEdited()->kind, 3);
   EXPECT_EQ(GradientBeingEdited()->transition, 0);
   PtDestroyWidget(w);
+}
+
+std::vector<std::string> gTextBoxes;
+int CloseTextBox(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (message != nullptr && PtTestIsVisible(message)) {
+    ApSetName(message, "");
+    gTextBoxes.push_back(PtTestText(message));
+    PtTestWindowClose(PtGetWindow(message));
+  }
+  return Pt_CONTINUE;
+}
+
+// A text typed with a character that has no code ("—", "«") is told and refused when applied,
+// by Enter or by the Apply button: the object keeps its text and the dialog stays open to mend
+// it; converted, the mimic showed other letters.
+TEST(Format, ATextWithoutACodeIsRefusedInWords) {
+  for (const char* how : {"enter", "apply"}) {
+    SCOPED_TRACE(how);
+    Gob* gob = TextGob("Pump", 0);
+    PtWidget_t* w = OpenTextData(gob);
+    ASSERT_NE(w, nullptr);
+    GstPS.dialog_result = 0;
+    gTextBoxes.clear();
+    const unsigned told = PtAppAddTimer(20, 20, CloseTextBox, nullptr);
+    if (strcmp(how, "enter") == 0) {
+      Type(w, "TTEXT", "Насос — 2\n");
+    } else {
+      Type(w, "TTEXT", "«Насос» 2");
+      Press(w, "TEXTAPPLY");
+    }
+    PtAppRemoveTimer(told);
+    EXPECT_EQ(gTextBoxes.size(), 1u);
+    EXPECT_EQ(+GstPS.dialog_result, 0);
+    EXPECT_STREQ(gob->text, "Pump");
+    Type(w, "TTEXT", "Насос 2\n");
+    EXPECT_EQ(+GstPS.dialog_result, 1);
+    EXPECT_EQ(std::string(gob->text), Utf8ToCp866("Насос 2"));
+    FreeGob(gob);
+  }
 }
 
 // The text dialog shows what the text keeps, typed and clicked as the engineer does: one
