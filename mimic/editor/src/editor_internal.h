@@ -115,8 +115,6 @@ double FloatOf(PtCallbackInfo_t* info);
 std::string TextOf(PtWidget_t* w, PtCallbackInfo_t* info);
 // The tag of a widget's user data: hexadecimal after "0x", else decimal; -1 when none.
 long TagOf(PtWidget_t* w);
-// A UTF-8 text into a field of the records as CP866, cut to size - 1 bytes and ended.
-void PutCp866(char* field, size_t size, const std::string& utf8);
 
 // ---- Extra-data panes of the link dialog ----
 // The record of the entry p_GstField points at (its value array of one element), made with its

@@ -883,12 +883,6 @@ long TagOf(PtWidget_t* w) {
   const bool hex = tag[0] == '0' && (tag[1] == 'x' || tag[1] == 'X');
   return strtol(hex ? tag + 2 : tag, nullptr, hex ? 16 : 10);
 }
-void PutCp866(char* field, size_t size, const std::string& utf8) {
-  std::string cp866(utf8.size() + 1, '\0');
-  unc_to_cp866(utf8.c_str(), cp866.data(), static_cast<int>(cp866.size()));
-  snprintf(field, size, "%s", cp866.c_str());
-}
-
 int EndDialog(PtWidget_t*& window, int result) {
   BlockCanvas(false);
   GstPS.dialog_result = result;
