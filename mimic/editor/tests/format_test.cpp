@@ -580,6 +580,23 @@ TEST(Format, BarCentredAgainShowsTheFillStartItKeeps) {
   FreeGob(gob);
 }
 
+// The line mode switched on and off again on a centred bar with a typed fill start: the dialog
+// shows that start again, not automatic, and Apply keeps what it shows.
+TEST(Format, LineModeOnAndOffKeepsTheTypedFillStart) {
+  Gob* gob = BarGob(0, 100, BAR_CENTRED, 30);
+  PtWidget_t* w = OpenBarSetup(gob);
+  ASSERT_NE(w, nullptr);
+  Press(w, "onOffLine");
+  Press(w, "onOffLine");
+  EXPECT_TRUE(IsSet(w, "BarCentered"));
+  EXPECT_FALSE(IsSet(w, "BarMVAuto"));
+  EXPECT_DOUBLE_EQ(PtGetDouble(Find(w, "BarMidValue"), Pt_ARG_NUMERIC_VALUE), 30);
+  Press(w, "BarApply");
+  EXPECT_DOUBLE_EQ(GobBar(gob)->mid, 30);
+  EXPECT_FALSE(GobBar(gob)->flags & BAR_AUTO_MID);
+  FreeGob(gob);
+}
+
 // A whole number typed past what its field holds is refused by the field as it is typed: the
 // number kept is the one shown, never one wrapped (70000 kept as 4464).
 TEST(Format, NumbersPastTheirFieldAreNotWrapped) {
