@@ -169,8 +169,9 @@ int SysLinkCancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-// The names typed in the pane, whole (CP866): one longer than a link holds is refused when the
-// replacement is made, never cut into another name.
+// The names typed or chosen in the pane, as shown (UTF-8): taken into CP866 when the replacement
+// is made, one with a character that has no code or longer than a link holds told and refused,
+// never converted or cut into another name.
 std::string GszSrchServer, GszSrchGroup, GszReplServer, GszReplGroup;
 
 int SrchCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
@@ -180,8 +181,7 @@ int SrchCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
                    : nullptr;
   if (list != nullptr) text = list->item;
   if (text == nullptr) text = TextOf(w, info);
-  // Names are kept as the links hold them: CP866.
-  const std::string name_text = Utf8ToCp866(text);
+  const std::string name_text = text != nullptr ? text : "";
   const char* name = ApName(w);
   if (strcmp(name, "SrchServer") == 0) GszSrchServer = name_text;
   else if (strcmp(name, "SrchGroup") == 0) GszSrchGroup = name_text;
@@ -193,7 +193,7 @@ int SrchCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
 void CreateSearchPane(PtWidget_t* box) {
   if (ApCreateModule("SrchRepl", box, nullptr) == nullptr) return;
   DvlInitContainerText(box);
-  GszSrchServer = GszReplServer = GszServer;
+  GszSrchServer = GszReplServer = ps::Utf8(GszServer);
   GszSrchGroup.clear();
   GszReplGroup.clear();
   for (const char* name : {"SrchServer", "ReplServer"}) {
@@ -788,10 +788,12 @@ void GroupSearchAndReplace() {
   if (OpenSystemLink() != nullptr) {
     ps::ModalWait(gSys);
     gSys = nullptr;
+    std::string names[4];
+    const std::string* shown[4] = {&GszSrchServer, &GszSrchGroup, &GszReplServer, &GszReplGroup};
+    bool taken = GstPS.dialog_result == 1;
+    for (int i = 0; i < 4 && taken; ++i) taken = ps::TypedName(*shown[i], 0, &names[i]);
     // Links replaced are a change of the mimic: New, Open and Exit ask before it is lost.
-    if (GstPS.dialog_result == 1 &&
-        DoSearchAndReplace(GszSrchServer.c_str(), GszSrchGroup.c_str(), GszReplServer.c_str(),
-                           GszReplGroup.c_str()) > 0)
+    if (taken && DoSearchAndReplace(names[0].c_str(), names[1].c_str(), names[2].c_str(), names[3].c_str()) > 0)
       GstPS.modified = 1;
   }
   GuDynType = 0;

@@ -826,6 +826,31 @@ TEST_F(TypedPanes, EveryLinkTreeChangeMarksTheMimicChanged) {
   EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
 }
 
+// A replacement group typed in search and replace with a character that has no code is told
+// and refused: no link is changed; converted, every link named another group.
+TEST_F(TypedPanes, AReplacementNameWithoutACodeIsRefused) {
+  NewMimicWith(GT_Rect, "ReplaceRefused");
+  LinkObject(GstPS.drawing.tail, "BOILER", 1, "TEMP_IN", 0);
+  LinksMode();
+  GstPS.modified = 0;
+  Choose("Поиск и замена");
+  for (const auto& [box, text] : {std::pair<const char*, const char*>{"SrchGroup", "BOILER"}, {"ReplGroup", "КОТЁЛ—2"}})
+    Then(std::string("type ") + box, [box] { PtWidget_t* w = PtTestFind(nullptr, box); return w != nullptr && PtTestIsVisible(w); },
+         [box, text] {
+           PtWidget_t* w = PtTestFind(nullptr, box);
+           PtTestClick(w);
+           PtTestKey(w, 'a', Pk_KM_Ctrl);
+           PtTestType(w, text);
+           PtTestKey(w, Pk_Tab, 0);
+         }, false);
+  ClickWhenUp("SysApply");
+  PtTestClickAt(gFrame, 400, 400, Ph_BUTTON_MENU, 1);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  EXPECT_STREQ(DynDbLinkOf(FindGobInDynRecList(GstPS.links, GstPS.drawing.tail->id)->first)->group, "BOILER");
+  EXPECT_EQ(+GstPS.modified, 0);
+}
+
 // In the link dialog an entry chosen in the list, a new entry added, then Delete: the entry
 // chosen goes, not the one that took its place in the list.
 TEST_F(TypedPanes, DeleteAfterAddRemovesTheEntryChosen) {
