@@ -568,6 +568,19 @@ TEST_F(Panes, DialogListFileAndEditor) {
   ZarnPathsReset();
 }
 
+// A line by range takes a colour, never a gradient: its gradient switch clicked leaves the
+// range it adds solid (the viewer painted a gradient of a line into the fill).
+TEST_F(Panes, ALineByRangeTakesNoGradient) {
+  ps::SetRangeDynType(101);
+  ps::ShowRangeInfo(pane_);
+  Press("tg_gradient");
+  EXPECT_FALSE(ps::IsSet(Find("tg_gradient")));
+  Float("RangeValue", 5);
+  Activate(Find("AddRangeToList"));
+  ASSERT_EQ(+entry_.e.elem_count, 1);
+  EXPECT_FALSE(DynValue<RangeColourEntry>(&entry_, 0)->mode & RANGE_GRADIENT);
+}
+
 TEST_F(Panes, RangeFillKeepsItsTableSorted) {
   ps::SetRangeDynType(100);
   ps::ShowRangeInfo(pane_);
