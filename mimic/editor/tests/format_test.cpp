@@ -328,6 +328,39 @@ TEST(Format, ATextWithoutACodeIsRefusedInWords) {
   }
 }
 
+// Refused on Enter, the break Enter put in is taken back out, the caret where it was: the keys
+// that mend the text (the "—" taken out in the middle) tell nothing and apply nothing, and Enter
+// again applies the text as mended; left in, each key told again and the first codeable text
+// was applied half-edited.
+TEST(Format, ATextRefusedOnEnterIsMendedAndEnteredAgain) {
+  Gob* gob = TextGob("Pump", 0);
+  PtWidget_t* w = OpenTextData(gob);
+  ASSERT_NE(w, nullptr);
+  GstPS.dialog_result = 0;
+  gTextBoxes.clear();
+  const unsigned told = PtAppAddTimer(20, 20, CloseTextBox, nullptr);
+  Type(w, "TTEXT", "Насос — 2\n");
+  PtWidget_t* field = Find(w, "TTEXT");
+  EXPECT_EQ(gTextBoxes.size(), 1u);
+  EXPECT_STREQ(PtGetString(field, Pt_ARG_TEXT_STRING), "Насос — 2");
+  EXPECT_EQ(PtGetLong(field, Pt_ARG_CURSOR_POSITION), 9);
+  PtTestKey(field, Pk_Left, 0);
+  PtTestKey(field, Pk_Left, 0);
+  PtTestKey(field, Pk_BackSpace, 0);
+  PtTestKey(field, Pk_Delete, 0);
+  EXPECT_EQ(gTextBoxes.size(), 1u);
+  EXPECT_EQ(+GstPS.dialog_result, 0);
+  EXPECT_STREQ(gob->text, "Pump");
+  EXPECT_STREQ(PtGetString(field, Pt_ARG_TEXT_STRING), "Насос 2");
+  PtTestKey(field, Pk_End, 0);
+  PtTestType(field, "\n");
+  PtAppRemoveTimer(told);
+  EXPECT_EQ(gTextBoxes.size(), 1u);
+  EXPECT_EQ(+GstPS.dialog_result, 1);
+  EXPECT_EQ(std::string(gob->text), Utf8ToCp866("Насос 2"));
+  FreeGob(gob);
+}
+
 // The text dialog shows what the text keeps, typed and clicked as the engineer does: one
 // alignment of each kind (clicked left then right, only right is shown set), a text of at most
 // its 255 characters, and a fixed size that stays within the drawing's coordinates from the
