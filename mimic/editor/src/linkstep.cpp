@@ -464,16 +464,24 @@ void AddLink(int x, int y) {
     }
   }
   if (choice == 'D' && !pasted) {
-    // An object that has a database link: the dialog opens on that link, every field as it
-    // stands, and Apply puts it back in place; started from the template it showed another
-    // link, and Apply added a second one beside the one that works.
+    // An object that has a database link is asked about: that link edited (the dialog opens on
+    // it, every field as it stands, and Apply puts it back in place) or another one added from
+    // the template (one record filling it, another hiding it); closed, nothing is done.
+    DynRec* had = nullptr;
     for (DynLinkNode* node = FindGobInDynRecList(GstPS.links, gob->id); node != nullptr; node = nullptr)
-      for (DynRec* r = node->first; r != nullptr; r = r->next)
-        if (r->h.type == DYN_DB_LINK) {
-          EditLink(r);
-          DrawEditArea();
-          return;
-        }
+      for (DynRec* r = node->first; r != nullptr && had == nullptr; r = r->next)
+        if (r->h.type == DYN_DB_LINK) had = r;
+    if (had != nullptr) {
+      const std::string edit = ps::Msg(29433), add = ps::Msg(29694), cancel = ps::Msg(30240);
+      const int answer = PtAskQuestion(DrawFrameWindow(), "PanelSmith", ps::Msg(29445).c_str(), GszFont,
+                                       edit.c_str(), add.c_str(), cancel.c_str(), 1);
+      if (answer != 1 && answer != 2) return;
+      if (answer == 1) {
+        EditLink(had);
+        DrawEditArea();
+        return;
+      }
+    }
   }
   if (choice == 'D') {
     GuDynType = 0;

@@ -59,6 +59,7 @@ struct Step {
 };
 std::deque<Step> gSteps;
 std::vector<std::string> gBoxes;  // the texts of the message boxes answered (first button)
+std::deque<int> gAnswers;          // the buttons that answer the next boxes, in turn (none: the first)
 PtWidget_t* gFrame = nullptr;
 PtWidget_t* gTools = nullptr;
 
@@ -91,7 +92,10 @@ int Operate(void*, unsigned) {
     PtWidget_t* window = PtGetWindow(message);
     ApSetName(message, "");
     gBoxes.push_back(PtTestText(message));
-    PtTestClick(PtTestFind(window, "btn1"));
+    const std::string button = "btn" + std::to_string(gAnswers.empty() ? 1 : gAnswers.front());
+    if (!gAnswers.empty()) gAnswers.pop_front();
+    PtWidget_t* answer = PtTestFind(window, button.c_str());
+    PtTestClick(answer != nullptr ? answer : PtTestFind(window, "btn1"));  // a box of one button
     return Pt_CONTINUE;
   }
   if (gBusy) return Pt_CONTINUE;
@@ -241,6 +245,7 @@ class TypedPanes : public testing::Test {
     gSteps.clear();
     gWaitingSince = {};
     gBoxes.clear();
+    gAnswers.clear();
     // The engineer's next step is looked for at every millisecond: each step waits for what it
     // needs to be up, not for a tick.
     timer_ = PtAppAddTimer(1, 1, Operate, nullptr);
@@ -714,7 +719,9 @@ TEST_F(TypedPanes, AnObjectsLinkDialogOpensOnItsOwnLink) {
   EXPECT_EQ(+DynDbLinkOf(kept)->field_count, 1);
   ASSERT_NE(kept->fields, nullptr);
   EXPECT_EQ(+kept->fields->e.field, 16);
-  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+  // Asked whether to edit that link or add another, answered edit (the first button).
+  ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  EXPECT_EQ(gBoxes[0], ps::Msg(29445));
 }
 
 }  // namespace
@@ -732,6 +739,63 @@ void TypeName(const char* box, const std::string& text) {
          PtTestType(w, text.c_str());
          PtTestKey(w, Pk_Return, 0);
        }, false);
+}
+
+// On an object that has a database link another one can be added (one record filling it,
+// another hiding it): answered add, the dialog opens on the template, Apply adds the link beside
+// the first and the template becomes a copy of it; the question closed, nothing is done.
+TEST_F(TypedPanes, AnObjectWithADatabaseLinkGetsAnotherOneWhenAsked) {
+  for (const int answer : {2, 3}) {
+    SCOPED_TRACE(answer);
+    const PhPoint_t at = NewMimicWith(GT_Rect, "SecondLink");
+    Gob* gob = GstPS.drawing.tail;
+    LinkObject(gob, "BOILER", 1, "TEMP_IN", 0x1000);
+    GstLastDynRec = DynRec{};
+    auto* last = DynDbLinkOf(&GstLastDynRec);
+    snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
+    snprintf(last->group, sizeof last->group, "PUMPS");
+    snprintf(last->record, sizeof last->record, "PUMP1");
+    last->record_type = 2;
+    gBoxes.clear();
+    gAnswers = {answer};
+    LinksMode();
+    Shown shown;
+    Choose("Связь с базой данных");
+    if (answer == 2) {
+      ReadDialog(&shown);
+      TypeName("SelRecord", "PUMP2");
+      ClickWhenUp("DBSApply");
+    }
+    // The link dialog is gone by now (a refused Apply or a dialog that should not have opened
+    // is closed, as a failure).
+    Then("no dialog", [] { return ShownMenu() == nullptr; }, [] {
+      if (PtWidget_t* w = PtTestFind(nullptr, "DBSCancel"); w != nullptr && PtTestIsVisible(w)) {
+        ADD_FAILURE() << "the link dialog is up";
+        PtTestClick(w);
+      }
+    });
+    PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    ASSERT_TRUE(Done()) << gSteps.front().what;
+    ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+    EXPECT_EQ(gBoxes[0], ps::Msg(29445));
+    EXPECT_EQ(PtTestFind(nullptr, "DBSApply"), nullptr);
+    DynRec* first = FindGobInDynRecList(GstPS.links, gob->id)->first;
+    EXPECT_STREQ(DynDbLinkOf(first)->record, "TEMP_IN");
+    if (answer == 3) {
+      EXPECT_EQ(CountDbLinks(gob->id), 1);
+      EXPECT_STREQ(DynDbLinkOf(&GstLastDynRec)->record, "PUMP1");
+      continue;
+    }
+    EXPECT_EQ(shown.group, "PUMPS");
+    EXPECT_EQ(shown.record, "PUMP1");
+    ASSERT_EQ(CountDbLinks(gob->id), 2);
+    DynRec* added = first->next;
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(DynDbLinkOf(added)->record, "PUMP2");
+    EXPECT_STREQ(DynDbLinkOf(&GstLastDynRec)->record, "PUMP2");
+    EXPECT_EQ(DynDbLinkOf(&GstLastDynRec)->record_type, DynDbLinkOf(added)->record_type);
+  }
 }
 void Read(const char* name, std::string* into) {
   Then(std::string("read ") + name, nullptr,
@@ -876,7 +940,8 @@ TEST_F(TypedPanes, DeleteAfterAddRemovesTheEntryChosen) {
   ASSERT_NE(node->first->fields, nullptr);
   EXPECT_EQ(node->first->fields->next, nullptr);
   EXPECT_EQ(+node->first->fields->e.dyn_type, 9);  // the new entry stays, the fill chosen went
-  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+  // Nothing told: the one box is the question, answered edit the link the object has.
+  EXPECT_EQ(gBoxes, std::vector<std::string>{ps::Msg(29445)});
 }
 
 }  // namespace
