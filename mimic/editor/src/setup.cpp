@@ -474,6 +474,10 @@ static void SetupBarInfo(PtWidget_t*) {
   if (automatic) CalcBarMidValue(b);
   Enable(Wd(gBar, "BarMidValue"), !automatic);
   ShowMid();
+  // The fill start given back when the line mode goes off is this bar's, never the one another
+  // bar's dialog left.
+  gMidWasAuto = automatic;
+  gMidBefore = b->mid;
   static const char* const kColours[] = {"BC1", "BC2", "BC3", "BC4", "BC5", "BC6",
                                          "BC7", "BC8", "BC9", "BCA", "BCB", "BCC"};
   for (int i = 0; i < 12; ++i) SetColour(Wd(gBar, kColours[i]), ps::GetColour(BarColourField(i)));

@@ -630,6 +630,28 @@ TEST(Format, LineModeOnAndOffKeepsTheTypedFillStart) {
   FreeGob(gob);
 }
 
+// A bar opened in line mode (centred, its fill start automatic) after another bar's dialog
+// went through the line mode with a typed start: the line mode switched off gives this bar its
+// own start back, automatic, not the other bar's.
+TEST(Format, LineModeOffGivesTheBarItsOwnFillStart) {
+  Gob* other = BarGob(0, 100, BAR_CENTRED, 30);
+  PtWidget_t* w = OpenBarSetup(other);
+  ASSERT_NE(w, nullptr);
+  Press(w, "onOffLine");
+  Press(w, "BarCancel");
+  Gob* gob = BarGob(0, 100, BAR_CENTRED | BAR_VALUE_LINE | BAR_AUTO_MID, 0);
+  w = OpenBarSetup(gob);
+  ASSERT_NE(w, nullptr);
+  Press(w, "onOffLine");
+  EXPECT_TRUE(IsSet(w, "BarCentered"));
+  EXPECT_TRUE(IsSet(w, "BarMVAuto"));
+  Press(w, "BarApply");
+  EXPECT_TRUE(GobBar(gob)->flags & BAR_AUTO_MID);
+  EXPECT_DOUBLE_EQ(GobBar(gob)->mid, 50);
+  FreeGob(gob);
+  FreeGob(other);
+}
+
 // A whole number typed past what its field holds is refused by the field as it is typed: the
 // number kept is the one shown, never one wrapped (70000 kept as 4464).
 TEST(Format, NumbersPastTheirFieldAreNotWrapped) {
