@@ -177,6 +177,11 @@ void ChooseServer(const std::string& server) {
   snprintf(Link()->server, sizeof Link()->server, "%s", server.c_str());
   Link()->group[0] = '\0';
   SetText("SelGroup", "");
+  // Without a group the record names nothing: kept, Apply stored a link of no group and the
+  // record of another server.
+  Link()->record[0] = '\0';
+  SetText("SelRecord", "");
+  RecordListHint();
   DvlInitGroupList(Db("SelGroup"), Link()->server);
   ResolveRecord();
 }

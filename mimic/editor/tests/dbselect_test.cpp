@@ -357,6 +357,26 @@ TEST_F(DbSelect, AServerNameTypedTooLongIsRefused) {
   DBSelCancel();
 }
 
+// Another server typed after a group and record: the group and the record both go, the boxes
+// showing none; the record kept, Apply stored a link of no group naming the old record.
+TEST_F(DbSelect, AnotherServerClearsTheGroupAndTheRecord) {
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  TypeInto(w, "SelGroup", "BOILER", true);
+  TypeInto(w, "SelRecord", "TEMP_IN", true);
+  ASSERT_STREQ(Link()->record, "TEMP_IN");
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(30, 30, CloseBox, nullptr);  // the server is not found
+  TypeInto(w, "SelServer", "OTHER", true);
+  PtAppRemoveTimer(timer);
+  EXPECT_STREQ(Link()->server, "OTHER");
+  EXPECT_STREQ(Link()->group, "");
+  EXPECT_STREQ(Link()->record, "");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "SelGroup")), "");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "SelRecord")), "");
+  DBSelCancel();
+}
+
 // Closed by its frame, the dialog is cancelled: the drawing is usable again and the working
 // list is gone.
 TEST_F(DbSelect, ClosedByItsFrameTheDialogLeavesTheDrawingFree) {
