@@ -269,6 +269,12 @@ void Snap(PhPoint_t* p) {
   if (g.y < 1) g.y = 1;
   int x = p->x, y = p->y;
   SnapToGrid(&x, &y, &g);
+  // A point snapped past the drawing's coordinates takes the grid point before: it wrapped to
+  // the other side.
+  if (x > 32767) x -= g.x;
+  if (y > 32767) y -= g.y;
+  if (x < -32768) x += g.x;
+  if (y < -32768) y += g.y;
   p->x = S16(x), p->y = S16(y);
 }
 

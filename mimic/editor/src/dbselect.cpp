@@ -20,6 +20,7 @@
 #include "suite/dvlapp.h"
 #include "suite/dvldial.h"
 #include "suite/dvlsrvlist.h"
+#include "toolkit/qvmsg.h"
 
 DynField* GstFieldList = nullptr;
 int GuNumOfFields = 0;
@@ -116,9 +117,39 @@ void FreeWorkingList() {
   GuNumOfFields = 0;
 }
 
-void ClearRecord() {
-  GuEffRecType = 255;
+// The field chosen for the working entry goes, its dynamic kind stays: a field is of one
+// record type, the kind of dynamic the engineer chose is not.
+void DropChosenField() {
+  free(GstField.values);
+  const uint16_t dyn_type = GstField.e.dyn_type;
+  GstField = DynField{};
+  GstField.e.dyn_type = dyn_type;
+  p_GstField = nullptr;
+  GspBalloonInfo = nullptr;
+  GbAddingFields &= 1;
+  SetText("ShowFieldType", " ");
+  EnableFieldChoice((GbAddingFields & 1) != 0, false);
+  EmptyPane();
+}
+
+void ShowIndirect();
+
+// The type whose fields the link reads and the indirect type it stores, worked out again from
+// the server, group, type and record shown and the indirect switch, whichever of them changed:
+// the switch then shows what is stored, and the field menu lists the fields of that type.
+void ResolveRecord() {
+  const int before = GuEffRecType;
+  PtWidget_t* indirect = Db("UseIndAdr");
+  GuEffRecType = Link()->record_type;
   Link()->indirect_type = 0;
+  if (Link()->record_type == 7 && Link()->record[0] != '\0' && ps::IsSet(indirect)) {
+    const int type = GetEffectiveRecType(Link()->server, Link()->group, Link()->record);
+    Link()->indirect_type = static_cast<uint8_t>(type);
+    if (type != 0) GuEffRecType = type;
+  }
+  ps::SetSet(indirect, Link()->indirect_type != 0);
+  ShowIndirect();
+  if (GuEffRecType != before && (GbAddingFields & 2)) DropChosenField();
 }
 
 // The item chosen in a list, as names are kept: CP866 ("" when none).
@@ -145,8 +176,14 @@ void ChooseServer(const std::string& server) {
   }
   snprintf(Link()->server, sizeof Link()->server, "%s", server.c_str());
   Link()->group[0] = '\0';
+  SetText("SelGroup", "");
+  // Without a group the record names nothing: kept, Apply stored a link of no group and the
+  // record of another server.
+  Link()->record[0] = '\0';
+  SetText("SelRecord", "");
+  RecordListHint();
   DvlInitGroupList(Db("SelGroup"), Link()->server);
-  ClearRecord();
+  ResolveRecord();
 }
 
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
@@ -155,12 +192,12 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-// The text a box shows, as names are kept (CP866), without the blanks around it.
+// The text a box shows (UTF-8), without the blanks around it.
 std::string Shown(const char* name) {
   PtWidget_t* w = Db(name);
   const char* text = nullptr;
   if (w != nullptr) PtGetResource(w, Pt_ARG_TEXT_STRING, &text, 0);
-  std::string shown = Utf8ToCp866(text != nullptr ? text : "");
+  std::string shown = text != nullptr ? text : "";
   shown.erase(0, shown.find_first_not_of(' '));
   shown.erase(shown.find_last_not_of(' ') + 1);
   return shown;
@@ -181,25 +218,43 @@ int TypeOfRecord(const char* record) {
   return found;
 }
 
-// A record named by typing: its type is looked up when the type chosen holds no such record.
+// A record named by typing takes the type the group holds it under, whatever type was shown;
+// a record the group does not hold is told and refused, the link keeping the record it had.
 void ChooseTypedRecord(const std::string& record) {
   const int type = Link()->record_type;
   if (type == 0 || type == 255 || CSGetIndex(Link()->server, Link()->group, type, record.c_str()) == 0) {
     const int found = TypeOfRecord(record.c_str());
-    if (found != 0 && found != type) DbSelChooseType(found);
+    if (found == 0) {
+      std::string text(record.size() + sizeof Link()->group + 512, '\0');
+      QvFormatMsg(text.data(), static_cast<int>(text.size()), 29443, record.c_str(), Link()->group);
+      PtMessageBox(gDb, "PanelSmith", ps::Utf8(text.c_str()).c_str(), GszFont, ps::Msg(30241).c_str());
+      SetText("SelRecord", ps::Utf8(Link()->record));
+      return;
+    }
+    if (found != type) DbSelChooseType(found);
   }
   DbSelChooseRecord(record.c_str());
 }
 
 // What stands typed in the server, group and record boxes becomes the link's, as a choice from
-// their lists does: the link is never kept with names other than those shown.
+// their lists does: the link is never kept with names other than those shown. A name with a
+// character that has no code, or longer than the link holds, is told and refused, and the box
+// shows the name kept: cut or converted, it named another group or record.
 void TakeTyped(const char* box) {
-  const std::string shown = Shown(box);
-  if (shown.empty()) return;
-  if (strcmp(box, "SelServer") == 0 && shown != Link()->server) ChooseServer(shown);
-  if (strcmp(box, "SelGroup") == 0 && shown != Link()->group) DbSelChooseGroup(shown.c_str());
-  if (strcmp(box, "SelRecord") == 0 && shown != Link()->record && shown.find(' ') == std::string::npos)
-    ChooseTypedRecord(shown);
+  const std::string typed = Shown(box);
+  if (typed.empty()) return;
+  const bool server = strcmp(box, "SelServer") == 0, group = strcmp(box, "SelGroup") == 0;
+  const char* kept = server ? Link()->server : group ? Link()->group : Link()->record;
+  const size_t size = server ? sizeof Link()->server : group ? sizeof Link()->group : sizeof Link()->record;
+  std::string shown;
+  if (!ps::TypedName(typed, size, &shown)) {
+    SetText(box, ps::Utf8(kept));
+    return;
+  }
+  if (shown == kept) return;
+  if (server) ChooseServer(shown);
+  else if (group) DbSelChooseGroup(shown.c_str());
+  else if (shown.find(' ') == std::string::npos) ChooseTypedRecord(shown);
 }
 int KeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info);
 // Enter in a box takes its text and stays in the dialog (it pressed the default button, which
@@ -286,16 +341,8 @@ void ShowIndirect() {
   SetText("IndType", type != 0 ? TypeName(type) : "");
 }
 
-int SetIndirectAddressing(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  if (ps::IsSet(w)) {
-    const int type = GetEffectiveRecType(Link()->server, Link()->group, Link()->record);
-    Link()->indirect_type = static_cast<uint8_t>(type);
-    GuEffRecType = type & 0xFF;
-  } else {
-    Link()->indirect_type = 0;
-    GuEffRecType = Link()->record_type;
-  }
-  ShowIndirect();
+int SetIndirectAddressing(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  ResolveRecord();
   return Pt_CONTINUE;
 }
 
@@ -356,7 +403,15 @@ int KeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 void DbSelChooseGroup(const char* group) {
   snprintf(Link()->group, sizeof Link()->group, "%s", group);
   SetText("SelGroup", ps::Utf8(Link()->group));
-  ClearRecord();
+  // The record named stays when the new group holds it under the type shown; else it names
+  // nothing there and goes.
+  if (Link()->record[0] != '\0' &&
+      (Link()->record_type == 0 || Link()->record_type == 255 ||
+       CSGetIndex(Link()->server, Link()->group, Link()->record_type, Link()->record) == 0)) {
+    Link()->record[0] = '\0';
+    SetText("SelRecord", "");
+  }
+  ResolveRecord();
   if (Link()->record_type != 0 && Link()->record_type != 255)
     DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, Link()->record_type);
   else
@@ -369,18 +424,22 @@ void DbSelChooseType(int type) {
     Link()->record[0] = '\0';
     SetText("SelRecord", "");
   }
+  const bool other = type != Link()->record_type;
   Link()->record_type = static_cast<int16_t>(type);
-  GuEffRecType = type;
   SetText("SelType", TypeName(type));
-  ClearRecord();
-  GuEffRecType = type;
-  // The list goes: first the pane that may be editing one of its entries.
-  ResetDynamicFieldSelection();
-  GnSelectedItem = -1;
-  FreeWorkingList();
-  if (PtWidget_t* list = Db("FieldList")) PtListDeleteAllItems(list);
+  ResolveRecord();
+  if (other) {
+    // The entries are fields of the type shown before: they go, told when there were any. The
+    // kind of dynamic chosen for a new entry stays; its field, of the other type, goes.
+    if (GbAddingFields == 4 || (p_GstField != nullptr && p_GstField != &GstField)) ResetDynamicFieldSelection();
+    else if (GbAddingFields & 2) DropChosenField();
+    GnSelectedItem = -1;
+    const int had = GuNumOfFields;
+    FreeWorkingList();
+    if (PtWidget_t* list = Db("FieldList")) PtListDeleteAllItems(list);
+    if (had > 0) PtMessageBox(gDb, "PanelSmith", ps::Msg(29444).c_str(), GszFont, ps::Msg(30241).c_str());
+  }
   DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, type);
-  ShowIndirect();
 }
 
 int GetEffectiveRecType(const char* server, const char* group, const char* record) {
@@ -393,17 +452,11 @@ int GetEffectiveRecType(const char* server, const char* group, const char* recor
 }
 
 void DbSelChooseRecord(const char* record) {
-  if (strcmp(record, Link()->record) == 0) return;
+  // Chosen again, the same name is worked out again: the group or server may have changed.
   snprintf(Link()->record, sizeof Link()->record, "%s", record);
   SetText("SelRecord", ps::Utf8(Link()->record));
-  GuEffRecType = Link()->record_type;
   // An indirect-address record with indirect addressing on: its fields are the target's.
-  if (Link()->record_type == 7 && ps::IsSet(Db("UseIndAdr"))) {
-    const int type = GetEffectiveRecType(Link()->server, Link()->group, Link()->record);
-    Link()->indirect_type = static_cast<uint8_t>(type);
-    ShowIndirect();
-    if (type != 0) GuEffRecType = type;
-  }
+  ResolveRecord();
 }
 
 int DbSelChooseDynType(int type) {
@@ -457,6 +510,12 @@ void AddToFieldList() {
   GstFieldList = entry;
   ++GuNumOfFields;
   RefillList();
+  // The new entry went to the head: the entry selected before is one further down, and shown so
+  // (Delete removes the entry shown selected, not the one now at its old place).
+  if (GnSelectedItem > 0) {
+    ++GnSelectedItem;
+    if (PtWidget_t* list = Db("FieldList")) PtListSelectPos(list, GnSelectedItem);
+  }
   ResetDynamicFieldSelection();
 }
 

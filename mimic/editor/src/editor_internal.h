@@ -27,6 +27,11 @@ bool NameFits(const std::string& cp866, size_t size);
 // keep so that it names the file is told and refused (empty): one with a character CP866 has
 // no code for, or one written on disk in another code.
 std::string ChosenFileName(const char* chosen, const char* dir);
+// A name or text typed, pasted or chosen (UTF-8) for a field of size bytes with its terminator
+// (0: no limit), in CP866 as the records keep it. One with a character CP866 has no code for, or
+// longer than the field, is told in words and refused (false, *cp866 as it was): converted or
+// cut it would be another name or text.
+bool TypedName(const std::string& typed, size_t size, std::string* cp866);
 // The name (CP866, as the links keep it) of a file typed (UTF-8) in the name field beside a
 // file selector. A name with a character CP866 has no code for is told and refused (false).
 bool TypedFileName(const char* shown, std::string* name);
@@ -110,8 +115,6 @@ double FloatOf(PtCallbackInfo_t* info);
 std::string TextOf(PtWidget_t* w, PtCallbackInfo_t* info);
 // The tag of a widget's user data: hexadecimal after "0x", else decimal; -1 when none.
 long TagOf(PtWidget_t* w);
-// A UTF-8 text into a field of the records as CP866, cut to size - 1 bytes and ended.
-void PutCp866(char* field, size_t size, const std::string& utf8);
 
 // ---- Extra-data panes of the link dialog ----
 // The record of the entry p_GstField points at (its value array of one element), made with its

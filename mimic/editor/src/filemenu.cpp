@@ -499,10 +499,23 @@ int SetNodeAccess(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 int ApplyMimicDetails(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // A name typed longer than the index holds stays in the dialog, refused: cut, it would be the
   // name of another mimic.
-  const char* typed = nullptr;
-  if (PtWidget_t* field = Det("MimicName")) PtGetResource(field, Pt_ARG_TEXT_STRING, &typed, 0);
-  if (typed != nullptr && !ps::NameFits(Utf8ToCp866(typed), sizeof GstPS.mimic_edit.name))
-    return Pt_CONTINUE;
+  // The name and the title are taken as shown, whole: one with a character that has no code is
+  // refused in words as well (converted, the menus and the title showed other letters).
+  struct Shown {
+    const char* field;
+    char* kept;
+    size_t size;
+  };
+  const Shown kShown[] = {{"MimicName", GstPS.mimic_edit.name, sizeof GstPS.mimic_edit.name},
+                          {"MenuNameAndTitle", GstPS.mimic_edit.title, sizeof GstPS.mimic_edit.title}};
+  for (const Shown& f : kShown) {
+    const char* typed = nullptr;
+    if (PtWidget_t* field = Det(f.field)) PtGetResource(field, Pt_ARG_TEXT_STRING, &typed, 0);
+    if (typed == nullptr) continue;
+    std::string cp866;
+    if (!ps::TypedName(typed, f.size, &cp866)) return Pt_CONTINUE;
+    snprintf(f.kept, f.size, "%s", cp866.c_str());
+  }
   // A mimic name is one file name: anything else stays in the dialog, refused.
   if (GstPS.mimic_edit.name[0] != '\0' && !IsMimicFileName(GstPS.mimic_edit.name)) {
     const std::string text = ps::Msg(29412);

@@ -353,7 +353,25 @@ int TextChange(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   const size_t n = strlen(cpTempText);
   if (n >= 2 && cpTempText[n - 1] == '\n') {
     cpTempText[n - 1] = '\0';
-    return TextApply(nullptr, nullptr, nullptr);
+    const long caret = PtGetLong(w, Pt_ARG_CURSOR_POSITION);
+    TextApply(nullptr, nullptr, nullptr);
+    if (gText == nullptr) return Pt_CONTINUE;  // applied, the dialog closed
+    // Refused: the break Enter put in is taken back out, the caret where it was, so the text is
+    // mended and Enter pressed again; left in, every later key applied it again (a message at
+    // each one) and the first one that made it codeable applied it half-edited.
+    std::string shown = TextOf(w, nullptr);
+    size_t at = 0;  // the caret counts characters, the text is UTF-8
+    for (long c = 0; c < caret && at < shown.size(); ++c)
+      for (++at; at < shown.size() && (static_cast<unsigned char>(shown[at]) & 0xC0) == 0x80;) ++at;
+    if (caret > 0 && at > 0 && shown[at - 1] == '\n') {
+      shown.erase(at - 1, 1);
+      PtSetResource(w, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
+      PtSetResource(w, Pt_ARG_CURSOR_POSITION, caret - 1, 0);
+    } else if (!shown.empty() && shown.back() == '\n') {
+      shown.pop_back();
+      PtSetResource(w, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
+      PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(shown.size()), 0);
+    }
   }
   return Pt_CONTINUE;
 }
@@ -445,6 +463,16 @@ int TextGradient(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 }
 
 int TextApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // The text is taken as the field shows it, whole: one with a character that has no code is
+  // told and refused, the dialog staying open to mend it (converted, the mimic showed other
+  // letters than those typed).
+  if (PtWidget_t* field = gText != nullptr ? Wd(gText, "TTEXT") : nullptr) {
+    std::string shown = TextOf(field, nullptr);
+    if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    std::string cp866;
+    if (!ps::TypedName(shown, sizeof cpTempText, &cp866)) return Pt_CONTINUE;
+    snprintf(cpTempText, sizeof cpTempText, "%s", cp866.c_str());
+  }
   if (gGob != nullptr) {
     GobTextData* t = GobText(gGob);
     free(gGob->text);
@@ -873,12 +901,6 @@ long TagOf(PtWidget_t* w) {
   const bool hex = tag[0] == '0' && (tag[1] == 'x' || tag[1] == 'X');
   return strtol(hex ? tag + 2 : tag, nullptr, hex ? 16 : 10);
 }
-void PutCp866(char* field, size_t size, const std::string& utf8) {
-  std::string cp866(utf8.size() + 1, '\0');
-  unc_to_cp866(utf8.c_str(), cp866.data(), static_cast<int>(cp866.size()));
-  snprintf(field, size, "%s", cp866.c_str());
-}
-
 int EndDialog(PtWidget_t*& window, int result) {
   BlockCanvas(false);
   GstPS.dialog_result = result;

@@ -169,8 +169,9 @@ int SysLinkCancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-// The names typed in the pane, whole (CP866): one longer than a link holds is refused when the
-// replacement is made, never cut into another name.
+// The names typed or chosen in the pane, as shown (UTF-8): taken into CP866 when the replacement
+// is made, one with a character that has no code or longer than a link holds told and refused,
+// never converted or cut into another name.
 std::string GszSrchServer, GszSrchGroup, GszReplServer, GszReplGroup;
 
 int SrchCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
@@ -180,8 +181,7 @@ int SrchCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
                    : nullptr;
   if (list != nullptr) text = list->item;
   if (text == nullptr) text = TextOf(w, info);
-  // Names are kept as the links hold them: CP866.
-  const std::string name_text = Utf8ToCp866(text);
+  const std::string name_text = text != nullptr ? text : "";
   const char* name = ApName(w);
   if (strcmp(name, "SrchServer") == 0) GszSrchServer = name_text;
   else if (strcmp(name, "SrchGroup") == 0) GszSrchGroup = name_text;
@@ -193,7 +193,7 @@ int SrchCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
 void CreateSearchPane(PtWidget_t* box) {
   if (ApCreateModule("SrchRepl", box, nullptr) == nullptr) return;
   DvlInitContainerText(box);
-  GszSrchServer = GszReplServer = GszServer;
+  GszSrchServer = GszReplServer = ps::Utf8(GszServer);
   GszSrchGroup.clear();
   GszReplGroup.clear();
   for (const char* name : {"SrchServer", "ReplServer"}) {
@@ -438,6 +438,7 @@ void AddLink(int x, int y) {
   const char* tag = DvlDialogMenu(DrawFrameWindow(), title.c_str(), GszFont, "@BaseDynType");
   if (tag == nullptr) return;
   char choice = tag[0];
+  const bool pasted = choice == 'P';
   if (choice == 'P') {
     choice = GstCopyDynRec.h.type > 200 ? 'S' : 'D';
     // A copied database link is the template of the one pasted; an action link is not the
@@ -460,6 +461,26 @@ void AddLink(int x, int y) {
       GstDynRec.h.type = t;
       PSAddDynRec(&GstPS.links, gob->id, gob, t, &GstDynRec);
       DrawEditArea();
+    }
+  }
+  if (choice == 'D' && !pasted) {
+    // An object that has a database link is asked about: that link edited (the dialog opens on
+    // it, every field as it stands, and Apply puts it back in place) or another one added from
+    // the template (one record filling it, another hiding it); closed, nothing is done.
+    DynRec* had = nullptr;
+    for (DynLinkNode* node = FindGobInDynRecList(GstPS.links, gob->id); node != nullptr; node = nullptr)
+      for (DynRec* r = node->first; r != nullptr && had == nullptr; r = r->next)
+        if (r->h.type == DYN_DB_LINK) had = r;
+    if (had != nullptr) {
+      const std::string edit = ps::Msg(29433), add = ps::Msg(29694), cancel = ps::Msg(30240);
+      const int answer = PtAskQuestion(DrawFrameWindow(), "PanelSmith", ps::Msg(29445).c_str(), GszFont,
+                                       edit.c_str(), add.c_str(), cancel.c_str(), 1);
+      if (answer != 1 && answer != 2) return;
+      if (answer == 1) {
+        EditLink(had);
+        DrawEditArea();
+        return;
+      }
     }
   }
   if (choice == 'D') {
@@ -555,6 +576,7 @@ void DynTreeCommand(DynRec* record, char command) {
       break;
     case 'D':
       DelRecFromList(record);
+      GstPS.modified = 1;
       break;
     case 'E':
       EditLink(record);
@@ -564,6 +586,7 @@ void DynTreeCommand(DynRec* record, char command) {
         FreeFieldList(record->fields);
         record->fields = nullptr;
         DynDbLinkOf(record)->field_count = 0;
+        GstPS.modified = 1;
       }
       break;
     default:
@@ -635,6 +658,7 @@ void EditLink(DynRec* record) {
       memcpy(record->data, GstDynRec.data, sizeof record->data);
       record->h = GstDynRec.h;
       record->fields = GstDynRec.fields;
+      GstPS.modified = 1;
     } else {
       FreeFieldList(GstDynRec.fields);
     }
@@ -648,6 +672,7 @@ void EditLink(DynRec* record) {
       memcpy(record->data, GstDynRec.data, sizeof record->data);
       record->h = GstDynRec.h;
       record->h.length = length;
+      GstPS.modified = 1;
     }
   }
 }
@@ -771,9 +796,13 @@ void GroupSearchAndReplace() {
   if (OpenSystemLink() != nullptr) {
     ps::ModalWait(gSys);
     gSys = nullptr;
-    if (GstPS.dialog_result == 1)
-      DoSearchAndReplace(GszSrchServer.c_str(), GszSrchGroup.c_str(), GszReplServer.c_str(),
-                         GszReplGroup.c_str());
+    std::string names[4];
+    const std::string* shown[4] = {&GszSrchServer, &GszSrchGroup, &GszReplServer, &GszReplGroup};
+    bool taken = GstPS.dialog_result == 1;
+    for (int i = 0; i < 4 && taken; ++i) taken = ps::TypedName(*shown[i], 0, &names[i]);
+    // Links replaced are a change of the mimic: New, Open and Exit ask before it is lost.
+    if (taken && DoSearchAndReplace(names[0].c_str(), names[1].c_str(), names[2].c_str(), names[3].c_str()) > 0)
+      GstPS.modified = 1;
   }
   GuDynType = 0;
 }

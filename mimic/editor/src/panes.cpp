@@ -317,10 +317,22 @@ void ShowCannedLimits(const CannedValueInfo* c) {
 
 // Whether a typed text fits its field of size bytes (CP866 with its terminator). A longer one
 // is told and refused: the field shows the text kept (kept, CP866) again.
-bool TextFits(PtWidget_t* w, const std::string& utf8, const char* kept, size_t size) {
-  if (Utf8ToCp866(utf8.c_str()).size() < size) return true;
-  ps::Tell(28193);
-  ps::SetLabel(w, ps::Utf8(kept));
+// A text typed into a pane's field for a record field of size bytes: taken whole into the field,
+// or refused in words (no code, too long) with the field showing the text kept.
+bool TakeText(PtWidget_t* w, const std::string& utf8, char* field, size_t size) {
+  std::string cp866;
+  switch (TypedTextToCp866(utf8.c_str(), size, &cp866)) {
+    case kTypedTextTaken:
+      snprintf(field, size, "%s", cp866.c_str());
+      return true;
+    case kTypedTextNoCode:
+      ps::Tell(kTextNoCode);
+      break;
+    case kTypedTextTooLong:
+      ps::Tell(28193);
+      break;
+  }
+  ps::SetLabel(w, ps::Utf8(field));
   return false;
 }
 
@@ -354,7 +366,7 @@ int CVText_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   if (c->flags & CANNED_TEXT) {
     // The text the control sends, whole: a longer one is refused in words and the field shows
     // the text kept, never a cut text sent to the plant.
-    if (TextFits(w, typed, c->text, sizeof c->text)) ps::PutCp866(c->text, sizeof c->text, typed);
+    TakeText(w, typed, c->text, sizeof c->text);
     return Pt_CONTINUE;
   }
   // The typed number as meant ("3,5" is 3.5); a text that is no number as a whole is refused
@@ -406,8 +418,7 @@ int balloon_allign_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 int balloon_text_cb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   BalloonData* b = Balloon();
   const std::string typed = ps::TextOf(w, info);
-  if (b != nullptr && TextFits(w, typed, b->text, sizeof b->text))
-    ps::PutCp866(b->text, sizeof b->text, typed);
+  if (b != nullptr) TakeText(w, typed, b->text, sizeof b->text);
   return Pt_CONTINUE;
 }
 
@@ -472,15 +483,23 @@ std::string ChosenFileName(const char* chosen, const char* dir) {
   return name;
 }
 
+bool TypedName(const std::string& typed, size_t size, std::string* cp866) {
+  switch (TypedTextToCp866(typed.c_str(), size, cp866)) {
+    case kTypedTextTaken:
+      return true;
+    case kTypedTextNoCode:
+      Tell(kTextNoCode);
+      return false;
+    case kTypedTextTooLong:
+      return NameFits(Utf8ToCp866(typed.c_str()), size);
+  }
+  return false;
+}
+
 bool TypedFileName(const char* shown, std::string* name) {
   // A name with a character the names on disk have no code for is refused in words: kept
   // converted, it named another file, or none.
-  if (!Utf8HasCp866(shown)) {
-    Tell(kTextNoCode);
-    return false;
-  }
-  *name = Utf8ToCp866(shown);
-  return true;
+  return TypedName(shown != nullptr ? shown : "", 0, name);
 }
 
 std::string ChosenPath(const char* chosen, const char* extension) {

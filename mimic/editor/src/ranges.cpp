@@ -196,7 +196,9 @@ int EnableColorRange_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   ps::Enable(Pw("AddRangeToList"), true);
   return Pt_CONTINUE;
 }
-int EnableGradientRange_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+int EnableGradientRange_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
+  // A line by range has a colour, never a gradient (the viewer would paint it into the fill).
+  if (RangeDynType == 101) return EnableColorRange_cb(w, data, info);
   gFill.tmp.mode = (gFill.tmp.mode & ~RANGE_SOLID) | RANGE_GRADIENT;
   ps::SetSet(Pw("tg_color"), false);
   ps::SetSet(Pw("tg_gradient"), true);
@@ -279,7 +281,7 @@ void ShowRangeInfo(PtWidget_t* pane) {
   fresh.colour = -1;
   gFill.Open(fresh);
   if (RangeDynType == 101)
-    if (PtWidget_t* w = Pw("tg_gradient")) PtSetResource(w, Pt_ARG_FLAGS, 0L, Pt_GHOST | Pt_SELECTABLE);
+    ps::Enable(Pw("tg_gradient"), false);
   static const Cb kCbs[] = {
       {"AddRangeToList", Pt_CB_ACTIVATE, AddRangeToList},
       {"UpdateRangeToList", Pt_CB_ACTIVATE, UpdateRangeToList},

@@ -299,10 +299,16 @@ int BarMVAuto(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   Enable(Wd(gBar, "BarMidValue"), !on);
   return Pt_CONTINUE;
 }
+// The fill start of a centred bar before the line mode took the automatic one: the line mode
+// switched off again gives it back as it was, automatic or typed.
+bool gMidWasAuto = true;
+double gMidBefore = 0;
 int BarOnOffLine(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (Bar() == nullptr) return Pt_CONTINUE;
   PtWidget_t* centred = Wd(gBar, "BarCentered");
   if (IsSet(w)) {
+    gMidWasAuto = (Bar()->flags & BAR_AUTO_MID) != 0;
+    gMidBefore = Bar()->mid;
     Bar()->flags |= BAR_VALUE_LINE;
     Enable(Wd(gBar, "LineWidth"), true);
     Enable(centred, false);
@@ -317,6 +323,13 @@ int BarOnOffLine(PtWidget_t* w, void*, PtCallbackInfo_t*) {
     if (barCenter == -1) Bar()->flags |= BAR_CENTRED;
     else Bar()->flags &= ~BAR_CENTRED;
     Enable(Wd(gBar, "BarMVAuto"), barCenter == -1);
+    if (barCenter == -1 && !gMidWasAuto) {
+      Bar()->flags &= ~BAR_AUTO_MID;
+      Bar()->mid = gMidBefore;
+      SetSet(Wd(gBar, "BarMVAuto"), false);
+      Enable(Wd(gBar, "BarMidValue"), true);
+      ShowMid();
+    }
   }
   return Pt_CONTINUE;
 }
@@ -461,6 +474,10 @@ static void SetupBarInfo(PtWidget_t*) {
   if (automatic) CalcBarMidValue(b);
   Enable(Wd(gBar, "BarMidValue"), !automatic);
   ShowMid();
+  // The fill start given back when the line mode goes off is this bar's, never the one another
+  // bar's dialog left.
+  gMidWasAuto = automatic;
+  gMidBefore = b->mid;
   static const char* const kColours[] = {"BC1", "BC2", "BC3", "BC4", "BC5", "BC6",
                                          "BC7", "BC8", "BC9", "BCA", "BCB", "BCC"};
   for (int i = 0; i < 12; ++i) SetColour(Wd(gBar, kColours[i]), ps::GetColour(BarColourField(i)));

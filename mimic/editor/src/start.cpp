@@ -315,8 +315,19 @@ int PrefApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
 }
 int PrefCancel(PtWidget_t*, void*, PtCallbackInfo_t*) { return PrefEnd(-1); }
 int UserLoadPref(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  const auto grid = GstPS.grid;
+  const int32_t background = GstPS.drawing.header.background;
   LoadPreferences();
   SetPrefDial();
+  // The grid and background loaded are the dialog's until Apply: Cancel keeps those in force.
+  GstPS.grid = grid;
+  GstPS.drawing.header.background = background;
+  MimicBackgroundColor = background;
+  // The stroke, fill and line width loaded are the next object's at once: the Tools window shows
+  // them (it kept showing the old ones, which the next object no longer took).
+  ps::ShowColour("Fill", GstPS.fill);
+  ps::ShowColour("Stroke", GstPS.stroke);
+  ps::ShowNumber("LineThickness", GstPS.line_width);
   return Pt_CONTINUE;
 }
 int UserSavePref(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -332,6 +343,8 @@ int OpenPrefDialog(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (gPref == nullptr) return Pt_CONTINUE;
   DvlInitContainerText(gPref);
   if (FontGetCoeff(GszFont) > 1) FontArrangeWindowF(gPref, GszFont, nullptr);
+  // A grid step is at least 1 and within the drawing's coordinates: a negative one was stored.
+  for (const char* name : {"XGrid", "YGrid"}) ps::SetRange(PrefWidget(name), 1, 32767);
   SetPrefDial();
   static const struct {
     const char* name;

@@ -17,6 +17,7 @@
 #include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
+#include "mimic/editor/src/editor_internal.h"
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
@@ -185,6 +186,20 @@ TEST_F(Canvas, GridPointsReachTheEdges) {
   SelectTool("R");
   Stroke(13, 17, 31, 33);
   EXPECT_EQ(GobBox(GstPS.drawing.tail)->x2, 31);
+}
+
+// A point snapped to the grid near the edge of the drawing's coordinates takes the grid point
+// within them: rounded up past 32767 it wrapped to the other side.
+TEST_F(Canvas, GridPointsStayWithinTheCoordinates) {
+  GstPS.grid = PsGridSettings{100, 100, 1, 0, 0x0000FF};
+  PhPoint_t p{32760, -32760};
+  ps::Snap(&p);
+  EXPECT_EQ(p.x, 32700);
+  EXPECT_EQ(p.y, -32700);
+  p = PhPoint_t{1049, 1051};
+  ps::Snap(&p);
+  EXPECT_EQ(p.x, 1000);
+  EXPECT_EQ(p.y, 1100);
 }
 
 // A mimic opened from the File menu is drawn in the canvas at once, and again when the window

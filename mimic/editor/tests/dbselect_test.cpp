@@ -263,7 +263,9 @@ TEST_F(DbSelect, ChoosingATypeClosesThePaneOfTheEntriesItFrees) {
   Push(w, "RemoveRangeFromList");
   ASSERT_EQ(+GstFieldList->e.elem_count, 1);
   EXPECT_EQ(static_cast<double>(DynValue<RangeColourEntry>(GstFieldList, 0)->limit), 30);
+  const unsigned told = PtAppAddTimer(20, 20, PtTestCloseBoxes, nullptr);  // the entries' drop is told
   DbSelChooseType(2);
+  PtAppRemoveTimer(told);
   EXPECT_EQ(GstFieldList, nullptr);
   EXPECT_EQ(p_GstField, nullptr);
   EXPECT_EQ(ps::PaneWidget("AddRangeToList"), nullptr);
@@ -273,6 +275,8 @@ TEST_F(DbSelect, ChoosingATypeClosesThePaneOfTheEntriesItFrees) {
 
 // Keys typed into the dialog's fields are text; only the key button arms the shortcut.
 TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
+  // "12.5" is no record of the group: told when the box is left for the key button.
+  const unsigned told = PtAppAddTimer(20, 20, PtTestCloseBoxes, nullptr);
   PtWidget_t* w = OpenDBSelect(GT_Rect);
   ASSERT_NE(w, nullptr);
   PtWidget_t* record = ApGetWidgetPtr(w, "SelRecord");
@@ -287,6 +291,7 @@ TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
   PtTestType(record, "5");  // the capture ended with the key
   EXPECT_EQ(+GstDynRec.h.key, 'q');
   DBSelCancel();
+  PtAppRemoveTimer(told);
 }
 
 // The list's stand-in for a server that gave no records is not taken for a record: chosen in the
@@ -349,6 +354,26 @@ TEST_F(DbSelect, AServerNameTypedTooLongIsRefused) {
   EXPECT_STREQ(PtTestText(server), DemoServer::kName);
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes[0].find("12"), std::string::npos) << gBoxes[0];
+  DBSelCancel();
+}
+
+// Another server typed after a group and record: the group and the record both go, the boxes
+// showing none; the record kept, Apply stored a link of no group naming the old record.
+TEST_F(DbSelect, AnotherServerClearsTheGroupAndTheRecord) {
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  TypeInto(w, "SelGroup", "BOILER", true);
+  TypeInto(w, "SelRecord", "TEMP_IN", true);
+  ASSERT_STREQ(Link()->record, "TEMP_IN");
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(30, 30, CloseBox, nullptr);  // the server is not found
+  TypeInto(w, "SelServer", "OTHER", true);
+  PtAppRemoveTimer(timer);
+  EXPECT_STREQ(Link()->server, "OTHER");
+  EXPECT_STREQ(Link()->group, "");
+  EXPECT_STREQ(Link()->record, "");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "SelGroup")), "");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "SelRecord")), "");
   DBSelCancel();
 }
 
@@ -565,8 +590,10 @@ TEST_F(DbSelect, TypedNamesAreTheLinks) {
   ASSERT_EQ(DbSelChooseDynType(1), 1);
   EXPECT_EQ(DbSelChooseField(16), 1);  // the record's fields are there to choose
   AddToFieldList();
-  // Another type: the numeric record is none of it.
+  // Another type: the numeric record is none of it (the entry of its field goes, told).
+  const unsigned told = PtAppAddTimer(20, 20, PtTestCloseBoxes, nullptr);
   DbSelChooseType(2);
+  PtAppRemoveTimer(told);
   EXPECT_STREQ(Link()->record, "");
   EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "SelRecord")), "");
   // Typed, not entered, then Apply: the names shown are the link's.

@@ -752,6 +752,31 @@ TEST_F(FileMenuSteps, ALongMimicNameIsRefusedNotCut) {
   EXPECT_EQ(std::string(GstPS.mimic.name), Utf8ToCp866(cyrillic.c_str()));
 }
 
+// A mimic name or title typed with a character that has no code is refused in words when the
+// details are applied, and the mimic keeps its name and title; converted, the mimic menus and
+// the window's title showed other letters.
+TEST_F(FileMenuSteps, AMimicNameOrTitleWithoutACodeIsRefused) {
+  for (const char* field : {"MimicName", "MenuNameAndTitle"}) {
+    SCOPED_TRACE(field);
+    NewMimic();
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Plant");
+    snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Boilers");
+    GstPS.mimic_edit = GstPS.mimic;
+    gBoxes.clear();
+    PtWidget_t* det = OpenMimicDet();
+    ASSERT_NE(det, nullptr);
+    PtWidget_t* w = ApGetWidgetPtr(det, field);
+    PtTestClick(w);
+    PtTestKey(w, Pk_End, 0);
+    PtTestType(w, "—1");
+    PtTestClick(ApGetWidgetPtr(det, "Apply"));
+    CloseMimicDet();
+    EXPECT_EQ(gBoxes.size(), 1u);
+    EXPECT_STREQ(GstPS.mimic.name, "Plant");
+    EXPECT_STREQ(GstPS.mimic.title, "Boilers");
+  }
+}
+
 // Message texts are formats of their own: conversions the code does not pass change nothing
 // but the text. The title after the details dialog is the system's own text.
 TEST_F(FileMenuSteps, TextsWithOtherConversionsAndTheTitle) {
@@ -2029,6 +2054,47 @@ TEST_F(FileMenuSteps, EveryFieldOfThePreferencesTypedIsSavedAndOpensAgainTheSame
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(pref.c_str())), "");
   }
   PtAppRemoveTimer(acting);
+  ts::WriteFile(pref, kept);
+}
+
+// Preferences loaded with the dialog's Load: the stroke, fill and line width they hold are shown
+// in the Tools window, which the next object takes; the grid loaded is the dialog's, and Cancel
+// keeps the grid in force. A grid step below 1 is not taken.
+TEST_F(FileMenuSteps, LoadedPreferencesShowInTheToolsAndCancelKeepsTheGrid) {
+  const std::string pref = *gConf / "System/Pref.cfg";
+  const std::string kept = ts::ReadFile(pref);
+  uint8_t bytes[36] = {};
+  const int32_t grid[5] = {7, 9, 1, 0, 0x00FF00};
+  memcpy(bytes, grid, 20);
+  const int32_t background = 0x101010, stroke = 0x0000FF, fill = 0x00FF00, width = 3;
+  memcpy(bytes + 20, &background, 4);
+  memcpy(bytes + 24, &stroke, 4);
+  memcpy(bytes + 28, &fill, 4);
+  memcpy(bytes + 32, &width, 4);
+  ASSERT_TRUE(ts::WriteFile(pref, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)));
+  GstPS.grid = PsGridSettings{20, 20, 0, 0, 0x0000FF};
+  GstPS.stroke = 0, GstPS.fill = 0xFFFFFF, GstPS.line_width = 1;
+  long step = 0;
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  gInDialogs = {{"SavePref", [&](PtWidget_t* window) {
+                   PtTestClick(PtTestFind(window, "LoadPref"));
+                   PtWidget_t* x = PtTestFind(window, "XGrid");
+                   PtTestClick(x);
+                   PtTestKey(x, 'a', Pk_KM_Ctrl);
+                   PtTestType(x, "-5");
+                   PtTestKey(x, Pk_Tab, 0);
+                   step = PtGetLong(x, Pt_ARG_NUMERIC_VALUE);
+                   PtTestClick(PtTestFind(window, "GCancel"));
+                 }}};
+  PtTestClick(PtTestFind(tools_, "Pref"));
+  PtAppRemoveTimer(acting);
+  EXPECT_TRUE(gInDialogs.empty());
+  EXPECT_GE(step, 1);
+  EXPECT_EQ(+GstPS.grid.x, 20);
+  EXPECT_EQ(+GstPS.grid.on, 0);
+  EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Stroke"), Pt_ARG_FILL_COLOR), stroke);
+  EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Fill"), Pt_ARG_FILL_COLOR), fill);
+  EXPECT_EQ(PtGetLong(PtTestFind(tools_, "LineThickness"), Pt_ARG_NUMERIC_VALUE), width);
   ts::WriteFile(pref, kept);
 }
 

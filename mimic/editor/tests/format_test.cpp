@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "demo/testing/answer_boxes.h"
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
@@ -287,6 +288,79 @@ TEST(Format, TextDialog) {
   PtDestroyWidget(w);
 }
 
+std::vector<std::string> gTextBoxes;
+int CloseTextBox(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (message != nullptr && PtTestIsVisible(message)) {
+    ApSetName(message, "");
+    gTextBoxes.push_back(PtTestText(message));
+    PtTestWindowClose(PtGetWindow(message));
+  }
+  return Pt_CONTINUE;
+}
+
+// A text typed with a character that has no code ("—", "«") is told and refused when applied,
+// by Enter or by the Apply button: the object keeps its text and the dialog stays open to mend
+// it; converted, the mimic showed other letters.
+TEST(Format, ATextWithoutACodeIsRefusedInWords) {
+  for (const char* how : {"enter", "apply"}) {
+    SCOPED_TRACE(how);
+    Gob* gob = TextGob("Pump", 0);
+    PtWidget_t* w = OpenTextData(gob);
+    ASSERT_NE(w, nullptr);
+    GstPS.dialog_result = 0;
+    gTextBoxes.clear();
+    const unsigned told = PtAppAddTimer(20, 20, CloseTextBox, nullptr);
+    if (strcmp(how, "enter") == 0) {
+      Type(w, "TTEXT", "Насос — 2\n");
+    } else {
+      Type(w, "TTEXT", "«Насос» 2");
+      Press(w, "TEXTAPPLY");
+    }
+    PtAppRemoveTimer(told);
+    EXPECT_EQ(gTextBoxes.size(), 1u);
+    EXPECT_EQ(+GstPS.dialog_result, 0);
+    EXPECT_STREQ(gob->text, "Pump");
+    Type(w, "TTEXT", "Насос 2\n");
+    EXPECT_EQ(+GstPS.dialog_result, 1);
+    EXPECT_EQ(std::string(gob->text), Utf8ToCp866("Насос 2"));
+    FreeGob(gob);
+  }
+}
+
+// Refused on Enter, the break Enter put in is taken back out, the caret where it was: the keys
+// that mend the text (the "—" taken out in the middle) tell nothing and apply nothing, and Enter
+// again applies the text as mended; left in, each key told again and the first codeable text
+// was applied half-edited.
+TEST(Format, ATextRefusedOnEnterIsMendedAndEnteredAgain) {
+  Gob* gob = TextGob("Pump", 0);
+  PtWidget_t* w = OpenTextData(gob);
+  ASSERT_NE(w, nullptr);
+  GstPS.dialog_result = 0;
+  gTextBoxes.clear();
+  const unsigned told = PtAppAddTimer(20, 20, CloseTextBox, nullptr);
+  Type(w, "TTEXT", "Насос — 2\n");
+  PtWidget_t* field = Find(w, "TTEXT");
+  EXPECT_EQ(gTextBoxes.size(), 1u);
+  EXPECT_STREQ(PtGetString(field, Pt_ARG_TEXT_STRING), "Насос — 2");
+  EXPECT_EQ(PtGetLong(field, Pt_ARG_CURSOR_POSITION), 9);
+  PtTestKey(field, Pk_Left, 0);
+  PtTestKey(field, Pk_Left, 0);
+  PtTestKey(field, Pk_BackSpace, 0);
+  PtTestKey(field, Pk_Delete, 0);
+  EXPECT_EQ(gTextBoxes.size(), 1u);
+  EXPECT_EQ(+GstPS.dialog_result, 0);
+  EXPECT_STREQ(gob->text, "Pump");
+  EXPECT_STREQ(PtGetString(field, Pt_ARG_TEXT_STRING), "Насос 2");
+  PtTestKey(field, Pk_End, 0);
+  PtTestType(field, "\n");
+  PtAppRemoveTimer(told);
+  EXPECT_EQ(gTextBoxes.size(), 1u);
+  EXPECT_EQ(+GstPS.dialog_result, 1);
+  EXPECT_EQ(std::string(gob->text), Utf8ToCp866("Насос 2"));
+  FreeGob(gob);
+}
+
 // The text dialog shows what the text keeps, typed and clicked as the engineer does: one
 // alignment of each kind (clicked left then right, only right is shown set), a text of at most
 // its 255 characters, and a fixed size that stays within the drawing's coordinates from the
@@ -537,6 +611,45 @@ TEST(Format, BarCentredAgainShowsTheFillStartItKeeps) {
   Press(w, "BarApply");
   EXPECT_DOUBLE_EQ(GobBar(gob)->mid, 30);
   FreeGob(gob);
+}
+
+// The line mode switched on and off again on a centred bar with a typed fill start: the dialog
+// shows that start again, not automatic, and Apply keeps what it shows.
+TEST(Format, LineModeOnAndOffKeepsTheTypedFillStart) {
+  Gob* gob = BarGob(0, 100, BAR_CENTRED, 30);
+  PtWidget_t* w = OpenBarSetup(gob);
+  ASSERT_NE(w, nullptr);
+  Press(w, "onOffLine");
+  Press(w, "onOffLine");
+  EXPECT_TRUE(IsSet(w, "BarCentered"));
+  EXPECT_FALSE(IsSet(w, "BarMVAuto"));
+  EXPECT_DOUBLE_EQ(PtGetDouble(Find(w, "BarMidValue"), Pt_ARG_NUMERIC_VALUE), 30);
+  Press(w, "BarApply");
+  EXPECT_DOUBLE_EQ(GobBar(gob)->mid, 30);
+  EXPECT_FALSE(GobBar(gob)->flags & BAR_AUTO_MID);
+  FreeGob(gob);
+}
+
+// A bar opened in line mode (centred, its fill start automatic) after another bar's dialog
+// went through the line mode with a typed start: the line mode switched off gives this bar its
+// own start back, automatic, not the other bar's.
+TEST(Format, LineModeOffGivesTheBarItsOwnFillStart) {
+  Gob* other = BarGob(0, 100, BAR_CENTRED, 30);
+  PtWidget_t* w = OpenBarSetup(other);
+  ASSERT_NE(w, nullptr);
+  Press(w, "onOffLine");
+  Press(w, "BarCancel");
+  Gob* gob = BarGob(0, 100, BAR_CENTRED | BAR_VALUE_LINE | BAR_AUTO_MID, 0);
+  w = OpenBarSetup(gob);
+  ASSERT_NE(w, nullptr);
+  Press(w, "onOffLine");
+  EXPECT_TRUE(IsSet(w, "BarCentered"));
+  EXPECT_TRUE(IsSet(w, "BarMVAuto"));
+  Press(w, "BarApply");
+  EXPECT_TRUE(GobBar(gob)->flags & BAR_AUTO_MID);
+  EXPECT_DOUBLE_EQ(GobBar(gob)->mid, 50);
+  FreeGob(gob);
+  FreeGob(other);
 }
 
 // A whole number typed past what its field holds is refused by the field as it is typed: the

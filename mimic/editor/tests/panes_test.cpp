@@ -272,6 +272,43 @@ TEST_F(Panes, CannedValues) {
   EXPECT_EQ(PtTestText(Find("CVText")), longest);
 }
 
+// A canned text and a balloon text typed with a character that has no code ("—", "«") are told
+// and refused, the record and the field keeping the text they had: converted, it was sent to
+// the plant and shown to the operator as other letters.
+TEST_F(Panes, ATextWithoutACodeIsRefusedInWords) {
+  struct Case {
+    const char* field;
+    void (*setup)(PtWidget_t*);
+    const char* (*stored)(const DynField*);
+  };
+  const Case kCases[] = {
+      {"CVText", ps::SetupCannedValue,
+       [](const DynField* f) -> const char* { return DynValue<CannedValueInfo>(f)->text; }},
+      {"BText", ps::SetupBalloon, [](const DynField* f) -> const char* { return DynValue<BalloonData>(f)->text; }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.field);
+    SetDynFieldValues(&entry_, nullptr, 0, 0);
+    CannedValueInfo text{};
+    text.flags = CANNED_TEXT;
+    if (c.setup == ps::SetupCannedValue) SetDynValues(&entry_, &text, 1);
+    c.setup(pane_);
+    Enter(c.field, "Котёл 1");
+    for (const char* typed : {"Котёл — 1", "«Котёл» 1"}) {
+      gBoxes.clear();
+      const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+      Enter(c.field, typed);
+      PtAppRemoveTimer(answer);
+      ASSERT_EQ(gBoxes.size(), 1u) << typed;
+      // The text of a character without a code (its number where no message manager serves).
+      EXPECT_TRUE(gBoxes[0].find("CP866") != std::string::npos || gBoxes[0].find("29580") != std::string::npos)
+          << gBoxes[0];
+      EXPECT_EQ(std::string(c.stored(&entry_)), Utf8ToCp866("Котёл 1"));
+      EXPECT_STREQ(PtTestText(Find(c.field)), "Котёл 1");
+    }
+  }
+}
+
 TEST_F(Panes, NewRecordsTakeTheirDefaults) {
   ps::SetupKeypad(pane_);
   const KeypadInfo k = Record<KeypadInfo>();
@@ -529,6 +566,19 @@ TEST_F(Panes, DialogListFileAndEditor) {
   if (old_root != nullptr) setenv("MVRPATH", old_root, 1);
   else unsetenv("MVRPATH");
   ZarnPathsReset();
+}
+
+// A line by range takes a colour, never a gradient: its gradient switch clicked leaves the
+// range it adds solid (the viewer painted a gradient of a line into the fill).
+TEST_F(Panes, ALineByRangeTakesNoGradient) {
+  ps::SetRangeDynType(101);
+  ps::ShowRangeInfo(pane_);
+  Press("tg_gradient");
+  EXPECT_FALSE(ps::IsSet(Find("tg_gradient")));
+  Float("RangeValue", 5);
+  Activate(Find("AddRangeToList"));
+  ASSERT_EQ(+entry_.e.elem_count, 1);
+  EXPECT_FALSE(DynValue<RangeColourEntry>(&entry_, 0)->mode & RANGE_GRADIENT);
 }
 
 TEST_F(Panes, RangeFillKeepsItsTableSorted) {

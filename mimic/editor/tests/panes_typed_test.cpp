@@ -59,6 +59,7 @@ struct Step {
 };
 std::deque<Step> gSteps;
 std::vector<std::string> gBoxes;  // the texts of the message boxes answered (first button)
+std::deque<int> gAnswers;          // the buttons that answer the next boxes, in turn (none: the first)
 PtWidget_t* gFrame = nullptr;
 PtWidget_t* gTools = nullptr;
 
@@ -91,7 +92,10 @@ int Operate(void*, unsigned) {
     PtWidget_t* window = PtGetWindow(message);
     ApSetName(message, "");
     gBoxes.push_back(PtTestText(message));
-    PtTestClick(PtTestFind(window, "btn1"));
+    const std::string button = "btn" + std::to_string(gAnswers.empty() ? 1 : gAnswers.front());
+    if (!gAnswers.empty()) gAnswers.pop_front();
+    PtWidget_t* answer = PtTestFind(window, button.c_str());
+    PtTestClick(answer != nullptr ? answer : PtTestFind(window, "btn1"));  // a box of one button
     return Pt_CONTINUE;
   }
   if (gBusy) return Pt_CONTINUE;
@@ -241,6 +245,7 @@ class TypedPanes : public testing::Test {
     gSteps.clear();
     gWaitingSince = {};
     gBoxes.clear();
+    gAnswers.clear();
     // The engineer's next step is looked for at every millisecond: each step waits for what it
     // needs to be up, not for a tick.
     timer_ = PtAppAddTimer(1, 1, Operate, nullptr);
@@ -626,6 +631,356 @@ TEST_F(TypedPanes, ACyrillicDialogFileChosenIsSavedAndOpensAgainTheSame) {
   EXPECT_EQ(std::string(list->file), file);
   EXPECT_EQ(ts::ReadFile(dialogs + "/" + list->file), Utf8ToCp866("Пуск|1;Стоп|0;"));
   FreeDynamix(&read);
+}
+
+}  // namespace
+
+namespace {
+
+// A database link as an object holds it when its mimic is opened: the server, group, type and
+// record, the flags, one entry (the fill by the record's colour).
+DynRec* LinkObject(Gob* gob, const char* group, int type, const char* record, int32_t flags) {
+  DynRec made{};
+  auto* link = DynDbLinkOf(&made);
+  snprintf(link->server, sizeof link->server, "%s", DemoServer::kName);
+  snprintf(link->group, sizeof link->group, "%s", group);
+  snprintf(link->record, sizeof link->record, "%s", record);
+  link->record_type = static_cast<int16_t>(type);
+  link->field_count = 1;
+  made.h.flags = flags;
+  made.fields = AllocDynField();
+  made.fields->e.dyn_type = 1;
+  made.fields->e.field = 16;
+  EXPECT_EQ(PSAddDynRec(&GstPS.links, gob->id, gob, DYN_DB_LINK, &made), 1);
+  DynLinkNode* node = FindGobInDynRecList(GstPS.links, gob->id);
+  DynRec* last = node != nullptr ? node->first : nullptr;
+  while (last != nullptr && last->next != nullptr) last = last->next;
+  return last;
+}
+
+int CountDbLinks(uint32_t id) {
+  int n = 0;
+  if (DynLinkNode* node = FindGobInDynRecList(GstPS.links, id))
+    for (DynRec* r = node->first; r != nullptr; r = r->next) n += r->h.type == DYN_DB_LINK;
+  return n;
+}
+
+struct Shown {
+  std::string group, type, record;
+  bool control = false;
+  int entries = 0;
+};
+// What the link dialog shows once it is up.
+void ReadDialog(Shown* shown) {
+  Then("dialog", [] { PtWidget_t* w = PtTestFind(nullptr, "DBSApply"); return w != nullptr && PtTestIsVisible(w); },
+       [shown] {
+         PtWidget_t* window = Window("DBSApply");
+         shown->group = PtTestText(ApGetWidgetPtr(window, "SelGroup"));
+         shown->type = Trimmed(PtTestText(ApGetWidgetPtr(window, "SelType")));
+         shown->record = PtTestText(ApGetWidgetPtr(window, "SelRecord"));
+         shown->control = PtTestIsSet(ApGetWidgetPtr(window, "SelCtrl"));
+         PtArg_t items;
+         PtSetArg(&items, Pt_ARG_ITEMS, 0, 0);
+         PtGetResources(ApGetWidgetPtr(window, "FieldList"), 1, &items);
+         shown->entries = static_cast<int>(items.len);
+       }, false);
+}
+
+// The link dialog opened from the menu of an object that has a database link shows that link,
+// every field of it, whatever link was made last; applied as it shows, the object keeps its one
+// link as it was. The mimic is marked changed only when something changed.
+TEST_F(TypedPanes, AnObjectsLinkDialogOpensOnItsOwnLink) {
+  const PhPoint_t at = NewMimicWith(GT_Rect, "OwnLink");
+  Gob* gob = GstPS.drawing.tail;
+  LinkObject(gob, "BOILER", 1, "TEMP_IN", 0x1000);
+  // The last link made elsewhere: another record, no flags, no entries.
+  GstLastDynRec = DynRec{};
+  auto* last = DynDbLinkOf(&GstLastDynRec);
+  snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
+  snprintf(last->group, sizeof last->group, "PUMPS");
+  snprintf(last->record, sizeof last->record, "PUMP1");
+  last->record_type = 2;
+  LinksMode();
+  Shown shown;
+  Choose("Связь с базой данных");
+  ReadDialog(&shown);
+  ClickWhenUp("DBSApply");
+  PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  EXPECT_EQ(shown.group, "BOILER");
+  EXPECT_EQ(shown.type, "Числовая");
+  EXPECT_EQ(shown.record, "TEMP_IN");
+  EXPECT_TRUE(shown.control);
+  EXPECT_EQ(shown.entries, 1);
+  ASSERT_EQ(CountDbLinks(gob->id), 1);
+  DynRec* kept = FindGobInDynRecList(GstPS.links, gob->id)->first;
+  EXPECT_STREQ(DynDbLinkOf(kept)->record, "TEMP_IN");
+  EXPECT_EQ(+DynDbLinkOf(kept)->field_count, 1);
+  ASSERT_NE(kept->fields, nullptr);
+  EXPECT_EQ(+kept->fields->e.field, 16);
+  // Asked whether to edit that link or add another, answered edit (the first button).
+  ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  EXPECT_EQ(gBoxes[0], ps::Msg(29445));
+}
+
+}  // namespace
+
+namespace {
+
+// A name typed into a box of the link dialog as the engineer types it, taken with Enter.
+void TypeName(const char* box, const std::string& text) {
+  Then(std::string("type ") + box + " " + text,
+       [] { PtWidget_t* w = PtTestFind(nullptr, "DBSApply"); return w != nullptr && PtTestIsVisible(w) && ShownMenu() == nullptr; },
+       [box, text] {
+         PtWidget_t* w = ApGetWidgetPtr(Window("DBSApply"), box);
+         PtTestClick(w);
+         PtTestKey(w, 'a', Pk_KM_Ctrl);
+         PtTestType(w, text.c_str());
+         PtTestKey(w, Pk_Return, 0);
+       }, false);
+}
+
+// On an object that has a database link another one can be added (one record filling it,
+// another hiding it): answered add, the dialog opens on the template, Apply adds the link beside
+// the first and the template becomes a copy of it; the question closed, nothing is done.
+TEST_F(TypedPanes, AnObjectWithADatabaseLinkGetsAnotherOneWhenAsked) {
+  for (const int answer : {2, 3}) {
+    SCOPED_TRACE(answer);
+    const PhPoint_t at = NewMimicWith(GT_Rect, "SecondLink");
+    Gob* gob = GstPS.drawing.tail;
+    LinkObject(gob, "BOILER", 1, "TEMP_IN", 0x1000);
+    GstLastDynRec = DynRec{};
+    auto* last = DynDbLinkOf(&GstLastDynRec);
+    snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
+    snprintf(last->group, sizeof last->group, "PUMPS");
+    snprintf(last->record, sizeof last->record, "PUMP1");
+    last->record_type = 2;
+    gBoxes.clear();
+    gAnswers = {answer};
+    LinksMode();
+    Shown shown;
+    Choose("Связь с базой данных");
+    if (answer == 2) {
+      ReadDialog(&shown);
+      TypeName("SelRecord", "PUMP2");
+      ClickWhenUp("DBSApply");
+    }
+    // The link dialog is gone by now (a refused Apply or a dialog that should not have opened
+    // is closed, as a failure).
+    Then("no dialog", [] { return ShownMenu() == nullptr; }, [] {
+      if (PtWidget_t* w = PtTestFind(nullptr, "DBSCancel"); w != nullptr && PtTestIsVisible(w)) {
+        ADD_FAILURE() << "the link dialog is up";
+        PtTestClick(w);
+      }
+    });
+    PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    ASSERT_TRUE(Done()) << gSteps.front().what;
+    ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+    EXPECT_EQ(gBoxes[0], ps::Msg(29445));
+    EXPECT_EQ(PtTestFind(nullptr, "DBSApply"), nullptr);
+    DynRec* first = FindGobInDynRecList(GstPS.links, gob->id)->first;
+    EXPECT_STREQ(DynDbLinkOf(first)->record, "TEMP_IN");
+    if (answer == 3) {
+      EXPECT_EQ(CountDbLinks(gob->id), 1);
+      EXPECT_STREQ(DynDbLinkOf(&GstLastDynRec)->record, "PUMP1");
+      continue;
+    }
+    EXPECT_EQ(shown.group, "PUMPS");
+    EXPECT_EQ(shown.record, "PUMP1");
+    ASSERT_EQ(CountDbLinks(gob->id), 2);
+    DynRec* added = first->next;
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(DynDbLinkOf(added)->record, "PUMP2");
+    EXPECT_STREQ(DynDbLinkOf(&GstLastDynRec)->record, "PUMP2");
+    EXPECT_EQ(DynDbLinkOf(&GstLastDynRec)->record_type, DynDbLinkOf(added)->record_type);
+  }
+}
+void Read(const char* name, std::string* into) {
+  Then(std::string("read ") + name, nullptr,
+       [name, into] { *into = Trimmed(PtTestText(ApGetWidgetPtr(Window("DBSApply"), name))); }, false);
+}
+
+// The record type follows the record typed (a logical record after a numeric one reads
+// "Логическая"); a record the group does not hold is told and refused; the kind of dynamic
+// chosen stays through a change of record and type; after another group and back the field
+// menu lists the record's fields.
+TEST_F(TypedPanes, TheLinkDialogFollowsTheRecordTyped) {
+  const PhPoint_t at = NewMimicWith(GT_Rect, "Follows");
+  GstLastDynRec = DynRec{};
+  LinksMode();
+  std::string numeric, logical, refused, dynamics, after_group, field, field_kind;
+  Choose("Связь с базой данных");
+  TypeName("SelGroup", "BOILER");
+  TypeName("SelRecord", "TEMP_OUT");
+  Read("SelType", &numeric);
+  ClickWhenUp("TypeSelect");
+  Choose("Скрыть");
+  TypeName("SelRecord", "BURNER");
+  Read("SelType", &logical);
+  Read("ShowDynType", &dynamics);
+  TypeName("SelRecord", "NO_SUCH");
+  Read("SelRecord", &refused);
+  TypeName("SelGroup", "PUMPS");
+  TypeName("SelGroup", "BOILER");
+  TypeName("SelRecord", "BURNER");
+  Read("SelType", &after_group);
+  ClickWhenUp("FldType");
+  Choose("");
+  Read("ShowFieldType", &field);
+  Read("ShowDynType", &field_kind);
+  ClickWhenUp("DBSCancel");
+  PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  EXPECT_EQ(numeric, "Числовая");
+  EXPECT_EQ(logical, "Логическая");
+  EXPECT_EQ(dynamics, "Скрыть");
+  EXPECT_EQ(refused, "BURNER");
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("NO_SUCH"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(after_group, "Логическая");
+  EXPECT_NE(field, "");
+  EXPECT_EQ(field_kind, "Скрыть");
+  EXPECT_EQ(CountDbLinks(GstPS.drawing.tail->id), 0);  // cancelled
+}
+
+}  // namespace
+
+namespace {
+
+// Every path that changes an object's links marks the mimic changed, so that New, Open and
+// Exit ask before the change is lost: the link tree's Delete, Clear fields and Edit applied.
+TEST_F(TypedPanes, EveryLinkTreeChangeMarksTheMimicChanged) {
+  const std::vector<std::string> kCommands = {"Удалить", "Очистить поля", "Изменить"};
+  for (const std::string& command : kCommands) {
+    SCOPED_TRACE(command);
+    FreeDrawing();
+    FreeDynamix(&GstPS.links);
+    const PhPoint_t at = NewMimicWith(GT_Rect, "TreeChanged");
+    LinkObject(GstPS.drawing.tail, "BOILER", 1, "TEMP_IN", 0);
+    LinksMode();
+    GstPS.modified = 0;
+    Then("tree", [] { PtWidget_t* t = PtTestFind(nullptr, "DynTree"); return t != nullptr && PtTestIsVisible(t); },
+         [] { PtTestClickAt(PtTestFind(nullptr, "DynTree"), 20, 8, Ph_BUTTON_SELECT, 1); });
+    Choose(command);
+    if (command == "Изменить") ClickWhenUp("DBSApply");
+    PtTestClickAt(gFrame, at.x, at.y, Ph_BUTTON_MENU, 1);
+    ASSERT_TRUE(Done()) << gSteps.front().what;
+    EXPECT_EQ(+GstPS.modified, 1);
+  }
+  // Search and replace from the canvas's menu: the group of every link replaced.
+  GstPS.modified = 0;
+  Choose("Поиск и замена");
+  for (const auto& [box, text] : {std::pair<const char*, const char*>{"SrchGroup", "BOILER"}, {"ReplGroup", "PUMPS"}})
+    Then(std::string("type ") + box, [box] { PtWidget_t* w = PtTestFind(nullptr, box); return w != nullptr && PtTestIsVisible(w); },
+         [box, text] {
+           PtWidget_t* w = PtTestFind(nullptr, box);
+           PtTestClick(w);
+           PtTestKey(w, 'a', Pk_KM_Ctrl);
+           PtTestType(w, text);
+           PtTestKey(w, Pk_Tab, 0);
+         }, false);
+  ClickWhenUp("SysApply");
+  PtTestClickAt(gFrame, 400, 400, Ph_BUTTON_MENU, 1);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  EXPECT_STREQ(DynDbLinkOf(FindGobInDynRecList(GstPS.links, GstPS.drawing.tail->id)->first)->group, "PUMPS");
+  EXPECT_EQ(+GstPS.modified, 1);
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+}
+
+// A replacement group typed in search and replace with a character that has no code is told
+// and refused: no link is changed; converted, every link named another group.
+TEST_F(TypedPanes, AReplacementNameWithoutACodeIsRefused) {
+  NewMimicWith(GT_Rect, "ReplaceRefused");
+  LinkObject(GstPS.drawing.tail, "BOILER", 1, "TEMP_IN", 0);
+  LinksMode();
+  GstPS.modified = 0;
+  Choose("Поиск и замена");
+  for (const auto& [box, text] : {std::pair<const char*, const char*>{"SrchGroup", "BOILER"}, {"ReplGroup", "КОТЁЛ—2"}})
+    Then(std::string("type ") + box, [box] { PtWidget_t* w = PtTestFind(nullptr, box); return w != nullptr && PtTestIsVisible(w); },
+         [box, text] {
+           PtWidget_t* w = PtTestFind(nullptr, box);
+           PtTestClick(w);
+           PtTestKey(w, 'a', Pk_KM_Ctrl);
+           PtTestType(w, text);
+           PtTestKey(w, Pk_Tab, 0);
+         }, false);
+  ClickWhenUp("SysApply");
+  PtTestClickAt(gFrame, 400, 400, Ph_BUTTON_MENU, 1);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  EXPECT_STREQ(DynDbLinkOf(FindGobInDynRecList(GstPS.links, GstPS.drawing.tail->id)->first)->group, "BOILER");
+  EXPECT_EQ(+GstPS.modified, 0);
+}
+
+// In the link dialog an entry chosen in the list, a new entry added, then Delete: the entry
+// chosen goes, not the one that took its place in the list.
+TEST_F(TypedPanes, DeleteAfterAddRemovesTheEntryChosen) {
+  const PhPoint_t at = NewMimicWith(GT_Rect, "DeleteAfterAdd");
+  Gob* gob = GstPS.drawing.tail;
+  LinkObject(gob, "BOILER", 1, "TEMP_IN", 0);
+  LinksMode();
+  Choose("Связь с базой данных");
+  Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
+       [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); }, false);
+  ClickWhenUp("TypeSelect");
+  Choose("Скрыть");
+  ClickWhenUp("FldType");
+  Choose("");
+  ClickWhenUp("FieldAdd");
+  ClickWhenUp("DeleteField");
+  ClickWhenUp("DBSApply");
+  PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  DynLinkNode* node = FindGobInDynRecList(GstPS.links, gob->id);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->first->fields, nullptr);
+  EXPECT_EQ(node->first->fields->next, nullptr);
+  EXPECT_EQ(+node->first->fields->e.dyn_type, 9);  // the new entry stays, the fill chosen went
+  // Nothing told: the one box is the question, answered edit the link the object has.
+  EXPECT_EQ(gBoxes, std::vector<std::string>{ps::Msg(29445)});
+}
+
+}  // namespace
+
+namespace {
+
+// A group or record name typed or pasted that the link cannot keep as shown, longer than it
+// holds or with a character that has no code, is told and refused: the box shows the name kept,
+// never its prefix or other letters.
+TEST_F(TypedPanes, ALinkNameTheLinkCannotHoldIsRefusedInWords) {
+  const PhPoint_t at = NewMimicWith(GT_Rect, "LongNames");
+  GstLastDynRec = DynRec{};
+  LinksMode();
+  const std::string longest = "BOILER" + std::string(80, 'X');
+  std::string group_long, record_dash;
+  Choose("Связь с базой данных");
+  TypeName("SelGroup", "BOILER");
+  TypeName("SelRecord", "TEMP_OUT");
+  TypeName("SelGroup", longest);
+  Read("SelGroup", &group_long);
+  Then("paste", nullptr, [] {
+    PtWidget_t* w = ApGetWidgetPtr(Window("DBSApply"), "SelRecord");
+    PtTestClick(w);
+    PtTestKey(w, Pk_End, 0);
+    PtTestPaste(w, "—2");
+    PtTestKey(w, Pk_Return, 0);
+  }, false);
+  Read("SelRecord", &record_dash);
+  ClickWhenUp("DBSApply");
+  PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  EXPECT_EQ(group_long, "BOILER");
+  EXPECT_EQ(record_dash, "TEMP_OUT");
+  EXPECT_EQ(gBoxes.size(), 2u) << PtTestJoin(gBoxes);
+  DynLinkNode* node = FindGobInDynRecList(GstPS.links, GstPS.drawing.tail->id);
+  ASSERT_NE(node, nullptr);
+  EXPECT_STREQ(DynDbLinkOf(node->first)->group, "BOILER");
+  EXPECT_STREQ(DynDbLinkOf(node->first)->record, "TEMP_OUT");
 }
 
 }  // namespace

@@ -253,13 +253,9 @@ PhRect_t ShapeStillArea(Gob* gob) {
 
 // ---- Texts -----------------------------------------------------------------------------------
 
-std::string Utf8(const char* cp866) {
-  const char* text = cp866 != nullptr ? cp866 : "";
-  std::string out(2 * strlen(text) + 1, '\0');
-  cp866_to_unc(text, out.data(), static_cast<int>(out.size()));
-  out.resize(strlen(out.c_str()));
-  return out;
-}
+// The shared conversion: a sign of the table ("№", "√", "∙", "■") takes three bytes, and a
+// buffer of two a byte drew such a text cut or empty while its extent was measured whole.
+std::string Utf8(const char* cp866) { return Cp866ToUtf8(cp866 != nullptr ? cp866 : ""); }
 
 const char* TextFont(const Gob* gob) {
   return gob->font != nullptr && gob->font[0] != '\0' ? gob->font : DEFAULT_TEXT_FONT;

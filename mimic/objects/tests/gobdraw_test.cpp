@@ -641,3 +641,26 @@ TEST(GobDraw, StillPicturesRedrawTheSamePixelsAndFollowChanges) {
   EXPECT_GT(c.Count(0x0000FF, Rect(380, 0, 460, 130)), 0);
   EXPECT_EQ(c.Count(Pg_BLACK, Rect(40, 181, 60, 200)), 0);  // "el" of "Label" gone
 }
+
+namespace {
+
+// The signs of the code page take three bytes each in the text drawn: "■■■" is three squares
+// wide, not two, and "№" alone draws.
+TEST(GobDraw, SignsOfTheCodePageDrawWhole) {
+  auto width = [](const char* cp866) {
+    Canvas c(200, 40);
+    Gob* text = Coloured(Text(cp866, 10, 10, 0, "helv24"), Pg_BLACK, Pg_WHITE, GOB_NO_FILL);
+    SetGobExtent(text);
+    DrawGob(text);
+    const PhRect_t drawn = c.Box(Pg_BLACK, Rect(0, 0, 199, 39));
+    const int count = c.Count(Pg_BLACK, Rect(0, 0, 199, 39));
+    FreeGob(text);
+    return count > 0 ? drawn.lr.x - drawn.ul.x + 1 : 0;
+  };
+  const int one = width("\xFE");  // ■
+  ASSERT_GT(one, 0);
+  EXPECT_GT(width("\xFE\xFE\xFE"), 2 * one + one / 2);
+  EXPECT_GT(width("\xFC"), 0);  // №
+}
+
+}  // namespace

@@ -25,6 +25,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QScreen>
 #include <QProgressBar>
 #include <QPushButton>
@@ -1375,6 +1377,10 @@ void gui_create_qt(PtWidget* w) {
         cb.doit = 1;
         gui_invoke(w, Pt_CB_TEXT_CHANGED, 0, nullptr, &cb);
       });
+      // The caret's place is the field's cursor position here too, read and set as a line's.
+      QObject::connect(t, &QPlainTextEdit::cursorPositionChanged, [w, t]() {
+        if (gui_alive(w)) gui_store_long(w, Pt_ARG_CURSOR_POSITION, t->textCursor().position());
+      });
       q = t;
       break;
     }
@@ -1905,6 +1911,11 @@ void gui_apply(PtWidget* w, long type) {
     }
     case Pt_ARG_CURSOR_POSITION:
       if (auto* e = qobject_cast<QLineEdit*>(q)) e->setCursorPosition((int)gui_long(w, type, 0));
+      else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) {
+        QTextCursor c = m->textCursor();
+        c.setPosition(std::clamp((int)gui_long(w, type, 0), 0, (int)m->document()->characterCount() - 1));
+        m->setTextCursor(c);
+      }
       break;
     case Pt_ARG_MAX_LENGTH:
       if (auto* e = qobject_cast<QLineEdit*>(q)) {

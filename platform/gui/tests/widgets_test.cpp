@@ -779,6 +779,29 @@ TEST_F(Widgets, CyrillicTypedAndReadBack) {
   EXPECT_EQ(activated.count, 1);
   PtTestType(multi, "Строка\nвторая");
   EXPECT_STREQ(PtGetString(multi, Pt_ARG_TEXT_STRING), "Строка\nвторая");
+  // A multi-line text's caret is read and set as a line's: a changed callback that takes the
+  // line break just typed back out leaves the caret where the break was, the next key goes there.
+  EXPECT_EQ(PtGetLong(multi, Pt_ARG_CURSOR_POSITION), 13);
+  PtTestKey(multi, Pk_Left, 0);
+  EXPECT_EQ(PtGetLong(multi, Pt_ARG_CURSOR_POSITION), 12);
+  PtAddCallback(multi, Pt_CB_TEXT_CHANGED, [](PtWidget_t* w, void*, PtCallbackInfo_t*) -> int {
+    std::string t = PtGetString(w, Pt_ARG_TEXT_STRING);
+    const long caret = PtGetLong(w, Pt_ARG_CURSOR_POSITION);
+    if (caret > 0 && t.size() > 1 && t.back() == '\n') {
+      t.pop_back();
+      PtSetResource(w, Pt_ARG_TEXT_STRING, t.c_str(), 0);
+      PtSetResource(w, Pt_ARG_CURSOR_POSITION, caret - 1, 0);
+    }
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtSetResource(multi, Pt_ARG_TEXT_STRING, "ab", 0);
+  PtSetResource(multi, Pt_ARG_CURSOR_POSITION, 2, 0);
+  PtTestType(multi, "\n");
+  EXPECT_STREQ(PtGetString(multi, Pt_ARG_TEXT_STRING), "ab");
+  EXPECT_EQ(PtGetLong(multi, Pt_ARG_CURSOR_POSITION), 2);
+  PtTestType(multi, "c");
+  EXPECT_STREQ(PtGetString(multi, Pt_ARG_TEXT_STRING), "abc");
+  PtRemoveAllCallbacks(multi, Pt_CB_TEXT_CHANGED);
   // A verify callback refuses digits.
   PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
   PtAddCallback(text, Pt_CB_MODIFY_VERIFY, [](PtWidget_t*, void*, PtCallbackInfo_t* info) -> int {
