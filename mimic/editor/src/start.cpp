@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +178,18 @@ static int FrameWindowCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// Asked to end by a signal (the launcher's shutdown, the session's end): the editor ends as by
+// File -> Exit, so a changed mimic is offered for saving and the editor stays when it is not
+// saved. A second signal while the question stands asks nothing more.
+static int EndAsked(int, void*) {
+  static bool asking = false;
+  if (asking) return Pt_CONTINUE;
+  asking = true;
+  CloseAll();
+  asking = false;
+  return Pt_CONTINUE;
+}
+
 int InitDrawFrame(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   gDrawFrame = window;
   static const PtRawCallback_t kRaw[] = {
@@ -190,6 +203,14 @@ int InitDrawFrame(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   // a changed mimic is offered for saving first, and the editor stays when it is not saved.
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
   PtAddCallback(window, Pt_CB_WINDOW, FrameWindowCb, nullptr);
+  static const bool ends_as_asked = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return PtAppAddSignalProc(nullptr, &set, EndAsked, nullptr) == 0;
+  }();
+  (void)ends_as_asked;
   PtSetResource(window, Pt_ARG_WINDOW_TITLE, ps::Msg(30464).c_str(), 0);
   PhArea_t area{};
   PtWidgetArea(window, &area);
