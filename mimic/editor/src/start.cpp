@@ -180,13 +180,26 @@ static int FrameWindowCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 
 // Asked to end by a signal (the launcher's shutdown, the session's end): the editor ends as by
 // File -> Exit, so a changed mimic is offered for saving and the editor stays when it is not
-// saved. A second signal while the question stands asks nothing more.
+// saved. The question waits while a dialog or question of the editor is open (it works on the
+// mimic, and asking in its loop would throw its edits away), and is not asked again while Exit's
+// or the window close's question stands.
+static bool g_end_pending = false;
+
+static int AskEndWhenFree(void*, unsigned) {
+  if (PtModalDepth() > 0) return Pt_CONTINUE;
+  g_end_pending = false;
+  if (!CloseAllAsking()) CloseAll();
+  return Pt_END;
+}
+
 static int EndAsked(int, void*) {
-  static bool asking = false;
-  if (asking) return Pt_CONTINUE;
-  asking = true;
+  if (CloseAllAsking() || g_end_pending) return Pt_CONTINUE;
+  if (PtModalDepth() > 0) {
+    g_end_pending = true;
+    PtAppAddTimer(100, 100, AskEndWhenFree, nullptr);
+    return Pt_CONTINUE;
+  }
   CloseAll();
-  asking = false;
   return Pt_CONTINUE;
 }
 

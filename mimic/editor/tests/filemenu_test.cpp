@@ -1028,6 +1028,47 @@ TEST_F(FileMenuSteps, EndingBySignalAsksForTheChanges) {
   }
 }
 
+// A signal that comes while the details dialog is open waits for it: its edits are applied, not
+// thrown away, and no second details dialog opens for the unnamed mimic; the question comes when
+// the dialog has closed.
+TEST_F(FileMenuSteps, ASignalWaitsForTheOpenDialog) {
+  static int status;
+  status = -1;
+  GPanelSmithExit = [](int s) { status = s; };
+  GPanelSmithAccessLevel = [] { return 200; };
+  static int ticks;
+  static size_t boxes_meanwhile;
+  NewMimic();
+  AddBox();
+  gBoxes.clear();
+  gAnswers = {{"", 2}};  // the end's question: not saved
+  ticks = 0;
+  boxes_meanwhile = 99;
+  PtAppAddTimer(50, 50, [](void*, unsigned) -> int {
+    PtWidget_t* name = PtTestFind(nullptr, "MimicName");
+    if (name == nullptr) return Pt_CONTINUE;
+    if (ticks++ == 0) {
+      PtTestType(name, "Nachalo");
+      kill(getpid(), SIGTERM);
+      return Pt_CONTINUE;
+    }
+    if (ticks < 8) return Pt_CONTINUE;
+    boxes_meanwhile = gBoxes.size();
+    PtTestClick(PtTestFind(nullptr, "Apply"));
+    return Pt_END;
+  }, nullptr);
+  EXPECT_EQ(File("C"), -1);
+  EXPECT_EQ(boxes_meanwhile, 0u);
+  EXPECT_STREQ(GstPS.mimic.name, "Nachalo");
+  PtTestWaitUntil([] { return status != -1; }, 10000);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(PtTestFind(nullptr, "MimicName"), nullptr);
+
+  frame_ = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);  // the canvas went
+  gFrame = frame_;
+}
+
 // The mimic being edited is kept when the mimic of its name is deleted: its drawing, with the
 // changes not saved yet, stays on the canvas and can be saved again; only the index entry and
 // the files chosen go.
