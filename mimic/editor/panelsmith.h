@@ -470,6 +470,8 @@ void FileMenu(const char* tag);
 // The Tools window is being closed: as Exit, and the canvas window goes first. A mimic that
 // was to be saved and could not be keeps the editor open.
 void CloseAll();
+// Whether CloseAll's question for the changed mimic stands open now.
+bool CloseAllAsking();
 // The end of the program (replaceable: tests).
 extern void (*GPanelSmithExit)(int status);
 // The access level of the user logged in at this node now (replaceable: tests without a server).

@@ -46,6 +46,26 @@ bool MayShutDown() {
   return false;
 }
 
+// The bound of the wait for the programs to end, in steps of 50 ms: 30 s.
+constexpr int kProgramEndWaits = 600;
+
+// Whether the program has ended (collected now, or before); the entry then keeps pid 0.
+bool Collected(TaskEntry* entry) {
+  if (entry->pid <= 0) return true;
+  int code = 0;
+  const pid_t got = proc_reap(entry->pid, &code, false);
+  if (got == entry->pid || (got < 0 && !proc_alive(entry->pid))) entry->pid = 0;
+  return entry->pid <= 0;
+}
+
+// Whether a program started here (the server aside) still runs.
+bool AnyProgramRunning() {
+  bool running = false;
+  for (TaskEntry* entry = GEndList; entry; entry = entry->prev)
+    if (strcmp(entry->name, "Zarn") != 0 && !Collected(entry)) running = true;
+  return running;
+}
+
 }  // namespace
 
 int nMsgAssign() { return GnBackup <= 0 ? 203 : 205; }
@@ -83,11 +103,18 @@ void Shutdown(int signal) {
     PtFlush();
   }
   DovrelSetShuttingDown();
+  // The programs are asked to end first, while their user is logged in and the server runs: a
+  // program that offers to save its work can still save it. Those that end at once end the wait
+  // at once; one still running after the bound is signalled again after the logout, as before.
+  for (TaskEntry* entry = GEndList; entry; entry = entry->prev)
+    if (strcmp(entry->name, "Zarn") != 0 && entry->pid > 0) proc_signal(entry->pid, SIGTERM);
+  for (int waits = 0; waits < kProgramEndWaits && AnyProgramRunning(); ++waits) DovrelSleep(50);
   int level = 0;
   if (!LogoutAM(&level, 0, nullptr)) puts("Zarn Server Shutdown: Failed to issue logout on exit");
   DovrelSleep(2000);
   for (TaskEntry* entry = GEndList; entry; entry = entry->prev) {
-    if (strcmp(entry->name, "Zarn") != 0 && entry->pid > 0) proc_signal(entry->pid, SIGTERM);
+    if (strcmp(entry->name, "Zarn") != 0 && entry->pid > 0 && !Collected(entry))
+      proc_signal(entry->pid, SIGTERM);
     DovrelSleep(50);
   }
   for (const char* viewer : {"PanelView", "CurveWatch", "DbForge"}) SlayOnNode(viewer);

@@ -171,6 +171,29 @@ TEST_F(LauncherProcess, AProgramEndingAtOnceLeavesNoZombie) {
   EXPECT_EQ(launcher.Wait(90000), 1);
 }
 
+// The shutdown asks the programs to end while their user is logged in and the server runs,
+// and waits for them a bounded time: one that ends a moment after SIGTERM (as one asking about
+// its work does) still sees the user; one that never ends does not hold the shutdown. The user
+// was logged out first, so a program's offered save was refused.
+TEST_F(LauncherProcess, ProgramsEndBeforeTheLogout) {
+  ts::WriteFile(conf_ + "/System/DovrelStart", "Alpha --stay &\nBeta --slow &\n");
+  ts::Child launcher(ts::BinPath("Dovrel"), {}, env_);
+  ASSERT_TRUE(launcher.ok());
+  ASSERT_TRUE(ts::WaitUntil([&] { return StubPids().size() == 2; }, 60000));
+  ASSERT_TRUE(ts::WaitUntil([] { return DefaultServerAttach(64000) != nullptr; }, 20000));
+  int level = 0;
+  ASSERT_EQ(LoginAM("root", "", 0, &level, nullptr), 1);
+  ASSERT_GT(level, 0);
+  std::string log = ts::ReadFile(log_);
+  const pid_t stubborn = atoi(log.c_str() + log.find(" pid=", log.find("start Alpha")) + 5);
+  ASSERT_TRUE(launcher.Signal(SIGTERM));
+  EXPECT_EQ(launcher.Wait(90000), 1);
+  log = ts::ReadFile(log_);
+  EXPECT_NE(log.find("term Beta level=" + std::to_string(level)),
+            std::string::npos) << log;
+  EXPECT_TRUE(proc_alive(stubborn));
+}
+
 TEST_F(LauncherProcess, SighupOnlyLogsOut) {
   ts::Child launcher(ts::BinPath("Dovrel"), {}, env_);
   ASSERT_TRUE(launcher.ok());

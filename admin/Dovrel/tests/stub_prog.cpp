@@ -1,7 +1,9 @@
 // A stand-in for the programs the launcher starts: appends "start <argv...> cwd=<dir>" to the
 // file DOVREL_STUB_LOG, then "term <argv0>" on SIGTERM. With DOVREL_STUB_REGISTER it registers
 // that name first. Waited programs (an argument "--exit") end at once; others run until
-// SIGTERM (at most two minutes).
+// SIGTERM (at most two minutes). With "--slow" it ends a second after SIGTERM, as a program
+// that asks about its work does, and logs the node's access level then ("term <argv0> level=N");
+// with "--stay" it does not end on SIGTERM.
 #include <unistd.h>
 
 #include <csignal>
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "client/access.h"
+#include "client/serverlist.h"
 #include "platform/ipc/ipc.h"
 
 namespace {
@@ -31,10 +35,12 @@ void Log(const std::string& line) {
 int main(int argc, char** argv) {
   signal(SIGTERM, OnTerm);
   std::string line = "start";
-  bool exit_now = false;
+  bool exit_now = false, slow = false;
   for (int i = 0; i < argc; ++i) {
     line += std::string(" ") + argv[i];
     if (strcmp(argv[i], "--exit") == 0) exit_now = true;
+    if (strcmp(argv[i], "--slow") == 0) slow = true;
+    if (strcmp(argv[i], "--stay") == 0) signal(SIGTERM, SIG_IGN);
   }
   char cwd[1024] = "";
   if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
@@ -42,6 +48,12 @@ int main(int argc, char** argv) {
   if (const char* name = getenv("DOVREL_STUB_REGISTER")) name_attach(nullptr, name, 0);
   if (exit_now) return 0;
   for (int i = 0; i < 1200 && !g_term; ++i) usleep(100000);
-  if (g_term) Log(std::string("term ") + argv[0]);
+  if (g_term && slow) {
+    sleep(1);
+    const int level = DefaultServerAttach(64000) ? CurrentAccessLevelAM() : -1;
+    Log(std::string("term ") + argv[0] + " level=" + std::to_string(level));
+  } else if (g_term) {
+    Log(std::string("term ") + argv[0]);
+  }
   return 0;
 }

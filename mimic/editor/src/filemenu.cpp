@@ -289,6 +289,18 @@ void NewMimic() {
   Fresh();
 }
 
+namespace {
+int g_closing = 0;  // the question before the editor ends (and what it opens) stands
+
+// The question before the editor ends, noted while it stands.
+bool SavePromptToEnd() {
+  ++g_closing;
+  const bool go = SavePrompt(true);
+  --g_closing;
+  return go;
+}
+}  // namespace
+
 void FileMenu(const char* tag) {
   if (tag == nullptr) return;
   GstPS.mimic_edit = GstPS.mimic;
@@ -329,7 +341,7 @@ void FileMenu(const char* tag) {
       break;
     case 'E':
       // A mimic that was to be saved and was not keeps the editor open.
-      if (SavePrompt(true)) GPanelSmithExit(0);
+      if (SavePromptToEnd()) GPanelSmithExit(0);
       break;
     default:
       break;
@@ -355,9 +367,11 @@ void SaveIt() {
   if (ps::MayChange() && SaveDrawingFile(path.c_str()) != 1) Tell(29417, path.c_str());
 }
 
+bool CloseAllAsking() { return g_closing > 0; }
+
 void CloseAll() {
   GstPS.mimic_edit = GstPS.mimic;
-  if (!SavePrompt(true)) return;
+  if (!SavePromptToEnd()) return;
   if (PtWidget_t* canvas = DrawFrameWindow()) PtDestroyWidget(canvas);
   GPanelSmithExit(0);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +178,31 @@ static int FrameWindowCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// Asked to end by a signal (the launcher's shutdown, the session's end): the editor ends as by
+// File -> Exit, so a changed mimic is offered for saving and the editor stays when it is not
+// saved. The question waits while a dialog or question of the editor is open (it works on the
+// mimic, and asking in its loop would throw its edits away), and is not asked again while Exit's
+// or the window close's question stands.
+static bool g_end_pending = false;
+
+static int AskEndWhenFree(void*, unsigned) {
+  if (PtModalDepth() > 0) return Pt_CONTINUE;
+  g_end_pending = false;
+  if (!CloseAllAsking()) CloseAll();
+  return Pt_END;
+}
+
+static int EndAsked(int, void*) {
+  if (CloseAllAsking() || g_end_pending) return Pt_CONTINUE;
+  if (PtModalDepth() > 0) {
+    g_end_pending = true;
+    PtAppAddTimer(100, 100, AskEndWhenFree, nullptr);
+    return Pt_CONTINUE;
+  }
+  CloseAll();
+  return Pt_CONTINUE;
+}
+
 int InitDrawFrame(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   gDrawFrame = window;
   static const PtRawCallback_t kRaw[] = {
@@ -190,6 +216,14 @@ int InitDrawFrame(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   // a changed mimic is offered for saving first, and the editor stays when it is not saved.
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
   PtAddCallback(window, Pt_CB_WINDOW, FrameWindowCb, nullptr);
+  static const bool ends_as_asked = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return PtAppAddSignalProc(nullptr, &set, EndAsked, nullptr) == 0;
+  }();
+  (void)ends_as_asked;
   PtSetResource(window, Pt_ARG_WINDOW_TITLE, ps::Msg(30464).c_str(), 0);
   PhArea_t area{};
   PtWidgetArea(window, &area);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -1017,6 +1018,80 @@ TEST_F(FileMenuSteps, ClosingTheCanvasAsksForTheChanges) {
   PtTestWaitUntil([] { return status != -1; }, 10000);
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(status, 0);
+}
+
+// Asked to end by a signal (the launcher's shutdown sends SIGTERM, a session's end SIGHUP), the
+// editor asks for a changed mimic as File -> Exit does: a save that cannot be made keeps it
+// open with the drawing; answered "not saved" it ends. It was killed, the changes lost.
+TEST_F(FileMenuSteps, EndingBySignalAsksForTheChanges) {
+  for (const int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    NewMimic();
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Signalled");
+    AddBox();
+    static int status;
+    status = -1;
+    GPanelSmithExit = [](int s) { status = s; };
+    GPanelSmithAccessLevel = [] { return 0; };  // the save is refused
+    gBoxes.clear();
+    gAnswers = {{"", 1}};
+    ASSERT_EQ(kill(getpid(), signo), 0);
+    PtTestWaitUntil([] { return gBoxes.size() >= 2; }, 10000);
+    EXPECT_EQ(gBoxes.size(), 2u);  // the question, the refusal
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(+GstPS.modified, 1);
+    EXPECT_NE(+GstPS.drawing.head, nullptr);
+    GPanelSmithAccessLevel = [] { return 200; };
+    gBoxes.clear();
+    gAnswers = {{"", 2}};
+    ASSERT_EQ(kill(getpid(), signo), 0);
+    PtTestWaitUntil([] { return status != -1; }, 10000);
+    EXPECT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(status, 0);
+    frame_ = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);  // the canvas went
+    gFrame = frame_;
+  }
+}
+
+// A signal that comes while the details dialog is open waits for it: its edits are applied, not
+// thrown away, and no second details dialog opens for the unnamed mimic; the question comes when
+// the dialog has closed.
+TEST_F(FileMenuSteps, ASignalWaitsForTheOpenDialog) {
+  static int status;
+  status = -1;
+  GPanelSmithExit = [](int s) { status = s; };
+  GPanelSmithAccessLevel = [] { return 200; };
+  static int ticks;
+  static size_t boxes_meanwhile;
+  NewMimic();
+  AddBox();
+  gBoxes.clear();
+  gAnswers = {{"", 2}};  // the end's question: not saved
+  ticks = 0;
+  boxes_meanwhile = 99;
+  PtAppAddTimer(50, 50, [](void*, unsigned) -> int {
+    PtWidget_t* name = PtTestFind(nullptr, "MimicName");
+    if (name == nullptr) return Pt_CONTINUE;
+    if (ticks++ == 0) {
+      PtTestType(name, "Nachalo");
+      kill(getpid(), SIGTERM);
+      return Pt_CONTINUE;
+    }
+    if (ticks < 8) return Pt_CONTINUE;
+    boxes_meanwhile = gBoxes.size();
+    PtTestClick(PtTestFind(nullptr, "Apply"));
+    return Pt_END;
+  }, nullptr);
+  EXPECT_EQ(File("C"), -1);
+  EXPECT_EQ(boxes_meanwhile, 0u);
+  EXPECT_STREQ(GstPS.mimic.name, "Nachalo");
+  PtTestWaitUntil([] { return status != -1; }, 10000);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(PtTestFind(nullptr, "MimicName"), nullptr);
+
+  frame_ = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);  // the canvas went
+  gFrame = frame_;
 }
 
 // The mimic being edited is kept when the mimic of its name is deleted: its drawing, with the
