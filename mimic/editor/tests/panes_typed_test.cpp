@@ -194,6 +194,9 @@ class TypedPanes : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     PtInit("PanelSmith");
+    // A messaging run directory of its own: the tests of this suite run at once, each in its
+    // process with a server of the same name.
+    messaging_ = new ts::RunDir;
     tree_ = new ts::TempDir;
     server_ = new DemoServer;
     error_ = server_->Start(DOVREL_SOURCE_DIR, tree_->path());
@@ -232,6 +235,7 @@ class TypedPanes : public testing::Test {
     delete server_;
     delete run_;
     delete tree_;
+    delete messaging_;
   }
   void SetUp() override {
     if (!error_.empty()) GTEST_SKIP() << error_;
@@ -350,6 +354,7 @@ class TypedPanes : public testing::Test {
     ASSERT_EQ(+GstPS.mode, PS_MODE_DYNAMIC);
   }
 
+  static ts::RunDir* messaging_;
   static ts::TempDir* tree_;
   static ts::TempDir* run_;
   static DemoServer* server_;
@@ -358,6 +363,7 @@ class TypedPanes : public testing::Test {
   static const char* program_;
   unsigned timer_ = 0;
 };
+ts::RunDir* TypedPanes::messaging_ = nullptr;
 ts::TempDir* TypedPanes::tree_ = nullptr;
 ts::TempDir* TypedPanes::run_ = nullptr;
 DemoServer* TypedPanes::server_ = nullptr;
