@@ -436,14 +436,15 @@ TEST_F(QvKeypadTest, TheLimitsAreToldWithTheirDigits) {
     EXPECT_NE(gTold[0].find(low), std::string::npos) << gTold[0];
     EXPECT_NE(gTold[0].find(high), std::string::npos) << gTold[0];
     // The limit buttons read the same, and a jump to the maximum shows the value it applies.
+    const double maximum = c.info.maximum;  // copied out of the packed layout
     Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
       EXPECT_STREQ(PtTestText(Find(w, "kp_min")), c.low);
       EXPECT_STREQ(PtTestText(Find(w, "kp_max")), c.high);
       PtTestClick(Find(w, "kp_max"));
-      EXPECT_EQ(std::strtod(PtTestText(Find(w, "kp_val")), nullptr), c.info.maximum);
+      EXPECT_EQ(std::strtod(PtTestText(Find(w, "kp_val")), nullptr), maximum);
       PtTestClick(Find(w, "kp_apply"));
     }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
-    EXPECT_EQ(value, c.info.maximum);
+    EXPECT_EQ(value, maximum);
   }
   PtAppRemoveTimer(answer);
 }

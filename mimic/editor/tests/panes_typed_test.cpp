@@ -803,8 +803,9 @@ TEST_F(TypedPanes, AnObjectWithADatabaseLinkGetsAnotherOneWhenAsked) {
     EXPECT_EQ(DynDbLinkOf(&GstLastDynRec)->record_type, DynDbLinkOf(added)->record_type);
   }
 }
+// Read once no menu is up: a choice made in a menu is taken when the menu has gone.
 void Read(const char* name, std::string* into) {
-  Then(std::string("read ") + name, nullptr,
+  Then(std::string("read ") + name, [] { return ShownMenu() == nullptr; },
        [name, into] { *into = Trimmed(PtTestText(ApGetWidgetPtr(Window("DBSApply"), name))); }, false);
 }
 
