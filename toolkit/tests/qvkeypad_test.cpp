@@ -324,6 +324,7 @@ std::vector<std::string> gTold;
 int AnswerBoxes(void*, unsigned) {
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  ApSetName(message, "");  // answered: a box that is not yet gone at the next tick is not told again
   gTold.push_back(PtTestText(message));
   PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
   return Pt_CONTINUE;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,23 @@ void ClickWhenUp(const char* name) {
   }, [name] { PtTestClick(PtTestFind(nullptr, name)); });
 }
 bool Done(int msec = 20000) { return PtTestWaitUntil([] { return gSteps.empty(); }, msec); }
+// A button whose menu runs a loop of its own (the dynamics, the fields), the item chosen in it,
+// and the steps after wait until the button's callback has taken the choice: the menu is gone
+// before its loop returns, and a busy machine may run the next step in between.
+void ChooseFrom(const char* button, const std::string& item) {
+  auto depth = std::make_shared<int>(0);
+  Then(std::string("click ") + button, [button] {
+    PtWidget_t* w = PtTestFind(nullptr, button);
+    return w != nullptr && PtTestIsVisible(w) && !(PtGetLong(w, Pt_ARG_FLAGS) & (Pt_BLOCKED | Pt_GHOST)) &&
+           ShownMenu() == nullptr;
+  }, [button, depth] {
+    *depth = PtModalDepth();
+    PtTestClick(PtTestFind(nullptr, button));
+  });
+  Choose(item);
+  Then(std::string("back from the menu of ") + button,
+       [depth] { return ShownMenu() == nullptr && PtModalDepth() <= *depth; }, [] {}, false);
+}
 
 // ---- the cases ----------------------------------------------------------------------------------
 
@@ -404,10 +422,8 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
       std::vector<PtTestField> typed;
       std::vector<std::string> unraised;
       Choose("Связь с базой данных");
-      ClickWhenUp("TypeSelect");
-      Choose(c.dynamics);
-      ClickWhenUp("FldType");
-      Choose("");
+      ChooseFrom("TypeSelect", c.dynamics);
+      ChooseFrom("FldType", "");
       // An animation's symbols: each chosen by its name in the library's chooser (no colour
       // picked), its value typed and the symbol added to the list; the walk chooses among them.
       if (c.object == GT_Image)
@@ -591,10 +607,8 @@ TEST_F(TypedPanes, ACyrillicDialogFileChosenIsSavedAndOpensAgainTheSame) {
   last->record_type = 1;
   LinksMode();
   Choose("Связь с базой данных");
-  ClickWhenUp("TypeSelect");
-  Choose("Выбор из списка");
-  ClickWhenUp("FldType");
-  Choose("");
+  ChooseFrom("TypeSelect", "Выбор из списка");
+  ChooseFrom("FldType", "");
   Then("choose", [] { return ps::PaneWidget("DialSel") != nullptr; }, [row] {
     PtWidget_t* sel = ps::PaneWidget("DialSel");
     PtTestSelectClicks(sel, row, 2);
@@ -822,8 +836,7 @@ TEST_F(TypedPanes, TheLinkDialogFollowsTheRecordTyped) {
   TypeName("SelGroup", "BOILER");
   TypeName("SelRecord", "TEMP_OUT");
   Read("SelType", &numeric);
-  ClickWhenUp("TypeSelect");
-  Choose("Скрыть");
+  ChooseFrom("TypeSelect", "Скрыть");
   TypeName("SelRecord", "BURNER");
   Read("SelType", &logical);
   Read("ShowDynType", &dynamics);
@@ -833,8 +846,7 @@ TEST_F(TypedPanes, TheLinkDialogFollowsTheRecordTyped) {
   TypeName("SelGroup", "BOILER");
   TypeName("SelRecord", "BURNER");
   Read("SelType", &after_group);
-  ClickWhenUp("FldType");
-  Choose("");
+  ChooseFrom("FldType", "");
   Read("ShowFieldType", &field);
   Read("ShowDynType", &field_kind);
   ClickWhenUp("DBSCancel");
@@ -932,10 +944,8 @@ TEST_F(TypedPanes, DeleteAfterAddRemovesTheEntryChosen) {
   Choose("Связь с базой данных");
   Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
        [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); }, false);
-  ClickWhenUp("TypeSelect");
-  Choose("Скрыть");
-  ClickWhenUp("FldType");
-  Choose("");
+  ChooseFrom("TypeSelect", "Скрыть");
+  ChooseFrom("FldType", "");
   ClickWhenUp("FieldAdd");
   ClickWhenUp("DeleteField");
   ClickWhenUp("DBSApply");

@@ -67,7 +67,11 @@ void Activate(QWidget* q) {
 }
 
 void SendMouse(QWidget* q, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
+  // Making the window active runs the events pending, which may close the window pressed in
+  // (a dialog ended a moment ago): the press then goes nowhere, as it would on the screen.
+  const QPointer<QWidget> alive(q);
   if (type == QEvent::MouseButtonPress) Activate(q);
+  if (!alive) return;
   QWidget* target = q;
   QPoint at = local;
   if (QWidget* child = q->childAt(local)) {
