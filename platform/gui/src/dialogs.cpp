@@ -31,22 +31,30 @@ bool OwnerStays(const DialogState* st) {
   return st->owner && PtWidgetRid(st->owner) == st->owner_rid;
 }
 
+// The first answer stands and the box goes at once: on a busy machine the box's loop may end a
+// moment after the press, and a second press meanwhile would change the answer given.
+void Answer(DialogState* st, int n) {
+  if (st->ctrl.done) return;
+  PtModalUnblock(&st->ctrl, (void*)(intptr_t)n);
+  if (st->window != nullptr && PtWidgetIsAlive(st->window)) PtUnrealizeWidget(st->window);
+}
+
 int ButtonCb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* st = (DialogState*)data;
   intptr_t len = 0;
   const void* d = PtGetData(w, Pt_ARG_USER_DATA, &len);
   int n = 0;
   if (d && len == sizeof(int)) std::memcpy(&n, d, sizeof n);
-  PtModalUnblock(&st->ctrl, (void*)(intptr_t)n);
+  Answer(st, n);
   return Pt_CONTINUE;
 }
 int WindowCb(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   auto* st = (DialogState*)data;
-  if (info->reason_subtype == Ph_WM_CLOSE) PtModalUnblock(&st->ctrl, (void*)(intptr_t)0);
+  if (info->reason_subtype == Ph_WM_CLOSE) Answer(st, 0);
   return Pt_CONTINUE;
 }
 int EscapeCb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
-  PtModalUnblock(&((DialogState*)data)->ctrl, (void*)(intptr_t)0);
+  Answer((DialogState*)data, 0);
   return Pt_CONTINUE;
 }
 
