@@ -560,7 +560,9 @@ bool Acceptable(PtWidget_t* w, TypedTextResult taken, const std::string& cp866, 
   else if (cp866.find_first_of("!#()<>@^|;") != std::string::npos) refusal = kTextDelimiter;
   if (!refusal) return true;
   char text[512];
-  QvFormatMsg(text, sizeof text, refusal, std::to_string(kDialText).c_str());
+  // Only the length's refusal names a number: the others have none to fill in.
+  if (refusal == kTextTooLong) QvFormatMsg(text, sizeof text, refusal, std::to_string(kDialText).c_str());
+  else QvFormatMsg(text, sizeof text, refusal);
   Box(text);
   SetText(w, was);
   return false;
