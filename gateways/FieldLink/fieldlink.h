@@ -57,6 +57,19 @@ struct BridgeConn {
   // History and event stores of this connection's last reads, and its open file.
   std::vector<BridgeHistSample> hist;
   bool histText = false;
+  // The peer's position of hist[0]: a history longer than one export is read on as the peer
+  // pages past the store, and the samples before the page asked are let go.
+  int histBase = 0;
+  // Where the history read goes on when the historian answered that more follow.
+  struct HistReadOn {
+    bool more = false;
+    int index = 0, type = 0;
+    std::uint32_t flags = 0;
+    std::uint8_t marker = 0;
+    double start = 0, end = 0;
+    int continuation = 0;
+    std::string name;   // "group/record", for the log
+  } histOn;
   std::vector<std::uint8_t> events;   // 436 bytes each
   bool lastFile = false;
   std::FILE* file = nullptr;

@@ -25,6 +25,8 @@ void BridgeConn::Release() {
   hist.clear();
   hist.shrink_to_fit();
   histText = false;
+  histBase = 0;
+  histOn = {};
   events.clear();
   events.shrink_to_fit();
   lastFile = false;

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "client/AlarmEventRecord.h"
 #include "client/DatabaseMsgHeader.h"
+#include "client/faultlog.h"
 #include "client/histnav.h"
 #include "client/histread.h"
 #include "client/menus.h"
@@ -93,6 +95,88 @@ int GetPoints(std::uint8_t* m) {
   return fail(written, item < count ? item : -1, 0);
 }
 
+// Appends the samples of one export to the connection's store.
+void StoreSamples(BridgeConn& c, HistExportBuffer* b) {
+  const int type = c.histOn.type;
+  if (type == 4) b->accuMarker = c.histOn.marker;
+  const int n = std::min(b->returned, HistSampleCapacity(b));
+  for (int i = 0; i < n; ++i) {
+    const HistSample* s = HistExpSample(b, i);
+    if (type == 4 && s->status != b->accuMarker) continue;
+    BridgeHistSample out{s->time, 0, {}};
+    if (type == 3) {
+      char text[HIST_TEXT_SIZE + 1];
+      std::memcpy(text, HistExpSampleText(b, i), HIST_TEXT_SIZE);
+      text[HIST_TEXT_SIZE] = 0;
+      out.text = text;
+    } else {
+      // Logical and multi-state records keep their state in the state byte.
+      out.value = type == 2 || type == 6 ? double(s->state) : s->value;
+    }
+    c.hist.push_back(std::move(out));
+  }
+}
+
+// Checks an export asked from start with continuation. false, told, when it failed, or when it
+// says more follow without moving on: such a reader would be asked for ever, and what it gave
+// is not the whole history.
+bool ExportAnswered(const HistExportBuffer* b, const char* name, double start, int continuation) {
+  const int status = b && HistErrno == 0 ? HistExpStatus(b) : 0;
+  if (HistErrno != 0 || !b || (status != DB_STATUS_DONE && status != HIST_STATUS_MORE)) {
+    if (HistErrno != 0)
+      CtrlPrint("\n\r   Error getting history(HistErrno = %d)!!!\n", HistErrno);
+    else if (!b)
+      CtrlPrint("\n\r   Error getting history(HistExport() returned NULL)!!!");
+    else
+      CtrlPrint("\n\r   Error getting history(status = %d)!!!\n", status);
+    return false;
+  }
+  // Moving on: a later start, or at the same start the samples given there skipped the next
+  // time (a continuation is the number of samples at the start given already, plus one).
+  if (status == HIST_STATUS_MORE &&
+      !(b->returned > 0 &&
+        (b->start > start ||
+         (b->start == start &&
+          std::int64_t(b->continuation) - std::max(continuation, 1) >= b->returned)))) {
+    char text[kFaultLogLineSize];
+    std::snprintf(text, sizeof text,
+                  "History of %.120s: the historian says more follow but does not move on "
+                  "from %.3f; the read ends as failed",
+                  name, start);
+    CtrlPrint("\n\r   Error getting history(%s)!!!\n", text);
+    FaultLog(GszAppName, text);
+    return false;
+  }
+  return true;
+}
+
+// Reads on until the store holds the samples up to position upTo or the history ends. The
+// samples before keepFrom were served and are let go. false when a read failed.
+bool ReadOn(BridgeConn& c, int keepFrom, int upTo) {
+  BridgeConn::HistReadOn& on = c.histOn;
+  while (on.more && c.histBase + int(c.hist.size()) < upTo) {
+    if (keepFrom > c.histBase) {
+      const int drop = std::min(keepFrom - c.histBase, int(c.hist.size()));
+      c.hist.erase(c.hist.begin(), c.hist.begin() + drop);
+      c.histBase += drop;
+    }
+    // The historian's continuation says which samples at the start time it gave already.
+    HistExportBuffer* b = dHistExportByIndex(nullptr, on.index, on.type, on.start, on.end, 0, 0,
+                                             on.continuation, on.flags);
+    if (!ExportAnswered(b, on.name.c_str(), on.start, on.continuation)) {
+      std::free(b);
+      on.more = false;
+      return false;
+    }
+    StoreSamples(c, b);
+    on.more = HistExpStatus(b) == HIST_STATUS_MORE;
+    on.start = b->start;
+    on.continuation = b->continuation;
+    std::free(b);
+  }
+  return true;
+}
+
 int GetHistory(BridgeConn& c, std::uint8_t* m) {
   const int type = GetI32(m, 4);
   const int marker = GetI32(m, 8);
@@ -110,50 +194,45 @@ int GetHistory(BridgeConn& c, std::uint8_t* m) {
   };
   if (position == 0) {
     HistExportBuffer* b = HistExport(nullptr, group, type, record, start, end, 0, 0);
+    const std::string name = std::string(group) + "/" + record;
     // A reader that failed, stayed busy or was not reached answers no samples: that is an
     // error, not an empty interval, and the stored samples of the last read stay.
-    const int status = b && HistErrno == 0 ? HistExpStatus(b) : 0;
-    if (HistErrno != 0 || !b || (status != DB_STATUS_DONE && status != HIST_STATUS_MORE)) {
-      if (HistErrno != 0)
-        CtrlPrint("\n\r   Error getting history(HistErrno = %d)!!!\n", HistErrno);
-      else if (!b)
-        CtrlPrint("\n\r   Error getting history(HistExport() returned NULL)!!!");
-      else
-        CtrlPrint("\n\r   Error getting history(status = %d)!!!\n", status);
+    if (!ExportAnswered(b, name.c_str(), double(start), 0)) {
       std::free(b);
       return fail();
     }
-    if (type == 4) b->accuMarker = std::uint8_t(marker);
     c.hist.clear();
+    c.histBase = 0;
     c.histText = type == 3;
-    const int max = c.histText ? kHistTextStoreMax : kHistStoreMax;
-    const int n = std::min({b->returned, HistSampleCapacity(b), max});
-    for (int i = 0; i < n; ++i) {
-      const HistSample* s = HistExpSample(b, i);
-      if (type == 4 && s->status != b->accuMarker) continue;
-      BridgeHistSample out{s->time, 0, {}};
-      if (type == 3) {
-        char text[HIST_TEXT_SIZE + 1];
-        std::memcpy(text, HistExpSampleText(b, i), HIST_TEXT_SIZE);
-        text[HIST_TEXT_SIZE] = 0;
-        out.text = text;
-      } else {
-        // Logical and multi-state records keep their state in the state byte.
-        out.value = type == 2 || type == 6 ? double(s->state) : s->value;
-      }
-      c.hist.push_back(std::move(out));
-    }
+    // One export holds at most 1600 samples (150 texts); when more follow, the read goes on
+    // from where this one stopped as the peer pages past them.
+    BridgeConn::HistReadOn& on = c.histOn;
+    on.more = HistExpStatus(b) == HIST_STATUS_MORE;
+    on.index = b->index;
+    on.type = type;
+    on.flags = b->historian == 2 ? HIST_FLAG_FAST : HIST_FLAG_NORMAL;
+    on.marker = std::uint8_t(marker);
+    on.start = b->start;
+    on.end = b->end;
+    on.continuation = b->continuation;
+    on.name = name;
+    StoreSamples(c, b);
     std::free(b);
   }
   if (position < 0) return fail();
   const int per = c.histText ? kHistTextPerReply : kHistPerReply;
   const std::size_t size = c.histText ? kHistTextSample : kHistSample;
-  const int total = int(c.hist.size());
+  if (position < c.histBase) {
+    CtrlPrint("\n\r   Error getting history(position %d was let go)!!!\n", position);
+    return fail();
+  }
+  if (!ReadOn(c, position, position + per)) return fail();
+  const int total = c.histBase + int(c.hist.size());
   int n = 0;
   std::uint8_t out[kMessageSize - kHistSamples] = {};
   for (int i = position; i < total && n < per; ++i, ++n) {
     std::uint8_t* e = out + std::size_t(n) * size;
-    const BridgeHistSample& s = c.hist[std::size_t(i)];
+    const BridgeHistSample& s = c.hist[std::size_t(i - c.histBase)];
     PutF64(e, 0, s.time);
     if (c.histText)
       PutText(e, 8, kHistText, s.text.c_str());
@@ -163,7 +242,8 @@ int GetHistory(BridgeConn& c, std::uint8_t* m) {
   std::memcpy(m + kHistSamples, out, std::size_t(n) * size);
   const int next = position + n;
   PutI32(m, 4, n);
-  PutI32(m, 8, next < total ? next : -1);
+  // -1 only at the history's true end: a store that ends where an export stopped reads on.
+  PutI32(m, 8, next < total || c.histOn.more ? next : -1);
   return 0;
 }
 

@@ -2,16 +2,21 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <map>
+#include <string>
 
 #include "client/timestamp.h"
 #include "client/AlarmEventRecord.h"
 #include "client/access.h"
 #include "client/menus.h"
 #include "gateways/FieldLink/tests/fieldlink_fixture.h"
+#include "outside/Ledgerline/histfile.h"
 
 namespace fieldlink_test {
 namespace {
@@ -632,6 +637,143 @@ TEST_F(FieldLinkTest, MultiStateHistoryAsStates) {
     EXPECT_EQ(GetF64(r.data(), 12 + std::size_t(i) * 16), t0 + i);
     EXPECT_EQ(GetF64(r.data(), 20 + std::size_t(i) * 16), double(states[i])) << i;
   }
+}
+
+// The samples of a record written into its day files, as the historian's writer stores them.
+struct StoredSample {
+  double time;
+  double value;
+  std::string text;
+};
+void WriteHistory(const std::string& conf, int index, int type,
+                  const std::vector<StoredSample>& samples) {
+  const std::string root = conf + "/History";
+  ::mkdir(root.c_str(), 0777);
+  std::map<std::string, std::string> files;
+  for (const StoredSample& s : samples) {
+    std::string rec(histfile::StoredSize(std::uint16_t(type)), '\0');
+    auto* p = reinterpret_cast<std::uint8_t*>(rec.data());
+    PutF64(p, RecHead::TimeStamp - 4, s.time);
+    PutF64(p, RecHead::Value - 4, s.value);
+    if (type == histfile::kTextType)
+      std::memcpy(p + histfile::kStoredHead, s.text.c_str(), s.text.size() + 1);
+    files[histfile::DayName(s.time)] += rec;
+  }
+  for (auto& [day, bytes] : files) {
+    ::mkdir((root + "/" + day).c_str(), 0777);
+    ASSERT_TRUE(ts::WriteFile(root + "/" + day + "/" +
+                                  histfile::FileName(std::uint16_t(index), std::uint16_t(type)),
+                              bytes));
+  }
+}
+
+// n samples 10 s apart from t0, the ones from same to same + 6 all at one time stamp (where
+// one export of the historian ends), each with its number as value or text.
+std::vector<StoredSample> LongHistory(double t0, int n, int same) {
+  std::vector<StoredSample> v;
+  for (int i = 0; i < n; ++i) {
+    const int at = i >= same && i <= same + 6 ? same : i;
+    v.push_back({t0 + 10.0 * at, double(i), "text " + std::to_string(i)});
+  }
+  return v;
+}
+
+// A history read paged as the peer pages it: from position 0 on by the next positions given.
+struct HistPages {
+  std::vector<StoredSample> got;
+  int result = 0, count = 0, next = 0;   // of the last reply
+};
+HistPages ReadHistoryPages(Peer& peer, int type, const char* record, double from, double to,
+                           int maxPages) {
+  HistPages h;
+  Msg m = M(18);
+  PutI32(m.data(), 4, type);
+  PutI32(m.data(), 12, std::int32_t(from));
+  PutI32(m.data(), 16, std::int32_t(to));
+  PutText(m, 24, 81, "HIST");
+  PutText(m, 105, 81, record);
+  const bool text = type == 3;
+  for (int page = 0; page < maxPages; ++page) {
+    PutI32(m.data(), 20, h.next);
+    Msg r = peer.Ask(m);
+    h.result = Result(r);
+    h.count = I32(r, 4);
+    h.next = I32(r, 8);
+    for (int i = 0; i < h.count && i < (text ? 3 : 63); ++i) {
+      const std::size_t at = 12 + std::size_t(i) * (text ? 312 : 16);
+      StoredSample s{GetF64(r.data(), at), 0, {}};
+      if (text)
+        s.text = Text(r, at + 8);
+      else
+        s.value = GetF64(r.data(), at + 8);
+      h.got.push_back(s);
+    }
+    if (h.result != 0 || h.next <= 0) break;
+  }
+  return h;
+}
+
+// A history longer than one export of the historian (1600 samples, 150 texts) comes whole,
+// in order and without repeats, also where samples at one time stamp straddle the exports'
+// border; -1 comes at the true end only.
+TEST_F(FieldLinkTest, LongHistoryComesWhole) {
+  StartAll();
+  struct Case {
+    int type;
+    const char* name;
+    int n, same;
+  } cases[] = {{1, "FLOW", 3500, 1597}, {3, "NOTE", 320, 147}};
+  const double t0 = std::floor(double(std::time(nullptr))) - 3 * 86400.0;
+  for (const Case& c : cases) {
+    const int idx = MakeRecord("HIST", c.type, c.name, Image(c.type, 0, RecordFlag::Historian));
+    ASSERT_GT(idx, 0);
+    const std::vector<StoredSample> want = LongHistory(t0, c.n, c.same);
+    ASSERT_NO_FATAL_FAILURE(WriteHistory(tree_.conf(), idx, c.type, want));
+    const int per = c.type == 3 ? 3 : 63;
+    HistPages h = ReadHistoryPages(peer_, c.type, c.name, t0, t0 + 10.0 * c.n, c.n / per + 10);
+    EXPECT_EQ(h.result, 0) << c.name;
+    EXPECT_EQ(h.next, -1) << c.name;
+    EXPECT_EQ(h.got.size(), want.size()) << c.name;
+    // The first sample that differs, if any: each number once, in order.
+    std::size_t i = 0;
+    while (i < want.size() && i < h.got.size() && h.got[i].time == want[i].time &&
+           (c.type == 3 ? h.got[i].text == want[i].text : h.got[i].value == want[i].value))
+      ++i;
+    EXPECT_EQ(i, std::min(want.size(), h.got.size())) << c.name;
+  }
+}
+
+// A historian that says more samples follow but does not move on ends the read as failed, and
+// the gateway's log tells it: the history read so far is not passed off as whole.
+TEST_F(FieldLinkTest, HistoryReaderThatDoesNotMoveOnEnds) {
+  // The first history read is served; every later one answers "more" without a sample.
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=60:2", "DOVREL_TEST_REFUSE_FROM=2"});
+  FieldLinkEnv::StartAll();
+  SetAppToSuper();
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  unsetenv("DOVREL_TEST_REFUSE_FROM");
+  const double t0 = std::floor(double(std::time(nullptr))) - 3 * 86400.0;
+  const int idx = MakeRecord("HIST", 1, "FLOW", Image(1, 0, RecordFlag::Historian));
+  ASSERT_GT(idx, 0);
+  ASSERT_NO_FATAL_FAILURE(WriteHistory(tree_.conf(), idx, 1, LongHistory(t0, 2000, 1597)));
+  // The historian's reader is waiting: the first history read is not answered busy (a busy
+  // answer asked again would be the refused second read).
+  ASSERT_TRUE(ts::WaitUntil([] {
+    char* menu = HistFileMenu(nullptr);
+    std::free(menu);
+    return menu != nullptr;
+  }, 10000));
+  HistPages h = ReadHistoryPages(peer_, 1, "FLOW", t0, t0 + 20000, 100);
+  EXPECT_EQ(h.result, -1);
+  EXPECT_EQ(h.count, -1);
+  EXPECT_EQ(h.next, -1);
+  EXPECT_EQ(h.got.size(), 1575u);   // the pages before the export's end, then the failure
+  bool told = false;
+  for (const std::string& line : tree_.FaultLines())
+    told = told || (line.find("FieldLink") != std::string::npos &&
+                    line.find("HIST/FLOW") != std::string::npos &&
+                    line.find("does not move on") != std::string::npos);
+  EXPECT_TRUE(told);
 }
 
 // A history or event reader that fails is an error answer at once, not an interval without
