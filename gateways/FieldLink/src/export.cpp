@@ -164,8 +164,9 @@ bool ReadOn(BridgeConn& c, int keepFrom, int upTo) {
     HistExportBuffer* b = dHistExportByIndex(nullptr, on.index, on.type, on.start, on.end, 0, 0,
                                              on.continuation, on.flags);
     if (!ExportAnswered(b, on.name.c_str(), on.start, on.continuation)) {
+      // The read stays where it stopped: the page asked again asks the historian again (a busy
+      // one may answer then), and never takes the store so far for the history's end.
       std::free(b);
-      on.more = false;
       return false;
     }
     StoreSamples(c, b);

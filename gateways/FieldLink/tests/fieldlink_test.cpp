@@ -768,6 +768,18 @@ TEST_F(FieldLinkTest, HistoryReaderThatDoesNotMoveOnEnds) {
   EXPECT_EQ(h.count, -1);
   EXPECT_EQ(h.next, -1);
   EXPECT_EQ(h.got.size(), 1575u);   // the pages before the export's end, then the failure
+  // The page that failed asked again: the historian is asked again and the failure stands, never
+  // the rest of the store passed off as the history's end.
+  Msg again = M(18);
+  PutI32(again.data(), 4, 1);
+  PutI32(again.data(), 12, std::int32_t(t0));
+  PutI32(again.data(), 16, std::int32_t(t0 + 20000));
+  PutText(again, 24, 81, "HIST");
+  PutText(again, 105, 81, "FLOW");
+  PutI32(again.data(), 20, 1575);
+  const Msg r = peer_.Ask(again);
+  EXPECT_EQ(Result(r), -1);
+  EXPECT_EQ(I32(r, 8), -1);
   bool told = false;
   for (const std::string& line : tree_.FaultLines())
     told = told || (line.find("FieldLink") != std::string::npos &&
