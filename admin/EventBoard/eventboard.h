@@ -92,9 +92,12 @@ int get_config_file();
 int SaveEventBoardSize(int width, int height);
 int close_win();
 PtWidget_t* EventBoardOpenWindow();
-int SelectGroup(const char* group);  // the group selector's choice (UTF-8)
-// The server selector's choice (UTF-8): 0; -1 for a name longer than a server name, told in a
-// box (28008) with the server shown left as it was.
+// The group selector's choice (UTF-8): 0; -1 for a name with a character without a CP866 code
+// or too long for a group name, told in a box with the group chosen left as it was.
+int SelectGroup(const char* group);
+// The server selector's choice (UTF-8): 0; -1 for a name longer than a server name (told in a
+// box, 28008) or with a character without a CP866 code (told, 29580), the server shown left as
+// it was.
 int SelectServer(const char* server);
 
 // ---- printing ----

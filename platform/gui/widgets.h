@@ -336,6 +336,10 @@ int PtFocusOrderByPlace(PtWidget_t* container);
 int PtWindowToFront(PtWidget_t* window);
 int PtWindowToBack(PtWidget_t* window);
 int PtWindowFocus(PtWidget_t* window);
+// Whether the keyboard is now in a window of this program other than the given one (a dialog
+// or a keypad it opened): asked as a window loses the focus, it tells a focus given to one of
+// the program's own windows from one taken by another program's window (or by nobody). 1 or 0.
+int PtFocusInOtherOwnWindow(PtWidget_t* window);
 // The keys of a dialog window: Enter presses default_button (or the button that has the
 // focus; a text field with activate callbacks keeps its Enter), Escape presses cancel_button.
 // Either may be NULL; both NULL forget the window's keys.

@@ -72,7 +72,7 @@ void mark_trend_changed();
 extern bool TrendChanged;
 // A copy of the trend as it stands, kept for a dialog that changes the trend as it is edited:
 // put back when the dialog is left unapplied, the trend is as it was, byte for byte. The copy
-// is the trend's file form in a file of its own; "" when none could be made (told on stdout).
+// is the trend's file form in a file of its own; "" when none could be made (PW_err_msg says why).
 std::string keep_trend_copy();
 // The trend of the copy made current again, laid out and drawn in the window as it was; the
 // copy is removed. False, the trend left as it stands and the reason told in a box over the

@@ -9,7 +9,10 @@
 // 0 counts as none.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "trend/engine/trend.h"
 
@@ -64,6 +67,11 @@ void erase_trak(TrakRec* track, int width, long background, const PhArea_t* area
 void draw_trak_anotations(TrakRec* track, int previous, long colour, const PhArea_t* area);
 // line 0-2, or all three for any other number.
 void draw_traks_fitted_lines(TrakRec* track, int line, int erase, long colour);
+// The lines of a track's fitted lines' results window: for each line drawn, its title, its
+// slope and its value at the low end, the values with all their digits (kResultDigits
+// characters at most).
+constexpr size_t kResultDigits = 16;
+std::vector<std::string> fitted_lines_results_texts(const LineFitStruct* fit);
 void draw_traks_fitted_lines_results_win(TrakRec* track, int erase_only, long background,
                                          uint16_t font);
 void draw_graphs_fitted_lines_results_win(GraphRec* graph, int erase_only);

@@ -50,6 +50,7 @@ constexpr int kTextNoFile = 25016;
 constexpr int kTextDelimiter = 27427;
 constexpr int kTextTagNoNumber = 27428;  // the entry's tag, the lowest and the highest
 constexpr int kTextNoCode = 27429;       // a typed character the file cannot hold
+constexpr int kTextTooLong = 29612;      // a format of the field's length
 constexpr long kTagLowest = -10000000, kTagHighest = 10000000;  // the numeric tag field's range
 constexpr int kCaptionNoTags = 27423, kCaptionTextTags = 27424, kCaptionNumTags = 27425;
 char gFont[20] = "";
@@ -74,10 +75,15 @@ std::string Utf8(const char* cp866) {
   return utf8;
 }
 
-std::string Cp866(const char* utf8) {
-  char cp866[512];
-  unc_to_cp866(utf8 ? utf8 : "", cp866, sizeof cp866);
-  return cp866;
+// A typed text, its blanks at both ends removed as the file keeps an item, through the suite's
+// one conversion for typed texts; false (cp866 empty) when a character has no CP866 code or
+// the text is longer than an item's field.
+TypedTextResult Cp866(const char* utf8, std::string* cp866) {
+  std::string text = utf8 ? utf8 : "";
+  const size_t first = text.find_first_not_of(' ');
+  text = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  cp866->clear();
+  return TypedTextToCp866(text.c_str(), kDialText + 1, cp866);
 }
 
 // The program's own boxes and menus take the focus from its window while they are up: that is
@@ -546,13 +552,18 @@ const char* FieldText(PtWidget_t* w, PtCallbackInfo_t* info) {
 // A text or tag holding a delimiter of the list syntax would split or change the item in the
 // file, and one holding a character the file's code page has no code for would be read back
 // as other letters: refused in a box, the field shows the item as it was.
-bool Acceptable(PtWidget_t* w, const char* typed, const std::string& cp866, const char* was) {
+// A text longer than the field would be cut into another text: refused the same way.
+bool Acceptable(PtWidget_t* w, TypedTextResult taken, const std::string& cp866, const char* was) {
   int refusal = 0;
-  if (!Utf8HasCp866(typed)) refusal = kTextNoCode;
+  if (taken == kTypedTextNoCode) refusal = kTextNoCode;
+  else if (taken == kTypedTextTooLong) refusal = kTextTooLong;
   else if (cp866.find_first_of("!#()<>@^|;") != std::string::npos) refusal = kTextDelimiter;
   if (!refusal) return true;
-  const char* text = GetMsg(refusal, nullptr);
-  Box(text ? text : "");
+  char text[512];
+  // Only the length's refusal names a number: the others have none to fill in.
+  if (refusal == kTextTooLong) QvFormatMsg(text, sizeof text, refusal, std::to_string(kDialText).c_str());
+  else QvFormatMsg(text, sizeof text, refusal);
+  Box(text);
   SetText(w, was);
   return false;
 }
@@ -560,16 +571,16 @@ bool Acceptable(PtWidget_t* w, const char* typed, const std::string& cp866, cons
 int vis_text_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
   const char* typed = FieldText(w, info);
-  std::string text = Cp866(typed);
-  if (Acceptable(w, typed, text, item.text)) Keep(item.text, text.c_str());
+  std::string text;
+  if (Acceptable(w, Cp866(typed, &text), text, item.text)) Keep(item.text, text.c_str());
   return Pt_CONTINUE;
 }
 
 int text_tag_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
   const char* typed = FieldText(w, info);
-  std::string text = Cp866(typed);
-  if (Acceptable(w, typed, text, item.tag)) Keep(item.tag, text.c_str());
+  std::string text;
+  if (Acceptable(w, Cp866(typed, &text), text, item.tag)) Keep(item.tag, text.c_str());
   return Pt_CONTINUE;
 }
 
@@ -612,7 +623,7 @@ int tag_menu_button_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
     item.num = static_cast<std::int32_t>(value);
     snprintf(item.tag, sizeof item.tag, "%d", item.num);
     PtSetResource(w, Pt_ARG_NUMERIC_VALUE, static_cast<long>(item.num), 0);
-  } else if (Acceptable(w, nullptr, chosen, item.tag)) {
+  } else if (Acceptable(w, kTypedTextTaken, chosen, item.tag)) {
     Keep(item.tag, chosen);
     SetText(w, item.tag);
   }

@@ -442,7 +442,10 @@ TEST_F(Dial, DelimitersInTextsAreRefused) {
     PtTestKey(DItems[0].textw, 'a', Pk_KM_Ctrl);
     PtTestType(DItems[0].textw, typed);
     PtTestKey(DItems[0].textw, Pk_Return, 0);
-    EXPECT_EQ(gBoxes.size(), 1u);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    // The refusal's own words, nothing after them.
+    const std::string end = "изменение не принято";
+    EXPECT_EQ(gBoxes[0].substr(gBoxes[0].size() - std::min(gBoxes[0].size(), end.size())), end) << gBoxes[0];
     EXPECT_STREQ(DItems[0].text, "One");
     EXPECT_STREQ(PtGetString(DItems[0].textw, Pt_ARG_TEXT_STRING), "One");
     PtTestClick(DItems[1].tagw);

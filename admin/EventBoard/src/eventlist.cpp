@@ -47,13 +47,10 @@ struct FreeBlock {
 };
 using Block = std::unique_ptr<EventReadRequest, FreeBlock>;
 
-Block Read(int hour, int direction, int position, int count) {
-  return Block(ReadDay(hour, direction, position, count, GnAlarmType));
-}
-
 // The filters a list was read under. A level, hour or type set in its control takes effect
-// when the list is read anew: the events read on as the list is scrolled are those of the
-// filters the list shows, not the ones set since.
+// when the list is read anew: the events read on as the list is scrolled, and today's list
+// read again for a new event, are those of the filters the list shows, not the ones set since
+// and not applied.
 struct InForce {
   int hourS, hour, eventType, alarmType, recType;
   uint8_t level;
@@ -77,8 +74,8 @@ bool gNewestKnown = false;
 int32_t gNewestPlace = 0;
 
 // The newest event under the filters, read alone; null when the read fails.
-Block ReadNewest() {
-  Block newest = Read(GnHour, 0, 0, 1);
+Block ReadNewest(const InForce& f) {
+  Block newest = ReadUnder(f, 0, 0, 1);
   if (!newest || EventReadStatus(newest.get()) != 1) return nullptr;
   return newest;
 }
@@ -194,7 +191,7 @@ int BuildEventList(int refresh) {
   if (refresh && GspEvList) {
     PtWidget_t* window = EventListWidget_g ? PtGetWindow(EventListWidget_g) : nullptr;
     const bool wasShort = gCut || gStale;
-    newest = ReadNewest();
+    newest = ReadNewest(gInForce);
     if (!newest) {  // the list stays
       gStale = true;
       ShowCountAndTell(wasShort, window);
@@ -211,7 +208,9 @@ int BuildEventList(int refresh) {
     }
     init_event_var();
   } else if (!GspEvList) {
-    newest = ReadNewest();  // a list read from its newest event: note where that lies
+    // A list read anew takes the filters shown; today's list read again keeps its own.
+    if (!refresh) gInForce = Current();
+    newest = ReadNewest(gInForce);  // a list read from its newest event: note where that lies
   }
   if (newest && EventCount(newest.get()) > 0) {
     gNewestKnown = true;
@@ -220,7 +219,6 @@ int BuildEventList(int refresh) {
   PtWidget_t* window = EventListWidget_g ? PtGetWindow(EventListWidget_g) : nullptr;
   if (window) DvlSetWaitCursor(window);
   bool wasEmpty = GspEvList == nullptr;
-  if (wasEmpty) gInForce = Current();
   const InForce& f = gInForce;
   EvListNode* firstNew = nullptr;
   unsigned added = 0;

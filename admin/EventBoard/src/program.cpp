@@ -49,6 +49,8 @@ constexpr int kTextNoAccess = 28030;
 constexpr int kTextEventTypes = 28880, kTextAlarmTypes = 28886;
 constexpr int kTextTypeNames = 30151;
 constexpr int kTextSizeNotSaved = 29365;  // the settings file
+constexpr int kTextNoCode = 29580;        // a typed character without a CP866 code
+constexpr int kTextTooLong = 29612;       // a format of the field's length
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -60,6 +62,27 @@ void SetText(const char* name, const std::string& utf8) {
 void ShowMsg(const char* name, int number) { SetText(name, Cp866ToUtf8(GetMsg(number, nullptr))); }
 
 void ShowDay() { SetText("DateSel", GszFileName); }
+
+// A text typed or chosen for a CP866 filter field of capacity bytes (0: no limit), through the
+// suite's one conversion: a character without a CP866 code (stored as another letter, the
+// events of another name filtered) or a text too long (cut into another name) is refused in a
+// box, the typing left to be mended. False when refused.
+bool TakeTyped(const char* utf8, size_t capacity, std::string* cp866) {
+  // A combo box reports its text as chosen again when the box takes its focus: told once.
+  static bool telling = false;
+  const TypedTextResult taken = TypedTextToCp866(utf8 ? utf8 : "", capacity, cp866);
+  if (taken == kTypedTextTaken) return true;
+  if (telling) return false;
+  telling = true;
+  char text[512];
+  if (taken == kTypedTextNoCode)
+    std::snprintf(text, sizeof text, "%s", GetMsg(kTextNoCode, nullptr));
+  else
+    QvFormatMsg(text, sizeof text, kTextTooLong, std::to_string(capacity - 1).c_str());
+  PtAskQuestion(gWindow, gProgram, Cp866ToUtf8(text).c_str(), nullptr, "&OK", nullptr, nullptr, 1);
+  telling = false;
+  return false;
+}
 
 void ShowFilters() {
   SetText("CbxGroup", Cp866ToUtf8(GszGroup));
@@ -107,12 +130,14 @@ int FinalItem(PtCallbackInfo_t* info, std::string* item) {
 
 // ---- callbacks ----
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  std::string item;
+  std::string item, name;
+  if (!FinalItem(info, &item)) return Pt_CONTINUE;
   // The combo box also reports its text as chosen when it loses the focus (a message box of
   // the export coming up): the server in force chosen again changes nothing, so that the day
   // and the filters the operator set stay.
-  if (FinalItem(info, &item) && Utf8ToCp866(item.c_str()) != GszEvServer)
-    SelectServer(item.c_str());
+  if (TypedTextToCp866(item.c_str(), 0, &name) == kTypedTextTaken && name == GszEvServer)
+    return Pt_CONTINUE;
+  SelectServer(item.c_str());
   return Pt_CONTINUE;
 }
 int GroupSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
@@ -122,8 +147,10 @@ int GroupSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 int RecordSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   std::string item;
-  if (!FinalItem(info, &item)) return Pt_CONTINUE;
-  std::snprintf(GszRecord, sizeof GszRecord, "%s", Utf8ToCp866(item.c_str()).c_str());
+  std::string record;
+  if (!FinalItem(info, &item) || !TakeTyped(item.c_str(), sizeof GszRecord, &record))
+    return Pt_CONTINUE;
+  std::snprintf(GszRecord, sizeof GszRecord, "%s", record.c_str());
   SetText("CbxRecord", item);
   return Pt_CONTINUE;
 }
@@ -187,9 +214,12 @@ int HourSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 int FiltApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // A record name typed into the record selector is the record filtered, as one chosen from its
   // list is (typed, it was ignored and the list stayed unfiltered).
+  // One refused is told and nothing is applied: the list stays as it was read.
   if (PtWidget_t* record = Find("CbxRecord")) {
-    const std::string typed = Utf8ToCp866(PtGetString(record, Pt_ARG_TEXT_STRING));
-    if (typed.size() < sizeof GszRecord) std::snprintf(GszRecord, sizeof GszRecord, "%s", typed.c_str());
+    std::string typed;
+    if (!TakeTyped(PtGetString(record, Pt_ARG_TEXT_STRING), sizeof GszRecord, &typed))
+      return Pt_CONTINUE;
+    std::snprintf(GszRecord, sizeof GszRecord, "%s", typed.c_str());
   }
   std::snprintf(GszGroupPattern, sizeof GszGroupPattern, "%s", GszGroup[0] ? GszGroup : "*");
   std::snprintf(GszRecordPattern, sizeof GszRecordPattern, "%s", GszRecord[0] ? GszRecord : "*");
@@ -300,7 +330,8 @@ int WinResize(PtWidget_t* window, void*, PtCallbackInfo_t*) {
 int SelectServer(const char* server) {
   // A name typed longer than a server name is no server's: cut, it would name another server,
   // whose events would be shown for it. Told; the server shown stays.
-  const std::string name = Utf8ToCp866(server);
+  std::string name;
+  if (!TakeTyped(server, 0, &name)) return -1;
   if (!DvlTypedServerFits(gWindow, Find("CbxServer"), name.c_str(), GszEvServer, gProgram,
                           nullptr))
     return -1;
@@ -316,7 +347,9 @@ int SelectServer(const char* server) {
 }
 
 int SelectGroup(const char* group) {
-  std::snprintf(GszGroup, sizeof GszGroup, "%s", Utf8ToCp866(group).c_str());
+  std::string name;
+  if (!TakeTyped(group, sizeof GszGroup, &name)) return -1;
+  std::snprintf(GszGroup, sizeof GszGroup, "%s", name.c_str());
   SetText("CbxGroup", group);
   ClearType();
   ClearRecord();

@@ -836,6 +836,99 @@ TEST_F(EventDay, AServerNameTypedTooLongIsRefused) {
   EXPECT_STREQ(PtTestText(PtTestFind(window_, "CbxServer")), "DEMO");
 }
 
+// Filter fields set and not applied leave today's list read under the filters it shows: a new
+// event is listed as those filters list it (it was read again under the fields set, and the
+// list emptied). Applied, the fields shown are the filters, a Russian letter typed into the
+// middle of a record's name kept.
+TEST_F(EventDay, TodaysListKeepsItsFiltersUntilApplied) {
+  const time_t now = std::time(nullptr);
+  char yymmdd[7];
+  std::strftime(yymmdd, sizeof yymmdd, "%y%m%d", std::localtime(&now));
+  const std::string sensor = Utf8ToCp866("ДАТЧИК");
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 4; ++i) {
+    day.push_back(Event(double(now - 4 + i), i % 2 ? sensor.c_str() : "PUMP"));
+    day.back().level = i < 2 ? 5 : 2;
+  }
+  WriteDay(yymmdd, day);
+  Open();
+  ASSERT_EQ(nTotalEventCount, 4u);
+  for (const char* control : {"Level", "HourS"}) {
+    PtWidget_t* w = PtTestFind(window_, control);
+    PtTestClick(w);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, std::string(control) == "Level" ? "5" : "23");
+    PtTestKey(w, Pk_Return, 0);
+  }
+  PtWidget_t* record = PtTestFind(window_, "CbxRecord");
+  PtTestType(record, "ДАТЧК");
+  PtTestKey(record, Pk_Left, 0);
+  PtTestType(record, "И");
+  ASSERT_STREQ(PtTestText(record), "ДАТЧИК");
+  day.push_back(Event(double(now), "NEWEST"));
+  WriteDay(yymmdd, day);
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(100);
+    return Line(0).find("NEWEST") != std::string::npos;
+  }, 10000)) << Line(0) << " of " << nTotalEventCount;
+  EXPECT_EQ(nTotalEventCount, 5u);
+  EXPECT_STREQ(GszRecordPattern, "*");
+  // Applied: level 5 and the record typed (the first hour back to 0, so that today's events
+  // are listed whatever the hour).
+  PtWidget_t* first = PtTestFind(window_, "HourS");
+  PtTestClick(first);
+  PtTestKey(first, 'a', Pk_KM_Ctrl);
+  PtTestType(first, "0");
+  PtTestKey(first, Pk_Return, 0);
+  PtTestClick(PtTestFind(window_, "FiltApply"));
+  EXPECT_EQ(std::string(GszRecordPattern), sensor);
+  ASSERT_EQ(nTotalEventCount, 1u);
+  EXPECT_NE(Line(0).find("ДАТЧИК"), std::string::npos) << Line(0);
+  EXPECT_STREQ(PtTestText(record), "ДАТЧИК");
+}
+
+// A record name with a character without a CP866 code, or too long for its field, typed into
+// the record selector is refused in words at Apply: nothing is filtered by another name (it
+// was stored as other letters, or the filter applied without it), the list stays as it was
+// read, and the typing stays to be mended.
+TEST_F(EventDay, ATypedNameWithoutCodeOrTooLongIsRefusedInWords) {
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 6; ++i) day.push_back(Event(At(6, 3, 1, i), i % 2 ? "PUMP" : "FAN"));
+  WriteDay("090306", day);
+  Open();
+  ShowDay("06.03.09");
+  ASSERT_EQ(nTotalEventCount, 6u);
+  const std::string noCode = "Нет кода в CP866";
+  const struct {
+    const char* field;
+    std::string typed, told;
+  } cases[] = {{"CbxRecord", "PUMP«1»", noCode},
+               {"CbxRecord", "PUMP—1", noCode},
+               {"CbxRecord", std::string(81, 'P'), "80"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PtWidget_t* w = PtTestFind(window_, c.field);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestType(w, c.typed.c_str());
+    gBoxes = 0;
+    gLastBox.clear();
+    const unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(PtTestFind(window_, "FiltApply"));
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(gBoxes, 1);
+    if (c.told == noCode) EXPECT_NE(gLastBox.find("CP866"), std::string::npos) << gLastBox;
+    else EXPECT_NE(gLastBox.find("длиннее"), std::string::npos) << gLastBox;
+    EXPECT_STREQ(GszRecord, "");
+    EXPECT_STREQ(GszGroup, "");
+    EXPECT_STREQ(GszRecordPattern, "*");
+    EXPECT_STREQ(GszGroupPattern, "*");
+    EXPECT_EQ(nTotalEventCount, 6u);
+    EXPECT_EQ(PtTestText(w), c.typed);
+    PtTestKey(w, 'a', Pk_KM_Ctrl);
+    PtTestKey(w, Pk_Delete, 0);
+  }
+}
+
 // A value too long for its option would name another directory, format file or single
 // instance once cut (the cut names exist here): the start is refused, the defaults kept.
 TEST_F(EventDay, StartRefusesAValueTooLongForItsOption) {

@@ -156,8 +156,9 @@ int Cancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-int LostFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (QuitOnLostFocus && !DialogActive && PtModalDepth() == 0) PdEndProgram(0);
+int LostFocus(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  if (QuitOnLostFocus && !DialogActive && PtModalDepth() == 0 && !PtFocusInOtherOwnWindow(window))
+    PdEndProgram(0);
   return Pt_CONTINUE;
 }
 

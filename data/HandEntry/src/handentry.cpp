@@ -226,7 +226,8 @@ void CloseAsked() {
 int hnd_window_lost_focus_cb(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   // Our own boxes and menus take the focus for a while: the window stays; so it does with
   // values not yet written, which the operator would lose without a word.
-  if (HndCloseOnFocusLoss && !HndErrorBoxOpen && !HndUnsent && PtModalDepth() == 0)
+  if (HndCloseOnFocusLoss && !HndErrorBoxOpen && !HndUnsent && PtModalDepth() == 0 &&
+      !PtFocusInOtherOwnWindow(window))
     PtDestroyWidget(window);
   return Pt_CONTINUE;
 }

@@ -231,8 +231,9 @@ int ExitPro(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
-int hist_view_window_lost_focus_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (HvCloseOnFocusLoss && PtModalDepth() == 0) HvEndProgram(0);
+// Its own boxes take the focus before their loop starts: the window stays for them.
+int hist_view_window_lost_focus_cb(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  if (HvCloseOnFocusLoss && PtModalDepth() == 0 && !PtFocusInOtherOwnWindow(window)) HvEndProgram(0);
   return Pt_CONTINUE;
 }
 

@@ -328,9 +328,12 @@ int RaiseWindow(void*, unsigned) {
   return Pt_END;
 }
 
-int LostFocus(PtWidget_t*, void*, PtCallbackInfo_t*) {
+int LostFocus(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   const uint32_t flags = GstPV.mimic.windowFlags;
-  if (flags & kMimicCloseWhenCovered) ShutDown();
+  // Covered is another program's window taking the keyboard: never the viewer's own keypad or
+  // box (which takes it as it comes up, before its loop starts), nor while one of them is open.
+  if ((flags & kMimicCloseWhenCovered) && PtModalDepth() == 0 && !PtFocusInOtherOwnWindow(window))
+    ShutDown();
   if (flags & kMimicAlwaysFront)
     PtAppAddTimer(250, 0, RaiseWindow, nullptr);
   return Pt_CONTINUE;

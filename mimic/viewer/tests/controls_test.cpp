@@ -1550,6 +1550,61 @@ TEST_F(PanelViewOperate, AKeypadValueIsToldAndWrittenWithItsDigits) {
   EXPECT_STREQ(record.c_str() + TextRec::Value, "4e-07");
 }
 
+// A mimic that closes when covered closes when another program's window takes the keyboard,
+// never when its own keypad or box takes it as it comes up.
+TEST_F(PanelViewOperate, AMimicClosedWhenCoveredStaysForItsOwnKeypadAndBoxes) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* pad = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* sp = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(sp, pvtest::kValue, 81);
+  m.Attach(pad, sp);
+  Gob* control = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  m.Attach(control, m.Link("PUMPS", 2, "PUMP2", DYN_OPERATOR_CONTROL));
+  m.Save("Covered", 0, kMimicCloseWhenCovered);
+  ASSERT_EQ(Start({"-f", "Covered"}), -1000);
+  const double before = Numeric("TEMP_SP");
+  static bool keypad_seen;
+  keypad_seen = false;
+  const unsigned canceller = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvnum_keyp_window");
+    if (w == nullptr || !PtTestIsVisible(w) || keypad_seen) return Pt_CONTINUE;
+    keypad_seen = true;
+    PtTestClick(PtTestFind(w, "kp_cancel"));
+    return Pt_CONTINUE;
+  }, nullptr);
+  int exited = -1000;
+  try {
+    PointerClick(FindGobId(pad->id, &GstPV.drawing));
+  } catch (const pvtest::Exited& e) {
+    exited = e.status;
+  }
+  PtAppRemoveTimer(canceller);
+  EXPECT_TRUE(keypad_seen);
+  EXPECT_EQ(exited, -1000);
+  EXPECT_EQ(Numeric("TEMP_SP"), before);
+  // Control cannot be started: the box says so, and the viewer stays.
+  PvSpawnProc = [](int, const char*, char* const[]) { return -1; };
+  try {
+    PointerClick(FindGobId(control->id, &GstPV.drawing));
+  } catch (const pvtest::Exited& e) {
+    exited = e.status;
+  }
+  EXPECT_EQ(exited, -1000);
+  ASSERT_EQ(pvtest::gBoxes.size(), 1u);
+  // The keyboard back in the viewer's window, another program's window takes it: it closes.
+  ASSERT_TRUE(PtTestWaitUntil([] { return PtFocusInOtherOwnWindow(GstPV.window) == 0; }, 5000));
+  try {
+    PtTestWindowEvent(GstPV.window, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  } catch (const pvtest::Exited& e) {
+    exited = e.status;
+  }
+  EXPECT_EQ(exited, 0);
+}
+
 }  // namespace
 
 namespace {

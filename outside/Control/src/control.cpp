@@ -155,21 +155,10 @@ bool ParseValue(const Point& p, const std::string& given, Value* v, std::string*
     return false;
   }
   v->number = d;
-  char shown[400];
-  if (p.type == RecType::Numeric) {
-    // The event holds so many characters of the value: a longer one loses decimals first, as
-    // many as it must, and only a whole part too long for it is written with an exponent.
-    int decimals = p.Precision();
-    std::snprintf(shown, sizeof shown, "%.*f", decimals, d);
-    while (std::strlen(shown) > kEventValueMax && decimals > 0)
-      std::snprintf(shown, sizeof shown, "%.*f", --decimals, d);
-  } else {
-    std::snprintf(shown, sizeof shown, "%g", d);
-  }
-  // With an exponent and as many digits as fit, not cut into another number.
-  for (int digits = 15; std::strlen(shown) > kEventValueMax && digits > 0; --digits)
-    std::snprintf(shown, sizeof shown, "%.*g", digits, d);
-  v->shown = shown;
+  // The event holds so many characters of the value: a longer one loses decimals first, as many
+  // as it must, and only a whole part too long for it is written with an exponent. A point
+  // without decimals of its own is told with every digit its value has.
+  v->shown = NumberToldText(d, p.type == RecType::Numeric ? p.Precision() : -1, kEventValueMax);
   return true;
 }
 

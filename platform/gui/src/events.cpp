@@ -1124,6 +1124,13 @@ int PtWindowFocus(PtWidget_t* w) {
   gui_window_to_front(w, true);
   return 0;
 }
+int PtFocusInOtherOwnWindow(PtWidget_t* w) {
+  // As a window is told it lost the keyboard, the program's active window is already the one
+  // that took it (none when another program's did).
+  const QWidget* active = QApplication::activeWindow();
+  if (!active) return 0;
+  return gui_alive(w) && w->qw && w->qw->window() == active ? 0 : 1;
+}
 unsigned long PtWindowNativeId(PtWidget_t* w) {
   if (!gui_alive(w) || !w->qw || w->cls->kind != GuiKind::Window) return 0;
   return gui_public_window_id(w);

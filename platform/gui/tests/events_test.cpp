@@ -749,6 +749,36 @@ TEST_F(Loop, ARaisedWindowLeavesTheFocusWhereItIs) {
   PtDestroyWidget(list);
 }
 
+// A window losing the keyboard tells whether another window of its own program took it (a
+// dialog it opened, as the dialog comes up) or another program's window did.
+TEST_F(Loop, AWindowLosingTheFocusTellsWhetherItsProgramKeptIt) {
+  static std::vector<int> kept;
+  kept.clear();
+  PtWidget_t* work = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtAddCallback(work, Pt_CB_LOST_FOCUS, [](PtWidget_t* w, void*, PtCallbackInfo_t*) -> int {
+    kept.push_back(PtFocusInOtherOwnWindow(w));
+    return Pt_CONTINUE;
+  }, nullptr);
+  int got = 0;
+  PtAddCallback(work, Pt_CB_GOT_FOCUS, CountCall, &got);
+  PtRealizeWidget(work);
+  PtWindowFocus(work);
+  ASSERT_TRUE(PtTestWaitUntil([&] { return got == 1; }, 5000));
+  EXPECT_EQ(PtFocusInOtherOwnWindow(work), 0);
+  PtWidget_t* dialog = PtCreateWidget(PtWindow, work, 0, nullptr);
+  PtRealizeWidget(dialog);
+  ASSERT_TRUE(PtTestWaitUntil([&] { return !kept.empty(); }, 5000));
+  EXPECT_EQ(kept, std::vector<int>{1});
+  EXPECT_EQ(PtFocusInOtherOwnWindow(work), 1);
+  PtDestroyWidget(dialog);
+  PtWindowFocus(work);
+  ASSERT_TRUE(PtTestWaitUntil([&] { return got == 2; }, 5000));
+  // Another program's window takes the keyboard.
+  PtTestWindowEvent(work, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  EXPECT_EQ(kept, (std::vector<int>{1, 0}));
+  PtDestroyWidget(work);
+}
+
 
 // A pop-up menu opened from a text field's focus callback borrows the keyboard while it is up:
 // the field's focus callbacks do not run as the menu opens and closes (else the menu would open

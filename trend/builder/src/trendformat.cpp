@@ -499,15 +499,27 @@ int assign_indepen_data(int mode, PtWidget* button) {
 
 PtWidget* open_trend_format_dialog(PtWidget* parent) {
   if (TrendFormatWindow || !Trend || !Trend->plot) return nullptr;
-  return ApLinkWindow(nullptr, "trend_format", trend_dial_setup, parent);
+  // The dialog's fields change the trend as the engineer edits: without the copy taken first,
+  // Cancel could not put it back. The engineer is told why it does not open.
+  std::string copy = keep_trend_copy();
+  if (copy.empty()) {
+    tell_trend_error(parent != nullptr ? parent : TrendWindow);
+    return nullptr;
+  }
+  drop_trend_copy(TrendCopy);
+  TrendCopy = std::move(copy);
+  PtWidget* window = ApLinkWindow(nullptr, "trend_format", trend_dial_setup, parent);
+  if (window == nullptr) {
+    drop_trend_copy(TrendCopy);
+    TrendCopy.clear();
+  }
+  return window;
 }
 
 int trend_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
   TrendFormatWindow = window;
   BeforeLot.graph = nullptr;
   current_trend_pointers();
-  drop_trend_copy(TrendCopy);
-  TrendCopy = keep_trend_copy();
   Blocked = data ? static_cast<PtWidget*>(data) : TrendWindow;
   BlockedCursor = QvBlockWidget(Blocked, Ph_CURSOR_WAIT);
   QvInitContainerWidgets(window);

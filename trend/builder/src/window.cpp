@@ -304,11 +304,13 @@ std::string keep_trend_copy() {
   const char* dir = getenv("TMPDIR");
   std::string path = std::string(dir && *dir ? dir : "/tmp") + "/CurveSmith-XXXXXX";
   const int fd = mkstemp(path.data());
-  if (fd < 0) return {};
+  if (fd < 0) {
+    QvSetErrMsg(25002, path.c_str());
+    return {};
+  }
   close(fd);
   // Not recorded as the last trend: the copy is no trend of the engineer's.
   if (!write_trend_file(path.c_str(), false)) {
-    printf("%s\n", PW_err_msg);
     unlink(path.c_str());
     return {};
   }

@@ -433,6 +433,26 @@ int AnswerNotice(void* told, unsigned) {
   return Pt_CONTINUE;
 }
 
+// The trend format dialog changes the trend as the engineer edits, and Cancel puts back the copy
+// taken when it opened: where no copy can be kept (no temporary directory), the dialog does not
+// open and the engineer is told why, rather than a Cancel that would undo nothing.
+TEST_F(FormatsTest, TheTrendFormatDoesNotOpenWithoutItsCopyAndSaysWhy) {
+  const char* kept = getenv("TMPDIR");
+  const std::string before = kept ? kept : "";
+  const std::string missing = root_ / "no_such_directory";
+  setenv("TMPDIR", missing.c_str(), 1);
+  std::string told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerNotice, &told);
+  trend_menu_action("TREND");
+  PtAppRemoveTimer(answer);
+  if (kept) setenv("TMPDIR", before.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_FALSE(TrendFormatWindow);
+  EXPECT_NE(told.find("Не удалось создать файл " + missing), std::string::npos) << told;
+  // With its directory back, it opens.
+  ASSERT_NO_FATAL_FAILURE(OpenTrendFormat());
+}
+
 // A limit of a time axis typed that is no time: Apply tells it and the dialog stays open with
 // the text; the axis keeps its scaling (not the time the field held halfway through the typing).
 // The halves in windows of their own: the time axis's limits are the engineer's to set.

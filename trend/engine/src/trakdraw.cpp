@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "client/codepage.h"
+#include "client/numtext.h"
 #include "platform/gui/draw.h"
 #include "toolkit/qvbitmap.h"
 #include "toolkit/qvlstyle.h"
@@ -396,6 +399,26 @@ void draw_traks_fitted_lines(TrakRec* t, int line, int erase, long colour) {
   }
 }
 
+std::vector<std::string> fitted_lines_results_texts(const LineFitStruct* lf) {
+  std::vector<std::string> lines;
+  if (!lf) return lines;
+  char text[128];
+  for (int i = 0; i < 3; ++i) {
+    const FittedLine& l = lf->lines[i];
+    if ((l.flags0 & 0x03) != 0x03) continue;
+    char number[4];
+    snprintf(number, sizeof number, "%d", i + 1);
+    message_text(text, sizeof text, 26160, number);
+    lines.emplace_back(text);
+    // Against a time axis the slope is per second: an ordinary drift is a millionth or less.
+    message_text(text, sizeof text, 26161, nullptr);
+    lines.push_back(std::string(text) + " = " + NumberToldText(l.slope, -1, kResultDigits));
+    message_text(text, sizeof text, 26162, nullptr);
+    lines.push_back(std::string(text) + " = " + NumberToldText(l.at_low, -1, kResultDigits));
+  }
+  return lines;
+}
+
 void draw_traks_fitted_lines_results_win(TrakRec* t, int erase_only, long background,
                                          uint16_t font) {
   if (!t || !t->line_fit) return;
@@ -422,6 +445,17 @@ void draw_traks_fitted_lines_results_win(TrakRec* t, int erase_only, long backgr
     w.size.w = 120;
     w.size.h = 80;
   }
+  const std::vector<std::string> lines = fitted_lines_results_texts(lf);
+  // Values are told with all their digits: the window is widened to the longest line (never
+  // narrowed, the operator's size stands).
+  size_t longest = 0;
+  for (const std::string& line : lines) {
+    size_t chars = 0;
+    for (unsigned char c : line) chars += (c & 0xC0) != 0x80;
+    longest = std::max(longest, chars);
+  }
+  const int needed = static_cast<int>(longest + 1) * font_width(font);
+  if (needed > w.size.w) w.size.w = static_cast<unsigned short>(std::min(needed, 0xFFFF));
   const PhRect_t r = rect_of(w);
   PgPushClip(&r);
   PgDrawRect(&r, Pg_DRAW_FILL_STROKE);
@@ -430,26 +464,11 @@ void draw_traks_fitted_lines_results_win(TrakRec* t, int erase_only, long backgr
   const int fh = font_height(font);
   const int x = w.pos.x + font_width(font) / 2;
   int y = w.pos.y;
-  char text[128], line_text[160];
-  for (int i = 0; i < 3; ++i) {
-    const FittedLine& l = lf->lines[i];
-    if ((l.flags0 & 0x03) != 0x03) continue;
-    char number[4];
-    snprintf(number, sizeof number, "%d", i + 1);
-    message_text(text, sizeof text, 26160, number);
-    const PhPoint_t a1{static_cast<short>(x), static_cast<short>(y)};
-    PgDrawText(text, -1, &a1, Pg_TEXT_LEFT | Pg_TEXT_TOP);
-    y += fh;
-    message_text(text, sizeof text, 26161, nullptr);
-    snprintf(line_text, sizeof line_text, "%s = %f", text, l.slope);
-    const PhPoint_t a2{static_cast<short>(x), static_cast<short>(y)};
-    PgDrawText(line_text, -1, &a2, Pg_TEXT_LEFT | Pg_TEXT_TOP);
-    y += fh;
-    message_text(text, sizeof text, 26162, nullptr);
-    snprintf(line_text, sizeof line_text, "%s = %f", text, l.at_low);
-    const PhPoint_t a3{static_cast<short>(x), static_cast<short>(y)};
-    PgDrawText(line_text, -1, &a3, Pg_TEXT_LEFT | Pg_TEXT_TOP);
-    y += fh + fh / 2;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const PhPoint_t at{static_cast<short>(x), static_cast<short>(y)};
+    PgDrawText(lines[i].c_str(), -1, &at, Pg_TEXT_LEFT | Pg_TEXT_TOP);
+    // A gap of half a line after each fitted line's three.
+    y += i % 3 == 2 ? fh + fh / 2 : fh;
   }
   PgPopClip();
   lf->flags |= 0x02;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/qvmsg.h"
+#include "trend/engine/trenddraw.h"
 #include "trend/engine/trendlayout.h"
 
 namespace {
@@ -277,6 +278,33 @@ TEST_F(TrendFitTest, ParallelLinesSendNoIntersection) {
   g_sent.clear();
   EXPECT_EQ(send_fitted_line_params(t_, 0, &w, fields_), 1);
   EXPECT_TRUE(g_sent.empty()) << "sent " << g_sent.size();
+}
+
+// The results window tells a line's slope and value with their digits: a drift of 0.1 a day
+// against a time axis is 1.16e-6 a second, never "0.000001".
+TEST_F(TrendFitTest, ResultsTellEveryDigitOfASmallSlope) {
+  LineFitStruct* lf = t_->line_fit;
+  struct Case {
+    double slope, at_low;
+    const char* slope_text;
+    const char* at_low_text;
+  } cases[] = {{0.1 / 86400, 20.25, "1.1574074074e-06", "20.25"},
+               {-4e-09, -1234.5678901, "-4e-09", "-1234.5678901"},
+               {2, 0, "2", "0"}};
+  auto ends = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slope_text);
+    FittedLine& l = lf->lines[1];
+    l.flags0 = 3;
+    l.slope = c.slope;
+    l.at_low = c.at_low;
+    const std::vector<std::string> lines = fitted_lines_results_texts(lf);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(ends(lines[1], std::string(" = ") + c.slope_text)) << lines[1];
+    EXPECT_TRUE(ends(lines[2], std::string(" = ") + c.at_low_text)) << lines[2];
+  }
 }
 
 }  // namespace
