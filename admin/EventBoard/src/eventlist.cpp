@@ -8,10 +8,12 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "admin/EventBoard/eventboard.h"
 #include "client/alevformat.h"
+#include "client/codepage.h"
 #include "client/histread.h"
 #include "client/paths.h"
 #include "client/timestamp.h"
@@ -84,6 +86,38 @@ void ShowCount(const char* text) {
     PtSetResource(field, Pt_ARG_TEXT_STRING, text, 0);
 }
 
+// A batch the reader did not give (the server not found, the send failed, the reader still
+// busy, the day's file gone under the list) leaves the list short of the day's events: the
+// list is kept as read, its count marked, and the next scroll or refresh reads the batch again.
+// Only a day without an event file, found at the list's first read, has no events.
+// A refresh that fails leaves today's list short of the events since: marked the same way,
+// until a refresh finds the list's newest event still the newest.
+constexpr int kTextListCut = 29367;
+bool gCut = false, gStale = false;
+// The operator is being told (a box): the timer and the scrolling read nothing meanwhile.
+bool gTelling = false;
+
+// The count, marked while the list is short of the day's events ("140+": at least these), and
+// the operator told when the list has just become short; not again while it stays short.
+void ShowCountAndTell(bool wasShort, PtWidget_t* window) {
+  const bool isShort = gCut || gStale;
+  char count[16];
+  if (!isShort)
+    std::snprintf(count, sizeof count, "%u", nTotalEventCount);
+  else if (nTotalEventCount)
+    std::snprintf(count, sizeof count, "%u+", nTotalEventCount);
+  else
+    std::snprintf(count, sizeof count, "?");
+  ShowCount(count);
+  if (!isShort || wasShort) return;
+  gTelling = true;
+  // The words stand even when the server that keeps the texts is the one lost.
+  const std::string text = Cp866ToUtf8(
+      DvlMsgOr(kTextListCut, "Список событий неполон: не все события удалось прочитать").c_str());
+  PtAskQuestion(window, "EventBoard", text.c_str(), nullptr, "&OK", nullptr, nullptr, 1);
+  gTelling = false;
+}
+
 }  // namespace
 
 int EventHour(double seconds) {
@@ -141,6 +175,7 @@ void init_event_var() {
   nTotalEventCount = 0;
   GlStartPos = 0;
   EndEv = 0;
+  gCut = gStale = false;
   gNewestKnown = false;
   // The list reads the cells in place: it lets them go before they are freed.
   if (EventListWidget_g) PtSetResource(EventListWidget_g, Dvl_ARG_LIST_ITEMS, nullptr, 0);
@@ -151,15 +186,25 @@ void init_event_var() {
 }
 
 int BuildEventList(int refresh) {
+  if (gTelling) return -1;
   Block newest;
   if (refresh && GspEvList) {
+    PtWidget_t* window = EventListWidget_g ? PtGetWindow(EventListWidget_g) : nullptr;
+    const bool wasShort = gCut || gStale;
     newest = ReadNewest(gInForce);
-    if (!newest) return -1;  // the list stays
+    if (!newest) {  // the list stays
+      gStale = true;
+      ShowCountAndTell(wasShort, window);
+      return -1;
+    }
     if (EventCount(newest.get()) > 0) {
       const char* line = ConstructAlmMsg(EventReadRecord(newest.get(), 0), GszEvServer);
       if (line && GspEvList->text && std::strcmp(line, GspEvList->text) == 0 &&
-          gNewestKnown && newest->position == gNewestPlace)
+          gNewestKnown && newest->position == gNewestPlace) {
+        gStale = false;
+        if (wasShort) ShowCountAndTell(wasShort, window);
         return -1;
+      }
     }
     init_event_var();
   } else if (!GspEvList) {
@@ -178,9 +223,15 @@ int BuildEventList(int refresh) {
   EvListNode* firstNew = nullptr;
   unsigned added = 0;
   Block batch = ReadUnder(f, GbDirection, GlStartPos, kEventBatch);
-  if (!batch || EventReadStatus(batch.get()) != 1) {
-    EndEv = 1;
+  const int status = batch ? EventReadStatus(batch.get()) : 0;
+  const bool wasShort = gCut || gStale;
+  if (status == -1 && wasEmpty && GlStartPos == 0) {
+    EndEv = 1;  // no event file for the day
+    gCut = false;
+  } else if (status != 1) {
+    gCut = true;
   } else {
+    gCut = false;
     int n = EventCount(batch.get());
     for (int i = 0; i < n; ++i) {
       AlarmEventRecord* e = EventReadRecord(batch.get(), i);
@@ -222,15 +273,13 @@ int BuildEventList(int refresh) {
                     GspEventList, int(added));
   }
   if (window) DvlResetCursor(window);
-  char count[16];
-  std::snprintf(count, sizeof count, "%u", nTotalEventCount);
-  ShowCount(count);
+  ShowCountAndTell(wasShort, window);
   return int(nTotalEventCount);
 }
 
 int cb_scrolled(PtWidget_t* list, void*, PtCallbackInfo_t*) {
   static bool reading = false;
-  if (reading || EndEv) return Pt_CONTINUE;
+  if (reading || gTelling || EndEv) return Pt_CONTINUE;
   long top = PtGetLong(list, Pt_ARG_TOP_ITEM_POS);
   long visible = PtGetLong(list, Pt_ARG_VISIBLE_COUNT);
   if (top + visible <= long(nTotalEventCount)) return Pt_CONTINUE;

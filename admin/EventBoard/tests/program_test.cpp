@@ -715,6 +715,90 @@ TEST_F(EventDay, ReadingOnKeepsTheFiltersTheListWasReadUnder) {
   }
 }
 
+// A read of the events that fails (the server lost, the reads refused, the reader still busy,
+// the day's file gone under the list) is told once, not passed for the end of the day: the
+// count marks the list short, and the next scroll reads on once the server answers. A day
+// without a file is a day without events.
+TEST_F(EventDay, AListShortOfTheDaysEventsIsToldAndReadsOn) {
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 300; ++i) day.push_back(Event(At(8, 3, 1 + i / 60, i % 60), "E"));
+  WriteDay("090308", day);
+  Open();
+  PtWidget_t* count = PtTestFind(window_, "e_cnt_rec");
+  const std::string told = "Список событий неполон: не все события удалось прочитать";
+  gBoxes = 0;
+  gLastBox.clear();
+  // Every box answered, the test's too many boxes counted rather than left up.
+  const unsigned timer = PtAppAddTimer(20, 20, [](void* data, unsigned id) -> int {
+    AnswerBox(data, id);
+    return Pt_CONTINUE;
+  }, nullptr);
+  // Up to the top and down to the end again, as the operator scrolls to try again.
+  auto ScrollToEnd = [&] {
+    PtSetResource(EventListWidget_g, Pt_ARG_TOP_ITEM_POS, 1, 0);
+    PtTestWait(50);
+    PtSetResource(EventListWidget_g, Pt_ARG_TOP_ITEM_POS, long(nTotalEventCount), 0);
+    PtTestWait(50);
+  };
+  // The refusals: "" the server stopped; else the status the server's refusals of the event
+  // reads carry (0 refused, 10 busy, -1 no such file).
+  for (const char* refusal : {"", "80", "80:10", "80:-1"}) {
+    SCOPED_TRACE(refusal);
+    ShowDay("08.03.09");
+    ASSERT_EQ(nTotalEventCount, 140u);
+    EXPECT_STREQ(PtTestText(count), "140");
+    gBoxes = 0;
+    gLastBox.clear();
+    server_.Halt();
+    if (*refusal) {
+      setenv("DOVREL_TEST_REFUSE_REQUESTS", refusal, 1);
+      const std::string problem = server_.Resume(true);
+      unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+      ASSERT_EQ(problem, "");
+    }
+    ScrollToEnd();
+    EXPECT_TRUE(PtTestWaitUntil([] { return gBoxes > 0; }, 20000));
+    EXPECT_EQ(gLastBox, told);
+    EXPECT_EQ(nTotalEventCount, 140u);
+    EXPECT_STREQ(PtTestText(count), "140+");
+    // Scrolled again while the reads still fail: the list as it was, not told again.
+    ScrollToEnd();
+    EXPECT_EQ(gBoxes, 1);
+    EXPECT_STREQ(PtTestText(count), "140+");
+    // The server answering again: the next scroll reads on.
+    server_.Halt();
+    ASSERT_EQ(server_.Resume(true), "");
+    ScrollToEnd();
+    EXPECT_EQ(nTotalEventCount, 280u);
+    EXPECT_STREQ(PtTestText(count), "280");
+    ScrollToEnd();
+    EXPECT_EQ(nTotalEventCount, 300u);
+    EXPECT_STREQ(PtTestText(count), "300");
+    EXPECT_EQ(EndEv, 1);
+    EXPECT_EQ(gBoxes, 1);
+  }
+
+  // A list read anew while the server is lost: no events known, not none.
+  gBoxes = 0;
+  gLastBox.clear();
+  server_.Halt();
+  ShowDay("08.03.09");
+  EXPECT_TRUE(PtTestWaitUntil([] { return gBoxes > 0; }, 20000));
+  EXPECT_EQ(gLastBox, told);
+  EXPECT_EQ(nTotalEventCount, 0u);
+  EXPECT_STREQ(PtTestText(count), "?");
+  ASSERT_EQ(server_.Resume(true), "");
+  // A day without a file: no events, and nothing to tell.
+  gBoxes = 0;
+  ShowDay("09.03.09");
+  PtTestWait(100);
+  EXPECT_EQ(gBoxes, 0);
+  EXPECT_EQ(nTotalEventCount, 0u);
+  EXPECT_STREQ(PtTestText(count), "0");
+  EXPECT_EQ(EndEv, 1);
+  PtAppRemoveTimer(timer);
+}
+
 // A record name typed into the record selector filters the events by it, as one chosen does.
 TEST_F(EventDay, ARecordNameTypedFiltersTheEvents) {
   std::vector<AlarmEventRecord> day;
