@@ -890,10 +890,11 @@ struct ToggleInput {
 };
 
 // Toggles (check boxes and on/off buttons) as the operator meets them: a click anywhere in the
-// rectangle works it, not only on the box and its words; the menu button's press works it too;
-// the activation carries the event that caused it (the button, the keys held), which programs
-// read (a tool chosen with the menu button or with Shift does more). A toggle whose
-// Pt_SELECTABLE is cleared takes no click and no key.
+// rectangle works it, not only on the box and its words; the menu button's press works one
+// flagged Pt_ALL_BUTTONS, as every other widget of the layer takes it (elsewhere a right click
+// on a check box changes nothing); the activation carries the event that caused it (the button,
+// the keys held), which programs read (a tool chosen with the menu button or with Shift does
+// more). A toggle whose Pt_SELECTABLE is cleared takes no click and no key.
 template <class Base>
 class Toggle : public Base, public ToggleInput {
  public:
@@ -902,6 +903,7 @@ class Toggle : public Base, public ToggleInput {
 
  protected:
   bool Selectable() const { return gui_alive(w_) && (Flags(w_) & Pt_SELECTABLE); }
+  bool AllButtons() const { return gui_alive(w_) && (Flags(w_) & Pt_ALL_BUTTONS); }
   bool hitButton(const QPoint& pos) const override { return Selectable() && this->rect().contains(pos); }
   // Works the toggle as a click does, with ev as its cause.
   void Work(PhEvent_t* ev) {
@@ -918,6 +920,7 @@ class Toggle : public Base, public ToggleInput {
     if (e->type() != QEvent::MouseButtonDblClick) clicks_ = 1;
     if (!Selectable()) return e->accept();
     if (e->button() == Qt::RightButton) {
+      if (!AllButtons()) return e->ignore();
       e->accept();
       PhEvent_t ev{};
       PhPointerEvent_t pe{};
@@ -943,7 +946,7 @@ class Toggle : public Base, public ToggleInput {
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
     // The menu button's press has worked the toggle: no menu of the widgets under it.
-    if (Selectable()) e->accept();
+    if (Selectable() && AllButtons()) e->accept();
     else Base::contextMenuEvent(e);
   }
   void keyPressEvent(QKeyEvent* e) override {

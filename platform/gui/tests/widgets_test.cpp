@@ -1117,6 +1117,17 @@ TEST_F(Widgets, TogglesTakeClicksAnywhereAndTellTheirEvent) {
     PtAddCallback(toggles[i], Pt_CB_ACTIVATE, Record, &act[i]);
   }
   PtRealizeWidget(win);
+  // Without Pt_ALL_BUTTONS the menu button changes nothing (a right click on a check box of an
+  // alarm list or a record's bits is no choice of the operator's).
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "toggle, the menu button alone" : "on/off, the menu button alone");
+    const bool was = PtTestIsSet(toggles[i]);
+    PtTestPress(toggles[i], 150, 12, Ph_BUTTON_MENU);
+    PtTestRelease(toggles[i], 150, 12, Ph_BUTTON_MENU);
+    EXPECT_EQ(act[i].count, 0);
+    EXPECT_EQ(PtTestIsSet(toggles[i]), was);
+    PtSetResource(toggles[i], Pt_ARG_FLAGS, Pt_ALL_BUTTONS, Pt_ALL_BUTTONS);
+  }
   struct Case {
     const char* what;
     void (*input)(PtWidget_t*);
