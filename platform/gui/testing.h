@@ -33,6 +33,9 @@ PtWidget_t* PtTestFind(PtWidget_t* root, const char* name_or_text);
 // or at (x, y) within it; clicks 2 gives a double click.
 int PtTestClick(PtWidget_t* widget);
 int PtTestClickAt(PtWidget_t* widget, int x, int y, unsigned short button, int clicks);
+// The same with keys held (Pk_KM_Shift, Pk_KM_Ctrl, Pk_KM_Alt): a Shift+click.
+int PtTestClickWith(PtWidget_t* widget, int x, int y, unsigned short button, int clicks,
+                    unsigned long key_mods);
 int PtTestPress(PtWidget_t* widget, int x, int y, unsigned short button);
 int PtTestRelease(PtWidget_t* widget, int x, int y, unsigned short button);
 int PtTestMove(PtWidget_t* widget, int x, int y, unsigned short buttons);

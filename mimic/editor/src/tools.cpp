@@ -218,6 +218,8 @@ void AttachToolsCallbacks(PtWidget_t* tools) {
   };
   for (const Entry& t : kTools)
     if (PtWidget_t* w = ApGetWidgetPtr(tools, t.name)) PtAddCallback(w, t.type, t.fn, nullptr);
+  // The Text tool pressed with the menu button chooses the font of new texts.
+  if (PtWidget_t* w = ApGetWidgetPtr(tools, "Text")) PtSetResource(w, Pt_ARG_FLAGS, Pt_ALL_BUTTONS, Pt_ALL_BUTTONS);
   static const Entry kMenus[] = {{"MFile", Pt_CB_ACTIVATE, FileMenuCb},
                                  {"DMode", Pt_CB_ACTIVATE, ModeMenu},
                                  {"MEdit", Pt_CB_ACTIVATE, EditMenu},

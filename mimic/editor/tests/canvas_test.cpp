@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <cstring>
 #include <string>
@@ -341,6 +342,85 @@ TEST_F(Canvas, RealPointerOnTheCanvas) {
   PtTestRelease(frame_, 60, 50, Ph_BUTTON_SELECT);
   ASSERT_NE(+GstPS.drawing.tail, nullptr);
   EXPECT_EQ(GobBox(GstPS.drawing.tail)->x2, 60);
+}
+
+// ---- The Tools window's extras -----------------------------------------------------------------
+
+// The dialogs a tool opens, answered as the user does while the tool waits in their modal loop:
+// each step waits until its dialog's marker (a widget's name or text) shows, then acts in it.
+struct Answer {
+  std::string marker;
+  std::function<void(PtWidget_t* window)> act;
+};
+std::deque<Answer> gSteps;
+int AnswerSteps(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || gSteps.empty()) return Pt_CONTINUE;
+  PtWidget_t* mark = PtTestFind(nullptr, gSteps.front().marker.c_str());
+  if (mark == nullptr || !PtTestIsVisible(mark)) return Pt_CONTINUE;
+  const Answer step = gSteps.front();
+  gSteps.pop_front();
+  step.act(PtGetWindow(mark));
+  return Pt_CONTINUE;
+}
+struct Answering {
+  const unsigned timer = PtAppAddTimer(5, 5, AnswerSteps, nullptr);
+  ~Answering() {
+    PtAppRemoveTimer(timer);
+    gSteps.clear();
+  }
+};
+// The font selection answered: the font's name typed, then its Choose (1) or Cancel (2).
+Answer ChooseFont(const char* font, int button) {
+  return {"fontsel", [font, button](PtWidget_t* window) {
+            PtWidget_t* sel = PtTestFind(window, "fontsel");
+            PtTestClick(sel);
+            PtTestKey(sel, 'a', Pk_KM_Ctrl);
+            PtTestType(sel, font);
+            PtTestClick(PtTestFind(window, ("btn" + std::to_string(button)).c_str()));
+          }};
+}
+// A new text placed with a click on the canvas, its dialog given a word and applied.
+Gob* PlaceText(PtWidget_t* frame, int x, int y) {
+  gSteps.push_back({"TEXTAPPLY", [](PtWidget_t* window) {
+                      PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT");
+                      PtTestClick(text);
+                      PtTestType(text, "Котёл");
+                      PtTestClick(PtTestFind(window, "TEXTAPPLY"));
+                    }});
+  Gob* before = GstPS.drawing.tail;
+  PtTestClickAt(frame, x, y, Ph_BUTTON_SELECT, 1);
+  EXPECT_TRUE(gSteps.empty());
+  Gob* text = GstPS.drawing.tail;
+  return text != before && text != nullptr && text->type == GT_Text ? text : nullptr;
+}
+
+// The Text tool pressed with the menu button opens the font choice: the font chosen is the one
+// new texts get; Cancel there (a font typed) changes nothing, and the tool is the Text tool still.
+TEST_F(Canvas, TheTextToolsMenuButtonChoosesTheFontOfNewTexts) {
+  Answering answering;
+  snprintf(GstPS.text_font, sizeof GstPS.text_font, "helv12");
+  PtWidget_t* tool = PtTestFind(tools_, "Text");
+  ASSERT_NE(tool, nullptr);
+  gSteps = {ChooseFont("TextFont14", 1)};
+  PtTestPress(tool, 50, 10, Ph_BUTTON_MENU);
+  PtTestRelease(tool, 50, 10, Ph_BUTTON_MENU);
+  EXPECT_TRUE(gSteps.empty());
+  EXPECT_STREQ(GstPS.text_font, "TextFont14");
+  EXPECT_EQ(+GstPS.tool, GT_Text);
+  Gob* text = PlaceText(frame_, 100, 100);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text->font, "TextFont14");
+
+  gSteps = {ChooseFont("helv20", 2)};
+  PtTestPress(tool, 50, 10, Ph_BUTTON_MENU);
+  PtTestRelease(tool, 50, 10, Ph_BUTTON_MENU);
+  EXPECT_TRUE(gSteps.empty());
+  EXPECT_STREQ(GstPS.text_font, "TextFont14");
+  text = PlaceText(frame_, 100, 200);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text->font, "TextFont14");
 }
 
 // ---- Edit steps --------------------------------------------------------------------------------

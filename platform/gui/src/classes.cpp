@@ -884,6 +884,100 @@ class TextLine : public QLineEdit {
   }
 };
 
+// The input of a toggle's activation under way: the program's own setting carries none.
+struct ToggleInput {
+  PhEvent_t* cause = nullptr;
+};
+
+// Toggles (check boxes and on/off buttons) as the operator meets them: a click anywhere in the
+// rectangle works it, not only on the box and its words; the menu button's press works one
+// flagged Pt_ALL_BUTTONS, as every other widget of the layer takes it (elsewhere a right click
+// on a check box changes nothing); the activation carries the event that caused it (the button,
+// the keys held), which programs read (a tool chosen with the menu button or with Shift does
+// more). A toggle whose Pt_SELECTABLE is cleared takes no click and no key.
+template <class Base>
+class Toggle : public Base, public ToggleInput {
+ public:
+  Toggle(PtWidget* w, QWidget* parent) : Base(parent), w_(w) {}
+  PtWidget* w_;
+
+ protected:
+  bool Selectable() const { return gui_alive(w_) && (Flags(w_) & Pt_SELECTABLE); }
+  bool AllButtons() const { return gui_alive(w_) && (Flags(w_) & Pt_ALL_BUTTONS); }
+  bool hitButton(const QPoint& pos) const override { return Selectable() && this->rect().contains(pos); }
+  // Works the toggle as a click does, with ev as its cause.
+  void Work(PhEvent_t* ev) {
+    QPointer<QWidget> self(this);
+    cause = ev;
+    this->click();
+    if (self) cause = nullptr;
+  }
+  void Pointer(QMouseEvent* e, unsigned long type, PhEvent_t* ev, PhPointerEvent_t* pe) {
+    gui_fill_pointer_event(w_, e->position(), e->globalPosition(), e->button(), e->buttons(),
+                           e->modifiers(), clicks_, ev, pe, type);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->type() != QEvent::MouseButtonDblClick) clicks_ = 1;
+    if (!Selectable()) return e->accept();
+    if (e->button() == Qt::RightButton) {
+      if (!AllButtons()) return e->ignore();
+      e->accept();
+      PhEvent_t ev{};
+      PhPointerEvent_t pe{};
+      Pointer(e, Ph_EV_BUT_PRESS, &ev, &pe);
+      Work(&ev);
+      return;
+    }
+    Base::mousePressEvent(e);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    clicks_ = 2;
+    Base::mouseDoubleClickEvent(e);  // a press again
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!Selectable()) return e->accept();
+    PhEvent_t ev{};
+    PhPointerEvent_t pe{};
+    Pointer(e, Ph_EV_BUT_RELEASE, &ev, &pe);
+    QPointer<QWidget> self(this);
+    cause = &ev;
+    Base::mouseReleaseEvent(e);
+    if (self) cause = nullptr;
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    // The menu button's press has worked the toggle: no menu of the widgets under it.
+    if (Selectable() && AllButtons()) e->accept();
+    else Base::contextMenuEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!Selectable()) return e->ignore();
+    Base::keyPressEvent(e);
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (!Selectable()) return e->ignore();
+    PhEvent_t ev{};
+    PhKeyEvent_t kev{};
+    ev.type = Ph_EV_KEY;
+    ev.timestamp = PtEventTime();
+    ev.data = &kev;
+    kev.key_mods = gui_key_mods(e->modifiers());
+    kev.key_sym = kev.key_cap = gui_key_sym(e->key(), e->text());
+    kev.key_flags = Pk_KF_Sym_Valid | Pk_KF_Cap_Valid;
+    QPointer<QWidget> self(this);
+    cause = &ev;
+    Base::keyReleaseEvent(e);
+    if (self) cause = nullptr;
+  }
+  bool event(QEvent* e) override {
+    // Its hot key too.
+    if (e->type() == QEvent::Shortcut && !Selectable()) return true;
+    return Base::event(e);
+  }
+
+ private:
+  int clicks_ = 1;
+};
+
 // Fills a list or combo box from the kept items.
 void RefillItems(PtWidget* w) {
   GuiValue* v = gui_find(w, Pt_ARG_ITEMS);
@@ -1500,10 +1594,17 @@ void gui_create_qt(PtWidget* w) {
     }
     case GuiKind::ToggleButton:
     case GuiKind::OnOffButton: {
-      QAbstractButton* b = k == GuiKind::ToggleButton ? (QAbstractButton*)new QCheckBox(host)
-                                                      : (QAbstractButton*)new QRadioButton(host);
+      QAbstractButton* b = nullptr;
+      ToggleInput* input = nullptr;
+      if (k == GuiKind::ToggleButton) {
+        auto* t = new Toggle<QCheckBox>(w, host);
+        b = t, input = t;
+      } else {
+        auto* t = new Toggle<QRadioButton>(w, host);
+        b = t, input = t;
+      }
       b->setAutoExclusive(false);
-      QObject::connect(b, &QAbstractButton::toggled, [w](bool on) {
+      QObject::connect(b, &QAbstractButton::toggled, [w, input](bool on) {
         if (!gui_alive(w) || w->updating) return;
         SetFlagBits(w, Pt_SET, on);
         // In an exclusive group one toggle is set at a time.
@@ -1513,8 +1614,11 @@ void gui_create_qt(PtWidget* w) {
             if (sib != w && (PtGetLong(sib, Pt_ARG_FLAGS) & Pt_SET)) PtSetResource(sib, Pt_ARG_FLAGS, 0, Pt_SET);
         gui_store_long(w, Pt_ARG_ONOFF_STATE, on ? 1 : 0);
         PtOnOffCallback_t cb{on ? 1 : 0};
-        gui_invoke(w, Pt_CB_ONOFF_NEW_VALUE, 0, nullptr, &cb);
-        gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, nullptr, &cb);
+        PhEvent_t* ev = input->cause;
+        gui_invoke(w, Pt_CB_ONOFF_NEW_VALUE, 0, ev, &cb);
+        if (!gui_alive(w)) return;
+        gui_invoke(w, Pt_CB_ACTIVATE,
+                   ev && ev->type == Ph_EV_KEY ? Pt_CB_ACTIVATE_KEY : Pt_CB_ACTIVATE_POINTER, ev, &cb);
       });
       q = b;
       break;
@@ -1749,8 +1853,11 @@ void gui_apply(PtWidget* w, long type) {
           QSignalBlocker bl(b);
           b->setChecked(f & Pt_SET);
         }
-        if (k == GuiKind::ToggleButton || k == GuiKind::OnOffButton)
+        if (k == GuiKind::ToggleButton || k == GuiKind::OnOffButton) {
           w->res[Pt_ARG_ONOFF_STATE].num = (f & Pt_SET) ? 1 : 0, w->res[Pt_ARG_ONOFF_STATE].kind = Pt_KIND_SCALAR;
+          // One that takes no click takes no focus either.
+          q->setFocusPolicy(f & Pt_SELECTABLE ? Qt::StrongFocus : Qt::NoFocus);
+        }
         if (gui_find(w, Pt_ARG_ARM_COLOR)) ApplyPalette(w);
       }
       if (auto* c = dynamic_cast<Canvas*>(q)) c->update();

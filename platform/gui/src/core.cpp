@@ -388,6 +388,12 @@ PtWidget_t* PtCreateWidget(PtWidgetClassRef_t cls, PtWidget_t* parent, int nargs
   Rids()[w->rid] = w;
   if (parent) parent->children.push_back(w);
   else gui_top_widgets().push_back(w);
+  // A toggle takes the operator's clicks and keys until a program clears its Pt_SELECTABLE.
+  if (cls->kind == GuiKind::ToggleButton || cls->kind == GuiKind::OnOffButton) {
+    GuiValue& f = w->res[Pt_ARG_FLAGS];
+    f.kind = Pt_KIND_FLAGS;
+    f.num |= Pt_SELECTABLE;
+  }
   if (gui_lazy_wait(parent, cls)) w->qt_pending = true;
   else gui_create_qt(w);
   // Defaults of the custom classes, base first.

@@ -66,7 +66,16 @@ void Activate(QWidget* q) {
   QApplication::processEvents();
 }
 
-void SendMouse(QWidget* q, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
+Qt::KeyboardModifiers QtMods(unsigned long mods) {
+  Qt::KeyboardModifiers m;
+  if (mods & Pk_KM_Shift) m |= Qt::ShiftModifier;
+  if (mods & Pk_KM_Ctrl) m |= Qt::ControlModifier;
+  if (mods & Pk_KM_Alt) m |= Qt::AltModifier;
+  return m;
+}
+
+void SendMouse(QWidget* q, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
   // Making the window active runs the events pending, which may close the window pressed in
   // (a dialog ended a moment ago): the press then goes nowhere, as it would on the screen.
   const QPointer<QWidget> alive(q);
@@ -88,7 +97,7 @@ void SendMouse(QWidget* q, QEvent::Type type, QPoint local, Qt::MouseButton butt
       if (f->isWindow()) break;
     }
   QPointF global = target->mapToGlobal(QPointF(at));
-  QMouseEvent e(type, QPointF(at), global, button, held, Qt::NoModifier);
+  QMouseEvent e(type, QPointF(at), global, button, held, mods);
   QApplication::sendEvent(target, &e);
 }
 
@@ -160,6 +169,9 @@ int PtTestMove(PtWidget_t* w, int x, int y, unsigned short buttons) {
 }
 
 int PtTestClickAt(PtWidget_t* w, int x, int y, unsigned short button, int clicks) {
+  return PtTestClickWith(w, x, y, button, clicks, 0);
+}
+int PtTestClickWith(PtWidget_t* w, int x, int y, unsigned short button, int clicks, unsigned long key_mods) {
   if (!gui_alive(w)) return -1;
   if (w->action) {  // a menu item
     if (!w->action->isEnabled()) return -1;
@@ -172,11 +184,12 @@ int PtTestClickAt(PtWidget_t* w, int x, int y, unsigned short button, int clicks
   QWidget* q = Shown(w);
   if (!q || !q->isVisible()) return -1;
   Qt::MouseButton b = QtButton(button);
+  const Qt::KeyboardModifiers mods = QtMods(key_mods);
   QPoint at(x, y);
   for (int i = 0; i < std::max(1, clicks); ++i) {
-    SendMouse(q, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick, at, b, b);
+    SendMouse(q, i == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick, at, b, b, mods);
     if (!gui_alive(w) || !w->qw) break;
-    SendMouse(q, QEvent::MouseButtonRelease, at, b, Qt::NoButton);
+    SendMouse(q, QEvent::MouseButtonRelease, at, b, Qt::NoButton, mods);
     if (!gui_alive(w) || !w->qw) break;
   }
   PtProcessPending();
@@ -221,10 +234,7 @@ int PtTestPaste(PtWidget_t* w, const char* utf8) {
 int PtTestKey(PtWidget_t* w, unsigned long sym, unsigned long mods) {
   QWidget* target = KeyTarget(w);
   if (!target) return -1;
-  Qt::KeyboardModifiers m;
-  if (mods & Pk_KM_Shift) m |= Qt::ShiftModifier;
-  if (mods & Pk_KM_Ctrl) m |= Qt::ControlModifier;
-  if (mods & Pk_KM_Alt) m |= Qt::AltModifier;
+  Qt::KeyboardModifiers m = QtMods(mods);
   int key = gui_qt_key(sym);
   QString text;
   char pad = 0;

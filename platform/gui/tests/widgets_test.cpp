@@ -67,6 +67,7 @@ struct Calls {
   unsigned long event_type = 0;
   int clicks = 0;
   unsigned short buttons = 0;
+  unsigned short key_mods = 0;
 };
 
 int Record(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
@@ -80,6 +81,7 @@ int Record(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
       auto* pe = (PhPointerEvent_t*)PhGetData(info->event);
       c->clicks = pe->click_count;
       c->buttons = pe->buttons;
+      c->key_mods = pe->key_mods;
     }
   }
   switch (info->reason) {
@@ -1101,6 +1103,81 @@ TEST_F(Widgets, GenListTellsAndSetsTheRowsInView) {
   PtTestWait(20);
   EXPECT_EQ(PtGetLong(list, Pt_ARG_TOP_ITEM_POS), 16);  // the last whole rows
   EXPECT_EQ(PtGetLong(list, Pt_ARG_VISIBLE_COUNT), 5);
+}
+
+// A toggle (and an on/off button) is worked by a click anywhere in its rectangle, past its
+// words too, by the menu button's press and by Space, and its activation tells the event: the
+// button, the keys held (programs do more on the menu button or with Shift). Once its
+// Pt_SELECTABLE is cleared, none of these works it; set again, they do.
+TEST_F(Widgets, TogglesTakeClicksAnywhereAndTellTheirEvent) {
+  PtWidget_t* toggles[] = {Make(PtToggleButton, 10, 10, 300, 24), Make(PtOnOffButton, 10, 50, 300, 24)};
+  Calls act[2];
+  for (int i = 0; i < 2; ++i) {
+    PtSetResource(toggles[i], Pt_ARG_TEXT_STRING, "ab", 0);
+    PtAddCallback(toggles[i], Pt_CB_ACTIVATE, Record, &act[i]);
+  }
+  PtRealizeWidget(win);
+  // Without Pt_ALL_BUTTONS the menu button changes nothing (a right click on a check box of an
+  // alarm list or a record's bits is no choice of the operator's).
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "toggle, the menu button alone" : "on/off, the menu button alone");
+    const bool was = PtTestIsSet(toggles[i]);
+    PtTestPress(toggles[i], 150, 12, Ph_BUTTON_MENU);
+    PtTestRelease(toggles[i], 150, 12, Ph_BUTTON_MENU);
+    EXPECT_EQ(act[i].count, 0);
+    EXPECT_EQ(PtTestIsSet(toggles[i]), was);
+    PtSetResource(toggles[i], Pt_ARG_FLAGS, Pt_ALL_BUTTONS, Pt_ALL_BUTTONS);
+  }
+  struct Case {
+    const char* what;
+    void (*input)(PtWidget_t*);
+    unsigned long event_type, subtype;
+    unsigned short buttons, key_mods;
+  };
+  static const Case kCases[] = {
+      {"a click past the words", [](PtWidget_t* t) { PtTestClickAt(t, 290, 12, Ph_BUTTON_SELECT, 1); },
+       Ph_EV_BUT_RELEASE, Pt_CB_ACTIVATE_POINTER, Ph_BUTTON_SELECT, 0},
+      {"Shift+click", [](PtWidget_t* t) { PtTestClickWith(t, 150, 12, Ph_BUTTON_SELECT, 1, Pk_KM_Shift); },
+       Ph_EV_BUT_RELEASE, Pt_CB_ACTIVATE_POINTER, Ph_BUTTON_SELECT, Pk_KM_Shift},
+      {"the menu button",
+       [](PtWidget_t* t) {
+         PtTestPress(t, 150, 12, Ph_BUTTON_MENU);
+         PtTestRelease(t, 150, 12, Ph_BUTTON_MENU);
+       },
+       Ph_EV_BUT_PRESS, Pt_CB_ACTIVATE_POINTER, Ph_BUTTON_MENU, 0},
+      {"Space", [](PtWidget_t* t) { PtTestKey(t, ' ', 0); }, Ph_EV_KEY, Pt_CB_ACTIVATE_KEY, 0, 0},
+  };
+  for (int i = 0; i < 2; ++i) {
+    PtWidget_t* t = toggles[i];
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(i == 0 ? "toggle, " : "on/off, ") + c.what);
+      const int before = act[i].count;
+      const bool was = PtTestIsSet(t);
+      act[i].event_type = 0, act[i].buttons = 0, act[i].key_mods = 0;
+      c.input(t);
+      EXPECT_EQ(act[i].count, before + 1);
+      EXPECT_NE(PtTestIsSet(t), was);
+      EXPECT_EQ(act[i].event_type, c.event_type);
+      EXPECT_EQ(act[i].subtype, c.subtype);
+      if (c.event_type != Ph_EV_KEY) {
+        EXPECT_EQ(act[i].buttons, c.buttons);
+        EXPECT_EQ(act[i].key_mods, c.key_mods);
+      }
+    }
+    PtSetResource(t, Pt_ARG_FLAGS, 0L, Pt_SELECTABLE);
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(i == 0 ? "toggle not selectable, " : "on/off not selectable, ") + c.what);
+      const int before = act[i].count;
+      const bool was = PtTestIsSet(t);
+      c.input(t);
+      EXPECT_EQ(act[i].count, before);
+      EXPECT_EQ(PtTestIsSet(t), was);
+    }
+    PtSetResource(t, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+    const int before = act[i].count;
+    PtTestClick(t);
+    EXPECT_EQ(act[i].count, before + 1);
+  }
 }
 
 TEST_F(Widgets, ExclusiveGroupsAndImageLabels) {
