@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "client/codepage.h"
 #include "client/records.h"
 #include "client/timestamp.h"
+#include "platform/gui/fonts.h"
 #include "platform/gui/image.h"
 #include "report/display/reportview.h"
 #include "report/display/src/view_internal.h"
@@ -147,7 +149,12 @@ PtWidget_t* ItemLabel(int line, const dyn_header& d, const std::string& text, bo
   PtSetArg(&a[n++], Pt_ARG_BORDER_WIDTH, 0, 0);
   PhDim_t dim{};
   if (sized) {
-    dim = {static_cast<unsigned short>(ColumnOffset(Font, d.width > 0 ? d.width : 0)),
+    // The item's width keeps values of one width in their columns; a text wider than that (a
+    // time stamp before its value, a number with more digits than its mask) is shown whole,
+    // as the text report writes it, never cut to the mask.
+    const int column = ColumnOffset(Font, d.width > 0 ? d.width : 0);
+    const int whole = PfTextWidth(Font, text.c_str(), -1);
+    dim = {static_cast<unsigned short>(std::clamp(std::max(column, whole), 0, 0xFFFF)),
            static_cast<unsigned short>(ReportLineHeight())};
     PtSetArg(&a[n++], Pt_ARG_DIM, &dim, 0);
   }
