@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
@@ -233,7 +235,8 @@ int OpenDyns() {
   if (stat(DynFileName, &st) != 0 && errno == ENOENT) printf("%s", Not_Dyns_Line);
   ReportForm form;
   std::string error, stopped;
-  int rc = ReadForm(StringFileName, DynFileName, &form, &error, &stopped);
+  std::vector<FormItem> after;
+  int rc = ReadForm(StringFileName, DynFileName, &form, &error, &stopped, &after);
   if (rc == -5) {
     printf("-5\n");
     return -5;
@@ -242,16 +245,24 @@ int OpenDyns() {
     printf("ReportView: %s\n", error.c_str());
     return -1;
   }
-  // An item with a record type no record has ends the items as an unknown kind does.
+  // Told before the items past the stop join the form: the stop is found by the sizes of
+  // the items before it.
+  if (!stopped.empty()) TellStop(form, stopped);
+  // An item with a record type no record has hides the later items as an unknown kind does.
+  // Only the shown items end there: the calculations, computed after them all, are computed
+  // wherever they stand.
+  size_t shown = form.items.size();
   for (size_t i = 0; i < form.items.size(); ++i) {
     const dyn_header& d = form.items[i].head;
     if (d.db_type < 0 || d.db_type > 4) {
-      form.items.resize(i);
-      stopped = "record " + std::to_string(i) + " names the record type " + std::to_string(d.db_type);
+      shown = i;
+      printf("OpenDyns: record %zu names the record type %d\n", i, d.db_type);
       break;
     }
   }
-  for (const FormItem& item : form.items) {
+  for (FormItem& item : after) form.items.push_back(std::move(item));
+  for (size_t i = 0; i < shown; ++i) {
+    const FormItem& item = form.items[i];
     const dyn_header& d = item.head;
     const int dt = d.dt;
     uint32_t index = 0;
@@ -314,7 +325,6 @@ int OpenDyns() {
         if (!ItemLabel(d.y + k, d, text, false, kCopyFill, copy)) break;
     }
   }
-  if (!stopped.empty()) TellStop(form, stopped);
   CalcItems(form);
   fflush(stdout);
   return 0;

@@ -367,14 +367,15 @@ TEST_F(ReportViewTest, TextRecordItemsRead) {
 TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
   ASSERT_NO_FATAL_FAILURE(StartServer());
   // The second record's kind becomes 4, a kind no form has; or its record type 7, a type no
-  // report reads.
+  // report reads. The items after it are hidden, the calculations after it still computed:
+  // over a constant, and over a point whose item is hidden.
   struct Case {
     size_t field;
     int32_t value;
     size_t size;
-    const char* second;  // the kind of the second item
+    const char* second;  // the second item's kind: 192 bytes, as kind 4
     const char* told;
-  } cases[] = {{offsetof(dyn_header, dt), 4, 4, "text", "Несуществующий тип динамики!dt=4\n"},
+  } cases[] = {{offsetof(dyn_header, dt), 4, 4, "group", "Несуществующий тип динамики!dt=4\n"},
                {offsetof(dyn_header, db_type), 7, 2, "group",
                 "OpenDyns: record 1 names the record type 7\n"}};
   for (const Case& c : cases) {
@@ -382,7 +383,14 @@ TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
                     "pages 1\n"
                     "item text b0:0 col=1 text=ONE\n"
                     "item " + c.second + " b0:1 col=1 text=TWO\n"
-                    "item text b0:2 col=1 text=THREE\n");
+                    "item text b0:2 col=1 text=THREE\n"
+                    "item value b0:3 col=1 group=BOILER point=PI width=8 prec=2\n"
+                    "item calc b0:5 col=1 width=8 prec=1\n"
+                    "entry 4 value=7\n"
+                    "item calc b0:6 col=1 width=8 prec=2\n"
+                    "entry 10\n"
+                    "entry 1 ref=BOILER/PI\n"
+                    "entry 4 value=1\n");
     std::string dyna = FormDynaPath(conf_.c_str(), "BAD");
     std::string bytes = ReadFile(dyna);
     memcpy(bytes.data() + dyn_typ_sizes[string_dyn] + c.field, &c.value, c.size);
@@ -393,8 +401,9 @@ TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
     auto lines = Lines(OnlyReport());
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[2].substr(1, 3), "ONE");
-    EXPECT_EQ(lines[3], std::string(80, ' '));
-    EXPECT_EQ(lines[4], std::string(80, ' '));
+    for (size_t l : {3, 4, 5, 6}) EXPECT_EQ(lines[l], std::string(80, ' ')) << l;
+    EXPECT_EQ(lines[7].substr(0, 10), "      7.  ");
+    EXPECT_EQ(lines[8].substr(0, 10), "     4.1  ");
     ClearReports();
   }
 }
