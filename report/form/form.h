@@ -180,9 +180,12 @@ int ReadFormHeader(const std::string& string_path, FormHeader* header, std::stri
 // not fit in what is left of dyna, a calculation count above 100 and an item on a line the
 // form does not have; the items before it are kept and *stopped tells why ("" when all were
 // read). A missing or empty dyna gives a form without items. -1 for a bad header, -5 when
-// dyna cannot be read.
+// dyna cannot be read. With after given (emptied first), reading goes on past records of an
+// invalid kind whose length the size table gives, and the valid items found past the first
+// of them go to *after; the other stops end it there too.
 int ReadForm(const std::string& string_path, const std::string& dyna_path, ReportForm* form,
-             std::string* error, std::string* stopped = nullptr);
+             std::string* error, std::string* stopped = nullptr,
+             std::vector<FormItem>* after = nullptr);
 
 // ---- writing ----
 // The display text as string stores it: at most 255 bytes, cut on a character boundary,

@@ -140,7 +140,8 @@ bool ShownHistoryValue(const dyn_header& d, float* value) {
 // gives no number (the entry's own bytes are its record type, item type and index, no value).
 bool OperandValue(const ReportForm& form, CalcEntry& e) {
   const dyn_header* d = OperandItem(form, e);
-  if (!d) return false;
+  // An item of a record type no record has (a damaged form) reads nothing.
+  if (!d || d->db_type < 0 || d->db_type > 4) return false;
   const uint32_t index = DbGetIndex(d->group, d->db_type, d->tag);
   uint16_t idx = 0;
   if (!index || ZarnQuery(6, GszServerName, d->group, d->db_type, d->tag, &idx, nullptr,

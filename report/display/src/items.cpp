@@ -3,17 +3,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
 #include "client/records.h"
 #include "client/timestamp.h"
+#include "platform/gui/fonts.h"
 #include "platform/gui/image.h"
 #include "report/display/reportview.h"
 #include "report/display/src/view_internal.h"
@@ -147,7 +151,12 @@ PtWidget_t* ItemLabel(int line, const dyn_header& d, const std::string& text, bo
   PtSetArg(&a[n++], Pt_ARG_BORDER_WIDTH, 0, 0);
   PhDim_t dim{};
   if (sized) {
-    dim = {static_cast<unsigned short>(ColumnOffset(Font, d.width > 0 ? d.width : 0)),
+    // The item's width keeps values of one width in their columns; a text wider than that (a
+    // time stamp before its value, a number with more digits than its mask) is shown whole,
+    // as the text report writes it, never cut to the mask.
+    const int column = ColumnOffset(Font, d.width > 0 ? d.width : 0);
+    const int whole = PfTextWidth(Font, text.c_str(), -1);
+    dim = {static_cast<unsigned short>(std::clamp(std::max(column, whole), 0, 0xFFFF)),
            static_cast<unsigned short>(ReportLineHeight())};
     PtSetArg(&a[n++], Pt_ARG_DIM, &dim, 0);
   }
@@ -226,7 +235,8 @@ int OpenDyns() {
   if (stat(DynFileName, &st) != 0 && errno == ENOENT) printf("%s", Not_Dyns_Line);
   ReportForm form;
   std::string error, stopped;
-  int rc = ReadForm(StringFileName, DynFileName, &form, &error, &stopped);
+  std::vector<FormItem> after;
+  int rc = ReadForm(StringFileName, DynFileName, &form, &error, &stopped, &after);
   if (rc == -5) {
     printf("-5\n");
     return -5;
@@ -235,16 +245,24 @@ int OpenDyns() {
     printf("ReportView: %s\n", error.c_str());
     return -1;
   }
-  // An item with a record type no record has ends the items as an unknown kind does.
+  // Told before the items past the stop join the form: the stop is found by the sizes of
+  // the items before it.
+  if (!stopped.empty()) TellStop(form, stopped);
+  // An item with a record type no record has hides the later items as an unknown kind does.
+  // Only the shown items end there: the calculations, computed after them all, are computed
+  // wherever they stand.
+  size_t shown = form.items.size();
   for (size_t i = 0; i < form.items.size(); ++i) {
     const dyn_header& d = form.items[i].head;
     if (d.db_type < 0 || d.db_type > 4) {
-      form.items.resize(i);
-      stopped = "record " + std::to_string(i) + " names the record type " + std::to_string(d.db_type);
+      shown = i;
+      printf("OpenDyns: record %zu names the record type %d\n", i, d.db_type);
       break;
     }
   }
-  for (const FormItem& item : form.items) {
+  for (FormItem& item : after) form.items.push_back(std::move(item));
+  for (size_t i = 0; i < shown; ++i) {
+    const FormItem& item = form.items[i];
     const dyn_header& d = item.head;
     const int dt = d.dt;
     uint32_t index = 0;
@@ -307,7 +325,6 @@ int OpenDyns() {
         if (!ItemLabel(d.y + k, d, text, false, kCopyFill, copy)) break;
     }
   }
-  if (!stopped.empty()) TellStop(form, stopped);
   CalcItems(form);
   fflush(stdout);
   return 0;

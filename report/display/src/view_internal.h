@@ -32,8 +32,9 @@ std::string Number(const dyn_header& d, double v);
 // Date and time parts of t by the item's masks, each followed by a blank; ms: the
 // milliseconds shown by the formats that have them. The lengths of both parts when asked.
 std::string DateTimeParts(const dyn_header& d, double t, int ms, int* date_len, int* time_len);
-// A label of the item on line with its record; null when the line has no row. When it cannot
-// be created the failure text is shown and the process ends.
+// A label of the item on line with its record; null when the line has no row. Sized, it is
+// as wide as width letters 'O', or as its text where that is wider. When it cannot be created
+// the failure text is shown and the process ends.
 PtWidget_t* ItemLabel(int line, const dyn_header& d, const std::string& text, bool sized,
                       long fill, const rpt_point& point, long color = 0x000000,
                       const char* failure = "Error create 1");

@@ -168,6 +168,40 @@ TEST_F(ReportPrintTest, OnePrintedPagePerReportPage) {
   EXPECT_EQ(g_exit, 1000);
 }
 
+// The rightmost column of a page image with report text in it; -1 for none.
+int RightmostInk(const PhImage_t* img) {
+  for (int x = img->size.w - 1; x >= 0; --x)
+    for (int y = 0; y < img->size.h; ++y) {
+      PgColor_t c = PiGetPixelRGB(img, x, y);
+      if ((c >> 16 & 0xFF) < 96 && (c >> 8 & 0xFF) < 96 && (c & 0xFF) < 96) return x;
+    }
+  return -1;
+}
+
+// A time-stamped value of width 1 prints its date, time and value whole: on paper it reaches
+// as far as a text of the same length does.
+TEST_F(ReportPrintTest, ATimeStampedValuePrintsWhole) {
+  std::vector<int> right;
+  for (const char* item : {"item text b0:0 col=1 text=\"00/00/00 00:00:00 0.00\"\n",
+                           "item stamp b0:0 col=1 group=BOILER point=PI width=1 prec=2 date=1 "
+                           "time=1 sampling=5\n"}) {
+    SCOPED_TRACE(item);
+    ClearSpool();
+    Form("STAMP", std::string(kHead) + "pages 1\n" + item);
+    EXPECT_EQ(Run({"-F", "STAMP", "-p", "-U"}), 0);
+    auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    PhImage_t* img = PxLoadImage(pages[0].c_str(), nullptr);
+    ASSERT_NE(img, nullptr);
+    right.push_back(RightmostInk(img));
+    PhReleaseImage(img);
+    free(img);
+  }
+  ASSERT_GT(right[0], 0);
+  // Glyphs differ at their right edge: within a character's width of the text's end.
+  EXPECT_GT(right[1], right[0] - right[0] / 22) << right[0];
+}
+
 TEST_F(ReportPrintTest, SelectionDialogCancelledOrChosen) {
   Form("ONE", std::string(kHead) + "pages 1\nitem text b0:0 col=1 text=X\n");
   // Cancelled: nothing printed, the text file still written.

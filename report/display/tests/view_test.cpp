@@ -28,6 +28,7 @@
 #include "client/records.h"
 #include "demo/testing/histgen.h"
 #include "platform/gui/events.h"
+#include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/report_plant.h"
@@ -366,14 +367,15 @@ TEST_F(ReportViewTest, TextRecordItemsRead) {
 TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
   ASSERT_NO_FATAL_FAILURE(StartServer());
   // The second record's kind becomes 4, a kind no form has; or its record type 7, a type no
-  // report reads.
+  // report reads. The items after it are hidden, the calculations after it still computed:
+  // over a constant, and over a point whose item is hidden.
   struct Case {
     size_t field;
     int32_t value;
     size_t size;
-    const char* second;  // the kind of the second item
+    const char* second;  // the second item's kind: 192 bytes, as kind 4
     const char* told;
-  } cases[] = {{offsetof(dyn_header, dt), 4, 4, "text", "Несуществующий тип динамики!dt=4\n"},
+  } cases[] = {{offsetof(dyn_header, dt), 4, 4, "group", "Несуществующий тип динамики!dt=4\n"},
                {offsetof(dyn_header, db_type), 7, 2, "group",
                 "OpenDyns: record 1 names the record type 7\n"}};
   for (const Case& c : cases) {
@@ -381,7 +383,14 @@ TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
                     "pages 1\n"
                     "item text b0:0 col=1 text=ONE\n"
                     "item " + c.second + " b0:1 col=1 text=TWO\n"
-                    "item text b0:2 col=1 text=THREE\n");
+                    "item text b0:2 col=1 text=THREE\n"
+                    "item value b0:3 col=1 group=BOILER point=PI width=8 prec=2\n"
+                    "item calc b0:5 col=1 width=8 prec=1\n"
+                    "entry 4 value=7\n"
+                    "item calc b0:6 col=1 width=8 prec=2\n"
+                    "entry 10\n"
+                    "entry 1 ref=BOILER/PI\n"
+                    "entry 4 value=1\n");
     std::string dyna = FormDynaPath(conf_.c_str(), "BAD");
     std::string bytes = ReadFile(dyna);
     memcpy(bytes.data() + dyn_typ_sizes[string_dyn] + c.field, &c.value, c.size);
@@ -392,8 +401,9 @@ TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
     auto lines = Lines(OnlyReport());
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[2].substr(1, 3), "ONE");
-    EXPECT_EQ(lines[3], std::string(80, ' '));
-    EXPECT_EQ(lines[4], std::string(80, ' '));
+    for (size_t l : {3, 4, 5, 6}) EXPECT_EQ(lines[l], std::string(80, ' ')) << l;
+    EXPECT_EQ(lines[7].substr(0, 10), "      7.  ");
+    EXPECT_EQ(lines[8].substr(0, 10), "     4.1  ");
     ClearReports();
   }
 }
@@ -680,6 +690,62 @@ PtWidget_t* CellAt(int line, int column) {
   for (auto& [w, p] : RowItems(line))
     if (p.column == column) return w;
   return nullptr;
+}
+
+// A sized item's label is as wide as its width in the report font, so that values of one
+// width stand in columns; a text wider than that is shown whole, on the screen as in the text
+// file: a time stamp before its value, a value or a total with more digits than its mask, a
+// calculation's result. Items that fit keep their width.
+TEST_F(ReportViewTest, TextsWiderThanTheirItemShownWhole) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("WIDE", std::string(kHead) +
+                   "pages 1\n"
+                   "item stamp b0:0 col=1 group=BOILER point=PI width=8 prec=2 date=1 time=1 sampling=5\n"
+                   "item stamp b0:1 col=1 group=BOILER point=PI width=3 prec=2 date=1 time=2 sampling=0\n"
+                   "item value b0:2 col=1 group=BOILER point=PI width=3 prec=2\n"
+                   "item value b0:3 col=1 group=METERING point=GAS_TOTAL type=4 subtyp=1 width=5 prec=1\n"
+                   "item calc b0:4 col=1 width=3 prec=1\n"
+                   "entry 4 value=12345\n"
+                   "item value b0:5 col=1 group=BOILER point=PI width=8 prec=2\n"
+                   "item value b0:5 col=10 group=BOILER point=PI width=8 prec=2\n");
+  ReportViewReset();
+  ViewExit = RecordExit;
+  const char* args[] = {"ReportView", "-F", "WIDE"};
+  ASSERT_EQ(ReportViewInit(3, const_cast<char**>(args)), kViewRunning);
+  const char* font = "cour10";
+  struct Case {
+    int line;
+    const char* tail;  // the text's end
+    int width;         // the item's width
+  } cases[] = {{0, "     3.14", 8}, {1, "", 3}, {2, "3.14", 3}, {3, "152340.5", 5}, {4, "12345.", 3},
+               {5, "    3.14", 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PtWidget_t* label = CellAt(c.line, 1);
+    ASSERT_TRUE(label);
+    const std::string text = PtGetString(label, Pt_ARG_TEXT_STRING);
+    ASSERT_GE(text.size(), strlen(c.tail));
+    EXPECT_EQ(text.substr(text.size() - strlen(c.tail)), c.tail) << text;
+    PhArea_t area{};
+    PtWidgetArea(label, &area);
+    EXPECT_EQ(area.pos.x, ColumnOffset(font, 1));
+    EXPECT_EQ(area.size.w, std::max(PfTextWidth(font, text.c_str(), -1), ColumnOffset(font, c.width)))
+        << text;
+  }
+  // The stamps' date and time are there whole.
+  const std::string stamp = PtGetString(CellAt(0, 1), Pt_ARG_TEXT_STRING);
+  ASSERT_EQ(stamp.size(), 26u);
+  EXPECT_EQ(stamp.substr(2, 1) + stamp.substr(5, 1) + stamp.substr(11, 1) + stamp.substr(14, 1),
+            "//::");
+  EXPECT_EQ(strlen(PtGetString(CellAt(1, 1), Pt_ARG_TEXT_STRING)), 15u) << "date, time, no value";
+  // Two values side by side in their columns, as wide as their width.
+  PtWidget_t* second = CellAt(5, 10);
+  ASSERT_TRUE(second);
+  PhArea_t area{};
+  PtWidgetArea(second, &area);
+  EXPECT_EQ(area.pos.x, ColumnOffset(font, 10));
+  EXPECT_EQ(area.size.w, ColumnOffset(font, 8));
+  ReportViewReset();
 }
 
 TEST_F(ReportViewTest, HistoryWindowsAndPeriodicLines) {

@@ -180,8 +180,14 @@ int ReadFormHeader(const std::string& string_path, FormHeader* header, std::stri
 }
 
 int ReadForm(const std::string& string_path, const std::string& dyna_path, ReportForm* form,
-             std::string* error, std::string* stopped) {
+             std::string* error, std::string* stopped, std::vector<FormItem>* after) {
   std::string stop_reason;
+  if (after) after->clear();
+  // Past a record of an invalid kind, when asked: the items read go to *after.
+  bool past = false;
+  auto stop = [&](std::string why) {
+    if (stop_reason.empty()) stop_reason = std::move(why);
+  };
   std::ifstream in(string_path, std::ios::binary);
   if (!in) {
     *error = "cannot open " + string_path + ": " + strerror(errno);
@@ -211,19 +217,28 @@ int ReadForm(const std::string& string_path, const std::string& dyna_path, Repor
     dyn_header head{};
     // The kind decides the size: read the fixed part far enough to see it.
     if (data.size() - at < 12) {
-      stop_reason = "a record is cut short";
+      stop("a record is cut short");
       break;
     }
     int32_t dt;
     memcpy(&dt, data.data() + at + offsetof(dyn_header, dt), sizeof dt);
     if (!DynTypeValid(dt)) {
-      stop_reason = "record " + std::to_string(r.items.size()) + " has the invalid kind " +
-                    std::to_string(dt);
-      break;
+      stop("record " + std::to_string(r.items.size()) + " has the invalid kind " +
+           std::to_string(dt));
+      // A kind the size table has still tells the record's length: the records after it can
+      // be found. Any other length is unknown, and nothing after it is read.
+      if (!after || dt < 0 || dt >= kDynTypes ||
+          data.size() - at < static_cast<size_t>(dyn_typ_sizes[dt]))
+        break;
+      past = true;
+      std::string skipped;
+      std::getline(in, skipped);
+      at += static_cast<size_t>(dyn_typ_sizes[dt]);
+      continue;
     }
     size_t fixed = static_cast<size_t>(dyn_typ_sizes[dt]);
     if (data.size() - at < fixed) {
-      stop_reason = "a record is cut short";
+      stop("a record is cut short");
       break;
     }
     memcpy(&head, data.data() + at, fixed);
@@ -234,12 +249,12 @@ int ReadForm(const std::string& string_path, const std::string& dyna_path, Repor
     FormItem item;
     if (dt == calc_dyn) {
       if (head.count < 0 || head.count > kMaxCalcEntries) {
-        stop_reason = "a calculation has " + std::to_string(head.count) + " entries";
+        stop("a calculation has " + std::to_string(head.count) + " entries");
         break;
       }
       size_t bytes = static_cast<size_t>(head.count) * kCalcEntrySize;
       if (data.size() - at - fixed < bytes) {
-        stop_reason = "a calculation is cut short";
+        stop("a calculation is cut short");
         break;
       }
       item.entries.resize(static_cast<size_t>(head.count));
@@ -247,14 +262,14 @@ int ReadForm(const std::string& string_path, const std::string& dyna_path, Repor
       fixed += bytes;
     }
     if (LinePage(r.header, head.y) < 0) {
-      stop_reason = "record " + std::to_string(r.items.size()) + " stands on line " +
-                    std::to_string(head.y) + ", which the form does not have";
+      stop("record " + std::to_string(r.items.size()) + " stands on line " +
+           std::to_string(head.y) + ", which the form does not have");
       break;
     }
     std::string line;
     if (std::getline(in, line)) item.text = line;
     item.head = head;
-    r.items.push_back(std::move(item));
+    (past ? *after : r.items).push_back(std::move(item));
     at += fixed;
   }
   *form = std::move(r);
