@@ -41,6 +41,7 @@ namespace ts = dovrel::test;
 
 namespace {
 
+using editortest::BesideTheMenus;
 using editortest::gConf;
 
 // What the engineer answers, in order: a menu item by its text, or a box's button (1-3).
@@ -897,25 +898,6 @@ TEST_F(FileMenuSteps, APastedActionLinkLeavesTheDatabaseLinkTemplate) {
   GstGobToDynList = nullptr;
   GstLastDynRec = GstCopyDynRec = GstDynRec = DynRec{};
 }
-
-// PanelSmith run as installed, from a bin directory beside the installation's menus (Dial);
-// the directory and the program's name are put back when the test ends, however it ends.
-struct BesideTheMenus {
-  ts::TempDir run;
-  char cwd[4096] = "";
-  const char* program = GszAppName;
-  BesideTheMenus() {
-    mkdir((run / "bin").c_str(), 0755);
-    EXPECT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
-    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(chdir((run / "bin").c_str()), 0);
-    GszAppName = "PanelSmith";
-  }
-  ~BesideTheMenus() {
-    GszAppName = program;
-    EXPECT_EQ(chdir(cwd), 0);
-  }
-};
 
 // Every menu the editor pops up is found in the installation as the program looks it up.
 TEST_F(FileMenuSteps, EveryMenuOfTheEditorIsInstalled) {
