@@ -2155,6 +2155,51 @@ TEST_F(FileMenuSteps, LoadedPreferencesShowInTheToolsAndCancelKeepsTheGrid) {
   ts::WriteFile(pref, kept);
 }
 
+// A line width loaded, within what an object keeps or not (past 16 bits, below 0), with the
+// bevel tool chosen or another: the width in force is the one the Tools window shows, and the
+// next box drawn takes it.
+TEST_F(FileMenuSteps, LoadedLineWidthInForceIsTheOneShown) {
+  const std::string pref = *gConf / "System/Pref.cfg";
+  const std::string kept = ts::ReadFile(pref);
+  struct Case {
+    const char* tool;
+    int32_t width, in_force;
+  } cases[] = {{"Bevel", 20, 20}, {"Box", 100000, INT16_MAX}, {"Box", -3, 0}, {"Line", 7, 7}};
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + std::to_string(c.width));
+    uint8_t bytes[36] = {};
+    const int32_t grid[5] = {10, 10, 0, 0, 0x00FF00};
+    memcpy(bytes, grid, 20);
+    const int32_t background = 0xC0C0C0, stroke = 0x0000FF, fill = 0x00FF00;
+    memcpy(bytes + 20, &background, 4);
+    memcpy(bytes + 24, &stroke, 4);
+    memcpy(bytes + 28, &fill, 4);
+    memcpy(bytes + 32, &c.width, 4);
+    ASSERT_TRUE(ts::WriteFile(pref, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)));
+    PtTestClickAt(PtTestFind(tools_, c.tool), 6, 8, Ph_BUTTON_SELECT, 1);
+    gInDialogs = {{"SavePref", [&](PtWidget_t* window) {
+                     PtTestClick(PtTestFind(window, "LoadPref"));
+                     PtTestClick(PtTestFind(window, "GCancel"));
+                   }}};
+    PtTestClick(PtTestFind(tools_, "Pref"));
+    EXPECT_TRUE(gInDialogs.empty());
+    const long shown = PtGetLong(PtTestFind(tools_, "LineThickness"), Pt_ARG_NUMERIC_VALUE);
+    EXPECT_EQ(shown, c.in_force);
+    EXPECT_EQ(GstPS.line_width, shown);
+    PtTestClickAt(PtTestFind(tools_, "Box"), 6, 8, Ph_BUTTON_SELECT, 1);
+    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "LineThickness"), Pt_ARG_NUMERIC_VALUE), shown);
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 200, 160, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 200, 160, Ph_BUTTON_SELECT);
+    ASSERT_NE(GstPS.drawing.tail, nullptr);
+    ASSERT_EQ(+GstPS.drawing.tail->type, GT_Rect);
+    EXPECT_EQ(static_cast<GobShape*>(GstPS.drawing.tail->data)->width, shown);
+  }
+  PtAppRemoveTimer(acting);
+  ts::WriteFile(pref, kept);
+}
+
 // The Tools window's fields typed at their maximum, minimum and a middle value on a box, a line,
 // a bevel and a pipe drawn as the engineer draws them, the mimic saved from the File menu: the
 // drawing read as PanelView reads it holds the object as the editor held it, the object chosen
