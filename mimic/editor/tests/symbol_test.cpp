@@ -77,11 +77,14 @@ int FilesIn(const std::string& dir, const std::string& filter = "") {
   }
   return n;
 }
-// The chooser's filter of kinds, read from the chooser widget under the window it opened over.
+// The chooser's filter of kinds, read from the chooser widget in the window it opened over (the
+// Tools window, or gChooserOver).
+PtWidget_t* gChooserOver = nullptr;
 std::string ChooserFilter() {
-  PtWidget_t* tools = ToolsWindow();
-  for (PtWidget_t* w = PtWidgetFamily(tools, nullptr); tools && w; w = PtWidgetFamily(tools, w))
-    if (PtWidgetClass(w) == PtQvSymbolSelect) return PtGetString(w, Qv_ARG_SYMSEL_EXT);
+  for (PtWidget_t* root : {ToolsWindow(), gChooserOver})
+    for (PtWidget_t* w = PtWidgetFamily(root, nullptr); root && w; w = PtWidgetFamily(root, w))
+      if (PtWidgetClass(w) == PtQvSymbolSelect) return PtGetString(w, Qv_ARG_SYMSEL_EXT);
+  ADD_FAILURE() << "no chooser";
   return "";
 }
 int ChooseWhite(void*, unsigned) {
@@ -337,6 +340,39 @@ TEST_F(PlacedSymbol, EachPlacementIsTheSymbolChosen) {
   std::vector<std::string> opened;
   for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) opened.push_back(GobImage(g)->name);
   EXPECT_EQ(opened, placed);
+}
+
+// A placed symbol changed in its image dialog (a click on its picture, then Apply) to a symbol of
+// another kind of image: the chooser offers every kind, and the object becomes the one chosen.
+TEST_F(PlacedSymbol, ImageDialogChangesToAnotherKind) {
+  BesideTheMenus beside;
+  DrawSolid(library_, "wide", Pi_FORMAT_BMP, Pg_IMAGE_DIRECT_888, 24, 12, 0x0000FF);
+  DrawSolid(library_, "small", Pi_FORMAT_PNG, Pg_IMAGE_DIRECT_8888, 8, 6, 0xFF0000);
+  gGroupDir = library_ + "/marks";
+  gPickWhite = false;
+  gMenuRoots[0] = tools_, gMenuRoots[1] = frame_;
+  gWanted = "wide.bmp";
+  unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+  PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+  PtAppRemoveTimer(timer);
+  PtTestClickAt(frame_, 50, 50, Ph_BUTTON_SELECT, 1);
+  Gob* gob = GstPS.drawing.tail;
+  ASSERT_NE(gob, nullptr);
+  ASSERT_STREQ(GobImage(gob)->ext, "bmp");
+  PtWidget_t* dialog = OpenImageInfo(gob);
+  ASSERT_NE(dialog, nullptr);
+  gWanted = "small.png";
+  gChooserOver = dialog;
+  timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+  PtTestClick(ApGetWidgetPtr(dialog, "ImageView"));
+  PtAppRemoveTimer(timer);
+  gChooserOver = nullptr;
+  PtTestClick(ApGetWidgetPtr(dialog, "ImageApply"));
+  EXPECT_STREQ(GobImage(gob)->name, "small");
+  EXPECT_STREQ(GobImage(gob)->ext, "png");
+  SetImageGobExtent(gob);
+  EXPECT_EQ(gob->extent.lr.x - gob->extent.ul.x + 1, 8);
+  EXPECT_EQ(gob->extent.lr.y - gob->extent.ul.y + 1, 6);
 }
 
 }  // namespace
