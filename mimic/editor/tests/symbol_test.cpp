@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor_env.h"
@@ -21,6 +22,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvinit.h"
+#include "toolkit/qvsymbol.h"
 #include "toolkit/qvsymsel.h"
 
 namespace {
@@ -373,6 +375,78 @@ TEST_F(PlacedSymbol, ImageDialogChangesToAnotherKind) {
   SetImageGobExtent(gob);
   EXPECT_EQ(gob->extent.lr.x - gob->extent.ul.x + 1, 8);
   EXPECT_EQ(gob->extent.lr.y - gob->extent.ul.y + 1, 6);
+}
+
+// One name in two kinds, as PixelEdit saves it: valve.bmp (24 x 12 blue) and valve.png (8 x 6
+// red). Each object shows its own file: placed one after the other, changed to the other kind in
+// the image dialog, and saved and opened again by a new process (the symbols loaded afresh, in
+// the order of the file, as PanelView loads them too).
+TEST_F(PlacedSymbol, OneNameInTwoKindsShowsEachObjectsOwnFile) {
+  BesideTheMenus beside;
+  DrawSolid(library_, "valve", Pi_FORMAT_BMP, Pg_IMAGE_DIRECT_888, 24, 12, 0x0000FF);
+  DrawSolid(library_, "valve", Pi_FORMAT_PNG, Pg_IMAGE_DIRECT_8888, 8, 6, 0xFF0000);
+  gGroupDir = library_ + "/marks";
+  gPickWhite = false;
+  gMenuRoots[0] = tools_, gMenuRoots[1] = frame_;
+  struct Kind {
+    const char* ext;
+    int w, h;
+    unsigned long colour;
+  };
+  const Kind bmp{"bmp", 24, 12, 0x0000FFu}, png{"png", 8, 6, 0xFF0000u};
+  auto expect = [&](Gob* gob, const Kind& k) {
+    ASSERT_NE(gob, nullptr);
+    ASSERT_EQ(+gob->type, GT_Image);
+    EXPECT_STREQ(GobImage(gob)->name, "valve");
+    EXPECT_STREQ(GobImage(gob)->ext, k.ext);
+    EXPECT_EQ(gob->extent.lr.x - gob->extent.ul.x + 1, k.w) << k.ext;
+    EXPECT_EQ(gob->extent.lr.y - gob->extent.ul.y + 1, k.h) << k.ext;
+    DrawGobsForExtent(nullptr);
+    EXPECT_EQ(PtTestPixel(frame_, gob->extent.ul.x + 1, gob->extent.ul.y + 1), k.colour) << k.ext;
+  };
+  // Placed: bmp, png, bmp, png.
+  int x = 20;
+  std::vector<Gob*> gobs;
+  for (const Kind* k : {&bmp, &png, &bmp, &png}) {
+    gWanted = std::string("valve.") + k->ext;
+    const unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+    PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+    PtAppRemoveTimer(timer);
+    PtTestClickAt(frame_, x, 100, Ph_BUTTON_SELECT, 1);
+    gobs.push_back(GstPS.drawing.tail);
+    expect(GstPS.drawing.tail, *k);
+    x += 40;
+  }
+  ASSERT_EQ(gobs.size(), 4u);
+  // The third changed to the png, the fourth to the bmp, in their image dialogs.
+  for (auto [gob, k] : {std::pair{gobs[2], &png}, std::pair{gobs[3], &bmp}}) {
+    PtWidget_t* dialog = OpenImageInfo(gob);
+    ASSERT_NE(dialog, nullptr);
+    gWanted = std::string("valve.") + k->ext;
+    gChooserOver = dialog;
+    const unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+    PtTestClick(ApGetWidgetPtr(dialog, "ImageView"));
+    PtAppRemoveTimer(timer);
+    gChooserOver = nullptr;
+    PtTestClick(ApGetWidgetPtr(dialog, "ImageApply"));
+    SetImageGobExtent(gob);
+    expect(gob, *k);
+  }
+  const Kind* kinds[] = {&bmp, &png, &png, &bmp};
+  for (int i = 0; i < 4; ++i) expect(gobs[i], *kinds[i]);
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Valves");
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  // Opened again as by a new process: no symbol loaded yet.
+  FreeDrawing();
+  QvDeleteSymbolList();
+  ASSERT_EQ(OpenMimic("Valves"), 1);
+  int i = 0;
+  for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next, ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_LT(i, 4);
+    expect(g, *kinds[i]);
+  }
+  EXPECT_EQ(i, 4);
 }
 
 }  // namespace
