@@ -107,6 +107,11 @@ Gob* NewObject(int tool) {
 }
 
 void PressNew() {
+  // The Symbol tool before a symbol is chosen (the first choice cancelled or not loaded): an
+  // image of no symbol would be invisible and not selectable, and saved with the mimic.
+  if (GstPS.building == nullptr && GstPS.tool == GT_Image &&
+      (gTemplateSymbol == nullptr || GstPS.image_template.name[0] == '\0'))
+    return;
   GstPS.modified = 1;
   if (GstPS.building == nullptr && GstPS.tool != PS_TOOL_GOG) GstPS.building = NewObject(GstPS.tool);
   ps::Snap(&GstPS.press);

@@ -449,4 +449,41 @@ TEST_F(PlacedSymbol, OneNameInTwoKindsShowsEachObjectsOwnFile) {
   EXPECT_EQ(i, 4);
 }
 
+// The Symbol tool taken before any symbol was chosen, the chooser closed unanswered (from the
+// button and from the menu): a click on the canvas places nothing and changes nothing.
+TEST_F(PlacedSymbol, NoSymbolChosenPlacesNothing) {
+  BesideTheMenus beside;
+  DrawSolid(library_, "wide", Pi_FORMAT_BMP, Pg_IMAGE_DIRECT_888, 24, 12, 0x0000FF);
+  gGroupDir = library_ + "/marks";
+  gMenuRoots[0] = tools_, gMenuRoots[1] = frame_;
+  gMenuItem = "Символ";
+  for (bool from_button : {true, false}) {
+    SCOPED_TRACE(from_button);
+    // As PanelSmith starts: no symbol in the template.
+    GstPS.image_template = GobImageData{};
+    GstPS.image_template.key_colour = -1;
+    GstPS.image_template.tint = GstPS.image_template.last_tint = -1;
+    GstPS.modified = 0;
+    gWanted = "none";
+    const unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+    if (from_button) PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+    else PtTestClick(PtTestFind(tools_, "MTool"));
+    PtAppRemoveTimer(timer);
+    PtTestClickAt(frame_, 100, 100, Ph_BUTTON_SELECT, 1);
+    EXPECT_EQ(GstPS.drawing.head, nullptr);
+    EXPECT_EQ(GstPS.building, nullptr);
+    EXPECT_EQ(+GstPS.modified, 0);
+  }
+  // A symbol chosen then: the click places it.
+  gWanted = "wide.bmp";
+  gPickWhite = false;
+  const unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+  PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+  PtAppRemoveTimer(timer);
+  PtTestClickAt(frame_, 100, 100, Ph_BUTTON_SELECT, 1);
+  ASSERT_NE(GstPS.drawing.head, nullptr);
+  EXPECT_STREQ(GobImage(GstPS.drawing.head)->name, "wide");
+  EXPECT_EQ(GstPS.drawing.head->extent.lr.x - GstPS.drawing.head->extent.ul.x + 1, 24);
+}
+
 }  // namespace
