@@ -23,10 +23,13 @@ constexpr unsigned QV_SYMBOL_LISTED = 0x4;   // the record belongs to the global
 
 // Longest group and symbol name.
 constexpr int QV_SYMBOL_NAME_MAX = 48;
+// Longest file extension (the kind of image) a symbol is loaded from.
+constexpr int QV_SYMBOL_EXT_MAX = 15;
 
 struct QvSymbol {
   char name[QV_SYMBOL_NAME_MAX + 1];   // file name without extension
   char group[QV_SYMBOL_NAME_MAX + 1];
+  char ext[QV_SYMBOL_EXT_MAX + 1];     // the extension of the file, without the dot
   PhDim_t size;                        // as loaded (rotated size after a rotation)
   PgColor_t trans_colour;              // the key colour
   uint16_t forms;                      // QV_SYMBOL_IMAGE, QV_SYMBOL_BITMAP
@@ -64,7 +67,7 @@ extern double QvImageLoadPcntDone;
 // A new record (not listed) of the symbol file with the forms asked for; the image gets a
 // transparency mask for trans_colour with make_mask, the bitmap leaves the key colour out with
 // key_transparent. NULL with text 25001 and the path in PW_err_msg when the file cannot be
-// loaded or a name is not a single file name.
+// loaded, a name is not a single file name or the extension is longer than QV_SYMBOL_EXT_MAX.
 QvSymbol* QvLoadSymbol(const char* group, const char* name, const char* ext, unsigned forms,
                        PgColor_t trans_colour, int make_mask, int key_transparent);
 // The same, rotated or flipped by code (rotation codes of qvbitmap.h; 0 none). A failed
@@ -75,12 +78,14 @@ QvSymbol* QvLoadRotatedSymbol(const char* group, const char* name, const char* e
 // The listed group of the name, appended when absent and create is set; NULL for an empty
 // name or when absent.
 QvSymbolGroup* QvFindSymbolGroup(const char* name, int create);
-// The listed symbol, loaded and listed on first use when load is set, with the forms of want
-// made from each other when missing. NULL when not found or not loadable.
+// The listed symbol of the group, name and extension (NULL or "" is "bmp", a leading dot is
+// left out), loaded and listed on first use when load is set, with the forms of want made from
+// each other when missing. NULL when not found or not loadable. One name may be saved in
+// several kinds of image: each file is its own symbol.
 QvSymbol* QvFindSymbol(const char* group, const char* name, int load, const char* ext,
                        unsigned want, PgColor_t trans_colour, int make_mask,
                        int key_transparent);
-// Remove a listed symbol (an emptied group goes too), a group (with delete_symbols its
+// Remove a listed symbol (the first of the name, whatever its kind; an emptied group goes too), a group (with delete_symbols its
 // symbols too) or the whole list, and free them. 0, or -1 when not listed.
 int QvDeleteSymbol(const char* group, const char* name);
 int QvDeleteSymbolGroup(const char* name, int delete_symbols);

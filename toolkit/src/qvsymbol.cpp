@@ -76,9 +76,17 @@ QvSymbolGroup* GroupOf(const char* name) {
   return nullptr;
 }
 
-QvSymbol* SymbolOf(const QvSymbolGroup* group, const char* name) {
+// The extension a symbol file is loaded with.
+const char* KindOf(const char* ext) {
+  if (ext == nullptr || *ext == '\0') return "bmp";
+  return *ext == '.' ? ext + 1 : ext;
+}
+
+// With a kind, the symbol of that file only: PixelEdit saves one name in several kinds, and
+// each object shows its own file. Without one, the first of the name.
+QvSymbol* SymbolOf(const QvSymbolGroup* group, const char* name, const char* kind = nullptr) {
   for (QvSymbol* s = group->first; s; s = s->next)
-    if (SameName(s->name, name)) return s;
+    if (SameName(s->name, name) && (kind == nullptr || SameName(s->ext, kind))) return s;
   return nullptr;
 }
 
@@ -134,13 +142,13 @@ PhImage_t* QvLoadImage(const char* path, const PxMethods_t* methods) {
 
 QvSymbol* QvLoadSymbol(const char* group, const char* name, const char* ext, unsigned forms,
                        PgColor_t trans_colour, int make_mask, int key_transparent) {
-  if (ext == nullptr || *ext == '\0') ext = "bmp";
-  if (*ext == '.') ++ext;
+  ext = KindOf(ext);
   int n = snprintf(PW_FullPath, sizeof PW_FullPath, "%s/%s/%s.%s", QvSymbolRootPath,
                    group ? group : "", name ? name : "", ext);
   // Without a root (none set, or one refused) the path would start at the file system's root.
   if (QvSymbolRootPath[0] == '\0' || !SingleComponent(group) || !SingleComponent(name) ||
-      strchr(ext, '/') != nullptr || n < 0 || n >= static_cast<int>(sizeof PW_FullPath)) {
+      strchr(ext, '/') != nullptr || strlen(ext) > static_cast<size_t>(QV_SYMBOL_EXT_MAX) ||
+      n < 0 || n >= static_cast<int>(sizeof PW_FullPath)) {
     QvSetErrMsg(25001, PW_FullPath);
     return nullptr;
   }
@@ -154,6 +162,7 @@ QvSymbol* QvLoadSymbol(const char* group, const char* name, const char* ext, uns
   if (symbol == nullptr) Qvmemfail("QvLoadSymbol()");
   CopyName(symbol->name, name);
   CopyName(symbol->group, group);
+  snprintf(symbol->ext, sizeof symbol->ext, "%s", ext);
   symbol->size = image->size;
   symbol->trans_colour = trans_colour;
   symbol->forms = static_cast<uint16_t>(forms);
@@ -230,7 +239,7 @@ QvSymbol* QvFindSymbol(const char* group, const char* name, int load, const char
   }
   QvSymbolGroup* g = QvFindSymbolGroup(group, load);
   if (g == nullptr) return nullptr;
-  QvSymbol* symbol = SymbolOf(g, name);
+  QvSymbol* symbol = SymbolOf(g, name, KindOf(ext));
   if (symbol == nullptr) {
     if (!load) return nullptr;
     symbol = QvLoadSymbol(group, name, ext, want, trans_colour, make_mask, key_transparent);

@@ -211,6 +211,31 @@ TEST_F(SymbolLibrary, LoaderFunctionsReportAndGoOn) {
   EXPECT_EQ(QvImageLoadPcntDone, 44.0);
 }
 
+// One name saved in two kinds of image is two symbols of the list: each is found by its kind,
+// whichever was loaded first (no extension is "bmp", a leading dot is left out).
+TEST_F(SymbolLibrary, OneNameInTwoKindsIsTwoSymbols) {
+  for (const char* first : {"gif", "bmp"}) {
+    SCOPED_TRACE(first);
+    QvFindSymbol("pumps", "pump", 1, first, 3, kKey, 0, 0);
+    QvSymbol* bmp = QvFindSymbol("pumps", "pump", 1, "bmp", 3, kKey, 0, 0);
+    QvSymbol* gif = QvFindSymbol("pumps", "pump", 1, "gif", 3, kKey, 0, 0);
+    ASSERT_TRUE(bmp && gif);
+    EXPECT_NE(bmp, gif);
+    EXPECT_STREQ(bmp->ext, "bmp");
+    EXPECT_STREQ(gif->ext, "gif");
+    ExpectPixels(bmp, Pump);
+    ExpectPixels(gif, PumpGif);
+    EXPECT_EQ(QvFindSymbol("pumps", "pump", 0, nullptr, 3, kKey, 0, 0), bmp);
+    EXPECT_EQ(QvFindSymbol("pumps", "pump", 0, ".gif", 3, kKey, 0, 0), gif);
+    EXPECT_EQ(QvFindSymbol("pumps", "pump", 0, "png", 3, kKey, 0, 0), nullptr);
+    EXPECT_EQ(Count(QvFindSymbolGroup("pumps", 0)), 2);
+    QvDeleteSymbolList();
+  }
+  // An extension longer than a record keeps is refused, not cut to another kind's.
+  EXPECT_EQ(QvFindSymbol("pumps", "pump", 1, "gifgifgifgifgifgif", 3, kKey, 0, 0), nullptr);
+  EXPECT_NE(std::string(PW_err_msg).find("pump.gifgif"), std::string::npos) << PW_err_msg;
+}
+
 TEST_F(SymbolLibrary, TheListFindsLoadsAndDeletes) {
   QvSymbol* first = QvFindSymbol("pumps", "pump", 1, nullptr, QV_SYMBOL_BITMAP, kKey, 1, 1);
   ASSERT_NE(first, nullptr);

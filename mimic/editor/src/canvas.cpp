@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/paths.h"
 #include "mimic/editor/panelsmith.h"
@@ -106,6 +107,11 @@ Gob* NewObject(int tool) {
 }
 
 void PressNew() {
+  // The Symbol tool before a symbol is chosen (the first choice cancelled or not loaded): an
+  // image of no symbol would be invisible and not selectable, and saved with the mimic.
+  if (GstPS.building == nullptr && GstPS.tool == GT_Image &&
+      (gTemplateSymbol == nullptr || GstPS.image_template.name[0] == '\0'))
+    return;
   GstPS.modified = 1;
   if (GstPS.building == nullptr && GstPS.tool != PS_TOOL_GOG) GstPS.building = NewObject(GstPS.tool);
   ps::Snap(&GstPS.press);
@@ -578,27 +584,36 @@ void SymbolSelection(bool from_button) {
     PtWidgetArea(button, &area);
     at = PhPoint_t{area.pos.x, static_cast<short>(area.pos.y + area.size.h)};
   }
-  // The chooser's names may be longer than the object's fields: taken only when they fit.
-  char group[QV_SYMBOL_NAME_MAX + 1], name[QV_SYMBOL_NAME_MAX + 1] = "", ext[8];
+  // The chooser's names may be longer than the object's fields: taken only when they fit. It
+  // offers every kind of image whatever the kind of the symbol chosen before (that kind as the
+  // filter hid the others, and a click then placed the symbol chosen before).
+  char group[QV_SYMBOL_NAME_MAX + 1], name[QV_SYMBOL_NAME_MAX + 1] = "", ext[8] = "";
   snprintf(group, sizeof group, "%s", t.group);
-  snprintf(ext, sizeof ext, "%s", t.ext);
   if (QvSymbolSelectDialog(ToolsWindow(), flags, from_button ? &at : nullptr, GszFont, nullptr,
                            group, name, &colour, ext) != 1 ||
       !ps::SymbolFits(group, name, ext))
     return;
-  snprintf(t.group, sizeof t.group, "%s", group);
-  snprintf(t.name, sizeof t.name, "%s", name);
-  snprintf(t.ext, sizeof t.ext, "%s", ext);
-  t.key_colour = colour;
-  if (colour == -1) t.image_flags &= ~IMAGE_TRANSPARENT;
-  else t.image_flags |= IMAGE_TRANSPARENT;
-  t.image_flags |= IMAGE_LEFT | IMAGE_TOP;
-  const int f = (t.image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
-  QvSymbol* symbol = QvFindSymbol(t.group, t.name, 1, t.ext, 3, static_cast<PgColor_t>(colour), f, f);
-  if (symbol != nullptr) {
-    t.tint = t.last_tint = -1;
-    gTemplateSymbol = symbol;
+  // The template changes whole, and only to a symbol that loads: else it names one file and
+  // places another (or nothing, a 1 x 1 object).
+  GobImageData chosen = t;
+  snprintf(chosen.group, sizeof chosen.group, "%s", group);
+  snprintf(chosen.name, sizeof chosen.name, "%s", name);
+  snprintf(chosen.ext, sizeof chosen.ext, "%s", ext);
+  chosen.key_colour = colour;
+  if (colour == -1) chosen.image_flags &= ~IMAGE_TRANSPARENT;
+  else chosen.image_flags |= IMAGE_TRANSPARENT;
+  chosen.image_flags |= IMAGE_LEFT | IMAGE_TOP;
+  const int f = (chosen.image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
+  QvSymbol* symbol =
+      QvFindSymbol(chosen.group, chosen.name, 1, chosen.ext, 3, static_cast<PgColor_t>(colour), f, f);
+  if (symbol == nullptr) {
+    const std::string file = std::string(chosen.group) + "/" + chosen.name + "." + chosen.ext;
+    ps::Tell(29416, file.c_str());
+    return;
   }
+  chosen.tint = chosen.last_tint = -1;
+  t = chosen;
+  gTemplateSymbol = symbol;
 }
 
 void SelectTool(const char* tag) {
@@ -606,7 +621,6 @@ void SelectTool(const char* tag) {
   for (const ToolEntry& t : kTools) {
     if (t.tag != tag[0]) continue;
     DrawMode();
-    GstPS.image_template.ext[0] = '\0';
     SettleBuilding(t.type);
     GstPS.tool = static_cast<uint8_t>(t.type);
     ShowToolButtons();

@@ -138,10 +138,9 @@ int image_rotate_cb(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 }
 int change_image_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!ps::TakeSymbolRoot()) return Pt_CONTINUE;
-  char group[QV_SYMBOL_NAME_MAX + 1], name[QV_SYMBOL_NAME_MAX + 1], ext[64];
+  // Every kind of image is offered: the kind of the symbol shown, as the filter, hid the others.
+  char group[QV_SYMBOL_NAME_MAX + 1], name[QV_SYMBOL_NAME_MAX + 1] = "", ext[64] = "";
   snprintf(group, sizeof group, "%s", NewImageGob.group);
-  snprintf(ext, sizeof ext, "%s", NewImageGob.ext);
-  name[0] = '\0';
   int colour = NewImageGob.key_colour;
   if (QvSymbolSelectDialog(gImage, 28, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1 ||
       !ps::SymbolFits(group, name, ext))

@@ -266,6 +266,9 @@ void LoadPreferences() {
   take(24, &GstPS.stroke, 4);
   take(28, &GstPS.fill, 4);
   take(32, &GstPS.line_width, 4);
+  // A width is what an object keeps (16 bits, not below 0): one past that was shown in the Tools
+  // window as it stood while the next object took another.
+  GstPS.line_width = std::clamp<int>(GstPS.line_width, 0, INT16_MAX);
   MimicBackgroundColor = GstPS.drawing.header.background;
 }
 

@@ -41,6 +41,7 @@ namespace ts = dovrel::test;
 
 namespace {
 
+using editortest::BesideTheMenus;
 using editortest::gConf;
 
 // What the engineer answers, in order: a menu item by its text, or a box's button (1-3).
@@ -897,25 +898,6 @@ TEST_F(FileMenuSteps, APastedActionLinkLeavesTheDatabaseLinkTemplate) {
   GstGobToDynList = nullptr;
   GstLastDynRec = GstCopyDynRec = GstDynRec = DynRec{};
 }
-
-// PanelSmith run as installed, from a bin directory beside the installation's menus (Dial);
-// the directory and the program's name are put back when the test ends, however it ends.
-struct BesideTheMenus {
-  ts::TempDir run;
-  char cwd[4096] = "";
-  const char* program = GszAppName;
-  BesideTheMenus() {
-    mkdir((run / "bin").c_str(), 0755);
-    EXPECT_EQ(symlink((std::string(DOVREL_SOURCE_DIR) + "/demo/install/Dial").c_str(), (run / "Dial").c_str()), 0);
-    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(chdir((run / "bin").c_str()), 0);
-    GszAppName = "PanelSmith";
-  }
-  ~BesideTheMenus() {
-    GszAppName = program;
-    EXPECT_EQ(chdir(cwd), 0);
-  }
-};
 
 // Every menu the editor pops up is found in the installation as the program looks it up.
 TEST_F(FileMenuSteps, EveryMenuOfTheEditorIsInstalled) {
@@ -2170,6 +2152,51 @@ TEST_F(FileMenuSteps, LoadedPreferencesShowInTheToolsAndCancelKeepsTheGrid) {
   EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Stroke"), Pt_ARG_FILL_COLOR), stroke);
   EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Fill"), Pt_ARG_FILL_COLOR), fill);
   EXPECT_EQ(PtGetLong(PtTestFind(tools_, "LineThickness"), Pt_ARG_NUMERIC_VALUE), width);
+  ts::WriteFile(pref, kept);
+}
+
+// A line width loaded, within what an object keeps or not (past 16 bits, below 0), with the
+// bevel tool chosen or another: the width in force is the one the Tools window shows, and the
+// next box drawn takes it.
+TEST_F(FileMenuSteps, LoadedLineWidthInForceIsTheOneShown) {
+  const std::string pref = *gConf / "System/Pref.cfg";
+  const std::string kept = ts::ReadFile(pref);
+  struct Case {
+    const char* tool;
+    int32_t width, in_force;
+  } cases[] = {{"Bevel", 20, 20}, {"Box", 100000, INT16_MAX}, {"Box", -3, 0}, {"Line", 7, 7}};
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + std::to_string(c.width));
+    uint8_t bytes[36] = {};
+    const int32_t grid[5] = {10, 10, 0, 0, 0x00FF00};
+    memcpy(bytes, grid, 20);
+    const int32_t background = 0xC0C0C0, stroke = 0x0000FF, fill = 0x00FF00;
+    memcpy(bytes + 20, &background, 4);
+    memcpy(bytes + 24, &stroke, 4);
+    memcpy(bytes + 28, &fill, 4);
+    memcpy(bytes + 32, &c.width, 4);
+    ASSERT_TRUE(ts::WriteFile(pref, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)));
+    PtTestClickAt(PtTestFind(tools_, c.tool), 6, 8, Ph_BUTTON_SELECT, 1);
+    gInDialogs = {{"SavePref", [&](PtWidget_t* window) {
+                     PtTestClick(PtTestFind(window, "LoadPref"));
+                     PtTestClick(PtTestFind(window, "GCancel"));
+                   }}};
+    PtTestClick(PtTestFind(tools_, "Pref"));
+    EXPECT_TRUE(gInDialogs.empty());
+    const long shown = PtGetLong(PtTestFind(tools_, "LineThickness"), Pt_ARG_NUMERIC_VALUE);
+    EXPECT_EQ(shown, c.in_force);
+    EXPECT_EQ(GstPS.line_width, shown);
+    PtTestClickAt(PtTestFind(tools_, "Box"), 6, 8, Ph_BUTTON_SELECT, 1);
+    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "LineThickness"), Pt_ARG_NUMERIC_VALUE), shown);
+    PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, 200, 160, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, 200, 160, Ph_BUTTON_SELECT);
+    ASSERT_NE(GstPS.drawing.tail, nullptr);
+    ASSERT_EQ(+GstPS.drawing.tail->type, GT_Rect);
+    EXPECT_EQ(static_cast<GobShape*>(GstPS.drawing.tail->data)->width, shown);
+  }
+  PtAppRemoveTimer(acting);
   ts::WriteFile(pref, kept);
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
@@ -20,9 +22,12 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvinit.h"
+#include "toolkit/qvsymbol.h"
+#include "toolkit/qvsymsel.h"
 
 namespace {
 
+using editortest::BesideTheMenus;
 using editortest::gConf;
 namespace ts = dovrel::test;
 
@@ -59,14 +64,30 @@ std::string OneBitX() {
 std::string gWanted;
 std::string gGroupDir;
 bool gPickWhite = true;
-int FilesIn(const std::string& dir) {
+// The files of dir the chooser's filter offers ("" every file, else "bmp,png": those kinds).
+int FilesIn(const std::string& dir, const std::string& filter = "") {
   int n = 0;
   if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      const size_t dot = name.rfind('.');
+      const std::string kind = dot == std::string::npos ? "" : name.substr(dot + 1);
+      if (name[0] != '.' && (filter.empty() || ("," + filter + ",").find("," + kind + ",") != std::string::npos))
+        ++n;
+    }
     closedir(d);
   }
   return n;
+}
+// The chooser's filter of kinds, read from the chooser widget in the window it opened over (the
+// Tools window, or gChooserOver).
+PtWidget_t* gChooserOver = nullptr;
+std::string ChooserFilter() {
+  for (PtWidget_t* root : {ToolsWindow(), gChooserOver})
+    for (PtWidget_t* w = PtWidgetFamily(root, nullptr); root && w; w = PtWidgetFamily(root, w))
+      if (PtWidgetClass(w) == PtQvSymbolSelect) return PtGetString(w, Qv_ARG_SYMSEL_EXT);
+  ADD_FAILURE() << "no chooser";
+  return "";
 }
 int ChooseWhite(void*, unsigned) {
   static bool busy = false;
@@ -82,7 +103,7 @@ int ChooseWhite(void*, unsigned) {
     ++listed;
     if (gWanted == PtGetString(w, Pt_ARG_TEXT_STRING)) wanted = w;
   }
-  if (listed < FilesIn(gGroupDir)) return Pt_CONTINUE;  // still listing
+  if (listed < FilesIn(gGroupDir, ChooserFilter())) return Pt_CONTINUE;  // still listing
   if (wanted == nullptr) {
     PtTestWindowClose(window);
     return Pt_END;
@@ -218,6 +239,251 @@ TEST_F(PlacedSymbol, DrawsAsDrawnInPixelEdit) {
 TEST_F(PlacedSymbol, OneBitSymbolDrawsAsDrawn) {
   ASSERT_TRUE(ts::WriteFile(library_ + "/marks/x1.bmp", OneBitX()));
   PlaceAndCheck("x1.bmp", 200, 80);
+}
+
+}  // namespace
+
+namespace {
+
+// The Tools window's menus and the canvas's menu answered by the item's text once one is up,
+// then the chooser by ChooseWhite.
+std::string gMenuItem;
+PtWidget_t* gMenuRoots[2] = {};
+int AnswerMenuThenChoose(void* data, unsigned id) {
+  for (PtWidget_t* root : gMenuRoots)
+    for (PtWidget_t* w = PtWidgetFamily(root, nullptr); root && w; w = PtWidgetFamily(root, w)) {
+      if (PtWidgetClass(w) != PtMenu || !PtMenuIsUp(w)) continue;
+      for (PtWidget_t* i = PtWidgetFamily(w, nullptr); i; i = PtWidgetFamily(w, i)) {
+        std::string text = PtGetString(i, Pt_ARG_TEXT_STRING) ? PtGetString(i, Pt_ARG_TEXT_STRING) : "";
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (PtWidgetClass(i) == PtLabel && text == gMenuItem) {
+          PtTestClick(i);
+          return Pt_CONTINUE;
+        }
+      }
+      PtTestKey(w, Pk_Escape, 0);
+      return Pt_CONTINUE;
+    }
+  return ChooseWhite(data, id);
+}
+
+// A symbol of w x h pixels of one colour, saved by PixelEdit in the group "marks".
+void DrawSolid(const std::string& library, const char* name, int format, int type, int w, int h,
+               uint32_t rgb) {
+  snprintf(SymbPath_g, sizeof SymbPath_g, "%s", library.c_str());
+  snprintf(SymGroup_g, sizeof SymGroup_g, "marks");
+  snprintf(SymName_g, sizeof SymName_g, "%s", name);
+  Pxe_InitializeImage(&Image_g, {S(w), S(h)}, format, type);
+  Pxe_SetDrawColor(rgb);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) Pxe_DrawPixel(&Image_g, PhPoint_t{S(x), S(y)});
+  ASSERT_EQ(PixelEdit_SaveImage(), 0);
+  Pxe_ClearImage(&Image_g);
+}
+
+// Symbols chosen and placed one after the other, by the Symbol button, the Tools menu and the
+// canvas's menu, each followed by a click on the canvas: each placement is the symbol clicked
+// in the chooser, at its size, whatever was chosen before and by whichever way; all are saved.
+TEST_F(PlacedSymbol, EachPlacementIsTheSymbolChosen) {
+  BesideTheMenus beside;
+  DrawSolid(library_, "wide", Pi_FORMAT_BMP, Pg_IMAGE_DIRECT_888, 24, 12, 0x0000FF);
+  DrawSolid(library_, "small", Pi_FORMAT_PNG, Pg_IMAGE_DIRECT_8888, 8, 6, 0xFF0000);
+  DrawSolid(library_, "tall", Pi_FORMAT_GIF, Pg_IMAGE_DIRECT_888, 6, 20, 0x00A000);
+  gGroupDir = library_ + "/marks";
+  gPickWhite = false;
+  gMenuRoots[0] = tools_, gMenuRoots[1] = frame_;
+  enum How { kButton, kToolsMenu, kCanvasMenu };
+  struct Step {
+    How how;
+    const char* file;
+    int w, h;
+    unsigned long colour;
+    bool closed = false;  // the chooser closed unanswered
+  } steps[] = {{kButton, "wide.bmp", 24, 12, 0x0000FFu},   {kButton, "small.png", 8, 6, 0xFF0000u},
+               {kToolsMenu, "tall.gif", 6, 20, 0x00A000u}, {kButton, "wide.bmp", 24, 12, 0x0000FFu},
+               {kCanvasMenu, "small.png", 8, 6, 0xFF0000u}, {kToolsMenu, "wide.bmp", 24, 12, 0x0000FFu},
+               {kCanvasMenu, "tall.gif", 6, 20, 0x00A000u}, {kButton, "tall.gif", 6, 20, 0x00A000u},
+               // The chooser closed: the symbol chosen last stands, whole.
+               {kToolsMenu, "tall.gif", 6, 20, 0x00A000u, true}, {kButton, "small.png", 8, 6, 0xFF0000u},
+               {kButton, "small.png", 8, 6, 0xFF0000u, true}};
+  std::vector<std::string> placed;
+  int x = 20;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.file);
+    gWanted = s.closed ? "none" : s.file;
+    gMenuItem = "Символ";
+    const unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+    if (s.how == kButton) PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+    if (s.how == kToolsMenu) PtTestClick(PtTestFind(tools_, "MTool"));
+    if (s.how == kCanvasMenu) PtTestClickAt(frame_, 400, 300, Ph_BUTTON_MENU, 1);
+    PtAppRemoveTimer(timer);
+    PtTestClickAt(frame_, x, 100, Ph_BUTTON_SELECT, 1);
+    Gob* gob = GstPS.drawing.tail;
+    ASSERT_NE(gob, nullptr);
+    ASSERT_EQ(+gob->type, GT_Image);
+    const std::string stem = std::string(s.file).substr(0, std::string(s.file).rfind('.'));
+    placed.push_back(stem);
+    EXPECT_EQ(std::string(GobImage(gob)->name), stem);
+    EXPECT_EQ(std::string(GobImage(gob)->ext), std::string(s.file).substr(stem.size() + 1));
+    EXPECT_EQ(gob->extent.ul.x, x);
+    EXPECT_EQ(gob->extent.lr.x - gob->extent.ul.x + 1, s.w);
+    EXPECT_EQ(gob->extent.lr.y - gob->extent.ul.y + 1, s.h);
+    DrawGobsForExtent(nullptr);
+    EXPECT_EQ(PtTestPixel(frame_, gob->extent.ul.x + 1, gob->extent.ul.y + 1), s.colour);
+    x += 40;
+  }
+  std::vector<std::string> drawn;
+  for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) drawn.push_back(GobImage(g)->name);
+  EXPECT_EQ(drawn, placed);
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Twice");
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  ASSERT_EQ(OpenMimic("Twice"), 1);
+  std::vector<std::string> opened;
+  for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) opened.push_back(GobImage(g)->name);
+  EXPECT_EQ(opened, placed);
+}
+
+// A placed symbol changed in its image dialog (a click on its picture, then Apply) to a symbol of
+// another kind of image: the chooser offers every kind, and the object becomes the one chosen.
+TEST_F(PlacedSymbol, ImageDialogChangesToAnotherKind) {
+  BesideTheMenus beside;
+  DrawSolid(library_, "wide", Pi_FORMAT_BMP, Pg_IMAGE_DIRECT_888, 24, 12, 0x0000FF);
+  DrawSolid(library_, "small", Pi_FORMAT_PNG, Pg_IMAGE_DIRECT_8888, 8, 6, 0xFF0000);
+  gGroupDir = library_ + "/marks";
+  gPickWhite = false;
+  gMenuRoots[0] = tools_, gMenuRoots[1] = frame_;
+  gWanted = "wide.bmp";
+  unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+  PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+  PtAppRemoveTimer(timer);
+  PtTestClickAt(frame_, 50, 50, Ph_BUTTON_SELECT, 1);
+  Gob* gob = GstPS.drawing.tail;
+  ASSERT_NE(gob, nullptr);
+  ASSERT_STREQ(GobImage(gob)->ext, "bmp");
+  PtWidget_t* dialog = OpenImageInfo(gob);
+  ASSERT_NE(dialog, nullptr);
+  gWanted = "small.png";
+  gChooserOver = dialog;
+  timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+  PtTestClick(ApGetWidgetPtr(dialog, "ImageView"));
+  PtAppRemoveTimer(timer);
+  gChooserOver = nullptr;
+  PtTestClick(ApGetWidgetPtr(dialog, "ImageApply"));
+  EXPECT_STREQ(GobImage(gob)->name, "small");
+  EXPECT_STREQ(GobImage(gob)->ext, "png");
+  SetImageGobExtent(gob);
+  EXPECT_EQ(gob->extent.lr.x - gob->extent.ul.x + 1, 8);
+  EXPECT_EQ(gob->extent.lr.y - gob->extent.ul.y + 1, 6);
+}
+
+// One name in two kinds, as PixelEdit saves it: valve.bmp (24 x 12 blue) and valve.png (8 x 6
+// red). Each object shows its own file: placed one after the other, changed to the other kind in
+// the image dialog, and saved and opened again by a new process (the symbols loaded afresh, in
+// the order of the file, as PanelView loads them too).
+TEST_F(PlacedSymbol, OneNameInTwoKindsShowsEachObjectsOwnFile) {
+  BesideTheMenus beside;
+  DrawSolid(library_, "valve", Pi_FORMAT_BMP, Pg_IMAGE_DIRECT_888, 24, 12, 0x0000FF);
+  DrawSolid(library_, "valve", Pi_FORMAT_PNG, Pg_IMAGE_DIRECT_8888, 8, 6, 0xFF0000);
+  gGroupDir = library_ + "/marks";
+  gPickWhite = false;
+  gMenuRoots[0] = tools_, gMenuRoots[1] = frame_;
+  struct Kind {
+    const char* ext;
+    int w, h;
+    unsigned long colour;
+  };
+  const Kind bmp{"bmp", 24, 12, 0x0000FFu}, png{"png", 8, 6, 0xFF0000u};
+  auto expect = [&](Gob* gob, const Kind& k) {
+    ASSERT_NE(gob, nullptr);
+    ASSERT_EQ(+gob->type, GT_Image);
+    EXPECT_STREQ(GobImage(gob)->name, "valve");
+    EXPECT_STREQ(GobImage(gob)->ext, k.ext);
+    EXPECT_EQ(gob->extent.lr.x - gob->extent.ul.x + 1, k.w) << k.ext;
+    EXPECT_EQ(gob->extent.lr.y - gob->extent.ul.y + 1, k.h) << k.ext;
+    DrawGobsForExtent(nullptr);
+    EXPECT_EQ(PtTestPixel(frame_, gob->extent.ul.x + 1, gob->extent.ul.y + 1), k.colour) << k.ext;
+  };
+  // Placed: bmp, png, bmp, png.
+  int x = 20;
+  std::vector<Gob*> gobs;
+  for (const Kind* k : {&bmp, &png, &bmp, &png}) {
+    gWanted = std::string("valve.") + k->ext;
+    const unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+    PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+    PtAppRemoveTimer(timer);
+    PtTestClickAt(frame_, x, 100, Ph_BUTTON_SELECT, 1);
+    gobs.push_back(GstPS.drawing.tail);
+    expect(GstPS.drawing.tail, *k);
+    x += 40;
+  }
+  ASSERT_EQ(gobs.size(), 4u);
+  // The third changed to the png, the fourth to the bmp, in their image dialogs.
+  for (auto [gob, k] : {std::pair{gobs[2], &png}, std::pair{gobs[3], &bmp}}) {
+    PtWidget_t* dialog = OpenImageInfo(gob);
+    ASSERT_NE(dialog, nullptr);
+    gWanted = std::string("valve.") + k->ext;
+    gChooserOver = dialog;
+    const unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+    PtTestClick(ApGetWidgetPtr(dialog, "ImageView"));
+    PtAppRemoveTimer(timer);
+    gChooserOver = nullptr;
+    PtTestClick(ApGetWidgetPtr(dialog, "ImageApply"));
+    SetImageGobExtent(gob);
+    expect(gob, *k);
+  }
+  const Kind* kinds[] = {&bmp, &png, &png, &bmp};
+  for (int i = 0; i < 4; ++i) expect(gobs[i], *kinds[i]);
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Valves");
+  ASSERT_EQ(SaveDynamix(nullptr, nullptr), 1);
+  // Opened again as by a new process: no symbol loaded yet.
+  FreeDrawing();
+  QvDeleteSymbolList();
+  ASSERT_EQ(OpenMimic("Valves"), 1);
+  int i = 0;
+  for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next, ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_LT(i, 4);
+    expect(g, *kinds[i]);
+  }
+  EXPECT_EQ(i, 4);
+}
+
+// The Symbol tool taken before any symbol was chosen, the chooser closed unanswered (from the
+// button and from the menu): a click on the canvas places nothing and changes nothing.
+TEST_F(PlacedSymbol, NoSymbolChosenPlacesNothing) {
+  BesideTheMenus beside;
+  DrawSolid(library_, "wide", Pi_FORMAT_BMP, Pg_IMAGE_DIRECT_888, 24, 12, 0x0000FF);
+  gGroupDir = library_ + "/marks";
+  gMenuRoots[0] = tools_, gMenuRoots[1] = frame_;
+  gMenuItem = "Символ";
+  for (bool from_button : {true, false}) {
+    SCOPED_TRACE(from_button);
+    // As PanelSmith starts: no symbol in the template.
+    GstPS.image_template = GobImageData{};
+    GstPS.image_template.key_colour = -1;
+    GstPS.image_template.tint = GstPS.image_template.last_tint = -1;
+    GstPS.modified = 0;
+    gWanted = "none";
+    const unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+    if (from_button) PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+    else PtTestClick(PtTestFind(tools_, "MTool"));
+    PtAppRemoveTimer(timer);
+    PtTestClickAt(frame_, 100, 100, Ph_BUTTON_SELECT, 1);
+    EXPECT_EQ(GstPS.drawing.head, nullptr);
+    EXPECT_EQ(GstPS.building, nullptr);
+    EXPECT_EQ(+GstPS.modified, 0);
+  }
+  // A symbol chosen then: the click places it.
+  gWanted = "wide.bmp";
+  gPickWhite = false;
+  const unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+  PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+  PtAppRemoveTimer(timer);
+  PtTestClickAt(frame_, 100, 100, Ph_BUTTON_SELECT, 1);
+  ASSERT_NE(GstPS.drawing.head, nullptr);
+  EXPECT_STREQ(GobImage(GstPS.drawing.head)->name, "wide");
+  EXPECT_EQ(GstPS.drawing.head->extent.lr.x - GstPS.drawing.head->extent.ul.x + 1, 24);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/objects/gobfile.h"
+#include "platform/gui/draw.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
 #include "platform/testsupport/testsupport.h"
@@ -467,6 +468,56 @@ TEST_F(GobFile, ImagesTakeTheirSymbolsFromTheSuiteLibrary) {
   EXPECT_FALSE(own->symbol->options & QV_SYMBOL_LISTED);
   EXPECT_EQ(+GobImage(own)->image_flags, IMAGE_DYNAMIC | IMAGE_CENTRE | IMAGE_MIDDLE);
   EXPECT_EQ(+GobImage(own)->symbol_word, 0u);
+  ClearList(&back.head, &back.tail);
+  QvDeleteSymbolList();
+}
+
+// One name saved in two kinds of image (valve.bmp 24 x 12 blue, valve.png 8 x 6 red): each
+// object loads its own file, whichever was loaded first (as PanelView and PanelSmith load them).
+TEST_F(GobFile, OneNameInTwoKindsLoadsEachObjectsOwnFile) {
+  ASSERT_EQ(mkdir((dir / "Symbols").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "Symbols/marks").c_str(), 0755), 0);
+  struct Kind {
+    const char* ext;
+    int format, w, h;
+    PgColor_t colour;
+  } const kinds[] = {{"bmp", Pi_FORMAT_BMP, 24, 12, Pg_BLUE}, {"png", Pi_FORMAT_PNG, 8, 6, Pg_RED}};
+  for (const Kind& k : kinds) {
+    PhImage_t* picture = PhCreateImage(nullptr, static_cast<short>(k.w), static_cast<short>(k.h),
+                                       Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+    for (int y = 0; y < k.h; ++y)
+      for (int x = 0; x < k.w; ++x) PiSetPixelRGB(picture, x, y, k.colour);
+    const std::string file = dir / (std::string("Symbols/marks/valve.") + k.ext);
+    ASSERT_EQ(PxWriteImage(file.c_str(), picture, nullptr, k.format, 0), 0);
+    picture->flags |= Ph_RELEASE_IMAGE_ALL;
+    PhReleaseImage(picture);
+    free(picture);
+  }
+  const int order[] = {0, 1, 1, 0};
+  Drawing d;
+  for (uint32_t id = 1; id <= 4; ++id) {
+    Gob* gob = d.Add(Ided(AllocGob(GT_Image), id));
+    GobImageData* im = GobImage(gob);
+    strcpy(im->group, "marks"), strcpy(im->name, "valve"), strcpy(im->ext, kinds[order[id - 1]].ext);
+    im->key_colour = -1;
+    gob->extent = Rect(10, 20, 41, 51);
+  }
+  ASSERT_EQ(SaveDrawing(&d, dir.path().c_str(), "Valves"), 1);
+  QvDeleteSymbolList();
+  Drawing back;
+  ASSERT_EQ(Load(back, "Valves"), 1);
+  for (uint32_t id = 1; id <= 4; ++id) {
+    SCOPED_TRACE(id);
+    const Kind& k = kinds[order[id - 1]];
+    Gob* gob = FindGobId(id, &back);
+    ASSERT_NE(gob, nullptr);
+    ASSERT_NE(gob->symbol, nullptr);
+    EXPECT_STREQ(gob->symbol->ext, k.ext);
+    EXPECT_EQ(gob->symbol->size.w, k.w);
+    EXPECT_EQ(gob->symbol->size.h, k.h);
+    ASSERT_NE(gob->symbol->image, nullptr);
+    EXPECT_EQ(PiGetPixelRGB(gob->symbol->image, 1, 1), k.colour);
+  }
   ClearList(&back.head, &back.tail);
   QvDeleteSymbolList();
 }

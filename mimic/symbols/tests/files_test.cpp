@@ -541,18 +541,24 @@ TEST_F(Files, NewImageDialog) {
   EXPECT_EQ(File('N'), -1000);
   PtWidget_t* dialog = PtTestFind(nullptr, "NewDlg");
   ASSERT_NE(dialog, nullptr);
-  PtWidget_t* format = ApGetWidgetPtr(dialog, "CbImageFormat");
-  const long items = PtGetLong(format, Pt_ARG_LIST_ITEM_COUNT);
   TypeField(ApGetWidgetPtr(dialog, "NiImageWidth"), "24");
-  const std::string chosen = PtTestText(format);
-  PtTestType(format, "JPEG");
-  EXPECT_EQ(PtTestText(format), chosen);
-  EXPECT_EQ(PtGetLong(format, Pt_ARG_LIST_ITEM_COUNT), items);
-  EXPECT_EQ(PtGetLong(format, Pt_ARG_CBOX_SEL_ITEM), 1);
+  PtWidget_t* format = ApGetWidgetPtr(dialog, "CbImageFormat");
+  for (const char* name : {"CbImageType", "CbImageFormat"}) {
+    SCOPED_TRACE(name);
+    PtWidget_t* box = ApGetWidgetPtr(dialog, name);
+    const long items = PtGetLong(box, Pt_ARG_LIST_ITEM_COUNT);
+    const std::string chosen = PtTestText(box);
+    PtTestType(box, "JPEG");
+    EXPECT_EQ(PtTestText(box), chosen);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_LIST_ITEM_COUNT), items);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_CBOX_SEL_ITEM), 1);
+  }
   PtTestKey(format, Pk_Return, 0);
   PtTestWait(30);
   EXPECT_EQ(PtTestFind(nullptr, "NewDlg"), nullptr);
   EXPECT_EQ(Image_g.size.w, 24);
+  EXPECT_EQ(Image_g.type, Pg_IMAGE_DIRECT_888);
+  EXPECT_EQ(Image_g.format, Pi_FORMAT_BMP);
 }
 
 // ---- what is typed is what is saved ----

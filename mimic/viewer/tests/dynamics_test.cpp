@@ -348,6 +348,7 @@ TEST_F(PanelViewHandlers, AnimationFramesFromEveryKind) {
     frames[i] = static_cast<QvSymbol*>(std::calloc(1, sizeof(QvSymbol)));
     std::snprintf(frames[i]->name, sizeof frames[i]->name, "F%d", i);
     std::snprintf(frames[i]->group, sizeof frames[i]->group, "ANIM");
+    std::snprintf(frames[i]->ext, sizeof frames[i]->ext, "bmp");
     frames[i]->options = QV_SYMBOL_LISTED;
   }
   frames[0]->next = frames[1], frames[1]->prev = frames[0], group->first = frames[0];
@@ -493,6 +494,7 @@ TEST_F(PanelViewHandlers, ASymbolNameTooLongShowsNoOtherSymbol) {
   auto* listed = static_cast<QvSymbol*>(calloc(1, sizeof(QvSymbol)));
   std::snprintf(listed->name, sizeof listed->name, "%s", short_name.c_str());
   std::snprintf(listed->group, sizeof listed->group, "%s", "pumps");
+  std::snprintf(listed->ext, sizeof listed->ext, "bmp");
   listed->options = QV_SYMBOL_LISTED;
   group->first = listed;
   struct Case {
