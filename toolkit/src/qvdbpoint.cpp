@@ -94,6 +94,21 @@ void AddMenu(const char* menu, const char* pattern) {
   }
 }
 
+// Drops the "^~" that the server menu puts after a server whose state is unknown: the chooser
+// lists, shows and gives back server names, and a marked name would be taken for another
+// server (the point's own server, down as the chooser opens, would give way to the first).
+void UnmarkServers(char* menu) {
+  char* to = menu;
+  for (const char* from = menu; *from;) {
+    if (from[0] == '^' && from[1] == '~' && (from[2] == ';' || from[2] == '\0')) {
+      from += 2;
+      continue;
+    }
+    *to++ = *from++;
+  }
+  *to = '\0';
+}
+
 // The fixed texts first .. first + n - 1, cut to 12 characters, through the filter.
 void AddTexts(int first, int n, const char* pattern) {
   char text[kShortItem + 1];
@@ -171,6 +186,7 @@ int GetZarnDBList(DbSelectInfo* info, int level, int* count, char** list, const 
   switch (level) {
     case DBSEL_LEVEL_SERVER:
       if (!(info->flags & DBSEL_DEFAULT_SERVER_ONLY)) g_menu = ServerMenu();
+      if (g_menu) UnmarkServers(g_menu);
       if (g_menu) AddMenu(g_menu, pattern);
       else AddItem(g_default_server);
       break;

@@ -101,6 +101,12 @@ std::vector<PtWidget_t*> Boxes(PtWidget_t* window) {
     if (PtWidgetClass(w) == PtComboBox) boxes.push_back(w);
   return boxes;
 }
+// The items of a combo box, as shown (UTF-8).
+std::vector<std::string> BoxItems(PtWidget_t* box) {
+  intptr_t n = 0;
+  auto items = static_cast<const char* const*>(PtGetData(box, Pt_ARG_ITEMS, &n));
+  return items ? std::vector<std::string>(items, items + n) : std::vector<std::string>{};
+}
 std::vector<std::string> Buttons(PtWidget_t* window) {
   std::vector<std::string> texts;
   for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
@@ -333,6 +339,39 @@ TEST_F(QvDbPointTest, ApplyWithoutUnitsKeepsNoneOfThePointBefore) {
   EXPECT_STREQ(info.record, "NO_SUCH");
   EXPECT_STREQ(info.units, "");
   EXPECT_STREQ(info.point_text, "");
+}
+
+// A point whose server is listed but not answering (its state unknown, the menu marking it) as
+// the chooser opens: the server box shows the point's own server by its name, and Apply gives
+// that name back, neither the first server of the list nor the name with the menu's mark.
+TEST_F(QvDbPointTest, AServerOfUnknownStateStaysThePointsOwn) {
+  // The list runs in reverse order of SRVRLIST: GHOST after DEMO, then GHOST first.
+  for (const char* servers : {"GHOST,[1]/net/node1,DEMO,[1]/net/node1",
+                              "DEMO,[1]/net/node1,GHOST,[1]/net/node1"}) {
+    SCOPED_TRACE(servers);
+    setenv("SRVRLIST", servers, 1);
+    ZarnServerListReset();
+    ZarnTransportReset();
+    ASSERT_NE(ClientServerAttach(64000, "DEMO"), nullptr);
+    DbSelectInfo info = Point("GHOST", "BOILER", 1, "TEMP_OUT");
+    std::vector<std::string> listed;
+    int result = Run(
+        [&](PtWidget_t* window) {
+          std::vector<PtWidget_t*> boxes = Boxes(window);
+          ASSERT_EQ(boxes.size(), 6u);
+          EXPECT_STREQ(PtTestText(boxes[0]), "GHOST");
+          listed = BoxItems(boxes[0]);
+          PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+        },
+        [&] { return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr); });
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(info.server, "GHOST");
+    EXPECT_TRUE(Has(listed, "GHOST") && Has(listed, "DEMO")) << testing::PrintToString(listed);
+  }
+  setenv("SRVRLIST", "DEMO,[1]/net/node1", 1);
+  ZarnServerListReset();
+  ZarnTransportReset();
+  ASSERT_NE(ClientServerAttach(64000, "DEMO"), nullptr);
 }
 
 TEST_F(QvDbPointTest, PseudoGroupGivesTheTimePoints) {
