@@ -27,11 +27,12 @@
 
 namespace {
 
-constexpr int kListMax = 16384;
+constexpr size_t kListStart = 16384;  // the list buffer grows past this for a larger group
 constexpr int kShortItem = 12;  // fixed item texts and the default server name are cut to this
 constexpr int kVisibleItems = 20;
 
 char* g_list = nullptr;          // every list is built here
+size_t g_list_size = 0;          // its bytes
 char* g_menu = nullptr;          // the last menu string from the server
 char g_default_server[kShortItem + 1];
 bool g_attached = false;
@@ -43,10 +44,25 @@ void CopyCut(char* dst, const char* src, size_t max) {
   dst[n] = '\0';
 }
 
-// Appends item and ';' to the list buffer when there is room.
+// Makes room in the list buffer for more characters after those it holds, separators and the
+// terminator: a group's records are listed whole, however many (a list cut would leave the
+// records past the cut out of the chooser, and a point on one of them would not be found).
+void Reserve(size_t more) {
+  size_t need = strlen(g_list) + more + 2;
+  if (need <= g_list_size) return;
+  size_t size = g_list_size;
+  while (size < need) size *= 2;
+  char* grown = static_cast<char*>(realloc(g_list, size));
+  if (!grown) Qvmemfail("GetZarnDBList()");
+  g_list = grown;
+  g_list_size = size;
+}
+
+// Appends item and ';' to the list buffer.
 void AddItem(const char* item) {
-  size_t len = strlen(g_list), n = strlen(item);
-  if (len + n + 1 > static_cast<size_t>(kListMax)) return;
+  size_t n = strlen(item);
+  Reserve(n + 1);
+  size_t len = strlen(g_list);
   memcpy(g_list + len, item, n);
   g_list[len + n] = ';';
   g_list[len + n + 1] = '\0';
@@ -76,14 +92,15 @@ bool TypePasses(char letter, const char* pattern) {
 // Adds the items of a server menu string, through the level's filter.
 void AddMenu(const char* menu, const char* pattern) {
   if (!menu) return;
+  Reserve(strlen(menu) + 1);
   size_t len = strlen(g_list);
   if (IsFilter(pattern)) {
-    filter_dial_list(g_list + len, kListMax + 1 - static_cast<int>(len), menu, pattern, ';', 0, 0);
+    filter_dial_list(g_list + len, static_cast<int>(g_list_size - len), menu, pattern, ';', 0, 0);
   } else {
     for (const char* p = menu; *p;) {
       const char* end = strchr(p, ';');
       size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
-      if (n && len + n + 1 <= static_cast<size_t>(kListMax)) {
+      if (n) {
         memcpy(g_list + len, p, n);
         len += n;
         g_list[len++] = ';';
@@ -136,8 +153,9 @@ int TextIndex(const char* text, int first, int n) {
 int GetZarnDBList(DbSelectInfo* info, int level, int* count, char** list, const char* pattern,
                   int selector) {
   if (!g_list) {
-    g_list = static_cast<char*>(calloc(kListMax + 1, 1));
+    g_list = static_cast<char*>(calloc(kListStart + 1, 1));
     if (!g_list) Qvmemfail("GetZarnDBList()");
+    g_list_size = kListStart + 1;
   }
   g_list[0] = '\0';
   free(g_menu);
@@ -149,11 +167,16 @@ int GetZarnDBList(DbSelectInfo* info, int level, int* count, char** list, const 
   };
   if (pattern && *pattern == '@') {
     short n = 0;
-    if (!make_dial_list_from_file(g_list, kListMax, pattern + 1, &n)) return done(0);
+    char* read = make_dial_list_from_file(nullptr, 0, pattern + 1, &n);
+    if (!read) return done(0);
+    Reserve(strlen(read));
+    strcpy(g_list, read);
+    free(read);
     return done(1);
   }
   if (pattern && *pattern && !IsFilter(pattern)) {
-    CopyCut(g_list, pattern, kListMax);
+    Reserve(strlen(pattern));
+    strcpy(g_list, pattern);
     return done(1);
   }
   if (!*g_default_server) {
@@ -257,6 +280,7 @@ struct ChooserState {
   PtWidget_t* box[kBoxes];
   PtWidget_t* button[kButtons];
   short position[kBoxes];  // remembered 1-based positions
+  bool opening;            // the first refresh, on the point the chooser was opened with
   char data_is_list[1025];
 };
 
@@ -269,9 +293,19 @@ unsigned Flags(PtWidget_t* chooser) {
 }
 
 // Fills a level's combo box from a list and makes field the chosen item's text (at most max
-// characters). false when the box cannot be filled.
-bool Fill(ChooserState& st, int box, const char* list, char* field, size_t max) {
+// characters). false when the box cannot be filled. With keep, a text the list does not hold
+// (a record gone from the server, a server not answering) is added to it and stays chosen:
+// the point the chooser opens on is shown as it is, never replaced by the first item.
+bool Fill(ChooserState& st, int box, const char* list, char* field, size_t max, bool keep = false) {
   if (!st.box[box]) return true;
+  std::string kept;
+  if (keep && *field && is_item_in_list(list ? list : "", field, ';', 0, 0) <= 0) {
+    kept = list ? list : "";
+    if (!kept.empty() && kept.back() != ';') kept += ';';
+    kept += field;
+    kept += ';';
+    list = kept.c_str();
+  }
   char sel[QV_LIST_SEL_TEXT_MAX + 1];
   CopyCut(sel, field, QV_LIST_SEL_TEXT_MAX);
   short pos = st.position[box];
@@ -333,11 +367,11 @@ int UpdateZARNselection(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
     }
   }
   if (step <= 2) {
-    if (!build(DBSEL_LEVEL_GROUP) || !Fill(st, kGroup, list, info->group, 80)) return 0;
+    if (!build(DBSEL_LEVEL_GROUP) || !Fill(st, kGroup, list, info->group, 80, st.opening)) return 0;
   }
   if (step <= 3) {
     if (lower != 't' &&
-        (!build(DBSEL_LEVEL_TYPE) || !Fill(st, kType, list, info->type_text, 80)))
+        (!build(DBSEL_LEVEL_TYPE) || !Fill(st, kType, list, info->type_text, 80, st.opening)))
       return 0;
     info->type_index = 0;
     char text[129];
@@ -346,7 +380,8 @@ int UpdateZARNselection(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
         info->type_index = static_cast<int16_t>(n);
   }
   if (step <= 4) {
-    if (!build(DBSEL_LEVEL_RECORD) || !Fill(st, kRecord, list, info->record, 80)) return 0;
+    if (!build(DBSEL_LEVEL_RECORD) || !Fill(st, kRecord, list, info->record, 80, st.opening))
+      return 0;
   }
   if (step <= 5 && !(flags & DBSEL_NO_DATA_IS)) {
     if (info->type_index == 5) {
@@ -766,7 +801,9 @@ int DvlDBSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* posit
   PtRealizeWidget(chooser);
   DbSelectBlock working;
   if (ReadBlock(chooser, &working)) {
+    State(chooser).opening = true;
     UpdateZARNselection(chooser, &working.info, 'i');
+    State(chooser).opening = false;
     WriteBlock(chooser, working);
   }
   int modal = PtModalStart();

@@ -70,6 +70,14 @@ std::vector<std::string> List(DbSelectInfo& info, int level, const char* pattern
   return items;
 }
 
+// The records of the large group: long names, in the order the server lists them.
+constexpr int kLarge = 620;
+std::string LargeName(int i) {
+  char name[40];
+  snprintf(name, sizeof name, "POINT_OF_A_LARGE_GROUP_%03d", i);
+  return name;
+}
+
 DbSelectInfo Point(const char* server, const char* group, int type, const char* record) {
   DbSelectInfo info{};
   snprintf(info.server, sizeof info.server, "%s", server);
@@ -139,7 +147,13 @@ class QvDbPointTest : public testing::Test {
     // A messaging run directory of the test's own: tests run side by side, each with its DEMO.
     run_ = new dovrel::test::RunDir;
     server_ = new DemoServer;
-    error_ = server_->Start(DOVREL_SOURCE_DIR, root_.path());
+    // The demo plant with a group of more records of one type than a list once held (500
+    // items, 16384 characters).
+    std::string plant = dovrel::test::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/plant.txt");
+    plant += "group LARGE\n";
+    for (int i = 0; i < kLarge; ++i) plant += "N " + LargeName(i) + " value=1\n";
+    WriteFile(root_.path() + "/plant.txt", plant);
+    error_ = server_->Start(DOVREL_SOURCE_DIR, root_.path(), root_.path() + "/plant.txt");
     // The data-is items from the installation's Dial directory.
     snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root_.path().c_str());
     mkdir((root_.path() + "/Dial").c_str(), 0775);
@@ -203,7 +217,7 @@ TEST_F(QvDbPointTest, ListsOfEachLevel) {
   EXPECT_TRUE(Has(groups, "BOILER"));
   info.flags = DBSEL_NO_PSEUDO_GROUP;
   EXPECT_FALSE(Has(List(info, DBSEL_LEVEL_GROUP), Text(25510)));
-  EXPECT_EQ(List(info, DBSEL_LEVEL_GROUP, "-PUMPS,-METERING,-GLOBALS"), std::vector<std::string>{"BOILER"});
+  EXPECT_EQ(List(info, DBSEL_LEVEL_GROUP, "-PUMPS,-METERING,-GLOBALS,-LARGE"), std::vector<std::string>{"BOILER"});
 
   // Record types of BOILER (numeric, logical, text), filtered by signed letters.
   info = Point("DEMO", "BOILER", 0, "");
@@ -372,6 +386,40 @@ TEST_F(QvDbPointTest, AServerOfUnknownStateStaysThePointsOwn) {
   ZarnServerListReset();
   ZarnTransportReset();
   ASSERT_NE(ClientServerAttach(64000, "DEMO"), nullptr);
+}
+
+// Every record of a large group is listed and can be picked; the chooser opened on a point
+// past where a list was once cut shows that point, and one whose record is gone keeps its
+// own name: neither is replaced by the group's first record.
+TEST_F(QvDbPointTest, EveryRecordOfALargeGroupAndThePointsOwnStay) {
+  DbSelectInfo large = Point("DEMO", "LARGE", 1, "");
+  std::vector<std::string> records = List(large, DBSEL_LEVEL_RECORD);
+  EXPECT_EQ(records.size(), static_cast<size_t>(kLarge));
+  const std::string last = LargeName(kLarge - 1), past = LargeName(kLarge - 2);
+  struct Case { DbSelectInfo point; std::string pick, shown, applied; };
+  const Case cases[] = {
+      {Point("DEMO", "LARGE", 1, last.c_str()), "", last, last},       // opened past the cut
+      {Point("DEMO", "LARGE", 1, LargeName(0).c_str()), past, past, past},  // picked past it
+      {Point("DEMO", "BOILER", 1, "GONE"), "", "GONE", "GONE"},         // gone from the server
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.point.record);
+    DbSelectInfo info = c.point;
+    std::vector<std::string> shown;
+    int result = Run(
+        [&](PtWidget_t* window) {
+          std::vector<PtWidget_t*> boxes = Boxes(window);
+          ASSERT_EQ(boxes.size(), 6u);
+          if (!c.pick.empty()) Pick(boxes[3], c.pick);
+          shown = {PtTestText(boxes[1]), PtTestText(boxes[3])};
+          PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+        },
+        [&] { return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shown, (std::vector<std::string>{c.point.group, c.shown}));
+    EXPECT_STREQ(info.group, c.point.group);
+    EXPECT_EQ(info.record, c.applied);
+  }
 }
 
 TEST_F(QvDbPointTest, PseudoGroupGivesTheTimePoints) {
