@@ -380,6 +380,9 @@ TEST_F(QvDbPointTest, AServerOfUnknownStateStaysThePointsOwn) {
         [&] { return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr); });
     EXPECT_EQ(result, 1);
     EXPECT_STREQ(info.server, "GHOST");
+    // The server not answering lists none of them: the point's own stay.
+    EXPECT_STREQ(info.group, "BOILER");
+    EXPECT_STREQ(info.record, "TEMP_OUT");
     EXPECT_TRUE(Has(listed, "GHOST") && Has(listed, "DEMO")) << testing::PrintToString(listed);
   }
   setenv("SRVRLIST", "DEMO,[1]/net/node1", 1);
