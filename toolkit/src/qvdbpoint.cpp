@@ -279,6 +279,7 @@ struct ChooserState {
   PtWidget_t* def_switch;
   PtWidget_t* box[kBoxes];
   PtWidget_t* button[kButtons];
+  PtWidget_t* status;      // tells what cannot be done: lists not built, Apply refused
   short position[kBoxes];  // remembered 1-based positions
   bool opening;            // the first refresh, on the point the chooser was opened with
   char data_is_list[1025];
@@ -455,7 +456,25 @@ int Invoke(PtWidget_t* chooser, long reason, unsigned long subtype, PhEvent_t* e
 int DvlDBSelectReset(PtWidget_t*, void* chooser, PtCallbackInfo_t* info) {
   return Invoke(static_cast<PtWidget_t*>(chooser), Qv_CB_DBSEL_RESET, 1, info ? info->event : nullptr);
 }
+// Shows a text (CP866) in the chooser's status line.
+void Tell(PtWidget_t* chooser, const char* text) {
+  ChooserState& st = State(chooser);
+  if (st.status) qv_set_widget_text(st.status, Pt_ARG_TEXT_STRING, text);
+}
+
+// Apply with no record chosen (the lists could not be built, or the group holds none of the
+// type) is refused in words: the caller would store a point that names no record.
 int DvlDBSelectApply(PtWidget_t*, void* chooser, PtCallbackInfo_t* info) {
+  auto* self = static_cast<PtWidget_t*>(chooser);
+  ChooserState& st = State(self);
+  DbSelectBlock block;
+  const char* shown = st.box[kRecord] ? PtGetString(st.box[kRecord], Pt_ARG_TEXT_STRING) : "";
+  if (!ReadBlock(self, &block) || !*block.info.record || !shown || !*shown) {
+    char text[129];
+    Tell(self, Qvmsgtxt(25519, text, nullptr, 0));
+    PtBeep();
+    return Pt_CONTINUE;
+  }
   return Invoke(static_cast<PtWidget_t*>(chooser), Qv_CB_DBSEL_APPLY, 1, info ? info->event : nullptr);
 }
 int DvlDBSelectCancel(PtWidget_t*, void* chooser, PtCallbackInfo_t* info) {
@@ -623,6 +642,12 @@ void dbselect_procreate(PtWidget_t* chooser) {
   row(kType, kRecord);
   int field = (flags & DBSEL_NO_FIELD) ? -1 : kField, data_is = (flags & DBSEL_NO_DATA_IS) ? -1 : kDataIs;
   if (field >= 0 || data_is >= 0) row(field >= 0 ? field : data_is, field >= 0 ? data_is : -1);
+  {
+    PhDim_t dim{575 - kLeft, kRow};
+    st.status = MakeLabel(st.window, kLeft, y, "", PtGetString(chooser, Qv_ARG_DBSEL_FONT));
+    PtSetResource(st.status, Pt_ARG_DIM, &dim, 0);
+    y += kRow + 5;
+  }
   if (block.info.flags & DBSEL_DEFAULT_SERVER_ONLY) BlockBox(st.box[kServer], true);
   if (st.box[kDataIs]) {
     LoadDataIs(st);
@@ -802,7 +827,12 @@ int DvlDBSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* posit
   DbSelectBlock working;
   if (ReadBlock(chooser, &working)) {
     State(chooser).opening = true;
-    UpdateZARNselection(chooser, &working.info, 'i');
+    // Lists that cannot be built (the server not reached) leave the boxes empty: told.
+    PW_err_msg[0] = '\0';
+    if (!UpdateZARNselection(chooser, &working.info, 'i')) {
+      if (!*PW_err_msg) QvSetErrMsg(25449, working.info.server);
+      Tell(chooser, PW_err_msg);
+    }
     State(chooser).opening = false;
     WriteBlock(chooser, working);
   }

@@ -115,6 +115,13 @@ std::vector<std::string> BoxItems(PtWidget_t* box) {
   auto items = static_cast<const char* const*>(PtGetData(box, Pt_ARG_ITEMS, &n));
   return items ? std::vector<std::string>(items, items + n) : std::vector<std::string>{};
 }
+// The chooser's status line: its last label.
+std::string Status(PtWidget_t* window) {
+  PtWidget_t* last = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+    if (PtWidgetClass(w) == PtLabel) last = w;
+  return last && PtTestText(last) ? PtTestText(last) : "";
+}
 std::vector<std::string> Buttons(PtWidget_t* window) {
   std::vector<std::string> texts;
   for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
@@ -138,6 +145,45 @@ TEST(QvDbPointServer, ALongDefaultServerNameIsRefused) {
   EXPECT_NE(std::string(PW_err_msg).find("DEMO_SERVER_1"), std::string::npos) << PW_err_msg;
   EXPECT_STREQ(info.server, "");
   unsetenv("SRVRNAME");
+}
+
+// Apply pressed on a chooser whose record box is empty is refused in words and the chooser
+// stays; the operator's Escape then leaves the point as it was (an Apply that ended the
+// chooser is left standing, so that its answer shows).
+void ApplyIsRefused(PtWidget_t* parent, DbSelectInfo& info, const char* records,
+                    std::string* told_at_open = nullptr) {
+  const DbSelectInfo before = info;
+  bool done = false;
+  Operator op{[&](PtWidget_t* window) {
+    if (told_at_open) *told_at_open = Status(window);
+    PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+    EXPECT_EQ(Status(window), Utf8(LongText(25519)));
+    if (Status(window) == Utf8(LongText(25519))) PtTestKey(window, Pk_Escape, 0);
+    done = true;
+  }};
+  unsigned timer = PtAppAddTimer(20, 20, Act, &op);
+  int result = DvlDBSelectDialog(parent, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr,
+                                 nullptr, records, nullptr);
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(memcmp(&info, &before, sizeof info), 0);
+}
+
+// The server not reached as the chooser first builds its lists: the chooser tells it and
+// opens with empty boxes, and Apply is refused, so that a caller never takes a point without
+// a record for one chosen. Runs before the demo server starts.
+TEST(QvDbPointServer, ListsNotBuiltAreToldAndApplyIsRefused) {
+  ASSERT_EQ(PtInit("qvdbpoint_test"), 0);
+  setenv("SRVRNAME", "DEMO", 1);
+  setenv("SRVRLIST", "DEMO,[1]/net/node1", 1);
+  PtWidget_t* parent = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtRealizeWidget(parent);
+  DbSelectInfo info{};  // a row with no point yet
+  std::string told;
+  ApplyIsRefused(parent, info, nullptr, &told);
+  EXPECT_NE(told.find("DEMO"), std::string::npos) << told;  // the server not reached
+  PtDestroyWidget(parent);
 }
 
 class QvDbPointTest : public testing::Test {
@@ -423,6 +469,12 @@ TEST_F(QvDbPointTest, EveryRecordOfALargeGroupAndThePointsOwnStay) {
     EXPECT_STREQ(info.group, c.point.group);
     EXPECT_EQ(info.record, c.applied);
   }
+}
+
+// A type of which no record passes the caller's record list: no record, Apply refused.
+TEST_F(QvDbPointTest, ApplyWithoutARecordIsRefused) {
+  DbSelectInfo info = Point("DEMO", "BOILER", 1, "");
+  ApplyIsRefused(parent_, info, "+NO_SUCH_RECORD");
 }
 
 TEST_F(QvDbPointTest, PseudoGroupGivesTheTimePoints) {
