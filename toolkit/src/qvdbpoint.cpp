@@ -329,6 +329,14 @@ void ClearBelowServer(DbSelectInfo* info) {
   info->data_is_index = info->field_index = info->type_index = 0;
 }
 
+// The type (1..6) whose text this is, 0 when none.
+int TypeOfText(const char* type_text) {
+  char text[129];
+  for (int n = 1; n <= 6; ++n)
+    if (*type_text && strcmp(type_text, Qvmsgtxt(28200 + n, text, nullptr, 0)) == 0) return n;
+  return 0;
+}
+
 const char* Control(PtWidget_t* chooser, int level) {
   const char* c = PtGetString(chooser, Qv_ARG_DBSEL_CONTROL_FIRST + level);
   return c && *c ? c : nullptr;
@@ -371,17 +379,21 @@ int UpdateZARNselection(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
     if (!build(DBSEL_LEVEL_GROUP) || !Fill(st, kGroup, list, info->group, 80, st.opening)) return 0;
   }
   if (step <= 3) {
+    // The type stands in the point by its index; its text may be missing (a point read from its
+    // designation) or of another language (a recipe written elsewhere): the index names it then,
+    // else the box would fall to the first type and the point's record be kept under it.
+    if (lower != 't' && TypeOfText(info->type_text) == 0 && info->type_index >= 1 &&
+        info->type_index <= 6)
+      Qvmsgtxt(28200 + info->type_index, info->type_text, nullptr, 80);
     if (lower != 't' &&
         (!build(DBSEL_LEVEL_TYPE) || !Fill(st, kType, list, info->type_text, 80, st.opening)))
       return 0;
-    info->type_index = 0;
-    char text[129];
-    for (int n = 1; n <= 6; ++n)
-      if (*info->type_text && strcmp(info->type_text, Qvmsgtxt(28200 + n, text, nullptr, 0)) == 0)
-        info->type_index = static_cast<int16_t>(n);
+    info->type_index = static_cast<int16_t>(TypeOfText(info->type_text));
   }
   if (step <= 4) {
-    if (!build(DBSEL_LEVEL_RECORD) || !Fill(st, kRecord, list, info->record, 80, st.opening))
+    // The point's record is kept only under its own type: under another it names another point.
+    const bool keep = st.opening && type_before != 0 && info->type_index == type_before;
+    if (!build(DBSEL_LEVEL_RECORD) || !Fill(st, kRecord, list, info->record, 80, keep))
       return 0;
   }
   if (step <= 5 && !(flags & DBSEL_NO_DATA_IS)) {

@@ -17,6 +17,7 @@
 #include "demo/testing/demo_server.h"
 #include "toolkit/dial.h"
 #include "toolkit/qvdbpoint.h"
+#include "toolkit/qvdbsel.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 
@@ -468,6 +469,55 @@ TEST_F(QvDbPointTest, EveryRecordOfALargeGroupAndThePointsOwnStay) {
     EXPECT_EQ(shown, (std::vector<std::string>{c.point.group, c.shown}));
     EXPECT_STREQ(info.group, c.point.group);
     EXPECT_EQ(info.record, c.applied);
+  }
+}
+
+// The chooser opened on a point whose type text is missing (read from its designation, as
+// CurveWatch does) or of another language (a recipe written elsewhere) and applied unchanged:
+// the point comes back as it was, its record under its own type, never under the first type.
+// A type the chooser does not list carries no record over to another type.
+TEST_F(QvDbPointTest, ThePointsOwnTypeStandsByItsIndex) {
+  struct Case { const char* designation; const char* type_text; unsigned flags; const char* types;
+                const char* applied; int shown_type; };
+  const unsigned watch = DBSEL_AT_POSITION | DBSEL_NO_DATA_IS | DBSEL_NO_RESET | DBSEL_DEFAULT_SERVER_SWITCH;
+  const unsigned smith = DBSEL_AT_POSITION | DBSEL_DEFAULT_SERVER_SWITCH;
+  const Case cases[] = {
+      {"DEMO.BOILER.L.BURNER.0.0", "", watch, "-S", "DEMO.BOILER.L.BURNER.0.0", 2},
+      {"DEMO.BOILER.L.GONE.0.0", "", watch, "-S", "DEMO.BOILER.L.GONE.0.0", 2},  // gone: kept
+      {"DEMO.BOILER.N.TEMP_OUT.0.0", "Numeric", smith, nullptr, "DEMO.BOILER.N.TEMP_OUT.0.0", 1},
+      {"DEMO.BOILER.L.BURNER.0.0", "Logical", smith, nullptr, "DEMO.BOILER.L.BURNER.0.0", 2},
+      {"DEMO.BOILER.R.BURNER.0.0", "", watch, "-S", nullptr, 1},  // not listed: not under N
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.designation) + " " + c.type_text);
+    DbSelectInfo info{};
+    ASSERT_EQ(init_db_select_info_from_dbrec_string(c.designation, &info, '.'), 6);
+    snprintf(info.type_text, sizeof info.type_text, "%s", c.type_text);
+    std::vector<std::string> shown;
+    int result = Run(
+        [&](PtWidget_t* window) {
+          std::vector<PtWidget_t*> boxes = Boxes(window);
+          ASSERT_GE(boxes.size(), 4u);
+          shown = {PtTestText(boxes[1]), PtTestText(boxes[2]), PtTestText(boxes[3])};
+          PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+        },
+        [&] {
+          return DvlDBSelectDialog(parent_, c.flags, nullptr, nullptr, nullptr, &info, nullptr,
+                                   nullptr, c.types, nullptr, nullptr);
+        });
+    EXPECT_EQ(result, 1);
+    char text[DBREC_STRING_SIZE];
+    make_dbrec_string_from_db_select_info(text, &info, '.', 1);
+    EXPECT_EQ(info.type_index, c.shown_type);
+    EXPECT_STREQ(info.type_text, LongText(28200 + c.shown_type).c_str());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1], Utf8(LongText(28200 + c.shown_type)));
+    if (c.applied) {
+      EXPECT_STREQ(text, c.applied);
+      EXPECT_EQ(shown[2], info.record);
+    } else {
+      EXPECT_STRNE(info.record, "BURNER");
+    }
   }
 }
 
