@@ -30,6 +30,7 @@ namespace {
 constexpr size_t kListStart = 16384;  // the list buffer grows past this for a larger group
 constexpr int kShortItem = 12;  // fixed item texts and the default server name are cut to this
 constexpr int kVisibleItems = 20;
+constexpr size_t kFilterStop = 31;  // filter_dial_list stops with this much room or less left
 
 char* g_list = nullptr;          // every list is built here
 size_t g_list_size = 0;          // its bytes
@@ -92,11 +93,14 @@ bool TypePasses(char letter, const char* pattern) {
 // Adds the items of a server menu string, through the level's filter.
 void AddMenu(const char* menu, const char* pattern) {
   if (!menu) return;
-  Reserve(strlen(menu) + 1);
   size_t len = strlen(g_list);
   if (IsFilter(pattern)) {
+    // The filter stops once 31 characters of room or fewer are left: that much more room
+    // than the whole menu, so that it never stops before the group's last records.
+    Reserve(strlen(menu) + 1 + kFilterStop);
     filter_dial_list(g_list + len, static_cast<int>(g_list_size - len), menu, pattern, ';', 0, 0);
   } else {
+    Reserve(strlen(menu) + 1);
     for (const char* p = menu; *p;) {
       const char* end = strchr(p, ';');
       size_t n = end ? static_cast<size_t>(end - p) : strlen(p);

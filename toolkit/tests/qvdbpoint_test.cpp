@@ -79,6 +79,16 @@ std::string LargeName(int i) {
   return name;
 }
 
+// The records of the edge group: 528 of 30 characters and a short last one, 16,374 characters
+// listed with their separators.
+constexpr int kEdge = 529;
+std::string EdgeName(int i) {
+  if (i == kEdge - 1) return "LAST1";
+  char name[40];
+  snprintf(name, sizeof name, "EDGE_RECORD_OF_THIRTY_CHAR%04d", i);
+  return name;
+}
+
 DbSelectInfo Point(const char* server, const char* group, int type, const char* record) {
   DbSelectInfo info{};
   snprintf(info.server, sizeof info.server, "%s", server);
@@ -199,6 +209,9 @@ class QvDbPointTest : public testing::Test {
     std::string plant = dovrel::test::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/plant.txt");
     plant += "group LARGE\n";
     for (int i = 0; i < kLarge; ++i) plant += "N " + LargeName(i) + " value=1\n";
+    // A group whose list fills the first list buffer all but a few characters.
+    plant += "group EDGE\n";
+    for (int i = 0; i < kEdge; ++i) plant += "N " + EdgeName(i) + " value=1\n";
     WriteFile(root_.path() + "/plant.txt", plant);
     error_ = server_->Start(DOVREL_SOURCE_DIR, root_.path(), root_.path() + "/plant.txt");
     // The data-is items from the installation's Dial directory.
@@ -264,7 +277,7 @@ TEST_F(QvDbPointTest, ListsOfEachLevel) {
   EXPECT_TRUE(Has(groups, "BOILER"));
   info.flags = DBSEL_NO_PSEUDO_GROUP;
   EXPECT_FALSE(Has(List(info, DBSEL_LEVEL_GROUP), Text(25510)));
-  EXPECT_EQ(List(info, DBSEL_LEVEL_GROUP, "-PUMPS,-METERING,-GLOBALS,-LARGE"), std::vector<std::string>{"BOILER"});
+  EXPECT_EQ(List(info, DBSEL_LEVEL_GROUP, "-PUMPS,-METERING,-GLOBALS,-LARGE,-EDGE"), std::vector<std::string>{"BOILER"});
 
   // Record types of BOILER (numeric, logical, text), filtered by signed letters.
   info = Point("DEMO", "BOILER", 0, "");
@@ -519,6 +532,29 @@ TEST_F(QvDbPointTest, ThePointsOwnTypeStandsByItsIndex) {
       EXPECT_STRNE(info.record, "BURNER");
     }
   }
+}
+
+// A group listed through a filter that leaves every record in, its list filling the list
+// buffer all but a few characters: every record is listed and the last can be picked.
+TEST_F(QvDbPointTest, AFilteredListKeepsTheGroupsLastRecords) {
+  DbSelectInfo info = Point("DEMO", "EDGE", 1, EdgeName(0).c_str());
+  std::vector<std::string> listed;
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> boxes = Boxes(window);
+        ASSERT_EQ(boxes.size(), 6u);
+        listed = BoxItems(boxes[3]);
+        Pick(boxes[3], EdgeName(kEdge - 1));
+        PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+      },
+      [&] {
+        return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr,
+                                 nullptr, "-ZZZZ", nullptr);
+      });
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(listed.size(), static_cast<size_t>(kEdge));
+  EXPECT_EQ(listed.back(), EdgeName(kEdge - 1));
+  EXPECT_EQ(info.record, EdgeName(kEdge - 1));
 }
 
 // A type of which no record passes the caller's record list: no record, Apply refused.
