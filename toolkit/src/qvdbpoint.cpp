@@ -367,11 +367,18 @@ int UpdateZARNselection(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
   auto build = [&](int level) {
     return GetZarnDBList(info, level, nullptr, &list, Control(chooser, level), 0) != 0;
   };
+  // A box that cannot show its list is told by its label: the list was built, the server reached.
+  auto fill = [&](int box, char* field, size_t max, bool keep = false) {
+    if (Fill(st, box, list, field, max, keep)) return true;
+    const char* label = PtGetString(chooser, Qv_ARG_DBSEL_LABEL_FIRST + box);
+    QvSetErrMsg(25520, label ? label : "");
+    return false;
+  };
   if (step <= 1) {
     if (!build(DBSEL_LEVEL_SERVER)) return 0;
     bool listed = *info->server && is_item_in_list(list, info->server, ';', 0, 0) > 0;
     bool empty = !*info->server;
-    if (!Fill(st, kServer, list, info->server, kShortItem)) return 0;
+    if (!fill(kServer, info->server, kShortItem)) return 0;
     if (!listed || empty) {
       char server[kShortItem + 1];
       CopyCut(server, info->server, kShortItem);
@@ -380,7 +387,7 @@ int UpdateZARNselection(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
     }
   }
   if (step <= 2) {
-    if (!build(DBSEL_LEVEL_GROUP) || !Fill(st, kGroup, list, info->group, 80, st.opening)) return 0;
+    if (!build(DBSEL_LEVEL_GROUP) || !fill(kGroup, info->group, 80, st.opening)) return 0;
   }
   if (step <= 3) {
     // The type stands in the point by its index; its text may be missing (a point read from its
@@ -390,14 +397,14 @@ int UpdateZARNselection(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
         info->type_index <= 6)
       Qvmsgtxt(28200 + info->type_index, info->type_text, nullptr, 80);
     if (lower != 't' &&
-        (!build(DBSEL_LEVEL_TYPE) || !Fill(st, kType, list, info->type_text, 80, st.opening)))
+        (!build(DBSEL_LEVEL_TYPE) || !fill(kType, info->type_text, 80, st.opening)))
       return 0;
     info->type_index = static_cast<int16_t>(TypeOfText(info->type_text));
   }
   if (step <= 4) {
     // The point's record is kept only under its own type: under another it names another point.
     const bool keep = st.opening && type_before != 0 && info->type_index == type_before;
-    if (!build(DBSEL_LEVEL_RECORD) || !Fill(st, kRecord, list, info->record, 80, keep))
+    if (!build(DBSEL_LEVEL_RECORD) || !fill(kRecord, info->record, 80, keep))
       return 0;
   }
   if (step <= 5 && !(flags & DBSEL_NO_DATA_IS)) {
@@ -424,7 +431,7 @@ int UpdateZARNselection(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
     }
   }
   if (flags & DBSEL_NO_FIELD) return 1;
-  if (lower != 'u' && (!build(DBSEL_LEVEL_FIELD) || !Fill(st, kField, list, info->field_text, 80)))
+  if (lower != 'u' && (!build(DBSEL_LEVEL_FIELD) || !fill(kField, info->field_text, 80)))
     return 0;
   int index = -1;
   if (info->type_index == 4) index = TextIndex(info->field_text, 28850, 12);
@@ -463,6 +470,22 @@ void WriteBlock(PtWidget_t* chooser, const DbSelectBlock& block) {
   PtSetResource(chooser, Pt_ARG_USER_DATA, &block, sizeof block);
 }
 
+// Shows a text (CP866) in the chooser's status line.
+void Tell(PtWidget_t* chooser, const char* text) {
+  ChooserState& st = State(chooser);
+  if (st.status) qv_set_widget_text(st.status, Pt_ARG_TEXT_STRING, text);
+}
+
+// Refreshes the selection and its status line: what the line told (lists not built, Apply
+// refused) is of the selection before, so it gives way to this refresh's failure or to nothing.
+int Refresh(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
+  PW_err_msg[0] = '\0';
+  const int done = UpdateZARNselection(chooser, info, letter);
+  if (!done && !PW_err_msg[0]) QvSetErrMsg(25007, ":UpdateZARNselection()");
+  Tell(chooser, done ? "" : PW_err_msg);
+  return done;
+}
+
 int Invoke(PtWidget_t* chooser, long reason, unsigned long subtype, PhEvent_t* event) {
   PtCallbackInfo_t info{static_cast<unsigned long>(reason), subtype, event, nullptr};
   PtInvokeCallbackList(chooser, reason, &info);
@@ -471,11 +494,6 @@ int Invoke(PtWidget_t* chooser, long reason, unsigned long subtype, PhEvent_t* e
 
 int DvlDBSelectReset(PtWidget_t*, void* chooser, PtCallbackInfo_t* info) {
   return Invoke(static_cast<PtWidget_t*>(chooser), Qv_CB_DBSEL_RESET, 1, info ? info->event : nullptr);
-}
-// Shows a text (CP866) in the chooser's status line.
-void Tell(PtWidget_t* chooser, const char* text) {
-  ChooserState& st = State(chooser);
-  if (st.status) qv_set_widget_text(st.status, Pt_ARG_TEXT_STRING, text);
 }
 
 // Apply with no record chosen (the lists could not be built, or the group holds none of the
@@ -520,14 +538,14 @@ int DvlDBSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info)
     if (strcmp(item, l.field) == 0) return Pt_CONTINUE;
     CopyCut(l.field, item, 80);
     st.position[l.box] = static_cast<short>(cb->item_pos);
-    UpdateZARNselection(chooser, &s, l.letter);
+    Refresh(chooser, &s, l.letter);
   }
   if (widget == st.box[kDataIs]) {
     if (cb->item_pos < 1 || cb->item_pos > 5) return Pt_CONTINUE;
     CopyCut(s.data_is_text, item, 80);
     st.position[kDataIs] = static_cast<short>(cb->item_pos);
     s.data_is_index = static_cast<int16_t>(cb->item_pos - 1);
-    UpdateZARNselection(chooser, &s, 'd');
+    Refresh(chooser, &s, 'd');
   }
   WriteBlock(chooser, block);
   return Pt_CONTINUE;
@@ -546,7 +564,7 @@ int DvlDBSelectUseDefSrvr(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   if (cb->state) block.info.flags |= DBSEL_DEFAULT_SERVER_ONLY;
   else block.info.flags &= ~DBSEL_DEFAULT_SERVER_ONLY;
   BlockBox(st.box[kServer], cb->state != 0);
-  UpdateZARNselection(chooser, &block.info, cb->state ? 'i' : 's');
+  Refresh(chooser, &block.info, cb->state ? 'i' : 's');
   WriteBlock(chooser, block);
   return Pt_CONTINUE;
 }
@@ -751,7 +769,7 @@ void dbselect_position(PtWidget_t* chooser, long type) {
   PtSetResource(st.box[box], Pt_ARG_CBOX_SEL_ITEM, st.position[box], 0);
   DbSelectBlock block;
   if (!ReadBlock(chooser, &block)) return;
-  UpdateZARNselection(chooser, &block.info, 'i');
+  Refresh(chooser, &block.info, 'i');
   WriteBlock(chooser, block);
 }
 
@@ -844,11 +862,7 @@ int DvlDBSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* posit
   if (ReadBlock(chooser, &working)) {
     State(chooser).opening = true;
     // Lists that cannot be built (the server not reached) leave the boxes empty: told.
-    PW_err_msg[0] = '\0';
-    if (!UpdateZARNselection(chooser, &working.info, 'i')) {
-      if (!*PW_err_msg) QvSetErrMsg(25449, working.info.server);
-      Tell(chooser, PW_err_msg);
-    }
+    Refresh(chooser, &working.info, 'i');
     State(chooser).opening = false;
     WriteBlock(chooser, working);
   }

@@ -557,6 +557,32 @@ TEST_F(QvDbPointTest, AFilteredListKeepsTheGroupsLastRecords) {
   EXPECT_EQ(info.record, EdgeName(kEdge - 1));
 }
 
+// The status line tells the state that stands: a refused Apply gives way once a record is
+// chosen.
+TEST_F(QvDbPointTest, TheStatusLineTellsTheStateThatStands) {
+  // No numeric record passes the caller's list: Apply refused; the logical type has one.
+  DbSelectInfo info = Point("DEMO", "BOILER", 1, "");
+  std::vector<std::string> told;
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> boxes = Boxes(window);
+        ASSERT_EQ(boxes.size(), 6u);
+        PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+        told.push_back(Status(window));
+        Pick(boxes[2], LongText(28202));
+        told.push_back(Status(window));
+        PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+        if (!Status(window).empty()) PtTestKey(window, Pk_Escape, 0);  // refused again
+      },
+      [&] {
+        return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr,
+                                 nullptr, "+BURNER", nullptr);
+      });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(told, (std::vector<std::string>{Utf8(LongText(25519)), ""}));
+  EXPECT_STREQ(info.record, "BURNER");
+}
+
 // A type of which no record passes the caller's record list: no record, Apply refused.
 TEST_F(QvDbPointTest, ApplyWithoutARecordIsRefused) {
   DbSelectInfo info = Point("DEMO", "BOILER", 1, "");
