@@ -27,11 +27,13 @@
 
 namespace {
 
-constexpr int kListMax = 16384;
+constexpr size_t kListStart = 16384;  // the list buffer grows past this for a larger group
 constexpr int kShortItem = 12;  // fixed item texts and the default server name are cut to this
 constexpr int kVisibleItems = 20;
+constexpr size_t kFilterStop = 31;  // filter_dial_list stops with this much room or less left
 
 char* g_list = nullptr;          // every list is built here
+size_t g_list_size = 0;          // its bytes
 char* g_menu = nullptr;          // the last menu string from the server
 char g_default_server[kShortItem + 1];
 bool g_attached = false;
@@ -43,10 +45,25 @@ void CopyCut(char* dst, const char* src, size_t max) {
   dst[n] = '\0';
 }
 
-// Appends item and ';' to the list buffer when there is room.
+// Makes room in the list buffer for more characters after those it holds, separators and the
+// terminator: a group's records are listed whole, however many (a list cut would leave the
+// records past the cut out of the chooser, and a point on one of them would not be found).
+void Reserve(size_t more) {
+  size_t need = strlen(g_list) + more + 2;
+  if (need <= g_list_size) return;
+  size_t size = g_list_size;
+  while (size < need) size *= 2;
+  char* grown = static_cast<char*>(realloc(g_list, size));
+  if (!grown) Qvmemfail("GetZarnDBList()");
+  g_list = grown;
+  g_list_size = size;
+}
+
+// Appends item and ';' to the list buffer.
 void AddItem(const char* item) {
-  size_t len = strlen(g_list), n = strlen(item);
-  if (len + n + 1 > static_cast<size_t>(kListMax)) return;
+  size_t n = strlen(item);
+  Reserve(n + 1);
+  size_t len = strlen(g_list);
   memcpy(g_list + len, item, n);
   g_list[len + n] = ';';
   g_list[len + n + 1] = '\0';
@@ -78,12 +95,16 @@ void AddMenu(const char* menu, const char* pattern) {
   if (!menu) return;
   size_t len = strlen(g_list);
   if (IsFilter(pattern)) {
-    filter_dial_list(g_list + len, kListMax + 1 - static_cast<int>(len), menu, pattern, ';', 0, 0);
+    // The filter stops once 31 characters of room or fewer are left: that much more room
+    // than the whole menu, so that it never stops before the group's last records.
+    Reserve(strlen(menu) + 1 + kFilterStop);
+    filter_dial_list(g_list + len, static_cast<int>(g_list_size - len), menu, pattern, ';', 0, 0);
   } else {
+    Reserve(strlen(menu) + 1);
     for (const char* p = menu; *p;) {
       const char* end = strchr(p, ';');
       size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
-      if (n && len + n + 1 <= static_cast<size_t>(kListMax)) {
+      if (n) {
         memcpy(g_list + len, p, n);
         len += n;
         g_list[len++] = ';';
@@ -92,6 +113,21 @@ void AddMenu(const char* menu, const char* pattern) {
       p += n + (end ? 1 : 0);
     }
   }
+}
+
+// Drops the "^~" that the server menu puts after a server whose state is unknown: the chooser
+// lists, shows and gives back server names, and a marked name would be taken for another
+// server (the point's own server, down as the chooser opens, would give way to the first).
+void UnmarkServers(char* menu) {
+  char* to = menu;
+  for (const char* from = menu; *from;) {
+    if (from[0] == '^' && from[1] == '~' && (from[2] == ';' || from[2] == '\0')) {
+      from += 2;
+      continue;
+    }
+    *to++ = *from++;
+  }
+  *to = '\0';
 }
 
 // The fixed texts first .. first + n - 1, cut to 12 characters, through the filter.
@@ -121,8 +157,9 @@ int TextIndex(const char* text, int first, int n) {
 int GetZarnDBList(DbSelectInfo* info, int level, int* count, char** list, const char* pattern,
                   int selector) {
   if (!g_list) {
-    g_list = static_cast<char*>(calloc(kListMax + 1, 1));
+    g_list = static_cast<char*>(calloc(kListStart + 1, 1));
     if (!g_list) Qvmemfail("GetZarnDBList()");
+    g_list_size = kListStart + 1;
   }
   g_list[0] = '\0';
   free(g_menu);
@@ -134,11 +171,16 @@ int GetZarnDBList(DbSelectInfo* info, int level, int* count, char** list, const 
   };
   if (pattern && *pattern == '@') {
     short n = 0;
-    if (!make_dial_list_from_file(g_list, kListMax, pattern + 1, &n)) return done(0);
+    char* read = make_dial_list_from_file(nullptr, 0, pattern + 1, &n);
+    if (!read) return done(0);
+    Reserve(strlen(read));
+    strcpy(g_list, read);
+    free(read);
     return done(1);
   }
   if (pattern && *pattern && !IsFilter(pattern)) {
-    CopyCut(g_list, pattern, kListMax);
+    Reserve(strlen(pattern));
+    strcpy(g_list, pattern);
     return done(1);
   }
   if (!*g_default_server) {
@@ -171,6 +213,7 @@ int GetZarnDBList(DbSelectInfo* info, int level, int* count, char** list, const 
   switch (level) {
     case DBSEL_LEVEL_SERVER:
       if (!(info->flags & DBSEL_DEFAULT_SERVER_ONLY)) g_menu = ServerMenu();
+      if (g_menu) UnmarkServers(g_menu);
       if (g_menu) AddMenu(g_menu, pattern);
       else AddItem(g_default_server);
       break;
@@ -240,7 +283,9 @@ struct ChooserState {
   PtWidget_t* def_switch;
   PtWidget_t* box[kBoxes];
   PtWidget_t* button[kButtons];
+  PtWidget_t* status;      // tells what cannot be done: lists not built, Apply refused
   short position[kBoxes];  // remembered 1-based positions
+  bool opening;            // the first refresh, on the point the chooser was opened with
   char data_is_list[1025];
 };
 
@@ -253,9 +298,19 @@ unsigned Flags(PtWidget_t* chooser) {
 }
 
 // Fills a level's combo box from a list and makes field the chosen item's text (at most max
-// characters). false when the box cannot be filled.
-bool Fill(ChooserState& st, int box, const char* list, char* field, size_t max) {
+// characters). false when the box cannot be filled. With keep, a text the list does not hold
+// (a record gone from the server, a server not answering) is added to it and stays chosen:
+// the point the chooser opens on is shown as it is, never replaced by the first item.
+bool Fill(ChooserState& st, int box, const char* list, char* field, size_t max, bool keep = false) {
   if (!st.box[box]) return true;
+  std::string kept;
+  if (keep && *field && is_item_in_list(list ? list : "", field, ';', 0, 0) <= 0) {
+    kept = list ? list : "";
+    if (!kept.empty() && kept.back() != ';') kept += ';';
+    kept += field;
+    kept += ';';
+    list = kept.c_str();
+  }
   char sel[QV_LIST_SEL_TEXT_MAX + 1];
   CopyCut(sel, field, QV_LIST_SEL_TEXT_MAX);
   short pos = st.position[box];
@@ -276,6 +331,14 @@ void ShowDataIs(ChooserState& st, int pos) {
 void ClearBelowServer(DbSelectInfo* info) {
   info->units[0] = info->type_text[0] = info->record[0] = info->group[0] = '\0';
   info->data_is_index = info->field_index = info->type_index = 0;
+}
+
+// The type (1..6) whose text this is, 0 when none.
+int TypeOfText(const char* type_text) {
+  char text[129];
+  for (int n = 1; n <= 6; ++n)
+    if (*type_text && strcmp(type_text, Qvmsgtxt(28200 + n, text, nullptr, 0)) == 0) return n;
+  return 0;
 }
 
 const char* Control(PtWidget_t* chooser, int level) {
@@ -304,11 +367,18 @@ int UpdateZARNselection(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
   auto build = [&](int level) {
     return GetZarnDBList(info, level, nullptr, &list, Control(chooser, level), 0) != 0;
   };
+  // A box that cannot show its list is told by its label: the list was built, the server reached.
+  auto fill = [&](int box, char* field, size_t max, bool keep = false) {
+    if (Fill(st, box, list, field, max, keep)) return true;
+    const char* label = PtGetString(chooser, Qv_ARG_DBSEL_LABEL_FIRST + box);
+    QvSetErrMsg(25520, label ? label : "");
+    return false;
+  };
   if (step <= 1) {
     if (!build(DBSEL_LEVEL_SERVER)) return 0;
     bool listed = *info->server && is_item_in_list(list, info->server, ';', 0, 0) > 0;
     bool empty = !*info->server;
-    if (!Fill(st, kServer, list, info->server, kShortItem)) return 0;
+    if (!fill(kServer, info->server, kShortItem)) return 0;
     if (!listed || empty) {
       char server[kShortItem + 1];
       CopyCut(server, info->server, kShortItem);
@@ -317,20 +387,25 @@ int UpdateZARNselection(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
     }
   }
   if (step <= 2) {
-    if (!build(DBSEL_LEVEL_GROUP) || !Fill(st, kGroup, list, info->group, 80)) return 0;
+    if (!build(DBSEL_LEVEL_GROUP) || !fill(kGroup, info->group, 80, st.opening)) return 0;
   }
   if (step <= 3) {
+    // The type stands in the point by its index; its text may be missing (a point read from its
+    // designation) or of another language (a recipe written elsewhere): the index names it then,
+    // else the box would fall to the first type and the point's record be kept under it.
+    if (lower != 't' && TypeOfText(info->type_text) == 0 && info->type_index >= 1 &&
+        info->type_index <= 6)
+      Qvmsgtxt(28200 + info->type_index, info->type_text, nullptr, 80);
     if (lower != 't' &&
-        (!build(DBSEL_LEVEL_TYPE) || !Fill(st, kType, list, info->type_text, 80)))
+        (!build(DBSEL_LEVEL_TYPE) || !fill(kType, info->type_text, 80, st.opening)))
       return 0;
-    info->type_index = 0;
-    char text[129];
-    for (int n = 1; n <= 6; ++n)
-      if (*info->type_text && strcmp(info->type_text, Qvmsgtxt(28200 + n, text, nullptr, 0)) == 0)
-        info->type_index = static_cast<int16_t>(n);
+    info->type_index = static_cast<int16_t>(TypeOfText(info->type_text));
   }
   if (step <= 4) {
-    if (!build(DBSEL_LEVEL_RECORD) || !Fill(st, kRecord, list, info->record, 80)) return 0;
+    // The point's record is kept only under its own type: under another it names another point.
+    const bool keep = st.opening && type_before != 0 && info->type_index == type_before;
+    if (!build(DBSEL_LEVEL_RECORD) || !fill(kRecord, info->record, 80, keep))
+      return 0;
   }
   if (step <= 5 && !(flags & DBSEL_NO_DATA_IS)) {
     if (info->type_index == 5) {
@@ -356,7 +431,7 @@ int UpdateZARNselection(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
     }
   }
   if (flags & DBSEL_NO_FIELD) return 1;
-  if (lower != 'u' && (!build(DBSEL_LEVEL_FIELD) || !Fill(st, kField, list, info->field_text, 80)))
+  if (lower != 'u' && (!build(DBSEL_LEVEL_FIELD) || !fill(kField, info->field_text, 80)))
     return 0;
   int index = -1;
   if (info->type_index == 4) index = TextIndex(info->field_text, 28850, 12);
@@ -395,6 +470,22 @@ void WriteBlock(PtWidget_t* chooser, const DbSelectBlock& block) {
   PtSetResource(chooser, Pt_ARG_USER_DATA, &block, sizeof block);
 }
 
+// Shows a text (CP866) in the chooser's status line.
+void Tell(PtWidget_t* chooser, const char* text) {
+  ChooserState& st = State(chooser);
+  if (st.status) qv_set_widget_text(st.status, Pt_ARG_TEXT_STRING, text);
+}
+
+// Refreshes the selection and its status line: what the line told (lists not built, Apply
+// refused) is of the selection before, so it gives way to this refresh's failure or to nothing.
+int Refresh(PtWidget_t* chooser, DbSelectInfo* info, int letter) {
+  PW_err_msg[0] = '\0';
+  const int done = UpdateZARNselection(chooser, info, letter);
+  if (!done && !PW_err_msg[0]) QvSetErrMsg(25007, ":UpdateZARNselection()");
+  Tell(chooser, done ? "" : PW_err_msg);
+  return done;
+}
+
 int Invoke(PtWidget_t* chooser, long reason, unsigned long subtype, PhEvent_t* event) {
   PtCallbackInfo_t info{static_cast<unsigned long>(reason), subtype, event, nullptr};
   PtInvokeCallbackList(chooser, reason, &info);
@@ -404,7 +495,20 @@ int Invoke(PtWidget_t* chooser, long reason, unsigned long subtype, PhEvent_t* e
 int DvlDBSelectReset(PtWidget_t*, void* chooser, PtCallbackInfo_t* info) {
   return Invoke(static_cast<PtWidget_t*>(chooser), Qv_CB_DBSEL_RESET, 1, info ? info->event : nullptr);
 }
+
+// Apply with no record chosen (the lists could not be built, or the group holds none of the
+// type) is refused in words: the caller would store a point that names no record.
 int DvlDBSelectApply(PtWidget_t*, void* chooser, PtCallbackInfo_t* info) {
+  auto* self = static_cast<PtWidget_t*>(chooser);
+  ChooserState& st = State(self);
+  DbSelectBlock block;
+  const char* shown = st.box[kRecord] ? PtGetString(st.box[kRecord], Pt_ARG_TEXT_STRING) : "";
+  if (!ReadBlock(self, &block) || !*block.info.record || !shown || !*shown) {
+    char text[129];
+    Tell(self, Qvmsgtxt(25519, text, nullptr, 0));
+    PtBeep();
+    return Pt_CONTINUE;
+  }
   return Invoke(static_cast<PtWidget_t*>(chooser), Qv_CB_DBSEL_APPLY, 1, info ? info->event : nullptr);
 }
 int DvlDBSelectCancel(PtWidget_t*, void* chooser, PtCallbackInfo_t* info) {
@@ -434,14 +538,14 @@ int DvlDBSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info)
     if (strcmp(item, l.field) == 0) return Pt_CONTINUE;
     CopyCut(l.field, item, 80);
     st.position[l.box] = static_cast<short>(cb->item_pos);
-    UpdateZARNselection(chooser, &s, l.letter);
+    Refresh(chooser, &s, l.letter);
   }
   if (widget == st.box[kDataIs]) {
     if (cb->item_pos < 1 || cb->item_pos > 5) return Pt_CONTINUE;
     CopyCut(s.data_is_text, item, 80);
     st.position[kDataIs] = static_cast<short>(cb->item_pos);
     s.data_is_index = static_cast<int16_t>(cb->item_pos - 1);
-    UpdateZARNselection(chooser, &s, 'd');
+    Refresh(chooser, &s, 'd');
   }
   WriteBlock(chooser, block);
   return Pt_CONTINUE;
@@ -460,7 +564,7 @@ int DvlDBSelectUseDefSrvr(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   if (cb->state) block.info.flags |= DBSEL_DEFAULT_SERVER_ONLY;
   else block.info.flags &= ~DBSEL_DEFAULT_SERVER_ONLY;
   BlockBox(st.box[kServer], cb->state != 0);
-  UpdateZARNselection(chooser, &block.info, cb->state ? 'i' : 's');
+  Refresh(chooser, &block.info, cb->state ? 'i' : 's');
   WriteBlock(chooser, block);
   return Pt_CONTINUE;
 }
@@ -572,6 +676,12 @@ void dbselect_procreate(PtWidget_t* chooser) {
   row(kType, kRecord);
   int field = (flags & DBSEL_NO_FIELD) ? -1 : kField, data_is = (flags & DBSEL_NO_DATA_IS) ? -1 : kDataIs;
   if (field >= 0 || data_is >= 0) row(field >= 0 ? field : data_is, field >= 0 ? data_is : -1);
+  {
+    PhDim_t dim{575 - kLeft, kRow};
+    st.status = MakeLabel(st.window, kLeft, y, "", PtGetString(chooser, Qv_ARG_DBSEL_FONT));
+    PtSetResource(st.status, Pt_ARG_DIM, &dim, 0);
+    y += kRow + 5;
+  }
   if (block.info.flags & DBSEL_DEFAULT_SERVER_ONLY) BlockBox(st.box[kServer], true);
   if (st.box[kDataIs]) {
     LoadDataIs(st);
@@ -659,7 +769,7 @@ void dbselect_position(PtWidget_t* chooser, long type) {
   PtSetResource(st.box[box], Pt_ARG_CBOX_SEL_ITEM, st.position[box], 0);
   DbSelectBlock block;
   if (!ReadBlock(chooser, &block)) return;
-  UpdateZARNselection(chooser, &block.info, 'i');
+  Refresh(chooser, &block.info, 'i');
   WriteBlock(chooser, block);
 }
 
@@ -750,7 +860,10 @@ int DvlDBSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* posit
   PtRealizeWidget(chooser);
   DbSelectBlock working;
   if (ReadBlock(chooser, &working)) {
-    UpdateZARNselection(chooser, &working.info, 'i');
+    State(chooser).opening = true;
+    // Lists that cannot be built (the server not reached) leave the boxes empty: told.
+    Refresh(chooser, &working.info, 'i');
+    State(chooser).opening = false;
     WriteBlock(chooser, working);
   }
   int modal = PtModalStart();

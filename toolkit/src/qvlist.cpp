@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,7 +20,9 @@
 
 namespace {
 
-constexpr int kMaxListItems = 500;
+// As many items as the item count can carry: a list cut short leaves items that cannot be
+// chosen, and a text past the cut is not found and gives way to the first item.
+constexpr int kMaxListItems = SHRT_MAX;
 
 bool IsSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 

@@ -17,6 +17,7 @@
 #include "demo/testing/demo_server.h"
 #include "toolkit/dial.h"
 #include "toolkit/qvdbpoint.h"
+#include "toolkit/qvdbsel.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 
@@ -70,6 +71,24 @@ std::vector<std::string> List(DbSelectInfo& info, int level, const char* pattern
   return items;
 }
 
+// The records of the large group: long names, in the order the server lists them.
+constexpr int kLarge = 620;
+std::string LargeName(int i) {
+  char name[40];
+  snprintf(name, sizeof name, "POINT_OF_A_LARGE_GROUP_%03d", i);
+  return name;
+}
+
+// The records of the edge group: 528 of 30 characters and a short last one, 16,374 characters
+// listed with their separators.
+constexpr int kEdge = 529;
+std::string EdgeName(int i) {
+  if (i == kEdge - 1) return "LAST1";
+  char name[40];
+  snprintf(name, sizeof name, "EDGE_RECORD_OF_THIRTY_CHAR%04d", i);
+  return name;
+}
+
 DbSelectInfo Point(const char* server, const char* group, int type, const char* record) {
   DbSelectInfo info{};
   snprintf(info.server, sizeof info.server, "%s", server);
@@ -101,6 +120,19 @@ std::vector<PtWidget_t*> Boxes(PtWidget_t* window) {
     if (PtWidgetClass(w) == PtComboBox) boxes.push_back(w);
   return boxes;
 }
+// The items of a combo box, as shown (UTF-8).
+std::vector<std::string> BoxItems(PtWidget_t* box) {
+  intptr_t n = 0;
+  auto items = static_cast<const char* const*>(PtGetData(box, Pt_ARG_ITEMS, &n));
+  return items ? std::vector<std::string>(items, items + n) : std::vector<std::string>{};
+}
+// The chooser's status line: its last label.
+std::string Status(PtWidget_t* window) {
+  PtWidget_t* last = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+    if (PtWidgetClass(w) == PtLabel) last = w;
+  return last && PtTestText(last) ? PtTestText(last) : "";
+}
 std::vector<std::string> Buttons(PtWidget_t* window) {
   std::vector<std::string> texts;
   for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
@@ -126,6 +158,45 @@ TEST(QvDbPointServer, ALongDefaultServerNameIsRefused) {
   unsetenv("SRVRNAME");
 }
 
+// Apply pressed on a chooser whose record box is empty is refused in words and the chooser
+// stays; the operator's Escape then leaves the point as it was (an Apply that ended the
+// chooser is left standing, so that its answer shows).
+void ApplyIsRefused(PtWidget_t* parent, DbSelectInfo& info, const char* records,
+                    std::string* told_at_open = nullptr) {
+  const DbSelectInfo before = info;
+  bool done = false;
+  Operator op{[&](PtWidget_t* window) {
+    if (told_at_open) *told_at_open = Status(window);
+    PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+    EXPECT_EQ(Status(window), Utf8(LongText(25519)));
+    if (Status(window) == Utf8(LongText(25519))) PtTestKey(window, Pk_Escape, 0);
+    done = true;
+  }};
+  unsigned timer = PtAppAddTimer(20, 20, Act, &op);
+  int result = DvlDBSelectDialog(parent, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr,
+                                 nullptr, records, nullptr);
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(memcmp(&info, &before, sizeof info), 0);
+}
+
+// The server not reached as the chooser first builds its lists: the chooser tells it and
+// opens with empty boxes, and Apply is refused, so that a caller never takes a point without
+// a record for one chosen. Runs before the demo server starts.
+TEST(QvDbPointServer, ListsNotBuiltAreToldAndApplyIsRefused) {
+  ASSERT_EQ(PtInit("qvdbpoint_test"), 0);
+  setenv("SRVRNAME", "DEMO", 1);
+  setenv("SRVRLIST", "DEMO,[1]/net/node1", 1);
+  PtWidget_t* parent = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtRealizeWidget(parent);
+  DbSelectInfo info{};  // a row with no point yet
+  std::string told;
+  ApplyIsRefused(parent, info, nullptr, &told);
+  EXPECT_NE(told.find("DEMO"), std::string::npos) << told;  // the server not reached
+  PtDestroyWidget(parent);
+}
+
 class QvDbPointTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -133,7 +204,16 @@ class QvDbPointTest : public testing::Test {
     // A messaging run directory of the test's own: tests run side by side, each with its DEMO.
     run_ = new dovrel::test::RunDir;
     server_ = new DemoServer;
-    error_ = server_->Start(DOVREL_SOURCE_DIR, root_.path());
+    // The demo plant with a group of more records of one type than a list once held (500
+    // items, 16384 characters).
+    std::string plant = dovrel::test::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/demo/plant.txt");
+    plant += "group LARGE\n";
+    for (int i = 0; i < kLarge; ++i) plant += "N " + LargeName(i) + " value=1\n";
+    // A group whose list fills the first list buffer all but a few characters.
+    plant += "group EDGE\n";
+    for (int i = 0; i < kEdge; ++i) plant += "N " + EdgeName(i) + " value=1\n";
+    WriteFile(root_.path() + "/plant.txt", plant);
+    error_ = server_->Start(DOVREL_SOURCE_DIR, root_.path(), root_.path() + "/plant.txt");
     // The data-is items from the installation's Dial directory.
     snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", root_.path().c_str());
     mkdir((root_.path() + "/Dial").c_str(), 0775);
@@ -197,7 +277,7 @@ TEST_F(QvDbPointTest, ListsOfEachLevel) {
   EXPECT_TRUE(Has(groups, "BOILER"));
   info.flags = DBSEL_NO_PSEUDO_GROUP;
   EXPECT_FALSE(Has(List(info, DBSEL_LEVEL_GROUP), Text(25510)));
-  EXPECT_EQ(List(info, DBSEL_LEVEL_GROUP, "-PUMPS,-METERING,-GLOBALS"), std::vector<std::string>{"BOILER"});
+  EXPECT_EQ(List(info, DBSEL_LEVEL_GROUP, "-PUMPS,-METERING,-GLOBALS,-LARGE,-EDGE"), std::vector<std::string>{"BOILER"});
 
   // Record types of BOILER (numeric, logical, text), filtered by signed letters.
   info = Point("DEMO", "BOILER", 0, "");
@@ -333,6 +413,180 @@ TEST_F(QvDbPointTest, ApplyWithoutUnitsKeepsNoneOfThePointBefore) {
   EXPECT_STREQ(info.record, "NO_SUCH");
   EXPECT_STREQ(info.units, "");
   EXPECT_STREQ(info.point_text, "");
+}
+
+// A point whose server is listed but not answering (its state unknown, the menu marking it) as
+// the chooser opens: the server box shows the point's own server by its name, and Apply gives
+// that name back, neither the first server of the list nor the name with the menu's mark.
+TEST_F(QvDbPointTest, AServerOfUnknownStateStaysThePointsOwn) {
+  // The list runs in reverse order of SRVRLIST: GHOST after DEMO, then GHOST first.
+  for (const char* servers : {"GHOST,[1]/net/node1,DEMO,[1]/net/node1",
+                              "DEMO,[1]/net/node1,GHOST,[1]/net/node1"}) {
+    SCOPED_TRACE(servers);
+    setenv("SRVRLIST", servers, 1);
+    ZarnServerListReset();
+    ZarnTransportReset();
+    ASSERT_NE(ClientServerAttach(64000, "DEMO"), nullptr);
+    DbSelectInfo info = Point("GHOST", "BOILER", 1, "TEMP_OUT");
+    std::vector<std::string> listed;
+    int result = Run(
+        [&](PtWidget_t* window) {
+          std::vector<PtWidget_t*> boxes = Boxes(window);
+          ASSERT_EQ(boxes.size(), 6u);
+          EXPECT_STREQ(PtTestText(boxes[0]), "GHOST");
+          listed = BoxItems(boxes[0]);
+          PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+        },
+        [&] { return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr); });
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(info.server, "GHOST");
+    // The server not answering lists none of them: the point's own stay.
+    EXPECT_STREQ(info.group, "BOILER");
+    EXPECT_STREQ(info.record, "TEMP_OUT");
+    EXPECT_TRUE(Has(listed, "GHOST") && Has(listed, "DEMO")) << testing::PrintToString(listed);
+  }
+  setenv("SRVRLIST", "DEMO,[1]/net/node1", 1);
+  ZarnServerListReset();
+  ZarnTransportReset();
+  ASSERT_NE(ClientServerAttach(64000, "DEMO"), nullptr);
+}
+
+// Every record of a large group is listed and can be picked; the chooser opened on a point
+// past where a list was once cut shows that point, and one whose record is gone keeps its
+// own name: neither is replaced by the group's first record.
+TEST_F(QvDbPointTest, EveryRecordOfALargeGroupAndThePointsOwnStay) {
+  DbSelectInfo large = Point("DEMO", "LARGE", 1, "");
+  std::vector<std::string> records = List(large, DBSEL_LEVEL_RECORD);
+  EXPECT_EQ(records.size(), static_cast<size_t>(kLarge));
+  const std::string last = LargeName(kLarge - 1), past = LargeName(kLarge - 2);
+  struct Case { DbSelectInfo point; std::string pick, shown, applied; };
+  const Case cases[] = {
+      {Point("DEMO", "LARGE", 1, last.c_str()), "", last, last},       // opened past the cut
+      {Point("DEMO", "LARGE", 1, LargeName(0).c_str()), past, past, past},  // picked past it
+      {Point("DEMO", "BOILER", 1, "GONE"), "", "GONE", "GONE"},         // gone from the server
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.point.record);
+    DbSelectInfo info = c.point;
+    std::vector<std::string> shown;
+    int result = Run(
+        [&](PtWidget_t* window) {
+          std::vector<PtWidget_t*> boxes = Boxes(window);
+          ASSERT_EQ(boxes.size(), 6u);
+          if (!c.pick.empty()) Pick(boxes[3], c.pick);
+          shown = {PtTestText(boxes[1]), PtTestText(boxes[3])};
+          PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+        },
+        [&] { return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr, nullptr, nullptr, nullptr); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shown, (std::vector<std::string>{c.point.group, c.shown}));
+    EXPECT_STREQ(info.group, c.point.group);
+    EXPECT_EQ(info.record, c.applied);
+  }
+}
+
+// The chooser opened on a point whose type text is missing (read from its designation, as
+// CurveWatch does) or of another language (a recipe written elsewhere) and applied unchanged:
+// the point comes back as it was, its record under its own type, never under the first type.
+// A type the chooser does not list carries no record over to another type.
+TEST_F(QvDbPointTest, ThePointsOwnTypeStandsByItsIndex) {
+  struct Case { const char* designation; const char* type_text; unsigned flags; const char* types;
+                const char* applied; int shown_type; };
+  const unsigned watch = DBSEL_AT_POSITION | DBSEL_NO_DATA_IS | DBSEL_NO_RESET | DBSEL_DEFAULT_SERVER_SWITCH;
+  const unsigned smith = DBSEL_AT_POSITION | DBSEL_DEFAULT_SERVER_SWITCH;
+  const Case cases[] = {
+      {"DEMO.BOILER.L.BURNER.0.0", "", watch, "-S", "DEMO.BOILER.L.BURNER.0.0", 2},
+      {"DEMO.BOILER.L.GONE.0.0", "", watch, "-S", "DEMO.BOILER.L.GONE.0.0", 2},  // gone: kept
+      {"DEMO.BOILER.N.TEMP_OUT.0.0", "Numeric", smith, nullptr, "DEMO.BOILER.N.TEMP_OUT.0.0", 1},
+      {"DEMO.BOILER.L.BURNER.0.0", "Logical", smith, nullptr, "DEMO.BOILER.L.BURNER.0.0", 2},
+      {"DEMO.BOILER.R.BURNER.0.0", "", watch, "-S", nullptr, 1},  // not listed: not under N
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.designation) + " " + c.type_text);
+    DbSelectInfo info{};
+    ASSERT_EQ(init_db_select_info_from_dbrec_string(c.designation, &info, '.'), 6);
+    snprintf(info.type_text, sizeof info.type_text, "%s", c.type_text);
+    std::vector<std::string> shown;
+    int result = Run(
+        [&](PtWidget_t* window) {
+          std::vector<PtWidget_t*> boxes = Boxes(window);
+          ASSERT_GE(boxes.size(), 4u);
+          shown = {PtTestText(boxes[1]), PtTestText(boxes[2]), PtTestText(boxes[3])};
+          PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+        },
+        [&] {
+          return DvlDBSelectDialog(parent_, c.flags, nullptr, nullptr, nullptr, &info, nullptr,
+                                   nullptr, c.types, nullptr, nullptr);
+        });
+    EXPECT_EQ(result, 1);
+    char text[DBREC_STRING_SIZE];
+    make_dbrec_string_from_db_select_info(text, &info, '.', 1);
+    EXPECT_EQ(info.type_index, c.shown_type);
+    EXPECT_STREQ(info.type_text, LongText(28200 + c.shown_type).c_str());
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1], Utf8(LongText(28200 + c.shown_type)));
+    if (c.applied) {
+      EXPECT_STREQ(text, c.applied);
+      EXPECT_EQ(shown[2], info.record);
+    } else {
+      EXPECT_STRNE(info.record, "BURNER");
+    }
+  }
+}
+
+// A group listed through a filter that leaves every record in, its list filling the list
+// buffer all but a few characters: every record is listed and the last can be picked.
+TEST_F(QvDbPointTest, AFilteredListKeepsTheGroupsLastRecords) {
+  DbSelectInfo info = Point("DEMO", "EDGE", 1, EdgeName(0).c_str());
+  std::vector<std::string> listed;
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> boxes = Boxes(window);
+        ASSERT_EQ(boxes.size(), 6u);
+        listed = BoxItems(boxes[3]);
+        Pick(boxes[3], EdgeName(kEdge - 1));
+        PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+      },
+      [&] {
+        return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr,
+                                 nullptr, "-ZZZZ", nullptr);
+      });
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(listed.size(), static_cast<size_t>(kEdge));
+  EXPECT_EQ(listed.back(), EdgeName(kEdge - 1));
+  EXPECT_EQ(info.record, EdgeName(kEdge - 1));
+}
+
+// The status line tells the state that stands: a refused Apply gives way once a record is
+// chosen.
+TEST_F(QvDbPointTest, TheStatusLineTellsTheStateThatStands) {
+  // No numeric record passes the caller's list: Apply refused; the logical type has one.
+  DbSelectInfo info = Point("DEMO", "BOILER", 1, "");
+  std::vector<std::string> told;
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> boxes = Boxes(window);
+        ASSERT_EQ(boxes.size(), 6u);
+        PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+        told.push_back(Status(window));
+        Pick(boxes[2], LongText(28202));
+        told.push_back(Status(window));
+        PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+        if (!Status(window).empty()) PtTestKey(window, Pk_Escape, 0);  // refused again
+      },
+      [&] {
+        return DvlDBSelectDialog(parent_, 0, nullptr, nullptr, nullptr, &info, nullptr, nullptr,
+                                 nullptr, "+BURNER", nullptr);
+      });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(told, (std::vector<std::string>{Utf8(LongText(25519)), ""}));
+  EXPECT_STREQ(info.record, "BURNER");
+}
+
+// A type of which no record passes the caller's record list: no record, Apply refused.
+TEST_F(QvDbPointTest, ApplyWithoutARecordIsRefused) {
+  DbSelectInfo info = Point("DEMO", "BOILER", 1, "");
+  ApplyIsRefused(parent_, info, "+NO_SUCH_RECORD");
 }
 
 TEST_F(QvDbPointTest, PseudoGroupGivesTheTimePoints) {

@@ -203,6 +203,28 @@ TEST_F(TrackDialogs, APointChosenAgainIsStillApplied) {
   EXPECT_STREQ(Trend->dbinfos[g->tracks[1]->slots[0] - 1]->record, "FLOW");
 }
 
+// A chooser with no record to choose (the record pattern of the command line passing none):
+// its Apply is refused in words and the chooser stays; left by Escape, the empty row stays
+// unassigned and unchanged.
+TEST_F(TrackDialogs, AChooserWithoutARecordLeavesTheRowUnassigned) {
+  ASSERT_FALSE(Gr_ptr->tracks[1]);
+  snprintf(RecPattern, sizeof RecPattern, "+NO_SUCH_RECORD");
+  const int16_t state = Tedit[1].field_states[0], changed = Tedit[1].field_changed[0];
+  std::string told;
+  WithOperators({{"DvlDBSelect", [&](PtWidget_t* w) {
+                    PtTestClick(ButtonOf(w, 25200));
+                    // An Apply that ended the chooser is left standing, so that its answer shows.
+                    told = PtTestFind(w, Shown(25519).c_str()) ? Shown(25519) : "";
+                    if (!told.empty()) PtTestKey(w, Pk_Escape, 0);
+                  }}},
+                [&] { assign_trak_attached_data(0, 1, find_trak_info_widget(1, 1), &Tedit[1]); });
+  RecPattern[0] = '\0';
+  EXPECT_EQ(told, Shown(25519));
+  EXPECT_EQ(Tedit[1].field_states[0], state);
+  EXPECT_EQ(Tedit[1].field_changed[0], changed);
+  EXPECT_NE(Tedit[1].field_states[0], 1);
+}
+
 // A point chosen for a track of a logarithmic scale type gets the legend headed by the
 // transform's name, as the track more dialog makes it and the track is given it on Apply.
 TEST_F(TrackDialogs, APointChosenForALogarithmicTrackKeepsTheTransformInItsLegend) {

@@ -6,6 +6,8 @@
 #include "trend/viewer/paramdial.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -732,7 +734,8 @@ TEST_F(ParamDialog, AUnitsServerThatCannotListThePointsUnitsLeavesTheTracksUnits
 }
 
 // The list is read whole into the dialog's buffer (the sanitizer build shows a copy past it);
-// the list widget shows its first 500 units.
+// the list widget shows every unit, the last one too (a list cut short would leave units that
+// cannot be chosen).
 TEST_F(ParamDialog, AUnitsListFillingAWholeReplyIsReadWhole) {
   ASSERT_NO_FATAL_FAILURE(Open());
   if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
@@ -766,7 +769,7 @@ TEST_F(ParamDialog, AUnitsListFillingAWholeReplyIsReadWhole) {
             1);
   EXPECT_EQ(unit_text, "m");
   EXPECT_EQ(five_hundredth, 500);
-  EXPECT_EQ(last_pos, 0) << "beyond the list widget's 500 items";
+  EXPECT_EQ(last_pos, static_cast<int>(std::count(list.begin(), list.end(), ';')));
 }
 
 TEST_F(ParamDialog, ThePointChooserAskedForFromTheModeMenu) {
