@@ -156,6 +156,35 @@ void forget_other_trends() {
   if (!ours(fit_graph)) fit_graph = nullptr, fit_track = nullptr;
 }
 
+// What the trend file keeps of a track's fitted lines, in the form it is written: the lines, the
+// track's flags and its graph's line-definition state. Taken before and after a choice or a drag
+// (before anything is drawn: drawing moves only what is shown), it tells whether there is work
+// to ask about before it is lost. A line neither defined nor being defined counts by its links
+// alone: the rest is what was left of it to erase it, gone when it is deleted again.
+std::vector<uint8_t> stored_fit(const GraphRec* g, const TrakRec* t) {
+  std::vector<uint8_t> bytes(LINE_FIT_STRUCT_SIZE + 3, 0);
+  if (t && t->line_fit) {
+    LineFitStruct kept = *t->line_fit;
+    for (FittedLine& l : kept.lines) {
+      if (l.flags0 & 0x03) continue;
+      int16_t links[5];
+      memcpy(links, l.links, sizeof links);
+      l = FittedLine{};
+      memcpy(l.links, links, sizeof links);
+    }
+    line_fit_encode(kept, bytes.data());
+  }
+  if (t) bytes[LINE_FIT_STRUCT_SIZE] = t->flags;
+  if (g) {
+    bytes[LINE_FIT_STRUCT_SIZE + 1] = g->line_fit_state[0];
+    bytes[LINE_FIT_STRUCT_SIZE + 2] = g->line_fit_state[1];
+  }
+  return bytes;
+}
+void mark_if_fit_changed(const std::vector<uint8_t>& before, const GraphRec* g, const TrakRec* t) {
+  if (stored_fit(g, t) != before) mark_trend_changed();
+}
+
 bool pointer_mode(const GraphRec* g, int h) {
   return g && (g->zoom_mode[h] || g->cursor_mode[h] || g->annotation_mode[h]);
 }
@@ -310,9 +339,11 @@ void axis_menu(PtWidget* widget) {
   fit_graph = g;
   fit_track = t;
   LineFitStruct* lf = t->line_fit;
+  const std::vector<uint8_t> before = stored_fit(g, t);
   if (n >= 0 && n <= 2) lf->current = static_cast<uint8_t>(n);
   if (!fit) {
     delete_fitted_line(t, n);
+    mark_if_fit_changed(before, g, t);
     update_graph(g);
     return;
   }
@@ -322,10 +353,12 @@ void axis_menu(PtWidget* widget) {
   FittedLine& l = lf->lines[n];
   if (l.flags0 & 0x01) {
     delete_fitted_line(t, n);
+    mark_trend_changed();  // a defined line gone
     update_graph(g);
   }
   l.flags0 = static_cast<uint8_t>((l.flags0 | 0x02) & ~0x05);
   l.colour = g->spare_colour[0];
+  mark_if_fit_changed(before, g, t);
 }
 
 void on_release(PtWidget* widget, PhEvent_t* ev) {
@@ -357,6 +390,8 @@ void end_line_definition(GraphRec* g, const PhArea_t& area) {
   TrakRec* t = fit_track;
   LineFitStruct* lf = t->line_fit;
   const int h = t->half == 1 ? 1 : 0;
+  // The line's points were taken from the press and the drag.
+  mark_trend_changed();
   g->line_fit_state[h] = 0;
   const int slot = g->slots[h][1];
   if (!slot) return;
@@ -436,10 +471,12 @@ void on_drag(PhEvent_t* ev) {
       if (fit_graph == g && g->line_fit_state[fit_track->half == 1 ? 1 : 0]) {
         end_line_definition(g, area);
       } else {
+        const std::vector<uint8_t> before = stored_fit(fit_graph, fit_track);
         PhArea_t& win = fit_track->line_fit->results;
         win = area;
         win.size.w = std::max<unsigned short>(win.size.w, 20);
         win.size.h = std::max<unsigned short>(win.size.h, 20);
+        mark_if_fit_changed(before, fit_graph, fit_track);
         redraw_graph(fit_graph ? fit_graph : g);
         fit_track = nullptr;
         fit_graph = nullptr;
@@ -591,6 +628,8 @@ int gr_type_sel(PtWidget* item, void*, PtCallbackInfo_t*) {
   if (t && tag.size() == 1) {
     switch (tag[0]) {
       case '0':
+        // Not asked about when the work would be lost: every trend opened shows all its tracks
+        // (patch_new_pars), so a saved hide would not be kept.
         t->state ^= TRS_VISIBLE;
         t->state &= static_cast<uint8_t>(~TRS_UPDATED);
         break;
@@ -601,6 +640,7 @@ int gr_type_sel(PtWidget* item, void*, PtCallbackInfo_t*) {
         } else {
           t->state |= TRS_ALARM_LINES;
         }
+        mark_trend_changed();  // kept by the file and by the trend opened from it
         break;
       case '2':
         if (avg && (avg->flags & AVG_CODE_MASK)) {

@@ -831,6 +831,118 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
 }
 
+// What the operator changes with the pointer that the trend file keeps is asked about before
+// Open or Quit loses it: a fitted line chosen from the axis menu, its definition dragged, its
+// results window moved, the lines deleted, a track's alarm lines switched from its menu. Saved
+// since, or nothing the file keeps changed, nothing is asked: a track hidden is shown again in
+// every trend opened, so hiding it is no work to lose. These went without a question.
+TEST_F(CurveWatchPointer, PointerChangesTheFileKeepsAreAskedAbout) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  const PhArea_t& d = g_->data[0];
+  t->line_fit->results = PhArea_t{{static_cast<short>(d.pos.x + 20), static_cast<short>(d.pos.y + 20)}, {40, 30}};
+  ASSERT_GT(Qvbuild_font_list(nullptr), 0) << "the legends' fonts, as the program has them";
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  const PhArea_t& box = t->legend_box;
+  ASSERT_GT(box.size.w, 4);
+  ASSERT_GT(box.size.h, 4);
+  const PhPoint_t on_legend{static_cast<short>(box.pos.x + box.size.w / 2),
+                            static_cast<short>(box.pos.y + box.size.h / 2)};
+  auto axis_menu = [&](const char* item) {
+    Answer({{item, nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  };
+  auto track_menu = [&](const char* tag) {
+    Answer({{nullptr, tag, false}},
+           [&] { PtTestClickAt(TrendWidget, on_legend.x, on_legend.y, Ph_BUTTON_SELECT, 1); });
+  };
+  // The question's text, answered with Cancel; "" when none was asked.
+  auto asked = [](const std::function<void()>& action) {
+    std::string text;
+    qvtest::Operator op{"message", [&text](PtWidget_t* message) {
+                          text = PtTestText(message);
+                          PtTestClick(PtTestFind(PtGetWindow(message), "btn3"));
+                        }};
+    const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+    action();
+    PtTestWait(100);
+    PtAppRemoveTimer(timer);
+    return text;
+  };
+  auto open = [this] { Choose("OPEN"); };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    bool asks;
+  } steps[] = {
+      {"nothing done", [] {}, false},
+      {"LFIT_", [&] { axis_menu("Задать линию 2"); }, true},
+      {"the line defined",
+       [&] {
+         Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+              PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+         EXPECT_TRUE(t->line_fit->lines[1].flags0 & 0x01);
+       },
+       true},
+      {"the results window moved",
+       [&] {
+         const PhArea_t was = t->line_fit->results;
+         const PhPoint_t inside{static_cast<short>(was.pos.x + 10), static_cast<short>(was.pos.y + 10)};
+         Drag(inside, PhPoint_t{static_cast<short>(inside.x - 5), static_cast<short>(inside.y + 30)});
+         EXPECT_EQ(t->line_fit->results.pos.y, was.pos.y + 30);
+         EXPECT_EQ(t->line_fit->results.size.w, was.size.w);
+       },
+       true},
+      {"the results window dropped where it was",
+       [&] {
+         const PhArea_t& was = t->line_fit->results;
+         const PhPoint_t inside{static_cast<short>(was.pos.x + 10), static_cast<short>(was.pos.y + 10)};
+         Drag(inside, inside);
+       },
+       false},
+      {"LDEL_",
+       [&] {
+         axis_menu("Удалить все линии");
+         EXPECT_FALSE(t->line_fit->lines[1].flags0 & 0x01);
+       },
+       true},
+      {"LDEL_ with none left", [&] { axis_menu("Удалить все линии"); }, false},
+      {"alarm lines on", [&] { track_menu("1"); }, true},
+      {"alarm lines off", [&] { track_menu("1"); }, true},
+      {"the track hidden",
+       [&] {
+         track_menu("0");
+         EXPECT_FALSE(t->state & TRS_VISIBLE);
+       },
+       false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    if (!step.asks) {
+      EXPECT_EQ(asked(open), "");
+      continue;
+    }
+    // Open first: unasked, Quit would end the test program.
+    const std::string question = asked(open);
+    EXPECT_NE(question.find("Flow"), std::string::npos) << question;
+    if (question.empty()) continue;
+    EXPECT_NE(asked([this] { Choose("QUIT"); }), "");
+    Choose("SAVE");
+    EXPECT_EQ(asked(open), "") << "saved since";
+  }
+}
+
 // A line being defined when another trend is opened is forgotten, even where the trend opened
 // after that one holds its graph and track where the first trend's were: a press and drag in
 // the data of the trend shown then defines no line of the first trend's track, freed.
