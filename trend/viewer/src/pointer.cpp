@@ -356,6 +356,9 @@ void axis_menu(PtWidget* widget) {
     mark_trend_changed();  // a defined line gone
     update_graph(g);
   }
+  // Deleting the current line made line 0 current: the line chosen is the one defined, the
+  // others keep their fits and what they wrote to the plant.
+  lf->current = static_cast<uint8_t>(n);
   l.flags0 = static_cast<uint8_t>((l.flags0 | 0x02) & ~0x05);
   l.colour = g->spare_colour[0];
   mark_if_fit_changed(before, g, t);

@@ -831,6 +831,69 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
 }
 
+// A line defined again from the axis menu is that line, defined anew: the other lines keep their
+// fits and the values they wrote to their linked records. Deleting the line first made line 1
+// current, so the drag overwrote line 1 and wrote its slope, and the line chosen stayed deleted
+// and "being defined".
+TEST_F(CurveWatchPointer, ALineDefinedAgainLeavesTheOthers) {
+  int slope[2] = {}, slot[2] = {};
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    for (int i = 0; i < 2; ++i) {
+      const std::string name = "SLOPE" + std::to_string(i + 1);
+      ASSERT_GT(slope[i] = Make(name.c_str(), Image(1)), 0);
+      slot[i] = Assign(Selection(1, name.c_str()));
+    }
+  }));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  LineFitStruct* lf = t->line_fit;
+  for (int i = 0; i < 2; ++i) lf->lines[i].links[0] = static_cast<int16_t>(slot[i]);
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  const PhArea_t& d = g_->data[0];
+  const short left = static_cast<short>(d.pos.x + 10), right = static_cast<short>(d.pos.x + d.size.w - 10);
+  const short top = static_cast<short>(d.pos.y + 10), bottom = static_cast<short>(d.pos.y + d.size.h - 10);
+  const short middle = static_cast<short>(d.pos.y + d.size.h / 2);
+  auto choose = [&](int n) {
+    const std::string item = "Задать линию " + std::to_string(n);
+    Answer({{item.c_str(), nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  };
+  choose(1);
+  Drag(PhPoint_t{left, bottom}, PhPoint_t{right, top});
+  choose(2);
+  // Falling, from the right: clear of the results window, which shows at the upper left.
+  Drag(PhPoint_t{right, bottom}, PhPoint_t{left, top});
+  const FittedLine first = lf->lines[0];
+  ASSERT_TRUE(first.flags0 & 0x01);
+  ASSERT_GT(first.slope, 0);
+  ASSERT_LT(lf->lines[1].slope, 0);
+  ASSERT_DOUBLE_EQ(ReadNumeric(kServer, slope[0]), first.slope);
+  ASSERT_DOUBLE_EQ(ReadNumeric(kServer, slope[1]), lf->lines[1].slope);
+
+  // Line 2 again: it is the one being defined, line 1 untouched.
+  choose(2);
+  EXPECT_EQ(lf->current, 1);
+  EXPECT_EQ(g_->line_fit_state[0], 1);
+  EXPECT_EQ(lf->lines[1].flags0 & 0x07, 0x02);
+  EXPECT_EQ(lf->lines[0].flags0, first.flags0);
+  Drag(PhPoint_t{left, bottom}, PhPoint_t{right, middle});
+  EXPECT_EQ(g_->line_fit_state[0], 0);
+  EXPECT_TRUE(lf->lines[1].flags0 & 0x01) << "line 2 defined";
+  EXPECT_GT(lf->lines[1].slope, 0) << "rising now";
+  EXPECT_LT(lf->lines[1].slope, first.slope) << "less steep than line 1";
+  EXPECT_EQ(lf->lines[0].flags0, first.flags0);
+  EXPECT_DOUBLE_EQ(lf->lines[0].slope, first.slope) << "line 1 kept";
+  EXPECT_EQ(memcmp(lf->lines[0].p1, first.p1, sizeof first.p1), 0);
+  EXPECT_EQ(memcmp(lf->lines[0].p2, first.p2, sizeof first.p2), 0);
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope[0]), first.slope) << "line 1's record kept";
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope[1]), lf->lines[1].slope) << "line 2's record";
+}
+
 // What the operator changes with the pointer that the trend file keeps is asked about before
 // Open or Quit loses it: a fitted line chosen from the axis menu, its definition dragged, its
 // results window moved, the lines deleted, a track's alarm lines switched from its menu. Saved
