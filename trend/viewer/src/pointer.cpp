@@ -51,9 +51,13 @@ int16_t hit_half = 0;
 AxisRec* hit_axis = nullptr;
 TrakRec* hit_track = nullptr;
 MvText* hit_text = nullptr;
-// The fitted-line target: the track whose line is being defined or whose result window moves.
+// The fitted-line target: the track whose line is being defined (or was last chosen).
 GraphRec* fit_graph = nullptr;
 TrakRec* fit_track = nullptr;
+// The track whose results window the drag begun by the last press moves or resizes: apart from
+// the target, so that a definition pending stays pending and is never made from that drag.
+GraphRec* win_graph = nullptr;
+TrakRec* win_track = nullptr;
 // The track the track menu acts on.
 GraphRec* menu_graph = nullptr;
 TrakRec* menu_track = nullptr;
@@ -143,6 +147,7 @@ void forget_other_trends() {
     seen = TrendLoads;
     hit_graph = nullptr, hit_axis = nullptr, hit_track = nullptr, hit_text = nullptr;
     fit_graph = nullptr, fit_track = nullptr;
+    win_graph = nullptr, win_track = nullptr;
     cursor_graph = nullptr;
   }
   PlotRec* p = plot();
@@ -154,6 +159,7 @@ void forget_other_trends() {
   };
   if (!ours(hit_graph)) hit_graph = nullptr, hit_axis = nullptr, hit_track = nullptr, hit_text = nullptr;
   if (!ours(fit_graph)) fit_graph = nullptr, fit_track = nullptr;
+  if (!ours(win_graph)) win_graph = nullptr, win_track = nullptr;
 }
 
 // What the trend file keeps of a track's fitted lines, in the form it is written: the lines, the
@@ -238,6 +244,7 @@ void on_press(PtWidget* widget, PhEvent_t* ev) {
   const auto* pe = static_cast<const PhPointerEvent_t*>(PhGetData(ev));
   PlotRec* p = plot();
   if (!pe || !p) return;
+  win_graph = nullptr, win_track = nullptr;  // a drag of a results window begins only here
   if (ev->num_rects) {
     GraphRec* g = nullptr;
     int16_t h = 0;
@@ -278,8 +285,8 @@ void on_press(PtWidget* widget, PhEvent_t* ev) {
     return;
   }
   if (hit_kind == HIT_RESULTS && hit_track && hit_track->line_fit) {
-    fit_track = hit_track;
-    fit_graph = hit_graph;
+    win_track = hit_track;
+    win_graph = hit_graph;
     const PhArea_t& win = hit_track->line_fit->results;
     const PhArea_t corner{{static_cast<short>(win.pos.x + win.size.w - 10),
                            static_cast<short>(win.pos.y + win.size.h - 10)},
@@ -470,20 +477,20 @@ void on_drag(PhEvent_t* ev) {
       if (done > 0) update_graph(g);
       // A text that could not be written (refused, or the server failed) is told.
       if (done < 0) tell_trend_error(TrendWindow ? TrendWindow : TrendWidget);
-    } else if (fit_track && fit_track->line_fit) {
-      if (fit_graph == g && g->line_fit_state[fit_track->half == 1 ? 1 : 0]) {
-        end_line_definition(g, area);
-      } else {
-        const std::vector<uint8_t> before = stored_fit(fit_graph, fit_track);
-        PhArea_t& win = fit_track->line_fit->results;
-        win = area;
-        win.size.w = std::max<unsigned short>(win.size.w, 20);
-        win.size.h = std::max<unsigned short>(win.size.h, 20);
-        mark_if_fit_changed(before, fit_graph, fit_track);
-        redraw_graph(fit_graph ? fit_graph : g);
-        fit_track = nullptr;
-        fit_graph = nullptr;
-      }
+    } else if (win_track && win_track->line_fit) {
+      // The drag began on a results window: it moves or resizes the window, nothing more.
+      const std::vector<uint8_t> before = stored_fit(win_graph, win_track);
+      PhArea_t& win = win_track->line_fit->results;
+      win = area;
+      win.size.w = std::max<unsigned short>(win.size.w, 20);
+      win.size.h = std::max<unsigned short>(win.size.h, 20);
+      mark_if_fit_changed(before, win_graph, win_track);
+      redraw_graph(win_graph ? win_graph : g);
+      win_track = nullptr;
+      win_graph = nullptr;
+    } else if (fit_track && fit_track->line_fit && fit_graph == g &&
+               g->line_fit_state[fit_track->half == 1 ? 1 : 0]) {
+      end_line_definition(g, area);
     }
     return;
   }
@@ -497,6 +504,7 @@ void on_drag(PhEvent_t* ev) {
     return;
   }
   TrakRec* t = fit_track;
+  if (win_track) return;  // a results window dragged: no line follows it
   if (!t || fit_graph != g || t->half != h || !t->line_fit || t->line_fit->mode != 0 ||
       !g->line_fit_state[h])
     return;

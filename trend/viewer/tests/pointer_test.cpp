@@ -894,6 +894,61 @@ TEST_F(CurveWatchPointer, ALineDefinedAgainLeavesTheOthers) {
   EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope[1]), lf->lines[1].slope) << "line 2's record";
 }
 
+// A results window moved or resized while a line is being defined only moves or resizes: the
+// definition stays pending, made later from its own press and drag. The window's drag made the
+// line from the stale start point and the window's corner and wrote it to the plant.
+TEST_F(CurveWatchPointer, AResultsWindowDraggedWhileALineIsPendingDefinesNothing) {
+  int slope = 0, slope_slot = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(slope = Make("SLOPE", Image(1)), 0);
+    slope_slot = Assign(Selection(1, "SLOPE"));
+  }));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT | TRK_FIT_RESULTS;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  LineFitStruct* lf = t->line_fit;
+  lf->lines[0].links[0] = static_cast<int16_t>(slope_slot);
+  const PhArea_t& d = g_->data[0];
+  lf->results = PhArea_t{{static_cast<short>(d.pos.x + 20), static_cast<short>(d.pos.y + 20)}, {40, 30}};
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  Answer({{"Задать линию 1", nullptr, false}},
+         [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  ASSERT_EQ(g_->line_fit_state[0], 1);
+  const struct {
+    const char* name;
+    PhPoint_t at;  // from the window's corner
+    short dx, dy;
+    PhArea_t after;  // from the window's corner
+  } drags[] = {
+      {"moved", {10, 10}, 30, 20, {{30, 20}, {40, 30}}},
+      {"resized", {37, 27}, 15, 10, {{0, 0}, {55, 40}}},
+  };
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(drag.name);
+    const PhArea_t was = lf->results;
+    const PhPoint_t from{static_cast<short>(was.pos.x + drag.at.x), static_cast<short>(was.pos.y + drag.at.y)};
+    Drag(from, PhPoint_t{static_cast<short>(from.x + drag.dx), static_cast<short>(from.y + drag.dy)});
+    EXPECT_EQ(lf->results.pos.x, was.pos.x + drag.after.pos.x);
+    EXPECT_EQ(lf->results.pos.y, was.pos.y + drag.after.pos.y);
+    EXPECT_EQ(lf->results.size.w, drag.after.size.w);
+    EXPECT_EQ(lf->results.size.h, drag.after.size.h);
+    EXPECT_EQ(g_->line_fit_state[0], 1) << "still pending";
+    EXPECT_EQ(lf->lines[0].flags0 & 0x07, 0x02) << "being defined, not defined";
+    EXPECT_EQ(ReadNumeric(kServer, slope), 0) << "nothing written";
+  }
+  // The definition pending is made by its own press and drag.
+  Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+       PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+  EXPECT_EQ(g_->line_fit_state[0], 0);
+  EXPECT_TRUE(lf->lines[0].flags0 & 0x01);
+  EXPECT_GT(lf->lines[0].slope, 0) << "rising to the right";
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope), lf->lines[0].slope);
+}
+
 // What the operator changes with the pointer that the trend file keeps is asked about before
 // Open or Quit loses it: a fitted line chosen from the axis menu, its definition dragged, its
 // results window moved, the lines deleted, a track's alarm lines switched from its menu. Saved
