@@ -831,6 +831,42 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
 }
 
+// A results window resized past its own left and top edges is the window the outline showed,
+// turned over its corner, never some 65500 pixels wide: its size, reckoned from the corners as
+// the drag reported them, went negative and wrapped.
+TEST_F(CurveWatchPointer, AResultsWindowResizedPastItsCornerTurnsOver) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT | TRK_FIT_RESULTS;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  LineFitStruct* lf = t->line_fit;
+  const PhArea_t& d = g_->data[0];
+  const short x = static_cast<short>(d.pos.x + 80), y = static_cast<short>(d.pos.y + 60);
+  const struct {
+    const char* name;
+    short dx, dy;
+    PhArea_t after;
+  } drags[] = {
+      // The right and bottom edges to 31 and 21 pixels left of and above the corner.
+      {"past both", -70, -50, {{static_cast<short>(x - 31), static_cast<short>(y - 21)}, {32, 22}}},
+      {"past the left", -70, 10, {{static_cast<short>(x - 31), y}, {32, 40}}},
+      {"past the top", 10, -50, {{x, static_cast<short>(y - 21)}, {50, 22}}},
+      // Just past: no smaller than 20 x 20 either way.
+      {"just past", -45, -35, {{static_cast<short>(x - 6), static_cast<short>(y - 6)}, {20, 20}}},
+  };
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(drag.name);
+    lf->results = PhArea_t{{x, y}, {40, 30}};
+    redraw_whole_trend();
+    const PhPoint_t corner{static_cast<short>(x + 40 - 3), static_cast<short>(y + 30 - 3)};
+    Drag(corner, PhPoint_t{static_cast<short>(corner.x + drag.dx), static_cast<short>(corner.y + drag.dy)});
+    EXPECT_EQ(lf->results.pos.x, drag.after.pos.x);
+    EXPECT_EQ(lf->results.pos.y, drag.after.pos.y);
+    EXPECT_EQ(lf->results.size.w, drag.after.size.w);
+    EXPECT_EQ(lf->results.size.h, drag.after.size.h);
+  }
+}
+
 // A line defined again from the axis menu is that line, defined anew: the other lines keep their
 // fits and the values they wrote to their linked records. Deleting the line first made line 1
 // current, so the drag overwrote line 1 and wrote its slope, and the line chosen stayed deleted
