@@ -343,18 +343,28 @@ void axis_menu(PtWidget* widget) {
   const bool fit = tag.rfind("LFIT_", 0) == 0;
   if (!fit && tag.rfind("LDEL_", 0) != 0) return;
   const auto n = static_cast<int16_t>(strtol(tag.c_str() + 5, nullptr, 10));
-  fit_graph = g;
-  fit_track = t;
   LineFitStruct* lf = t->line_fit;
   const std::vector<uint8_t> before = stored_fit(g, t);
-  if (n >= 0 && n <= 2) lf->current = static_cast<uint8_t>(n);
   if (!fit) {
+    // The line being defined deleted, alone or with the others, is no longer being defined: the
+    // next drag makes nothing and writes nothing to the plant. Another line deleted leaves the
+    // definition pending on the line chosen.
+    const int h = t->half == 1 ? 1 : 0;
+    const bool pending = g->line_fit_state[h] && fit_graph == g && fit_track == t;
+    const bool ends = pending && (n < 0 || n == lf->current % 3);
     delete_fitted_line(t, n);
+    if (ends) {
+      g->line_fit_state[h] = 0;
+      fit_graph = nullptr;
+      fit_track = nullptr;
+    }
     mark_if_fit_changed(before, g, t);
     update_graph(g);
     return;
   }
   if (n < 0 || n > 2) return;
+  fit_graph = g;
+  fit_track = t;
   t->flags |= TRK_FIT_RESULTS;
   g->line_fit_state[t->half == 1 ? 1 : 0] = 1;
   FittedLine& l = lf->lines[n];
@@ -363,8 +373,8 @@ void axis_menu(PtWidget* widget) {
     mark_trend_changed();  // a defined line gone
     update_graph(g);
   }
-  // Deleting the current line made line 0 current: the line chosen is the one defined, the
-  // others keep their fits and what they wrote to the plant.
+  // The line chosen is the one defined (deleting it made line 0 current): the others keep their
+  // fits and what they wrote to the plant.
   lf->current = static_cast<uint8_t>(n);
   l.flags0 = static_cast<uint8_t>((l.flags0 | 0x02) & ~0x05);
   l.colour = g->spare_colour[0];

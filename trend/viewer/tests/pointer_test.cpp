@@ -930,6 +930,93 @@ TEST_F(CurveWatchPointer, ALineDefinedAgainLeavesTheOthers) {
   EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope[1]), lf->lines[1].slope) << "line 2's record";
 }
 
+// A line deleted from the axis menu while another is being defined leaves that definition
+// pending, made by the next drag; the line being defined deleted, alone or with all the lines,
+// ends the definition: the next drag makes nothing and writes nothing. The delete made line 1
+// current with the definition still on, so the drag overwrote line 1, deleted or not, and wrote
+// its slope to line 1's record.
+TEST_F(CurveWatchPointer, ADeleteWhileALineIsBeingDefined) {
+  int slope[3] = {}, slot[3] = {};
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "SLOPE" + std::to_string(i + 1);
+      ASSERT_GT(slope[i] = Make(name.c_str(), Image(1)), 0);
+      slot[i] = Assign(Selection(1, name.c_str()));
+    }
+  }));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  LineFitStruct* lf = t->line_fit;
+  for (int i = 0; i < 3; ++i) lf->lines[i].links[0] = static_cast<int16_t>(slot[i]);
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  const PhArea_t& d = g_->data[0];
+  const short left = static_cast<short>(d.pos.x + 10), right = static_cast<short>(d.pos.x + d.size.w - 10);
+  const short top = static_cast<short>(d.pos.y + 10), bottom = static_cast<short>(d.pos.y + d.size.h - 10);
+  auto axis_menu = [&](const std::string& item) {
+    Answer({{item.c_str(), nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  };
+  const struct {
+    const char* name;
+    int defined;  // the line chosen to be defined, 1..3
+    const char* deleted;
+    bool pending;  // after the delete
+  } cases[] = {
+      {"a line never defined deleted", 3, "Удалить линию 2", true},
+      {"a defined line deleted", 2, "Удалить линию 1", true},
+      {"the line being defined deleted", 3, "Удалить линию 3", false},
+      {"all lines deleted", 2, "Удалить все линии", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Line 1 defined, rising, and written to its record.
+    axis_menu("Удалить все линии");
+    axis_menu("Задать линию 1");
+    Drag(PhPoint_t{left, bottom}, PhPoint_t{right, top});
+    ASSERT_TRUE(lf->lines[0].flags0 & 0x01);
+    ASSERT_GT(lf->lines[0].slope, 0);
+    ASSERT_DOUBLE_EQ(ReadNumeric(kServer, slope[0]), lf->lines[0].slope);
+
+    const int k = c.defined - 1;
+    axis_menu("Задать линию " + std::to_string(c.defined));
+    ASSERT_EQ(g_->line_fit_state[0], 1);
+    axis_menu(c.deleted);
+    EXPECT_EQ(g_->line_fit_state[0], c.pending ? 1 : 0);
+    if (c.pending) {
+      EXPECT_EQ(lf->current, k) << "the line chosen stays the one being defined";
+      EXPECT_EQ(lf->lines[k].flags0 & 0x07, 0x02);
+    } else {
+      EXPECT_EQ(lf->lines[k].flags0 & 0x03, 0) << "neither defined nor being defined";
+    }
+    FittedLine was[3];
+    double written[3];
+    for (int i = 0; i < 3; ++i) {
+      was[i] = lf->lines[i];
+      written[i] = ReadNumeric(kServer, slope[i]);
+    }
+    // Falling, from the right: clear of the results window, which shows at the upper left.
+    Drag(PhPoint_t{right, bottom}, PhPoint_t{left, top});
+    EXPECT_EQ(g_->line_fit_state[0], 0);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE("line " + std::to_string(i + 1));
+      if (c.pending && i == k) {
+        EXPECT_TRUE(lf->lines[i].flags0 & 0x01) << "defined by the drag";
+        EXPECT_LT(lf->lines[i].slope, 0);
+        EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope[i]), lf->lines[i].slope);
+        continue;
+      }
+      EXPECT_EQ(lf->lines[i].flags0, was[i].flags0);
+      EXPECT_DOUBLE_EQ(lf->lines[i].slope, was[i].slope);
+      EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope[i]), written[i]) << "its record kept";
+    }
+  }
+}
+
 // A results window moved or resized while a line is being defined only moves or resizes: the
 // definition stays pending, made later from its own press and drag. The window's drag made the
 // line from the stale start point and the window's corner and wrote it to the plant.
