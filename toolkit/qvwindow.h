@@ -48,7 +48,8 @@ int rubber_band(unsigned long region, const PhArea_t* bounds, const PhPoint_t* p
                 unsigned input_group);
 
 // ---- areas and rectangles (rectangle corners inclusive: lr = pos + size - 1) ----
-// area pos = ul, size = lr - ul + 1, pos shifted by offset when given. Returns area.
+// area pos = ul, size = lr - ul + 1, pos shifted by offset when given; corners given turned
+// over (lr left of or above ul) are taken in order. Returns area.
 PhArea_t* set_area_from_rect(const PhPoint_t* ul, const PhPoint_t* lr, const PhPoint_t* offset,
                              PhArea_t* area);
 // ul = pos, lr = pos + size - 1, both shifted by offset when given; ul or lr may be NULL.

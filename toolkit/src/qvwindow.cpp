@@ -1,6 +1,7 @@
 // Widget blocking, window placement, drags and geometry.
 #include "toolkit/qvwindow.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/gui/events.h"
@@ -154,9 +155,12 @@ int rubber_band(unsigned long region, const PhArea_t* bounds, const PhPoint_t* p
 PhArea_t* set_area_from_rect(const PhPoint_t* ul, const PhPoint_t* lr, const PhPoint_t* offset,
                              PhArea_t* area) {
   if (!area || !ul || !lr) return area;
-  area->pos = *ul;
-  area->size.w = static_cast<unsigned short>(lr->x - ul->x + 1);
-  area->size.h = static_cast<unsigned short>(lr->y - ul->y + 1);
+  // A rectangle turned over (an edge dragged past the opposite one) is the same rectangle: its
+  // size computed as it came went negative and wrapped to some 65500 pixels.
+  const short left = std::min(ul->x, lr->x), top = std::min(ul->y, lr->y);
+  area->pos = PhPoint_t{left, top};
+  area->size.w = static_cast<unsigned short>(std::min(std::max(ul->x, lr->x) - left + 1, 0xFFFF));
+  area->size.h = static_cast<unsigned short>(std::min(std::max(ul->y, lr->y) - top + 1, 0xFFFF));
   if (offset) {
     area->pos.x = static_cast<short>(area->pos.x + offset->x);
     area->pos.y = static_cast<short>(area->pos.y + offset->y);

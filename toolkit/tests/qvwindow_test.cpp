@@ -35,6 +35,28 @@ TEST(QvGeometry, AreasAndRectangles) {
   EXPECT_EQ(lr.y, 15);
   EXPECT_EQ(set_rect_from_area(&ul, &lr, nullptr, nullptr), nullptr);
   EXPECT_EQ(set_area_from_rect(&ul, &lr, nullptr, nullptr), nullptr);
+  // Corners turned over (as an edge dragged past the opposite one reports them) give the same
+  // area, never a size wrapped round to some 65500.
+  const struct {
+    PhPoint_t ul, lr;
+  } turned[] = {{{14, 20}, {10, 20}}, {{10, 20}, {14, 20}}};
+  for (const auto& c : turned) {
+    PhArea_t a{};
+    set_area_from_rect(&c.ul, &c.lr, &offset, &a);
+    EXPECT_EQ(a.pos.x, 110);
+    EXPECT_EQ(a.pos.y, 15);
+    EXPECT_EQ(a.size.w, 5);
+    EXPECT_EQ(a.size.h, 1);
+  }
+  const PhPoint_t up{10, 40}, down{12, 20};
+  set_area_from_rect(&up, &down, nullptr, &back);
+  EXPECT_EQ(back.pos.x, 10);
+  EXPECT_EQ(back.pos.y, 20);
+  EXPECT_EQ(back.size.w, 3);
+  EXPECT_EQ(back.size.h, 21);
+  const PhPoint_t far_left{-32768, 0}, far_right{32767, 0};
+  set_area_from_rect(&far_left, &far_right, nullptr, &back);
+  EXPECT_EQ(back.size.w, 0xFFFF) << "held at the largest, not wrapped to 0";
 
   const struct {
     PhPoint_t p;

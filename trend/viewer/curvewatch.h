@@ -99,6 +99,15 @@ PtWidget* update_popup_menu(PtWidget* menu, int16_t online, int16_t zoom, int16_
 int file_popup_menu_cb(PtWidget* item, void* data, PtCallbackInfo_t* info);
 // 1 when the operator wants the scales from before zooming back.
 int restore_original_scales();
+// Whether the trend shown was changed since it was opened or saved: every Apply of a dialog that
+// changes it marks it, and so does every change made with the pointer that the trend file keeps
+// (fitted lines, a track's alarm lines); Open, Quit and the window's close ask before the work
+// is lost.
+extern bool TrendChanged;
+inline void mark_trend_changed() { TrendChanged = true; }
+// Saved (kept when the save fails or is cancelled), dropped, or the action given up; true when
+// the action may go on. Nothing changed: true without a question.
+bool unsaved_work_settled();
 int right_button_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 // The whole trend laid out again and drawn into a new off-screen picture.
 void redraw_whole_trend();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "client/codepage.h"
@@ -41,6 +42,8 @@ const char* const kNames[kWidgets] = {"anotate_dialog", "rt_anot_ndx_label", "rt
 struct Dialog {
   bool active = false;
   int result = 0;
+  int len = 0;         // the text's CP866 bytes at most
+  std::string typed;   // the text applied, in CP866
   PtWidget* w[kWidgets] = {};
 };
 Dialog g_dialog;
@@ -51,20 +54,41 @@ int end_dialog(int result) {
   g_dialog.active = false;
   return Pt_CONTINUE;
 }
+// A refusal told in a box over the dialog, which stays open with the field focused.
+void refuse(PtWidget* field) {
+  printf("%s\n", PW_err_msg);
+  fflush(stdout);
+  char button[129] = "";
+  Qvmsgtxt(25227, button, nullptr, 128);
+  PtNotice(g_dialog.w[kWindow], nullptr, nullptr, nullptr, Cp866ToUtf8(PW_err_msg).c_str(),
+           nullptr, Cp866ToUtf8(button).c_str(), nullptr, 0);
+  PtGiveFocus(field, nullptr);
+}
+
 // A time typed that is no time is told and the dialog stays open with it: applied, the
 // annotation would go to the time the dialog opened with. An emptied field keeps that time.
+// The text is stored as typed or refused in words with the typing kept: a sign without a
+// CP866 code ("«", "—") was stored as other letters, a longer text cut into another.
 int apply_cb(PtWidget*, void*, PtCallbackInfo_t*) {
+  if (PtWidget* field = g_dialog.w[kText]) {
+    std::string typed;
+    const TypedTextResult taken = TypedTextToCp866(PtGetString(field, Pt_ARG_TEXT_STRING),
+                                                   size_t(g_dialog.len) + 1, &typed);
+    if (taken != kTypedTextTaken) {
+      if (taken == kTypedTextNoCode)
+        QvSetErrMsg(26126);
+      else
+        QvSetErrMsg(26127, std::to_string(g_dialog.len).c_str());
+      refuse(field);
+      return Pt_CONTINUE;
+    }
+    g_dialog.typed = std::move(typed);
+  }
   if (PtWidget* field = g_dialog.w[kTime]) {
     const char* typed = PtGetString(field, Pt_ARG_TEXT_STRING);
     double t = 0;
     if (typed && typed[0] && !get_double_time(typed, &t)) {
-      printf("%s\n", PW_err_msg);
-      fflush(stdout);
-      char button[129] = "";
-      Qvmsgtxt(25227, button, nullptr, 128);
-      PtNotice(g_dialog.w[kWindow], nullptr, nullptr, nullptr, Cp866ToUtf8(PW_err_msg).c_str(),
-               nullptr, Cp866ToUtf8(button).c_str(), nullptr, 0);
-      PtGiveFocus(field, nullptr);
+      refuse(field);
       return Pt_CONTINUE;
     }
   }
@@ -117,6 +141,7 @@ int disp_anotate_dial(PtWidget* parent, const char* picture, const char* title,
   // The widgets under the last widget one level up in the picture.
   Dialog& d = g_dialog;
   d = Dialog{};
+  d.len = len;
   PtWidget* by_level[8] = {parent};
   PtWidget_t* saved = PtSetParentWidget(parent);
   bool ok = true;
@@ -180,9 +205,7 @@ int disp_anotate_dial(PtWidget* parent, const char* picture, const char* title,
   while (d.active) PtProcessEvent();
   PtModalEnd(modal);
   if (d.result == 1) {
-    std::vector<char> typed(len + 1);
-    unc_to_cp866(PtGetString(d.w[kText], Pt_ARG_TEXT_STRING), typed.data(), len + 1);
-    snprintf(text, static_cast<size_t>(len) + 1, "%s", typed.data());
+    snprintf(text, static_cast<size_t>(len) + 1, "%s", d.typed.c_str());
     if (show_time) {
       char edited[32];
       snprintf(edited, sizeof edited, "%s", PtGetString(d.w[kTime], Pt_ARG_TEXT_STRING));

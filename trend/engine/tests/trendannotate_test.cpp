@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "client/codepage.h"
 #include "platform/gui/testing.h"
 #include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
 #include "toolkit/qvtime.h"
 #include "toolkit/tests/qvdialog_fixture.h"
 #include "trend/engine/tests/trend_fixture.h"
@@ -180,6 +182,86 @@ TEST_F(TrendAnnotateTest, ATimeThatIsNoTimeIsToldOnApply) {
             1);
   EXPECT_EQ(TextAt(40, Cp866("Пуск")), Cp866("Пуск"));
   EXPECT_DOUBLE_EQ(Note()->times[0].array[40].value, t0_ + 2400);
+}
+
+// The text typed is stored as typed or refused in words, the dialog left open with the typing:
+// "«", "—" and "€" have no CP866 code and were stored as other letters. A Russian letter typed in the middle of a word and a
+// selection replaced in the middle are stored as shown.
+TEST_F(TrendAnnotateTest, TextTypedIsStoredAsShownOrRefusedInWords) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto message = [](int number, const char* arg) {
+    char text[129] = "";
+    QvFormatMsg(text, sizeof text, number, arg);
+    return Cp866ToUtf8(text);
+  };
+  const struct {
+    const char* name;
+    std::function<void(PtWidget_t*)> edit;  // on the text field
+    std::string shown;                      // what the field shows after the edit
+    int told;                               // the refusal, 0 stored
+  } cases[] = {
+      {"guillemets", [](PtWidget_t* f) { PtTestType(f, "«Пуск»"); }, "«Пуск»", 26126},
+      {"dash", [](PtWidget_t* f) { PtTestType(f, "Пуск — стоп"); }, "Пуск — стоп", 26126},
+      {"euro", [](PtWidget_t* f) { PtTestType(f, "Цена 5 €"); }, "Цена 5 €", 26126},
+      {"letter in the middle",
+       [](PtWidget_t* f) {
+         PtTestType(f, "Псск");
+         PtTestKey(f, Pk_Home, 0);
+         PtTestKey(f, Pk_Right, 0);
+         PtTestType(f, "у");  // "Пусск"
+         PtTestKey(f, Pk_Delete, 0);
+       },
+       "Пуск", 0},
+      {"selection replaced in the middle",
+       [](PtWidget_t* f) {
+         PtTestType(f, "Пуск насоса");
+         PtTestKey(f, Pk_Home, 0);
+         for (int i = 0; i < 5; ++i) PtTestKey(f, Pk_Right, 0);
+         for (int i = 0; i < 5; ++i) PtTestKey(f, Pk_Right, Pk_KM_Shift);
+         PtTestType(f, "котла");
+       },
+       "Пуск котлаа", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string told, kept;
+    bool open_after_apply = false;
+    const int r = Annotate(30, [&](PtWidget_t* w) {
+      PtWidget_t* field = PtTestFind(w, "anot_text");
+      PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+      c.edit(field);
+      auto answer = [](void* out, unsigned) {
+        auto* text = static_cast<std::string*>(out);
+        PtWidget_t* box = PtTestFind(nullptr, "message");
+        if (box && text->empty() && PtTestIsVisible(box)) {
+          *text = PtTestText(box);
+          PtTestClick(PtTestFind(nullptr, "btn1"));
+        }
+        return int(Pt_CONTINUE);
+      };
+      const unsigned timer = PtAppAddTimer(20, 20, answer, &told);
+      PtTestClick(PtTestFind(w, "anot_apply"));
+      PtAppRemoveTimer(timer);
+      open_after_apply = ApGetWidgetPtr(nullptr, "anotate_dialog") != nullptr &&
+                         PtTestFind(nullptr, "anot_text") == field;
+      kept = PtTestText(field);
+      if (open_after_apply) PtTestClick(PtTestFind(w, "anot_cancel"));
+    });
+    if (c.told) {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(told, message(c.told, nullptr));
+      EXPECT_TRUE(open_after_apply);
+      EXPECT_EQ(kept, c.shown) << "the typing kept";
+      EXPECT_EQ(Note()->values[0].array[30].flags & 1, 0) << "nothing written";
+    } else {
+      EXPECT_EQ(r, 1);
+      EXPECT_EQ(told, "");
+      EXPECT_EQ(TextAt(30, Cp866(c.shown.c_str())), Cp866(c.shown.c_str()));
+      draw_trak_anotations(t_, 0, -1, nullptr);
+      EXPECT_EQ(Annotate(30, [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "anot_delete")); }), 2);
+      EXPECT_EQ(TextAt(30, ""), "");
+    }
+  }
 }
 
 // After an online step the texts moved one point towards the front; their times moved with

@@ -496,6 +496,7 @@ int axis_apply_cb(PtWidget*, void* data, PtCallbackInfo_t*) {
     }
   g_fit = nullptr;  // the track dialog's changes stay
   read_axis_dialog(static_cast<AxisRec*>(data));
+  mark_trend_changed();
   close_dialog();
   // A track on another point has no data yet: its graph is read first.
   if (g_reassigned && Gr_ptr && Trnd_ptr) {

@@ -51,9 +51,13 @@ int16_t hit_half = 0;
 AxisRec* hit_axis = nullptr;
 TrakRec* hit_track = nullptr;
 MvText* hit_text = nullptr;
-// The fitted-line target: the track whose line is being defined or whose result window moves.
+// The fitted-line target: the track whose line is being defined (or was last chosen).
 GraphRec* fit_graph = nullptr;
 TrakRec* fit_track = nullptr;
+// The track whose results window the drag begun by the last press moves or resizes: apart from
+// the target, so that a definition pending stays pending and is never made from that drag.
+GraphRec* win_graph = nullptr;
+TrakRec* win_track = nullptr;
 // The track the track menu acts on.
 GraphRec* menu_graph = nullptr;
 TrakRec* menu_track = nullptr;
@@ -143,6 +147,7 @@ void forget_other_trends() {
     seen = TrendLoads;
     hit_graph = nullptr, hit_axis = nullptr, hit_track = nullptr, hit_text = nullptr;
     fit_graph = nullptr, fit_track = nullptr;
+    win_graph = nullptr, win_track = nullptr;
     cursor_graph = nullptr;
   }
   PlotRec* p = plot();
@@ -154,6 +159,36 @@ void forget_other_trends() {
   };
   if (!ours(hit_graph)) hit_graph = nullptr, hit_axis = nullptr, hit_track = nullptr, hit_text = nullptr;
   if (!ours(fit_graph)) fit_graph = nullptr, fit_track = nullptr;
+  if (!ours(win_graph)) win_graph = nullptr, win_track = nullptr;
+}
+
+// What the trend file keeps of a track's fitted lines, in the form it is written: the lines, the
+// track's flags and its graph's line-definition state. Taken before and after a choice or a drag
+// (before anything is drawn: drawing moves only what is shown), it tells whether there is work
+// to ask about before it is lost. A line neither defined nor being defined counts by its links
+// alone: the rest is what was left of it to erase it, gone when it is deleted again.
+std::vector<uint8_t> stored_fit(const GraphRec* g, const TrakRec* t) {
+  std::vector<uint8_t> bytes(LINE_FIT_STRUCT_SIZE + 3, 0);
+  if (t && t->line_fit) {
+    LineFitStruct kept = *t->line_fit;
+    for (FittedLine& l : kept.lines) {
+      if (l.flags0 & 0x03) continue;
+      int16_t links[5];
+      memcpy(links, l.links, sizeof links);
+      l = FittedLine{};
+      memcpy(l.links, links, sizeof links);
+    }
+    line_fit_encode(kept, bytes.data());
+  }
+  if (t) bytes[LINE_FIT_STRUCT_SIZE] = t->flags;
+  if (g) {
+    bytes[LINE_FIT_STRUCT_SIZE + 1] = g->line_fit_state[0];
+    bytes[LINE_FIT_STRUCT_SIZE + 2] = g->line_fit_state[1];
+  }
+  return bytes;
+}
+void mark_if_fit_changed(const std::vector<uint8_t>& before, const GraphRec* g, const TrakRec* t) {
+  if (stored_fit(g, t) != before) mark_trend_changed();
 }
 
 bool pointer_mode(const GraphRec* g, int h) {
@@ -209,6 +244,7 @@ void on_press(PtWidget* widget, PhEvent_t* ev) {
   const auto* pe = static_cast<const PhPointerEvent_t*>(PhGetData(ev));
   PlotRec* p = plot();
   if (!pe || !p) return;
+  win_graph = nullptr, win_track = nullptr;  // a drag of a results window begins only here
   if (ev->num_rects) {
     GraphRec* g = nullptr;
     int16_t h = 0;
@@ -249,8 +285,8 @@ void on_press(PtWidget* widget, PhEvent_t* ev) {
     return;
   }
   if (hit_kind == HIT_RESULTS && hit_track && hit_track->line_fit) {
-    fit_track = hit_track;
-    fit_graph = hit_graph;
+    win_track = hit_track;
+    win_graph = hit_graph;
     const PhArea_t& win = hit_track->line_fit->results;
     const PhArea_t corner{{static_cast<short>(win.pos.x + win.size.w - 10),
                            static_cast<short>(win.pos.y + win.size.h - 10)},
@@ -307,25 +343,42 @@ void axis_menu(PtWidget* widget) {
   const bool fit = tag.rfind("LFIT_", 0) == 0;
   if (!fit && tag.rfind("LDEL_", 0) != 0) return;
   const auto n = static_cast<int16_t>(strtol(tag.c_str() + 5, nullptr, 10));
-  fit_graph = g;
-  fit_track = t;
   LineFitStruct* lf = t->line_fit;
-  if (n >= 0 && n <= 2) lf->current = static_cast<uint8_t>(n);
+  const std::vector<uint8_t> before = stored_fit(g, t);
   if (!fit) {
+    // The line being defined deleted, alone or with the others, is no longer being defined: the
+    // next drag makes nothing and writes nothing to the plant. Another line deleted leaves the
+    // definition pending on the line chosen.
+    const int h = t->half == 1 ? 1 : 0;
+    const bool pending = g->line_fit_state[h] && fit_graph == g && fit_track == t;
+    const bool ends = pending && (n < 0 || n == lf->current % 3);
     delete_fitted_line(t, n);
+    if (ends) {
+      g->line_fit_state[h] = 0;
+      fit_graph = nullptr;
+      fit_track = nullptr;
+    }
+    mark_if_fit_changed(before, g, t);
     update_graph(g);
     return;
   }
   if (n < 0 || n > 2) return;
+  fit_graph = g;
+  fit_track = t;
   t->flags |= TRK_FIT_RESULTS;
   g->line_fit_state[t->half == 1 ? 1 : 0] = 1;
   FittedLine& l = lf->lines[n];
   if (l.flags0 & 0x01) {
     delete_fitted_line(t, n);
+    mark_trend_changed();  // a defined line gone
     update_graph(g);
   }
+  // The line chosen is the one defined (deleting it made line 0 current): the others keep their
+  // fits and what they wrote to the plant.
+  lf->current = static_cast<uint8_t>(n);
   l.flags0 = static_cast<uint8_t>((l.flags0 | 0x02) & ~0x05);
   l.colour = g->spare_colour[0];
+  mark_if_fit_changed(before, g, t);
 }
 
 void on_release(PtWidget* widget, PhEvent_t* ev) {
@@ -357,6 +410,8 @@ void end_line_definition(GraphRec* g, const PhArea_t& area) {
   TrakRec* t = fit_track;
   LineFitStruct* lf = t->line_fit;
   const int h = t->half == 1 ? 1 : 0;
+  // The line's points were taken from the press and the drag.
+  mark_trend_changed();
   g->line_fit_state[h] = 0;
   const int slot = g->slots[h][1];
   if (!slot) return;
@@ -432,18 +487,20 @@ void on_drag(PhEvent_t* ev) {
       if (done > 0) update_graph(g);
       // A text that could not be written (refused, or the server failed) is told.
       if (done < 0) tell_trend_error(TrendWindow ? TrendWindow : TrendWidget);
-    } else if (fit_track && fit_track->line_fit) {
-      if (fit_graph == g && g->line_fit_state[fit_track->half == 1 ? 1 : 0]) {
-        end_line_definition(g, area);
-      } else {
-        PhArea_t& win = fit_track->line_fit->results;
-        win = area;
-        win.size.w = std::max<unsigned short>(win.size.w, 20);
-        win.size.h = std::max<unsigned short>(win.size.h, 20);
-        redraw_graph(fit_graph ? fit_graph : g);
-        fit_track = nullptr;
-        fit_graph = nullptr;
-      }
+    } else if (win_track && win_track->line_fit) {
+      // The drag began on a results window: it moves or resizes the window, nothing more.
+      const std::vector<uint8_t> before = stored_fit(win_graph, win_track);
+      PhArea_t& win = win_track->line_fit->results;
+      win = area;
+      win.size.w = std::max<unsigned short>(win.size.w, 20);
+      win.size.h = std::max<unsigned short>(win.size.h, 20);
+      mark_if_fit_changed(before, win_graph, win_track);
+      redraw_graph(win_graph ? win_graph : g);
+      win_track = nullptr;
+      win_graph = nullptr;
+    } else if (fit_track && fit_track->line_fit && fit_graph == g &&
+               g->line_fit_state[fit_track->half == 1 ? 1 : 0]) {
+      end_line_definition(g, area);
     }
     return;
   }
@@ -457,6 +514,7 @@ void on_drag(PhEvent_t* ev) {
     return;
   }
   TrakRec* t = fit_track;
+  if (win_track) return;  // a results window dragged: no line follows it
   if (!t || fit_graph != g || t->half != h || !t->line_fit || t->line_fit->mode != 0 ||
       !g->line_fit_state[h])
     return;
@@ -591,6 +649,8 @@ int gr_type_sel(PtWidget* item, void*, PtCallbackInfo_t*) {
   if (t && tag.size() == 1) {
     switch (tag[0]) {
       case '0':
+        // Not asked about when the work would be lost: every trend opened shows all its tracks
+        // (patch_new_pars), so a saved hide would not be kept.
         t->state ^= TRS_VISIBLE;
         t->state &= static_cast<uint8_t>(~TRS_UPDATED);
         break;
@@ -601,6 +661,7 @@ int gr_type_sel(PtWidget* item, void*, PtCallbackInfo_t*) {
         } else {
           t->state |= TRS_ALARM_LINES;
         }
+        mark_trend_changed();  // kept by the file and by the trend opened from it
         break;
       case '2':
         if (avg && (avg->flags & AVG_CODE_MASK)) {

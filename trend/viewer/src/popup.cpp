@@ -96,6 +96,7 @@ bool may_save_trend(PtWidget* parent) {
 
 void open_trend(PtCallbackInfo_t*) {
   PtWidget* parent = TrendWindow ? TrendWindow : TrendWidget;
+  if (!unsaved_work_settled()) return;
   char dir[256], name[49];
   // A Formats the file dialog cannot hold whole is told, not opened cut (another directory).
   if (!trend_formats_dir(dir, sizeof dir)) {
@@ -122,6 +123,7 @@ void open_trend(PtCallbackInfo_t*) {
   } else {
     snprintf(TrendName, sizeof TrendName, "%s", name);
     TrendSubDir = sub_dir_of(dir);
+    TrendChanged = false;
   }
   Trnd_ptr = Trend;
   p = Trnd_ptr->plot;
@@ -144,22 +146,22 @@ void open_trend(PtCallbackInfo_t*) {
   redraw_whole_trend();
 }
 
-void save_trend(const char* tag) {
+bool save_trend(const char* tag) {
   char name[49];
   snprintf(name, sizeof name, "%s", TrendName);
   PtWidget* parent = TrendWindow ? TrendWindow : TrendWidget;
-  if (!may_save_trend(parent)) return;
+  if (!may_save_trend(parent)) return false;
   std::string sub = PointIndex ? "" : TrendSubDir;
   if (!name[0] || tag[4] == 'A') {
     char dir[256];
     if (!trend_formats_dir(dir, sizeof dir)) {
       tell_trend_error(parent);
-      return;
+      return false;
     }
     const int r = disp_file_select_dial(parent, nullptr, nullptr, nullptr, dir, name, "*",
                                         nullptr, 'S', 1);
     if (r == -1) printf("%s\n", PW_err_msg);
-    if (r != 1) return;
+    if (r != 1) return false;
     sub = PointIndex ? "" : sub_dir_of(dir);
   }
   // A single-point trend is kept under its record's index in Formats; another trend where it
@@ -170,10 +172,12 @@ void save_trend(const char* tag) {
   char dir[600];
   snprintf(dir, sizeof dir, "%s/Formats%s%s", PW_Root_Dir, sub.empty() ? "" : "/", sub.c_str());
   // A save that failed leaves the trend's name (and the title) as they were.
-  if (!save_trend_file(parent, dir, file)) return;
+  if (!save_trend_file(parent, dir, file)) return false;
   snprintf(TrendName, sizeof TrendName, "%s", name);
   if (!PointIndex) TrendSubDir = sub;
   if (TrendWindow) update_plot_window(TrendWindow, Trnd_ptr->plot->flags, Cp866ToUtf8(TrendName).c_str());
+  TrendChanged = false;
+  return true;
 }
 
 void edit_window(GraphRec* g, PtCallbackInfo_t* info) {
@@ -198,6 +202,7 @@ void edit_window(GraphRec* g, PtCallbackInfo_t* info) {
   if (r == -1) printf("%s\n", PW_err_msg);
   if (r != 1) return;
   *rtrv = shown;
+  mark_trend_changed();
   snprintf(index->display_units, sizeof index->display_units, "%s", units);
   // A rate of 0.01 ms or less is the trend's "not set": it ticks at 250 ms, as when it is opened.
   OnlineUpdateRate = rtrv->update_rate > 0.01 ? rtrv->update_rate : 250;
@@ -370,6 +375,25 @@ PtWidget* update_popup_menu(PtWidget* menu, int16_t online, int16_t zoom, int16_
   return QvChangeMenuItem(menu, "RTRV", 0, 1, text);
 }
 
+bool TrendChanged = false;
+
+bool unsaved_work_settled() {
+  if (!TrendChanged) return true;
+  auto text = [](int number) {
+    char cp[129] = "";
+    Qvmsgtxt(number, cp, nullptr, 128);
+    return Cp866ToUtf8(cp);
+  };
+  char question[256], unnamed[129] = "";
+  Qvmsgtxt(25016, unnamed, nullptr, 128);
+  QvFormatMsg(question, sizeof question, 26125, TrendName[0] ? TrendName : unnamed);
+  const int answer = PtAskQuestion(TrendWindow ? TrendWindow : TrendWidget, "CurveWatch",
+                                   Cp866ToUtf8(question).c_str(), nullptr, text(25210).c_str(),
+                                   text(25211).c_str(), text(25201).c_str(), 1);
+  if (answer == 1) return save_trend("SAVE");
+  return answer == 2;
+}
+
 int restore_original_scales() {
   auto text = [](int number) {
     char cp[129] = "";
@@ -396,7 +420,7 @@ int file_popup_menu_cb(PtWidget* item, void*, PtCallbackInfo_t* info) {
     if (print_plot(Trnd_ptr->plot, Trnd_ptr->fields, 1, TrendWidget, &at) == -1)
       tell_trend_error(TrendWindow ? TrendWindow : TrendWidget);
   } else if (strncmp(tag, "QUIT", 4) == 0) {
-    PtExit(1);
+    if (unsaved_work_settled()) PtExit(1);
   } else if (GraphRec* g = current_graph()) {
     if (strncmp(tag, "RTRV", 4) == 0) edit_window(g, info);
     else if (!strncmp(tag, "ZOOM", 4) || !strncmp(tag, "CURSOR", 6) || !strncmp(tag, "ANOTATE", 7) ||

@@ -495,10 +495,22 @@ int trak_apply_cb(PtWidget*, void* data, PtCallbackInfo_t*) {
       return Pt_CONTINUE;
     }
   }
-  if (TempDBRecDefPtr) {
-    const std::string text = widget_cp866(W(kAssign), kDesignation);
-    if (text != TempDBRecDefPtr) snprintf(TempDBRecDefPtr, DBREC_STRING_SIZE, "%s", text.c_str());
+  // The designation shown is taken the same way: never cut or turned into another point's.
+  std::string designation;
+  if (TempDBRecDefPtr && W(kAssign)) {
+    const TypedTextResult taken = TypedTextToCp866(PtGetString(W(kAssign), Pt_ARG_TEXT_STRING),
+                                                   DBREC_STRING_SIZE, &designation);
+    if (taken != kTypedTextTaken) {
+      if (taken == kTypedTextNoCode)
+        QvSetErrMsg(26128);
+      else
+        QvSetErrMsg(26129, std::to_string(kDesignation).c_str());
+      tell_trend_error(W(kWindow));
+      return Pt_CONTINUE;
+    }
   }
+  if (TempDBRecDefPtr && W(kAssign) && designation != TempDBRecDefPtr)
+    snprintf(TempDBRecDefPtr, DBREC_STRING_SIZE, "%s", designation.c_str());
   const int type = param_combo_code(W(kType));
   if (type >= 0 && type <= 2) t->draw_mode = uint16_t(type);
   t->line_style = int16_t(TempStyle);

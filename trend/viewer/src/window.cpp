@@ -52,7 +52,10 @@ void arm_timer() {
 int trend_window_events_cb(PtWidget* window, void*, PtCallbackInfo_t* info) {
   auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   if (!we) return Pt_CONTINUE;
-  if (we->event_f == Ph_WM_CLOSE) PtExit(0);
+  if (we->event_f == Ph_WM_CLOSE) {
+    if (unsaved_work_settled()) PtExit(0);
+    return Pt_CONTINUE;
+  }
   PlotRec* p = Trnd_ptr ? Trnd_ptr->plot : nullptr;
   if (we->event_f & Ph_WM_HELP) {
     char page[80];

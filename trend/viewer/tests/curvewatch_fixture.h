@@ -50,6 +50,7 @@ class CurveWatchGui : public TrendEnv {
     TrakDialActive = mode_changed = 0;
     OnlineOfflineButton = RightButtonMouse = nullptr;
     PlotUserMode = 0;
+    TrendChanged = false;  // no question left over for the next test's Open or Quit
     PtTestWait(10);
     McDestroy();
     reset_curvewatch_options();

@@ -831,6 +831,359 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
 }
 
+// A results window resized past its own left and top edges is the window the outline showed,
+// turned over its corner, never some 65500 pixels wide: its size, reckoned from the corners as
+// the drag reported them, went negative and wrapped.
+TEST_F(CurveWatchPointer, AResultsWindowResizedPastItsCornerTurnsOver) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT | TRK_FIT_RESULTS;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  LineFitStruct* lf = t->line_fit;
+  const PhArea_t& d = g_->data[0];
+  const short x = static_cast<short>(d.pos.x + 80), y = static_cast<short>(d.pos.y + 60);
+  const struct {
+    const char* name;
+    short dx, dy;
+    PhArea_t after;
+  } drags[] = {
+      // The right and bottom edges to 31 and 21 pixels left of and above the corner.
+      {"past both", -70, -50, {{static_cast<short>(x - 31), static_cast<short>(y - 21)}, {32, 22}}},
+      {"past the left", -70, 10, {{static_cast<short>(x - 31), y}, {32, 40}}},
+      {"past the top", 10, -50, {{x, static_cast<short>(y - 21)}, {50, 22}}},
+      // Just past: no smaller than 20 x 20 either way.
+      {"just past", -45, -35, {{static_cast<short>(x - 6), static_cast<short>(y - 6)}, {20, 20}}},
+  };
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(drag.name);
+    lf->results = PhArea_t{{x, y}, {40, 30}};
+    redraw_whole_trend();
+    const PhPoint_t corner{static_cast<short>(x + 40 - 3), static_cast<short>(y + 30 - 3)};
+    Drag(corner, PhPoint_t{static_cast<short>(corner.x + drag.dx), static_cast<short>(corner.y + drag.dy)});
+    EXPECT_EQ(lf->results.pos.x, drag.after.pos.x);
+    EXPECT_EQ(lf->results.pos.y, drag.after.pos.y);
+    EXPECT_EQ(lf->results.size.w, drag.after.size.w);
+    EXPECT_EQ(lf->results.size.h, drag.after.size.h);
+  }
+}
+
+// A line defined again from the axis menu is that line, defined anew: the other lines keep their
+// fits and the values they wrote to their linked records. Deleting the line first made line 1
+// current, so the drag overwrote line 1 and wrote its slope, and the line chosen stayed deleted
+// and "being defined".
+TEST_F(CurveWatchPointer, ALineDefinedAgainLeavesTheOthers) {
+  int slope[2] = {}, slot[2] = {};
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    for (int i = 0; i < 2; ++i) {
+      const std::string name = "SLOPE" + std::to_string(i + 1);
+      ASSERT_GT(slope[i] = Make(name.c_str(), Image(1)), 0);
+      slot[i] = Assign(Selection(1, name.c_str()));
+    }
+  }));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  LineFitStruct* lf = t->line_fit;
+  for (int i = 0; i < 2; ++i) lf->lines[i].links[0] = static_cast<int16_t>(slot[i]);
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  const PhArea_t& d = g_->data[0];
+  const short left = static_cast<short>(d.pos.x + 10), right = static_cast<short>(d.pos.x + d.size.w - 10);
+  const short top = static_cast<short>(d.pos.y + 10), bottom = static_cast<short>(d.pos.y + d.size.h - 10);
+  const short middle = static_cast<short>(d.pos.y + d.size.h / 2);
+  auto choose = [&](int n) {
+    const std::string item = "Задать линию " + std::to_string(n);
+    Answer({{item.c_str(), nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  };
+  choose(1);
+  Drag(PhPoint_t{left, bottom}, PhPoint_t{right, top});
+  choose(2);
+  // Falling, from the right: clear of the results window, which shows at the upper left.
+  Drag(PhPoint_t{right, bottom}, PhPoint_t{left, top});
+  const FittedLine first = lf->lines[0];
+  ASSERT_TRUE(first.flags0 & 0x01);
+  ASSERT_GT(first.slope, 0);
+  ASSERT_LT(lf->lines[1].slope, 0);
+  ASSERT_DOUBLE_EQ(ReadNumeric(kServer, slope[0]), first.slope);
+  ASSERT_DOUBLE_EQ(ReadNumeric(kServer, slope[1]), lf->lines[1].slope);
+
+  // Line 2 again: it is the one being defined, line 1 untouched.
+  choose(2);
+  EXPECT_EQ(lf->current, 1);
+  EXPECT_EQ(g_->line_fit_state[0], 1);
+  EXPECT_EQ(lf->lines[1].flags0 & 0x07, 0x02);
+  EXPECT_EQ(lf->lines[0].flags0, first.flags0);
+  Drag(PhPoint_t{left, bottom}, PhPoint_t{right, middle});
+  EXPECT_EQ(g_->line_fit_state[0], 0);
+  EXPECT_TRUE(lf->lines[1].flags0 & 0x01) << "line 2 defined";
+  EXPECT_GT(lf->lines[1].slope, 0) << "rising now";
+  EXPECT_LT(lf->lines[1].slope, first.slope) << "less steep than line 1";
+  EXPECT_EQ(lf->lines[0].flags0, first.flags0);
+  EXPECT_DOUBLE_EQ(lf->lines[0].slope, first.slope) << "line 1 kept";
+  EXPECT_EQ(memcmp(lf->lines[0].p1, first.p1, sizeof first.p1), 0);
+  EXPECT_EQ(memcmp(lf->lines[0].p2, first.p2, sizeof first.p2), 0);
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope[0]), first.slope) << "line 1's record kept";
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope[1]), lf->lines[1].slope) << "line 2's record";
+}
+
+// A line deleted from the axis menu while another is being defined leaves that definition
+// pending, made by the next drag; the line being defined deleted, alone or with all the lines,
+// ends the definition: the next drag makes nothing and writes nothing. The delete made line 1
+// current with the definition still on, so the drag overwrote line 1, deleted or not, and wrote
+// its slope to line 1's record.
+TEST_F(CurveWatchPointer, ADeleteWhileALineIsBeingDefined) {
+  int slope[3] = {}, slot[3] = {};
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "SLOPE" + std::to_string(i + 1);
+      ASSERT_GT(slope[i] = Make(name.c_str(), Image(1)), 0);
+      slot[i] = Assign(Selection(1, name.c_str()));
+    }
+  }));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  LineFitStruct* lf = t->line_fit;
+  for (int i = 0; i < 3; ++i) lf->lines[i].links[0] = static_cast<int16_t>(slot[i]);
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  const PhArea_t& d = g_->data[0];
+  const short left = static_cast<short>(d.pos.x + 10), right = static_cast<short>(d.pos.x + d.size.w - 10);
+  const short top = static_cast<short>(d.pos.y + 10), bottom = static_cast<short>(d.pos.y + d.size.h - 10);
+  auto axis_menu = [&](const std::string& item) {
+    Answer({{item.c_str(), nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  };
+  const struct {
+    const char* name;
+    int defined;  // the line chosen to be defined, 1..3
+    const char* deleted;
+    bool pending;  // after the delete
+  } cases[] = {
+      {"a line never defined deleted", 3, "Удалить линию 2", true},
+      {"a defined line deleted", 2, "Удалить линию 1", true},
+      {"the line being defined deleted", 3, "Удалить линию 3", false},
+      {"all lines deleted", 2, "Удалить все линии", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Line 1 defined, rising, and written to its record.
+    axis_menu("Удалить все линии");
+    axis_menu("Задать линию 1");
+    Drag(PhPoint_t{left, bottom}, PhPoint_t{right, top});
+    ASSERT_TRUE(lf->lines[0].flags0 & 0x01);
+    ASSERT_GT(lf->lines[0].slope, 0);
+    ASSERT_DOUBLE_EQ(ReadNumeric(kServer, slope[0]), lf->lines[0].slope);
+
+    const int k = c.defined - 1;
+    axis_menu("Задать линию " + std::to_string(c.defined));
+    ASSERT_EQ(g_->line_fit_state[0], 1);
+    axis_menu(c.deleted);
+    EXPECT_EQ(g_->line_fit_state[0], c.pending ? 1 : 0);
+    if (c.pending) {
+      EXPECT_EQ(lf->current, k) << "the line chosen stays the one being defined";
+      EXPECT_EQ(lf->lines[k].flags0 & 0x07, 0x02);
+    } else {
+      EXPECT_EQ(lf->lines[k].flags0 & 0x03, 0) << "neither defined nor being defined";
+    }
+    FittedLine was[3];
+    double written[3];
+    for (int i = 0; i < 3; ++i) {
+      was[i] = lf->lines[i];
+      written[i] = ReadNumeric(kServer, slope[i]);
+    }
+    // Falling, from the right: clear of the results window, which shows at the upper left.
+    Drag(PhPoint_t{right, bottom}, PhPoint_t{left, top});
+    EXPECT_EQ(g_->line_fit_state[0], 0);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE("line " + std::to_string(i + 1));
+      if (c.pending && i == k) {
+        EXPECT_TRUE(lf->lines[i].flags0 & 0x01) << "defined by the drag";
+        EXPECT_LT(lf->lines[i].slope, 0);
+        EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope[i]), lf->lines[i].slope);
+        continue;
+      }
+      EXPECT_EQ(lf->lines[i].flags0, was[i].flags0);
+      EXPECT_DOUBLE_EQ(lf->lines[i].slope, was[i].slope);
+      EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope[i]), written[i]) << "its record kept";
+    }
+  }
+}
+
+// A results window moved or resized while a line is being defined only moves or resizes: the
+// definition stays pending, made later from its own press and drag. The window's drag made the
+// line from the stale start point and the window's corner and wrote it to the plant.
+TEST_F(CurveWatchPointer, AResultsWindowDraggedWhileALineIsPendingDefinesNothing) {
+  int slope = 0, slope_slot = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(slope = Make("SLOPE", Image(1)), 0);
+    slope_slot = Assign(Selection(1, "SLOPE"));
+  }));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT | TRK_FIT_RESULTS;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  LineFitStruct* lf = t->line_fit;
+  lf->lines[0].links[0] = static_cast<int16_t>(slope_slot);
+  const PhArea_t& d = g_->data[0];
+  lf->results = PhArea_t{{static_cast<short>(d.pos.x + 20), static_cast<short>(d.pos.y + 20)}, {40, 30}};
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  Answer({{"Задать линию 1", nullptr, false}},
+         [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  ASSERT_EQ(g_->line_fit_state[0], 1);
+  const struct {
+    const char* name;
+    PhPoint_t at;  // from the window's corner
+    short dx, dy;
+    PhArea_t after;  // from the window's corner
+  } drags[] = {
+      {"moved", {10, 10}, 30, 20, {{30, 20}, {40, 30}}},
+      {"resized", {37, 27}, 15, 10, {{0, 0}, {55, 40}}},
+  };
+  for (const auto& drag : drags) {
+    SCOPED_TRACE(drag.name);
+    const PhArea_t was = lf->results;
+    const PhPoint_t from{static_cast<short>(was.pos.x + drag.at.x), static_cast<short>(was.pos.y + drag.at.y)};
+    Drag(from, PhPoint_t{static_cast<short>(from.x + drag.dx), static_cast<short>(from.y + drag.dy)});
+    EXPECT_EQ(lf->results.pos.x, was.pos.x + drag.after.pos.x);
+    EXPECT_EQ(lf->results.pos.y, was.pos.y + drag.after.pos.y);
+    EXPECT_EQ(lf->results.size.w, drag.after.size.w);
+    EXPECT_EQ(lf->results.size.h, drag.after.size.h);
+    EXPECT_EQ(g_->line_fit_state[0], 1) << "still pending";
+    EXPECT_EQ(lf->lines[0].flags0 & 0x07, 0x02) << "being defined, not defined";
+    EXPECT_EQ(ReadNumeric(kServer, slope), 0) << "nothing written";
+  }
+  // The definition pending is made by its own press and drag.
+  Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+       PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+  EXPECT_EQ(g_->line_fit_state[0], 0);
+  EXPECT_TRUE(lf->lines[0].flags0 & 0x01);
+  EXPECT_GT(lf->lines[0].slope, 0) << "rising to the right";
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope), lf->lines[0].slope);
+}
+
+// What the operator changes with the pointer that the trend file keeps is asked about before
+// Open or Quit loses it: a fitted line chosen from the axis menu, its definition dragged, its
+// results window moved, the lines deleted, a track's alarm lines switched from its menu. Saved
+// since, or nothing the file keeps changed, nothing is asked: a track hidden is shown again in
+// every trend opened, so hiding it is no work to lose. These went without a question.
+TEST_F(CurveWatchPointer, PointerChangesTheFileKeepsAreAskedAbout) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  const PhArea_t& d = g_->data[0];
+  t->line_fit->results = PhArea_t{{static_cast<short>(d.pos.x + 20), static_cast<short>(d.pos.y + 20)}, {40, 30}};
+  ASSERT_GT(Qvbuild_font_list(nullptr), 0) << "the legends' fonts, as the program has them";
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  const PhArea_t& box = t->legend_box;
+  ASSERT_GT(box.size.w, 4);
+  ASSERT_GT(box.size.h, 4);
+  const PhPoint_t on_legend{static_cast<short>(box.pos.x + box.size.w / 2),
+                            static_cast<short>(box.pos.y + box.size.h / 2)};
+  auto axis_menu = [&](const char* item) {
+    Answer({{item, nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  };
+  auto track_menu = [&](const char* tag) {
+    Answer({{nullptr, tag, false}},
+           [&] { PtTestClickAt(TrendWidget, on_legend.x, on_legend.y, Ph_BUTTON_SELECT, 1); });
+  };
+  // The question's text, answered with Cancel; "" when none was asked.
+  auto asked = [](const std::function<void()>& action) {
+    std::string text;
+    qvtest::Operator op{"message", [&text](PtWidget_t* message) {
+                          text = PtTestText(message);
+                          PtTestClick(PtTestFind(PtGetWindow(message), "btn3"));
+                        }};
+    const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+    action();
+    PtTestWait(100);
+    PtAppRemoveTimer(timer);
+    return text;
+  };
+  auto open = [this] { Choose("OPEN"); };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    bool asks;
+  } steps[] = {
+      {"nothing done", [] {}, false},
+      {"LFIT_", [&] { axis_menu("Задать линию 2"); }, true},
+      {"the line defined",
+       [&] {
+         Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+              PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+         EXPECT_TRUE(t->line_fit->lines[1].flags0 & 0x01);
+       },
+       true},
+      {"the results window moved",
+       [&] {
+         const PhArea_t was = t->line_fit->results;
+         const PhPoint_t inside{static_cast<short>(was.pos.x + 10), static_cast<short>(was.pos.y + 10)};
+         Drag(inside, PhPoint_t{static_cast<short>(inside.x - 5), static_cast<short>(inside.y + 30)});
+         EXPECT_EQ(t->line_fit->results.pos.y, was.pos.y + 30);
+         EXPECT_EQ(t->line_fit->results.size.w, was.size.w);
+       },
+       true},
+      {"the results window dropped where it was",
+       [&] {
+         const PhArea_t& was = t->line_fit->results;
+         const PhPoint_t inside{static_cast<short>(was.pos.x + 10), static_cast<short>(was.pos.y + 10)};
+         Drag(inside, inside);
+       },
+       false},
+      {"LDEL_",
+       [&] {
+         axis_menu("Удалить все линии");
+         EXPECT_FALSE(t->line_fit->lines[1].flags0 & 0x01);
+       },
+       true},
+      {"LDEL_ with none left", [&] { axis_menu("Удалить все линии"); }, false},
+      {"alarm lines on", [&] { track_menu("1"); }, true},
+      {"alarm lines off", [&] { track_menu("1"); }, true},
+      {"the track hidden",
+       [&] {
+         track_menu("0");
+         EXPECT_FALSE(t->state & TRS_VISIBLE);
+       },
+       false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    if (!step.asks) {
+      EXPECT_EQ(asked(open), "");
+      continue;
+    }
+    // Open first: unasked, Quit would end the test program.
+    const std::string question = asked(open);
+    EXPECT_NE(question.find("Flow"), std::string::npos) << question;
+    if (question.empty()) continue;
+    EXPECT_NE(asked([this] { Choose("QUIT"); }), "");
+    Choose("SAVE");
+    EXPECT_EQ(asked(open), "") << "saved since";
+  }
+}
+
 // A line being defined when another trend is opened is forgotten, even where the trend opened
 // after that one holds its graph and track where the first trend's were: a press and drag in
 // the data of the trend shown then defines no line of the first trend's track, freed.

@@ -628,6 +628,51 @@ TEST_F(RightsAtTheAction, CurveWatchSave) {
   EXPECT_FALSE(ts::ReadFile(root / "Formats/Flow").empty());
 }
 
+// A trend changed (here its retrieval window applied) is asked about before Open, Quit or the
+// window's close would lose it, and Cancel keeps the trend and the window; nothing changed or
+// saved since, nothing is asked. Open and Quit went on without a word, the work lost.
+TEST_F(CurveWatchGui, ChangedWorkIsAskedAboutBeforeItIsLost) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  // The question's text, answered with Cancel; "" when none was asked.
+  auto asked = [](const std::function<void()>& action) {
+    std::string text;
+    qvtest::Operator op{"message", [&text](PtWidget_t* message) {
+                          text = PtTestText(message);
+                          PtTestClick(PtTestFind(PtGetWindow(message), "btn3"));
+                        }};
+    const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+    action();
+    PtTestWait(100);
+    PtAppRemoveTimer(timer);
+    return text;
+  };
+  auto open = [this] { Choose("OPEN"); };
+  EXPECT_EQ(asked(open), "") << "nothing changed";
+
+  Choose("RTRV", "rtrv_window", [](PtWidget_t* w) {
+    PtWidget_t* interval = PtTestFind(w, "rtrv_interval");
+    if (interval) {
+      PtTestClick(interval);
+      PtTestKey(interval, 'a', Pk_KM_Ctrl);
+      PtTestType(interval, "120");
+    }
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+  });
+  const std::string unsaved = asked(open);
+  EXPECT_NE(unsaved.find("Flow"), std::string::npos) << unsaved;
+  EXPECT_NE(asked([this] { Choose("QUIT"); }), "") << "and Cancel: no exit";
+  EXPECT_NE(asked([] { PtTestWindowClose(TrendWindow); }), "");
+  EXPECT_TRUE(PtWidgetIsRealized(TrendWindow)) << "the window kept";
+
+  Choose("SAVE");
+  EXPECT_FALSE(ts::ReadFile(root / "Formats/Flow").empty());
+  EXPECT_EQ(asked(open), "") << "saved since";
+}
+
 TEST_F(CurveWatchGui, QuitEndsWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_NO_FATAL_FAILURE(Open());
