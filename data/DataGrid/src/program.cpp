@@ -164,6 +164,9 @@ int ServerSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!DvlTypedServerName(gWindow, Find("Server"), cb->item, GszServer, gProgram, GszFont,
                           &server))
     return Pt_CONTINUE;
+  // The server shown chosen again (the selector put back after a refusal tells it once more):
+  // the group and the table stay as the operator left them.
+  if (server == GszServer) return Pt_CONTINUE;
   std::snprintf(GszServer, sizeof GszServer, "%s", server.c_str());
   FirstGroup();
   DvlInitGroupList(Find("Group"), GszServer);

@@ -302,6 +302,12 @@ TEST_F(Window, AServerNameTypedThatIsNoServersIsRefused) {
       {"DEMO«", noCode},
       {"DEMO—2", noCode},
   };
+  // A group other than the first chosen: a refused name leaves it, and the table of it, as they were.
+  PtWidget_t* groups = PtTestFind(window_, "Group");
+  ASSERT_NE(groups, nullptr);
+  PtTestSelect(groups, 2);
+  const std::string group = GszGroup, shown = PtTestText(groups);
+  ASSERT_FALSE(group.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     gBox = Box{};
@@ -315,6 +321,8 @@ TEST_F(Window, AServerNameTypedThatIsNoServersIsRefused) {
     EXPECT_NE(gBox.text.find(c.told), std::string::npos) << gBox.text;
     EXPECT_STREQ(GszServer, DemoServer::kName);
     EXPECT_STREQ(PtTestText(servers), DemoServer::kName);
+    EXPECT_EQ(GszGroup, group);
+    EXPECT_EQ(PtTestText(groups), shown);
   }
 }
 
