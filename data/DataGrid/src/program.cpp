@@ -164,11 +164,11 @@ int ServerSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!DvlTypedServerName(gWindow, Find("Server"), cb->item, GszServer, gProgram, GszFont,
                           &server))
     return Pt_CONTINUE;
-  // The server shown chosen again (the selector put back after a refusal tells it once more):
-  // the group and the table stay as the operator left them.
-  if (server == GszServer) return Pt_CONTINUE;
+  // The server shown chosen again (to read it again, or the selector put back after a refusal
+  // telling it once more): its lists and the table are read again on the group shown.
+  const bool same = server == GszServer;
   std::snprintf(GszServer, sizeof GszServer, "%s", server.c_str());
-  FirstGroup();
+  if (!same) FirstGroup();
   DvlInitGroupList(Find("Group"), GszServer);
   NDispList(Find("DvlList"));
   return Pt_CONTINUE;
