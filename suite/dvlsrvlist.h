@@ -7,6 +7,8 @@
 // widgets show UTF-8.
 #pragma once
 
+#include <string>
+
 #include "platform/gui/widgets.h"
 
 // A combo box shows at most this many items at a time.
@@ -46,6 +48,14 @@ int DvlSelectServer(const char* item, char* server, int size);
 // again and message 28008 names the typed name in a box over window; false.
 bool DvlTypedServerFits(PtWidget_t* window, PtWidget_t* selector, const char* typed,
                         const char* current, const char* title, const char* font);
+// A server name typed into a selector (UTF-8) through the shared conversion of a typed text:
+// true with its CP866 in *cp866. A name with a sign without a code (stored, it would be
+// another name) or longer than a server name (cut, it would name another server) is none: the
+// selector shows current (CP866) again, a box over window says why (message 29580, or 28008
+// naming the typed name), *cp866 is left as it was; false.
+bool DvlTypedServerName(PtWidget_t* window, PtWidget_t* selector, const char* typed,
+                        const char* current, const char* title, const char* font,
+                        std::string* cp866);
 // The users of the current server (of the default server when GszServer is empty).
 int DvlInitUserList(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
 

@@ -220,6 +220,24 @@ bool DvlTypedServerFits(PtWidget_t* window, PtWidget_t* selector, const char* ty
   return false;
 }
 
+bool DvlTypedServerName(PtWidget_t* window, PtWidget_t* selector, const char* typed,
+                        const char* current, const char* title, const char* font,
+                        std::string* cp866) {
+  std::string name;
+  const TypedTextResult taken = TypedTextToCp866(typed, SERVER_NAME_MAX + 1, &name);
+  if (taken == kTypedTextTaken) {
+    *cp866 = std::move(name);
+    return true;
+  }
+  if (taken == kTypedTextTooLong)
+    return DvlTypedServerFits(window, selector, Utf8ToCp866(typed).c_str(), current, title, font);
+  if (selector) PtSetResource(selector, Pt_ARG_TEXT_STRING, Cp866ToUtf8(current).c_str(), 0);
+  char text[512];
+  QvFormatMsg(text, sizeof text, 29580);
+  PtAskQuestion(window, title, Cp866ToUtf8(text).c_str(), font, "&OK", nullptr, nullptr, 1);
+  return false;
+}
+
 int DvlSelectServer(const char* item, char* server, int size) {
   char name[SERVER_NAME_MAX + 1];
   // A name typed longer than a server name is no server: cut, it would name another one.

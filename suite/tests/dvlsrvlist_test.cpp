@@ -353,6 +353,39 @@ TEST_F(DemoPlantLists, AServerNameTooLongIsNoServer) {
   unlink((std::string(real) + "DEMO_BOILER_").c_str());
 }
 
+// A server name typed goes through the shared conversion: taken in CP866, or refused in a box
+// (a sign without a code: 29580; too long: 28008 naming it) with the selector showing the
+// current server again and the name out left as it was.
+TEST_F(DemoPlantLists, ATypedServerNameIsTakenOrRefusedInWords) {
+  const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  ASSERT_FALSE(noCode.empty());
+  struct Case {
+    const char* typed;
+    bool taken;
+    std::string told;
+  } cases[] = {
+      {"ЦЕХ_2", true, ""},
+      {"DEMO«", false, noCode},
+      {"DEMO_BOILER_2", false, "DEMO_BOILER_2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PtWidget_t* selector = Make(PtComboBox);
+    PtSetResource(selector, Pt_ARG_TEXT_STRING, c.typed, 0);
+    std::string name = "kept";
+    gBox = Box{};
+    unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    EXPECT_EQ(DvlTypedServerName(win_, selector, c.typed, kServer, "T", nullptr, &name), c.taken);
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(name, c.taken ? Cp866(c.typed) : std::string("kept"));
+    EXPECT_EQ(gBox.shown, c.taken ? 0 : 1);
+    if (!c.taken) {
+      EXPECT_NE(gBox.text.find(c.told), std::string::npos) << gBox.text;
+      EXPECT_EQ(std::string(PtTestText(selector)), kServer);
+    }
+  }
+}
+
 TEST_F(DemoPlantLists, RecordTypeAndUserGroupMenus) {
   PtWidget_t* win = win_;
   // The types of BOILER with the system's names; Numeric is text 30161.

@@ -158,12 +158,17 @@ int ServerSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
   // A name typed longer than a server name is no server's: cut, it would name another server,
-  // whose points would be shown and controlled for it. Told; the server shown stays.
-  const std::string server = Cp866(cb->item);
-  if (!DvlTypedServerFits(gWindow, Find("Server"), server.c_str(), GszServer, gProgram, GszFont))
+  // whose points would be shown and controlled for it; one with a sign without a code would be
+  // another name. Told; the server shown stays.
+  std::string server;
+  if (!DvlTypedServerName(gWindow, Find("Server"), cb->item, GszServer, gProgram, GszFont,
+                          &server))
     return Pt_CONTINUE;
+  // The server shown chosen again (to read it again, or the selector put back after a refusal
+  // telling it once more): its lists and the table are read again on the group shown.
+  const bool same = server == GszServer;
   std::snprintf(GszServer, sizeof GszServer, "%s", server.c_str());
-  FirstGroup();
+  if (!same) FirstGroup();
   DvlInitGroupList(Find("Group"), GszServer);
   NDispList(Find("DvlList"));
   return Pt_CONTINUE;

@@ -495,7 +495,16 @@ void DgMakeValue(UpdmRecNode* n, bool refresh) {
     c.color = LegibleOnWhite(h.colour);
     c.flags &= static_cast<unsigned short>(~Dvl_CELL_OWN_FILL);
   }
-  if (refresh && (h.flags & RecordFlag::ValueInvalid) && c.fill != 0xFFFFFF) c.color = 0xFFFFFF;
+  // An invalid value is shown in white; where white does not read on what is behind it (the
+  // list's white, a pale alarm colour) the cell is filled grey, and the fill stays on the
+  // selection bar. A white fill keeps its own text, as before.
+  if (refresh && (h.flags & RecordFlag::ValueInvalid) && c.fill != 0xFFFFFF) {
+    if (c.fill < 0 || DvlContrast(0xFFFFFF, c.fill) < 4.5) {
+      c.fill = DG_INVALID_FILL;
+      c.flags |= Dvl_CELL_OWN_FILL;
+    }
+    c.color = 0xFFFFFF;
+  }
 }
 
 void DgMakeTime(UpdmRecNode* n) {

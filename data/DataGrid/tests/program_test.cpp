@@ -13,6 +13,7 @@
 #include "client/RecordHeader.h"
 #include "client/access.h"
 #include "client/codepage.h"
+#include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -284,24 +285,45 @@ class Window : public ::testing::Test {
   PtWidget_t* window_ = nullptr;
 };
 
-// A server name typed into the selector longer than a server name is refused in a box (28008):
-// cut to its first 12 characters it named another server, whose points were shown. The server
-// shown stays.
-TEST_F(Window, AServerNameTypedTooLongIsRefused) {
+// A server name typed into the selector that is no server's is refused in a box, the server
+// shown staying: one longer than a server name (28008; cut to its first 12 characters it named
+// another server, whose points were shown, and one past 255 bytes was taken as no name at all)
+// and one with a sign without a code (29580; it was stored as other letters).
+TEST_F(Window, AServerNameTypedThatIsNoServersIsRefused) {
   PtWidget_t* servers = PtTestFind(window_, "Server");
   ASSERT_NE(servers, nullptr);
-  const std::string typed = "DEMO_BOILER_2X";
-  gBox = Box{};
-  const unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
-  PtTestClick(servers);
-  PtTestKey(servers, 'a', Pk_KM_Ctrl);
-  PtTestType(servers, typed.c_str());
-  PtTestKey(servers, Pk_Return, 0);
-  PtAppRemoveTimer(timer);
-  EXPECT_EQ(gBox.shown, 1);
-  EXPECT_NE(gBox.text.find(typed), std::string::npos) << gBox.text;
-  EXPECT_STREQ(GszServer, DemoServer::kName);
-  EXPECT_STREQ(PtTestText(servers), DemoServer::kName);
+  const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  ASSERT_FALSE(noCode.empty());
+  struct Case {
+    std::string typed, told;
+  } cases[] = {
+      {"DEMO_BOILER_2X", "DEMO_BOILER_2X"},
+      {std::string(300, 'D'), std::string(300, 'D')},
+      {"DEMO«", noCode},
+      {"DEMO—2", noCode},
+  };
+  // A group other than the first chosen: a refused name leaves it, and the table of it, as they were.
+  PtWidget_t* groups = PtTestFind(window_, "Group");
+  ASSERT_NE(groups, nullptr);
+  PtTestSelect(groups, 2);
+  const std::string group = GszGroup, shown = PtTestText(groups);
+  ASSERT_FALSE(group.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gBox = Box{};
+    const unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(servers);
+    PtTestKey(servers, 'a', Pk_KM_Ctrl);
+    PtTestPaste(servers, c.typed.c_str());
+    PtTestKey(servers, Pk_Return, 0);
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(gBox.shown, 1);
+    EXPECT_NE(gBox.text.find(c.told), std::string::npos) << gBox.text;
+    EXPECT_STREQ(GszServer, DemoServer::kName);
+    EXPECT_STREQ(PtTestText(servers), DemoServer::kName);
+    EXPECT_EQ(GszGroup, group);
+    EXPECT_EQ(PtTestText(groups), shown);
+  }
 }
 
 // The group and the filter are chosen, never typed: a group typed (and one with a sign

@@ -288,10 +288,13 @@ TEST_F(Table, TimeTextsAndColours) {
     int32_t text, fill;
   } fills[] = {
       {0x4, 0xFF0000, false, 0, 0xFF0000},   {0x4, 0x000000, false, 0xFFFFFF, 0},
-      {0, 0x00FF00, false, 0x007300, -1},    {0x20, 0x00FF00, true, 0xFFFFFF, -1},
+      {0, 0x00FF00, false, 0x007300, -1},    {0x20, 0x00FF00, true, 0xFFFFFF, DG_INVALID_FILL},
       {0x24, 0xFFFFFF, true, 0, 0xFFFFFF},   {0x20, 0x00FF00, false, 0x007300, -1},
       {0, 0x0000FF, false, 0x0000FF, -1},    {0, 0xFFFFFF, false, 0x626262, -1},
       {0, 0xFFFFFFFF, false, 0, -1},         {0x4, 0xFFFFFFFF, false, 0xFFFFFF, 0},
+      // Invalid in a refresh: white, on a fill white reads on (it was white on the white list,
+      // and on a pale alarm colour): the alarm's own fill when white reads on it, else grey.
+      {0x24, 0xFFFF00, true, 0xFFFFFF, DG_INVALID_FILL}, {0x24, 0x000080, true, 0xFFFFFF, 0x000080},
   };
   for (const Fill& f : fills) {
     SetHead(flow, f.flags, f.colour);
@@ -379,7 +382,9 @@ TEST_F(Table, RefreshRedrawsChangedRowsAndMarksAStoppedServer) {
   for (const Row& r : Rows())
     if (!r.heading) {
       EXPECT_EQ(r.status.rfind("Недост", 0), 0u) << r.name << ": " << r.status;
-      EXPECT_EQ(r.heading ? 0 : RowOf(r.name.c_str())->cells[2].color, 0xFFFFFF) << r.name;
+      const DvlListCell& value = RowOf(r.name.c_str())->cells[2];
+      EXPECT_EQ(value.color, 0xFFFFFF) << r.name;
+      EXPECT_GE(DvlContrast(value.color, value.fill < 0 ? 0xFFFFFF : value.fill), 4.5) << r.name;
     }
   // Started again: the values come back with the next reads, once the library looks for the
   // server again (every 30 seconds: its clock is moved on here).

@@ -23,6 +23,7 @@
 #include "platform/proc/proc.h"
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
+#include "suite/dvlsrvlist.h"
 #include "toolkit/dial.h"
 #include "toolkit/qvargs.h"
 #include "toolkit/qvinit.h"
@@ -177,9 +178,13 @@ int MinSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 int server_selection_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || !cb->item) return Pt_CONTINUE;
-  char name[81];
-  if (unc_to_cp866(cb->item, name, sizeof name) < 0) return Pt_CONTINUE;
-  if (std::strcmp(name, CurrSrvr) != 0) change_server(name);
+  // A typed name with a sign without a code, or longer than a server name (cut, it would name
+  // another server), is refused in words; the server shown stays.
+  std::string name;
+  if (!DvlTypedServerName(HvWindow, Find("hist_view_server"), cb->item, CurrSrvr, GszAppName,
+                          GszFont[0] ? GszFont : nullptr, &name))
+    return Pt_CONTINUE;
+  if (name != CurrSrvr) change_server(name.c_str());
   return Pt_CONTINUE;
 }
 

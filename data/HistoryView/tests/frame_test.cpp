@@ -130,6 +130,37 @@ TEST(Days, TodaysFileBeginsAtLocalMidnight) {
   tzset();
 }
 
+// A server name typed into the selector goes through the shared conversion: one with a sign
+// without a code (it was stored as other letters) or longer than a server name (cut, it named
+// another server) is refused in words, and the server, its day and the record chosen stay.
+TEST_F(Frame, AServerNameTypedThatIsNoServersIsRefusedInWords) {
+  Open({"-D", "DEMO", "-G", "PLANT", "-T", "1", "-R", "FAST"});
+  ASSERT_STREQ(CurrDBRec.record, "FAST");
+  const double day = CurrDate;
+  struct Case {
+    const char* typed;
+    std::string told;
+  } cases[] = {
+      {"DEMO«", Utf8(GetMsg(29580, nullptr))},
+      {"DEMO—2", Utf8(GetMsg(29580, nullptr))},
+      {"DEMO_BOILER_2X", "DEMO_BOILER_2X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_FALSE(c.told.empty());
+    gBoxes.clear();
+    const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    Enter("hist_view_server", c.typed);
+    PtAppRemoveTimer(timer);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(c.told), std::string::npos) << gBoxes[0];
+    EXPECT_STREQ(CurrSrvr, "DEMO");
+    EXPECT_EQ(std::string(PtTestText(Find("hist_view_server"))), "DEMO");
+    EXPECT_STREQ(CurrDBRec.record, "FAST");
+    EXPECT_DOUBLE_EQ(CurrDate, day);
+  }
+}
+
 TEST_F(Frame, OneRecordsTreeAndTheHighSpeedMark) {
   // Nothing chosen: "get data" says so and keeps the table.
   Open({"-D", "DEMO", "-G", "PLANT"});

@@ -399,7 +399,9 @@ int data_verify_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   cb->doit = 0;
   // A fraction typed into a whole number's field: dropping the separator alone would make
   // "1,5" read 15. Refused whole, with a word.
-  if (std::strchr("BCUuILi", e->kind) && (inserted[keep] == ',' || inserted[keep] == '.')) {
+  // (kind 0 is no whole number: strchr would find the list's terminator for it)
+  if (e->kind && std::strchr("BCUuILi", e->kind) &&
+      (inserted[keep] == ',' || inserted[keep] == '.')) {
     QvSetErrMsg(kMsgBadValue, RecpCp866(after.c_str()).c_str());
     RecpShowError(kMsgError);
     return Pt_CONTINUE;
@@ -567,8 +569,12 @@ bool ZarnIsValidChar(int c, int kind) {
       return digit || c == '+' || c == '-' || c == '.' || c == ',' || c == 'E' || c == 'e';
     case 'I': case 'L': case 'i': return digit || c == '+' || c == '-';
     case 'T': return digit || c == 't' || c == '.' || c == '/' || c == ':' || c == '-';
-    case 'S': return true;
-    default: return false;
+    // A flag is clicked, never typed.
+    case 'F': return false;
+    // A text, and a field without a kind letter of these (the server gave no description of
+    // it): its value field is an editable text that a run takes as it stands, so it takes
+    // what is typed; taking nothing left a field nobody could fill.
+    default: return true;
   }
 }
 

@@ -623,6 +623,36 @@ TEST_F(Smith, AValueIsStoredAsShownOrRefusedInWordsAtTheField) {
   EXPECT_EQ(std::string(Recp.description), kept);
 }
 
+// A field the server gave no description of has no kind letter: its value field is an
+// editable text like any other, and takes what is typed (a comma too). It took nothing, every
+// key refused.
+TEST_F(Smith, AFieldWithoutAKindTakesTypingAsShown) {
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 1);
+  AssignPoint(1, "BOILER", 1, "TEMP_SP");
+  RecipeEntry* e = Entry(1);
+  e->field = 40;
+  std::memset(e->fieldDef, 0, sizeof e->fieldDef);
+  e->kind = get_entry_data_type(e);
+  ASSERT_EQ(e->kind, 0);
+  setup_entry_data_widget(e);
+  PtWidget_t* text = Cell(1, ROW_DATA);
+  ASSERT_TRUE(PtGetLong(text, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE);
+  PtTestType(text, "кт");
+  PtTestKey(text, Pk_Left, 0);
+  PtTestType(text, "о");
+  PtTestKey(text, Pk_End, 0);
+  PtTestType(text, ",5");
+  EXPECT_EQ(std::string(PtTestText(text)), "кот,5");
+  gOp.boxes.clear();
+  PtTestKey(text, Pk_Return, 0);
+  EXPECT_TRUE(gOp.boxes.empty());
+  char want[16];
+  unc_to_cp866("кот,5", want, sizeof want);
+  EXPECT_STREQ(e->value, want);
+}
+
 // A recipe whose entries the file numbers 0 (a zero-filled tail after a crash): cutting one
 // row cuts that entry alone, and the rows left on screen are those of the entries left. Every
 // entry went, the rows left pointing at freed entries.
@@ -813,7 +843,7 @@ TEST(SmithTyping, ValidCharactersByKind) {
       {"12a", 'D', 2}, {"abc", 'D', 0}, {"-1.5e+3", 'D', 7}, {"+12", 'I', 3}, {"1.5", 'I', 1},
       {"255", 'B', 3}, {"-1", 'U', 0},  {"01/02/24 10", 'T', 8}, {"01/02/24", 'T', 8},
       {"any text", 'S', 8}, {"1", 'F', 0}, {"x", 'C', 0}, {"12", 'u', 2}, {"-3", 'i', 2},
-      {"1,5", 'D', 3}, {"-0,25", 'f', 5}, {"1,5", 'L', 1},
+      {"1,5", 'D', 3}, {"-0,25", 'f', 5}, {"1,5", 'L', 1}, {"a,1", 0, 3},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ZarnDataVerify(c.text, int(std::strlen(c.text)), c.kind), c.valid) << c.text << " " << char(c.kind);

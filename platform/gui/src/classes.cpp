@@ -1067,13 +1067,18 @@ void ConnectComboEnter(PtWidget* w, QComboBox* c) {
   QObject::connect(e, &QLineEdit::returnPressed, [w, e]() {
     if (!gui_alive(w) || w->updating) return;
     // The key passes the field twice (the combo box hands it on to its field): one activation.
+    // The mark is taken off once the key has passed, after the callbacks: one that tells
+    // something in a box runs the box's loop meanwhile, and the key's second pass comes after.
     if (e->property("dovrel_entered").toBool()) return;
     e->setProperty("dovrel_entered", true);
-    QTimer::singleShot(0, e, [e]() { e->setProperty("dovrel_entered", false); });
+    const QPointer<QLineEdit> field(e);
     PtTextCallback_t cb{};
     cb.text = gui_str(w, Pt_ARG_TEXT_STRING, "");
     cb.length = (int)std::strlen(cb.text);
     gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_KEY, nullptr, &cb);
+    if (field) QTimer::singleShot(0, field, [field]() {
+      if (field) field->setProperty("dovrel_entered", false);
+    });
   });
 }
 

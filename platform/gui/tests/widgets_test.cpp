@@ -351,6 +351,25 @@ TEST_F(Widgets, EnterInAComboBoxTextActivatesIt) {
   PtTestKey(combo, 'a', Pk_KM_Ctrl);
   PtTestType(combo, "01.02.03\n");
   EXPECT_EQ(calls.count, 2);
+  // An activation that tells something in a box (a name refused) is one activation still: the
+  // box's own loop runs while the key has not finished passing the field.
+  static int boxed = 0;
+  boxed = 0;
+  PtAddCallback(combo, Pt_CB_ACTIVATE, [](PtWidget_t* w, void*, PtCallbackInfo_t*) -> int {
+    ++boxed;
+    PtNotice(w, nullptr, "", nullptr, "refused", nullptr, "OK", nullptr, 0);
+    return Pt_CONTINUE;
+  }, nullptr);
+  const unsigned answer = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
+    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m))
+      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtTestKey(combo, 'a', Pk_KM_Ctrl);
+  PtTestType(combo, "03.02.03\n");
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(boxed, 1);
+  EXPECT_EQ(calls.count, 3);
 }
 
 // A combo box's list, opened, is as wide as its widest item, so a long item is read whole
