@@ -87,6 +87,9 @@ struct RangePane {
     }
     pos = index + 1;
     selected(tmp);
+    // The new item is the selection: Update and Remove act on it (a removal had greyed them).
+    ps::Enable(Pw(update), true);
+    ps::Enable(Pw(remove), true);
   }
   void Add() {
     const int index = PutInList(p_GstField, tmp);

@@ -657,6 +657,39 @@ TEST_F(Panes, RangeFillKeepsItsTableSorted) {
   EXPECT_FALSE(Enabled("RemoveRangeFromList"));
 }
 
+// After a removal the entry added next is the selection: Update and Remove act on it, in both
+// range panes.
+TEST_F(Panes, TheRangeAddedAfterARemovalCanBeUpdatedAndRemoved) {
+  const struct {
+    void (*open)(PtWidget_t*);
+    const char *list, *value, *add, *update, *remove;
+  } panes[] = {{ps::ShowRangeInfo, "RangeList", "RangeValue", "AddRangeToList", "UpdateRangeToList",
+                "RemoveRangeFromList"},
+               {ps::ShowRangeTextInfo, "RangeListText", "RangeValueT", "AddRangeToListT",
+                "UpdateRangeToListT", "RemoveRangeFromListT"}};
+  ps::SetRangeDynType(100);
+  for (const auto& p : panes) {
+    SCOPED_TRACE(p.list);
+    SetDynFieldValues(&entry_, nullptr, 0, 0);
+    p.open(pane_);
+    for (double v : {1.0, 2.0}) {
+      Float(p.value, v);
+      Activate(Find(p.add));
+    }
+    PtTestSelect(Find(p.list), 1);
+    Activate(Find(p.remove));
+    EXPECT_FALSE(Enabled(p.update));
+    Float(p.value, 3);
+    Activate(Find(p.add));
+    EXPECT_TRUE(Enabled(p.update));
+    EXPECT_TRUE(Enabled(p.remove));
+    Activate(Find(p.remove));  // the new entry, 3, goes
+    ASSERT_EQ(+entry_.e.elem_count, 1);
+    ASSERT_EQ(Items(p.list).size(), 1u);
+    EXPECT_EQ(Items(p.list)[0].rfind("2.000000\t", 0), 0u) << Items(p.list)[0];
+  }
+}
+
 TEST_F(Panes, RangeTexts) {
   ps::ShowRangeTextInfo(pane_);
   EXPECT_EQ(PtGetLong(Find("NumMsg"), Pt_ARG_NUMERIC_VALUE), 1);  // a new pane: 0 and 1
