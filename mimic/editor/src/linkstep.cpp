@@ -488,10 +488,15 @@ void AddLink(int x, int y) {
     TakeLinkTemplate();
     if (RunDBSelect(gob->type) == 1) {
       GstDynRec.h.type = DYN_DB_LINK;
+      // The added record takes the field list itself: the template's copy is taken first, or
+      // the next link would start with the record but none of its dynamics.
+      DynField* kept = CopyFieldList(GstDynRec.fields);
       PSAddDynRec(&GstPS.links, gob->id, gob, DYN_DB_LINK, &GstDynRec);
+      FreeFieldList(GstLastDynRec.fields);
       GstLastDynRec = GstDynRec;
-      GstLastDynRec.fields = CopyFieldList(GstDynRec.fields);
-      GstDynRec.fields = nullptr;  // owned by the added record
+      GstLastDynRec.fields = kept;
+      FreeFieldList(GstDynRec.fields);  // left only when the record could not be added
+      GstDynRec.fields = nullptr;
       DrawEditArea();
     } else {
       FreeFieldList(GstDynRec.fields);

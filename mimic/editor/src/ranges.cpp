@@ -87,6 +87,9 @@ struct RangePane {
     }
     pos = index + 1;
     selected(tmp);
+    // The new item is the selection: Update and Remove act on it (a removal had greyed them).
+    ps::Enable(Pw(update), true);
+    ps::Enable(Pw(remove), true);
   }
   void Add() {
     const int index = PutInList(p_GstField, tmp);
@@ -143,22 +146,32 @@ struct RangePane {
 
 int RangeDynType = 0;
 
+// An entry is a gradient only when it says so; one that says neither (left so by older
+// versions) is a colour, as PanelView draws it.
+bool IsGradient(const RangeColourEntry& e) { return (e.mode & RANGE_GRADIENT) && !(e.mode & RANGE_SOLID); }
+
+// The kind the entry is stored with: a gradient when chosen (never for a line), else a colour.
+// A table entry without a kind was painted as an all-zero gradient: black.
+void GiveKind(RangeColourEntry* e) {
+  const bool gradient = IsGradient(*e) && RangeDynType != 101;
+  e->mode = (e->mode & ~(RANGE_SOLID | RANGE_GRADIENT)) | (gradient ? RANGE_GRADIENT : RANGE_SOLID);
+}
+
 std::string FillText(const RangeColourEntry& e) {
   char text[128];
-  snprintf(text, sizeof text, "%f\t%s", e.limit, (e.mode & RANGE_SOLID) ? "Цвет" : "Градиент");
+  snprintf(text, sizeof text, "%f\t%s", e.limit, IsGradient(e) ? "Градиент" : "Цвет");
   return text;
 }
 void FillSelected(const RangeColourEntry& e) {
-  const int32_t colour = (e.mode & RANGE_SOLID) ? e.colour : 0xC0C0C0;
+  const int32_t colour = IsGradient(e) ? 0xC0C0C0 : e.colour;
   if (PtWidget_t* w = Pw("RangeList")) PtSetResource(w, Pt_ARG_SELECTION_FILL_COLOR, static_cast<PgColor_t>(colour), 0);
 }
 void ShowFill(const RangeColourEntry& e) {
   ps::SetFloat(Pw("RangeValue"), e.limit);
-  const bool solid = e.mode & RANGE_SOLID;
+  const bool gradient = IsGradient(e), solid = !gradient;
   ps::SetSet(Pw("tg_color"), solid);
   ps::Enable(Pw("b_color"), solid);
   ps::SetColour(Pw("b_color"), solid ? e.colour : -1);
-  const bool gradient = e.mode & RANGE_GRADIENT;
   ps::SetSet(Pw("tg_gradient"), gradient);
   ps::Enable(Pw("p_gradient"), gradient);
 }
@@ -166,10 +179,12 @@ RangePane<RangeColourEntry> gFill{"RangeList", "UpdateRangeToList", "RemoveRange
                                   "AddRangeToList", FillText, ShowFill, FillSelected, {}, 0};
 
 int AddRangeToList(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GiveKind(&gFill.tmp);
   gFill.Add();
   return Pt_CONTINUE;
 }
 int UpdateRangeToList(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  GiveKind(&gFill.tmp);
   gFill.Update();
   return Pt_CONTINUE;
 }
@@ -277,9 +292,13 @@ namespace ps {
 void ShowRangeInfo(PtWidget_t* pane) {
   if (!CreatePane(pane, "PxRangeFill") || p_GstField == nullptr) return;
   Columns("RangeList");
+  // A new entry is a colour until the gradient is chosen: shown so, and stored so when added
+  // without a toggle touched.
   RangeColourEntry fresh{};
+  fresh.mode = RANGE_SOLID;
   fresh.colour = -1;
   gFill.Open(fresh);
+  ShowFill(gFill.tmp);
   if (RangeDynType == 101)
     ps::Enable(Pw("tg_gradient"), false);
   static const Cb kCbs[] = {

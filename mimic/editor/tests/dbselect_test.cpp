@@ -1020,4 +1020,68 @@ TEST_F(LinkAsTyped, TheSearchAndReplacePaneFilledIsSavedAndOpensAgainTheSame) {
   PtAppRemoveTimer(acting);
 }
 
+// The next object linked to the database starts as the last link made, dynamics and all: A
+// linked with a fill in the dialog, then B clicked, the dialog opens on A's record with A's
+// entry listed; applied, B has its own copy and A's entries are as they were.
+TEST_F(LinkAsTyped, TheNextLinkStartsWithTheLastLinksDynamics) {
+  const unsigned acting = PtAppAddTimer(5, 5, ActInPane, nullptr);
+  FreeFieldList(GstLastDynRec.fields);
+  GstLastDynRec = DynRec{};
+  File({"Новая"});
+  const uint32_t a = AddBox(10)->id, b = AddBox(100)->id;
+  gRoots = {tools_, frame_};
+  gPicks = {"Связи"};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  ASSERT_EQ(+GstPS.mode, PS_MODE_DYNAMIC);
+  std::string listed;
+  gPaneMark = "DBSApply";
+  gInPane = [&](PtWidget_t* w) {
+    gRoots = {tools_, frame_, w};
+    Type(ApGetWidgetPtr(w, "SelServer"), DemoServer::kName, false);
+    Type(ApGetWidgetPtr(w, "SelGroup"), "BOILER", false);
+    Type(ApGetWidgetPtr(w, "SelRecord"), "TEMP_OUT", false);
+    Pick(ApGetWidgetPtr(w, "TypeSelect"), "Fill");
+    Pick(ApGetWidgetPtr(w, "FldType"), "Colour");
+    PtTestClick(ApGetWidgetPtr(w, "FieldAdd"));
+    PtTestClick(ApGetWidgetPtr(w, "DBSApply"));
+  };
+  gPicks = {"Связь с базой данных"};
+  PtTestClickAt(frame_, 30, 25, Ph_BUTTON_SELECT, 1);
+  EXPECT_FALSE(gInPane) << "the dialog did not open for A";
+  gInPane = nullptr;
+
+  gPaneMark = "DBSApply";
+  gInPane = [&](PtWidget_t* w) {
+    gRoots = {tools_, frame_, w};
+    listed = ItemPos(ApGetWidgetPtr(w, "FieldList"), "Fill\tColour") == 1 ? "Fill\tColour" : "";
+    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "SelRecord")), "TEMP_OUT");
+    PtTestClick(ApGetWidgetPtr(w, "DBSApply"));
+  };
+  gRoots = {tools_, frame_};
+  gPicks = {"Связь с базой данных"};
+  PtTestClickAt(frame_, 120, 25, Ph_BUTTON_SELECT, 1);
+  EXPECT_FALSE(gInPane) << "the dialog did not open for B";
+  gInPane = nullptr;
+  PtAppRemoveTimer(acting);
+  EXPECT_EQ(listed, "Fill\tColour");
+
+  DynLinkNode* na = FindGobInDynRecList(GstPS.links, a);
+  DynLinkNode* nb = FindGobInDynRecList(GstPS.links, b);
+  ASSERT_NE(na, nullptr);
+  ASSERT_NE(nb, nullptr);
+  for (DynLinkNode* node : {na, nb}) {
+    DynDbLink* link = DynDbLinkOf(node->first);
+    ASSERT_NE(link, nullptr);
+    EXPECT_STREQ(link->record, "TEMP_OUT");
+    EXPECT_EQ(static_cast<int>(link->field_count), 1);
+    ASSERT_NE(+node->first->fields, nullptr);
+    EXPECT_EQ(+node->first->fields->e.dyn_type, 1);
+    EXPECT_EQ(+node->first->fields->e.field, 16);
+    EXPECT_EQ(node->first->fields->next, nullptr);
+  }
+  EXPECT_NE(na->first->fields, nb->first->fields);  // each its own list
+  FreeFieldList(GstLastDynRec.fields);
+  GstLastDynRec = DynRec{};
+}
+
 }  // namespace

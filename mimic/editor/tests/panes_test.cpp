@@ -581,6 +581,38 @@ TEST_F(Panes, ALineByRangeTakesNoGradient) {
   EXPECT_FALSE(DynValue<RangeColourEntry>(&entry_, 0)->mode & RANGE_GRADIENT);
 }
 
+// A range entry always has a kind: added without either toggle touched it is a colour, shown
+// and stored so, for a fill and for a line (whose gradient toggle is greyed); stored without a
+// kind by an older version, it is listed as the colour PanelView draws and stored with it.
+TEST_F(Panes, ARangeAddedWithoutAToggleIsAColour) {
+  for (int type : {100, 101}) {
+    SCOPED_TRACE(type);
+    SetDynFieldValues(&entry_, nullptr, 0, 0);
+    ps::SetRangeDynType(type);
+    ps::ShowRangeInfo(pane_);
+    EXPECT_TRUE(ps::IsSet(Find("tg_color")));
+    EXPECT_FALSE(ps::IsSet(Find("tg_gradient")));
+    Float("RangeValue", 5);
+    Activate(Find("AddRangeToList"));
+    ASSERT_EQ(+entry_.e.elem_count, 1);
+    EXPECT_EQ(DynValue<RangeColourEntry>(&entry_, 0)->mode, RANGE_SOLID);
+    EXPECT_EQ(Items("RangeList"), (std::vector<std::string>{"5.000000\tЦвет"}));
+  }
+  RangeColourEntry old{};
+  old.limit = 7;
+  old.colour = 0x0000FF;
+  SetDynFieldValues(&entry_, nullptr, 0, 0);
+  SetDynValues(&entry_, &old, 1);
+  ps::SetRangeDynType(100);
+  ps::ShowRangeInfo(pane_);
+  EXPECT_EQ(Items("RangeList"), (std::vector<std::string>{"7.000000\tЦвет"}));
+  PtTestSelect(Find("RangeList"), 1);
+  EXPECT_TRUE(ps::IsSet(Find("tg_color")));
+  Activate(Find("UpdateRangeToList"));
+  EXPECT_EQ(DynValue<RangeColourEntry>(&entry_, 0)->mode, RANGE_SOLID);
+  EXPECT_EQ(DynValue<RangeColourEntry>(&entry_, 0)->colour, 0x0000FF);
+}
+
 TEST_F(Panes, RangeFillKeepsItsTableSorted) {
   ps::SetRangeDynType(100);
   ps::ShowRangeInfo(pane_);
@@ -623,6 +655,39 @@ TEST_F(Panes, RangeFillKeepsItsTableSorted) {
   EXPECT_EQ(+entry_.e.elem_count, 0);
   EXPECT_TRUE(Items("RangeList").empty());
   EXPECT_FALSE(Enabled("RemoveRangeFromList"));
+}
+
+// After a removal the entry added next is the selection: Update and Remove act on it, in both
+// range panes.
+TEST_F(Panes, TheRangeAddedAfterARemovalCanBeUpdatedAndRemoved) {
+  const struct {
+    void (*open)(PtWidget_t*);
+    const char *list, *value, *add, *update, *remove;
+  } panes[] = {{ps::ShowRangeInfo, "RangeList", "RangeValue", "AddRangeToList", "UpdateRangeToList",
+                "RemoveRangeFromList"},
+               {ps::ShowRangeTextInfo, "RangeListText", "RangeValueT", "AddRangeToListT",
+                "UpdateRangeToListT", "RemoveRangeFromListT"}};
+  ps::SetRangeDynType(100);
+  for (const auto& p : panes) {
+    SCOPED_TRACE(p.list);
+    SetDynFieldValues(&entry_, nullptr, 0, 0);
+    p.open(pane_);
+    for (double v : {1.0, 2.0}) {
+      Float(p.value, v);
+      Activate(Find(p.add));
+    }
+    PtTestSelect(Find(p.list), 1);
+    Activate(Find(p.remove));
+    EXPECT_FALSE(Enabled(p.update));
+    Float(p.value, 3);
+    Activate(Find(p.add));
+    EXPECT_TRUE(Enabled(p.update));
+    EXPECT_TRUE(Enabled(p.remove));
+    Activate(Find(p.remove));  // the new entry, 3, goes
+    ASSERT_EQ(+entry_.e.elem_count, 1);
+    ASSERT_EQ(Items(p.list).size(), 1u);
+    EXPECT_EQ(Items(p.list)[0].rfind("2.000000\t", 0), 0u) << Items(p.list)[0];
+  }
 }
 
 TEST_F(Panes, RangeTexts) {

@@ -138,7 +138,9 @@ int RangeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool fill)
     if (exact ? limit != value : limit < value) continue;
     if (IsGroupMarker(gob)) {
       ColourGroup(gob, colour);
-    } else if (flags & 1) {
+    } else if ((flags & 1) || !(flags & 2)) {
+      // A plain colour; an entry of neither kind (stored so by older editors) too, not an
+      // all-zero gradient that paints the object black.
       gob->flags &= ~static_cast<uint16_t>(GOB_GRADIENT);
       if (fill)
         SetFill(gob, colour);

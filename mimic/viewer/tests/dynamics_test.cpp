@@ -239,6 +239,33 @@ TEST_F(PanelViewHandlers, RangeColourOnALogicalRecordTakesOnlyAnEqualLimit) {
   EXPECT_EQ(+GobColours(rect)->fill, 0x0000FF);
 }
 
+// A range entry's kind: a colour (bit 0), a gradient (bit 1), or neither, as older editors
+// stored an entry added without a toggle touched: that one is its colour too, where it was
+// taken for an all-zero gradient and the object went black.
+TEST_F(PanelViewHandlers, ARangeEntryOfNoKindIsItsColour) {
+  const struct {
+    int32_t mode;
+    bool gradient;
+  } cases[] = {{0, false}, {1, false}, {2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
+    rect->flags |= GOB_GRADIENT;
+    uint8_t entry[40] = {};
+    const double limit = 10;
+    const int32_t colour = 0x0000FF;
+    std::memcpy(entry, &limit, 8);
+    std::memcpy(entry + 8, &c.mode, 4);
+    std::memcpy(entry + 12, &colour, 4);
+    entry[16] = 7;  // a gradient description of some kind
+    Applied a(pvtest::kValue, 100, 1);
+    SetDynFieldValues(a.field, entry, 40, 1);
+    EXPECT_EQ(a.Apply(rect, Record().Put(12, 5.0)), 1);
+    EXPECT_EQ((rect->flags & GOB_GRADIENT) != 0, c.gradient);
+    if (!c.gradient) EXPECT_EQ(+GobColours(rect)->fill, colour);
+  }
+}
+
 // Every dynamic reads its field by the field's own kind, over all the kinds the editor offers
 // the dynamic on: a time on a T or U field, an elapsed time on a T, U or u field, a number on a
 // C, F or T field, a range colour on a C, L, U or u field and a hide on an L field. Read as 0
