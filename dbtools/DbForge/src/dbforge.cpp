@@ -363,6 +363,13 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
       ClearPane();
       return Pt_CONTINUE;
     }
+    // The table takes the record image for its rows: the form's edits are offered for saving
+    // first, as on leaving the record; one not saved (refused, or the question cancelled)
+    // keeps the form and its edits.
+    if (GbRecordModified && nEditPane != DBF_PANE_TABLE) {
+      CheckSaveRecord();
+      if (GbRecordModified) return Pt_CONTINUE;
+    }
     nEditPane = DBF_PANE_TABLE;
     DisplayPictureTable(GuRecType);
     return Pt_CONTINUE;

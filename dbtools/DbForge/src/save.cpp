@@ -384,9 +384,13 @@ void CheckSaveRecord() {
   std::string question = Msg(30231);
   size_t at = question.find("%s");
   if (at != std::string::npos) question.replace(at, 2, Utf8(GszRecord));
-  if (Ask(question) == 2) {
-    GbRecordModified = 0;
-    return;
+  // Cancel, or the box closed: nothing changes, the edits and the record stay (the caller
+  // sees the flag still set and keeps the user where they are).
+  static const std::string cancel = Msg(30240);
+  switch (PtAskQuestion(gWindow, "DbForge", question.c_str(), nullptr, gYes.c_str(), gNo.c_str(),
+                        cancel.c_str(), 1)) {
+    case 1: DoSaveIt(); break;
+    case 2: GbRecordModified = 0; break;
+    default: break;
   }
-  DoSaveIt();
 }

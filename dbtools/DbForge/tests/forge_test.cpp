@@ -205,10 +205,30 @@ int AnswerBox(void*, unsigned) {
   answered = PtWidgetRid(PtGetWindow(message));
   gAnswer.text = PtTestText(message);
   ++gAnswer.shown;
+  if (gAnswer.button == 0) {  // the box closed by its frame, no button pressed
+    PtTestWindowClose(PtGetWindow(message));
+    return Pt_CONTINUE;
+  }
   char name[8];
   std::snprintf(name, sizeof name, "btn%d", gAnswer.button);
   PtTestClick(PtTestFind(PtGetWindow(message), name));
   return Pt_CONTINUE;
+}
+
+// A click on the tree's row of item as the operator clicks it (its branch opened first).
+void ClickTree(PtTreeItem_t* item) {
+  ASSERT_NE(item, nullptr);
+  PtWidget_t* tree = DbForgeWidget("DbList");
+  PtTreeShow(tree, item);
+  int row = 0;
+  for (DbTreeNode* n = forge::gNodes; n; n = n->next) {
+    bool shown = true;
+    for (PtTreeItem_t* p = PtTreeItemParent(n->item); p && shown; p = PtTreeItemParent(p))
+      shown = PtTreeItemIsOpen(p);
+    row += shown;
+    if (n->item == item) break;
+  }
+  ASSERT_EQ(PtTestSelect(tree, row), 0);
 }
 
 std::string Description(const char* record) {
@@ -1764,6 +1784,52 @@ TEST(DbForge, AFieldBeingEditedIsAskedAboutWhenAnotherRecordIsChosen) {
       EXPECT_EQ(Short(back, 400), c.answer == 1 ? std::atoi(c.typed) : Short(before, 400));
     if (c.answer == 2) EXPECT_EQ(std::memcmp(back + 68, before + 68, ZarnSizeof(1) - 68), 0);
     EXPECT_EQ(GbRecordModified, 0);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// The table tab pressed with a description typed into the form: asked about as on leaving the
+// record. Yes saves, no drops the edit (the table comes in both, and a tree click then goes on
+// without a question); cancel, or the box closed, keeps the form with the edit, asked again at
+// the next tree click.
+TEST(DbForge, FormEditsAreAskedAboutBeforeTheTable) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  struct Case {
+    const char* typed;
+    int answer;
+  } cases[] = {{"Записано перед таблицей", 1}, {"Не записано", 2}, {"Отменено", 3},
+               {"Окно закрыто", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ClickTree(FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtTestClick(DbForgeWidget("TAB1"));
+    const std::string before = Description("TEMP_OUT");
+    EditDescription(c.typed);
+    gAnswer = Answer{c.answer};
+    PtTestClick(DbForgeWidget("TAB4"));
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_NE(gAnswer.text.find("TEMP_OUT"), std::string::npos) << gAnswer.text;
+    EXPECT_EQ(Description("TEMP_OUT"), c.answer == 1 ? Cp866(c.typed) : before);
+    const bool left = c.answer == 1 || c.answer == 2;
+    EXPECT_EQ(nEditPane, left ? DBF_PANE_TABLE : 0);
+    EXPECT_EQ(GbRecordModified, left ? 0 : 1);
+    if (!left) {
+      PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+      ASSERT_NE(description, nullptr);
+      EXPECT_STREQ(PtTestText(description), c.typed);
+      EXPECT_EQ(FieldText(GstTempRec, 68), Cp866(c.typed));
+    }
+    // Another record: asked again only for an edit kept; no drops it now.
+    gAnswer = Answer{2};
+    ClickTree(FindListItem("BOILER", 1, "PRESSURE"));
+    EXPECT_EQ(gAnswer.shown, left ? 0 : 1);
+    EXPECT_STREQ(GszRecord, "PRESSURE");
+    EXPECT_EQ(GbRecordModified, 0);
+    EXPECT_EQ(nEditPane, 0);
+    EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
+    EXPECT_EQ(Description("TEMP_OUT"), c.answer == 1 ? Cp866(c.typed) : before);
   }
   PtAppRemoveTimer(timer);
   forge.Close();
