@@ -263,10 +263,14 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (GbRecordModified) {
     CheckSaveRecord();
     if (GbRecordModified) {
-      // The save was asked for and did not go through (told already): the record and its
-      // edits stay current.
+      // The save was asked for and did not go through (told already, or cancelled): the
+      // record and its edits stay current. A record renamed and not yet saved has no item
+      // of its name: no other record stays marked as the one shown.
+      PtWidget_t* tree = DbForgeWidget("DbList");
       if (PtTreeItem_t* own = FindListItem(GszGroup, GuRecType, GszRecord))
-        PtTreeSelect(DbForgeWidget("DbList"), own);
+        PtTreeSelect(tree, own);
+      else
+        PtTreeClearSelection(tree);
       return Pt_CONTINUE;
     }
   }

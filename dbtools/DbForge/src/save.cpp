@@ -300,11 +300,21 @@ int DoSaveIt() {
     pasted = pasted && PastedImage(tableRow);
     RowImage(tableRow);
   } else if (!gRecordRead) {
-    return 0;  // a record whose read failed has no image to save
+    // A record whose read failed has no image to save: an edit (a name typed) is told not
+    // saved and stays marked, so that leaving asks again (no drops it).
+    if (GbRecordModified) TellFailure(kNotRead, {Utf8(GszRecord), Utf8(GszServer)});
+    return 0;
   } else {
     pasted = pasted && !gReadImageValid;
   }
-  if (size < 4 || !GszRecord[0]) return 0;
+  if (size < 4) {
+    if (GbRecordModified) TellFailure(kNotRead, {Utf8(GszRecord), Utf8(GszServer)});
+    return 0;
+  }
+  if (!GszRecord[0]) {  // the Tag field emptied: no name to write the record under
+    if (GbRecordModified) TellFailure(kBadNameLength, {});
+    return 0;
+  }
   if (!MayBuild()) return 0;  // the edits stay
   // A rename onto a name in use would write over that record: refused, the edits stay.
   if (GbNameModified && !tableRow && CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {

@@ -1455,6 +1455,8 @@ TEST(DbForge, PasteAcrossServers) {
   EXPECT_EQ(FindPicture(1), nullptr) << "the layouts of DEMO's types are read anew from OTHER";
   GbRecordModified = 1;
   EXPECT_EQ(DoSaveIt(), 0) << "the image of DEMO's record is not written on OTHER";
+  EXPECT_EQ(gAnswer.shown, 2) << "and that is told";
+  EXPECT_EQ(gAnswer.text, "Запись TEMP_OUT не сохранена: она не прочитана с сервера OTHER");
   GbRecordModified = 0;
 
   // A record type of DEMO's PUMPS into OTHER's KEPT.
@@ -1473,7 +1475,7 @@ TEST(DbForge, PasteAcrossServers) {
     expected.push_back("OTHER 8 " + name);
   }
   EXPECT_EQ(gRequests, expected);
-  EXPECT_EQ(gAnswer.shown, 2);
+  EXPECT_EQ(gAnswer.shown, 3);
   EXPECT_NE(gAnswer.text.find("DEMO->PUMPS"), std::string::npos) << gAnswer.text;
   EXPECT_NE(gAnswer.text.find("OTHER->KEPT"), std::string::npos) << gAnswer.text;
   EXPECT_EQ(records(OtherServer::kName, "KEPT", 2), records("DEMO", "PUMPS", 2));
@@ -1831,6 +1833,44 @@ TEST(DbForge, FormEditsAreAskedAboutBeforeTheTable) {
     EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
     EXPECT_EQ(Description("TEMP_OUT"), c.answer == 1 ? Cp866(c.typed) : before);
   }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A save that cannot be done is told in words, and the user stays with the edit: a rename of
+// a record whose read failed (no image to write), and a name emptied in the Tag field. Asked
+// again at the next click, no goes on.
+TEST(DbForge, ASaveThatCannotBeDoneIsTold) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  struct Case {
+    const char* unread;
+    const char* typed;
+    const char* told;
+  } cases[] = {{"PRESSURE", "PRESSURE2", "Запись PRESSURE2 не сохранена: она не прочитана с сервера DEMO"},
+               {"", "", "Недопустимая длина имени"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    gFailRead = c.unread;
+    ClickTree(FindListItem("BOILER", 1, "PRESSURE"));
+    gFailRead.clear();
+    EXPECT_STREQ(GszRecord, "PRESSURE");
+    Retype(DbForgeWidget("Tag"), c.typed, false);
+    EXPECT_EQ(GbRecordModified, 1);
+    gAnswer = Answer{1};
+    ClickTree(FindListItem("BOILER", 1, "TEMP_IN"));
+    EXPECT_EQ(gAnswer.shown, 2);  // the question, then what could not be done
+    EXPECT_EQ(gAnswer.text, c.told);
+    EXPECT_STREQ(GszRecord, c.typed) << "the edit stays current";
+    EXPECT_EQ(GbRecordModified, 1);
+    EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, "PRESSURE2"), 0u);
+    gAnswer = Answer{2};
+    ClickTree(FindListItem("BOILER", 1, "TEMP_IN"));
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_STREQ(GszRecord, "TEMP_IN");
+    EXPECT_EQ(GbRecordModified, 0);
+  }
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "PRESSURE"), 0u);
   PtAppRemoveTimer(timer);
   forge.Close();
 }
