@@ -332,9 +332,10 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     TellFailure(28008, {name});
     return Pt_CONTINUE;
   }
-  // Edits belong to the server they were read from: offered for saving there first; a save
-  // that does not go through keeps the server (and the edits).
-  if (GbRecordModified && !GbSingleRecordMode) {
+  // Edits belong to the server they were read from: offered for saving there first (the one
+  // record of single-record mode too); a save that does not go through, or the question
+  // cancelled, keeps the server (and the edits).
+  if (GbRecordModified) {
     CheckSaveRecord();
     if (GbRecordModified) {
       if (PtWidget_t* box = DbForgeWidget("ServerSel"))
@@ -353,6 +354,13 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   std::snprintf(GszServer, sizeof GszServer, "%s", chosen.c_str());
   SetPictServer(GszServer);
   BuildDynTree();
+  if (GbSingleRecordMode) {
+    // The one record, as the server now chosen holds it: never the other server's image.
+    if (PtTreeItem_t* item = FindListItem(GszGroup, GuRecType, GszRecord))
+      PtTreeSelect(DbForgeWidget("DbList"), item);
+    if (ReadCurrentRecord()) DisplayPicture(GuRecType, nEditPane);
+    else FaultLog("DbForge", "Error reading record");
+  }
   return Pt_CONTINUE;
 }
 
@@ -380,16 +388,20 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
   }
   if (number < 30201 || number > 30203) return Pt_CONTINUE;
   nEditPane = number - 30201;
-  if (nItemSelLevel == DBF_LEVEL_RECORD && !GbSingleRecordMode && !gRecordRead) {
-    // Left the table with a row chosen: the image holds no record (the table cleared it).
-    // The row's record is taken as pasted onto the row, else as the server holds it.
-    int position = isNewPoint(GszRecord);
+  if ((nItemSelLevel == DBF_LEVEL_RECORD || GbSingleRecordMode) && !gRecordRead) {
+    // Left the table with a row chosen (the table cleared the image), or the record of
+    // single-record mode not read from the server now chosen: the row's record is taken as
+    // pasted onto the row, else as the server holds it. Not read: no form of another
+    // record's image.
+    int position = GbSingleRecordMode ? -1 : isNewPoint(GszRecord);
     if (position >= 0 && PastedImage(AreaPoint[position])) {
       gRecordRead = true;
       KeepReadImage(false);
       SetSaveAllowed(true);
-    } else {
-      ReadCurrentRecord();
+    } else if (!ReadCurrentRecord()) {
+      FaultLog("DbForge", "Error reading record");
+      ClearPane();
+      return Pt_CONTINUE;
     }
   }
   if (nItemSelLevel == DBF_LEVEL_RECORD || GbSingleRecordMode) DisplayPicture(GuRecType, nEditPane);

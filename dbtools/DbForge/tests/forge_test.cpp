@@ -1485,6 +1485,60 @@ TEST(DbForge, PasteAcrossServers) {
   forge.Close();
 }
 
+// Single-record mode, another server chosen with the record's description edited: asked about
+// as in the tree (cancel keeps the server and the edit, yes saves on the server it was read
+// from); the form then shows the record as the server chosen holds it, and a save writes there.
+TEST(DbForge, SingleRecordModeAsksBeforeAnotherServerAndShowsItsRecord) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  std::snprintf(GszRecord, sizeof GszRecord, "PUMP1");
+  GuRecType = 2;
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR, "PUMPS");
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(GbSingleRecordMode, 1);
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group PUMPS\nL PUMP1 desc=\"Other pump\"\n"), "");
+  // Its start reads the server list anew (the names in force emptied): DbForge's again.
+  std::snprintf(GszServer, sizeof GszServer, "DEMO");
+  std::snprintf(GszGroup, sizeof GszGroup, "PUMPS");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  static std::uint8_t back[DBF_RECORD_MAX];
+  auto description = [&](const char* server) {
+    if (CSQuery(6, server, "PUMPS", 2, "PUMP1", nullptr, nullptr, ZarnSizeof(2), back) != 1)
+      return std::string("(not read)");
+    return FieldText(back, 68);
+  };
+  const std::string onOther = description(OtherServer::kName);
+  ASSERT_EQ(onOther, "Other pump");
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  ASSERT_NE(servers, nullptr);
+  EditDescription("Edited on DEMO");
+  for (int answer : {3, 1}) {
+    SCOPED_TRACE(answer);
+    gAnswer = Answer{answer};
+    ChooseServer(servers, OtherServer::kName);
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_NE(gAnswer.text.find("PUMP1"), std::string::npos) << gAnswer.text;
+    EXPECT_STREQ(GszServer, answer == 1 ? OtherServer::kName : "DEMO");
+  }
+  EXPECT_EQ(description("DEMO"), "Edited on DEMO");
+  EXPECT_EQ(description(OtherServer::kName), onOther);
+  for (const char* tab : {"TAB1", "TAB2", "TAB1"}) PtTestClick(DbForgeWidget(tab));
+  PtWidget_t* field = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(field, nullptr);
+  EXPECT_STREQ(PtTestText(field), "Other pump") << "OTHER's record, not DEMO's image";
+  EditDescription("Edited on OTHER");
+  gAnswer = Answer{1};
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(GbRecordModified, 0);
+  EXPECT_EQ(description(OtherServer::kName), "Edited on OTHER");
+  EXPECT_EQ(description("DEMO"), "Edited on DEMO");
+  PtAppRemoveTimer(timer);
+  forge.Close();
+  GbSingleRecordMode = 0;
+}
+
 // A server name typed into the server selector longer than a server name is refused in a box
 // (28008): cut to its first 12 characters, it named another server, whose database the tree
 // then showed and the edits were saved to. The server in force and its tree stay.
