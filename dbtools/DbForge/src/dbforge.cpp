@@ -274,7 +274,18 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
       return Pt_CONTINUE;
     }
   }
-  if (FlagChange) chk_saveDB();
+  if (FlagChange) {
+    chk_saveDB();
+    if (FlagChange) {
+      // Table rows not written (told already) or the question closed: the table and its rows
+      // stay, and so does the item they belong to.
+      PtWidget_t* tree = DbForgeWidget("DbList");
+      const char* record = nItemSelLevel == DBF_LEVEL_RECORD ? GszRecord : nullptr;
+      if (PtTreeItem_t* own = FindListItem(GszGroup, GuRecType, record)) PtTreeSelect(tree, own);
+      else PtTreeClearSelection(tree);
+      return Pt_CONTINUE;
+    }
+  }
   if (gTreeBuilds != builds) {
     // The tree was rebuilt: the clicked item is found again by its names and selected.
     PtTreeItem_t* again = nullptr;
@@ -343,7 +354,14 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
       return Pt_CONTINUE;
     }
   }
-  if (FlagChange) chk_saveDB();
+  if (FlagChange) {
+    chk_saveDB();
+    if (FlagChange) {  // rows not written: the server (and the rows) stay
+      if (PtWidget_t* box = DbForgeWidget("ServerSel"))
+        PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+      return Pt_CONTINUE;
+    }
+  }
   // The names stay (a copied group or type is pasted under them here), but the record image
   // and the pane are the other server's: no save writes them here, and the pane goes before
   // the layouts it was drawn from.
@@ -369,7 +387,10 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
   const char* hash = data ? std::strchr(data, '#') : nullptr;
   if (!hash) return Pt_CONTINUE;
   int number = std::atoi(hash + 1);
-  if (FlagChange) chk_saveDB();
+  if (FlagChange) {
+    chk_saveDB();
+    if (FlagChange) return Pt_CONTINUE;  // rows not written: the table and its rows stay
+  }
   if (number == 30232) {
     if (GbSingleRecordMode) {
       ClearPane();

@@ -272,8 +272,11 @@ bool save_DB() {
 
 void chk_saveDB() {
   static std::string yes = Msg(30235), no = Msg(30236);
-  // Rows that could not be written stay changed: the question comes again.
-  FlagChange = AskTwo(Msg(30237), yes, no, 1) == 1 && !save_DB() ? 1 : 0;
+  // Rows that could not be written stay changed: the question comes again; the box closed
+  // (or Escape) drops nothing either. The callers stay where they are while rows stay changed.
+  const int answer = AskTwo(Msg(30237), yes, no, 1);
+  if (answer == 1) FlagChange = save_DB() ? 0 : 1;
+  else if (answer == 2) FlagChange = 0;
 }
 
 int DoSaveIt() {

@@ -216,20 +216,7 @@ int AnswerBox(void*, unsigned) {
 }
 
 // A click on the tree's row of item as the operator clicks it (its branch opened first).
-void ClickTree(PtTreeItem_t* item) {
-  ASSERT_NE(item, nullptr);
-  PtWidget_t* tree = DbForgeWidget("DbList");
-  PtTreeShow(tree, item);
-  int row = 0;
-  for (DbTreeNode* n = forge::gNodes; n; n = n->next) {
-    bool shown = true;
-    for (PtTreeItem_t* p = PtTreeItemParent(n->item); p && shown; p = PtTreeItemParent(p))
-      shown = PtTreeItemIsOpen(p);
-    row += shown;
-    if (n->item == item) break;
-  }
-  ASSERT_EQ(PtTestSelect(tree, row), 0);
-}
+void ClickTree(PtTreeItem_t* item) { ASSERT_TRUE(ForgeFixture::ClickTree(item)); }
 
 std::string Description(const char* record) {
   static std::uint8_t back[DBF_RECORD_MAX];
