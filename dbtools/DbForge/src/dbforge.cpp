@@ -263,14 +263,29 @@ int TreeSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (GbRecordModified) {
     CheckSaveRecord();
     if (GbRecordModified) {
-      // The save was asked for and did not go through (told already): the record and its
-      // edits stay current.
+      // The save was asked for and did not go through (told already, or cancelled): the
+      // record and its edits stay current. A record renamed and not yet saved has no item
+      // of its name: no other record stays marked as the one shown.
+      PtWidget_t* tree = DbForgeWidget("DbList");
       if (PtTreeItem_t* own = FindListItem(GszGroup, GuRecType, GszRecord))
-        PtTreeSelect(DbForgeWidget("DbList"), own);
+        PtTreeSelect(tree, own);
+      else
+        PtTreeClearSelection(tree);
       return Pt_CONTINUE;
     }
   }
-  if (FlagChange) chk_saveDB();
+  if (FlagChange) {
+    chk_saveDB();
+    if (FlagChange) {
+      // Table rows not written (told already) or the question closed: the table and its rows
+      // stay, and so does the item they belong to.
+      PtWidget_t* tree = DbForgeWidget("DbList");
+      const char* record = nItemSelLevel == DBF_LEVEL_RECORD ? GszRecord : nullptr;
+      if (PtTreeItem_t* own = FindListItem(GszGroup, GuRecType, record)) PtTreeSelect(tree, own);
+      else PtTreeClearSelection(tree);
+      return Pt_CONTINUE;
+    }
+  }
   if (gTreeBuilds != builds) {
     // The tree was rebuilt: the clicked item is found again by its names and selected.
     PtTreeItem_t* again = nullptr;
@@ -328,9 +343,10 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     TellFailure(28008, {name});
     return Pt_CONTINUE;
   }
-  // Edits belong to the server they were read from: offered for saving there first; a save
-  // that does not go through keeps the server (and the edits).
-  if (GbRecordModified && !GbSingleRecordMode) {
+  // Edits belong to the server they were read from: offered for saving there first (the one
+  // record of single-record mode too); a save that does not go through, or the question
+  // cancelled, keeps the server (and the edits).
+  if (GbRecordModified) {
     CheckSaveRecord();
     if (GbRecordModified) {
       if (PtWidget_t* box = DbForgeWidget("ServerSel"))
@@ -338,7 +354,14 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
       return Pt_CONTINUE;
     }
   }
-  if (FlagChange) chk_saveDB();
+  if (FlagChange) {
+    chk_saveDB();
+    if (FlagChange) {  // rows not written: the server (and the rows) stay
+      if (PtWidget_t* box = DbForgeWidget("ServerSel"))
+        PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+      return Pt_CONTINUE;
+    }
+  }
   // The names stay (a copied group or type is pasted under them here), but the record image
   // and the pane are the other server's: no save writes them here, and the pane goes before
   // the layouts it was drawn from.
@@ -349,6 +372,13 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   std::snprintf(GszServer, sizeof GszServer, "%s", chosen.c_str());
   SetPictServer(GszServer);
   BuildDynTree();
+  if (GbSingleRecordMode) {
+    // The one record, as the server now chosen holds it: never the other server's image.
+    if (PtTreeItem_t* item = FindListItem(GszGroup, GuRecType, GszRecord))
+      PtTreeSelect(DbForgeWidget("DbList"), item);
+    if (ReadCurrentRecord()) DisplayPicture(GuRecType, nEditPane);
+    else FaultLog("DbForge", "Error reading record");
+  }
   return Pt_CONTINUE;
 }
 
@@ -357,11 +387,21 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
   const char* hash = data ? std::strchr(data, '#') : nullptr;
   if (!hash) return Pt_CONTINUE;
   int number = std::atoi(hash + 1);
-  if (FlagChange) chk_saveDB();
+  if (FlagChange) {
+    chk_saveDB();
+    if (FlagChange) return Pt_CONTINUE;  // rows not written: the table and its rows stay
+  }
   if (number == 30232) {
     if (GbSingleRecordMode) {
       ClearPane();
       return Pt_CONTINUE;
+    }
+    // The table takes the record image for its rows: the form's edits are offered for saving
+    // first, as on leaving the record; one not saved (refused, or the question cancelled)
+    // keeps the form and its edits.
+    if (GbRecordModified && nEditPane != DBF_PANE_TABLE) {
+      CheckSaveRecord();
+      if (GbRecordModified) return Pt_CONTINUE;
     }
     nEditPane = DBF_PANE_TABLE;
     DisplayPictureTable(GuRecType);
@@ -369,16 +409,20 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
   }
   if (number < 30201 || number > 30203) return Pt_CONTINUE;
   nEditPane = number - 30201;
-  if (nItemSelLevel == DBF_LEVEL_RECORD && !GbSingleRecordMode && !gRecordRead) {
-    // Left the table with a row chosen: the image holds no record (the table cleared it).
-    // The row's record is taken as pasted onto the row, else as the server holds it.
-    int position = isNewPoint(GszRecord);
+  if ((nItemSelLevel == DBF_LEVEL_RECORD || GbSingleRecordMode) && !gRecordRead) {
+    // Left the table with a row chosen (the table cleared the image), or the record of
+    // single-record mode not read from the server now chosen: the row's record is taken as
+    // pasted onto the row, else as the server holds it. Not read: no form of another
+    // record's image.
+    int position = GbSingleRecordMode ? -1 : isNewPoint(GszRecord);
     if (position >= 0 && PastedImage(AreaPoint[position])) {
       gRecordRead = true;
       KeepReadImage(false);
       SetSaveAllowed(true);
-    } else {
-      ReadCurrentRecord();
+    } else if (!ReadCurrentRecord()) {
+      FaultLog("DbForge", "Error reading record");
+      ClearPane();
+      return Pt_CONTINUE;
     }
   }
   if (nItemSelLevel == DBF_LEVEL_RECORD || GbSingleRecordMode) DisplayPicture(GuRecType, nEditPane);

@@ -13,6 +13,8 @@ struct PictItem;
 namespace forge {
 constexpr int kNameInUse = 28961;  // a refused create or rename: the name is in use
 constexpr int kChangedAtServer = 28962;  // the record edited in the form changed at the server
+constexpr int kNotRead = 28963;  // a save refused: the record was never read from the server
+constexpr int kBadNameLength = 28189;  // a record name of no length
 extern PtWidget_t* gWindow;
 extern ::DbTreeNode* gNodes;  // the tree's nodes in the order built
 extern std::string gYes, gNo;  // the question boxes' button texts

@@ -272,8 +272,11 @@ bool save_DB() {
 
 void chk_saveDB() {
   static std::string yes = Msg(30235), no = Msg(30236);
-  // Rows that could not be written stay changed: the question comes again.
-  FlagChange = AskTwo(Msg(30237), yes, no, 1) == 1 && !save_DB() ? 1 : 0;
+  // Rows that could not be written stay changed: the question comes again; the box closed
+  // (or Escape) drops nothing either. The callers stay where they are while rows stay changed.
+  const int answer = AskTwo(Msg(30237), yes, no, 1);
+  if (answer == 1) FlagChange = save_DB() ? 0 : 1;
+  else if (answer == 2) FlagChange = 0;
 }
 
 int DoSaveIt() {
@@ -300,11 +303,21 @@ int DoSaveIt() {
     pasted = pasted && PastedImage(tableRow);
     RowImage(tableRow);
   } else if (!gRecordRead) {
-    return 0;  // a record whose read failed has no image to save
+    // A record whose read failed has no image to save: an edit (a name typed) is told not
+    // saved and stays marked, so that leaving asks again (no drops it).
+    if (GbRecordModified) TellFailure(kNotRead, {Utf8(GszRecord), Utf8(GszServer)});
+    return 0;
   } else {
     pasted = pasted && !gReadImageValid;
   }
-  if (size < 4 || !GszRecord[0]) return 0;
+  if (size < 4) {
+    if (GbRecordModified) TellFailure(kNotRead, {Utf8(GszRecord), Utf8(GszServer)});
+    return 0;
+  }
+  if (!GszRecord[0]) {  // the Tag field emptied: no name to write the record under
+    if (GbRecordModified) TellFailure(kBadNameLength, {});
+    return 0;
+  }
   if (!MayBuild()) return 0;  // the edits stay
   // A rename onto a name in use would write over that record: refused, the edits stay.
   if (GbNameModified && !tableRow && CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {
@@ -384,9 +397,13 @@ void CheckSaveRecord() {
   std::string question = Msg(30231);
   size_t at = question.find("%s");
   if (at != std::string::npos) question.replace(at, 2, Utf8(GszRecord));
-  if (Ask(question) == 2) {
-    GbRecordModified = 0;
-    return;
+  // Cancel, or the box closed: nothing changes, the edits and the record stay (the caller
+  // sees the flag still set and keeps the user where they are).
+  static const std::string cancel = Msg(30240);
+  switch (PtAskQuestion(gWindow, "DbForge", question.c_str(), nullptr, gYes.c_str(), gNo.c_str(),
+                        cancel.c_str(), 1)) {
+    case 1: DoSaveIt(); break;
+    case 2: GbRecordModified = 0; break;
+    default: break;
   }
-  DoSaveIt();
 }

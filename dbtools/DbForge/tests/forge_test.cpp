@@ -205,11 +205,18 @@ int AnswerBox(void*, unsigned) {
   answered = PtWidgetRid(PtGetWindow(message));
   gAnswer.text = PtTestText(message);
   ++gAnswer.shown;
+  if (gAnswer.button == 0) {  // the box closed by its frame, no button pressed
+    PtTestWindowClose(PtGetWindow(message));
+    return Pt_CONTINUE;
+  }
   char name[8];
   std::snprintf(name, sizeof name, "btn%d", gAnswer.button);
   PtTestClick(PtTestFind(PtGetWindow(message), name));
   return Pt_CONTINUE;
 }
+
+// A click on the tree's row of item as the operator clicks it (its branch opened first).
+void ClickTree(PtTreeItem_t* item) { ASSERT_TRUE(ForgeFixture::ClickTree(item)); }
 
 std::string Description(const char* record) {
   static std::uint8_t back[DBF_RECORD_MAX];
@@ -1435,6 +1442,8 @@ TEST(DbForge, PasteAcrossServers) {
   EXPECT_EQ(FindPicture(1), nullptr) << "the layouts of DEMO's types are read anew from OTHER";
   GbRecordModified = 1;
   EXPECT_EQ(DoSaveIt(), 0) << "the image of DEMO's record is not written on OTHER";
+  EXPECT_EQ(gAnswer.shown, 2) << "and that is told";
+  EXPECT_EQ(gAnswer.text, "Запись TEMP_OUT не сохранена: она не прочитана с сервера OTHER");
   GbRecordModified = 0;
 
   // A record type of DEMO's PUMPS into OTHER's KEPT.
@@ -1453,7 +1462,7 @@ TEST(DbForge, PasteAcrossServers) {
     expected.push_back("OTHER 8 " + name);
   }
   EXPECT_EQ(gRequests, expected);
-  EXPECT_EQ(gAnswer.shown, 2);
+  EXPECT_EQ(gAnswer.shown, 3);
   EXPECT_NE(gAnswer.text.find("DEMO->PUMPS"), std::string::npos) << gAnswer.text;
   EXPECT_NE(gAnswer.text.find("OTHER->KEPT"), std::string::npos) << gAnswer.text;
   EXPECT_EQ(records(OtherServer::kName, "KEPT", 2), records("DEMO", "PUMPS", 2));
@@ -1461,6 +1470,60 @@ TEST(DbForge, PasteAcrossServers) {
   EXPECT_NE(FindListItem("KEPT", 2, "PUMP1"), nullptr);
   PtAppRemoveTimer(timer);
   forge.Close();
+}
+
+// Single-record mode, another server chosen with the record's description edited: asked about
+// as in the tree (cancel keeps the server and the edit, yes saves on the server it was read
+// from); the form then shows the record as the server chosen holds it, and a save writes there.
+TEST(DbForge, SingleRecordModeAsksBeforeAnotherServerAndShowsItsRecord) {
+  ASSERT_EQ(PtInit("dbforge_test"), 0);
+  std::snprintf(GszRecord, sizeof GszRecord, "PUMP1");
+  GuRecType = 2;
+  ForgeFixture forge;
+  std::string error = forge.Open(DOVREL_SOURCE_DIR, "PUMPS");
+  if (error.find("not built") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(GbSingleRecordMode, 1);
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group PUMPS\nL PUMP1 desc=\"Other pump\"\n"), "");
+  // Its start reads the server list anew (the names in force emptied): DbForge's again.
+  std::snprintf(GszServer, sizeof GszServer, "DEMO");
+  std::snprintf(GszGroup, sizeof GszGroup, "PUMPS");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  static std::uint8_t back[DBF_RECORD_MAX];
+  auto description = [&](const char* server) {
+    if (CSQuery(6, server, "PUMPS", 2, "PUMP1", nullptr, nullptr, ZarnSizeof(2), back) != 1)
+      return std::string("(not read)");
+    return FieldText(back, 68);
+  };
+  const std::string onOther = description(OtherServer::kName);
+  ASSERT_EQ(onOther, "Other pump");
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  ASSERT_NE(servers, nullptr);
+  EditDescription("Edited on DEMO");
+  for (int answer : {3, 1}) {
+    SCOPED_TRACE(answer);
+    gAnswer = Answer{answer};
+    ChooseServer(servers, OtherServer::kName);
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_NE(gAnswer.text.find("PUMP1"), std::string::npos) << gAnswer.text;
+    EXPECT_STREQ(GszServer, answer == 1 ? OtherServer::kName : "DEMO");
+  }
+  EXPECT_EQ(description("DEMO"), "Edited on DEMO");
+  EXPECT_EQ(description(OtherServer::kName), onOther);
+  for (const char* tab : {"TAB1", "TAB2", "TAB1"}) PtTestClick(DbForgeWidget(tab));
+  PtWidget_t* field = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(field, nullptr);
+  EXPECT_STREQ(PtTestText(field), "Other pump") << "OTHER's record, not DEMO's image";
+  EditDescription("Edited on OTHER");
+  gAnswer = Answer{1};
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(GbRecordModified, 0);
+  EXPECT_EQ(description(OtherServer::kName), "Edited on OTHER");
+  EXPECT_EQ(description("DEMO"), "Edited on DEMO");
+  PtAppRemoveTimer(timer);
+  forge.Close();
+  GbSingleRecordMode = 0;
 }
 
 // A server name typed into the server selector longer than a server name is refused in a box
@@ -1765,6 +1828,90 @@ TEST(DbForge, AFieldBeingEditedIsAskedAboutWhenAnotherRecordIsChosen) {
     if (c.answer == 2) EXPECT_EQ(std::memcmp(back + 68, before + 68, ZarnSizeof(1) - 68), 0);
     EXPECT_EQ(GbRecordModified, 0);
   }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// The table tab pressed with a description typed into the form: asked about as on leaving the
+// record. Yes saves, no drops the edit (the table comes in both, and a tree click then goes on
+// without a question); cancel, or the box closed, keeps the form with the edit, asked again at
+// the next tree click.
+TEST(DbForge, FormEditsAreAskedAboutBeforeTheTable) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  struct Case {
+    const char* typed;
+    int answer;
+  } cases[] = {{"Записано перед таблицей", 1}, {"Не записано", 2}, {"Отменено", 3},
+               {"Окно закрыто", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ClickTree(FindListItem("BOILER", 1, "TEMP_OUT"));
+    PtTestClick(DbForgeWidget("TAB1"));
+    const std::string before = Description("TEMP_OUT");
+    EditDescription(c.typed);
+    gAnswer = Answer{c.answer};
+    PtTestClick(DbForgeWidget("TAB4"));
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_NE(gAnswer.text.find("TEMP_OUT"), std::string::npos) << gAnswer.text;
+    EXPECT_EQ(Description("TEMP_OUT"), c.answer == 1 ? Cp866(c.typed) : before);
+    const bool left = c.answer == 1 || c.answer == 2;
+    EXPECT_EQ(nEditPane, left ? DBF_PANE_TABLE : 0);
+    EXPECT_EQ(GbRecordModified, left ? 0 : 1);
+    if (!left) {
+      PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+      ASSERT_NE(description, nullptr);
+      EXPECT_STREQ(PtTestText(description), c.typed);
+      EXPECT_EQ(FieldText(GstTempRec, 68), Cp866(c.typed));
+    }
+    // Another record: asked again only for an edit kept; no drops it now.
+    gAnswer = Answer{2};
+    ClickTree(FindListItem("BOILER", 1, "PRESSURE"));
+    EXPECT_EQ(gAnswer.shown, left ? 0 : 1);
+    EXPECT_STREQ(GszRecord, "PRESSURE");
+    EXPECT_EQ(GbRecordModified, 0);
+    EXPECT_EQ(nEditPane, 0);
+    EXPECT_EQ(FieldText(GstTempRec, 68), Cp866("Давление в барабане котла"));
+    EXPECT_EQ(Description("TEMP_OUT"), c.answer == 1 ? Cp866(c.typed) : before);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A save that cannot be done is told in words, and the user stays with the edit: a rename of
+// a record whose read failed (no image to write), and a name emptied in the Tag field. Asked
+// again at the next click, no goes on.
+TEST(DbForge, ASaveThatCannotBeDoneIsTold) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  struct Case {
+    const char* unread;
+    const char* typed;
+    const char* told;
+  } cases[] = {{"PRESSURE", "PRESSURE2", "Запись PRESSURE2 не сохранена: она не прочитана с сервера DEMO"},
+               {"", "", "Недопустимая длина имени"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    gFailRead = c.unread;
+    ClickTree(FindListItem("BOILER", 1, "PRESSURE"));
+    gFailRead.clear();
+    EXPECT_STREQ(GszRecord, "PRESSURE");
+    Retype(DbForgeWidget("Tag"), c.typed, false);
+    EXPECT_EQ(GbRecordModified, 1);
+    gAnswer = Answer{1};
+    ClickTree(FindListItem("BOILER", 1, "TEMP_IN"));
+    EXPECT_EQ(gAnswer.shown, 2);  // the question, then what could not be done
+    EXPECT_EQ(gAnswer.text, c.told);
+    EXPECT_STREQ(GszRecord, c.typed) << "the edit stays current";
+    EXPECT_EQ(GbRecordModified, 1);
+    EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, "PRESSURE2"), 0u);
+    gAnswer = Answer{2};
+    ClickTree(FindListItem("BOILER", 1, "TEMP_IN"));
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_STREQ(GszRecord, "TEMP_IN");
+    EXPECT_EQ(GbRecordModified, 0);
+  }
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "PRESSURE"), 0u);
   PtAppRemoveTimer(timer);
   forge.Close();
 }

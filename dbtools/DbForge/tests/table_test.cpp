@@ -108,6 +108,10 @@ int AnswerBox(void*, unsigned) {
   if (!message || PtWidgetRid(PtGetWindow(message)) == answered) return Pt_CONTINUE;
   answered = PtWidgetRid(PtGetWindow(message));
   gAnswer.seen.push_back(PtTestText(message));
+  if (gAnswer.button == 0) {  // the box closed by its frame
+    PtTestWindowClose(PtGetWindow(message));
+    return Pt_CONTINUE;
+  }
   char name[8];
   std::snprintf(name, sizeof name, "btn%d", gAnswer.button);
   PtTestClick(PtTestFind(PtGetWindow(message), name));
@@ -433,6 +437,51 @@ TEST_F(Table, HistoryFlagsAndSameColour) {
 // The editor's menu item tagged "0..." copies its value into the whole column after the
 // question: no changes nothing, yes marks every row. save_DB writes the changed rows (a row
 // still locked after five tries is skipped with a line); the other fields keep their values.
+// Table rows whose write the server refuses stay changed, and so does the table they are in: a
+// click in the tree, another tab or another server keeps the table and its rows, the question
+// coming again; the question closed drops nothing either. "No" lets them go.
+TEST_F(Table, RowsNotWrittenKeepTheTable) {
+  ShowTable("TABLE", 5);
+  DoubleClick(Cell(kT, 0));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "w");
+  PtTestClick(AreaPoint[1]->label);
+  ASSERT_EQ(FlagChange, 1);
+  const std::string typed = Text(kT, 0);
+  ASSERT_NE(typed, "");
+  gFailWrite = "A10";
+  struct Step {
+    const char* what;
+    int answer;  // 1 yes (the write refused), 0 the box closed
+    std::function<void()> leave;
+  } steps[] = {
+      {"a tree click, yes", 1, [] { ForgeFixture::ClickTree(FindListItem("TABLE", 5, "C1A")); }},
+      {"the form's tab, yes", 1, [] { PtTestClick(DbForgeWidget("TAB1")); }},
+      {"a tree click, the box closed", 0, [] { ForgeFixture::ClickTree(FindListItem("TABLE", 5, "C1A")); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    gAnswer = Answer{};
+    gAnswer.button = s.answer;
+    s.leave();
+    EXPECT_EQ(gAnswer.seen.empty(), false);
+    EXPECT_EQ(FlagChange, 1);
+    EXPECT_EQ(nEditPane, DBF_PANE_TABLE);
+    ASSERT_FALSE(AreaPoint.empty());
+    EXPECT_EQ(Text(kT, 0), typed);
+    EXPECT_EQ(AreaPoint[0]->state, 1);
+  }
+  gFailWrite.clear();
+  // "No": the rows go and the click is taken.
+  gAnswer = Answer{};
+  gAnswer.button = 2;
+  ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("TABLE", 5, "C1A")));
+  EXPECT_EQ(FlagChange, 0);
+  EXPECT_STREQ(GszRecord, "C1A");
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  EXPECT_STRNE(reinterpret_cast<const char*>(gRec + 68), typed.c_str());
+}
+
 TEST_F(Table, ApplyToAllAndSave) {
   ShowTable("TABLE", 5);
   DoubleClick(Cell(kT, 0));

@@ -13,8 +13,10 @@
 #include "client/faultlog.h"
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
+#include "dbtools/DbForge/src/forge_internal.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
+#include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 
@@ -70,6 +72,22 @@ class ForgeFixture {
   DemoServer& server() { return server_; }
 
   // Selects a tree item as the operator's click does.
+  // A click on the item's row of the tree, as the engineer clicks it (its parents open); false
+  // when the item is not there.
+  static bool ClickTree(PtTreeItem_t* item) {
+    if (item == nullptr) return false;
+    PtWidget_t* tree = DbForgeWidget("DbList");
+    PtTreeShow(tree, item);
+    int row = 0;
+    for (DbTreeNode* n = forge::gNodes; n; n = n->next) {
+      bool shown = true;
+      for (PtTreeItem_t* p = PtTreeItemParent(n->item); p && shown; p = PtTreeItemParent(p))
+        shown = PtTreeItemIsOpen(p);
+      row += shown;
+      if (n->item == item) break;
+    }
+    return PtTestSelect(tree, row) == 0;
+  }
   static void Select(PtTreeItem_t* item) {
     PtWidget_t* tree = DbForgeWidget("DbList");
     PtTreeSelect(tree, item);
