@@ -257,30 +257,38 @@ bool BoxNumber(const std::string& t, double* v) {
   return TextToReal(t, v);
 }
 
+// Tells the operator that the box holds no number (an emptied box holds none); the keypad
+// stays open.
+void TellNoNumber(const std::string& shown) {
+  char text[512];
+  if (shown.empty()) QvFormatMsg(text, sizeof text, 25043);
+  else QvFormatMsg(text, sizeof text, 25044, shown.c_str());
+  PtNotice(W(kWindow), nullptr, nullptr, nullptr, Cp866ToUtf8(text).c_str(), nullptr, "OK",
+           nullptr, 0);
+}
+
 // The value box's text taken as the value (Enter: applied). A text that is refused leaves
 // the value as it was and stays in the box for the operator to correct; the dialog stays open.
+// An emptied box is no value either: taking it as 0 would send 0 to the plant, past any limit.
 void TakeBoxText(unsigned long subtype) {
   std::string t = BoxText();
-  if (!t.empty()) {
-    double v = 0;
-    if (!BoxNumber(t, &v)) return;
-    // A value past the limits is the operator's to correct, never one to send at a limit:
-    // refused (told when the operator enters it) and left in the box as typed.
-    if (OutOfRange(v)) {
-      if (subtype == Pt_EDIT_ACTIVATE) TellOutOfRange(t.c_str());
-      return;
-    }
-    // The keys go on from the number in the form they write (a decimal point).
-    snprintf(TBuf, sizeof TBuf, "%s", t.c_str());
-    for (char* c = TBuf; *c; ++c)
-      if (*c == ',') *c = '.';
-    NewVal = v;
-    CPos = static_cast<short>(strlen(TBuf));
-  } else {
-    NewVal = 0;
-    TBuf[0] = '\0';
-    CPos = 0;
+  double v = 0;
+  if (t.empty() || !BoxNumber(t, &v)) {
+    if (subtype == Pt_EDIT_ACTIVATE) TellNoNumber(t);
+    return;
   }
+  // A value past the limits is the operator's to correct, never one to send at a limit:
+  // refused (told when the operator enters it) and left in the box as typed.
+  if (OutOfRange(v)) {
+    if (subtype == Pt_EDIT_ACTIVATE) TellOutOfRange(t.c_str());
+    return;
+  }
+  // The keys go on from the number in the form they write (a decimal point).
+  snprintf(TBuf, sizeof TBuf, "%s", t.c_str());
+  for (char* c = TBuf; *c; ++c)
+    if (*c == ',') *c = '.';
+  NewVal = v;
+  CPos = static_cast<short>(strlen(TBuf));
   if (subtype == Pt_EDIT_ACTIVATE) {
     if (std::isfinite(NewVal)) Open_->Close(1);
   } else {
