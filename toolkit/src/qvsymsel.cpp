@@ -81,7 +81,7 @@ SymbolState& State(PtWidget_t* chooser) {
 
 // Process-wide: the open chooser, the gallery's bounds, the file being loaded.
 PtWidget_t* g_open = nullptr;
-short g_max_width = 2000, g_max_height = 2000;
+short g_max_width = 2000;
 char g_loading[kName + 1];
 bool g_progress_shown = false;
 
@@ -282,7 +282,9 @@ int FillGallery(PtWidget_t* chooser, int per_row) {
   const std::string font = PtGetString(chooser, Qv_ARG_SYMSEL_FONT);
   const bool image_only = Flags(chooser) & SYMSEL_IMAGE_ONLY;
   int x = kGap, y = kGap, in_row = 0, rows = 1, row_bottom = y;
-  for (char* p = names; *p && y < g_max_height;) {
+  // Every symbol of the group is placed: the gallery scrolls, so symbols below its visible
+  // height can be scrolled to and chosen (stopping there would hide them without a word).
+  for (char* p = names; *p;) {
     char* end = strchr(p, ';');
     std::string file(p, end ? static_cast<size_t>(end - p) : strlen(p));
     p = end ? end + 1 : p + strlen(p);
@@ -574,7 +576,6 @@ void symbol_select_procreate(PtWidget_t* chooser) {
     // The gallery keeps the picture's size whatever it holds.
     PtSetResource(st.w[kDisplay], Pt_ARG_DIM, &display.size, 0);
     g_max_width = static_cast<short>(display.size.w ? display.size.w : 2000);
-    g_max_height = static_cast<short>(display.size.h ? display.size.h : 2000);
   }
 }
 

@@ -167,6 +167,35 @@ TEST_F(QvSymSelTest, GalleryRowsAndFilterAndDoubleClick) {
   EXPECT_EQ(result, 0);
 }
 
+// A group of more symbols than the gallery shows at once: every one is placed below the
+// others, and the last can be scrolled to and chosen.
+TEST_F(QvSymSelTest, EverySymbolOfALargeGroupCanBeChosen) {
+  mkdir((lib_.path() + "/many").c_str(), 0775);
+  for (int i = 0; i < 60; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/many/s%02d.bmp", i);
+    WriteSymbol(lib_.path() + name, 40, 40, Pi_FORMAT_BMP);
+  }
+  snprintf(group_, sizeof group_, "many");
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> labels = Labels(window);
+        ASSERT_EQ(labels.size(), 60u);
+        EXPECT_EQ(Names(window).back(), "s59.bmp");
+        PhArea_t shown{}, last{};
+        PtWidgetArea(ApGetWidgetPtr(window, "symbol_display"), &shown);
+        PtWidgetArea(labels.back(), &last);
+        EXPECT_GT(last.pos.y, shown.size.h);  // beyond the first screen
+        PhPoint_t to{0, static_cast<short>(last.pos.y)};
+        PtSetResource(ApGetWidgetPtr(window, "symbol_display"), Pt_ARG_SCROLL_AREA_POS, &to, 0);
+        PtTestClickAt(labels.back(), last.size.w / 2 - 5, 2, Ph_BUTTON_SELECT, 2);
+      },
+      0, "bmp");
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(group_, "many");
+  EXPECT_STREQ(name_, "s59");
+}
+
 TEST_F(QvSymSelTest, GroupRotationAndColour) {
   QvSetColorChooser(GreenChooser);
   int result = Run(
