@@ -273,6 +273,12 @@ void TellNoNumber(const std::string& shown) {
 void TakeBoxText(unsigned long subtype) {
   std::string t = BoxText();
   double v = 0;
+  // The emptied box is an empty entry: the next key starts a new number, never going on from
+  // the text the box showed before. The value stays as it was until a number is entered.
+  if (t.empty()) {
+    TBuf[0] = '\0';
+    CPos = 0;
+  }
   if (t.empty() || !BoxNumber(t, &v)) {
     if (subtype == Pt_EDIT_ACTIVATE) TellNoNumber(t);
     return;
@@ -300,7 +306,8 @@ void TakeBoxText(unsigned long subtype) {
 // (and a refused one keeps the dialog open); a value that is not a finite number (a limit
 // or a starting value that is not) is never applied.
 void Apply() {
-  if (BoxText() != TBuf) TakeBoxText(Pt_EDIT_ACTIVATE);
+  if (BoxText().empty()) TellNoNumber("");  // an empty entry is no value to apply
+  else if (BoxText() != TBuf) TakeBoxText(Pt_EDIT_ACTIVATE);
   else if (OutOfRange(NewVal)) TellOutOfRange(TBuf);
   else if (std::isfinite(NewVal)) Open_->Close(1);
 }
@@ -343,8 +350,9 @@ int kp_slider_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (!Open_) return Pt_CONTINUE;
   double limit = widget == W(kMin) ? KPInfo.minimum : KPInfo.maximum;
-  // A limit that is not a finite number is no value to jump to.
-  if (std::isfinite(limit) && NewVal != limit) {
+  // A limit that is not a finite number is no value to jump to. The limit the value stands at
+  // is shown again over an emptied box.
+  if (std::isfinite(limit) && (NewVal != limit || !TBuf[0])) {
     NewVal = limit;
     PrintFresh();
     // A limit the keypad's decimals would round (9.5 shown "10") is shown with its digits: the

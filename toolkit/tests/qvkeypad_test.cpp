@@ -312,6 +312,74 @@ TEST_F(QvKeypadTest, ValueBoxRefusesWhatItCannotTakeWhole) {
   PtAppRemoveTimer(answer);
 }
 
+// An emptied value box, left, is an empty entry: the next key starts a new number from it,
+// whatever the box showed before (the keys going on, the slider, a limit, a value taken from
+// the box). Apply on it is refused in words, and a limit chosen then is shown.
+TEST_F(QvKeypadTest, AnEmptiedBoxLeftIsAnEmptyEntry) {
+  struct Case {
+    const char* name;
+    int options;
+    std::function<void(PtWidget_t*)> before;
+  } cases[] = {
+      {"keys going on", KEYPAD_CONTINUE, [](PtWidget_t*) {}},
+      {"slider", 0, [](PtWidget_t* w) { PtTestKey(Find(w, "kp_slide"), Pk_Right, 0); }},
+      {"maximum", 0, [](PtWidget_t* w) { PtTestClick(Find(w, "kp_max")); }},
+      {"taken from the box", 0, [](PtWidget_t* w) {
+         Typed("30")(w);
+         PtTestKey(Find(w, "kp_val"), Pk_Tab, 0);
+       }},
+  };
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  // The operator empties the box (all of it selected, then Backspace) and leaves it.
+  auto empty_and_leave = [](PtWidget_t* w) {
+    PtWidget_t* box = Find(w, "kp_val");
+    PtTestClick(box);
+    PtTestKey(box, 'a', Pk_KM_Ctrl);
+    PtTestKey(box, Pk_BackSpace, 0);
+    PtTestKey(box, Pk_Tab, 0);
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gTold.clear();
+    KeypadInfo info = Info(-100, 100, 2, c.options);
+    double value = 12.5;
+    std::string emptied, after_apply, after_key, after_max;
+    bool open_after_apply = false;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      c.before(w);
+      empty_and_leave(w);
+      emptied = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_apply"));
+      open_after_apply = PtTestIsVisible(w);
+      after_apply = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_7"));
+      after_key = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_apply"));
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+    EXPECT_EQ(emptied, "");
+    EXPECT_TRUE(open_after_apply);
+    EXPECT_EQ(after_apply, "");
+    EXPECT_EQ(gTold.size(), 1u);  // Apply on the emptied box
+    EXPECT_EQ(after_key, "7");
+    EXPECT_EQ(r, 1);
+    EXPECT_DOUBLE_EQ(value, 7);
+  }
+  // The limit the value stood at, chosen after the box was emptied, is shown again.
+  KeypadInfo info = Info(-100, 100, 2);
+  double value = 100;
+  std::string shown;
+  int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+    empty_and_leave(w);
+    PtTestClick(Find(w, "kp_max"));
+    shown = PtTestText(Find(w, "kp_val"));
+    PtTestClick(Find(w, "kp_apply"));
+  }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+  EXPECT_EQ(shown, "100");
+  EXPECT_EQ(r, 1);
+  EXPECT_DOUBLE_EQ(value, 100);
+  PtAppRemoveTimer(answer);
+}
+
 // A number typed with a decimal comma is the number the operator meant, taken whole by Enter,
 // by Apply or by the Enter key, whatever the machine's locale.
 TEST_F(QvKeypadTest, ValueBoxTakesADecimalCommaAsMeant) {
