@@ -8,9 +8,11 @@ constexpr int QV_LIST_FILES = 'f';  // regular files
 
 // The entries of dir (names not beginning with '.') of the kind, matching pattern (a shell
 // pattern; NULL or empty: all), in UTF-8, each followed by sep (';' when 0), in buffer (size
-// bytes; a new buffer the caller frees when NULL). strip_ext cuts file names at their first
-// '.'; sort orders them by name. count (may be NULL) receives the number of entries. NULL with
-// message 25000 when the directory cannot be opened; an empty list sets message 25015.
+// bytes; a new buffer the caller frees when NULL, size being its starting size: it grows to
+// hold every entry). strip_ext cuts file names at their first '.'; sort orders them by name.
+// count (may be NULL) receives the number of entries. NULL with message 25000 when the
+// directory cannot be opened; an empty list sets message 25015; entries the caller's buffer
+// cannot hold are left out with message 25022 (the directory and how many were left out).
 char* make_file_list(const char* dir, char* buffer, int size, int* count, int sep, int kind,
                      const char* pattern, int strip_ext, int sort);
 

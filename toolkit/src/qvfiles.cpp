@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -37,9 +38,13 @@ char* make_file_list(const char* dir, char* buffer, int size, int* count, int se
     return nullptr;
   }
   if (size < 1) size = 1;
+  // A buffer of the list's own grows to hold every name: a name left out would look absent.
+  const bool grows = !buffer;
+  size_t cap = static_cast<size_t>(size);
+  int left_out = 0;
   char* out = buffer;
   if (!out) {
-    out = static_cast<char*>(malloc(static_cast<size_t>(size)));
+    out = static_cast<char*>(malloc(cap));
     if (!out) {
       closedir(d);
       Qvmemfail("make_file_list()");
@@ -68,7 +73,21 @@ char* make_file_list(const char* dir, char* buffer, int size, int* count, int se
       if (char* dot = strchr(shown, '.')) *dot = '\0';
     }
     const size_t add = strlen(shown);
-    if (len + add + 1 + 1 > static_cast<size_t>(size)) continue;
+    if (len + add + 1 + 1 > cap) {
+      if (!grows) {
+        ++left_out;
+        continue;
+      }
+      const size_t bigger = std::max(cap * 2, len + add + 2);
+      char* more = static_cast<char*>(realloc(out, bigger));
+      if (!more) {
+        free(out);
+        closedir(d);
+        Qvmemfail("make_file_list()");
+      }
+      out = more;
+      cap = bigger;
+    }
     memcpy(out + len, shown, add);
     len += add;
     out[len++] = s;
@@ -76,8 +95,13 @@ char* make_file_list(const char* dir, char* buffer, int size, int* count, int se
     ++n;
   }
   closedir(d);
+  // The caller's buffer could not hold every name: the list is told cut, never taken as whole.
+  auto tell_cut = [&] {
+    if (left_out) QvSetErrMsg(25022, dir, std::to_string(left_out).c_str());
+  };
   if (n == 0) {
     QvSetErrMsg(25015);
+    tell_cut();
     return out;
   }
   if (sort) {
@@ -88,6 +112,7 @@ char* make_file_list(const char* dir, char* buffer, int size, int* count, int se
     out[len] = '\0';
   }
   if (count) *count = n;
+  tell_cut();
   return out;
 }
 

@@ -257,30 +257,44 @@ bool BoxNumber(const std::string& t, double* v) {
   return TextToReal(t, v);
 }
 
+// Tells the operator that the box holds no number (an emptied box holds none); the keypad
+// stays open.
+void TellNoNumber(const std::string& shown) {
+  char text[512];
+  if (shown.empty()) QvFormatMsg(text, sizeof text, 25043);
+  else QvFormatMsg(text, sizeof text, 25044, shown.c_str());
+  PtNotice(W(kWindow), nullptr, nullptr, nullptr, Cp866ToUtf8(text).c_str(), nullptr, "OK",
+           nullptr, 0);
+}
+
 // The value box's text taken as the value (Enter: applied). A text that is refused leaves
 // the value as it was and stays in the box for the operator to correct; the dialog stays open.
+// An emptied box is no value either: taking it as 0 would send 0 to the plant, past any limit.
 void TakeBoxText(unsigned long subtype) {
   std::string t = BoxText();
-  if (!t.empty()) {
-    double v = 0;
-    if (!BoxNumber(t, &v)) return;
-    // A value past the limits is the operator's to correct, never one to send at a limit:
-    // refused (told when the operator enters it) and left in the box as typed.
-    if (OutOfRange(v)) {
-      if (subtype == Pt_EDIT_ACTIVATE) TellOutOfRange(t.c_str());
-      return;
-    }
-    // The keys go on from the number in the form they write (a decimal point).
-    snprintf(TBuf, sizeof TBuf, "%s", t.c_str());
-    for (char* c = TBuf; *c; ++c)
-      if (*c == ',') *c = '.';
-    NewVal = v;
-    CPos = static_cast<short>(strlen(TBuf));
-  } else {
-    NewVal = 0;
+  double v = 0;
+  // The emptied box is an empty entry: the next key starts a new number, never going on from
+  // the text the box showed before. The value stays as it was until a number is entered.
+  if (t.empty()) {
     TBuf[0] = '\0';
     CPos = 0;
   }
+  if (t.empty() || !BoxNumber(t, &v)) {
+    if (subtype == Pt_EDIT_ACTIVATE) TellNoNumber(t);
+    return;
+  }
+  // A value past the limits is the operator's to correct, never one to send at a limit:
+  // refused (told when the operator enters it) and left in the box as typed.
+  if (OutOfRange(v)) {
+    if (subtype == Pt_EDIT_ACTIVATE) TellOutOfRange(t.c_str());
+    return;
+  }
+  // The keys go on from the number in the form they write (a decimal point).
+  snprintf(TBuf, sizeof TBuf, "%s", t.c_str());
+  for (char* c = TBuf; *c; ++c)
+    if (*c == ',') *c = '.';
+  NewVal = v;
+  CPos = static_cast<short>(strlen(TBuf));
   if (subtype == Pt_EDIT_ACTIVATE) {
     if (std::isfinite(NewVal)) Open_->Close(1);
   } else {
@@ -292,7 +306,8 @@ void TakeBoxText(unsigned long subtype) {
 // (and a refused one keeps the dialog open); a value that is not a finite number (a limit
 // or a starting value that is not) is never applied.
 void Apply() {
-  if (BoxText() != TBuf) TakeBoxText(Pt_EDIT_ACTIVATE);
+  if (BoxText().empty()) TellNoNumber("");  // an empty entry is no value to apply
+  else if (BoxText() != TBuf) TakeBoxText(Pt_EDIT_ACTIVATE);
   else if (OutOfRange(NewVal)) TellOutOfRange(TBuf);
   else if (std::isfinite(NewVal)) Open_->Close(1);
 }
@@ -335,8 +350,9 @@ int kp_slider_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (!Open_) return Pt_CONTINUE;
   double limit = widget == W(kMin) ? KPInfo.minimum : KPInfo.maximum;
-  // A limit that is not a finite number is no value to jump to.
-  if (std::isfinite(limit) && NewVal != limit) {
+  // A limit that is not a finite number is no value to jump to. The limit the value stands at
+  // is shown again over an emptied box.
+  if (std::isfinite(limit) && (NewVal != limit || !TBuf[0])) {
     NewVal = limit;
     PrintFresh();
     // A limit the keypad's decimals would round (9.5 shown "10") is shown with its digits: the

@@ -38,6 +38,10 @@ constexpr int kName = 48;
 constexpr int kExt = 4;  // the longest image extension ("jpeg")
 constexpr int kNamesMax = 5000;
 constexpr int kGap = 15;
+// The lowest bottom a gallery label may have: positions are 16-bit, and a label placed past
+// them would wrap above the gallery, unseen and unchoosable. Room is kept below for the note
+// that tells the symbols left out.
+constexpr int kGalleryBottom = 32767 - 200;
 const char kPicture[] = "symbol_select_dial.wgtd";
 
 // The widgets of the picture, in creation order, with the flag that leaves each out.
@@ -81,7 +85,7 @@ SymbolState& State(PtWidget_t* chooser) {
 
 // Process-wide: the open chooser, the gallery's bounds, the file being loaded.
 PtWidget_t* g_open = nullptr;
-short g_max_width = 2000, g_max_height = 2000;
+short g_max_width = 2000;
 char g_loading[kName + 1];
 bool g_progress_shown = false;
 
@@ -281,8 +285,12 @@ int FillGallery(PtWidget_t* chooser, int per_row) {
   const std::string filter = PtGetString(chooser, Qv_ARG_SYMSEL_EXT);
   const std::string font = PtGetString(chooser, Qv_ARG_SYMSEL_FONT);
   const bool image_only = Flags(chooser) & SYMSEL_IMAGE_ONLY;
-  int x = kGap, y = kGap, in_row = 0, rows = 1, row_bottom = y;
-  for (char* p = names; *p && y < g_max_height;) {
+  int x = kGap, y = kGap, in_row = 0, row_bottom = y, placed = 0, left_out = 0;
+  bool full = false;
+  // Every symbol of the group is placed, as far as a position can hold it: the gallery
+  // scrolls, so symbols below its visible height can be scrolled to and chosen. Those that
+  // fit no more are counted and told below the last (never hidden without a word).
+  for (char* p = names; *p;) {
     char* end = strchr(p, ';');
     std::string file(p, end ? static_cast<size_t>(end - p) : strlen(p));
     p = end ? end + 1 : p + strlen(p);
@@ -290,6 +298,10 @@ int FillGallery(PtWidget_t* chooser, int per_row) {
     // Only image files whose names a record can hold are offered.
     SymbolState probe{};
     if (file.empty() || !SelectFile(probe, on_disk, filter.c_str())) continue;
+    if (full) {
+      ++left_out;
+      continue;
+    }
     const std::string path = dir + "/" + on_disk;
     CopyCut(g_loading, on_disk.c_str(), kName);
     PxMethods_t methods{};
@@ -301,13 +313,20 @@ int FillGallery(PtWidget_t* chooser, int per_row) {
       break;
     }
     if (!image) continue;
-    st.images->push_back(image);
-    if (in_row > 0 && (in_row >= per_row || x + image->size.w + kGap * rows >= g_max_width)) {
+    // A row is filled across the gallery's width, with a gap at its right edge. (A margin
+    // growing with each row started would narrow the rows down to one symbol each.)
+    if (in_row > 0 && (in_row >= per_row || x + image->size.w + kGap >= g_max_width)) {
       x = kGap;
       y = row_bottom + kGap;
       in_row = 0;
-      ++rows;
     }
+    if (y + image->size.h > kGalleryBottom) {
+      QvFreeImage(&image, 1);
+      full = true;
+      ++left_out;
+      continue;
+    }
+    st.images->push_back(image);
     PtArg_t a[6];
     PhPoint_t pos{static_cast<short>(x), static_cast<short>(y)};
     PtSetArg(&a[0], Pt_ARG_POS, &pos, 0);
@@ -325,6 +344,13 @@ int FillGallery(PtWidget_t* chooser, int per_row) {
     PtExtentWidget(label);  // sized to its image and name
     PhArea_t area{};
     PtWidgetArea(label, &area);
+    if (y + area.size.h > kGalleryBottom) {  // its name below the image passes the bottom
+      PtDestroyWidget(label);  // the label's image goes with the gallery's images
+      full = true;
+      ++left_out;
+      continue;
+    }
+    ++placed;
     x = area.pos.x + area.size.w + kGap;
     if (area.pos.y + area.size.h > row_bottom) row_bottom = area.pos.y + area.size.h;
     ++in_row;
@@ -335,6 +361,23 @@ int FillGallery(PtWidget_t* chooser, int per_row) {
     }
   }
   free(names);
+  if (left_out) {
+    // The note below the last row: the first symbols are shown, so many more are not.
+    char text[512];
+    const std::string shown = std::to_string(placed), more = std::to_string(left_out);
+    QvFormatMsg(text, sizeof text, 25541, shown.c_str(), st.group, more.c_str());
+    const std::string note = Cp866ToUtf8(text);
+    PtArg_t a[3];
+    PhPoint_t pos{static_cast<short>(kGap), static_cast<short>(row_bottom + kGap)};
+    PtSetArg(&a[0], Pt_ARG_POS, &pos, 0);
+    PtSetArg(&a[1], Pt_ARG_TEXT_STRING, note.c_str(), 0);
+    PtSetArg(&a[2], Pt_ARG_TEXT_FONT, font.c_str(), 0);
+    if (PtWidget_t* label = PtCreateWidget(PtLabel, display, 3, a)) {
+      PtSetResource(label, Pt_ARG_USER_DATA, "!", 0);  // no symbol: not chosen by a click
+      PtRealizeWidget(label);
+      PtExtentWidget(label);
+    }
+  }
   PtExtentWidget(display);  // the scrolled area fits the gallery
   if (g_progress_shown) {
     update_progress_dial(0, 0, nullptr, 1);
@@ -574,7 +617,6 @@ void symbol_select_procreate(PtWidget_t* chooser) {
     // The gallery keeps the picture's size whatever it holds.
     PtSetResource(st.w[kDisplay], Pt_ARG_DIM, &display.size, 0);
     g_max_width = static_cast<short>(display.size.w ? display.size.w : 2000);
-    g_max_height = static_cast<short>(display.size.h ? display.size.h : 2000);
   }
 }
 

@@ -62,17 +62,40 @@ TEST_F(QvFilesTest, FileAndDirectoryLists) {
   EXPECT_TRUE(s == "a.dial;b.dial;" || s == "b.dial;a.dial;") << s;
   free(list);
 
-  // An entry that does not fit is passed over; a shorter one after it may still come in.
+  // An entry that does not fit the caller's buffer is passed over (a shorter one after it may
+  // still come in), and the list is told cut: never taken as the whole directory.
   char small[12];
+  PW_err_msg[0] = '\0';
   list = make_file_list(tmp_.path().c_str(), small, sizeof small, &count, 0, 'f', nullptr, 0, 1);
   EXPECT_EQ(count, 1);
   EXPECT_LT(strlen(small), sizeof small);
+  EXPECT_NE(strstr(PW_err_msg, tmp_.path().c_str()), nullptr) << PW_err_msg;
 
   char buf[64];
   EXPECT_EQ(make_file_list((tmp_ / "none").c_str(), buf, sizeof buf, &count, 0, 'f', nullptr, 0,
                            0),
             nullptr);
   EXPECT_NE(strstr(PW_err_msg, "none"), nullptr);
+}
+
+// A list of its own holds every name, however many: none is left out of a long directory.
+TEST_F(QvFilesTest, AListOfItsOwnHoldsEveryName) {
+  TempDir dir;
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    char name[64];
+    snprintf(name, sizeof name, "symbol_with_a_long_name_%03d.bmp", i);
+    ASSERT_TRUE(WriteFile(dir / name, "x"));
+    expected += std::string(name) + ";";
+  }
+  int count = 0;
+  PW_err_msg[0] = '\0';
+  char* list = make_file_list(dir.path().c_str(), nullptr, 5000, &count, 0, 'f', nullptr, 0, 1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(count, 300);
+  EXPECT_EQ(std::string(list), expected);
+  EXPECT_STREQ(PW_err_msg, "");
+  free(list);
 }
 
 TEST_F(QvFilesTest, NamesAreShownInUtf8) {

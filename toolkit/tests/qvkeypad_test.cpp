@@ -239,9 +239,20 @@ TEST_F(QvKeypadTest, ValueBoxSliderAndLimits) {
   }
 }
 
-// A text the box cannot take whole as one finite number is refused: the dialog stays open
-// with the operator's text and the value as it was, whether the text is taken by Enter, by
-// leaving the box or by Apply; a number typed then is applied.
+// The text of every message box shown; each is answered with its button.
+std::vector<std::string> gTold;
+int AnswerBoxes(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  ApSetName(message, "");  // answered: a box that is not yet gone at the next tick is not told again
+  gTold.push_back(PtTestText(message));
+  PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+  return Pt_CONTINUE;
+}
+
+// A text the box cannot take whole as one finite number, or an emptied box, is refused in
+// words: the dialog stays open with the operator's text and the value as it was, whether the
+// text is taken by Enter, by leaving the box or by Apply; a number typed then is applied.
 TEST_F(QvKeypadTest, ValueBoxRefusesWhatItCannotTakeWhole) {
   struct Case {
     const char* text;
@@ -258,9 +269,16 @@ TEST_F(QvKeypadTest, ValueBoxRefusesWhatItCannotTakeWhole) {
       {"3,5x", Info(-100, 100, 1), "apply"},
       {"12abc", Info(0, 0, 0), "ent"},
       {"-", Info(-100, 100, 0), "\n"},
+      // An emptied box is no 0 (past the limits 10..100), nor any value without limits.
+      {"", Info(10, 100, 0), "\n"},
+      {"", Info(10, 100, 0), "apply"},
+      {"", Info(10, 100, 0), "ent"},
+      {"", Info(0, 0, 0), "\n"},
   };
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " " + c.how);
+    gTold.clear();
     double value = 8;
     bool open = false;
     std::string kept, slider_after;
@@ -280,14 +298,86 @@ TEST_F(QvKeypadTest, ValueBoxRefusesWhatItCannotTakeWhole) {
       slider = PtGetLong(Find(w, "kp_slide"), Pt_ARG_GAUGE_VALUE);
       if (!open) return;
       PtSetResource(box, Pt_ARG_TEXT_STRING, "", 0);
-      PtTestType(box, "4\n");
+      PtTestType(box, "40\n");
     }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &c.info); });
     EXPECT_TRUE(open);
     EXPECT_EQ(kept, c.text);
     EXPECT_EQ(slider, slider_before);
     EXPECT_EQ(r, 1);
-    EXPECT_DOUBLE_EQ(value, 4);
+    EXPECT_DOUBLE_EQ(value, 40);
+    // Told once, naming the text refused.
+    EXPECT_EQ(gTold.size(), 1u);
+    if (!gTold.empty()) EXPECT_NE(gTold[0].find(c.text), std::string::npos) << gTold[0];
   }
+  PtAppRemoveTimer(answer);
+}
+
+// An emptied value box, left, is an empty entry: the next key starts a new number from it,
+// whatever the box showed before (the keys going on, the slider, a limit, a value taken from
+// the box). Apply on it is refused in words, and a limit chosen then is shown.
+TEST_F(QvKeypadTest, AnEmptiedBoxLeftIsAnEmptyEntry) {
+  struct Case {
+    const char* name;
+    int options;
+    std::function<void(PtWidget_t*)> before;
+  } cases[] = {
+      {"keys going on", KEYPAD_CONTINUE, [](PtWidget_t*) {}},
+      {"slider", 0, [](PtWidget_t* w) { PtTestKey(Find(w, "kp_slide"), Pk_Right, 0); }},
+      {"maximum", 0, [](PtWidget_t* w) { PtTestClick(Find(w, "kp_max")); }},
+      {"taken from the box", 0, [](PtWidget_t* w) {
+         Typed("30")(w);
+         PtTestKey(Find(w, "kp_val"), Pk_Tab, 0);
+       }},
+  };
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  // The operator empties the box (all of it selected, then Backspace) and leaves it.
+  auto empty_and_leave = [](PtWidget_t* w) {
+    PtWidget_t* box = Find(w, "kp_val");
+    PtTestClick(box);
+    PtTestKey(box, 'a', Pk_KM_Ctrl);
+    PtTestKey(box, Pk_BackSpace, 0);
+    PtTestKey(box, Pk_Tab, 0);
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gTold.clear();
+    KeypadInfo info = Info(-100, 100, 2, c.options);
+    double value = 12.5;
+    std::string emptied, after_apply, after_key, after_max;
+    bool open_after_apply = false;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      c.before(w);
+      empty_and_leave(w);
+      emptied = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_apply"));
+      open_after_apply = PtTestIsVisible(w);
+      after_apply = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_7"));
+      after_key = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_apply"));
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+    EXPECT_EQ(emptied, "");
+    EXPECT_TRUE(open_after_apply);
+    EXPECT_EQ(after_apply, "");
+    EXPECT_EQ(gTold.size(), 1u);  // Apply on the emptied box
+    EXPECT_EQ(after_key, "7");
+    EXPECT_EQ(r, 1);
+    EXPECT_DOUBLE_EQ(value, 7);
+  }
+  // The limit the value stood at, chosen after the box was emptied, is shown again.
+  KeypadInfo info = Info(-100, 100, 2);
+  double value = 100;
+  std::string shown;
+  int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+    empty_and_leave(w);
+    PtTestClick(Find(w, "kp_max"));
+    shown = PtTestText(Find(w, "kp_val"));
+    PtTestClick(Find(w, "kp_apply"));
+  }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+  EXPECT_EQ(shown, "100");
+  EXPECT_EQ(r, 1);
+  EXPECT_DOUBLE_EQ(value, 100);
+  PtAppRemoveTimer(answer);
 }
 
 // A number typed with a decimal comma is the number the operator meant, taken whole by Enter,
@@ -317,17 +407,6 @@ TEST_F(QvKeypadTest, ValueBoxTakesADecimalCommaAsMeant) {
     EXPECT_EQ(r, 1);
     EXPECT_DOUBLE_EQ(value, c.applied);
   }
-}
-
-// The text of every message box shown; each is answered with its button.
-std::vector<std::string> gTold;
-int AnswerBoxes(void*, unsigned) {
-  PtWidget_t* message = PtTestFind(nullptr, "message");
-  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
-  ApSetName(message, "");  // answered: a box that is not yet gone at the next tick is not told again
-  gTold.push_back(PtTestText(message));
-  PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
-  return Pt_CONTINUE;
 }
 
 // The keys of the keyboard reach the keypad as it opens: a decimal comma typed on the main

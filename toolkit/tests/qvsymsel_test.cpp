@@ -167,6 +167,96 @@ TEST_F(QvSymSelTest, GalleryRowsAndFilterAndDoubleClick) {
   EXPECT_EQ(result, 0);
 }
 
+// A group of more symbols than the gallery shows at once: every one is placed below the
+// others, and the last can be scrolled to and chosen.
+TEST_F(QvSymSelTest, EverySymbolOfALargeGroupCanBeChosen) {
+  mkdir((lib_.path() + "/many").c_str(), 0775);
+  for (int i = 0; i < 60; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/many/s%02d.bmp", i);
+    WriteSymbol(lib_.path() + name, 40, 40, Pi_FORMAT_BMP);
+  }
+  snprintf(group_, sizeof group_, "many");
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> labels = Labels(window);
+        ASSERT_EQ(labels.size(), 60u);
+        EXPECT_EQ(Names(window).back(), "s59.bmp");
+        // Rows are filled across the gallery, the last as the first: 6 each.
+        std::vector<int> rows;
+        short row_y = -1;
+        for (PtWidget_t* l : labels) {
+          PhArea_t area{};
+          PtWidgetArea(l, &area);
+          if (area.pos.y != row_y) rows.push_back(0), row_y = area.pos.y;
+          ++rows.back();
+        }
+        EXPECT_EQ(rows, std::vector<int>(10, 6));
+        PhArea_t shown{}, last{};
+        PtWidgetArea(ApGetWidgetPtr(window, "symbol_display"), &shown);
+        PtWidgetArea(labels.back(), &last);
+        EXPECT_GT(last.pos.y, shown.size.h);  // beyond the first screen
+        PhPoint_t to{0, static_cast<short>(last.pos.y)};
+        PtSetResource(ApGetWidgetPtr(window, "symbol_display"), Pt_ARG_SCROLL_AREA_POS, &to, 0);
+        PtTestClickAt(labels.back(), last.size.w / 2 - 5, 2, Ph_BUTTON_SELECT, 2);
+      },
+      0, "bmp");
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(group_, "many");
+  EXPECT_STREQ(name_, "s59");
+}
+
+// A group taller than a gallery position can reach: the first symbols are placed in order,
+// every one within the gallery (none wrapped above it), and a note below the last tells that
+// the others are not shown; the last placed can be scrolled to and chosen.
+TEST_F(QvSymSelTest, AGroupTallerThanTheGalleryCanHoldIsToldCut) {
+  mkdir((lib_.path() + "/tall").c_str(), 0775);
+  constexpr int kCount = 35;  // one to a row, 1000 pixels tall: more than 32767 pixels in all
+  for (int i = 0; i < kCount; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/tall/t%02d.bmp", i);
+    WriteSymbol(lib_.path() + name, 240, 1000, Pi_FORMAT_BMP);
+  }
+  snprintf(group_, sizeof group_, "tall");
+  std::string last_name;
+  int result = Run(
+      [&](PtWidget_t* window) {
+        std::vector<PtWidget_t*> symbols, notes;
+        for (PtWidget_t* l : Labels(window)) {
+          const char* data = static_cast<const char*>(PtGetData(l, Pt_ARG_USER_DATA, nullptr));
+          (data && data[0] == '@' ? symbols : notes).push_back(l);
+        }
+        ASSERT_GT(symbols.size(), 20u);
+        ASSERT_LT(symbols.size(), static_cast<size_t>(kCount));
+        int bottom = 0;
+        for (size_t i = 0; i < symbols.size(); ++i) {
+          char name[32];
+          snprintf(name, sizeof name, "t%02d.bmp", static_cast<int>(i));
+          EXPECT_EQ(PtGetString(symbols[i], Pt_ARG_TEXT_STRING), std::string(name));  // the first, in order
+          PhArea_t area{};
+          PtWidgetArea(symbols[i], &area);
+          EXPECT_GT(area.pos.y, bottom) << name;  // below the one before: none wrapped
+          bottom = area.pos.y + area.size.h;
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        PhArea_t note{};
+        PtWidgetArea(notes[0], &note);
+        EXPECT_GT(note.pos.y, bottom);
+        EXPECT_LE(note.pos.y + note.size.h, 32767);
+        EXPECT_NE(std::string(PtTestText(notes[0])), "");
+        PhArea_t last{};
+        PtWidgetArea(symbols.back(), &last);
+        PhPoint_t to{0, static_cast<short>(last.pos.y)};
+        PtSetResource(ApGetWidgetPtr(window, "symbol_display"), Pt_ARG_SCROLL_AREA_POS, &to, 0);
+        last_name = PtGetString(symbols.back(), Pt_ARG_TEXT_STRING);
+        PtTestClickAt(symbols.back(), last.size.w / 2 - 5, 2, Ph_BUTTON_SELECT, 2);
+      },
+      0, "bmp");
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(group_, "tall");
+  EXPECT_EQ(std::string(name_) + ".bmp", last_name);
+}
+
 TEST_F(QvSymSelTest, GroupRotationAndColour) {
   QvSetColorChooser(GreenChooser);
   int result = Run(

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "client/codepage.h"
@@ -117,20 +118,20 @@ void ShowReplacing() {
 void SetSymbolList() {
   const std::string whole = std::string(RootPath_g) + "/" + Group_g;
   const char* dir = whole.c_str();
-  char list[10001];
+  // Every symbol of the group is listed, however many (a list of its own size).
+  std::unique_ptr<char, decltype(&free)> list(
+      make_file_list(dir, nullptr, 10001, nullptr, ';', QV_LIST_FILES, nullptr, 1, 1), &free);
   PtListDeleteAllItems(D("LstSymbols"));
-  if (!make_file_list(dir, list, sizeof list, nullptr, ';', QV_LIST_FILES, nullptr, 1, 1))
-    list[0] = '\0';
   short index = 0;
-  UpdateListWidgetList(D("LstSymbols"), list, 1, 0, nullptr, &index, 0);
+  UpdateListWidgetList(D("LstSymbols"), list ? list.get() : "", 1, 0, nullptr, &index, 0);
   PtSetResource(D("EbSymbName"), Pt_ARG_TEXT_STRING, Cp866ToUtf8(Symbol_g.c_str()).c_str(), 0);
   ShowReplacing();
 }
 
 void SetGroupList() {
-  char list[1001];
-  if (make_file_list(RootPath_g, list, sizeof list, nullptr, ';', QV_LIST_DIRS, nullptr, 0, 1))
-    Fill(D("LstGroups"), list, D("EbGroupName"), &Group_g);
+  std::unique_ptr<char, decltype(&free)> list(
+      make_file_list(RootPath_g, nullptr, 1001, nullptr, ';', QV_LIST_DIRS, nullptr, 0, 1), &free);
+  if (list) Fill(D("LstGroups"), list.get(), D("EbGroupName"), &Group_g);
 }
 
 int GroupSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
