@@ -109,6 +109,24 @@ class AveragedBlock {
   TrakPixels saved_{};
 };
 
+// The line of pts from first, broken where its points hold no data; a point alone between two
+// such stretches is drawn as a dot.
+void draw_gapped_line(const PhPoint_t* pts, int first, int count, const PhPoint_t* origin) {
+  const int end = first + count;
+  for (int i = first; i < end;) {
+    while (i < end && trak_gap(pts[i])) ++i;
+    int j = i;
+    while (j < end && !trak_gap(pts[j])) ++j;
+    if (j - i > 1) {
+      PgDrawPolyline(pts + i, j - i, origin);
+    } else if (j - i == 1 && count > 1) {
+      const int x = pts[i].x + origin->x, y = pts[i].y + origin->y;
+      PgDrawILine(x, y, x, y);
+    }
+    i = j;
+  }
+}
+
 void dash_off() {
   PgSetStrokeDash(nullptr, 0, Pg_DASH_SCALE_1);
   PgSetStrokeDither(PgGetStrokeColor(), PgGetStrokeColor(), nullptr);
@@ -129,8 +147,9 @@ int trak_line_runs(const TrakRec* t, int first, int count, int (*runs)[2], int m
 
 int trak_draw_block(const TrakRec* t) {
   if (!t) return -1;
-  // Style 3 shows its maximum series; style 4 has no series to show.
-  return t->style == 3 ? 2 : t->style == 4 ? -1 : 0;
+  // Style 3 shows its maximum series, style 4 its minimum one, styles 5 and 6 the minimum and
+  // maximum pairs; a style past those has no series to show.
+  return t->style == 3 ? 2 : t->style >= 4 && t->style <= 6 ? 1 : t->style > 6 ? -1 : 0;
 }
 
 int DrawTrakLine(TrakRec* t, int, int first, int count, const PhPoint_t* origin, int previous) {
@@ -157,23 +176,39 @@ int DrawTrakLine(TrakRec* t, int, int first, int count, const PhPoint_t* origin,
   int n;
   const PhPoint_t* pts = pixel_array(t->pixels[b], previous, &n);
   if (!pts || first + count > n) return -1;
-  // The line is broken where its points hold no data; a point alone between two such
-  // stretches is drawn as a dot.
-  const int end = first + count;
-  for (int i = first; i < end;) {
-    while (i < end && trak_gap(pts[i])) ++i;
-    int j = i;
-    while (j < end && !trak_gap(pts[j])) ++j;
-    if (j - i > 1) {
-      PgDrawPolyline(pts + i, j - i, origin);
-    } else if (j - i == 1 && count > 1) {
-      const int x = pts[i].x + origin->x, y = pts[i].y + origin->y;
-      PgDrawILine(x, y, x, y);
-    }
-    i = j;
-  }
+  draw_gapped_line(pts, first, count, origin);
   return 0;
 }
+
+namespace {
+
+// Style 6's sampled values, drawn from block 0 beside the extremes of block 1, in the colours
+// of the same runs; in runs of kRun points that overlap by one.
+void draw_exact_values(TrakRec* t, const PhPoint_t& origin, int previous, long background) {
+  int n;
+  const PhPoint_t* pts = pixel_array(t->pixels[0], previous, &n);
+  if (!pts || n <= 0) return;
+  const TrakColourRun* runs = static_cast<const TrakColourRun*>(t->colour_runs);
+  const int nruns = previous || !runs ? 0 : t->ncolour_runs;
+  for (int k = 0; k < std::max(nruns, 1); ++k) {
+    int first = 0, count = n;
+    PgColor_t colour = previous ? PgColor_t(background) : t->colour;
+    if (nruns) {
+      if (runs[k].count <= 0) continue;
+      first = runs[k].first > 0 ? runs[k].first - 1 : 0;
+      count = std::min(runs[k].first + runs[k].count, n) - first;
+      colour = runs[k].colour;
+    }
+    QvSetLineStyle(t->line_style, Pg_DASH_SCALE_1, long(colour), background);
+    PgSetStrokeColor(colour);
+    for (int s = first; s < first + count; s += kRun) {
+      const int start = s == first ? s : s - 1;
+      draw_gapped_line(pts, start, std::min(s + kRun, first + count) - start, &origin);
+    }
+  }
+}
+
+}  // namespace
 
 // ---- Graph contents ---------------------------------------------------------------------------
 
@@ -268,6 +303,7 @@ void draw_trak(TrakRec* t, int width, int erase_first, long background, const Ph
       }
     }
   }
+  if (t->style == 6 && t->draw_mode <= 1) draw_exact_values(t, origin, 0, background);
   if (t->draw_mode >= 1 && point_symbol(t)) draw_symbols(t, B.current, B.count, origin, -1);
   draw_traks_fitted_lines(t, 3, 0, background);
   if (!OnlineOperation && (t->flags & TRK_ANNOTATIONS))
@@ -297,6 +333,11 @@ void erase_trak(TrakRec* t, int width, long background, const PhArea_t* area, in
     if (t->draw_mode != 0 && t->symbol_image)
       draw_symbols(t, B.previous, B.prev_count, origin, background);
     B.flags &= static_cast<uint8_t>(~0x01);
+  }
+  TrakPixels& exact = t->pixels[0];
+  if (t->style == 6 && (exact.flags & 0x01) && exact.previous && exact.prev_count > 0) {
+    if (t->draw_mode <= 1) draw_exact_values(t, origin, 1, background);
+    exact.flags &= static_cast<uint8_t>(~0x01);
   }
   draw_traks_fitted_lines(t, 3, 1, background);
   dash_off();

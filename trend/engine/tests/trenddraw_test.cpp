@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -535,6 +536,70 @@ TEST_F(TrendDrawTest, MinMaxBarsAndErasingOnce) {
   erase_trak(t, 1, kPaper, nullptr, 0);
   EXPECT_EQ(c.Count(Pg_RED, 0, 0, 119, 129), 81 * 101);
   EXPECT_GT(drawn, 0);
+}
+
+// Each data type draws the statistics its name tells, from the one history: sampled 50,
+// average 40, minimum 20, maximum 80 at each of 5 points 20 px apart. The track was built as
+// style 2 first, so that a line left from an earlier build would show. A new build then erases
+// what was drawn, every line of it.
+TEST_F(TrendDrawTest, EachDataTypeDrawsItsStatistics) {
+  const int kExact = 10 + 100 - 50, kAverage = 10 + 100 - 40, kMin = 10 + 100 - 20,
+            kMax = 10 + 100 - 80;
+  struct Case {
+    int style;
+    std::vector<int> rows;  // rows with a line along them between points 1 and 2
+    bool bars;              // a stroke from the minimum to the maximum at point 2
+  } const cases[] = {
+      {0, {}, true},        {1, {kAverage}, false}, {2, {kExact}, false}, {3, {kMax}, false},
+      {4, {kMin}, false},   {5, {}, true},          {6, {kExact}, true},
+  };
+  slots_.Set(1, 5, 5, [](int, int j) { return j; });
+  slots_.Set(2, 1, 5, [](int k, int) { return std::vector<double>{50, 40, 20, 80}[k]; });
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.style);
+    free_trak();
+    TrakRec* t = Track(2, 10, 10, 81, 101);
+    t->colour = Pg_RED;
+    Build(4.0 / 80);
+    t->style = static_cast<uint8_t>(k.style);
+    Build(4.0 / 80);
+    Canvas c(120, 130);
+    draw_trak(t, 1, 0, kPaper, nullptr, 0);
+    for (int y : {kExact, kAverage, kMin, kMax}) {
+      const bool line = std::find(k.rows.begin(), k.rows.end(), y) != k.rows.end();
+      EXPECT_EQ(c.Count(Pg_RED, 35, y, 45, y) == 11, line) << "row " << y;
+    }
+    EXPECT_EQ(c.Count(Pg_RED, 50, kMax + 1, 50, kMin - 1) == kMin - kMax - 1, k.bars);
+    Build(4.0 / 80);
+    erase_trak(t, 1, kPaper, nullptr, 0);
+    EXPECT_EQ(c.Count(Pg_RED, 0, 0, 119, 129), 0) << "all erased";
+  }
+
+  // The arrays: style 4 the minimums in block 1; styles 5 and 6 minimum and maximum of each
+  // point in turn in block 1, style 6 the sampled values in block 0.
+  for (int style : {4, 5, 6}) {
+    SCOPED_TRACE(style);
+    free_trak();
+    TrakRec* t = Track(style, 10, 10, 81, 101);
+    Build(4.0 / 80);
+    const TrakPixels& b = t->pixels[1];
+    const int step = style == 4 ? 1 : 2;
+    ASSERT_EQ(b.count, 5 * step);
+    for (int j = 0; j < 5; ++j) {
+      EXPECT_EQ(b.current[j * step].x, 20 * j);
+      EXPECT_EQ(b.current[j * step].y, kMin - 10);
+      if (step == 2) {
+        EXPECT_EQ(b.current[2 * j + 1].x, 20 * j);
+        EXPECT_EQ(b.current[2 * j + 1].y, kMax - 10);
+      }
+    }
+    if (style == 6) {
+      ASSERT_EQ(t->pixels[0].count, 5);
+      for (int j = 0; j < 5; ++j) EXPECT_EQ(t->pixels[0].current[j].y, kExact - 10);
+    }
+    // Slot 0's values are those the legend reads: the minimum for style 4, else the samples.
+    EXPECT_EQ(static_cast<const ReadElement*>(t->slot_values[0])[0].value, style == 4 ? 20 : 50);
+  }
 }
 
 TEST_F(TrendDrawTest, SymbolsOnlyWhereThePositionChanges) {
