@@ -53,6 +53,10 @@ QvSymbol* point_symbol(TrakRec* t) {
   return static_cast<QvSymbol*>(t->symbol_image);
 }
 
+// Styles 5 and 6 hold two positions a sample (its minimum, then its maximum) in the block they
+// draw, unless they show their averages, one a sample.
+bool paired(const TrakRec* t) { return t->style >= 5 && !trak_shows_averages(t); }
+
 // The colour of point j: its colour run's, else the track's.
 uint32_t point_colour(const TrakRec* t, int j) {
   if (!t->colour_runs) return t->colour;
@@ -87,8 +91,8 @@ void draw_symbols(TrakRec* t, const PhPoint_t* pts, int n, const PhPoint_t& orig
 class AveragedBlock {
  public:
   AveragedBlock(TrakRec* t, int bi) {
+    if (bi != 0 || !trak_shows_averages(t)) return;
     const AvgInfo* a = static_cast<const AvgInfo*>(t->averaging);
-    if (bi != 0 || !(t->state & TRS_AVERAGING) || !a || (a->flags & AVG_SET_PERIOD)) return;
     block_ = &t->pixels[0];
     saved_ = *block_;
     block_->current = a->current;
@@ -98,6 +102,7 @@ class AveragedBlock {
     block_->capacity = AVG_POINTS;
     block_->flags = a->previous && a->prev_count > 0 ? 0x01 : 0;
   }
+  explicit operator bool() const { return block_ != nullptr; }
   ~AveragedBlock() {
     if (block_) *block_ = saved_;
   }
@@ -134,8 +139,13 @@ void dash_off() {
 
 }  // namespace
 
+bool trak_shows_averages(const TrakRec* t) {
+  const AvgInfo* a = t ? static_cast<const AvgInfo*>(t->averaging) : nullptr;
+  return a && (t->state & TRS_AVERAGING) && !(a->flags & AVG_SET_PERIOD);
+}
+
 int trak_line_runs(const TrakRec* t, int first, int count, int (*runs)[2], int max) {
-  const int overlap = t && t->style >= 5 ? 2 : 1;
+  const int overlap = t && paired(t) ? 2 : 1;
   int n = 0;
   for (int s = first; s < first + count && n < max; s += kRun, ++n) {
     const int start = s == first ? s : s - overlap;
@@ -148,8 +158,11 @@ int trak_line_runs(const TrakRec* t, int first, int count, int (*runs)[2], int m
 int trak_draw_block(const TrakRec* t) {
   if (!t) return -1;
   // Style 3 shows its maximum series, style 4 its minimum one, styles 5 and 6 the minimum and
-  // maximum pairs; a style past those has no series to show.
-  return t->style == 3 ? 2 : t->style >= 4 && t->style <= 6 ? 1 : t->style > 6 ? -1 : 0;
+  // maximum pairs; a style past those has no series to show. Averages are shown in block 0.
+  if (t->style > 6) return -1;
+  if (t->style == 3) return 2;
+  if (t->style < 4) return 0;
+  return trak_shows_averages(t) ? 0 : 1;
 }
 
 int DrawTrakLine(TrakRec* t, int, int first, int count, const PhPoint_t* origin, int previous) {
@@ -285,7 +298,7 @@ void draw_trak(TrakRec* t, int width, int erase_first, long background, const Ph
       PgSetStrokeColor(t->colour);
       draw_runs(t, erase_mode, 0, B.count, &origin, 0);
     } else {
-      const int scale = t->style >= 5 ? 2 : 1;
+      const int scale = paired(t) ? 2 : 1;
       for (int k = 0; k < t->ncolour_runs; ++k) {
         if (runs[k].count <= 0) continue;
         int first = runs[k].first, count = runs[k].count;
@@ -303,7 +316,8 @@ void draw_trak(TrakRec* t, int width, int erase_first, long background, const Ph
       }
     }
   }
-  if (t->style == 6 && t->draw_mode <= 1) draw_exact_values(t, origin, 0, background);
+  if (t->style == 6 && !averaged && t->draw_mode <= 1)
+    draw_exact_values(t, origin, 0, background);
   if (t->draw_mode >= 1 && point_symbol(t)) draw_symbols(t, B.current, B.count, origin, -1);
   draw_traks_fitted_lines(t, 3, 0, background);
   if (!OnlineOperation && (t->flags & TRK_ANNOTATIONS))
@@ -334,8 +348,9 @@ void erase_trak(TrakRec* t, int width, long background, const PhArea_t* area, in
       draw_symbols(t, B.previous, B.prev_count, origin, background);
     B.flags &= static_cast<uint8_t>(~0x01);
   }
+  // (Block 0 holds the averaged points while they are shown.)
   TrakPixels& exact = t->pixels[0];
-  if (t->style == 6 && (exact.flags & 0x01) && exact.previous && exact.prev_count > 0) {
+  if (t->style == 6 && !averaged && (exact.flags & 0x01) && exact.previous && exact.prev_count > 0) {
     if (t->draw_mode <= 1) draw_exact_values(t, origin, 1, background);
     exact.flags &= static_cast<uint8_t>(~0x01);
   }

@@ -96,7 +96,7 @@ void draw_cursor_data(GraphRec* g, int h, int pos, int, int, QvField** fields, R
     // A track in averaging mode draws its averages: the legend reads the average its line shows
     // there, not the sample under it.
     const AvgInfo* avg = static_cast<const AvgInfo*>(t->averaging);
-    if (b == 0 && (t->state & TRS_AVERAGING) && avg && !(avg->flags & AVG_SET_PERIOD)) {
+    if (b == 0 && trak_shows_averages(t)) {
       values = avg->values.array;
       pixels = avg->current;
       count = static_cast<int>(std::min(avg->count, avg->values.filled));

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "toolkit/qvfont.h"
 #include "toolkit/qvlstyle.h"
 #include "toolkit/qvsymbol.h"
+#include "trend/engine/trendavg.h"
 #include "trend/engine/trendlayout.h"
 #include "trend/engine/trendretrieve.h"
 #include "trend/engine/src/trenddrawing.h"
@@ -599,6 +601,54 @@ TEST_F(TrendDrawTest, EachDataTypeDrawsItsStatistics) {
     }
     // Slot 0's values are those the legend reads: the minimum for style 4, else the samples.
     EXPECT_EQ(static_cast<const ReadElement*>(t->slot_values[0])[0].value, style == 4 ? 20 : 50);
+  }
+}
+
+namespace {
+// The averaging computation stands in for the period averages: 65 at every point.
+AvgInfo* g_averages = nullptr;
+int AveragesOf65(ReadInfo*, DbndxInfo*, void** block, TrakRec*) {
+  *block = g_averages;
+  for (int j = 0; j < 5; ++j) g_averages->value_points[j] = ReadElement{65, nullptr, 1, 0, {}};
+  g_averages->values.array = g_averages->value_points;
+  g_averages->values.filled = 5;
+  return 0;
+}
+}  // namespace
+
+// A track in averaging mode draws its averages in place of the statistics of its data type,
+// and erases them again; the same history as above, averaged to 65.
+TEST_F(TrendDrawTest, AveragedTracksDrawTheirAverages) {
+  const int kAveraged = 10 + 100 - 65, kExact = 10 + 100 - 50, kMin = 10 + 100 - 20,
+            kMax = 10 + 100 - 80;
+  auto avg = std::make_unique<AvgInfo>();
+  avg->current = avg->pixels[0];
+  avg->previous = avg->pixels[1];
+  avg->saved_style = -1;
+  g_averages = avg.get();
+  trend_hooks.calc_avg = AveragesOf65;
+  slots_.Set(1, 5, 5, [](int, int j) { return j; });
+  slots_.Set(2, 1, 5, [](int k, int) { return std::vector<double>{50, 40, 20, 80}[k]; });
+  for (int style : {2, 4, 5, 6}) {
+    SCOPED_TRACE(style);
+    free_trak();
+    *avg = AvgInfo{};
+    avg->current = avg->pixels[0];
+    avg->previous = avg->pixels[1];
+    TrakRec* t = Track(style, 10, 10, 81, 101);
+    t->colour = Pg_RED;
+    t->averaging = avg.get();
+    t->state |= TRS_AVERAGING;
+    Build(4.0 / 80);
+    Canvas c(120, 130);
+    draw_trak(t, 1, 0, kPaper, nullptr, 0);
+    EXPECT_EQ(c.Count(Pg_RED, 35, kAveraged, 45, kAveraged), 11);
+    for (int y : {kExact, kMin, kMax}) EXPECT_EQ(c.Count(Pg_RED, 0, y, 119, y), 0) << "row " << y;
+    EXPECT_EQ(c.Count(Pg_RED, 50, kMax, 50, kMin), 1) << "no bar, only the average's point";
+    Build(4.0 / 80);
+    erase_trak(t, 1, kPaper, nullptr, 0);
+    EXPECT_EQ(c.Count(Pg_RED, 0, 0, 119, 129), 0) << "all erased";
+    t->averaging = nullptr;
   }
 }
 
