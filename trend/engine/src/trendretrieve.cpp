@@ -640,10 +640,12 @@ void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, do
     const int s = t->colour_slot;
     const ReadElement* values = static_cast<const ReadElement*>(t->slot_values[s]);
     const DbInfo* db = dbs ? dbs[t->slots[s] - 1] : nullptr;
-    // Colour runs count samples: block 1 holds two positions a sample for styles above 4,
-    // and is the minimum line style 4 draws.
+    // Colour runs count the samples of the block the style draws: block 2 the maximum line
+    // of style 3, block 1 the minimum line of style 4 and, two positions a sample, the pairs
+    // of styles above 4. (The averages, when shown, are one a sample of the same samples.)
     const int n = t->style > 4   ? std::min<int>(t->pixels[1].count / 2, TREND_POINTS)
                   : t->style == 4 ? std::min<int>(t->pixels[1].count, TREND_POINTS)
+                  : t->style == 3 ? std::min<int>(t->pixels[2].count, TREND_POINTS)
                                   : std::min<int>(t->pixels[0].count, TREND_POINTS);
     if (values) colour_runs(t, t->slot_fields[s], db, values, n);
   }

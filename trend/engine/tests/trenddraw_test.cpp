@@ -704,6 +704,37 @@ TEST_F(TrendDrawTest, ColourRunsFromAStateField) {
   }
 }
 
+// A track whose colour comes from a state field draws its line in the colours of the states,
+// whatever statistics its data type draws: states 0 0 0 1 1 over the history above.
+TEST_F(TrendDrawTest, EachDataTypeDrawsItsLineInTheStatesColours) {
+  const int kAverage = 10 + 100 - 40, kExact = 10 + 100 - 50, kMin = 10 + 100 - 20,
+            kMax = 10 + 100 - 80;
+  slots_.Set(1, 5, 5, [](int, int j) { return j; });
+  slots_.Set(2, 1, 5, [](int k, int) { return std::vector<double>{50, 40, 20, 80}[k]; });
+  slots_.Set(3, 6, 5, [](int, int j) { return j < 3 ? 0.0 : 1.0; });
+  for (int j : {0, 3}) slots_.reads[2]->values[0].array[j].flags |= 2;
+  const int rows[] = {-1, kAverage, kExact, kMax, kMin, -1, kExact};
+  for (int style = 0; style <= 6; ++style) {
+    SCOPED_TRACE(style);
+    free_trak();
+    TrakRec* t = Track(style, 10, 10, 81, 101);
+    t->colour = Pg_RED;
+    t->slots[1] = 3;
+    t->slot_kind[0] = 2;
+    Build(4.0 / 80);
+    Canvas c(120, 130);
+    draw_trak(t, 1, 0, kPaper, nullptr, 0);
+    if (rows[style] >= 0) {
+      EXPECT_EQ(c.Count(0x110000, 15, rows[style], 25, rows[style]), 11) << "state 0";
+      EXPECT_EQ(c.Count(0x220000, 75, rows[style], 85, rows[style]), 11) << "state 1";
+    } else {
+      EXPECT_EQ(c.Count(0x110000, 30, kMax + 1, 30, kMin - 1), kMin - kMax - 1) << "state 0";
+      EXPECT_EQ(c.Count(0x220000, 90, kMax + 1, 90, kMin - 1), kMin - kMax - 1) << "state 1";
+    }
+    EXPECT_EQ(c.Count(Pg_RED, 0, 0, 119, 129), 0);
+  }
+}
+
 TEST_F(TrendDrawTest, AlarmLinePixels) {
   TrendRec trend{};
   PlotRec* plot = nullptr;
