@@ -81,7 +81,9 @@ void draw_symbols(TrakRec* t, const PhPoint_t* pts, int n, const PhPoint_t& orig
     }
     const PhPoint_t at{static_cast<short>(pts[j].x + origin.x),
                        static_cast<short>(pts[j].y + origin.y)};
-    const PgColor_t c = colour < 0 ? point_colour(t, j) : PgColor_t(colour);
+    // Colour runs count samples; a paired block has two positions a sample.
+    const PgColor_t c =
+        colour < 0 ? point_colour(t, paired(t) ? j / 2 : j) : PgColor_t(colour);
     QvDrawMultiColorBitmap(sym->bitmap, &at, 1, &sym->size, c, kSymbolKey, Pg_TRANSPARENT, 1, 0);
   }
 }

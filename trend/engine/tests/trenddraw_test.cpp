@@ -680,6 +680,32 @@ TEST_F(TrendDrawTest, SymbolsOnlyWhereThePositionChanges) {
   EXPECT_EQ(c.At(10 + 30, 10 + u->pixels[0].current[30].y), Pg_GREEN);
 }
 
+// The symbols of a min-max track (its minimum and maximum at each sample) take the colour of
+// their own sample's state: states 0 0 0 1 1 2.
+TEST_F(TrendDrawTest, MinMaxSymbolsInTheirSamplesColours) {
+  snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s/../symbols", DOVREL_BIN_DIR);
+  slots_.Set(1, 5, 6, [](int, int j) { return j; });
+  slots_.Set(2, 1, 6, [](int k, int) { return std::vector<double>{50, 40, 20, 80}[k]; });
+  const double states[6] = {0, 0, 0, 1, 1, 2};
+  slots_.Set(3, 6, 6, [&](int, int j) { return states[j]; });
+  for (int j : {0, 3, 5}) slots_.reads[2]->values[0].array[j].flags |= 2;
+  for (int style : {5, 6}) {
+    SCOPED_TRACE(style);
+    free_trak();
+    TrakRec* t = Track(style, 10, 10, 101, 101);
+    t->slots[1] = 3;
+    t->slot_kind[0] = 2;
+    t->draw_mode = 2;  // points only
+    Build(5.0 / 100);
+    Canvas c(130, 130);
+    draw_trak(t, 1, 0, kPaper, nullptr, 0);
+    const PhPoint_t* p = t->pixels[1].current;
+    ASSERT_EQ(t->pixels[1].count, 12);
+    for (int j = 0; j < 12; ++j)
+      EXPECT_EQ(c.At(10 + p[j].x, 10 + p[j].y), PgColor_t(0x110000 * (states[j / 2] + 1))) << j;
+  }
+}
+
 TEST_F(TrendDrawTest, ColourRunsFromAStateField) {
   TrakRec* t = Track(2, 0, 0, 100, 100);
   slots_.Set(1, 5, 6, [](int, int j) { return j; });
