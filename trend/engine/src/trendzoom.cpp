@@ -101,9 +101,12 @@ void draw_cursor_data(GraphRec* g, int h, int pos, int, int, QvField** fields, R
       pixels = avg->current;
       count = static_cast<int>(std::min(avg->count, avg->values.filled));
     }
+    // Min-max tracks hold two positions a sample (its minimum, then its maximum).
+    const int step = b == 1 && t->style >= 5 ? 2 : 1;
+    count /= step;
     const void* value = nullptr;
     // No data at that point: the legend shows no value rather than a false one.
-    if (values && index >= 0 && index < count && !(pixels && trak_gap(pixels[index])))
+    if (values && index >= 0 && index < count && !(pixels && trak_gap(pixels[index * step])))
       value = f->rec_type == 3 ? static_cast<const void*>(values[index].text)
                                : static_cast<const void*>(&values[index].value);
     if (value)

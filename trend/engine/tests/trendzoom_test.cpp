@@ -341,6 +341,60 @@ TEST_F(TrendZoomTest, CursorOnAnAveragedTrackReadsTheAverage) {
   }
 }
 
+// A min-max track holds two positions a sample: the cursor reads the sample under it, and no
+// value where that sample holds no minimum and maximum (sample 20 here) or past the samples.
+TEST_F(TrendZoomTest, CursorOnAMinMaxTrackReadsItsSample) {
+  QvField* f = Field(2, 1);
+  for (int k : {2, 3}) f->readinfo->values[k].array[20].flags = 0;
+  TrakRec* t = Track(0, 2, 0, 3);
+  t->style = 5;
+  t->state |= TRS_VISIBLE;
+  trend_->plot->page = PhArea_t{{0, 0}, {600, 400}};
+  set_plot_areas(trend_->plot);
+  t->data_area = &g_->data[0];
+  g_->points_per_pixel[0] = 1;
+  ASSERT_GT(g_->data[0].size.w, 160);
+  ReadInfo* reads[TREND_SLOTS] = {};
+  reads[0] = trend_->fields[0]->readinfo;
+  reads[1] = trend_->fields[1]->readinfo;
+  create_trak_point_arrays(t, 0, nullptr, 1, 1, reads, trend_->fields, nullptr, nullptr,
+                           nullptr);
+  ASSERT_EQ(t->pixels[1].count, 200);
+  const PhArea_t& box = t->legend_box;
+  const PhArea_t value{{static_cast<short>(box.pos.x + 35), box.pos.y}, {200, box.size.h}};
+  auto legend = [&](const std::function<void()>& draw) {
+    PhImage_t image{};
+    image.type = Pg_IMAGE_DIRECT_888;
+    PhDim_t dim{600, 400};
+    PmMemoryContext_t* mc = PmMemCreateMC(&image, &dim, nullptr);
+    PmMemStart(mc);
+    PgSetFillColor(g_->background);
+    PgDrawIRect(0, 0, 599, 399, Pg_DRAW_FILL);
+    draw();
+    PmMemFlush(mc, &image);
+    std::vector<PgColor_t> pixels;
+    for (int y = value.pos.y; y < value.pos.y + value.size.h; ++y)
+      for (int x = value.pos.x; x < value.pos.x + value.size.w; ++x)
+        pixels.push_back(PiGetPixelRGB(&image, x, y));
+    PmMemStop(mc);
+    PmMemReleaseMC(mc);
+    PhReleaseImage(&image);
+    return pixels;
+  };
+  const long fill = long(g_->background);
+  const std::vector<PgColor_t> none =
+      legend([&] { draw_trak_legend(t, nullptr, nullptr, fill, 0); });
+  for (int index : {20, 40, 150}) {
+    SCOPED_TRACE(index);
+    double sample = 10.0 * index;
+    const std::vector<PgColor_t> want =
+        index < 100 && index != 20 ? legend([&] { draw_trak_legend(t, f, &sample, fill, 1); })
+                                   : none;
+    const int x = g_->data[0].pos.x + index;
+    EXPECT_EQ(legend([&] { draw_cursor_data(g_, 0, x, 0, 0, trend_->fields, nullptr); }), want);
+  }
+}
+
 // ---- Printing ---------------------------------------------------------------------------------
 
 TEST_F(TrendZoomTest, HardcopyToABmpFile) {
