@@ -96,5 +96,9 @@ int DrawTrakLine(TrakRec* track, int mode, int first, int count, const PhPoint_t
 // after the first starting one point earlier (two for styles 5 and above). Fills runs[k] with
 // first and count up to max runs; returns the number of runs.
 int trak_line_runs(const TrakRec* track, int first, int count, int (*runs)[2], int max);
-// The pixel-array block a track of this style is drawn from, -1 for none.
+// The pixel-array block a track of this style is drawn from, -1 for none; block 0, which then
+// shows the averaged points, for a track that shows its averages.
 int trak_draw_block(const TrakRec* track);
+// Whether the track is in averaging mode with its averages computed: it then draws, erases and
+// reads at the cursor its averaged points in place of its statistics.
+bool trak_shows_averages(const TrakRec* track);

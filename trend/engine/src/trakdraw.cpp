@@ -53,6 +53,10 @@ QvSymbol* point_symbol(TrakRec* t) {
   return static_cast<QvSymbol*>(t->symbol_image);
 }
 
+// Styles 5 and 6 hold two positions a sample (its minimum, then its maximum) in the block they
+// draw, unless they show their averages, one a sample.
+bool paired(const TrakRec* t) { return t->style >= 5 && !trak_shows_averages(t); }
+
 // The colour of point j: its colour run's, else the track's.
 uint32_t point_colour(const TrakRec* t, int j) {
   if (!t->colour_runs) return t->colour;
@@ -77,7 +81,9 @@ void draw_symbols(TrakRec* t, const PhPoint_t* pts, int n, const PhPoint_t& orig
     }
     const PhPoint_t at{static_cast<short>(pts[j].x + origin.x),
                        static_cast<short>(pts[j].y + origin.y)};
-    const PgColor_t c = colour < 0 ? point_colour(t, j) : PgColor_t(colour);
+    // Colour runs count samples; a paired block has two positions a sample.
+    const PgColor_t c =
+        colour < 0 ? point_colour(t, paired(t) ? j / 2 : j) : PgColor_t(colour);
     QvDrawMultiColorBitmap(sym->bitmap, &at, 1, &sym->size, c, kSymbolKey, Pg_TRANSPARENT, 1, 0);
   }
 }
@@ -87,8 +93,8 @@ void draw_symbols(TrakRec* t, const PhPoint_t* pts, int n, const PhPoint_t& orig
 class AveragedBlock {
  public:
   AveragedBlock(TrakRec* t, int bi) {
+    if (bi != 0 || !trak_shows_averages(t)) return;
     const AvgInfo* a = static_cast<const AvgInfo*>(t->averaging);
-    if (bi != 0 || !(t->state & TRS_AVERAGING) || !a || (a->flags & AVG_SET_PERIOD)) return;
     block_ = &t->pixels[0];
     saved_ = *block_;
     block_->current = a->current;
@@ -98,6 +104,7 @@ class AveragedBlock {
     block_->capacity = AVG_POINTS;
     block_->flags = a->previous && a->prev_count > 0 ? 0x01 : 0;
   }
+  explicit operator bool() const { return block_ != nullptr; }
   ~AveragedBlock() {
     if (block_) *block_ = saved_;
   }
@@ -109,6 +116,24 @@ class AveragedBlock {
   TrakPixels saved_{};
 };
 
+// The line of pts from first, broken where its points hold no data; a point alone between two
+// such stretches is drawn as a dot.
+void draw_gapped_line(const PhPoint_t* pts, int first, int count, const PhPoint_t* origin) {
+  const int end = first + count;
+  for (int i = first; i < end;) {
+    while (i < end && trak_gap(pts[i])) ++i;
+    int j = i;
+    while (j < end && !trak_gap(pts[j])) ++j;
+    if (j - i > 1) {
+      PgDrawPolyline(pts + i, j - i, origin);
+    } else if (j - i == 1 && count > 1) {
+      const int x = pts[i].x + origin->x, y = pts[i].y + origin->y;
+      PgDrawILine(x, y, x, y);
+    }
+    i = j;
+  }
+}
+
 void dash_off() {
   PgSetStrokeDash(nullptr, 0, Pg_DASH_SCALE_1);
   PgSetStrokeDither(PgGetStrokeColor(), PgGetStrokeColor(), nullptr);
@@ -116,8 +141,13 @@ void dash_off() {
 
 }  // namespace
 
+bool trak_shows_averages(const TrakRec* t) {
+  const AvgInfo* a = t ? static_cast<const AvgInfo*>(t->averaging) : nullptr;
+  return a && (t->state & TRS_AVERAGING) && !(a->flags & AVG_SET_PERIOD);
+}
+
 int trak_line_runs(const TrakRec* t, int first, int count, int (*runs)[2], int max) {
-  const int overlap = t && t->style >= 5 ? 2 : 1;
+  const int overlap = t && paired(t) ? 2 : 1;
   int n = 0;
   for (int s = first; s < first + count && n < max; s += kRun, ++n) {
     const int start = s == first ? s : s - overlap;
@@ -129,8 +159,12 @@ int trak_line_runs(const TrakRec* t, int first, int count, int (*runs)[2], int m
 
 int trak_draw_block(const TrakRec* t) {
   if (!t) return -1;
-  // Style 3 shows its maximum series; style 4 has no series to show.
-  return t->style == 3 ? 2 : t->style == 4 ? -1 : 0;
+  // Style 3 shows its maximum series, style 4 its minimum one, styles 5 and 6 the minimum and
+  // maximum pairs; a style past those has no series to show. Averages are shown in block 0.
+  if (t->style > 6) return -1;
+  if (t->style == 3) return 2;
+  if (t->style < 4) return 0;
+  return trak_shows_averages(t) ? 0 : 1;
 }
 
 int DrawTrakLine(TrakRec* t, int, int first, int count, const PhPoint_t* origin, int previous) {
@@ -157,23 +191,39 @@ int DrawTrakLine(TrakRec* t, int, int first, int count, const PhPoint_t* origin,
   int n;
   const PhPoint_t* pts = pixel_array(t->pixels[b], previous, &n);
   if (!pts || first + count > n) return -1;
-  // The line is broken where its points hold no data; a point alone between two such
-  // stretches is drawn as a dot.
-  const int end = first + count;
-  for (int i = first; i < end;) {
-    while (i < end && trak_gap(pts[i])) ++i;
-    int j = i;
-    while (j < end && !trak_gap(pts[j])) ++j;
-    if (j - i > 1) {
-      PgDrawPolyline(pts + i, j - i, origin);
-    } else if (j - i == 1 && count > 1) {
-      const int x = pts[i].x + origin->x, y = pts[i].y + origin->y;
-      PgDrawILine(x, y, x, y);
-    }
-    i = j;
-  }
+  draw_gapped_line(pts, first, count, origin);
   return 0;
 }
+
+namespace {
+
+// Style 6's sampled values, drawn from block 0 beside the extremes of block 1, in the colours
+// of the same runs; in runs of kRun points that overlap by one.
+void draw_exact_values(TrakRec* t, const PhPoint_t& origin, int previous, long background) {
+  int n;
+  const PhPoint_t* pts = pixel_array(t->pixels[0], previous, &n);
+  if (!pts || n <= 0) return;
+  const TrakColourRun* runs = static_cast<const TrakColourRun*>(t->colour_runs);
+  const int nruns = previous || !runs ? 0 : t->ncolour_runs;
+  for (int k = 0; k < std::max(nruns, 1); ++k) {
+    int first = 0, count = n;
+    PgColor_t colour = previous ? PgColor_t(background) : t->colour;
+    if (nruns) {
+      if (runs[k].count <= 0) continue;
+      first = runs[k].first > 0 ? runs[k].first - 1 : 0;
+      count = std::min(runs[k].first + runs[k].count, n) - first;
+      colour = runs[k].colour;
+    }
+    QvSetLineStyle(t->line_style, Pg_DASH_SCALE_1, long(colour), background);
+    PgSetStrokeColor(colour);
+    for (int s = first; s < first + count; s += kRun) {
+      const int start = s == first ? s : s - 1;
+      draw_gapped_line(pts, start, std::min(s + kRun, first + count) - start, &origin);
+    }
+  }
+}
+
+}  // namespace
 
 // ---- Graph contents ---------------------------------------------------------------------------
 
@@ -250,7 +300,7 @@ void draw_trak(TrakRec* t, int width, int erase_first, long background, const Ph
       PgSetStrokeColor(t->colour);
       draw_runs(t, erase_mode, 0, B.count, &origin, 0);
     } else {
-      const int scale = t->style >= 5 ? 2 : 1;
+      const int scale = paired(t) ? 2 : 1;
       for (int k = 0; k < t->ncolour_runs; ++k) {
         if (runs[k].count <= 0) continue;
         int first = runs[k].first, count = runs[k].count;
@@ -268,6 +318,8 @@ void draw_trak(TrakRec* t, int width, int erase_first, long background, const Ph
       }
     }
   }
+  if (t->style == 6 && !averaged && t->draw_mode <= 1)
+    draw_exact_values(t, origin, 0, background);
   if (t->draw_mode >= 1 && point_symbol(t)) draw_symbols(t, B.current, B.count, origin, -1);
   draw_traks_fitted_lines(t, 3, 0, background);
   if (!OnlineOperation && (t->flags & TRK_ANNOTATIONS))
@@ -297,6 +349,12 @@ void erase_trak(TrakRec* t, int width, long background, const PhArea_t* area, in
     if (t->draw_mode != 0 && t->symbol_image)
       draw_symbols(t, B.previous, B.prev_count, origin, background);
     B.flags &= static_cast<uint8_t>(~0x01);
+  }
+  // (Block 0 holds the averaged points while they are shown.)
+  TrakPixels& exact = t->pixels[0];
+  if (t->style == 6 && !averaged && (exact.flags & 0x01) && exact.previous && exact.prev_count > 0) {
+    if (t->draw_mode <= 1) draw_exact_values(t, origin, 1, background);
+    exact.flags &= static_cast<uint8_t>(~0x01);
   }
   draw_traks_fitted_lines(t, 3, 1, background);
   dash_off();

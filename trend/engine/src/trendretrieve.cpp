@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "client/numtext.h"
 #include "toolkit/qvconv.h"
@@ -460,6 +461,38 @@ void colour_runs(TrakRec* t, const QvField* f, const DbInfo* db, const ReadEleme
 
 }  // namespace
 
+namespace {
+
+// Block 1 of styles 5 and 6: each sample's minimum and then its maximum, so that the line runs
+// through the whole range of every interval.
+void build_extremes_block(TrakRec* t, int xy, ReadInfo* ri, QvField* fi, ReadInfo* r0,
+                          QvField* f0, double ppp) {
+  TrakPixels& b = t->pixels[1];
+  const ReadArray& lo = r0->values[2];
+  const ReadArray& hi = r0->values[3];
+  const ReadArray& ilo = ri->values[2].array ? ri->values[2] : ri->values[0];
+  const ReadArray& ihi = ri->values[3].array ? ri->values[3] : ri->values[0];
+  if (!lo.array || !hi.array || !ilo.array || !ihi.array) {
+    b.prev_count = b.count;
+    b.count = 0;
+    return;
+  }
+  start_block(b);
+  const int n = static_cast<int>(
+      std::min<uint32_t>({lo.filled, hi.filled, ilo.filled, ihi.filled, TREND_POINTS}));
+  std::vector<PhPoint_t> mins(TREND_POINTS), maxs(TREND_POINTS);
+  const int nlo = trak_pixel_points(t, xy, ilo.array, fi, lo.array, f0, n, ppp, mins.data());
+  const int nhi = trak_pixel_points(t, xy, ihi.array, fi, hi.array, f0, n, ppp, maxs.data());
+  const int m = std::min(nlo, nhi);
+  for (int j = 0; j < m; ++j) {
+    b.current[2 * j] = mins[j];
+    b.current[2 * j + 1] = maxs[j];
+  }
+  b.count = static_cast<int16_t>(2 * m);
+}
+
+}  // namespace
+
 int trak_pixel_points(const TrakRec* t, int xy, const ReadElement* iv, const QvField* fi,
                       const ReadElement* dv, const QvField* f0, int n, double ppp,
                       PhPoint_t* out) {
@@ -524,14 +557,23 @@ void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, do
   const ScalingInfo& is = t->independent;
   const ScalingInfo& ds = t->dependent;
   // The statistics drawn: style 2 the sampled value, style 0 the average and the extremes,
-  // styles 1, 3 and 4 those from the style number to the maximum.
+  // styles 1 and 3 those from the style number to the maximum, style 4 the minimum alone.
+  // Styles 5 and 6 draw each interval's minimum and maximum as two positions a sample in
+  // block 1; style 6 also the sampled values in block 0.
   int first = 1, last = 3;
-  if (t->style == 2) first = last = 0;
+  if (t->style == 2 || t->style == 6) first = last = 0;
+  else if (t->style == 4) first = last = 2;
+  else if (t->style >= 5) first = last + 1;
   else if (t->style != 0) first = t->style;
+  bool extremes = t->style == 5 || t->style == 6;
   bool averaged = false;
   if (t->state & TRS_AVERAGING) {
-    if (trend_hooks.calc_avg(nullptr, nullptr, &t->averaging, t) == -1) first = last + 1;
-    else averaged = t->averaging != nullptr;
+    if (trend_hooks.calc_avg(nullptr, nullptr, &t->averaging, t) == -1) {
+      first = last + 1;
+      extremes = false;
+    } else {
+      averaged = t->averaging != nullptr;
+    }
   }
   const bool indep_inverted = is.flags & SCL_INVERTED, dep_inverted = ds.flags & SCL_INVERTED;
   for (int k = first; k <= last && k < READ_STATISTICS; ++k) {
@@ -548,6 +590,7 @@ void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, do
     b.count = static_cast<int16_t>(
         trak_pixel_points(t, xy, iv.array, fi, dv.array, f0, n, ppp, b.current));
   }
+  if (extremes) build_extremes_block(t, xy, ri, fi, r0, f0, ppp);
   // The averaged curve into the averaging block's own pixel arrays.
   if (averaged && ri->values[0].array) {
     AvgInfo* a = static_cast<AvgInfo*>(t->averaging);
@@ -575,7 +618,9 @@ void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, do
     ReadInfo* r = slot_read(reads, t->slots[s]);
     if (!f || !r) continue;
     t->slot_fields[s] = f;
-    const int stat = s == 0 && t->style <= 4 ? t->style : 0;
+    // Slot 0's values are those its line shows: the minimum for style 4 (the raw series is
+    // not read for a trend).
+    const int stat = s == 0 && t->style == 4 ? 2 : s == 0 && t->style <= 3 ? t->style : 0;
     t->slot_values[s] = r->values[stat].array;
     if (!t->slot_values[s])
       printf("WARNING prog. error in create_trak_point_arrays() -\nplots points dval[%d] "
@@ -595,7 +640,13 @@ void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, do
     const int s = t->colour_slot;
     const ReadElement* values = static_cast<const ReadElement*>(t->slot_values[s]);
     const DbInfo* db = dbs ? dbs[t->slots[s] - 1] : nullptr;
-    const int n = std::min<int>(t->pixels[t->style > 4 ? 1 : 0].count, TREND_POINTS);
+    // Colour runs count the samples of the block the style draws: block 2 the maximum line
+    // of style 3, block 1 the minimum line of style 4 and, two positions a sample, the pairs
+    // of styles above 4. (The averages, when shown, are one a sample of the same samples.)
+    const int n = t->style > 4   ? std::min<int>(t->pixels[1].count / 2, TREND_POINTS)
+                  : t->style == 4 ? std::min<int>(t->pixels[1].count, TREND_POINTS)
+                  : t->style == 3 ? std::min<int>(t->pixels[2].count, TREND_POINTS)
+                                  : std::min<int>(t->pixels[0].count, TREND_POINTS);
     if (values) colour_runs(t, t->slot_fields[s], db, values, n);
   }
   if ((t->flags & TRK_LINE_FIT) && t->line_fit)

@@ -96,14 +96,17 @@ void draw_cursor_data(GraphRec* g, int h, int pos, int, int, QvField** fields, R
     // A track in averaging mode draws its averages: the legend reads the average its line shows
     // there, not the sample under it.
     const AvgInfo* avg = static_cast<const AvgInfo*>(t->averaging);
-    if (b == 0 && (t->state & TRS_AVERAGING) && avg && !(avg->flags & AVG_SET_PERIOD)) {
+    if (b == 0 && trak_shows_averages(t)) {
       values = avg->values.array;
       pixels = avg->current;
       count = static_cast<int>(std::min(avg->count, avg->values.filled));
     }
+    // Min-max tracks hold two positions a sample (its minimum, then its maximum).
+    const int step = b == 1 && t->style >= 5 ? 2 : 1;
+    count /= step;
     const void* value = nullptr;
     // No data at that point: the legend shows no value rather than a false one.
-    if (values && index >= 0 && index < count && !(pixels && trak_gap(pixels[index])))
+    if (values && index >= 0 && index < count && !(pixels && trak_gap(pixels[index * step])))
       value = f->rec_type == 3 ? static_cast<const void*>(values[index].text)
                                : static_cast<const void*>(&values[index].value);
     if (value)

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "toolkit/qvfont.h"
 #include "toolkit/qvlstyle.h"
 #include "toolkit/qvsymbol.h"
+#include "trend/engine/trendavg.h"
 #include "trend/engine/trendlayout.h"
 #include "trend/engine/trendretrieve.h"
 #include "trend/engine/src/trenddrawing.h"
@@ -537,6 +540,118 @@ TEST_F(TrendDrawTest, MinMaxBarsAndErasingOnce) {
   EXPECT_GT(drawn, 0);
 }
 
+// Each data type draws the statistics its name tells, from the one history: sampled 50,
+// average 40, minimum 20, maximum 80 at each of 5 points 20 px apart. The track was built as
+// style 2 first, so that a line left from an earlier build would show. A new build then erases
+// what was drawn, every line of it.
+TEST_F(TrendDrawTest, EachDataTypeDrawsItsStatistics) {
+  const int kExact = 10 + 100 - 50, kAverage = 10 + 100 - 40, kMin = 10 + 100 - 20,
+            kMax = 10 + 100 - 80;
+  struct Case {
+    int style;
+    std::vector<int> rows;  // rows with a line along them between points 1 and 2
+    bool bars;              // a stroke from the minimum to the maximum at point 2
+  } const cases[] = {
+      {0, {}, true},        {1, {kAverage}, false}, {2, {kExact}, false}, {3, {kMax}, false},
+      {4, {kMin}, false},   {5, {}, true},          {6, {kExact}, true},
+  };
+  slots_.Set(1, 5, 5, [](int, int j) { return j; });
+  slots_.Set(2, 1, 5, [](int k, int) { return std::vector<double>{50, 40, 20, 80}[k]; });
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.style);
+    free_trak();
+    TrakRec* t = Track(2, 10, 10, 81, 101);
+    t->colour = Pg_RED;
+    Build(4.0 / 80);
+    t->style = static_cast<uint8_t>(k.style);
+    Build(4.0 / 80);
+    Canvas c(120, 130);
+    draw_trak(t, 1, 0, kPaper, nullptr, 0);
+    for (int y : {kExact, kAverage, kMin, kMax}) {
+      const bool line = std::find(k.rows.begin(), k.rows.end(), y) != k.rows.end();
+      EXPECT_EQ(c.Count(Pg_RED, 35, y, 45, y) == 11, line) << "row " << y;
+    }
+    EXPECT_EQ(c.Count(Pg_RED, 50, kMax + 1, 50, kMin - 1) == kMin - kMax - 1, k.bars);
+    Build(4.0 / 80);
+    erase_trak(t, 1, kPaper, nullptr, 0);
+    EXPECT_EQ(c.Count(Pg_RED, 0, 0, 119, 129), 0) << "all erased";
+  }
+
+  // The arrays: style 4 the minimums in block 1; styles 5 and 6 minimum and maximum of each
+  // point in turn in block 1, style 6 the sampled values in block 0.
+  for (int style : {4, 5, 6}) {
+    SCOPED_TRACE(style);
+    free_trak();
+    TrakRec* t = Track(style, 10, 10, 81, 101);
+    Build(4.0 / 80);
+    const TrakPixels& b = t->pixels[1];
+    const int step = style == 4 ? 1 : 2;
+    ASSERT_EQ(b.count, 5 * step);
+    for (int j = 0; j < 5; ++j) {
+      EXPECT_EQ(b.current[j * step].x, 20 * j);
+      EXPECT_EQ(b.current[j * step].y, kMin - 10);
+      if (step == 2) {
+        EXPECT_EQ(b.current[2 * j + 1].x, 20 * j);
+        EXPECT_EQ(b.current[2 * j + 1].y, kMax - 10);
+      }
+    }
+    if (style == 6) {
+      ASSERT_EQ(t->pixels[0].count, 5);
+      for (int j = 0; j < 5; ++j) EXPECT_EQ(t->pixels[0].current[j].y, kExact - 10);
+    }
+    // Slot 0's values are those the legend reads: the minimum for style 4, else the samples.
+    EXPECT_EQ(static_cast<const ReadElement*>(t->slot_values[0])[0].value, style == 4 ? 20 : 50);
+  }
+}
+
+namespace {
+// The averaging computation stands in for the period averages: 65 at every point.
+AvgInfo* g_averages = nullptr;
+int AveragesOf65(ReadInfo*, DbndxInfo*, void** block, TrakRec*) {
+  *block = g_averages;
+  for (int j = 0; j < 5; ++j) g_averages->value_points[j] = ReadElement{65, nullptr, 1, 0, {}};
+  g_averages->values.array = g_averages->value_points;
+  g_averages->values.filled = 5;
+  return 0;
+}
+}  // namespace
+
+// A track in averaging mode draws its averages in place of the statistics of its data type,
+// and erases them again; the same history as above, averaged to 65.
+TEST_F(TrendDrawTest, AveragedTracksDrawTheirAverages) {
+  const int kAveraged = 10 + 100 - 65, kExact = 10 + 100 - 50, kMin = 10 + 100 - 20,
+            kMax = 10 + 100 - 80;
+  auto avg = std::make_unique<AvgInfo>();
+  avg->current = avg->pixels[0];
+  avg->previous = avg->pixels[1];
+  avg->saved_style = -1;
+  g_averages = avg.get();
+  trend_hooks.calc_avg = AveragesOf65;
+  slots_.Set(1, 5, 5, [](int, int j) { return j; });
+  slots_.Set(2, 1, 5, [](int k, int) { return std::vector<double>{50, 40, 20, 80}[k]; });
+  for (int style : {2, 4, 5, 6}) {
+    SCOPED_TRACE(style);
+    free_trak();
+    *avg = AvgInfo{};
+    avg->current = avg->pixels[0];
+    avg->previous = avg->pixels[1];
+    TrakRec* t = Track(style, 10, 10, 81, 101);
+    t->colour = Pg_RED;
+    t->averaging = avg.get();
+    t->state |= TRS_AVERAGING;
+    Build(4.0 / 80);
+    Canvas c(120, 130);
+    draw_trak(t, 1, 0, kPaper, nullptr, 0);
+    EXPECT_EQ(c.Count(Pg_RED, 35, kAveraged, 45, kAveraged), 11);
+    for (int y : {kExact, kMin, kMax}) EXPECT_EQ(c.Count(Pg_RED, 0, y, 119, y), 0) << "row " << y;
+    EXPECT_EQ(c.Count(Pg_RED, 50, kMax, 50, kMin), 1) << "no bar, only the average's point";
+    Build(4.0 / 80);
+    erase_trak(t, 1, kPaper, nullptr, 0);
+    EXPECT_EQ(c.Count(Pg_RED, 0, 0, 119, 129), 0) << "all erased";
+    t->averaging = nullptr;
+  }
+}
+
 TEST_F(TrendDrawTest, SymbolsOnlyWhereThePositionChanges) {
   snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s/../symbols", DOVREL_BIN_DIR);
   TrakRec* t = Track(2, 10, 10, 100, 50);
@@ -565,6 +680,32 @@ TEST_F(TrendDrawTest, SymbolsOnlyWhereThePositionChanges) {
   EXPECT_EQ(c.At(10 + 30, 10 + u->pixels[0].current[30].y), Pg_GREEN);
 }
 
+// The symbols of a min-max track (its minimum and maximum at each sample) take the colour of
+// their own sample's state: states 0 0 0 1 1 2.
+TEST_F(TrendDrawTest, MinMaxSymbolsInTheirSamplesColours) {
+  snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "%s/../symbols", DOVREL_BIN_DIR);
+  slots_.Set(1, 5, 6, [](int, int j) { return j; });
+  slots_.Set(2, 1, 6, [](int k, int) { return std::vector<double>{50, 40, 20, 80}[k]; });
+  const double states[6] = {0, 0, 0, 1, 1, 2};
+  slots_.Set(3, 6, 6, [&](int, int j) { return states[j]; });
+  for (int j : {0, 3, 5}) slots_.reads[2]->values[0].array[j].flags |= 2;
+  for (int style : {5, 6}) {
+    SCOPED_TRACE(style);
+    free_trak();
+    TrakRec* t = Track(style, 10, 10, 101, 101);
+    t->slots[1] = 3;
+    t->slot_kind[0] = 2;
+    t->draw_mode = 2;  // points only
+    Build(5.0 / 100);
+    Canvas c(130, 130);
+    draw_trak(t, 1, 0, kPaper, nullptr, 0);
+    const PhPoint_t* p = t->pixels[1].current;
+    ASSERT_EQ(t->pixels[1].count, 12);
+    for (int j = 0; j < 12; ++j)
+      EXPECT_EQ(c.At(10 + p[j].x, 10 + p[j].y), PgColor_t(0x110000 * (states[j / 2] + 1))) << j;
+  }
+}
+
 TEST_F(TrendDrawTest, ColourRunsFromAStateField) {
   TrakRec* t = Track(2, 0, 0, 100, 100);
   slots_.Set(1, 5, 6, [](int, int j) { return j; });
@@ -586,6 +727,37 @@ TEST_F(TrendDrawTest, ColourRunsFromAStateField) {
     EXPECT_EQ(runs[k].first, want[k].first) << k;
     EXPECT_EQ(runs[k].count, want[k].count) << k;
     EXPECT_EQ(runs[k].colour, want[k].colour) << k;
+  }
+}
+
+// A track whose colour comes from a state field draws its line in the colours of the states,
+// whatever statistics its data type draws: states 0 0 0 1 1 over the history above.
+TEST_F(TrendDrawTest, EachDataTypeDrawsItsLineInTheStatesColours) {
+  const int kAverage = 10 + 100 - 40, kExact = 10 + 100 - 50, kMin = 10 + 100 - 20,
+            kMax = 10 + 100 - 80;
+  slots_.Set(1, 5, 5, [](int, int j) { return j; });
+  slots_.Set(2, 1, 5, [](int k, int) { return std::vector<double>{50, 40, 20, 80}[k]; });
+  slots_.Set(3, 6, 5, [](int, int j) { return j < 3 ? 0.0 : 1.0; });
+  for (int j : {0, 3}) slots_.reads[2]->values[0].array[j].flags |= 2;
+  const int rows[] = {-1, kAverage, kExact, kMax, kMin, -1, kExact};
+  for (int style = 0; style <= 6; ++style) {
+    SCOPED_TRACE(style);
+    free_trak();
+    TrakRec* t = Track(style, 10, 10, 81, 101);
+    t->colour = Pg_RED;
+    t->slots[1] = 3;
+    t->slot_kind[0] = 2;
+    Build(4.0 / 80);
+    Canvas c(120, 130);
+    draw_trak(t, 1, 0, kPaper, nullptr, 0);
+    if (rows[style] >= 0) {
+      EXPECT_EQ(c.Count(0x110000, 15, rows[style], 25, rows[style]), 11) << "state 0";
+      EXPECT_EQ(c.Count(0x220000, 75, rows[style], 85, rows[style]), 11) << "state 1";
+    } else {
+      EXPECT_EQ(c.Count(0x110000, 30, kMax + 1, 30, kMin - 1), kMin - kMax - 1) << "state 0";
+      EXPECT_EQ(c.Count(0x220000, 90, kMax + 1, 90, kMin - 1), kMin - kMax - 1) << "state 1";
+    }
+    EXPECT_EQ(c.Count(Pg_RED, 0, 0, 119, 129), 0);
   }
 }
 

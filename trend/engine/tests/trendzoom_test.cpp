@@ -268,40 +268,100 @@ TEST_F(TrendZoomTest, CursorValuesInTheLegends) {
 }
 
 // A track in averaging mode draws its averages: the cursor's legend value is the average its
-// line shows at that point, not the sample there.
+// line shows at that point, not the sample there; so too for a min-max track (two positions a
+// sample in the block it draws without averaging).
 TEST_F(TrendZoomTest, CursorOnAnAveragedTrackReadsTheAverage) {
   Field(2, 1);
+  auto* avg = static_cast<AvgInfo*>(calloc(1, sizeof(AvgInfo)));
+  for (int style : {2, 5}) {
+    SCOPED_TRACE(style);
+    TrakRec* t = Track(0, 2, 0, 3);
+    t->style = static_cast<uint8_t>(style);
+    t->state |= TRS_VISIBLE;
+    t->state &= static_cast<uint8_t>(~TRS_AVERAGING);
+    trend_->plot->page = PhArea_t{{0, 0}, {600, 400}};
+    set_plot_areas(trend_->plot);
+    t->data_area = &g_->data[0];
+    g_->points_per_pixel[0] = 1;
+    ReadInfo* reads[TREND_SLOTS] = {};
+    reads[0] = trend_->fields[0]->readinfo;
+    reads[1] = trend_->fields[1]->readinfo;
+    create_trak_point_arrays(t, 0, nullptr, 1, 1, reads, trend_->fields, nullptr, nullptr,
+                             nullptr);
+    const int step = style == 5 ? 2 : 1;
+    const TrakPixels& own = t->pixels[style == 5 ? 1 : 0];
+    ASSERT_GT(own.count / step, 40);
+    // The averaged curve: 77.5 at every point, drawn where the samples are.
+    *avg = AvgInfo{};
+    avg->values.array = avg->value_points;
+    avg->values.allocated = AVG_POINTS;
+    avg->values.filled = avg->count = static_cast<uint32_t>(own.count / step);
+    for (uint32_t j = 0; j < avg->count; ++j) {
+      avg->value_points[j] = ReadElement{77.5, nullptr, 1, 0, {}};
+      avg->pixels[0][j] = own.current[j * step];
+    }
+    avg->current = avg->pixels[0];
+    avg->previous = avg->pixels[1];
+    avg->saved_style = -1;
+    t->averaging = avg;
+    t->state |= TRS_AVERAGING;
+
+    QvField* f = trend_->fields[1];
+    const PhArea_t& box = t->legend_box;
+    const PhArea_t value{{static_cast<short>(box.pos.x + 35), box.pos.y}, {200, box.size.h}};
+    // The legend's pixels after draw.
+    auto legend = [&](const std::function<void()>& draw) {
+      PhImage_t image{};
+      image.type = Pg_IMAGE_DIRECT_888;
+      PhDim_t dim{600, 400};
+      PmMemoryContext_t* mc = PmMemCreateMC(&image, &dim, nullptr);
+      PmMemStart(mc);
+      PgSetFillColor(g_->background);
+      PgDrawIRect(0, 0, 599, 399, Pg_DRAW_FILL);
+      draw();
+      PmMemFlush(mc, &image);
+      std::vector<PgColor_t> pixels;
+      for (int y = value.pos.y; y < value.pos.y + value.size.h; ++y)
+        for (int x = value.pos.x; x < value.pos.x + value.size.w; ++x)
+          pixels.push_back(PiGetPixelRGB(&image, x, y));
+      PmMemStop(mc);
+      PmMemReleaseMC(mc);
+      PhReleaseImage(&image);
+      return pixels;
+    };
+    const std::vector<PgColor_t> cursor = legend(
+        [&] { draw_cursor_data(g_, 0, g_->data[0].pos.x + 30, 0, 0, trend_->fields, nullptr); });
+    double average = 77.5, sample = 300;
+    const std::vector<PgColor_t> averaged =
+        legend([&] { draw_trak_legend(t, f, &average, long(g_->background), 1); });
+    const std::vector<PgColor_t> sampled =
+        legend([&] { draw_trak_legend(t, f, &sample, long(g_->background), 1); });
+    ASSERT_NE(averaged, sampled);
+    EXPECT_EQ(cursor, averaged);
+  }
+}
+
+// A min-max track holds two positions a sample: the cursor reads the sample under it, and no
+// value where that sample holds no minimum and maximum (sample 20 here) or past the samples.
+TEST_F(TrendZoomTest, CursorOnAMinMaxTrackReadsItsSample) {
+  QvField* f = Field(2, 1);
+  for (int k : {2, 3}) f->readinfo->values[k].array[20].flags = 0;
   TrakRec* t = Track(0, 2, 0, 3);
+  t->style = 5;
   t->state |= TRS_VISIBLE;
   trend_->plot->page = PhArea_t{{0, 0}, {600, 400}};
   set_plot_areas(trend_->plot);
   t->data_area = &g_->data[0];
   g_->points_per_pixel[0] = 1;
+  ASSERT_GT(g_->data[0].size.w, 160);
   ReadInfo* reads[TREND_SLOTS] = {};
   reads[0] = trend_->fields[0]->readinfo;
   reads[1] = trend_->fields[1]->readinfo;
   create_trak_point_arrays(t, 0, nullptr, 1, 1, reads, trend_->fields, nullptr, nullptr,
                            nullptr);
-  ASSERT_GT(t->pixels[0].count, 40);
-  // The averaged curve: 77.5 at every point, drawn where the samples are.
-  auto* avg = static_cast<AvgInfo*>(calloc(1, sizeof(AvgInfo)));
-  avg->values.array = avg->value_points;
-  avg->values.allocated = AVG_POINTS;
-  avg->values.filled = avg->count = static_cast<uint32_t>(t->pixels[0].count);
-  for (uint32_t j = 0; j < avg->count; ++j) {
-    avg->value_points[j] = ReadElement{77.5, nullptr, 1, 0, {}};
-    avg->pixels[0][j] = t->pixels[0].current[j];
-  }
-  avg->current = avg->pixels[0];
-  avg->previous = avg->pixels[1];
-  avg->saved_style = -1;
-  t->averaging = avg;
-  t->state |= TRS_AVERAGING;
-
-  QvField* f = trend_->fields[1];
+  ASSERT_EQ(t->pixels[1].count, 200);
   const PhArea_t& box = t->legend_box;
   const PhArea_t value{{static_cast<short>(box.pos.x + 35), box.pos.y}, {200, box.size.h}};
-  // The legend's pixels after draw.
   auto legend = [&](const std::function<void()>& draw) {
     PhImage_t image{};
     image.type = Pg_IMAGE_DIRECT_888;
@@ -321,15 +381,18 @@ TEST_F(TrendZoomTest, CursorOnAnAveragedTrackReadsTheAverage) {
     PhReleaseImage(&image);
     return pixels;
   };
-  const std::vector<PgColor_t> cursor =
-      legend([&] { draw_cursor_data(g_, 0, g_->data[0].pos.x + 30, 0, 0, trend_->fields, nullptr); });
-  double average = 77.5, sample = 300;
-  const std::vector<PgColor_t> averaged =
-      legend([&] { draw_trak_legend(t, f, &average, long(g_->background), 1); });
-  const std::vector<PgColor_t> sampled =
-      legend([&] { draw_trak_legend(t, f, &sample, long(g_->background), 1); });
-  ASSERT_NE(averaged, sampled);
-  EXPECT_EQ(cursor, averaged);
+  const long fill = long(g_->background);
+  const std::vector<PgColor_t> none =
+      legend([&] { draw_trak_legend(t, nullptr, nullptr, fill, 0); });
+  for (int index : {20, 40, 150}) {
+    SCOPED_TRACE(index);
+    double sample = 10.0 * index;
+    const std::vector<PgColor_t> want =
+        index < 100 && index != 20 ? legend([&] { draw_trak_legend(t, f, &sample, fill, 1); })
+                                   : none;
+    const int x = g_->data[0].pos.x + index;
+    EXPECT_EQ(legend([&] { draw_cursor_data(g_, 0, x, 0, 0, trend_->fields, nullptr); }), want);
+  }
 }
 
 // ---- Printing ---------------------------------------------------------------------------------
