@@ -173,7 +173,7 @@ int MenuDisplay_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (Report_changed && Argc > 1) {
     int answer = PtAskQuestion(window, nullptr, "СОХРАНИТЬ СНАЧАЛА ИЗМЕНЕНИЯ?", kMenuFont, "ДА",
                                "НЕТ", "ПРЕРВАТЬ", 1);
-    if (answer == 3) return Pt_CONTINUE;
+    if (answer != 1 && answer != 2) return Pt_CONTINUE;  // Escape and the close are "ПРЕРВАТЬ"
     if (answer == 1 && (!MayChangeForms(true) || SaveReport() != 0))
       return Pt_CONTINUE;  // the changes stay on screen
   }
@@ -236,7 +236,8 @@ int ApplyAs_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
       return Pt_CONTINUE;
     }
     std::string question = "ОТЧЕТ  '" + name + "'  УЖЕ СУЩЕСТВУЕТ.\n ЗАМЕНИТЬ? ";
-    if (PtAskQuestion(window, nullptr, question.c_str(), kMenuFont, "ДА", "НЕТ", nullptr, 2) == 2) {
+    // Only "ДА" replaces the form of that name: Escape and the box's close are "НЕТ".
+    if (PtAskQuestion(window, nullptr, question.c_str(), kMenuFont, "ДА", "НЕТ", nullptr, 2) != 1) {
       CloseList();
       return Pt_CONTINUE;
     }
