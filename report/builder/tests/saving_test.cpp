@@ -717,6 +717,41 @@ TEST_F(ReportSaving, EscapeBeforeAnotherFormKeepsTheWork) {
     }
 }
 
+// One report list at a time: a list opened while another is up takes its place, so that no
+// list left behind saves under the name typed into the newer one, or finds no field of its own.
+TEST_F(ReportSaving, ANewListTakesThePlaceOfTheOneUp) {
+  Open("MINE");
+  Change();
+  Menu("СОХРАНИТЬ КАК..");
+  PtWidget_t* first = pane_wdg;
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  PtTestType(Crt_name_wdg, "FIRST");
+  Menu("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  EXPECT_FALSE(PtWidgetIsAlive(first)) << "two lists up";
+  PtTestType(Crt_name_wdg, "SECOND");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  EXPECT_STREQ(crt_name, "SECOND");
+  EXPECT_NE(access((Reports() + "/FIRST").c_str(), F_OK), 0);
+  EXPECT_EQ(pane_wdg, nullptr);
+
+  // A save-as list, then one for opening: the save-as list is gone with its field.
+  Change();
+  Menu("СОХРАНИТЬ КАК..");
+  first = pane_wdg;
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  AnswerNext("ДА");
+  Menu("ОТКРЫТЬ");
+  ASSERT_NE(pane_wdg, nullptr);
+  EXPECT_NE(pane_wdg, first);
+  EXPECT_FALSE(PtWidgetIsAlive(first)) << "a save-as list left without its field";
+  EXPECT_EQ(Crt_name_wdg, nullptr);
+  // The list closed by its frame: nothing points at it any longer.
+  PtTestWindowClose(pane_wdg);
+  PtTestWait(10);
+  EXPECT_EQ(pane_wdg, nullptr);
+}
+
 // A form whose name is longer than the name field takes when typed, picked in the save-as
 // list, is saved under its own name, not under the name's first characters.
 TEST_F(ReportSaving, ALongNamePickedForSaveAsIsTakenWhole) {
