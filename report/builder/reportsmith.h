@@ -193,6 +193,7 @@ int RemoveFormFiles(const char* name);
 
 // ---- the report list and save-as ----
 extern char Crt_name[40];
+// The report list's window (one at a time) and its name field (saving under a name only).
 extern PtWidget_t *pane_wdg, *Crt_name_wdg;
 // mode 1: opening; mode 0: saving under a name. 0, or -1 when the reports directory cannot
 // be read (the user was told).

@@ -134,6 +134,8 @@ int SetTxtTyp_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 // ---- the database pickers ----
 extern char Pcu_name[81], GszGroupName[81], GszRecordName[81];
 extern PtWidget_t *Groups_wdg, *DynMenu;
+// The point menu over the item dialog: its own, the report list may be up beside it.
+extern PtWidget_t* PointMenu_wdg;
 extern int group_rend;
 int PcuList(int);
 int PointList(int);

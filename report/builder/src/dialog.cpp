@@ -298,7 +298,7 @@ void CloseDynWnd() {
   CloseHistPane();
   for (PtWidget_t*& p : parent_wdg) p = nullptr;
   Const_wdg = stack_line_wdg = nullptr;
-  if (pane_wdg && !PtWidgetIsAlive(pane_wdg)) pane_wdg = nullptr;
+  if (PointMenu_wdg && !PtWidgetIsAlive(PointMenu_wdg)) PointMenu_wdg = nullptr;  // gone with it
   if (DynMenu && PtWidgetIsAlive(DynMenu)) PtDestroyWidget(DynMenu);
   DynMenu = nullptr;
 }

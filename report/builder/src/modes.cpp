@@ -361,7 +361,8 @@ void MenuLine(PtWidget_t* label) {
 }
 
 void LineClear(int line) {
-  if (Ask("ОЧИСТИТЬ СТРОКУ?", "ДА", "НЕТ", nullptr, 2) == 2) return;
+  // Only "ДА" clears: Escape and the box's close keep the line.
+  if (Ask("ОЧИСТИТЬ СТРОКУ?", "ДА", "НЕТ", nullptr, 2) != 1) return;
   if (line < 0 || line >= kMaxLines || !Parent_wdg[line]) return;
   std::vector<PtWidget_t*> items;
   for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c))

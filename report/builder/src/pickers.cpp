@@ -18,6 +18,7 @@
 
 char Pcu_name[81] = "", GszGroupName[81] = "", GszRecordName[81] = "";
 PtWidget_t* Groups_wdg = nullptr;
+PtWidget_t* PointMenu_wdg = nullptr;
 int group_rend = 0;
 
 namespace {
@@ -173,14 +174,14 @@ int PointList(int) {
 
 int DrawPointMenu(const char* menu) {
   std::vector<std::string> points = MenuItems(menu ? strdup(menu) : nullptr);
-  if (pane_wdg && PtWidgetIsAlive(pane_wdg)) PtDestroyWidget(pane_wdg);
+  if (PointMenu_wdg && PtWidgetIsAlive(PointMenu_wdg)) PtDestroyWidget(PointMenu_wdg);
   PtArg_t a[5];
   PtSetArg(&a[0], Pt_ARG_BORDER_WIDTH, 1, 0);
   PhPoint_t at{0, 0};
   PtSetArg(&a[1], Pt_ARG_POS, &at, 0);
-  pane_wdg = PtCreateWidget(PtPane, DynWnd ? DynWnd : window, 2, a);
+  PointMenu_wdg = PtCreateWidget(PtPane, DynWnd ? DynWnd : window, 2, a);
   PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_VERTICAL, 0);
-  PtWidget_t* column = PtCreateWidget(PtGroup, pane_wdg, 1, a);
+  PtWidget_t* column = PtCreateWidget(PtGroup, PointMenu_wdg, 1, a);
   PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_HORIZONTAL, 0);
   PtSetArg(&a[1], Pt_ARG_BORDER_WIDTH, 1, 0);
   PtSetArg(&a[2], Pt_ARG_GROUP_SPACING, 6, 0);
@@ -221,14 +222,14 @@ int DrawPointMenu(const char* menu) {
     PtWidget_t* label = PtCreateWidget(PtLabel, cells, 6, e);
     PtAddCallback(label, Pt_CB_ACTIVATE, Point_render_cb, nullptr);
   }
-  PtRealizeWidget(pane_wdg);
-  PtWidgetToFront(pane_wdg);
+  PtRealizeWidget(PointMenu_wdg);
+  PtWidgetToFront(PointMenu_wdg);
   return 0;
 }
 
 int CancelMenu_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (pane_wdg && PtWidgetIsAlive(pane_wdg)) PtDestroyWidget(pane_wdg);
-  pane_wdg = nullptr;
+  if (PointMenu_wdg && PtWidgetIsAlive(PointMenu_wdg)) PtDestroyWidget(PointMenu_wdg);
+  PointMenu_wdg = nullptr;
   return Pt_CONTINUE;
 }
 

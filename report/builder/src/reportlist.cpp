@@ -50,6 +50,12 @@ bool AsciiNameChar(unsigned char c) {
 
 std::string ReportsDir() { return std::string(ConfPath()) + "/Reports_1/reports"; }
 
+// The list closed by its frame: nothing points at its window or field any longer.
+int ListGone_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (widget == pane_wdg) pane_wdg = Crt_name_wdg = nullptr;
+  return Pt_CONTINUE;
+}
+
 void CloseList() {
   if (pane_wdg && PtWidgetIsAlive(pane_wdg)) PtDestroyWidget(pane_wdg);
   pane_wdg = Crt_name_wdg = nullptr;
@@ -123,9 +129,13 @@ int DrawCrtList(int mode) {
     ReportNotice(("Не могу открыть директорию\n" + ReportsDir()).c_str());
     return -1;
   }
+  // One list at a time: a list left up would save under the name typed into the newer one,
+  // or find no field of its own once an opening list had taken its place.
+  CloseList();
   PtArg_t a[4];
   PtSetArg(&a[0], Pt_ARG_WINDOW_TITLE, "СПИСОК ОТЧЕТОВ", 0);
   pane_wdg = PtCreateWidget(PtWindow, window, 1, a);
+  PtAddCallback(pane_wdg, Pt_CB_DESTROYED, ListGone_cb, nullptr);
   PtSetArg(&a[0], Pt_ARG_GROUP_ORIENTATION, Pt_GROUP_VERTICAL, 0);
   PtWidget_t* column = PtCreateWidget(PtGroup, pane_wdg, 1, a);
   Crt_name_wdg = nullptr;
@@ -173,7 +183,7 @@ int MenuDisplay_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (Report_changed && Argc > 1) {
     int answer = PtAskQuestion(window, nullptr, "СОХРАНИТЬ СНАЧАЛА ИЗМЕНЕНИЯ?", kMenuFont, "ДА",
                                "НЕТ", "ПРЕРВАТЬ", 1);
-    if (answer == 3) return Pt_CONTINUE;
+    if (answer != 1 && answer != 2) return Pt_CONTINUE;  // Escape and the close are "ПРЕРВАТЬ"
     if (answer == 1 && (!MayChangeForms(true) || SaveReport() != 0))
       return Pt_CONTINUE;  // the changes stay on screen
   }
@@ -236,7 +246,8 @@ int ApplyAs_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
       return Pt_CONTINUE;
     }
     std::string question = "ОТЧЕТ  '" + name + "'  УЖЕ СУЩЕСТВУЕТ.\n ЗАМЕНИТЬ? ";
-    if (PtAskQuestion(window, nullptr, question.c_str(), kMenuFont, "ДА", "НЕТ", nullptr, 2) == 2) {
+    // Only "ДА" replaces the form of that name: Escape and the box's close are "НЕТ".
+    if (PtAskQuestion(window, nullptr, question.c_str(), kMenuFont, "ДА", "НЕТ", nullptr, 2) != 1) {
       CloseList();
       return Pt_CONTINUE;
     }

@@ -216,14 +216,15 @@ int RestartReportSmith(const char* name) {
 
 int new_file_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (Report_changed && Argc > 1) {
+    // Escape and the box's close are "ПРЕРВАТЬ": only "НЕТ" gives the changes up.
     int answer = Ask("СОХРАНИТЬ ОТЧЕТ?", "ДА", "НЕТ", "ПРЕРВАТЬ", 1);
-    if (answer == 3) return Pt_CONTINUE;
+    if (answer != 1 && answer != 2) return Pt_CONTINUE;
     if (answer == 1 && (!MayChangeForms(true) || SaveReport() != 0))
       return Pt_CONTINUE;  // the changes stay on screen
   }
   if (Report_changed && Argc == 1 &&
-      Ask("ОТЧЕТ НЕ СОХРАНЕН, ПРЕРВАТЬ?", "ДА", "НЕТ", nullptr, 1) == 1)
-    return Pt_CONTINUE;
+      Ask("ОТЧЕТ НЕ СОХРАНЕН, ПРЕРВАТЬ?", "ДА", "НЕТ", nullptr, 1) != 2)
+    return Pt_CONTINUE;  // only "НЕТ" goes on without the new form
   RestartReportSmith(nullptr);
   return Pt_CONTINUE;
 }

@@ -323,7 +323,7 @@ void ReportSmithReset() {
   Save_wgt = RenderButton = File_wgt = BACK_wgt = Pager_wdg = nullptr;
   ControlPane = ControlGroup = ResetButton = X_POS_wdg = Y_PANE_wdg = Y_POS_wdg = Y_POS = nullptr;
   PagePane = Current_Page = OperPane_wdg = Symbol_wdg = Tail_wdg = nullptr;
-  Dyn_timer_wdg = pane_wdg = Crt_name_wdg = File_menu = nullptr;
+  Dyn_timer_wdg = pane_wdg = Crt_name_wdg = File_menu = PointMenu_wdg = nullptr;
   for (int p = 0; p < MaxPage; ++p)
     WndPaneMain[p] = ReportPage_wdg[p] = NumStr_wdg[p] = Blank_wdg[p] = nullptr;
   for (int i = 0; i < kMaxLines; ++i) Parent_wdg[i] = String_wdg[i] = nullptr;

@@ -31,6 +31,9 @@ inline bool g_in_box = false;  // the buttons only of a question box, not of a w
 // processes events, this timer's too) finds that box still up and would give it the next answer
 // as well (two "ДА" in a row), the question after it then waiting for ever.
 inline unsigned long g_clicking = 0;
+// Answers that are no button: the question box left with Escape, or closed by its frame.
+inline const char* const kEscape = "<Escape>";
+inline const char* const kClose = "<close>";
 inline int AnswerProc(void*, unsigned) {
   if (g_answers.empty()) return Pt_END;
   // A question box up answers with its own button first.
@@ -38,6 +41,26 @@ inline int AnswerProc(void*, unsigned) {
   PtWidget_t* box = PtTestFind(nullptr, "message");
   if (box && PtTestIsVisible(box) && g_clicking != 0 && PtWidgetRid(PtFindDisjoint(box)) == g_clicking)
     return Pt_CONTINUE;
+  if (g_answers.front() == kEscape || g_answers.front() == kClose) {
+    if (!box || !PtTestIsVisible(box)) return Pt_CONTINUE;  // not up yet
+    PtWidget_t* win = PtFindDisjoint(box);
+    for (PtWidget_t* w = PtWidgetFamily(win, nullptr); w; w = PtWidgetFamily(win, w))
+      if (PtWidgetIsClass(w, PtLabel)) g_question += PtTestText(w) + std::string("|");
+    const bool escape = g_answers.front() == kEscape;
+    g_answers.erase(g_answers.begin());
+    g_answer_ticks = 0;
+    const unsigned long was = g_clicking;
+    g_clicking = PtWidgetRid(win);
+    if (escape) {
+      // The key goes where the keyboard is in the box (its first button as it came up).
+      PtWidget_t* focus = PtContainerFindFocus(win);
+      PtTestKey(focus ? focus : PtTestFind(win, "btn1"), Pk_Escape, 0);
+    } else {
+      PtTestWindowClose(win);
+    }
+    g_clicking = was;
+    return g_answers.empty() ? Pt_END : Pt_CONTINUE;
+  }
   if (box && PtTestIsVisible(box)) b = PtTestFind(PtFindDisjoint(box), g_answers.front().c_str());
   if (!b && !g_in_box) b = PtTestFind(nullptr, g_answers.front().c_str());
   if (!b || !PtTestIsVisible(b)) {

@@ -174,17 +174,39 @@ class ReportItems : public ::testing::Test {
       if (PtWidgetIsClass(w, PtButton)) out.push_back(PtGetString(w, Pt_ARG_TEXT_STRING));
     return out;
   }
+  // The point menu as the operator sees it: the pane over the item dialog (or the window) that
+  // tells how many points it holds; null when none is up.
+  static PtWidget_t* PointMenu() {
+    for (PtWidget_t* root : {DynWnd, window}) {
+      for (PtWidget_t* w = root ? PtWidgetFamily(root, nullptr) : nullptr; w; w = PtWidgetFamily(root, w)) {
+        if (!PtWidgetIsClass(w, PtText) || std::string(PtGetString(w, Pt_ARG_TEXT_STRING)).rfind("Всего: ", 0) != 0)
+          continue;
+        for (PtWidget_t* p = PtWidgetParent(w); p; p = PtWidgetParent(p))
+          if (PtWidgetIsClass(p, PtPane)) return p;
+      }
+    }
+    return nullptr;
+  }
   // The point labels of the point menu.
   static std::vector<PtWidget_t*> PointLabels() {
     std::vector<PtWidget_t*> out;
-    for (PtWidget_t* w = pane_wdg ? PtWidgetFamily(pane_wdg, nullptr) : nullptr; w; w = PtWidgetFamily(pane_wdg, w))
+    PtWidget_t* menu = PointMenu();
+    for (PtWidget_t* w = menu ? PtWidgetFamily(menu, nullptr) : nullptr; w; w = PtWidgetFamily(menu, w))
       if (PtWidgetIsClass(w, PtLabel) && (PtWidgetFlags(w) & Pt_SELECTABLE)) out.push_back(w);
     return out;
   }
   static std::string Total() {
-    for (PtWidget_t* w = pane_wdg ? PtWidgetFamily(pane_wdg, nullptr) : nullptr; w; w = PtWidgetFamily(pane_wdg, w))
+    PtWidget_t* menu = PointMenu();
+    for (PtWidget_t* w = menu ? PtWidgetFamily(menu, nullptr) : nullptr; w; w = PtWidgetFamily(menu, w))
       if (PtWidgetIsClass(w, PtText)) return PtGetString(w, Pt_ARG_TEXT_STRING);
     return "";
+  }
+  // The point menu's close toggle.
+  static PtWidget_t* PointMenuClose() {
+    PtWidget_t* menu = PointMenu();
+    for (PtWidget_t* w = menu ? PtWidgetFamily(menu, nullptr) : nullptr; w; w = PtWidgetFamily(menu, w))
+      if (PtWidgetIsClass(w, PtToggleButton)) return w;
+    return nullptr;
   }
   static void ChoosePoint(const char* name) {
     for (PtWidget_t* l : PointLabels())
@@ -907,19 +929,15 @@ TEST_F(ReportItems, PointMenusShowTheGroupsPoints) {
   EXPECT_EQ(Total(), "Всего: 10");
   EXPECT_EQ(PointLabels().size(), 10u);
   // The close toggle.
-  for (PtWidget_t* w = PtWidgetFamily(pane_wdg, nullptr); w; w = PtWidgetFamily(pane_wdg, w))
-    if (PtWidgetIsClass(w, PtToggleButton)) {
-      Click(w);
-      break;
-    }
-  EXPECT_EQ(pane_wdg, nullptr);
+  Click(PointMenuClose());
+  EXPECT_EQ(PointMenu(), nullptr);
   Click(Field("pcu"));
   Choose("G9");
   Click(Field("tag"));
   EXPECT_EQ(Total(), "Всего: 9");
   EXPECT_EQ(PointLabels().size(), 9u);
   ChoosePoint("P7");
-  EXPECT_EQ(pane_wdg, nullptr);
+  EXPECT_EQ(PointMenu(), nullptr);
   EXPECT_EQ(FieldText("disptyp"), "Порог ВП:10.500000");
   EXPECT_EQ(FieldText("desc"), "Point 7");
 
@@ -929,6 +947,49 @@ TEST_F(ReportItems, PointMenusShowTheGroupsPoints) {
   AnswerNext("ПРОДОЛЖИТЬ");
   Click(Field("tag"));
   EXPECT_NE(g_question.find("Нет Точек типа 1 в Pcu MIX"), std::string::npos) << g_question;
+  EXPECT_EQ(PointMenu(), nullptr);
+}
+
+// The report list and the point menu are windows of their own: either opened while the other
+// is up leaves the other as it is, and the point menu's close and points touch only the menu.
+TEST_F(ReportItems, ThePointMenuAndTheReportListStandApart) {
+  ClickAgain(0, 3);
+  Choose("Порог ВП");
+  Click(ButtonOf(DynMenu, "ЧИСЛОВОЙ"));
+  Click(Field("pcu"));
+  Choose("G9");
+  // A save-as list with a name typed, then the point menu.
+  report_test::FileMenu("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  PtWidget_t* list = pane_wdg;
+  PtTestType(Crt_name_wdg, "TYPED");
+  Click(Field("tag"));
+  ASSERT_EQ(PointLabels().size(), 9u);
+  ASSERT_TRUE(PtWidgetIsAlive(list)) << "the list went with the name typed";
+  EXPECT_TRUE(PtTestIsVisible(list));
+  EXPECT_EQ(pane_wdg, list);
+  EXPECT_STREQ(PtTestText(Crt_name_wdg), "TYPED");
+  // The menu's close toggle closes the menu only.
+  Click(PointMenuClose());
+  EXPECT_EQ(PointMenu(), nullptr);
+  ASSERT_TRUE(PtWidgetIsAlive(list)) << "the toggle closed the list";
+  PtTestWindowClose(list);
+  PtTestWait(10);
+
+  // The point menu, then the list: a point chosen closes the menu, not the list.
+  Click(Field("tag"));
+  PtWidget_t* menu = PointMenu();
+  ASSERT_NE(menu, nullptr);
+  report_test::FileMenu("СОХРАНИТЬ КАК..");
+  list = pane_wdg;
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(PtWidgetIsAlive(menu));
+  ChoosePoint("P7");
+  EXPECT_FALSE(PtWidgetIsAlive(menu)) << "the point menu stays up untracked";
+  EXPECT_TRUE(PtWidgetIsAlive(list) && PtTestIsVisible(list)) << "the point closed the list";
+  EXPECT_EQ(FieldText("desc"), "Point 7");
+  PtTestWindowClose(list);
+  PtTestWait(10);
   EXPECT_EQ(pane_wdg, nullptr);
 }
 
@@ -1050,7 +1111,7 @@ TEST_F(ReportItems, ANewItemShowsAndKeepsTheGroupItsPointIsFrom) {
   const int bells = PtTestBellCount();
   Click(Field("tag"));
   EXPECT_EQ(PtTestBellCount(), bells + 1);
-  EXPECT_EQ(pane_wdg, nullptr);
+  EXPECT_EQ(PointMenu(), nullptr);
   Click(ButtonOf(DynMenu, "ЛОГИЧЕСКИЙ"));
   EXPECT_EQ(FieldText("pcu"), "MIX");
   Click(Field("tag"));

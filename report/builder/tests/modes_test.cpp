@@ -204,6 +204,26 @@ TEST_F(ReportModes, LineModeCopiesAndClearsLines) {
   EXPECT_EQ(Marker_wdg, nullptr);
 }
 
+// "ОЧИСТИТЬ СТРОКУ?" left with Escape or closed by its frame clears nothing: only "ДА" does.
+TEST_F(ReportModes, OnlyYesClearsALine) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 2, 4, "XXX.X"), Item(string_dyn, 2, 20, "ИТОГ")};
+  Open(form);
+  for (const char* answer : {"НЕТ", report_test::kEscape, report_test::kClose}) {
+    SCOPED_TRACE(answer);
+    AnswerNext({"УДАЛИТЬ", answer});
+    ClickWith(Number(2), Ph_BUTTON_MENU);
+    ASSERT_TRUE(PtTestWaitUntil([] { return report_test::g_answers.empty(); }, 10000)) << g_question;
+    EXPECT_NE(g_question.find("ОЧИСТИТЬ СТРОКУ?"), std::string::npos) << g_question;
+    EXPECT_EQ(Items(2).size(), 2u);
+    EXPECT_EQ(Report_changed, 0);
+  }
+  AnswerNext({"УДАЛИТЬ", "ДА"});
+  ClickWith(Number(2), Ph_BUTTON_MENU);
+  EXPECT_TRUE(Items(2).empty());
+  EXPECT_EQ(Report_changed, 1);
+}
+
 TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
   ReportForm form;
   form.header.NUM_PAGE = 1;

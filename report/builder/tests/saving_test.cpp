@@ -661,6 +661,97 @@ TEST_F(ReportSaving, SavingUnderANameAndOpening) {
   EXPECT_STREQ(crt_name, "NEU");  // kept while the restart has not happened
 }
 
+// "УЖЕ СУЩЕСТВУЕТ. ЗАМЕНИТЬ?" left with Escape or closed by its frame is "НЕТ": the form of
+// that name stays byte for byte, and the one on screen keeps its name. Only "ДА" replaces.
+TEST_F(ReportSaving, OnlyYesReplacesAFormOfTheSameName) {
+  Open("THERE");
+  const std::string s = StringOf("THERE"), d = ReadFile(FormDynaPath(Conf().c_str(), "THERE"));
+  Open("HERE");
+  Change();
+  for (const char* answer : {"НЕТ", report_test::kEscape, report_test::kClose}) {
+    SCOPED_TRACE(answer);
+    Menu("СОХРАНИТЬ КАК..");
+    ASSERT_NE(Crt_name_wdg, nullptr);
+    PtTestType(Crt_name_wdg, "THERE");
+    AnswerNext(answer);
+    PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+    ASSERT_TRUE(PtTestWaitUntil([] { return report_test::g_answers.empty(); }, 10000));
+    EXPECT_NE(g_question.find("ОТЧЕТ  'THERE'  УЖЕ СУЩЕСТВУЕТ."), std::string::npos) << g_question;
+    EXPECT_EQ(StringOf("THERE"), s);
+    EXPECT_EQ(ReadFile(FormDynaPath(Conf().c_str(), "THERE")), d);
+    EXPECT_STREQ(crt_name, "HERE");
+    EXPECT_EQ(PtTestText(window), std::string("HERE"));
+    EXPECT_EQ(Report_changed, 1);
+    EXPECT_EQ(pane_wdg, nullptr);
+  }
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("THERE"));
+  EXPECT_NE(StringOf("THERE"), s);
+  EXPECT_EQ(Report_changed, 0);
+}
+
+// The questions asked before another form takes the window's place ("СОЗДАТЬ", "ОТКРЫТЬ"),
+// left with Escape or closed by their frame, are "ПРЕРВАТЬ": nothing is started, no list
+// opens, the work stays on screen marked changed.
+TEST_F(ReportSaving, EscapeBeforeAnotherFormKeepsTheWork) {
+  const struct {
+    const char* form;  // null: a new form
+    const char* entry;
+    const char* question;
+  } cases[] = {{"ASKED", "СОЗДАТЬ", "СОХРАНИТЬ ОТЧЕТ?"},
+               {nullptr, "СОЗДАТЬ", "ОТЧЕТ НЕ СОХРАНЕН, ПРЕРВАТЬ?"},
+               {"ASKED", "ОТКРЫТЬ", "СОХРАНИТЬ СНАЧАЛА ИЗМЕНЕНИЯ?"}};
+  for (const auto& c : cases)
+    for (const char* answer : {report_test::kEscape, report_test::kClose}) {
+      SCOPED_TRACE(std::string(c.entry) + " " + c.question + " " + answer);
+      Open(c.form);
+      Change();
+      g_started.clear();
+      AnswerNext(answer);
+      Menu(c.entry);
+      ASSERT_TRUE(PtTestWaitUntil([] { return report_test::g_answers.empty(); }, 10000));
+      PtTestWait(10);
+      EXPECT_NE(g_question.find(c.question), std::string::npos) << g_question;
+      EXPECT_TRUE(g_started.empty()) << "another form started";
+      EXPECT_EQ(pane_wdg, nullptr);
+      EXPECT_EQ(Report_changed, 1);
+    }
+}
+
+// One report list at a time: a list opened while another is up takes its place, so that no
+// list left behind saves under the name typed into the newer one, or finds no field of its own.
+TEST_F(ReportSaving, ANewListTakesThePlaceOfTheOneUp) {
+  Open("MINE");
+  Change();
+  Menu("СОХРАНИТЬ КАК..");
+  PtWidget_t* first = pane_wdg;
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  PtTestType(Crt_name_wdg, "FIRST");
+  Menu("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  EXPECT_FALSE(PtWidgetIsAlive(first)) << "two lists up";
+  PtTestType(Crt_name_wdg, "SECOND");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  EXPECT_STREQ(crt_name, "SECOND");
+  EXPECT_NE(access((Reports() + "/FIRST").c_str(), F_OK), 0);
+  EXPECT_EQ(pane_wdg, nullptr);
+
+  // A save-as list, then one for opening: the save-as list is gone with its field.
+  Change();
+  Menu("СОХРАНИТЬ КАК..");
+  first = pane_wdg;
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  AnswerNext("ДА");
+  Menu("ОТКРЫТЬ");
+  ASSERT_NE(pane_wdg, nullptr);
+  EXPECT_NE(pane_wdg, first);
+  EXPECT_FALSE(PtWidgetIsAlive(first)) << "a save-as list left without its field";
+  EXPECT_EQ(Crt_name_wdg, nullptr);
+  // The list closed by its frame: nothing points at it any longer.
+  PtTestWindowClose(pane_wdg);
+  PtTestWait(10);
+  EXPECT_EQ(pane_wdg, nullptr);
+}
+
 // A form whose name is longer than the name field takes when typed, picked in the save-as
 // list, is saved under its own name, not under the name's first characters.
 TEST_F(ReportSaving, ALongNamePickedForSaveAsIsTakenWhole) {
