@@ -106,8 +106,13 @@ void Shutdown(int signal) {
   // The programs are asked to end first, while their user is logged in and the server runs: a
   // program that offers to save its work can still save it. Those that end at once end the wait
   // at once; one still running after the bound is signalled again after the logout, as before.
+  // Newest first, a moment apart, as after the logout: a program started after another may
+  // depend on it, and ends first.
   for (TaskEntry* entry = GEndList; entry; entry = entry->prev)
-    if (strcmp(entry->name, "Zarn") != 0 && entry->pid > 0) proc_signal(entry->pid, SIGTERM);
+    if (strcmp(entry->name, "Zarn") != 0 && entry->pid > 0) {
+      proc_signal(entry->pid, SIGTERM);
+      DovrelSleep(50);
+    }
   for (int waits = 0; waits < kProgramEndWaits && AnyProgramRunning(); ++waits) DovrelSleep(50);
   int level = 0;
   if (!LogoutAM(&level, 0, nullptr)) puts("Zarn Server Shutdown: Failed to issue logout on exit");
