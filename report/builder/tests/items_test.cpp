@@ -73,6 +73,9 @@ class ReportItems : public ::testing::Test {
     ASSERT_TRUE(up_) << "the plant's server does not answer";
     ZarnPathsReset();
     PtInit("ReportSmith");
+    // An answer a test before awaited and no question took goes with it: a later click on a
+    // button of that text is no answer.
+    report_test::g_answers.clear();
     g_question.clear();
     Open();
   }
