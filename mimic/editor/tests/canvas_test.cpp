@@ -690,6 +690,7 @@ TEST_F(Canvas, SizesReadOutAreTheSizesTyped) {
 // shortcut key, which would then work for one of the two links only. The dialog shows so.
 TEST_F(Canvas, ANewLinkTakesTheLastLinksRecordButNotItsKey) {
   const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);  // no server here: told
+  FreeFieldList(GstLastDynRec.fields);
   GstLastDynRec = DynRec{};
   auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
   snprintf(last->server, sizeof last->server, "PLANT");

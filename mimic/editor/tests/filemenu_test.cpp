@@ -876,6 +876,7 @@ TEST_F(FileMenuSteps, APastedActionLinkLeavesTheDatabaseLinkTemplate) {
   ASSERT_TRUE(ParseDynToGobLine("206,20, ,Ack,FFFF", &row));  // added without a pane
   GstGobToDynList = new DynToGobEntry(row);
   Gob* box = AddBox();
+  FreeFieldList(GstLastDynRec.fields);
   GstLastDynRec = DynRec{};
   snprintf(DynDbLinkOf(&GstLastDynRec)->server, sizeof DynDbLink::server, "BOILER");
   GstCopyDynRec = DynRec{};
@@ -896,6 +897,7 @@ TEST_F(FileMenuSteps, APastedActionLinkLeavesTheDatabaseLinkTemplate) {
   ASSERT_EQ(chdir(cwd), 0);
   delete GstGobToDynList;
   GstGobToDynList = nullptr;
+  FreeFieldList(GstLastDynRec.fields);
   GstLastDynRec = GstCopyDynRec = GstDynRec = DynRec{};
 }
 
@@ -2575,6 +2577,7 @@ TEST_F(FileMenuSteps, EveryFieldOfAnActionLinkTypedIsSavedAndOpensAgainTheSame) 
     GstGobToDynList = next;
   }
   GstPS.mode = PS_MODE_DRAW;
+  FreeFieldList(GstLastDynRec.fields);
   GstLastDynRec = GstCopyDynRec = GstDynRec = DynRec{};
 }
 

@@ -278,6 +278,7 @@ class TypedPanes : public testing::Test {
     PtAppRemoveTimer(timer_);
     FreeDynamix(&GstPS.links);
     FreeDrawing();
+    FreeFieldList(GstLastDynRec.fields);
     GstLastDynRec = GstDynRec = DynRec{};
     for (PtWidget_t* w : {gTools, gFrame})
       if (w != nullptr && PtWidgetIsAlive(w)) PtDestroyWidget(w);
@@ -410,6 +411,7 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
       ASSERT_TRUE(Done());
       ASSERT_STREQ(GstPS.mimic.name, name.c_str());
       // The last link made is the template of the next: the boiler's outlet temperature.
+      FreeFieldList(GstLastDynRec.fields);
       GstLastDynRec = DynRec{};
       auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
       snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
@@ -599,6 +601,7 @@ TEST_F(TypedPanes, ACyrillicDialogFileChosenIsSavedAndOpensAgainTheSame) {
   const uint32_t id = GstPS.drawing.tail->id;
   File("Открыть", {"CyrillicList"});
   ASSERT_TRUE(Done());
+  FreeFieldList(GstLastDynRec.fields);
   GstLastDynRec = DynRec{};
   auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
   snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
@@ -714,6 +717,7 @@ TEST_F(TypedPanes, AnObjectsLinkDialogOpensOnItsOwnLink) {
   Gob* gob = GstPS.drawing.tail;
   LinkObject(gob, "BOILER", 1, "TEMP_IN", 0x1000);
   // The last link made elsewhere: another record, no flags, no entries.
+  FreeFieldList(GstLastDynRec.fields);
   GstLastDynRec = DynRec{};
   auto* last = DynDbLinkOf(&GstLastDynRec);
   snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
@@ -770,6 +774,7 @@ TEST_F(TypedPanes, AnObjectWithADatabaseLinkGetsAnotherOneWhenAsked) {
     const PhPoint_t at = NewMimicWith(GT_Rect, "SecondLink");
     Gob* gob = GstPS.drawing.tail;
     LinkObject(gob, "BOILER", 1, "TEMP_IN", 0x1000);
+    FreeFieldList(GstLastDynRec.fields);
     GstLastDynRec = DynRec{};
     auto* last = DynDbLinkOf(&GstLastDynRec);
     snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
@@ -829,6 +834,7 @@ void Read(const char* name, std::string* into) {
 // menu lists the record's fields.
 TEST_F(TypedPanes, TheLinkDialogFollowsTheRecordTyped) {
   const PhPoint_t at = NewMimicWith(GT_Rect, "Follows");
+  FreeFieldList(GstLastDynRec.fields);
   GstLastDynRec = DynRec{};
   LinksMode();
   std::string numeric, logical, refused, dynamics, after_group, field, field_kind;
@@ -970,6 +976,7 @@ namespace {
 // never its prefix or other letters.
 TEST_F(TypedPanes, ALinkNameTheLinkCannotHoldIsRefusedInWords) {
   const PhPoint_t at = NewMimicWith(GT_Rect, "LongNames");
+  FreeFieldList(GstLastDynRec.fields);
   GstLastDynRec = DynRec{};
   LinksMode();
   const std::string longest = "BOILER" + std::string(80, 'X');
