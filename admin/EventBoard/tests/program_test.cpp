@@ -492,6 +492,18 @@ std::vector<AlarmEventRecord> gLater;
 // for the day's events; events logged while it prints do not run its pages past what their
 // headers count.
 TEST_F(EventDay, APrintoutShortOfTheDaysEventsIsTold) {
+  // The list shown is today's, read again each second: with the server lost it tells its own
+  // short read once (a box of its own, answered here, not the printout's).
+  struct ListBoxAnswered {
+    unsigned timer = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
+      PtWidget_t* message = PtTestFind(nullptr, "message");
+      if (message && PtTestIsVisible(message) &&
+          std::string(PtTestText(message)).find("Список событий неполон") != std::string::npos)
+        PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+      return Pt_CONTINUE;
+    }, nullptr);
+    ~ListBoxAnswered() { PtAppRemoveTimer(timer); }
+  } list_box;
   std::vector<AlarmEventRecord> day;
   for (int i = 0; i < 150; ++i) day.push_back(Event(At(7, 3, 1 + i / 60, i % 60), "E"));
   WriteDay("090307", day);
