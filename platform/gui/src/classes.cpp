@@ -957,12 +957,7 @@ class Toggle : public Base, public ToggleInput {
     if (!Selectable()) return e->ignore();
     PhEvent_t ev{};
     PhKeyEvent_t kev{};
-    ev.type = Ph_EV_KEY;
-    ev.timestamp = PtEventTime();
-    ev.data = &kev;
-    kev.key_mods = gui_key_mods(e->modifiers());
-    kev.key_sym = kev.key_cap = gui_key_sym(e->key(), e->text());
-    kev.key_flags = Pk_KF_Sym_Valid | Pk_KF_Cap_Valid;
+    gui_fill_key_event(e, &ev, &kev);
     QPointer<QWidget> self(this);
     cause = &ev;
     Base::keyReleaseEvent(e);

@@ -33,6 +33,28 @@
 
 #include "gui_internal.h"
 
+// A key of the operator's as the suite's programs take it (the event and its key data).
+void gui_fill_key_event(const QKeyEvent* ke, PhEvent_t* ev, PhKeyEvent_t* kev) {
+  ev->type = Ph_EV_KEY;
+  ev->timestamp = PtEventTime();
+  ev->data = kev;
+  kev->key_mods = gui_key_mods(ke->modifiers());
+  // On X the native key symbol tells left from right and keypad from main keys:
+  // function key symbols 0xFFxx are the suite's 0xF0xx one to one.
+  quint32 native = ke->nativeVirtualKey();
+  unsigned long keypad = ke->modifiers() & Qt::KeypadModifier ? gui_keypad_sym(ke->key()) : 0;
+  kev->key_sym = native >= 0xFF00 && native <= 0xFFFF ? 0xF000 | (native & 0xFF)
+                : keypad                             ? keypad
+                                                     : gui_key_sym(ke->key(), ke->text());
+  // The Russian layout's number pad writes a comma with the separator's symbol: it is the
+  // same decimal key, which the programs bind once.
+  if (kev->key_sym == Pk_KP_Separator) kev->key_sym = Pk_KP_Decimal;
+  kev->key_cap = kev->key_sym;
+  kev->key_flags = Pk_KF_Sym_Valid | Pk_KF_Cap_Valid | Pk_KF_Scan_Valid;
+  if (ke->type() == QEvent::KeyPress) kev->key_flags |= Pk_KF_Key_Down;
+  if (ke->isAutoRepeat()) kev->key_flags |= Pk_KF_Key_Repeat;
+}
+
 namespace {
 
 QElapsedTimer& Clock() {
@@ -583,24 +605,7 @@ class EventFilter : public QObject {
     }
     PhEvent_t ev{};
     PhKeyEvent_t kev{};
-    ev.type = Ph_EV_KEY;
-    ev.timestamp = PtEventTime();
-    ev.data = &kev;
-    kev.key_mods = gui_key_mods(ke->modifiers());
-    // On X the native key symbol tells left from right and keypad from main keys:
-    // function key symbols 0xFFxx are the suite's 0xF0xx one to one.
-    quint32 native = ke->nativeVirtualKey();
-    unsigned long keypad = ke->modifiers() & Qt::KeypadModifier ? gui_keypad_sym(ke->key()) : 0;
-    kev.key_sym = native >= 0xFF00 && native <= 0xFFFF ? 0xF000 | (native & 0xFF)
-                  : keypad                             ? keypad
-                                                       : gui_key_sym(ke->key(), ke->text());
-    // The Russian layout's number pad writes a comma with the separator's symbol: it is the
-    // same decimal key, which the programs bind once.
-    if (kev.key_sym == Pk_KP_Separator) kev.key_sym = Pk_KP_Decimal;
-    kev.key_cap = kev.key_sym;
-    kev.key_flags = Pk_KF_Sym_Valid | Pk_KF_Cap_Valid | Pk_KF_Scan_Valid;
-    if (ke->type() == QEvent::KeyPress) kev.key_flags |= Pk_KF_Key_Down;
-    if (ke->isAutoRepeat()) kev.key_flags |= Pk_KF_Key_Repeat;
+    gui_fill_key_event(ke, &ev, &kev);
     for (PtWidget* t = w; t; t = t->parent) {
       bool wants = false;
       for (const PtRawCallback_t& r : t->raw) wants |= (r.event_mask & Ph_EV_KEY) != 0;
