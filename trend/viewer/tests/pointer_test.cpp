@@ -18,6 +18,7 @@
 #include "client/codepage.h"
 #include "platform/gui/image.h"
 #include "client/records.h"
+#include "data/testing/op_events.h"
 #include "demo/testing/answer_boxes.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -829,6 +830,38 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(lf->results.size.w, 20);
   EXPECT_EQ(lf->results.size.h, 20);
   EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
+}
+
+// A fitted line's result linked to a record whose value the operator holds: nothing is written
+// (and no event tells of a write), and the user is told why in words.
+TEST_F(CurveWatchPointer, AResultForAHeldRecordIsRefusedInWords) {
+  int slope = 0, slope_slot = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(slope = Make("SLOPE", Image(1, 0x40).f64(12, 3)), 0);
+    slope_slot = Assign(Selection(1, "SLOPE"));
+  }));
+  ASSERT_TRUE(OperatorEventsStart(kServer));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  t->line_fit->lines[0].links[0] = static_cast<int16_t>(slope_slot);
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  Answer({{"Задать линию 1", nullptr, false}},
+         [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  const PhArea_t& d = g_->data[0];
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+       PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+  PtAppRemoveTimer(answer);
+  EXPECT_GT(t->line_fit->lines[0].slope, 0) << "the line is drawn";
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("удерживается"), std::string::npos) << gBoxes[0];
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope), 3) << "nothing written";
+  EXPECT_TRUE(OperatorEvents(kServer).empty());
 }
 
 // A results window resized past its own left and top edges is the window the outline showed,
