@@ -281,6 +281,51 @@ TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
   Choose("ANOTATE");
 }
 
+// A click on a track whose line is drawn from its extremes (the maximum line of style 3, the
+// minimum line of style 4, the minimum and maximum pairs of style 5) hits it and annotates it.
+class AnnotationOnAStyle : public CurveWatchPointer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AnnotationOnAStyle, AClickOnTheLineHitsTheTrack) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int) { return 50.0; }));
+    TrakRec* t = g_->tracks[0];
+    t->style = static_cast<uint8_t>(GetParam());
+    t->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t->slot_kind[0] = 1;
+  }));
+  redraw_whole_trend();
+  Choose("ANOTATE");
+  ASSERT_EQ(g_->annotation_mode[0], 1);
+  const PhArea_t& d = g_->data[0];
+  qvtest::Operator op{"anotate_dialog", [](PtWidget_t* w) {
+                        PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+                        PtTestClick(PtTestFind(w, "anot_apply"));
+                      }};
+  const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+  Drag(PhPoint_t{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)},
+       PhPoint_t{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)});
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(op.done) << "the annotation dialog at the release";
+  ReadInfo* note = Trend->readinfos[g_->tracks[0]->slots[1] - 1];
+  char want[16];
+  unc_to_cp866("Пуск", want, sizeof want);
+  bool written = false;
+  ts::WaitUntil([&] {
+    redraw_whole_trend();
+    for (uint32_t j = 0; j < note->values[0].filled && !written; ++j) {
+      const ReadElement& e = note->values[0].array[j];
+      written = e.text && (e.flags & 1) && strcmp(e.text, want) == 0;
+    }
+    return written;
+  }, 10000);
+  EXPECT_TRUE(written);
+  Choose("ANOTATE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, AnnotationOnAStyle, ::testing::Values(3, 4, 5));
+
 // The annotation dialog typed at the most, the least and the middle and applied: the text goes
 // into the record's history whole, and the dialog opened again at the point shows what was
 // typed.
