@@ -535,7 +535,8 @@ TEST_F(Send, ARowOfAHeldRecordIsNotWrittenAndToldSo) {
   std::vector<uint8_t> head(68);
   uint16_t index = p->db_index;
   ASSERT_EQ(CSQuery(7, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head.data()), 1);
-  LePutU32(head.data(), RecHead::Flags, LeGetU32(head.data(), RecHead::Flags) | 0x40);
+  // Held (0x40), the write kept from the historian (0x2000): its queue is no part of this.
+  LePutU32(head.data(), RecHead::Flags, LeGetU32(head.data(), RecHead::Flags) | 0x40 | 0x2000);
   ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head.data()), 1);
   ASSERT_NE(Flags(1, "PRESSURE") & 0x40, 0u);
   ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
