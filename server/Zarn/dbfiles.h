@@ -118,3 +118,5 @@ int NLoadGroup(const char* path, const char* groupName);
 int SaveDatabase(const char* groupName, bool backup, bool* allWritten = nullptr);
 void LoadAllRtValues();
 void SaveAllRtValues();
+// A save of groups (as SaveDatabase) with the real-time values, written before the groups.
+int SaveDatabaseAndValues(const char* groupName, bool backup, bool* allWritten = nullptr);
