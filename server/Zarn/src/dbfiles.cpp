@@ -65,6 +65,20 @@ std::string Trimmed(const std::string& s, size_t maxLen) {
 }
 
 long Dec(const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); }
+
+// A field that is a decimal number and nothing else, blanks around it allowed: "40O" or "" is
+// no size, and taking it as 40 or 0 would cut every record of the type.
+bool WholeDec(const std::string& field, long& value) {
+  std::string s = Trimmed(field, field.size());
+  if (s.empty()) return false;
+  size_t digits = s[0] == '-' || s[0] == '+' ? 1 : 0;
+  if (digits == s.size()) return false;
+  for (size_t i = digits; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  errno = 0;
+  value = std::strtol(s.c_str(), nullptr, 10);
+  return errno == 0;
+}
 unsigned long Hex(const std::string& s) { return std::strtoul(s.c_str(), nullptr, 16); }
 
 std::string g_defaultDir = ".";
@@ -74,15 +88,28 @@ std::string g_databaseDir = ".";
 
 std::vector<RecTypeLine> ParseRecTypesText(const std::string& text) {
   std::vector<RecTypeLine> out;
+  int lineNumber = 0;
   for (const std::string& line : ConfigLines(text)) {
+    ++lineNumber;
     if (SkippedLine(line)) continue;
     std::vector<std::string> f = SplitFields(line);
     if (f.size() < 4) continue;
     RecTypeLine t;
+    t.lineNumber = lineNumber;
     t.name = Trimmed(f[0], 80);
-    t.number = uint8_t(Dec(f[1]));
-    t.dataSize = int32_t(Dec(f[2]));
-    t.inheritance = uint8_t(Dec(f[3]));
+    long number = 0, size = 0, inheritance = 0;
+    const std::string* bad = !WholeDec(f[1], number) ? &f[1]
+                             : !WholeDec(f[2], size) || size < 0 || size > GroupFile::kMaxDataSize
+                                 ? &f[2]
+                             : !WholeDec(f[3], inheritance) ? &f[3]
+                                                             : nullptr;
+    if (bad) {
+      t.numbersGood = false;
+      t.badField = Trimmed(*bad, 80);
+    }
+    t.number = uint8_t(number);
+    t.dataSize = int32_t(size);
+    t.inheritance = uint8_t(inheritance);
     out.push_back(std::move(t));
   }
   return out;
@@ -276,6 +303,14 @@ int LoadRecTypes(const char* path) {
   }
   int n = 0;
   for (const RecTypeLine& t : ParseRecTypesText(text)) {
+    // Refused before any group is loaded: a wrong size would cut or misread every record of
+    // the type, and the next save would write them so for good.
+    if (!t.numbersGood) {
+      std::string file = path;
+      ZarnFaultLog(28108, {file.substr(file.find_last_of('/') + 1), std::to_string(t.lineNumber),
+                           t.badField.substr(0, 20)});
+      std::exit(-1);
+    }
     if (!AddRecTypeDef(t.name.c_str(), t.number, t.dataSize, t.inheritance)) {
       ZarnFaultLog(28009);
       std::exit(-1);
@@ -333,6 +368,10 @@ int NLoadGroup(const char* path, const char* groupName) {
   for (const GroupFileItem& it : image.items) {
     DbItem* item = AddItem(group, it.head.type, it.head.dataSize);
     if (!item) continue;  // a second item of one type: never written by the server
+    if (const RecTypeDef* t = FindRecType(it.head.type);
+        t && t->dataSize < it.head.dataSize && !it.records.empty())
+      ZarnFaultLog(28109, {groupName, std::to_string(it.head.type),
+                           std::to_string(it.head.dataSize), std::to_string(t->dataSize)});
     for (const GroupFileRecord& r : it.records) {
       if (AddRecord(item, r.head.name, r.head.index, group->number, r.data.data(),
                     r.data.size()))

@@ -43,6 +43,32 @@ TEST(DbFiles, RecTypeLinesAreParsedAndSkippedByTheRules) {
   EXPECT_EQ(t[3].name, "Last");
 }
 
+// A number field that is not a whole decimal number marks its line, never reads as 0 or as
+// its leading digits; blanks around a number are no fault.
+TEST(DbFiles, RecTypeNumbersMustBeWholeNumbers) {
+  struct Case {
+    const char* line;
+    const char* badField;  // null: a good line
+  } cases[] = {
+      {"Numeric,1,40O,14", "40O"}, {"Numeric,1,,14", ""},       {"Numeric,1,4 0,14", "4 0"},
+      {"Numeric,1,-40,14", "-40"}, {"Numeric,1,99999,14", "99999"},
+      {"Numeric,1x,40,14", "1x"},  {"Numeric,1,40,14;", "14;"}, {"Numeric, 1 , 40 ,14\r", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<RecTypeLine> t = ParseRecTypesText(std::string("# types\n") + c.line + "\n");
+    ASSERT_EQ(t.size(), 1u) << c.line;
+    EXPECT_EQ(t[0].lineNumber, 2) << c.line;
+    EXPECT_EQ(t[0].numbersGood, c.badField == nullptr) << c.line;
+    if (c.badField) {
+      EXPECT_EQ(t[0].badField, c.badField) << c.line;
+    } else {
+      EXPECT_EQ(t[0].number, 1);
+      EXPECT_EQ(t[0].dataSize, 40);
+      EXPECT_EQ(t[0].inheritance, 14);
+    }
+  }
+}
+
 TEST(DbFiles, FieldLinesReadHexForBitFieldsAndTheFlagMask) {
   std::vector<FieldLine> f = ParseFieldText(
       "1,D,12,8,Value,03\n"
@@ -392,6 +418,52 @@ TEST(DbFilesServer, MissingRecordTypeFileLosesNoRecordsOnStop) {
   bool logged = false;
   for (const std::string& line : tree.FaultLines())
     logged |= line.find("RecTypes.dat") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+// A record size in RecTypes.dat that is no number stops the start with the reason, before any
+// group file is read or written.
+TEST(DbFilesServer, RecordTypeFileWithNoNumberStopsTheStart) {
+  for (const char* size : {"48O", "", "4 80"}) {
+    ZarnTree tree;
+    tree.WritePlant(Plant());
+    const std::string before = ReadFile(tree.db("BOILER.Group"));
+    WriteFile(tree.conf() + "/../mvr/default/RecTypes.dat",
+              std::string("Numeric,1,480,14\nLogical,2,512,14\nText,3,") + size + ",6\n");
+    Child zarn = tree.Start();
+    EXPECT_EQ(zarn.Wait(10000), 255) << size;
+    EXPECT_EQ(ReadFile(tree.db("BOILER.Group")), before) << size;
+    bool logged = false;
+    for (const std::string& line : tree.FaultLines())
+      logged |= line.find("RecTypes.dat: ") != std::string::npos &&
+                line.find(" 3: ") != std::string::npos &&
+                line.find(std::string("\"") + size + "\"") != std::string::npos;
+    EXPECT_TRUE(logged) << size;
+  }
+}
+
+// A type defined smaller than its records were stored with: the records stay whole, and the
+// next save writes them back as they were.
+TEST(DbFilesServer, SmallerRecordTypeKeepsStoredRecordsWhole) {
+  ZarnTree tree;
+  std::vector<PlantRecord> plant = Plant();
+  for (PlantRecord& p : plant) p.ioServer = 0;  // nothing changes on load
+  tree.WritePlant(plant);
+  std::string boiler = ReadFile(tree.db("BOILER.Group"));
+  // The last byte of TEMP's data (the numeric item comes first, TEMP after PRESS).
+  const size_t last = 107 + 21 + 2 * (93 + 480) - 1;
+  boiler[last] = 0x5A;
+  WriteFile(tree.db("BOILER.Group"), boiler);
+  WriteFile(tree.conf() + "/../mvr/default/RecTypes.dat",
+            "Numeric,1,100,14\nLogical,2,512,14\nText,3,600,6\nShort,9,40,0\n");
+  Child zarn = tree.StartServing();
+  EXPECT_EQ(RecordCount(), 5);
+  StopWithRequest15(zarn);
+  EXPECT_TRUE(ReadFile(tree.db("BOILER.Group")) == boiler);
+  bool logged = false;
+  for (const std::string& line : tree.FaultLines())
+    logged |= line.find("BOILER") != std::string::npos && line.find(" 480 ") != std::string::npos &&
+              line.find(" 100)") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 
