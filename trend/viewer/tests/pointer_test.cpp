@@ -459,6 +459,50 @@ TEST_F(CurveWatchPointer, APointDeletedOnlineIsToldOnceAndShowsMissing) {
   EXPECT_EQ(OnlineOperation, 0);
 }
 
+// Online, a value past the automatic scale grows it: the limit line moves with the scale, and
+// where it stood is the data area's background again.
+TEST_F(CurveWatchPointer, AnOnlineRescaleLeavesNoOldLimitLine) {
+  TrakRec* hot = nullptr;
+  int index = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    // Limit 1 at 55 in red; the hour's values between 10 and 90.
+    index = Make("HOT", Image(1, kHist).f64(12, 90).f64(336, 100).f64(376, 55).u32(416, 0xFF0000));
+    ASSERT_GT(index, 0);
+    for (int m = 0; m <= 60; m += 5) ASSERT_EQ(Feed(index, t0_ + 60 * m, m % 10 ? 90 : 10), 1);
+    hot = Track(1, "HOT", 4);
+  }));
+  ASSERT_NE(hot->dependent.method, 0) << "an automatic scale";
+  patch_new_pars();
+  hot->state |= TRS_ALARM_LINES;
+  hot->colour = 0x00A0F0;  // the line's label in the track's colour, told from the line's red
+  auto* line = static_cast<TrakAlarmLine*>(hot->alarm_lines[0]);
+  ASSERT_TRUE(line);
+  const PhArea_t& d = g_->data[0];
+  auto red = [&](int y) {
+    int n = 0;
+    for (int x = d.pos.x; x < d.pos.x + d.size.w; ++x) n += PtTestPixel(TrendWidget, x, y) == 0xFF0000u;
+    return n;
+  };
+  OnlineUpdateRate = 30;
+  PtTestClick(OnlineOfflineButton);
+  ASSERT_EQ(OnlineOperation, 1);
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(20);
+    return line->pixel >= 0 && red(line->y1) > d.size.w / 2;
+  }, 10000)) << "the line drawn online";
+  const int before = line->y1;
+  Clock() += 60;
+  const double high = 500;
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, index, 12, &high, nullptr, nullptr, 0), 1) << PW_err_msg;
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(20);
+    return line->y1 != before && red(line->y1) > d.size.w / 2;
+  }, 10000)) << "the line at the grown scale";
+  EXPECT_EQ(red(before), 0) << "the old line erased";
+  PtTestClick(OnlineOfflineButton);
+  EXPECT_EQ(OnlineOperation, 0);
+}
+
 // A trend opened with a point whose record was deleted: online, the point's legend shows no
 // value, where it showed the default value that stands in for none, "0.0"; the other track's
 // legend shows its value.
