@@ -386,9 +386,10 @@ void set_scale_min_max(ScalingInfo* s, QvField* f, double min, double max, int16
   s->eff_max = transform ? s->user_max : back(s->user_max);
   if (!(s->eff_max - s->eff_min >= step * divisions)) {
     s->eff_max = s->eff_min + step * divisions;
-    // A fixed scale keeps the limits typed (the trend saves them): only the range it is drawn
-    // over is widened. Reading the data replaced the maximum typed.
-    if (s->method != 0) s->user_max = transform ? s->eff_max : forward(s->eff_max);
+    // The axis is labelled from the user limits and the points are placed over the effective
+    // ones: a fixed scale widened here shows the widened maximum too, or the labels would
+    // disagree with the line.
+    s->user_max = transform ? s->eff_max : forward(s->eff_max);
   }
   s->ppu = length == 0 ? 1.0 : length / (s->eff_max - s->eff_min);
   if (!(s->flags & SCL_ZOOMED)) {
