@@ -572,6 +572,9 @@ void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, do
     if (trend_hooks.calc_avg(nullptr, nullptr, &t->averaging, t) == -1) {
       first = last + 1;
       extremes = false;
+      // Nothing of the window before stays to be drawn over this one's axes.
+      for (TrakPixels& b : t->pixels)
+        if (b.current) start_block(b);
     } else {
       averaged = t->averaging != nullptr;
     }
