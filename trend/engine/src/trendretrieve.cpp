@@ -166,8 +166,6 @@ void apply_split(GraphRec* g, QvField** fields) {
   SplitMin2[0] = '\0';
   if (!g->rtrv[0] || !g->rtrv[1]) return;
   ScalingInfo* s = &g->scaling[1][1];
-  s->method = 0;
-  s->flags &= static_cast<uint8_t>(~SCL_HALF_LINKED);
   double v = 0;
   if (s->flags & SCL_TIME) {
     if (!get_double_time(text, &v)) {
@@ -180,6 +178,9 @@ void apply_split(GraphRec* g, QvField** fields) {
     monitor_error();
     return;
   }
+  // Fixed only once the value is known: a text that splits nothing leaves the scale as it was.
+  s->method = 0;
+  s->flags &= static_cast<uint8_t>(~SCL_HALF_LINKED);
   const QvField* f = trend_slot_field(fields, g->slots[1][1]);
   s->user_min = f ? convert_value(&v, f, 0, 0) : v;
   if (!g->xy[1]) {
