@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -421,7 +422,14 @@ TEST_F(AvgHistory, AWindowTooLongToAverageShowsNoOldAveragesAndIsTold) {
     SCOPED_TRACE(pass);
     EXPECT_EQ(shown(91 * kDay), 0) << "the day's averages drawn over a quarter";
     EXPECT_EQ(a->values.filled, 0u);
-    EXPECT_EQ(t->pixels[0].count, 0) << "nor the samples of the day";
+    // The samples' block is this window's (drawn once averaging is off), not the day's.
+    const std::vector<PhPoint_t> samples(t->pixels[0].current,
+                                         t->pixels[0].current + t->pixels[0].count);
+    t->state &= uint8_t(~TRS_AVERAGING);
+    Retrieve();
+    t->state |= TRS_AVERAGING;
+    ASSERT_EQ(int(samples.size()), t->pixels[0].count);
+    EXPECT_EQ(memcmp(samples.data(), t->pixels[0].current, samples.size() * sizeof(PhPoint_t)), 0);
   }
   // The text with the number of period boundaries the window crosses.
   char message[200] = "";

@@ -570,15 +570,11 @@ void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, do
   bool extremes = t->style == 5 || t->style == 6;
   bool averaged = false;
   if (t->state & TRS_AVERAGING) {
-    if (trend_hooks.calc_avg(nullptr, nullptr, &t->averaging, t) == -1) {
-      first = last + 1;
-      extremes = false;
-      // Nothing of the window before stays to be drawn over this one's axes.
-      for (TrakPixels& b : t->pixels)
-        if (b.current) start_block(b);
-    } else {
-      averaged = t->averaging != nullptr;
-    }
+    // No averages for this window (the averaging block is then empty, so nothing is drawn
+    // while averaging stays on): the samples' blocks are still built for it, as averaging
+    // turned off redraws the track from them without reading again.
+    averaged = trend_hooks.calc_avg(nullptr, nullptr, &t->averaging, t) != -1 &&
+               t->averaging != nullptr;
   }
   const bool indep_inverted = is.flags & SCL_INVERTED, dep_inverted = ds.flags & SCL_INVERTED;
   for (int k = first; k <= last && k < READ_STATISTICS; ++k) {
