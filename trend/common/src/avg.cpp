@@ -215,7 +215,8 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   // Whether a window too long was told outlives the computation's own flags: it is told once.
   constexpr uint8_t kKept = 0x0F | AVG_TOLD_TOO_LONG;
   if (a->flags & AVG_SET_PERIOD) {
-    a->flags &= kKept;
+    // Averaging asked anew: a window too long is told again.
+    a->flags &= 0x0F;
     a->period = avg_period_of(code);
     if (!a->period) return -1;
     a->flags &= uint8_t(~AVG_SET_PERIOD);

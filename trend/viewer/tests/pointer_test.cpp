@@ -1475,7 +1475,7 @@ TEST_F(CurveWatchPointer, AveragingStaysOutOfSavedTrends) {
 
 // Hourly averages from the track menu over a window widened past the periods the averaging
 // block holds: the track is blank and the reason told. Averaging turned off from the menu shows
-// the window's samples at once.
+// the window's samples at once; turned on again over the same window, it is told again.
 int CountNotices(void* told, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
@@ -1526,6 +1526,13 @@ TEST_F(CurveWatchPointer, AveragingOverAWindowTooLongAndOffAgain) {
   EXPECT_FALSE(t->state & TRS_AVERAGING);
   EXPECT_GT(t->pixels[0].count, 0);
   EXPECT_GT(ink(), blank + 20) << "the quarter's samples";
+  told = 0;
+  TrackMenu(t, "3");
+  quarter();
+  EXPECT_TRUE(ts::WaitUntil([&] { PtTestWait(20); return told > 0; }, 5000))
+      << "asked anew over a window still too long: told again";
+  EXPECT_EQ(a->count, 0u);
+  EXPECT_EQ(ink(), blank);
   PtAppRemoveTimer(answer);
 }
 
