@@ -152,9 +152,11 @@ void log_plant_write(const QvField* target, const ReadInfo* r, int type, double 
                      const char* text) {
   constexpr size_t kEventValueMax = 20;  // what the event holds of the value
   const DbInfo* db = target->dbinfo;
+  // The user is the one logged in where the right to write was checked (the default server,
+  // as the login program logs in there); the record's own server may hold no login.
   UserRecord user{};
-  const char* name = CurrentAccessDataAM(&user, r->server) > 0 && user.name[0] ? user.name
-                                                                               : GszUserName;
+  const char* name = CurrentAccessDataAM(&user, nullptr) > 0 && user.name[0] ? user.name
+                                                                             : GszUserName;
   std::string shown;
   if (type == 3) {
     shown = text ? text : "";
