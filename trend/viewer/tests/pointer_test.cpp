@@ -1595,6 +1595,69 @@ TEST_F(CurveWatchPointer, AveragingStaysOutOfSavedTrends) {
   EXPECT_EQ(static_cast<AvgInfo*>(g_->tracks[0]->averaging)->flags & AVG_CODE_MASK, 0);
 }
 
+// Hourly averages from the track menu over a window widened past the periods the averaging
+// block holds: the track is blank and the reason told. Averaging turned off from the menu shows
+// the window's samples at once; turned on again over the same window, it is told again.
+int CountNotices(void* told, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  if (PtWidget_t* message = PtTestFind(nullptr, "message"); message && PtTestIsVisible(message)) {
+    ++*static_cast<int*>(told);
+    PtTestClick(PtTestFind(nullptr, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+TEST_F(CurveWatchPointer, AveragingOverAWindowTooLongAndOffAgain) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  patch_new_pars();
+  TrakRec* t = g_->tracks[0];
+  t->style = 2;
+  const int flow = trend_slot_field(Trend->fields, t->slots[0])->dbinfo->db_index;
+  constexpr double kDay = 86400;
+  // A sample a day over the quarter before and the last hour's.
+  for (int d = 90; d >= 1; d -= 10) ASSERT_EQ(Feed(flow, t0_ - d * kDay, 10 + d % 3 * 40), 1);
+  FeedHour(flow, "FLOW", [](int j) { return 20.0 + j % 2 * 60; });
+  int told = 0;
+  const unsigned answer = PtAppAddTimer(20, 20, CountNotices, &told);
+  auto ink = [&] {
+    PtTestWait(50);
+    const Shot shot(TrendWidget);
+    const PhArea_t& a = g_->data[0];
+    int n = 0;
+    for (int y = a.pos.y; y < a.pos.y + a.size.h; ++y)
+      for (int x = a.pos.x; x < a.pos.x + a.size.w; ++x) n += shot.At(x, y) == (t->colour & 0xFFFFFF);
+    return n;
+  };
+  auto quarter = [&] {
+    Window(t0_ + 3600 - 91 * kDay, t0_ + 3600, 60, 0x01);
+    redraw_whole_trend();
+  };
+  TrackMenu(t, "3");  // hourly averages
+  redraw_whole_trend();
+  EXPECT_GT(ink(), 0) << "the hour's average";
+  quarter();
+  EXPECT_TRUE(ts::WaitUntil([&] { PtTestWait(20); return told > 0; }, 5000));
+  EXPECT_EQ(told, 1);
+  const auto* a = static_cast<const AvgInfo*>(t->averaging);
+  EXPECT_TRUE(trak_shows_averages(t));
+  EXPECT_EQ(a->count, 0u) << "no averages drawn over the quarter";
+  const int blank = ink();  // (the axis in the track's colour)
+  TrackMenu(t, "2");  // averaging off
+  EXPECT_FALSE(t->state & TRS_AVERAGING);
+  EXPECT_GT(t->pixels[0].count, 0);
+  EXPECT_GT(ink(), blank + 20) << "the quarter's samples";
+  told = 0;
+  TrackMenu(t, "3");
+  quarter();
+  EXPECT_TRUE(ts::WaitUntil([&] { PtTestWait(20); return told > 0; }, 5000))
+      << "asked anew over a window still too long: told again";
+  EXPECT_EQ(a->count, 0u);
+  EXPECT_EQ(ink(), blank);
+  PtAppRemoveTimer(answer);
+}
+
 TEST_F(CurveWatchPointer, NameRules) {
   ASSERT_NO_FATAL_FAILURE(Open());
   TrakRec* t = g_->tracks[0];
