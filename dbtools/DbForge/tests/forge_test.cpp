@@ -1424,7 +1424,7 @@ TEST(DbForge, PasteAcrossServers) {
   EXPECT_NE(FindListItem("BOILER", 3, "MODE_TEXT"), nullptr);
 
   // A record being edited when another server is chosen: offered for saving on its own server
-  // first; the other server never gets the image.
+  // first (then the save of DEMO's groups); the other server never gets the image.
   UseServer("DEMO");
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   EditDescription("Edited on DEMO");
@@ -1433,6 +1433,8 @@ TEST(DbForge, PasteAcrossServers) {
   ASSERT_NE(servers, nullptr);
   ChooseServer(servers, OtherServer::kName);
   EXPECT_STREQ(GszServer, OtherServer::kName);
+  EXPECT_EQ(gAnswer.shown, 2);
+  EXPECT_EQ(gAnswer.text, "Записи изменены. Сохранить базу данных на диске?");
   static std::uint8_t onDemo[DBF_RECORD_MAX], onOther[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(6, "DEMO", "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), onDemo), 1);
   EXPECT_EQ(FieldText(onDemo, 68), "Edited on DEMO") << "saved on DEMO";
@@ -1442,7 +1444,7 @@ TEST(DbForge, PasteAcrossServers) {
   EXPECT_EQ(FindPicture(1), nullptr) << "the layouts of DEMO's types are read anew from OTHER";
   GbRecordModified = 1;
   EXPECT_EQ(DoSaveIt(), 0) << "the image of DEMO's record is not written on OTHER";
-  EXPECT_EQ(gAnswer.shown, 2) << "and that is told";
+  EXPECT_EQ(gAnswer.shown, 3) << "and that is told";
   EXPECT_EQ(gAnswer.text, "Запись TEMP_OUT не сохранена: она не прочитана с сервера OTHER");
   GbRecordModified = 0;
 
@@ -1462,7 +1464,7 @@ TEST(DbForge, PasteAcrossServers) {
     expected.push_back("OTHER 8 " + name);
   }
   EXPECT_EQ(gRequests, expected);
-  EXPECT_EQ(gAnswer.shown, 3);
+  EXPECT_EQ(gAnswer.shown, 4);
   EXPECT_NE(gAnswer.text.find("DEMO->PUMPS"), std::string::npos) << gAnswer.text;
   EXPECT_NE(gAnswer.text.find("OTHER->KEPT"), std::string::npos) << gAnswer.text;
   EXPECT_EQ(records(OtherServer::kName, "KEPT", 2), records("DEMO", "PUMPS", 2));
@@ -1505,8 +1507,9 @@ TEST(DbForge, SingleRecordModeAsksBeforeAnotherServerAndShowsItsRecord) {
     SCOPED_TRACE(answer);
     gAnswer = Answer{answer};
     ChooseServer(servers, OtherServer::kName);
-    EXPECT_EQ(gAnswer.shown, 1);
-    EXPECT_NE(gAnswer.text.find("PUMP1"), std::string::npos) << gAnswer.text;
+    // Saved: the save of DEMO's groups is asked after (and answered yes as well).
+    EXPECT_EQ(gAnswer.shown, answer == 1 ? 2 : 1);
+    if (answer != 1) EXPECT_NE(gAnswer.text.find("PUMP1"), std::string::npos) << gAnswer.text;
     EXPECT_STREQ(GszServer, answer == 1 ? OtherServer::kName : "DEMO");
   }
   EXPECT_EQ(description("DEMO"), "Edited on DEMO");
@@ -1524,6 +1527,63 @@ TEST(DbForge, SingleRecordModeAsksBeforeAnotherServerAndShowsItsRecord) {
   PtAppRemoveTimer(timer);
   forge.Close();
   GbSingleRecordMode = 0;
+}
+
+// Records written on one server, then another server chosen: the save of the groups is asked
+// for the server left (Yes sends it there, a refused one is told and stays; No drops it; Cancel
+// and the box closed stay on it with nothing sent). The question then belongs to the server
+// chosen: leaving the program asks nothing and sends nothing to either.
+TEST(DbForge, WrittenRecordsAreSavedOnTheServerLeft) {
+  OPEN_FORGE_OR_SKIP(forge);
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group KEPT\nN K1 desc=\"Kept\" value=1\n"), "");
+  UseServer("DEMO");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  ASSERT_NE(servers, nullptr);
+  const std::string demoGroup = forge.root() + "/conf/Database/BOILER.Group";
+  struct {
+    int button;
+    bool failing;
+    const char* server;
+    std::vector<std::string> saves;
+    int shown;
+  } cases[] = {{3, false, "DEMO", {}, 1},         {0, false, "DEMO", {}, 1},
+               {1, true, "DEMO", {"DEMO"}, 2},    {2, false, OtherServer::kName, {}, 1},
+               {1, false, OtherServer::kName, {"DEMO"}, 1}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string text = "Written before leaving " + std::to_string(n++);
+    if (std::strcmp(GszServer, "DEMO") != 0) ChooseServer(servers, "DEMO");
+    ASSERT_STREQ(GszServer, "DEMO");
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    EditDescription(text.c_str());
+    PtTestClick(DbForgeWidget("SaveIt"));
+    ASSERT_EQ(Description("TEMP_OUT"), text);
+    ASSERT_EQ(GbDataChanged, 1);
+    gGroupSaves.clear();
+    gFailGroupSave = c.failing;
+    gAnswer = Answer{c.button};
+    ChooseServer(servers, OtherServer::kName);
+    gFailGroupSave = false;
+    EXPECT_EQ(gAnswer.shown, c.shown);
+    if (c.shown == 2) EXPECT_NE(gAnswer.text.find("DEMO"), std::string::npos) << gAnswer.text;
+    else EXPECT_EQ(gAnswer.text, "Записи изменены. Сохранить базу данных на диске?");
+    EXPECT_STREQ(GszServer, c.server);
+    EXPECT_STREQ(PtGetString(servers, Pt_ARG_TEXT_STRING), c.server);
+    EXPECT_EQ(gGroupSaves, c.saves);
+    EXPECT_EQ(GbDataChanged, std::strcmp(c.server, "DEMO") == 0 ? 1 : 0);
+    if (c.saves.size() && !c.failing) EXPECT_TRUE(FileHolds(demoGroup, text));
+    else EXPECT_FALSE(FileHolds(demoGroup, text, 0));
+  }
+  gGroupSaves.clear();
+  gAnswer = Answer{1};
+  ExitSequence(false);
+  EXPECT_EQ(gAnswer.shown, 0);
+  EXPECT_TRUE(gGroupSaves.empty());
+  PtAppRemoveTimer(timer);
+  forge.Close();
 }
 
 // A server name typed into the server selector longer than a server name is refused in a box
