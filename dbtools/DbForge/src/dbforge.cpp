@@ -388,13 +388,22 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     }
     GbDataChanged = 0;
   }
-  // The names stay (a copied group or type is pasted under them here), but the record image
-  // and the pane are the other server's: no save writes them here, and the pane goes before
-  // the layouts it was drawn from.
+  // The record image and the pane are the other server's: no save writes them here, and the
+  // pane goes before the layouts it was drawn from.
   ClearPane();
   gRecordRead = false;
   KeepReadImage(false);
   SetSaveAllowed(false);
+  if (!GbSingleRecordMode) {
+    // The new tree shows nothing selected, and nothing is: a delete or copy never acts on the
+    // names of what was selected on the server left. A copy made there keeps its own source
+    // in its clipboard.
+    GszGroup[0] = GszRecord[0] = '\0';
+    GuRecType = DBF_NO_TYPE;
+    nItemSelLevel = DBF_LEVEL_NONE;
+    GbNameModified = 0;
+    SetTag(" ");
+  }
   std::snprintf(GszServer, sizeof GszServer, "%s", chosen.c_str());
   SetPictServer(GszServer);
   BuildDynTree();

@@ -600,5 +600,12 @@ void Paste() {
     if (GstTypePB.filled && AimAtCurrent(GstTypePB)) DoTypePaste();
   } else if (nItemSelLevel == DBF_LEVEL_GROUP) {
     if (GstGrpPB.filled && !GbSingleRecordMode && AimAtCurrent(GstGrpPB)) DoGrpPaste();
+  } else if (nItemSelLevel == DBF_LEVEL_NONE && GstGrpPB.filled && !GbSingleRecordMode &&
+             std::strcmp(GstGrpPB.srcServer, GszServer) != 0) {
+    // Nothing selected on another server (as after choosing it): the copied group goes there
+    // under its own name, made when that server lacks it.
+    std::snprintf(GstGrpPB.dstServer, sizeof GstGrpPB.dstServer, "%s", GszServer);
+    std::snprintf(GstGrpPB.dstGroup, sizeof GstGrpPB.dstGroup, "%s", GstGrpPB.srcGroup);
+    DoGrpPaste();
   }
 }

@@ -1383,8 +1383,11 @@ TEST(DbForge, PasteAcrossServers) {
   UseServer("DEMO");
   ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
   PtTestClick(DbForgeWidget("Copy"));
-  // The server changed, the group stays: BOILER, which OTHER does not have.
-  UseServer(OtherServer::kName);
+  // The server chosen shows nothing selected: the copied group goes there under its own name,
+  // BOILER, which OTHER does not have.
+  ChooseServer(DbForgeWidget("ServerSel"), OtherServer::kName);
+  ASSERT_STREQ(GszServer, OtherServer::kName);
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_NONE);
   EXPECT_FALSE(GroupExists(OtherServer::kName, "BOILER"));
   EXPECT_EQ(FindListItem("KEPT", 1, "K1") != nullptr, true);
   gRequests.clear();
@@ -1442,10 +1445,12 @@ TEST(DbForge, PasteAcrossServers) {
   EXPECT_NE(FieldText(onOther, 68), "Edited on DEMO");
   EXPECT_EQ(PtWidgetChildFront(DbForgeWidget("RecordData")), nullptr) << "the pane emptied";
   EXPECT_EQ(FindPicture(1), nullptr) << "the layouts of DEMO's types are read anew from OTHER";
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_NONE) << "OTHER's tree shows nothing selected";
   GbRecordModified = 1;
   EXPECT_EQ(DoSaveIt(), 0) << "the image of DEMO's record is not written on OTHER";
-  EXPECT_EQ(gAnswer.shown, 3) << "and that is told";
-  EXPECT_EQ(gAnswer.text, "Запись TEMP_OUT не сохранена: она не прочитана с сервера OTHER");
+  EXPECT_EQ(gAnswer.shown, 2);
+  ASSERT_EQ(CSQuery(6, OtherServer::kName, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), onOther), 1);
+  EXPECT_NE(FieldText(onOther, 68), "Edited on DEMO");
   GbRecordModified = 0;
 
   // A record type of DEMO's PUMPS into OTHER's KEPT.
@@ -1464,7 +1469,7 @@ TEST(DbForge, PasteAcrossServers) {
     expected.push_back("OTHER 8 " + name);
   }
   EXPECT_EQ(gRequests, expected);
-  EXPECT_EQ(gAnswer.shown, 4);
+  EXPECT_EQ(gAnswer.shown, 3);
   EXPECT_NE(gAnswer.text.find("DEMO->PUMPS"), std::string::npos) << gAnswer.text;
   EXPECT_NE(gAnswer.text.find("OTHER->KEPT"), std::string::npos) << gAnswer.text;
   EXPECT_EQ(records(OtherServer::kName, "KEPT", 2), records("DEMO", "PUMPS", 2));
@@ -1582,6 +1587,38 @@ TEST(DbForge, WrittenRecordsAreSavedOnTheServerLeft) {
   ExitSequence(false);
   EXPECT_EQ(gAnswer.shown, 0);
   EXPECT_TRUE(gGroupSaves.empty());
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// What was selected on one server is not acted on after another server is chosen: the other
+// tree shows nothing selected, and Delete (answered yes, were it asked) deletes nothing of the
+// group, type or record of the same names there.
+TEST(DbForge, DeleteAfterAnotherServerIsChosenDeletesNothing) {
+  OPEN_FORGE_OR_SKIP(forge);
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group BOILER\nN TEMP_OUT desc=\"Other\" value=1\n"), "");
+  UseServer("DEMO");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  ASSERT_NE(servers, nullptr);
+  for (int level : {DBF_LEVEL_GROUP, DBF_LEVEL_TYPE, DBF_LEVEL_RECORD}) {
+    SCOPED_TRACE(level);
+    if (std::strcmp(GszServer, "DEMO") != 0) ChooseServer(servers, "DEMO");
+    PtTreeItem_t* item = FindListItem("BOILER", 1, "TEMP_OUT");
+    if (level != DBF_LEVEL_RECORD) item = PtTreeItemParent(item);
+    if (level == DBF_LEVEL_GROUP) item = PtTreeItemParent(item);
+    ClickTree(item);
+    ASSERT_EQ(nItemSelLevel, level);
+    gAnswer = Answer{1};
+    ChooseServer(servers, OtherServer::kName);
+    ASSERT_STREQ(GszServer, OtherServer::kName);
+    PtTestClick(DbForgeWidget("Delete"));
+    EXPECT_EQ(gAnswer.shown, 0) << gAnswer.text;
+    EXPECT_TRUE(GroupExists(OtherServer::kName, "BOILER"));
+    EXPECT_NE(CSGetIndex(OtherServer::kName, "BOILER", 1, "TEMP_OUT"), 0u);
+    EXPECT_NE(FindListItem("BOILER", 1, "TEMP_OUT"), nullptr);
+  }
   PtAppRemoveTimer(timer);
   forge.Close();
 }
