@@ -2423,6 +2423,40 @@ bool KindFitsType(char kind, char type) {
   }
 }
 
+// A layout line with field id 0 of a kind that shows a field (a colour, a text, a number...)
+// has no field to show: the form is drawn without it (it crashed reading from no field), its
+// captions and the other fields as they are.
+TEST(DbForge, LayoutLinesWithoutAFieldAreSkipped) {
+  OPEN_FORGE_OR_SKIP(forge);
+  const std::string file = forge.root() + "/work/Dial/DbForge/Numeric.dat";
+  std::string layout = dovrel::test::ReadFile(file);
+  const size_t end = layout.find("\nEND");  // the first section's end
+  ASSERT_NE(end, std::string::npos);
+  layout.insert(end + 1, "0,170,240,c,Colour\n0,170,265,T,10,Name\n0,170,290,B,Flag\n"
+                     "0,170,315,R,1,Bits\n0,170,340,N,0,10,Count\n0,170,365,H,0,FF,Hex\n"
+                     "0,170,390,F,0,0,Real\n0,170,415,D,Precision.dial,4,Digits\n"
+                     "0,170,440,C,ConvMode.dial,20,Mode\n0,170,465,b,ConvMode.dial,20,0,1,Part\n"
+                     "0,170,490,I,Server\n0,20,515,L,Caption without a field\n");
+  ASSERT_TRUE(dovrel::test::WriteFile(file, layout));
+  SetPictServer("");  // the layouts read anew
+  SetPictServer(GszServer);
+  ClickTree(FindListItem("BOILER", 1, "TEMP_OUT"));
+  ASSERT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_EQ(Cp866(PtTestText(description)), Description("TEMP_OUT"));
+  EXPECT_NE(ForgeFixture::At(PtButton, 170, 165), nullptr) << "the colour of field 45";
+  EXPECT_NE(PtTestFind(DbForgeWidget("RecordData"), "Caption without a field"), nullptr);
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  for (PtWidget_t* w = PtWidgetFamily(pane, nullptr); w; w = PtWidgetFamily(pane, w)) {
+    if (w == pane || PtWidgetClass(w) == PtLabel) continue;
+    PhArea_t a{};
+    PtWidgetArea(w, &a);
+    EXPECT_LT(a.pos.y, 240) << "a widget for a line without a field at y " << a.pos.y;
+  }
+  forge.Close();
+}
+
 // Every layout the installation ships (and the I/O server's form) lays each field out in a
 // kind its data type at the server holds: a toggle of a flag field as its truth, a real as a
 // real.
