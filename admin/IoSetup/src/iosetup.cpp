@@ -48,6 +48,9 @@ constexpr int kTextRunning = 30381, kTextStopped = 30382;
 constexpr int kTextNoAccess = 28030, kTextRefused = 30383, kTextOutside = 30384;
 constexpr int kTextNoCode = 29580;
 constexpr int kTextFieldTooLong = 29612;  // a format of the field's length
+// A description holding ';' or '|': they separate the items of the I/O server menu that
+// shows it (the record form's choice of I/O server, the statistics display's).
+constexpr int kDescSeparator = 30389;
 constexpr int kTextNotDone = 30385, kTextNotSaved = 30386, kTextNoSettings = 30387;
 constexpr int kTextNoTable = 31300;
 constexpr int kCells = 4;
@@ -215,6 +218,11 @@ int IOSDesc(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (!TakeTyped(PtGetString(w, Pt_ARG_TEXT_STRING), sizeof GstTempRec.description, &typed, w,
                  GstTempRec.description))
     return Pt_CONTINUE;
+  if (typed.find_first_of(";|") != std::string::npos) {
+    Box(Msg(kDescSeparator));
+    SetText(w, GstTempRec.description);
+    return Pt_CONTINUE;
+  }
   snprintf(GstTempRec.description, sizeof GstTempRec.description, "%s", typed.c_str());
   return Pt_CONTINUE;
 }

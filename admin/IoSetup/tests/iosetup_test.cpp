@@ -423,6 +423,34 @@ TEST_F(Setup, LongArgumentsAndDescriptionAreEditedWhole) {
   EXPECT_STREQ(r4->description, cp866);
 }
 
+// ';' and '|' in a description would split the I/O server menu that shows it: each is refused
+// in words (30389), the description keeps what it had, and the rest typed is taken.
+TEST_F(Setup, MenuSeparatorsInADescriptionAreRefused) {
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  std::strcpy(r.description, "A");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  Open();
+  gOp.item = "Изменить";
+  std::string desc;
+  gOp.dialog = [&](PtWidget_t* d) {
+    PtWidget_t* w = ApGetWidgetPtr(d, "IOSDESC");
+    PtSetResource(w, Pt_ARG_CURSOR_POSITION, 1000L, 0);
+    PtTestType(w, "Б;В|Г");
+    desc = PtTestText(w);
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  Choose(4);
+  ASSERT_TRUE(gOp.dialog_seen);
+  ASSERT_EQ(gOp.boxes.size(), 2u);
+  for (const std::string& box : gOp.boxes) EXPECT_EQ(box, Utf8Msg(30389));
+  EXPECT_EQ(desc, "AБВГ");
+  IOSConfigRecord* r4 = GetIOSData(nullptr, 4);
+  ASSERT_NE(r4, nullptr);
+  EXPECT_EQ(std::string(r4->description), Utf8ToCp866("AБВГ"));
+}
+
 // A record the server refuses (a program outside the I/O server directory) is told; the dialog
 // comes back with the entry for correction, and the list never shows it as saved.
 TEST_F(Setup, ARefusedEntryIsToldAndKeptForCorrection) {
