@@ -100,8 +100,9 @@ int FBUpdate(const char* server);
 // description is cut to 80 characters in the table itself. NULL for a NULL table.
 const char* MakeIOSMenu(IOSConfigRecord* table);
 // The text an I/O server's entry has in that menu: "%2d :%-12s -%-s", or without
-// " -description" when it is empty or starts with a blank (its first 80 characters). A ';' or
-// '|' the record holds (the menu's separators) stands as a blank: the entry stays one item.
+// " -description" when it is empty or starts with a blank (its first 80 characters), as a menu
+// item's label (MenuItemText): a ';' or '|' the record holds (the menu's separators) stands as
+// its look-alike, and the entry stays one item.
 std::string IOSMenuText(int id, const IOSConfigRecord& r);
 
 // ---- I/O servers ---------------------------------------------------------------------------

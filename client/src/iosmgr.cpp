@@ -7,6 +7,7 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
+#include "client/menus.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
@@ -178,10 +179,7 @@ std::string IOSMenuText(int id, const IOSConfigRecord& r) {
     std::snprintf(text, sizeof text, "%2d :%-12s", id, program);
   else
     std::snprintf(text, sizeof text, "%2d :%-12s -%-s", id, program, description);
-  std::string out = text;
-  for (char& c : out)
-    if (c == ';' || c == '|') c = ' ';
-  return out;
+  return MenuItemText(text);
 }
 
 const char* MakeIOSMenu(IOSConfigRecord* table) {

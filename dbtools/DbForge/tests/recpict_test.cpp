@@ -320,7 +320,7 @@ TEST(FieldValues, IOServerText) {
   std::strcpy(table[5].program, "IOSep");
   std::strcpy(table[5].description, "Boiler;1|2");
   char* separated = MakeIOSText(5, table);
-  EXPECT_STREQ(separated, " 5 :IOSep        -Boiler 1 2");
+  EXPECT_STREQ(separated, " 5 :IOSep        -Boiler,1/2");
   menu = MakeIOSMenu(table);
   ASSERT_NE(menu, nullptr);
   EXPECT_NE(std::string(menu).find(std::string(";") + separated + "|5;"), std::string::npos) << menu;
