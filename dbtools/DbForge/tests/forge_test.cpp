@@ -1591,6 +1591,40 @@ TEST(DbForge, WrittenRecordsAreSavedOnTheServerLeft) {
   forge.Close();
 }
 
+// Every change of the server's database (a group made, a record deleted, a type pasted) reaches
+// its disk only by the save of the groups: each marks the data changed, so that leaving (or
+// choosing another server) asks for that save.
+TEST(DbForge, StructuralChangesAskForTheSaveOfTheGroups) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  GbDataChanged = 0;
+  DoNewGroup();
+  Dialog("GrpName", "MADE", "GrpCreate");
+  ASSERT_TRUE(GroupExists(GszServer, "MADE"));
+  EXPECT_EQ(GbDataChanged, 1) << "a group made";
+  GbDataChanged = 0;
+  ClickTree(FindListItem("BOILER", 1, "TEMP_SP"));
+  PtTestClick(DbForgeWidget("Delete"));
+  ASSERT_EQ(CSGetIndex(GszServer, "BOILER", 1, "TEMP_SP"), 0u);
+  EXPECT_EQ(GbDataChanged, 1) << "a record deleted";
+  GbDataChanged = 0;
+  ClickTree(FindListItem("PUMPS", 2, nullptr));
+  PtTestClick(DbForgeWidget("Copy"));
+  ClickTree(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("Paste"));
+  ASSERT_NE(CSGetIndex(GszServer, "BOILER", 2, "PUMP1"), 0u);
+  EXPECT_EQ(GbDataChanged, 1) << "a type pasted";
+  const int shown = gAnswer.shown;
+  gAnswer = Answer{2};
+  ExitSequence(false);
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(gAnswer.text, "Записи изменены. Сохранить базу данных на диске?");
+  EXPECT_GT(shown, 0);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // What was selected on one server is not acted on after another server is chosen: the other
 // tree shows nothing selected, and Delete (answered yes, were it asked) deletes nothing of the
 // group, type or record of the same names there.
