@@ -44,10 +44,14 @@ constexpr const char* kProgram = "IoSetup";
 constexpr int kLevelSetup = 128, kLevelChoose = 32;
 constexpr int kTextNoServer = 28004, kTextYes = 29682, kTextNo = 29683;
 constexpr int kTextMissing = 30264, kTextTooLong = 30265, kTextSave = 30380;
+constexpr int kTextCancel = 30240;
 constexpr int kTextRunning = 30381, kTextStopped = 30382;
 constexpr int kTextNoAccess = 28030, kTextRefused = 30383, kTextOutside = 30384;
 constexpr int kTextNoCode = 29580;
 constexpr int kTextFieldTooLong = 29612;  // a format of the field's length
+// A description holding ';' or '|': they separate the items of the I/O server menu that
+// shows it (the record form's choice of I/O server, the statistics display's).
+constexpr int kDescSeparator = 30389;
 constexpr int kTextNotDone = 30385, kTextNotSaved = 30386, kTextNoSettings = 30387;
 constexpr int kTextNoTable = 31300;
 constexpr int kCells = 4;
@@ -215,6 +219,11 @@ int IOSDesc(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (!TakeTyped(PtGetString(w, Pt_ARG_TEXT_STRING), sizeof GstTempRec.description, &typed, w,
                  GstTempRec.description))
     return Pt_CONTINUE;
+  if (typed.find_first_of(";|") != std::string::npos) {
+    Box(Msg(kDescSeparator));
+    SetText(w, GstTempRec.description);
+    return Pt_CONTINUE;
+  }
   snprintf(GstTempRec.description, sizeof GstTempRec.description, "%s", typed.c_str());
   return Pt_CONTINUE;
 }
@@ -596,6 +605,31 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
+  // The table changed on the server left reaches its disk only by its own save: asked for
+  // that server before another is chosen (never sent to the one chosen). Cancel, the box
+  // closed, or a save that did not go through keeps the server; the flag then belongs to the
+  // server chosen.
+  if (GbDataChanged && Utf8(GszServer) != cb->item) {
+    const std::string cancel = Utf8(Msg(kTextCancel).c_str());
+    int answer = PtAskQuestion(gWindow, kProgram, Utf8(Msg(kTextSave).c_str()).c_str(), nullptr,
+                               gYes.c_str(), gNo.c_str(), cancel.c_str(), 1);
+    bool stay = answer != 1 && answer != 2;
+    if (answer == 1 && !Entitled()) {
+      stay = true;  // told
+    } else if (answer == 1) {
+      stay = SaveIoSetupToDisk(GszServer) != 1;
+      if (stay) {
+        char message[1024];
+        QvFormatText(message, sizeof message, Msg(kTextNotSaved).c_str(), GszServer);
+        Box(message);
+      }
+    }
+    if (stay) {
+      SetText(Find("CbxServer"), GszServer);
+      return Pt_CONTINUE;
+    }
+    GbDataChanged = 0;
+  }
   if (DvlSelectServer(cb->item, GszServer, sizeof GszServer) != 0) {
     FaultLog(kProgram, Msg(kTextNoServer).c_str());
     End(-1);

@@ -25,6 +25,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvllist.h"
 #include "demo/testing/demo_server.h"
+#include "demo/testing/other_server.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ int Act(void*, unsigned) {
     if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) != "\1") {
       gOp.boxes.push_back(PtTestText(message));
       PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
-      PtTestClick(PtTestFind(window, gOp.button == 1 ? "btn1" : "btn2"));
+      PtTestClick(PtTestFind(window, ("btn" + std::to_string(gOp.button)).c_str()));
       return Pt_CONTINUE;
     }
   }
@@ -237,6 +238,44 @@ TEST_F(Setup, SlotListAndAFreeSlotEdited) {
   ASSERT_EQ(gOp.boxes.size(), 1u);
   EXPECT_EQ(gOp.boxes[0], Utf8Msg(30380));
   EXPECT_NE(ts::ReadFile(file).find("TestIOS"), std::string::npos);
+}
+
+// The table changed on one server, then another server chosen: its save is asked for the server
+// left (Cancel stays there, nothing saved; Yes saves it there, then the other is shown). The
+// question then belongs to the server chosen: leaving asks nothing.
+TEST_F(Setup, AChangedTableIsSavedOnTheServerLeft) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group G\nN X value=1\n"), "");
+  Open();
+  AddProgram("TestIOS");
+  gOp.dialog = [](PtWidget_t* d) {
+    PtTestSelectClicks(ApGetWidgetPtr(d, "IOSSEL"), 1, 1);
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  Choose(7);
+  ASSERT_TRUE(gOp.dialog_seen);
+  ASSERT_NE(GetIOSData(nullptr, 7), nullptr);
+  const std::string file = tree_.path() + "/conf/Database/IOSMgr.dat";
+  PtWidget_t* box = ApGetWidgetPtr(window_, "CbxServer");
+  const int pos = PtListItemPos(box, OtherServer::kName);
+  ASSERT_GT(pos, 0);
+  for (int button : {3, 1}) {
+    SCOPED_TRACE(button);
+    gOp = Operator{};
+    gOp.button = button;
+    PtTestSelect(box, pos);
+    ASSERT_EQ(gOp.boxes.size(), 1u);
+    EXPECT_EQ(gOp.boxes[0], Utf8Msg(30380));
+    EXPECT_STREQ(GszServer, button == 1 ? OtherServer::kName : DemoServer::kName);
+    EXPECT_STREQ(PtGetString(box, Pt_ARG_TEXT_STRING), GszServer);
+    const bool saved = ts::WaitUntil(
+        [&] { return ts::ReadFile(file).find("TestIOS") != std::string::npos; },
+        button == 1 ? 5000 : 0);
+    EXPECT_EQ(saved, button == 1);
+  }
+  gOp = Operator{};
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_TRUE(gOp.boxes.empty());
 }
 
 // A free slot's dialog opened from the list, a program chosen and every field typed (at the
@@ -421,6 +460,34 @@ TEST_F(Setup, LongArgumentsAndDescriptionAreEditedWhole) {
   char cp866[256];
   unc_to_cp866((description + "!").c_str(), cp866, sizeof cp866);
   EXPECT_STREQ(r4->description, cp866);
+}
+
+// ';' and '|' in a description would split the I/O server menu that shows it: each is refused
+// in words (30389), the description keeps what it had, and the rest typed is taken.
+TEST_F(Setup, MenuSeparatorsInADescriptionAreRefused) {
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  std::strcpy(r.description, "A");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  Open();
+  gOp.item = "Изменить";
+  std::string desc;
+  gOp.dialog = [&](PtWidget_t* d) {
+    PtWidget_t* w = ApGetWidgetPtr(d, "IOSDESC");
+    PtSetResource(w, Pt_ARG_CURSOR_POSITION, 1000L, 0);
+    PtTestType(w, "Б;В|Г");
+    desc = PtTestText(w);
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  Choose(4);
+  ASSERT_TRUE(gOp.dialog_seen);
+  ASSERT_EQ(gOp.boxes.size(), 2u);
+  for (const std::string& box : gOp.boxes) EXPECT_EQ(box, Utf8Msg(30389));
+  EXPECT_EQ(desc, "AБВГ");
+  IOSConfigRecord* r4 = GetIOSData(nullptr, 4);
+  ASSERT_NE(r4, nullptr);
+  EXPECT_EQ(std::string(r4->description), Utf8ToCp866("AБВГ"));
 }
 
 // A record the server refuses (a program outside the I/O server directory) is told; the dialog
