@@ -192,7 +192,8 @@ constexpr const char* kSymbolKinds[] = {"bmp", "gif", "png", "jpg", "jpeg"};
 
 // The symbol of the image's group by name, loaded on first use (shared). A frame is kept by
 // its name alone and the editor offers every kind of the group: the image's own kind is taken
-// when the group has the name in it, else the first other kind that it has.
+// when the group has the name in it (whatever other objects loaded), else the first other kind
+// that it has.
 QvSymbol* Symbol(Gob* gob, const char* name) {
   GobImageData* image = GobImage(gob);
   if (image == nullptr || name == nullptr || name[0] == '\0') return nullptr;
@@ -206,14 +207,17 @@ QvSymbol* Symbol(Gob* gob, const char* name) {
   std::vector<const char*> kinds{own};
   for (const char* kind : kSymbolKinds)
     if (std::strcmp(kind, own) != 0) kinds.push_back(kind);
-  // The listed ones first: a frame is read from its file once, not looked for every period.
+  auto find = [&](const char* kind, int load) {
+    return QvFindSymbol(image->group, name, load, kind, QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP,
+                        static_cast<PgColor_t>(image->key_colour), transparent, transparent);
+  };
+  // The image's own kind is settled first, listed or read from its file: another kind of the
+  // same name loaded by another object must not stand in for it. Of the other kinds the listed
+  // ones come first, so a frame is read from its file once, not looked for every period.
+  if (QvSymbol* symbol = find(own, 1)) return symbol;
   for (int load = 0; load <= 1; ++load)
-    for (const char* kind : kinds)
-      if (QvSymbol* symbol = QvFindSymbol(image->group, name, load, kind,
-                                          QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP,
-                                          static_cast<PgColor_t>(image->key_colour),
-                                          transparent, transparent))
-        return symbol;
+    for (size_t i = 1; i < kinds.size(); ++i)
+      if (QvSymbol* symbol = find(kinds[i], load)) return symbol;
   return nullptr;
 }
 
