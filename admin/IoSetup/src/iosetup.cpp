@@ -596,11 +596,14 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
-  if (DvlSelectServer(cb->item, GszServer, sizeof GszServer) != 0) {
+  // A name of no server is refused in words: the server shown, and its table, stay.
+  const int chosen = DvlSelectServer(gWindow, Find("CbxServer"), cb->item, GszServer,
+                                     sizeof GszServer, kProgram, gFont[0] ? gFont : nullptr);
+  if (chosen < 0) {
     FaultLog(kProgram, Msg(kTextNoServer).c_str());
     End(-1);
   }
-  SetText(Find("CbxServer"), GszServer);
+  if (chosen != 1) return Pt_CONTINUE;
   DisplayData();
   return Pt_CONTINUE;
 }
