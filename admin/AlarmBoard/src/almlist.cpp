@@ -635,13 +635,14 @@ int ServerChanged(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!info || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
   if (!cb || !cb->item) return Pt_CONTINUE;
-  std::string server = Utf8ToCp866(cb->item);
-  if (server == GszServerName) return Pt_CONTINUE;
   // A name typed longer than a server name is no server's: told, and the server shown stays
-  // (taken for the server to attach to, it ended the program as a wrong SRVRNAME does).
-  if (!DvlTypedServerFits(MainWindow_g, Find("CbxServer"), server.c_str(), GszServerName,
-                          "AlarmBoard", GszFont[0] ? GszFont : nullptr))
+  // (taken for the server to attach to, it ended the program as a wrong SRVRNAME does). One
+  // with a sign without a code would be another name: told too.
+  std::string server;
+  if (!DvlTypedServerName(MainWindow_g, Find("CbxServer"), cb->item, GszServerName,
+                          "AlarmBoard", GszFont[0] ? GszFont : nullptr, &server))
     return Pt_CONTINUE;
+  if (server == GszServerName) return Pt_CONTINUE;
   // The list is the chosen server's: the lines of the one left would stand on it never
   // updated, and be acknowledged nowhere, so they go (the map of the lines shown with them).
   for (AlarmListNode* n = GstAlmList.first; n;) {

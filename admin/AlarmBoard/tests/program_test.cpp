@@ -772,6 +772,34 @@ TEST_F(Banner, AServerNameTypedTooLongIsRefused) {
   EXPECT_EQ(PtGetString(ApGetWidgetPtr(MainWindow_g, "CbxServer"), Pt_ARG_TEXT_STRING), kept);
 }
 
+// A server name typed with a sign without a code was taken as other letters, a name of no
+// server. Refused in a box (29580) once, Enter then the focus leaving; the banner goes on with
+// its server.
+TEST_F(Banner, AServerNameTypedWithASignWithoutACodeIsRefused) {
+  Open();
+  const std::string kept = GszServerName;
+  PtWidget_t* servers = PtTestFind(window_, "CbxServer");
+  ASSERT_NE(servers, nullptr);
+  const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  ASSERT_FALSE(noCode.empty());
+  gBox = Box{};
+  // Two answers: a second box would be counted, not left hanging.
+  const unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  const unsigned again = PtAppAddTimer(25, 25, AnswerBox, nullptr);
+  PtTestClick(servers);
+  PtTestKey(servers, 'a', Pk_KM_Ctrl);
+  PtTestType(servers, "DE«MO");
+  PtTestKey(servers, Pk_Return, 0);
+  PtTestKey(servers, Pk_Tab, 0);
+  PtTestWait(100);
+  PtAppRemoveTimer(told);
+  PtAppRemoveTimer(again);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_NE(gBox.text.find(noCode), std::string::npos) << gBox.text;
+  EXPECT_EQ(GszServerName, kept);
+  EXPECT_EQ(PtGetString(servers, Pt_ARG_TEXT_STRING), kept);
+}
+
 TEST_F(Banner, SecondStartRaisesTheFirstAndEnds) {
   // The second start as -1 asks, and bare, as the launcher's alarm button starts it.
   const struct {
