@@ -389,6 +389,22 @@ int rtrv_apply_cb(PtWidget*, void*, PtCallbackInfo_t*) {
     PtGiveFocus(bad, nullptr);
     return Pt_CONTINUE;
   }
+  // The units typed are kept as typed or refused in words, the dialog left open with them: a
+  // sign without a CP866 code was stored as other letters, and a longer text cut.
+  if (RtrvOutUnits && W(kUnits)) {
+    std::string units;
+    const TypedTextResult taken =
+        TypedTextToCp866(PtGetString(W(kUnits), Pt_ARG_TEXT_STRING), 81, &units);
+    if (taken != kTypedTextTaken) {
+      if (taken == kTypedTextNoCode)
+        QvSetErrMsg(26110);
+      else
+        QvSetErrMsg(26111, "80");
+      tell_trend_error(W(kWindow));
+      PtGiveFocus(W(kUnits), nullptr);
+      return Pt_CONTINUE;
+    }
+  }
   read_rtrv_picture(&TempRtrv, RtrvOutUnits, 80, nullptr, RtrvOnline);
   close_dialog(1);
   return Pt_CONTINUE;
@@ -425,8 +441,11 @@ void read_rtrv_picture(RtrvParams* r, char* units, int length, int* conversion, 
       }
     }
   }
-  if (units && W(kUnits))
-    snprintf(units, size_t(length) + 1, "%s", Utf8ToCp866(PtGetString(W(kUnits), Pt_ARG_TEXT_STRING)).c_str());
+  std::string typed;
+  if (units && W(kUnits) &&
+      TypedTextToCp866(PtGetString(W(kUnits), Pt_ARG_TEXT_STRING), size_t(length) + 1, &typed) ==
+          kTypedTextTaken)
+    snprintf(units, size_t(length) + 1, "%s", typed.c_str());
   if (online) {
     const double d = r->window_stop - r->span;
     if (d > 0) {

@@ -1328,6 +1328,36 @@ class ParamDialogNumeric : public ParamDialogSaved {
   }
 };
 
+// The display units typed in the retrieval dialog are kept as typed or refused in words, the
+// dialog left open with them: a sign without a code was stored as other letters, unsaid.
+TEST_F(ParamDialogNumeric, RetrievalUnitsTypedAreKeptOrRefusedInWords) {
+  const struct {
+    std::string typed;
+    int told;  // the text refusing it, 0 taken
+  } cases[] = {{"с€м", 26110}, {std::string(81, 'm'), 26111}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    bool open_after_apply = false;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      TypeOver(PtTestFind(w, "nrtrv_units"), c.typed.c_str());
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+      open_after_apply = ApGetWidgetPtr(nullptr, "rtrv_window") != nullptr;
+      if (open_after_apply) {
+        EXPECT_EQ(std::string(PtTestText(PtTestFind(w, "nrtrv_units"))), c.typed);
+        PtTestClick(PtTestFind(w, "rtrv_cancel"));
+      }
+    }, [&] { Menu("RTRV"); return 1; });
+    PtAppRemoveTimer(answer);
+    char message[129] = "";
+    QvFormatMsg(message, sizeof message, c.told, c.told == 26111 ? "80" : nullptr);
+    EXPECT_EQ(PtTestJoin(told), Cp866ToUtf8(message) + "\n");
+    EXPECT_TRUE(open_after_apply);
+    EXPECT_STREQ(g_->dbndx[0]->display_units, "cm");
+  }
+}
+
 // The retrieval dialog of the numeric window from the menu: its start, stop, list start and
 // stop, interval, span and rate are numbers, typed as the others are.
 TEST_F(ParamDialogNumeric, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) {
