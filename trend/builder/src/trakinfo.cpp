@@ -27,6 +27,7 @@
 #include "toolkit/qvwindow.h"
 #include "trend/builder/formats.h"
 #include "trend/common/trenddefaults.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendlayout.h"
@@ -180,9 +181,11 @@ int trak_unit(PtWidget* widget, void*, PtCallbackInfo_t* info) {
   const int n = tag_of(widget);
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (n < 0 || !cb || !cb->item || !cb->item[0] || info->reason_subtype != 0) return Pt_CONTINUE;
-  char cp866[81];
-  unc_to_cp866(std::string(cb->item, cb->item_len).c_str(), cp866, sizeof cp866);
-  snprintf(Tedit[n].units, sizeof Tedit[n].units, "%s", cp866);
+  // Through the suite's one conversion: a text refused is not taken (Apply says why).
+  std::string cp866;
+  if (TypedTextToCp866(std::string(cb->item, cb->item_len).c_str(), sizeof Tedit[n].units,
+                       &cp866) == kTypedTextTaken)
+    snprintf(Tedit[n].units, sizeof Tedit[n].units, "%s", cp866.c_str());
   return Pt_CONTINUE;
 }
 
@@ -638,6 +641,24 @@ PtWidget* open_trak_info_dialog(PtWidget* parent) {
 }
 
 int trak_dial_apply(PtWidget*, void*, PtCallbackInfo_t*) {
+  // The units typed are kept as typed or refused in words before anything is applied, the
+  // dialog left open with them: a sign without a CP866 code was stored as other letters, and a
+  // longer text cut.
+  for (int n = 0; n < GRAPH_TRACKS; ++n) {
+    PtWidget* units = find_trak_info_widget(n, 5);
+    if (!units) continue;
+    std::string cp866;
+    const TypedTextResult taken = TypedTextToCp866(PtGetString(units, Pt_ARG_TEXT_STRING),
+                                                   sizeof Tedit[n].units, &cp866);
+    if (taken == kTypedTextTaken) continue;
+    if (taken == kTypedTextNoCode)
+      QvSetErrMsg(26110);
+    else
+      QvSetErrMsg(26111, std::to_string(sizeof Tedit[n].units - 1).c_str());
+    tell_trend_error(TrakInfoWindow);
+    PtGiveFocus(units, nullptr);
+    return Pt_CONTINUE;
+  }
   if (GraphRec* g = Gr_ptr) {
     mark_trend_changed();
     g->fit_font = static_cast<uint16_t>(TrakTextFont);
