@@ -1113,6 +1113,31 @@ TEST_F(ParamDialog, TrackUnitsTypedAreKeptOrRefusedInWords) {
   }
 }
 
+// A draw mode typed with a sign without a code names no item: it was passed over
+// without a word, the dialog closing as if applied. Told (29580), the dialog left open with it.
+TEST_F(ParamDialog, AListChoiceTypedWithASignWithoutACodeIsRefusedInWords) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  char message[129] = "";
+  QvFormatMsg(message, sizeof message, 29580);
+  const int type = track_->draw_mode;
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+  bool track_open = false;
+  Axis([&](PtWidget_t* w) {
+    TrackDialog(w, [&](PtWidget_t* t) {
+      TypeOver(PtTestFind(t, "trak_type"), "Лин€ия");
+      PtTestClick(PtTestFind(t, "trak_apply"));
+      track_open = ApGetWidgetPtr(nullptr, "trak_dialog") != nullptr;
+      if (track_open) PtTestClick(PtTestFind(t, "trak_cancel"));
+    });
+    PtTestClick(PtTestFind(w, "axis_cancel"));
+  });
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(PtTestJoin(told), Cp866ToUtf8(message) + "\n");
+  EXPECT_TRUE(track_open);
+  EXPECT_EQ(track_->draw_mode, type);
+}
+
 // A track whose legend and label were typed in CurveSmith, moved to another point or given other
 // units in the track dialog and applied: the legend and label name what the track now shows.
 // They kept naming the old point (or units).
