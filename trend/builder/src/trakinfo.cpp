@@ -166,8 +166,14 @@ int trak_axis(PtWidget* widget, void*, PtCallbackInfo_t* info) {
   if (n < 0 || !cb || !cb->item || !cb->item[0] || (info->reason_subtype != 0)) return Pt_CONTINUE;
   const std::string path = dial_path("trak_axis.dial");
   if (path.empty()) return Pt_CONTINUE;
+  // Through the suite's one conversion: a name with a sign without a code is none (Apply says
+  // so).
+  std::string typed;
   char cp866[256];
-  unc_to_cp866(std::string(cb->item, cb->item_len).c_str(), cp866, sizeof cp866);
+  if (TypedTextToCp866(std::string(cb->item, cb->item_len).c_str(), sizeof cp866, &typed) !=
+      kTypedTextTaken)
+    return Pt_CONTINUE;
+  snprintf(cp866, sizeof cp866, "%s", typed.c_str());
   char* texts[1] = {cp866};
   int number = 0;
   if (get_dial_item(path.c_str(), texts, &number, 'T') != 1) return Pt_CONTINUE;
@@ -645,6 +651,17 @@ int trak_dial_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   // dialog left open with them: a sign without a CP866 code was stored as other letters, and a
   // longer text cut.
   for (int n = 0; n < GRAPH_TRACKS; ++n) {
+    // The axis is chosen by its name: one typed with a sign without a code names none (it was
+    // passed over without a word).
+    std::string typed;
+    PtWidget* axis = find_trak_info_widget(n, 3);
+    if (axis && TypedTextToCp866(PtGetString(axis, Pt_ARG_TEXT_STRING), 0, &typed) ==
+                    kTypedTextNoCode) {
+      QvSetErrMsg(29580);
+      tell_trend_error(TrakInfoWindow);
+      PtGiveFocus(axis, nullptr);
+      return Pt_CONTINUE;
+    }
     PtWidget* units = find_trak_info_widget(n, 5);
     if (!units) continue;
     std::string cp866;

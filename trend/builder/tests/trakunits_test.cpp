@@ -44,7 +44,7 @@ TEST_F(TrakUnitsTest, UnitsOfTheServer) {
 
 // Units typed in the track info dialog are kept as typed or refused in words at Apply, the
 // dialog left open with them: a sign without a code was stored as other letters, a longer text
-// cut, unsaid.
+// cut, unsaid. An axis named with a sign without a code names none: it was passed over, unsaid.
 TEST_F(TrakUnitsTest, UnitsTypedAreKeptOrRefusedInWords) {
   ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
   ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
@@ -55,11 +55,13 @@ TEST_F(TrakUnitsTest, UnitsTypedAreKeptOrRefusedInWords) {
   const struct {
     std::string typed;
     int told;
-  } cases[] = {{"м€/ч", 26110}, {std::string(81, 'm'), 26111}};
+    int item;  // of the row
+  } cases[] = {{"м€/ч", 26110, 5}, {std::string(81, 'm'), 26111, 5}, {"Y«1»", 29580, 3}};
+  const int axis = Gr_ptr->tracks[0]->axis;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
-    PtWidget_t* units = find_trak_info_widget(0, 5);
+    PtWidget_t* units = find_trak_info_widget(0, c.item);
     ASSERT_TRUE(units);
     gBoxes.clear();
     const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
@@ -77,6 +79,7 @@ TEST_F(TrakUnitsTest, UnitsTypedAreKeptOrRefusedInWords) {
     EXPECT_EQ(std::string(PtTestText(units)), c.typed);
     PtTestClick(PtTestFind(TrakInfoWindow, "trak_cancel"));
     EXPECT_EQ(std::string(field->units), kept);
+    EXPECT_EQ(Gr_ptr->tracks[0]->axis, axis);
   }
 }
 
