@@ -27,6 +27,7 @@
 #include "platform/gui/events.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlsrvlist.h"
+#include "toolkit/qvmsg.h"
 
 AlarmList GstAlmList = {0, nullptr, nullptr};
 int AlarmsToAck_g = 0;
@@ -624,7 +625,26 @@ void ChangeGroupFilter(const char* name) {
 int GroupChanged(PtWidget_t* selector, void*, PtCallbackInfo_t* info) {
   if (!info || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
-  std::string text = Utf8ToCp866(cb && cb->item ? cb->item : PtGetString(selector, Pt_ARG_TEXT_STRING));
+  // A group typed with a sign without a code (other letters) or longer than a group name (cut)
+  // would filter on another group's name, or none, without a word: told, the filter in force
+  // stays and the selector shows it (set before the box takes its focus: it would report the
+  // typed name again).
+  std::string text;
+  const TypedTextResult taken =
+      TypedTextToCp866(cb && cb->item ? cb->item : PtGetString(selector, Pt_ARG_TEXT_STRING),
+                       sizeof AlarmFilter_g.group, &text);
+  if (taken != kTypedTextTaken) {
+    PtSetResource(selector, Pt_ARG_TEXT_STRING, Cp866ToUtf8(AlarmFilter_g.group).c_str(), 0);
+    char message[512];
+    if (taken == kTypedTextNoCode)
+      QvFormatMsg(message, sizeof message, 29580);
+    else
+      QvFormatMsg(message, sizeof message, 29612,
+                  std::to_string(sizeof AlarmFilter_g.group - 1).c_str());
+    PtAskQuestion(MainWindow_g, "AlarmBoard", Cp866ToUtf8(message).c_str(),
+                  GszFont[0] ? GszFont : nullptr, "&OK", nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
   std::snprintf(AlarmFilter_g.group, sizeof AlarmFilter_g.group, "%s", text.c_str());
   StringTrim(AlarmFilter_g.group);
   DisplayQueue();

@@ -263,6 +263,33 @@ TEST_F(Banner, TheGroupSelectorFilledAgainShowsEveryGroup) {
   EXPECT_EQ(Lines().size(), 2u);
 }
 
+// A group filter typed with a sign without a code filtered on other letters, no group's, and the
+// list showed no alarm without a word. Told once (Enter, then the focus leaving); the filter
+// in force stays, and the selector shows it.
+TEST_F(Banner, AGroupTypedWithASignWithoutACodeIsRefused) {
+  Open();
+  PtWidget_t* group = PtTestFind(window_, "CbxGroup");
+  ASSERT_NE(group, nullptr);
+  const std::string kept = AlarmFilter_g.group;
+  const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  gBox = Box{};
+  // Two answers: a second box would be counted, not left hanging.
+  const unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  const unsigned again = PtAppAddTimer(25, 25, AnswerBox, nullptr);
+  PtTestClick(group);
+  PtTestKey(group, 'a', Pk_KM_Ctrl);
+  PtTestType(group, "OT«HER");
+  PtTestKey(group, Pk_Return, 0);
+  PtTestKey(group, Pk_Tab, 0);
+  PtTestWait(100);
+  PtAppRemoveTimer(told);
+  PtAppRemoveTimer(again);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_NE(gBox.text.find(noCode), std::string::npos) << gBox.text;
+  EXPECT_EQ(AlarmFilter_g.group, kept);
+  EXPECT_EQ(PtGetString(group, Pt_ARG_TEXT_STRING), kept);
+}
+
 int CountFocus(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   ++*static_cast<int*>(data);
   return Pt_CONTINUE;
