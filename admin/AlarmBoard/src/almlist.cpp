@@ -50,6 +50,8 @@ constexpr uint32_t kDisableAck = 0x4;
 constexpr int kTextNoAccess = 28030;
 constexpr int kTextClose = 29010;
 constexpr int kTextAckRefused = 29259;  // the server, the alarms left
+constexpr int kTextNoCode = 29580;      // a typed character without a CP866 code
+constexpr int kTextTooLong = 29612;     // a typed text longer than its field (its length)
 constexpr int kSelectAlarmFlags = 134;  // records with any of the flags 0x1, 0x2, 0x4
 constexpr PgColor_t kAckRed = 0xFF0000, kAckGrey = 0xC0C0C0;
 
@@ -625,21 +627,19 @@ void ChangeGroupFilter(const char* name) {
 int GroupChanged(PtWidget_t* selector, void*, PtCallbackInfo_t* info) {
   if (!info || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
-  // A group typed with a sign without a code (other letters) or longer than a group name (cut)
-  // would filter on another group's name, or none, without a word: told, the filter in force
-  // stays and the selector shows it (set before the box takes its focus: it would report the
-  // typed name again).
+  const char* typed = cb && cb->item ? cb->item : PtGetString(selector, Pt_ARG_TEXT_STRING);
+  // A typed name with a sign without a code would filter by other letters, one too long by the
+  // name it is cut to (another group's): told, and the selector shows the filter in force again
+  // before the box takes the focus (it reports its text as chosen then).
   std::string text;
-  const TypedTextResult taken =
-      TypedTextToCp866(cb && cb->item ? cb->item : PtGetString(selector, Pt_ARG_TEXT_STRING),
-                       sizeof AlarmFilter_g.group, &text);
+  const TypedTextResult taken = TypedTextToCp866(typed, sizeof AlarmFilter_g.group, &text);
   if (taken != kTypedTextTaken) {
     PtSetResource(selector, Pt_ARG_TEXT_STRING, Cp866ToUtf8(AlarmFilter_g.group).c_str(), 0);
     char message[512];
     if (taken == kTypedTextNoCode)
-      QvFormatMsg(message, sizeof message, 29580);
+      QvFormatMsg(message, sizeof message, kTextNoCode);
     else
-      QvFormatMsg(message, sizeof message, 29612,
+      QvFormatMsg(message, sizeof message, kTextTooLong,
                   std::to_string(sizeof AlarmFilter_g.group - 1).c_str());
     PtAskQuestion(MainWindow_g, "AlarmBoard", Cp866ToUtf8(message).c_str(),
                   GszFont[0] ? GszFont : nullptr, "&OK", nullptr, nullptr, 1);
@@ -655,9 +655,9 @@ int ServerChanged(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!info || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
   if (!cb || !cb->item) return Pt_CONTINUE;
-  // A name typed longer than a server name is no server's: told, and the server shown stays
-  // (taken for the server to attach to, it ended the program as a wrong SRVRNAME does). One
-  // with a sign without a code would be another name: told too.
+  // A name typed longer than a server name, or with a sign without a code, is no server's:
+  // told, and the server shown stays (taken for the server to attach to, it ended the program
+  // as a wrong SRVRNAME does).
   std::string server;
   if (!DvlTypedServerName(MainWindow_g, Find("CbxServer"), cb->item, GszServerName,
                           "AlarmBoard", GszFont[0] ? GszFont : nullptr, &server))

@@ -18,6 +18,7 @@
 #include "client/codepage.h"
 #include "platform/gui/image.h"
 #include "client/records.h"
+#include "data/testing/op_events.h"
 #include "demo/testing/answer_boxes.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -279,6 +280,51 @@ TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
   EXPECT_GE(g_->tracks[0]->nannotations, 1);
   Choose("ANOTATE");
 }
+
+// A click on a track whose line is drawn from its extremes (the maximum line of style 3, the
+// minimum line of style 4, the minimum and maximum pairs of style 5) hits it and annotates it.
+class AnnotationOnAStyle : public CurveWatchPointer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AnnotationOnAStyle, AClickOnTheLineHitsTheTrack) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int) { return 50.0; }));
+    TrakRec* t = g_->tracks[0];
+    t->style = static_cast<uint8_t>(GetParam());
+    t->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t->slot_kind[0] = 1;
+  }));
+  redraw_whole_trend();
+  Choose("ANOTATE");
+  ASSERT_EQ(g_->annotation_mode[0], 1);
+  const PhArea_t& d = g_->data[0];
+  qvtest::Operator op{"anotate_dialog", [](PtWidget_t* w) {
+                        PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+                        PtTestClick(PtTestFind(w, "anot_apply"));
+                      }};
+  const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+  Drag(PhPoint_t{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)},
+       PhPoint_t{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)});
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(op.done) << "the annotation dialog at the release";
+  ReadInfo* note = Trend->readinfos[g_->tracks[0]->slots[1] - 1];
+  char want[16];
+  unc_to_cp866("Пуск", want, sizeof want);
+  bool written = false;
+  ts::WaitUntil([&] {
+    redraw_whole_trend();
+    for (uint32_t j = 0; j < note->values[0].filled && !written; ++j) {
+      const ReadElement& e = note->values[0].array[j];
+      written = e.text && (e.flags & 1) && strcmp(e.text, want) == 0;
+    }
+    return written;
+  }, 10000);
+  EXPECT_TRUE(written);
+  Choose("ANOTATE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, AnnotationOnAStyle, ::testing::Values(3, 4, 5));
 
 // The annotation dialog typed at the most, the least and the middle and applied: the text goes
 // into the record's history whole, and the dialog opened again at the point shows what was
@@ -829,6 +875,38 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(lf->results.size.w, 20);
   EXPECT_EQ(lf->results.size.h, 20);
   EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
+}
+
+// A fitted line's result linked to a record whose value the operator holds: nothing is written
+// (and no event tells of a write), and the user is told why in words.
+TEST_F(CurveWatchPointer, AResultForAHeldRecordIsRefusedInWords) {
+  int slope = 0, slope_slot = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(slope = Make("SLOPE", Image(1, 0x40).f64(12, 3)), 0);
+    slope_slot = Assign(Selection(1, "SLOPE"));
+  }));
+  ASSERT_TRUE(OperatorEventsStart(kServer));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  t->line_fit->lines[0].links[0] = static_cast<int16_t>(slope_slot);
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  Answer({{"Задать линию 1", nullptr, false}},
+         [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  const PhArea_t& d = g_->data[0];
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+       PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+  PtAppRemoveTimer(answer);
+  EXPECT_GT(t->line_fit->lines[0].slope, 0) << "the line is drawn";
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("удерживается"), std::string::npos) << gBoxes[0];
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope), 3) << "nothing written";
+  EXPECT_TRUE(OperatorEvents(kServer).empty());
 }
 
 // A results window resized past its own left and top edges is the window the outline showed,
