@@ -778,6 +778,38 @@ TEST_F(Banner, AnotherServerChosenShowsOnlyItsAlarms) {
   EXPECT_EQ(AlarmsToAck_g, 1);
 }
 
+// The server chosen, lost and back, is the one the banner attaches to again: attaching again
+// copied the server's name onto itself, which left it empty, and the banner went over to
+// SRVRNAME's server while the selector still named the one chosen.
+TEST_F(Banner, TheServerChosenIsAttachedAgainAfterItsLoss) {
+  OtherServer other;
+  std::string problem = other.Start(DOVREL_SOURCE_DIR, "group FAR\nN FAR1 desc=\"Far sensor\" value=50 units=C "
+                                                     "eu=0,200 limits=100,90,10,5 prec=1 level=2\n");
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  ASSERT_EQ(HeaderBits(OtherServer::kName,
+                       int(CSGetIndex(OtherServer::kName, "FAR", 1, "FAR1") & 0xFFFF), 1, 1), 1);
+  ASSERT_EQ(ZarnQuery(REQ_SAVE, OtherServer::kName, "FAR", 0, nullptr, nullptr, nullptr, 0, 0,
+                      nullptr), 1);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("OTHER", "M1"), 1, 1), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"M1"}; }));
+  PtWidget_t* servers = PtTestFind(window_, "CbxServer");
+  PtTestSelect(servers, PtListItemPos(servers, OtherServer::kName));
+  ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"FAR1"}; }));
+  other.Halt();
+  EXPECT_TRUE(WaitLines([](auto& l) { return l.empty(); }, 5000)) << Lines().size();
+  ASSERT_EQ(other.Resume(), "");
+  ZarnSetRescanClock([] {
+    static uint32_t now = 100000;
+    return now += 31;
+  });
+  EXPECT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"FAR1"}; }, 10000))
+      << Lines().size();
+  ZarnSetRescanClock(nullptr);
+  EXPECT_STREQ(GszServerName, OtherServer::kName);
+  EXPECT_STREQ(PtTestText(servers), OtherServer::kName);
+}
+
 // A server name typed into the selector longer than a server name is refused in a box (28008);
 // the banner goes on with its server. It was taken for the server to attach to, whose refusal
 // of so long a name ended the program.
@@ -842,6 +874,7 @@ TEST_F(Banner, ATypedNameWithoutCodeOrTooLongIsRefusedInWords) {
   PtTestSelect(groups, PtListItemPos(groups, "OTHER"));
   ASSERT_EQ(Lines(), std::vector<std::string>{"M1"});
   const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  const std::string noServer = Cp866ToUtf8(GetMsg(28192, nullptr)) + ": DEMX";
   ASSERT_FALSE(noCode.empty());
   const struct {
     PtWidget_t* box;
@@ -849,7 +882,8 @@ TEST_F(Banner, ATypedNameWithoutCodeOrTooLongIsRefusedInWords) {
   } cases[] = {{groups, "AR€EA", noCode},
                {groups, "AR«EA", noCode},
                {groups, "AREA" + std::string(77, ' ') + "2", "80"},
-               {servers, "DE€MO", noCode}};
+               {servers, "DE€MO", noCode},
+               {servers, "DEMX", noServer}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     const std::string shown = PtTestText(c.box);
