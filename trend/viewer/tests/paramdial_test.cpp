@@ -1359,7 +1359,7 @@ TEST_F(ParamDialogNumeric, RetrievalUnitsTypedAreKeptOrRefusedInWords) {
   const struct {
     std::string typed;
     int told;  // the text refusing it, 0 taken
-  } cases[] = {{"с€м", 26110}, {std::string(81, 'm'), 26111}};
+  } cases[] = {{"с€м", 26110}, {std::string(81, 'm'), 26111}, {std::string(30, 'm'), 26111}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     std::vector<std::string> told;
@@ -1376,7 +1376,8 @@ TEST_F(ParamDialogNumeric, RetrievalUnitsTypedAreKeptOrRefusedInWords) {
     }, [&] { Menu("RTRV"); return 1; });
     PtAppRemoveTimer(answer);
     char message[129] = "";
-    QvFormatMsg(message, sizeof message, c.told, c.told == 26111 ? "80" : nullptr);
+    // Too long for the units the window keeps (20 characters).
+    QvFormatMsg(message, sizeof message, c.told, c.told == 26111 ? "20" : nullptr);
     EXPECT_EQ(PtTestJoin(told), Cp866ToUtf8(message) + "\n");
     EXPECT_TRUE(open_after_apply);
     EXPECT_STREQ(g_->dbndx[0]->display_units, "cm");
