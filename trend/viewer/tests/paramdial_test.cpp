@@ -1138,6 +1138,34 @@ TEST_F(ParamDialog, AListChoiceTypedWithASignWithoutACodeIsRefusedInWords) {
   EXPECT_EQ(track_->draw_mode, type);
 }
 
+// A scaling method typed with a sign without a code names no item: the axis dialog closed as
+// if applied, the method passed over. Told (29580), the dialog left open with it.
+TEST_F(ParamDialog, AScalingMethodTypedWithASignWithoutACodeIsRefusedInWords) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  axis_->in_use->method = 0;
+  char message[129] = "";
+  QvFormatMsg(message, sizeof message, 29580);
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+  bool open_after_apply = false;
+  std::string shown;
+  Axis([&](PtWidget_t* w) {
+    PtWidget_t* method = PtTestFind(w, "nscale_method");
+    ASSERT_FALSE(Ghosted(method));
+    TypeOver(method, "Пред€елы авто 1");
+    PtTestClick(PtTestFind(w, "axis_apply"));
+    open_after_apply = ApGetWidgetPtr(nullptr, "axis_dialog") != nullptr;
+    if (!open_after_apply) return;
+    shown = PtTestText(method);
+    PtTestClick(PtTestFind(w, "axis_cancel"));
+  });
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(PtTestJoin(told), Cp866ToUtf8(message) + "\n");
+  EXPECT_TRUE(open_after_apply);
+  EXPECT_EQ(shown, "Пред€елы авто 1");
+  EXPECT_EQ(axis_->in_use->method, 0);
+}
+
 // A track whose legend and label were typed in CurveSmith, moved to another point or given other
 // units in the track dialog and applied: the legend and label name what the track now shows.
 // They kept naming the old point (or units).
