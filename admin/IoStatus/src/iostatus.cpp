@@ -253,14 +253,6 @@ int DoIOSList(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
-  // The server in force chosen again changes nothing (the box put back after a refusal reports
-  // it as chosen while the refusal is open): the I/O server chosen stays.
-  std::string name;
-  if (TypedTextToCp866(cb->item, sizeof GszServer, &name) == kTypedTextTaken &&
-      name == GszServer) {
-    SetText(Find("CbxServer"), GszServer);
-    return Pt_CONTINUE;
-  }
   // A name of no server is refused in words: the server shown, and its data, stay.
   const int chosen = DvlSelectServer(gWindow, Find("CbxServer"), cb->item, GszServer,
                                      sizeof GszServer, "IoStatus", gFont[0] ? gFont : nullptr);

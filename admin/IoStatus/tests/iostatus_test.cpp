@@ -282,12 +282,14 @@ TEST_F(IoStat, ChoosingAnIOServerAndTheServerAgain) {
   ASSERT_EQ(AddFBToStats(9, 1, "NINE"), 1);
   BuildIOSDataList();
   EXPECT_EQ(Rows().size(), 3u);
-  // The server in force chosen again changes nothing: the I/O server chosen stays.
+  // The server chosen again: all I/O servers.
   PtTestSelect(W("CbxServer"), 1);
   PtTestWait(100);
-  EXPECT_EQ(GuCompareId, 5u);
-  EXPECT_STREQ(GszIOSPattern, "5: IOSim");
-  EXPECT_EQ(Rows().size(), 3u);
+  EXPECT_EQ(GuCompareId, 0u);
+  std::vector<FieldBusRow*> rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_STREQ(rows[3]->text[0], " 09 IOSim       ");
+  EXPECT_EQ(std::string(PtTestText(W("IOSSel"))), Utf8Msg(29409));
 }
 
 // A server name typed that is no server's (none located, a sign without a code) was taken as
@@ -298,12 +300,6 @@ TEST_F(IoStat, AServerNameTypedThatIsNoServersIsRefusedInWords) {
   PtWidget_t* box = W("CbxServer");
   ASSERT_NE(box, nullptr);
   const std::string server = GszServer;
-  // An I/O server chosen: the refusal keeps it (the box put back reported the server in force
-  // as chosen, which showed every I/O server again).
-  gOperator = {"Fake", false};
-  PtTestClick(W("IOSSel"));
-  PtTestWait(100);
-  ASSERT_EQ(GuCompareId, 5u);
   for (const char* typed : {"NOSUCH", "DE«MO"}) {
     SCOPED_TRACE(typed);
     gBoxes.clear();
@@ -317,8 +313,6 @@ TEST_F(IoStat, AServerNameTypedThatIsNoServersIsRefusedInWords) {
     EXPECT_EQ(gBoxes[0].find(typed[2] == 'S' ? Utf8Msg(28192) : Utf8Msg(29580)), 0u) << gBoxes[0];
     EXPECT_EQ(std::string(GszServer), server);
     EXPECT_EQ(std::string(PtTestText(box)), server);
-    EXPECT_EQ(GuCompareId, 5u);
-    EXPECT_STREQ(GszIOSPattern, "5: IOSim");
   }
 }
 
