@@ -38,11 +38,16 @@ int DvlInitGroupList(PtWidget_t* widget, const char* server);
 // The servers of SRVRLIST, the current server (GszServer) selected; the widget's text from its
 // user data first.
 int DvlInitServerList(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
-// The server chosen in a server combo box (UTF-8 item) made the default connection
-// (SetPrimeServer; no active slot counts as a failure), else the SRVRNAME server again; its
-// name (CP866) into server (size bytes).
-// 0, or -1 when neither can be had (server unchanged).
-int DvlSelectServer(const char* item, char* server, int size);
+// The server chosen or typed in a server combo box (UTF-8 item) made the default connection
+// (SetPrimeServer; no active slot counts as a failure); server holds the server in force (CP866,
+// size bytes) and gets the one chosen. A name that is no server's (a sign without a code, longer
+// than a server name, no server located) is refused in a box over window (title, font; 29580,
+// 28008 or 28192 naming it) and the server in force stays, attached again, else SRVRNAME's
+// server. The selector (may be null) shows the server in force after.
+// 1: the server in server is in force (the one chosen, or SRVRNAME's), its data to be shown;
+// 0: refused, nothing changed; -1: no server can be had (server unchanged).
+int DvlSelectServer(PtWidget_t* window, PtWidget_t* selector, const char* item, char* server,
+                    int size, const char* title, const char* font);
 // Whether a server name typed into a selector (CP866) may be a server's. One longer than a
 // server name is none (cut, it would name another server): the selector shows current (CP866)
 // again and message 28008 names the typed name in a box over window; false.

@@ -54,6 +54,10 @@ class OtherServer {
     Stop();
     return Run();
   }
+  // Stops the server, the process left as it is: its requests fail until Resume.
+  void Halt() { Stop(); }
+  // Starts the server again after Halt; "" or what went wrong.
+  std::string Resume() { return Run(); }
   ~OtherServer() { Stop(); }
 
  private:

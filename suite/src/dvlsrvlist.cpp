@@ -238,15 +238,35 @@ bool DvlTypedServerName(PtWidget_t* window, PtWidget_t* selector, const char* ty
   return false;
 }
 
-int DvlSelectServer(const char* item, char* server, int size) {
-  char name[SERVER_NAME_MAX + 1];
-  // A name typed longer than a server name is no server: cut, it would name another one.
-  const bool whole = unc_to_cp866(item ? item : "", name, sizeof name) >= 0;
-  if (!whole || SetPrimeServer(name) <= 0) {
-    const char* fallback = std::getenv("SRVRNAME");
-    std::snprintf(name, sizeof name, "%s", fallback ? fallback : "");
-    if (SetPrimeServer(name) <= 0) return -1;
+int DvlSelectServer(PtWidget_t* window, PtWidget_t* selector, const char* item, char* server,
+                    int size, const char* title, const char* font) {
+  // Copies: the item is the selector's text, which is set again below.
+  const std::string current = server, chosen = item ? item : "";
+  std::string name;
+  const bool typed = DvlTypedServerName(window, selector, chosen.c_str(), current.c_str(),
+                                        title, font, &name);
+  if (typed && name.size() < std::size_t(size) && SetPrimeServer(name.c_str()) > 0) {
+    std::snprintf(server, static_cast<size_t>(size), "%s", name.c_str());
+    if (selector) PtSetResource(selector, Pt_ARG_TEXT_STRING, Cp866ToUtf8(server).c_str(), 0);
+    return 1;
   }
-  std::snprintf(server, static_cast<size_t>(size), "%s", name);
-  return 0;
+  if (typed) {
+    // No such server: the window would show another's data under the name typed. The selector
+    // shows the server in force before the box takes its focus (it would report the typed name
+    // as chosen again).
+    if (selector) PtSetResource(selector, Pt_ARG_TEXT_STRING, Cp866ToUtf8(server).c_str(), 0);
+    char text[512];
+    QvFormatMsg(text, sizeof text, 28192);
+    const std::string told = Cp866ToUtf8(text) + ": " + chosen;
+    PtAskQuestion(window, title, told.c_str(), font, "&OK", nullptr, nullptr, 1);
+  }
+  // The server in force stays (attached again: the failed attach may have left none), or, gone
+  // too, SRVRNAME's server.
+  if (!current.empty() && SetPrimeServer(current.c_str()) > 0) return 0;
+  const char* fallback = std::getenv("SRVRNAME");
+  if (!fallback || std::strlen(fallback) >= std::size_t(size) || SetPrimeServer(fallback) <= 0)
+    return -1;
+  std::snprintf(server, static_cast<size_t>(size), "%s", fallback);
+  if (selector) PtSetResource(selector, Pt_ARG_TEXT_STRING, Cp866ToUtf8(server).c_str(), 0);
+  return 1;
 }

@@ -320,24 +320,34 @@ TEST_F(DemoPlantLists, GroupsRecordsServersAndUsers) {
   EXPECT_EQ(Items(users), (std::vector<std::string>{"ivanov", "Петров"}));
 }
 
+// The server chosen is put in force; a name of no server is refused in words and the server in
+// force stays, or, itself gone, SRVRNAME's server.
 TEST_F(DemoPlantLists, ServerChosenOrTheDefaultAgain) {
+  PtWidget_t* selector = Make(PtComboBox);
   char server[16] = "OLD";
-  EXPECT_EQ(DvlSelectServer(kServer, server, sizeof server), 0);
+  EXPECT_EQ(DvlSelectServer(win_, selector, kServer, server, sizeof server, "T", nullptr), 1);
   EXPECT_STREQ(server, kServer);
-  std::strcpy(server, "OLD");
-  EXPECT_EQ(DvlSelectServer("NOSUCH", server, sizeof server), 0);  // SRVRNAME's server
-  EXPECT_STREQ(server, kServer);
+  std::strcpy(server, "OLD");  // no server: gone
+  gBox = Box{};
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  EXPECT_EQ(DvlSelectServer(win_, selector, "NOSUCH", server, sizeof server, "T", nullptr), 1);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_STREQ(server, kServer);  // SRVRNAME's server
+  EXPECT_EQ(std::string(PtTestText(selector)), kServer);
   std::string keep = std::getenv("SRVRNAME");
   unsetenv("SRVRNAME");
   std::strcpy(server, "OLD");
-  EXPECT_EQ(DvlSelectServer("NOSUCH", server, sizeof server), -1);
+  timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  EXPECT_EQ(DvlSelectServer(win_, selector, "NOSUCH", server, sizeof server, "T", nullptr), -1);
+  PtAppRemoveTimer(timer);
   EXPECT_STREQ(server, "OLD");
   setenv("SRVRNAME", keep.c_str(), 1);
 }
 
 // A name typed longer than a server name is no server: cut to its first 12 characters it named
 // another server (here DEMO_BOILER_, the demo server under a second name), whose data was shown.
-// It is taken as a server not located: SRVRNAME's server again.
+// It is refused; the server in force stays.
 TEST_F(DemoPlantLists, AServerNameTooLongIsNoServer) {
   char real[4096];
   ASSERT_GE(ipc_real_path("/dev/name/local/MRTDBS/", real, sizeof real), 0);
@@ -346,11 +356,50 @@ TEST_F(DemoPlantLists, AServerNameTooLongIsNoServer) {
   setenv("SRVRLIST", "DEMO,[1]/net/node1,DEMO_BOILER_,[1]/net/node1", 1);
   ZarnServerListReset();
   char server[16] = "OLD";
-  ASSERT_EQ(DvlSelectServer("DEMO_BOILER_", server, sizeof server), 0);
+  ASSERT_EQ(DvlSelectServer(win_, nullptr, "DEMO_BOILER_", server, sizeof server, "T", nullptr), 1);
   EXPECT_STREQ(server, "DEMO_BOILER_");  // the second name serves
-  EXPECT_EQ(DvlSelectServer("DEMO_BOILER_2", server, sizeof server), 0);
+  std::strcpy(server, kServer);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  EXPECT_EQ(DvlSelectServer(win_, nullptr, "DEMO_BOILER_2", server, sizeof server, "T", nullptr), 0);
+  PtAppRemoveTimer(timer);
   EXPECT_STREQ(server, kServer);
   unlink((std::string(real) + "DEMO_BOILER_").c_str());
+}
+
+// A name typed that is no server's: it was taken as SRVRNAME's server without a word (here
+// none, the window's server then lost), whose data the window showed under the name typed.
+// Refused in a box saying why; the server in force stays, and the selector shows it.
+TEST_F(DemoPlantLists, ANameOfNoServerIsRefusedAndTheServerInForceStays) {
+  const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  const std::string none = Cp866ToUtf8(GetMsg(28192, nullptr));
+  ASSERT_FALSE(noCode.empty());
+  ASSERT_FALSE(none.empty());
+  struct Case {
+    const char* typed;
+    std::string told;
+  } cases[] = {
+      {"NOSUCH", none + ": NOSUCH"},
+      {"DE«MO", noCode},
+      {"DEMOXXXXXXXXXX", "DEMOXXXXXXXXXX"},
+  };
+  PtWidget_t* selector = Make(PtComboBox);
+  char server[16] = "";
+  ASSERT_EQ(DvlSelectServer(win_, selector, kServer, server, sizeof server, "T", nullptr), 1);
+  const std::string keep = std::getenv("SRVRNAME");
+  setenv("SRVRNAME", "ELSEWHERE", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    PtSetResource(selector, Pt_ARG_TEXT_STRING, c.typed, 0);
+    gBox = Box{};
+    unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    EXPECT_EQ(DvlSelectServer(win_, selector, c.typed, server, sizeof server, "T", nullptr), 0);
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(gBox.shown, 1);
+    EXPECT_NE(gBox.text.find(c.told), std::string::npos) << gBox.text;
+    EXPECT_STREQ(server, kServer);
+    EXPECT_EQ(std::string(PtTestText(selector)), kServer);
+  }
+  setenv("SRVRNAME", keep.c_str(), 1);
 }
 
 // A server name typed goes through the shared conversion: taken in CP866, or refused in a box

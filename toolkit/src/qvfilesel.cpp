@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/codepage.h"
 #include "platform/gui/widgets.h"
 #include "toolkit/qvfiles.h"
 #include "toolkit/qvmsg.h"
@@ -40,10 +41,14 @@ void CopyCut(char* dst, const char* src, size_t max) {
 }
 
 int fsel_name_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  std::string text = qv_data_text(PtGetString(widget, Pt_ARG_TEXT_STRING));
-  // A name longer than the name buffer would be applied cut, as another file's name: it is
-  // no name until it is shortened (Apply stays blocked).
-  CopyCut(FileSelName, text.size() <= kNameMax ? text.c_str() : "", kNameMax);
+  // A name longer than the name buffer would be applied cut, as another file's name, and one
+  // with a sign without a CP866 code would name a file the list shows as other letters: it is
+  // no name until it is mended (Apply stays blocked).
+  std::string text;
+  if (TypedTextToCp866(PtGetString(widget, Pt_ARG_TEXT_STRING), kNameMax + 1, &text) !=
+      kTypedTextTaken)
+    text.clear();
+  CopyCut(FileSelName, text.c_str(), kNameMax);
   check_for_valid_fname(FileSelName);
   return Pt_CONTINUE;
 }

@@ -261,6 +261,22 @@ TEST_F(QvFileSelTest, ANameThatLeavesItsDirectoryIsNotApplied) {
   }
 }
 
+// A name typed with a sign without a code named a file the list then showed as other letters
+// ("€" as "тВм"): it is no name, Apply stays blocked and a click on it applies nothing.
+TEST_F(QvFileSelTest, ANameWithASignWithoutACodeIsNotApplied) {
+  name_[0] = '\0';
+  bool blocked = false;
+  int r = Run([&](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "цех€2.dat");
+    blocked = ApplyBlocked(w);
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+    PtTestClick(PtTestFind(w, "file_select_cancel"));
+  }, tree_, nullptr, 's', 1);
+  EXPECT_EQ(r, 0);
+  EXPECT_TRUE(blocked);
+  EXPECT_STREQ(name_, "");
+}
+
 // A name longer than the name buffer (48 characters) is not applied cut, as another file's
 // name: typed, it keeps Apply blocked; clicked in the list, it is not taken.
 TEST_F(QvFileSelTest, ANameTooLongIsNotAppliedCut) {

@@ -52,6 +52,7 @@ constexpr int kTextClose = 29010;
 constexpr int kTextAckRefused = 29259;  // the server, the alarms left
 constexpr int kTextNoCode = 29580;      // a typed character without a CP866 code
 constexpr int kTextTooLong = 29612;     // a typed text longer than its field (its length)
+constexpr int kTextNoServer = 28192;    // no server answers to the name
 constexpr int kSelectAlarmFlags = 134;  // records with any of the flags 0x1, 0x2, 0x4
 constexpr PgColor_t kAckRed = 0xFF0000, kAckGrey = 0xC0C0C0;
 
@@ -637,7 +638,7 @@ int GroupChanged(PtWidget_t* selector, void*, PtCallbackInfo_t* info) {
     PtSetResource(selector, Pt_ARG_TEXT_STRING, Cp866ToUtf8(AlarmFilter_g.group).c_str(), 0);
     char message[512];
     if (taken == kTypedTextNoCode)
-      std::snprintf(message, sizeof message, "%s", GetMsg(kTextNoCode, nullptr));
+      QvFormatMsg(message, sizeof message, kTextNoCode);
     else
       QvFormatMsg(message, sizeof message, kTextTooLong,
                   std::to_string(sizeof AlarmFilter_g.group - 1).c_str());
@@ -663,6 +664,21 @@ int ServerChanged(PtWidget_t*, void*, PtCallbackInfo_t* info) {
                           "AlarmBoard", GszFont[0] ? GszFont : nullptr, &server))
     return Pt_CONTINUE;
   if (server == GszServerName) return Pt_CONTINUE;
+  // A name no server answers to is refused before anything goes: taken, the lines of the
+  // server in force went and the board fell back to SRVRNAME's server under the name typed.
+  // The selector shows the server in force before the box takes its focus (it reports its text
+  // as chosen then).
+  if (GetPrimeServerPID(server.c_str()) <= 0) {
+    const std::string typed = cb->item;
+    if (PtWidget_t* selector = Find("CbxServer"))
+      PtSetResource(selector, Pt_ARG_TEXT_STRING, Cp866ToUtf8(GszServerName).c_str(), 0);
+    char message[512];
+    QvFormatMsg(message, sizeof message, kTextNoServer);
+    const std::string told = Cp866ToUtf8(message) + ": " + typed;
+    PtAskQuestion(MainWindow_g, "AlarmBoard", told.c_str(), GszFont[0] ? GszFont : nullptr,
+                  "&OK", nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
   // The list is the chosen server's: the lines of the one left would stand on it never
   // updated, and be acknowledged nowhere, so they go (the map of the lines shown with them).
   for (AlarmListNode* n = GstAlmList.first; n;) {

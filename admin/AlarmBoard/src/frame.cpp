@@ -182,7 +182,9 @@ int ConnectToZarn(const char* server) {
                 int(sizeof GszServerName) - 1);
     std::exit(-1);
   }
-  std::snprintf(GszServerName, sizeof GszServerName, "%s", name);
+  // A copy first: the name is GszServerName itself when the server in force is attached again.
+  const std::string chosen = name;
+  std::snprintf(GszServerName, sizeof GszServerName, "%s", chosen.c_str());
   if (!ClientServerAttach(64000, GszServerName)) {
     if (!AttachFailureReported)
       FaultLog(GszAppName, TextOr(kTextAttachFailed, "Failed attach to Zarn server"));

@@ -264,6 +264,33 @@ TEST_F(Banner, TheGroupSelectorFilledAgainShowsEveryGroup) {
   EXPECT_EQ(Lines().size(), 2u);
 }
 
+// A group filter typed with a sign without a code filtered on other letters, no group's, and the
+// list showed no alarm without a word. Told once (Enter, then the focus leaving); the filter
+// in force stays, and the selector shows it.
+TEST_F(Banner, AGroupTypedWithASignWithoutACodeIsRefused) {
+  Open();
+  PtWidget_t* group = PtTestFind(window_, "CbxGroup");
+  ASSERT_NE(group, nullptr);
+  const std::string kept = AlarmFilter_g.group;
+  const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  gBox = Box{};
+  // Two answers: a second box would be counted, not left hanging.
+  const unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  const unsigned again = PtAppAddTimer(25, 25, AnswerBox, nullptr);
+  PtTestClick(group);
+  PtTestKey(group, 'a', Pk_KM_Ctrl);
+  PtTestType(group, "OT«HER");
+  PtTestKey(group, Pk_Return, 0);
+  PtTestKey(group, Pk_Tab, 0);
+  PtTestWait(100);
+  PtAppRemoveTimer(told);
+  PtAppRemoveTimer(again);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_NE(gBox.text.find(noCode), std::string::npos) << gBox.text;
+  EXPECT_EQ(AlarmFilter_g.group, kept);
+  EXPECT_EQ(PtGetString(group, Pt_ARG_TEXT_STRING), kept);
+}
+
 int CountFocus(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   ++*static_cast<int*>(data);
   return Pt_CONTINUE;
@@ -751,6 +778,38 @@ TEST_F(Banner, AnotherServerChosenShowsOnlyItsAlarms) {
   EXPECT_EQ(AlarmsToAck_g, 1);
 }
 
+// The server chosen, lost and back, is the one the banner attaches to again: attaching again
+// copied the server's name onto itself, which left it empty, and the banner went over to
+// SRVRNAME's server while the selector still named the one chosen.
+TEST_F(Banner, TheServerChosenIsAttachedAgainAfterItsLoss) {
+  OtherServer other;
+  std::string problem = other.Start(DOVREL_SOURCE_DIR, "group FAR\nN FAR1 desc=\"Far sensor\" value=50 units=C "
+                                                     "eu=0,200 limits=100,90,10,5 prec=1 level=2\n");
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  ASSERT_EQ(HeaderBits(OtherServer::kName,
+                       int(CSGetIndex(OtherServer::kName, "FAR", 1, "FAR1") & 0xFFFF), 1, 1), 1);
+  ASSERT_EQ(ZarnQuery(REQ_SAVE, OtherServer::kName, "FAR", 0, nullptr, nullptr, nullptr, 0, 0,
+                      nullptr), 1);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("OTHER", "M1"), 1, 1), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"M1"}; }));
+  PtWidget_t* servers = PtTestFind(window_, "CbxServer");
+  PtTestSelect(servers, PtListItemPos(servers, OtherServer::kName));
+  ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"FAR1"}; }));
+  other.Halt();
+  EXPECT_TRUE(WaitLines([](auto& l) { return l.empty(); }, 5000)) << Lines().size();
+  ASSERT_EQ(other.Resume(), "");
+  ZarnSetRescanClock([] {
+    static uint32_t now = 100000;
+    return now += 31;
+  });
+  EXPECT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"FAR1"}; }, 10000))
+      << Lines().size();
+  ZarnSetRescanClock(nullptr);
+  EXPECT_STREQ(GszServerName, OtherServer::kName);
+  EXPECT_STREQ(PtTestText(servers), OtherServer::kName);
+}
+
 // A server name typed into the selector longer than a server name is refused in a box (28008);
 // the banner goes on with its server. It was taken for the server to attach to, whose refusal
 // of so long a name ended the program.
@@ -773,6 +832,34 @@ TEST_F(Banner, AServerNameTypedTooLongIsRefused) {
   EXPECT_EQ(PtGetString(ApGetWidgetPtr(MainWindow_g, "CbxServer"), Pt_ARG_TEXT_STRING), kept);
 }
 
+// A server name typed with a sign without a code was taken as other letters, a name of no
+// server. Refused in a box (29580) once, Enter then the focus leaving; the banner goes on with
+// its server.
+TEST_F(Banner, AServerNameTypedWithASignWithoutACodeIsRefused) {
+  Open();
+  const std::string kept = GszServerName;
+  PtWidget_t* servers = PtTestFind(window_, "CbxServer");
+  ASSERT_NE(servers, nullptr);
+  const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  ASSERT_FALSE(noCode.empty());
+  gBox = Box{};
+  // Two answers: a second box would be counted, not left hanging.
+  const unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  const unsigned again = PtAppAddTimer(25, 25, AnswerBox, nullptr);
+  PtTestClick(servers);
+  PtTestKey(servers, 'a', Pk_KM_Ctrl);
+  PtTestType(servers, "DE«MO");
+  PtTestKey(servers, Pk_Return, 0);
+  PtTestKey(servers, Pk_Tab, 0);
+  PtTestWait(100);
+  PtAppRemoveTimer(told);
+  PtAppRemoveTimer(again);
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_NE(gBox.text.find(noCode), std::string::npos) << gBox.text;
+  EXPECT_EQ(GszServerName, kept);
+  EXPECT_EQ(PtGetString(servers, Pt_ARG_TEXT_STRING), kept);
+}
+
 // A group or server name typed into its selector is taken whole or refused in words: one with
 // a sign without a code filtered by other letters (or named no server), one too long for the
 // group filter was cut, blanks and all, into another group's name. The filter shown stays the
@@ -787,6 +874,7 @@ TEST_F(Banner, ATypedNameWithoutCodeOrTooLongIsRefusedInWords) {
   PtTestSelect(groups, PtListItemPos(groups, "OTHER"));
   ASSERT_EQ(Lines(), std::vector<std::string>{"M1"});
   const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  const std::string noServer = Cp866ToUtf8(GetMsg(28192, nullptr)) + ": DEMX";
   ASSERT_FALSE(noCode.empty());
   const struct {
     PtWidget_t* box;
@@ -794,7 +882,8 @@ TEST_F(Banner, ATypedNameWithoutCodeOrTooLongIsRefusedInWords) {
   } cases[] = {{groups, "AR€EA", noCode},
                {groups, "AR«EA", noCode},
                {groups, "AREA" + std::string(77, ' ') + "2", "80"},
-               {servers, "DE€MO", noCode}};
+               {servers, "DE€MO", noCode},
+               {servers, "DEMX", noServer}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     const std::string shown = PtTestText(c.box);

@@ -630,11 +630,14 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     }
     GbDataChanged = 0;
   }
-  if (DvlSelectServer(cb->item, GszServer, sizeof GszServer) != 0) {
+  // A name of no server is refused in words: the server shown, and its table, stay.
+  const int chosen = DvlSelectServer(gWindow, Find("CbxServer"), cb->item, GszServer,
+                                     sizeof GszServer, kProgram, gFont[0] ? gFont : nullptr);
+  if (chosen < 0) {
     FaultLog(kProgram, Msg(kTextNoServer).c_str());
     End(-1);
   }
-  SetText(Find("CbxServer"), GszServer);
+  if (chosen != 1) return Pt_CONTINUE;
   DisplayData();
   return Pt_CONTINUE;
 }

@@ -574,6 +574,27 @@ TEST_F(Setup, ATableTheServerDoesNotGiveIsToldNotLeftFromBefore) {
   EXPECT_EQ(gOp.boxes[0], told);
 }
 
+// A server name typed that is no server's was taken as SRVRNAME's server without a word while
+// the box showed the name typed. Refused once in words; the server, its table and the box stay.
+TEST_F(Setup, AServerNameTypedThatIsNoServersIsRefusedInWords) {
+  Open();
+  PtWidget_t* box = ApGetWidgetPtr(window_, "CbxServer");
+  ASSERT_NE(box, nullptr);
+  const std::string server = GszServer, slot = Cell(1, 1);
+  gOp = Operator{};
+  PtTestClick(box);
+  PtTestKey(box, 'a', Pk_KM_Ctrl);
+  PtTestType(box, "NOSUCH");
+  PtTestKey(box, Pk_Return, 0);
+  PtTestKey(box, Pk_Tab, 0);
+  PtTestWait(50);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_NE(gOp.boxes[0].find("NOSUCH"), std::string::npos) << gOp.boxes[0];
+  EXPECT_EQ(std::string(GszServer), server);
+  EXPECT_EQ(std::string(PtTestText(box)), server);
+  EXPECT_EQ(Cell(1, 1), slot);
+}
+
 // Start, delete and an applied edit are sent only while the user in force at the node may set
 // up I/O servers: after a logout, or another user's login, they are refused and told.
 class RightsAtTheAction : public Setup {};

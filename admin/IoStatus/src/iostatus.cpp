@@ -253,12 +253,15 @@ int DoIOSList(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
-  if (DvlSelectServer(cb->item, GszServer, sizeof GszServer) != 0) {
+  // A name of no server is refused in words: the server shown, and its data, stay.
+  const int chosen = DvlSelectServer(gWindow, Find("CbxServer"), cb->item, GszServer,
+                                     sizeof GszServer, "IoStatus", gFont[0] ? gFont : nullptr);
+  if (chosen < 0) {
     const char* text = GetMsg(kTextNoServer, nullptr);
     FaultLog(GszAppName, text ? text : "");
     End(-1);
   }
-  SetText(Find("CbxServer"), GszServer);
+  if (chosen != 1) return Pt_CONTINUE;
   ShowAll();
   return Pt_CONTINUE;
 }

@@ -292,6 +292,30 @@ TEST_F(IoStat, ChoosingAnIOServerAndTheServerAgain) {
   EXPECT_EQ(std::string(PtTestText(W("IOSSel"))), Utf8Msg(29409));
 }
 
+// A server name typed that is no server's (none located, a sign without a code) was taken as
+// SRVRNAME's server without a word while the box showed the name typed. Refused once in words
+// (Enter, then the focus leaving the box); the server, and the box, stay as they were.
+TEST_F(IoStat, AServerNameTypedThatIsNoServersIsRefusedInWords) {
+  Open();
+  PtWidget_t* box = W("CbxServer");
+  ASSERT_NE(box, nullptr);
+  const std::string server = GszServer;
+  for (const char* typed : {"NOSUCH", "DE«MO"}) {
+    SCOPED_TRACE(typed);
+    gBoxes.clear();
+    PtTestClick(box);
+    PtTestKey(box, 'a', Pk_KM_Ctrl);
+    PtTestType(box, typed);
+    PtTestKey(box, Pk_Return, 0);
+    PtTestKey(box, Pk_Tab, 0);
+    PtTestWait(100);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0].find(typed[2] == 'S' ? Utf8Msg(28192) : Utf8Msg(29580)), 0u) << gBoxes[0];
+    EXPECT_EQ(std::string(GszServer), server);
+    EXPECT_EQ(std::string(PtTestText(box)), server);
+  }
+}
+
 TEST_F(IoStat, ControlMenuOfTheIOServerProgram) {
   // The control menu comes from <root>/IOServers/<program>.dial.
   const std::string dir = tree_.path() + "/mvr/IOServers";

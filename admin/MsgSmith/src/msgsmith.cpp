@@ -460,29 +460,41 @@ void FileMenu(const char* tag) {
 }
 
 void MsgSmithServer(const char* server) {
-  if (!DoWeSave()) {
-    // The list is still the current server's, its changes kept: so says the box, not the
-    // server chosen.
-    if (PtWidget_t* box = Find("ServerSel"))
-      PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+  PtWidget_t* box = Find("ServerSel");
+  const char* font = gFont[0] ? gFont : nullptr;
+  // A copy: the item may be the box's own text, which is set again below.
+  const std::string typed = server ? server : "";
+  std::string name;
+  if (!DvlTypedServerName(gWindow, box, typed.c_str(), GszServer, "MsgSmith", font, &name))
+    return;
+  // The server in force chosen again (the box put back after a refusal reports it again when
+  // it loses the focus) changes nothing: no question, no reload.
+  if (name == GszServer) {
+    if (box) PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
     return;
   }
-  char name[64];
-  unc_to_cp866(server, name, sizeof name);
-  if (SetPrimeServer(name) > 0) {
-    snprintf(GszServer, sizeof GszServer, "%s", name);
-  } else if (const char* fallback = getenv("SRVRNAME"); fallback && SetPrimeServer(fallback) > 0) {
-    snprintf(GszServer, sizeof GszServer, "%s", fallback);
-  } else {
+  // A name of no server is refused in words before any question (the selection below tells
+  // it): the list stays the server's in force.
+  const bool located = SetPrimeServer(name.c_str()) > 0;
+  SetPrimeServer(GszServer);
+  if (located && !DoWeSave()) {
+    // The list is still the current server's, its changes kept: so says the box, not the
+    // server chosen.
+    if (box) PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+    return;
+  }
+  const int chosen =
+      DvlSelectServer(gWindow, box, typed.c_str(), GszServer, sizeof GszServer, "MsgSmith", font);
+  if (chosen < 0) {
     FaultLog("MsgSmith", GetMsg(28004, nullptr));
     End(-1);
   }
+  if (chosen != 1) return;
   snprintf(_GszDefServer, sizeof _GszDefServer, "%s", GszServer);
   // Only an editor has the server's store reloaded from disk; for anyone else the list shows
   // the store as it is.
   Reload(CurrentAccessLevelAM() >= kEditLevel);
-  if (PtWidget_t* box = Find("ServerSel"))
-    PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+  if (box) PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
 }
 
 PtWidget_t* MsgSmithOpenWindow() {

@@ -19,6 +19,7 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "platform/gui/events.h"
+#include "platform/ipc/ipc.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
@@ -126,10 +127,20 @@ class Messages : public ::testing::Test {
     timer_ = PtAppAddTimer(30, 30, Operator, nullptr);
   }
   void TearDown() override {
+    if (!alias_.empty()) unlink(alias_.c_str());
     PtAppRemoveTimer(timer_);
     if (window_) PtDestroyWidget(window_);
     FreeMsgList();
     if (cwd_[0]) EXPECT_EQ(chdir(cwd_), 0);
+  }
+  // The server under a second name, S1B: its store is read from the same disk file.
+  void SecondName() {
+    char real[4096];
+    ASSERT_GE(ipc_real_path("/dev/name/local/MRTDBS/", real, sizeof real), 0);
+    alias_ = std::string(real) + "S1B";
+    ASSERT_EQ(symlink((std::string(real) + "S1").c_str(), alias_.c_str()), 0);
+    setenv("SRVRLIST", "S1,[1]/net/node1,S1B,[1]/net/node1", 1);
+    ZarnServerListReset();
   }
   void Open() {
     if (window_) PtDestroyWidget(window_);
@@ -164,7 +175,7 @@ class Messages : public ::testing::Test {
 
   ts::RunDir run_;
   ts::TempDir tmp_;
-  std::string conf_, mvr_;
+  std::string conf_, mvr_, alias_;
   ts::Child manager_;
   ts::Child zarn_;
   char cwd_[4096] = "";
@@ -427,13 +438,14 @@ TEST_F(Messages, ATextTooLongIsRefusedWhileTheDialogIsOpen) {
 TEST_F(Messages, AServerChangeWhoseSaveFailsStaysOnTheServer) {
   char five[] = "five";
   ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  SecondName();
   Open();
   snprintf(Node(5)->text, sizeof Node(5)->text, "%s", "five, six");  // the server refuses it
   bDataChanged = 1;
   PtWidget_t* box = ApGetWidgetPtr(window_, "ServerSel");
-  PtSetResource(box, Pt_ARG_TEXT_STRING, "S2", 0);  // as the box shows the server chosen
+  PtSetResource(box, Pt_ARG_TEXT_STRING, "S1B", 0);  // as the box shows the server chosen
   gBoxes.clear();
-  MsgSmithServer("S2");
+  MsgSmithServer("S1B");
   EXPECT_EQ(gBoxes.size(), 2u);  // the question, then the failure
   EXPECT_STREQ(GszServer, "S1");
   EXPECT_STREQ(Node(5)->text, "five, six");
@@ -485,6 +497,7 @@ TEST_F(Messages, ServerChange) {
   char five[] = "five";
   ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
   ASSERT_EQ(SaveMsgFile("S1"), 1);
+  SecondName();
   Open();
   GspSelected = Node(5);
   gInDialog = Enter(-1, "changed");
@@ -492,12 +505,44 @@ TEST_F(Messages, ServerChange) {
   EXPECT_EQ(bDataChanged, 1);
   gBoxes.clear();
   gAnswer = 2;
-  MsgSmithServer("S1");
+  MsgSmithServer("S1B");
   EXPECT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(bDataChanged, 0);
   EXPECT_EQ(Numbers(), "5 ");
   EXPECT_STREQ(Node(5)->text, "five");
-  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window_, "ServerSel")), "S1");
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window_, "ServerSel")), "S1B");
+}
+
+// A server name typed that is refused (a sign without a code, no server of that name): told
+// once, the list and its changes kept, no save question. The box then shows the server in
+// force and reports it again when it loses the focus: that changes nothing.
+TEST_F(Messages, ARefusedServerNameIsToldOnceAndChangesNothing) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  snprintf(Node(5)->text, sizeof Node(5)->text, "%s", "changed");
+  bDataChanged = 1;
+  PtWidget_t* box = ApGetWidgetPtr(window_, "ServerSel");
+  const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  ASSERT_FALSE(noCode.empty());
+  for (const char* typed : {"S«1", "S1XXXXXXXXXXXXX", "NOSUCH"}) {
+    SCOPED_TRACE(typed);
+    gBoxes.clear();
+    gAnswer = 1;
+    PtTestClick(box);
+    PtTestKey(box, 'a', Pk_KM_Ctrl);
+    PtTestType(box, typed);
+    PtTestKey(box, Pk_Return, 0);
+    PtTestKey(box, Pk_Tab, 0);
+    PtTestWait(100);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    if (typed[1] == '\xC2') EXPECT_NE(gBoxes[0].find(noCode), std::string::npos) << gBoxes[0];
+    else EXPECT_NE(gBoxes[0].find(typed), std::string::npos) << gBoxes[0];
+    EXPECT_STREQ(GszServer, "S1");
+    EXPECT_STREQ(PtTestText(box), "S1");
+    EXPECT_EQ(bDataChanged, 1);
+    EXPECT_STREQ(Node(5)->text, "changed");
+  }
 }
 
 // The save and the deletion check the user in force at the node when chosen: the window was

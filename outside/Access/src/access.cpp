@@ -1,6 +1,7 @@
 // The login window of Access.
 #include "outside/Access/access.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,16 +32,37 @@ PtWidget_t* Make(PtWidgetClassRef_t cls, PtWidget_t* parent, const char* name, i
   return widget;
 }
 
-// The typed text of a field in CP866, as the server holds names and passwords.
-void Field(const char* name, char* out, int size) {
-  const char* text = PtGetString(ApGetWidgetPtr(gWindow, name), Pt_ARG_TEXT_STRING);
-  unc_to_cp866(text, out, size);
+// The typed text of a field in CP866, as the server holds names and passwords, through the
+// suite's one conversion: a sign without a code would be sent as other letters (and match
+// another password), a text too long would be cut into another user's name.
+TypedTextResult Field(const char* name, size_t size, std::string* out) {
+  return TypedTextToCp866(PtGetString(ApGetWidgetPtr(gWindow, name), Pt_ARG_TEXT_STRING), size,
+                          out);
+}
+
+// The refusal of a typed name or password, told over the login window; what was typed stays.
+bool Refused(TypedTextResult user, TypedTextResult password) {
+  if (user == kTypedTextTaken && password == kTypedTextTaken) return false;
+  std::string text = "Вход не выполнен: ";
+  if (user == kTypedTextNoCode || password == kTypedTextNoCode)
+    text += std::string(user == kTypedTextNoCode ? "имя пользователя" : "пароль") +
+            " содержит знак без кода в кодовой странице CP866.";
+  else
+    text += user == kTypedTextTooLong
+                ? "имя пользователя длиннее " + std::to_string(kUserNameSize - 1) + " знаков."
+                : "пароль длиннее " + std::to_string(kUserPasswordSize - 1) + " знаков.";
+  PtAskQuestion(gWindow, "Вход в систему", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+  return true;
 }
 
 int Login(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  std::string typedUser, typedPassword;
+  const TypedTextResult takenUser = Field("User", kUserNameSize, &typedUser);
+  const TypedTextResult takenPassword = Field("Password", kUserPasswordSize, &typedPassword);
+  if (Refused(takenUser, takenPassword)) return Pt_CONTINUE;
   char user[kUserNameSize], password[kUserPasswordSize];
-  Field("User", user, sizeof user);
-  Field("Password", password, sizeof password);
+  std::snprintf(user, sizeof user, "%s", typedUser.c_str());
+  std::snprintf(password, sizeof password, "%s", typedPassword.c_str());
   int level = 0;
   if (user[0] && LoginAM(user, password, 0, &level, nullptr) == 1) {
     GAccessExit(0);
@@ -88,8 +110,8 @@ PtWidget_t* AccessOpenWindow() {
   Make(PtLabel, gWindow, "PasswordLabel", 10, 44, 100, 24, "Пароль");
   PtWidget_t* password = Make(PtText, gWindow, "Password", 115, 44, 175, 24, "");
   PtSetResource(password, Pt_ARG_TEXT_FLAGS, Pt_NOECHO, Pt_NOECHO);
-  PtSetResource(ApGetWidgetPtr(gWindow, "User"), Pt_ARG_MAX_LENGTH, kUserNameSize - 1, 0);
-  PtSetResource(password, Pt_ARG_MAX_LENGTH, kUserPasswordSize - 1, 0);
+  // No length limit on the fields: a longer name pasted would be cut silently into another
+  // user's name; the login refuses it in words.
   const struct {
     const char* name;
     const char* text;

@@ -211,6 +211,64 @@ TEST_F(AccessAndSweep, ARefusedLoginSaysWhy) {
   EXPECT_EQ(CurrentAccessLevelAM(), 0);
 }
 
+TEST_F(AccessAndSweep, ATypedNameOrPasswordTheServerCannotHoldIsRefusedInWords) {
+  // Passwords holding, in CP866, the bytes a sign without a code would be sent as ("€" is
+  // "тВм"), and a name as long as a name may be.
+  ASSERT_TRUE(As("chief", "c1"));
+  UserRecord euro = User("euro", "\xA0\xE2\x82\xAC\xA1", 0);  // "атВмб"
+  UserRecord longest = User("abcdefghijklmnopqrstuvwx", "p", 0);
+  ASSERT_EQ(AddUserAM(&euro, 16, nullptr), 1);
+  ASSERT_EQ(AddUserAM(&longest, 16, nullptr), 1);
+  int level = 0;
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  const struct {
+    const char* user;
+    const char* password;
+    bool paste;
+    const char* told;
+  } cases[] = {
+      {"euro", "а€б", false, "пароль содержит знак без кода"},
+      {"eu«ro", "x", false, "имя пользователя содержит знак без кода"},
+      {"abcdefghijklmnopqrstuvwxyz", "p", true, "имя пользователя длиннее 24 знаков"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    gTold.clear();
+    unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+      static bool busy = false;
+      PtTestNotWithin guard(busy);
+      if (!guard) return Pt_CONTINUE;
+      PtWidget_t* message = PtTestFind(nullptr, "message");
+      if (message && PtTestIsVisible(message)) {
+        PtWidget_t* box = PtGetWindow(message);
+        if (std::string(PtGetString(box, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+        PtSetResource(box, Pt_ARG_WINDOW_TITLE, "\1", 0);
+        gTold.push_back(PtTestText(message));
+        PtTestClick(PtTestFind(box, "btn1"));
+      }
+      return Pt_CONTINUE;
+    }, nullptr);
+    window_ = AccessOpenWindow();
+    ASSERT_NE(window_, nullptr);
+    PtWidget_t* user = ApGetWidgetPtr(window_, "User");
+    PtWidget_t* password = ApGetWidgetPtr(window_, "Password");
+    if (c.paste) PtTestPaste(user, c.user);
+    else PtTestType(user, c.user);
+    PtTestType(password, c.password);
+    PtTestClick(ApGetWidgetPtr(window_, "Login"));
+    PtAppRemoveTimer(answer);
+    ASSERT_EQ(gTold.size(), 1u);
+    EXPECT_NE(gTold[0].find(c.told), std::string::npos) << gTold[0];
+    EXPECT_EQ(gExit, -1);
+    EXPECT_EQ(CurrentAccessLevelAM(), 0);
+    // The window stays with what was typed.
+    EXPECT_STREQ(PtGetString(user, Pt_ARG_TEXT_STRING), c.user);
+    EXPECT_STREQ(PtGetString(password, Pt_ARG_TEXT_STRING), c.password);
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
+}
+
 TEST_F(AccessAndSweep, SweepNeedsAUserAllowedToAcknowledge) {
   RaiseAlarms();
   // Nobody logged in: refused with text 28030 in the system error log.

@@ -523,6 +523,10 @@ int axis_apply_cb(PtWidget*, void* data, PtCallbackInfo_t*) {
         return Pt_CONTINUE;
       }
     }
+  // A scale type or method typed with a sign without a code is no item: said, the dialog left
+  // open with it (passed over, the dialog closed as if it were applied).
+  if (param_combo_refused(W(kType), W(kWindow)) || param_combo_refused(W(kMethod), W(kWindow)))
+    return Pt_CONTINUE;
   if (!fixed_limits_ordered()) return Pt_CONTINUE;
   g_fit = nullptr;  // the track dialog's changes stay
   read_axis_dialog(static_cast<AxisRec*>(data));

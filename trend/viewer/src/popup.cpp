@@ -198,7 +198,7 @@ void edit_window(GraphRec* g, PtCallbackInfo_t* info) {
   const PhPoint_t at = event_pos(info);
   const int r = disp_rtrv_parms_dial(TrendWindow ? TrendWindow : TrendWidget, nullptr, nullptr,
                                      info && info->event ? &at : nullptr, &shown, index->units,
-                                     units, OnlineOperation);
+                                     units, OnlineOperation, int(sizeof index->display_units));
   if (r == -1) printf("%s\n", PW_err_msg);
   if (r != 1) return;
   *rtrv = shown;

@@ -42,6 +42,8 @@ RtrvDialEntry RtrvDialW[RTRV_DIAL_WIDGETS] = {
 RtrvParams TempRtrv;
 const char* RtrvInUnits = nullptr;
 char* RtrvOutUnits = nullptr;
+// The bytes RtrvOutUnits holds: the field the unit chosen goes to may be smaller than a unit.
+int RtrvOutUnitsSize = 81;
 int RtrvUCNdx = 0;
 int RtrvOnline = 0;
 int RtrvDialActive = 0;
@@ -326,7 +328,7 @@ int rtrv_units_cb(PtWidget*, void* data, PtCallbackInfo_t* info) {
   snprintf(unit, sizeof unit, "%s", Utf8ToCp866(shown_item.c_str()).c_str());
   int index = 0;
   if (!RtrvInUnits || !get_uc_info(UC_CONV_INDEX, RtrvInUnits, unit, 0, 0, &index)) return Pt_CONTINUE;
-  if (RtrvOutUnits) snprintf(RtrvOutUnits, 81, "%s", unit);
+  if (RtrvOutUnits) snprintf(RtrvOutUnits, size_t(RtrvOutUnitsSize), "%s", unit);
   RtrvUCNdx = index;
   if (is_time(r)) {
     show_number(W(kSpan), r->span);
@@ -389,7 +391,24 @@ int rtrv_apply_cb(PtWidget*, void*, PtCallbackInfo_t*) {
     PtGiveFocus(bad, nullptr);
     return Pt_CONTINUE;
   }
-  read_rtrv_picture(&TempRtrv, RtrvOutUnits, 80, nullptr, RtrvOnline);
+  // The units typed are kept as typed or refused in words, the dialog left open with them: a
+  // sign without a CP866 code was stored as other letters, and a longer text cut.
+  if (RtrvOutUnits && W(kUnits)) {
+    std::string units;
+    const TypedTextResult taken =
+        TypedTextToCp866(PtGetString(W(kUnits), Pt_ARG_TEXT_STRING),
+                         size_t(RtrvOutUnitsSize), &units);
+    if (taken != kTypedTextTaken) {
+      if (taken == kTypedTextNoCode)
+        QvSetErrMsg(26110);
+      else
+        QvSetErrMsg(26111, std::to_string(RtrvOutUnitsSize - 1).c_str());
+      tell_trend_error(W(kWindow));
+      PtGiveFocus(W(kUnits), nullptr);
+      return Pt_CONTINUE;
+    }
+  }
+  read_rtrv_picture(&TempRtrv, RtrvOutUnits, RtrvOutUnitsSize - 1, nullptr, RtrvOnline);
   close_dialog(1);
   return Pt_CONTINUE;
 }
@@ -425,8 +444,11 @@ void read_rtrv_picture(RtrvParams* r, char* units, int length, int* conversion, 
       }
     }
   }
-  if (units && W(kUnits))
-    snprintf(units, size_t(length) + 1, "%s", Utf8ToCp866(PtGetString(W(kUnits), Pt_ARG_TEXT_STRING)).c_str());
+  std::string typed;
+  if (units && W(kUnits) &&
+      TypedTextToCp866(PtGetString(W(kUnits), Pt_ARG_TEXT_STRING), size_t(length) + 1, &typed) ==
+          kTypedTextTaken)
+    snprintf(units, size_t(length) + 1, "%s", typed.c_str());
   if (online) {
     const double d = r->window_stop - r->span;
     if (d > 0) {
@@ -574,11 +596,12 @@ void update_rtrv_picture(PtWidget*, RtrvParams* r, const char* in_units, char* o
 
 int disp_rtrv_parms_dial(PtWidget* parent, const char* picture, const char* title,
                          const PhPoint_t* pos, RtrvParams* rtrv, const char* in_units,
-                         char* out_units, int online) {
+                         char* out_units, int online, int out_size) {
   if (RtrvDialActive || !rtrv) return 0;
   RtrvRetVal = 0;
   TempRtrv = *rtrv;
   set_units(in_units, out_units, online);
+  RtrvOutUnitsSize = out_size < 1 || out_size > 81 ? 81 : out_size;
   for (auto& e : RtrvDialW) e.widget = nullptr;
   register_classes();
   char path[512];

@@ -207,12 +207,28 @@ int param_combo_show(PtWidget* combo, int code) {
 int param_combo_code(PtWidget* combo) {
   char path[512];
   if (!combo || param_dial_path(combo, path) < 0) return -1;
+  // Through the suite's one conversion: a sign without a code would be other letters.
+  std::string typed;
   char text[256];
-  unc_to_cp866(PtGetString(combo, Pt_ARG_TEXT_STRING), text, sizeof text);
+  if (TypedTextToCp866(PtGetString(combo, Pt_ARG_TEXT_STRING), sizeof text, &typed) !=
+      kTypedTextTaken)
+    return -1;
+  snprintf(text, sizeof text, "%s", typed.c_str());
   if (!text[0]) return -1;
   char* texts[1] = {text};
   int number = -1;
   return get_dial_item(path, texts, &number, 'T') == 1 ? number : -1;
+}
+
+bool param_combo_refused(PtWidget* combo, PtWidget* window) {
+  std::string typed;
+  if (!combo || TypedTextToCp866(PtGetString(combo, Pt_ARG_TEXT_STRING), 0, &typed) !=
+                    kTypedTextNoCode)
+    return false;
+  QvSetErrMsg(29580);
+  tell_trend_error(window);
+  PtGiveFocus(combo, nullptr);
+  return true;
 }
 
 ApDBase_t* param_open_picture(const char* name) {
@@ -509,6 +525,10 @@ int trak_apply_cb(PtWidget*, void* data, PtCallbackInfo_t*) {
       return Pt_CONTINUE;
     }
   }
+  // A draw mode or fitting method typed with a sign without a code is no item: said, not
+  // passed over.
+  if (param_combo_refused(W(kType), W(kWindow)) || param_combo_refused(W(kMethod), W(kWindow)))
+    return Pt_CONTINUE;
   if (TempDBRecDefPtr && W(kAssign) && designation != TempDBRecDefPtr)
     snprintf(TempDBRecDefPtr, DBREC_STRING_SIZE, "%s", designation.c_str());
   const int type = param_combo_code(W(kType));

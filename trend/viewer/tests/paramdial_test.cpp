@@ -1187,6 +1187,59 @@ TEST_F(ParamDialog, FixedLimitsTypedLabelTheRangeThePointsArePlacedOn) {
   }
 }
 
+// A draw mode typed with a sign without a code names no item: it was passed over
+// without a word, the dialog closing as if applied. Told (29580), the dialog left open with it.
+TEST_F(ParamDialog, AListChoiceTypedWithASignWithoutACodeIsRefusedInWords) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  char message[129] = "";
+  QvFormatMsg(message, sizeof message, 29580);
+  const int type = track_->draw_mode;
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+  bool track_open = false;
+  Axis([&](PtWidget_t* w) {
+    TrackDialog(w, [&](PtWidget_t* t) {
+      TypeOver(PtTestFind(t, "trak_type"), "Лин€ия");
+      PtTestClick(PtTestFind(t, "trak_apply"));
+      track_open = ApGetWidgetPtr(nullptr, "trak_dialog") != nullptr;
+      if (track_open) PtTestClick(PtTestFind(t, "trak_cancel"));
+    });
+    PtTestClick(PtTestFind(w, "axis_cancel"));
+  });
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(PtTestJoin(told), Cp866ToUtf8(message) + "\n");
+  EXPECT_TRUE(track_open);
+  EXPECT_EQ(track_->draw_mode, type);
+}
+
+// A scaling method typed with a sign without a code names no item: the axis dialog closed as
+// if applied, the method passed over. Told (29580), the dialog left open with it.
+TEST_F(ParamDialog, AScalingMethodTypedWithASignWithoutACodeIsRefusedInWords) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  axis_->in_use->method = 0;
+  char message[129] = "";
+  QvFormatMsg(message, sizeof message, 29580);
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+  bool open_after_apply = false;
+  std::string shown;
+  Axis([&](PtWidget_t* w) {
+    PtWidget_t* method = PtTestFind(w, "nscale_method");
+    ASSERT_FALSE(Ghosted(method));
+    TypeOver(method, "Пред€елы авто 1");
+    PtTestClick(PtTestFind(w, "axis_apply"));
+    open_after_apply = ApGetWidgetPtr(nullptr, "axis_dialog") != nullptr;
+    if (!open_after_apply) return;
+    shown = PtTestText(method);
+    PtTestClick(PtTestFind(w, "axis_cancel"));
+  });
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(PtTestJoin(told), Cp866ToUtf8(message) + "\n");
+  EXPECT_TRUE(open_after_apply);
+  EXPECT_EQ(shown, "Пред€елы авто 1");
+  EXPECT_EQ(axis_->in_use->method, 0);
+}
+
 // A track whose legend and label were typed in CurveSmith, moved to another point or given other
 // units in the track dialog and applied: the legend and label name what the track now shows.
 // They kept naming the old point (or units).
@@ -1401,6 +1454,37 @@ class ParamDialogNumeric : public ParamDialogSaved {
     return std::string(reinterpret_cast<const char*>(r), sizeof *r);
   }
 };
+
+// The display units typed in the retrieval dialog are kept as typed or refused in words, the
+// dialog left open with them: a sign without a code was stored as other letters, unsaid.
+TEST_F(ParamDialogNumeric, RetrievalUnitsTypedAreKeptOrRefusedInWords) {
+  const struct {
+    std::string typed;
+    int told;  // the text refusing it, 0 taken
+  } cases[] = {{"с€м", 26110}, {std::string(81, 'm'), 26111}, {std::string(30, 'm'), 26111}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    bool open_after_apply = false;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      TypeOver(PtTestFind(w, "nrtrv_units"), c.typed.c_str());
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+      open_after_apply = ApGetWidgetPtr(nullptr, "rtrv_window") != nullptr;
+      if (open_after_apply) {
+        EXPECT_EQ(std::string(PtTestText(PtTestFind(w, "nrtrv_units"))), c.typed);
+        PtTestClick(PtTestFind(w, "rtrv_cancel"));
+      }
+    }, [&] { Menu("RTRV"); return 1; });
+    PtAppRemoveTimer(answer);
+    char message[129] = "";
+    // Too long for the units the window keeps (20 characters).
+    QvFormatMsg(message, sizeof message, c.told, c.told == 26111 ? "20" : nullptr);
+    EXPECT_EQ(PtTestJoin(told), Cp866ToUtf8(message) + "\n");
+    EXPECT_TRUE(open_after_apply);
+    EXPECT_STREQ(g_->dbndx[0]->display_units, "cm");
+  }
+}
 
 // The retrieval dialog of the numeric window from the menu: its start, stop, list start and
 // stop, interval, span and rate are numbers, typed as the others are.
