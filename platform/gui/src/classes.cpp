@@ -1889,6 +1889,12 @@ void gui_apply(PtWidget* w, long type) {
         a->verticalScrollBar()->setValue(p.y);
       }
       break;
+    case Pt_ARG_BORDER_WIDTH:
+      // A scroll container without a border has no frame: its area's corner is its own, so a
+      // picture inside stands where it would stand in the window itself.
+      if (auto* a = qobject_cast<QScrollArea*>(q))
+        a->setFrameShape(gui_long(w, type, 1) == 0 ? QFrame::NoFrame : QFrame::StyledPanel);
+      break;
     case Pt_ARG_SCROLLBAR_X_DISPLAY:
     case Pt_ARG_SCROLLBAR_Y_DISPLAY:
       if (auto* a = qobject_cast<QScrollArea*>(q)) {
