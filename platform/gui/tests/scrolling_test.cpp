@@ -189,6 +189,23 @@ TEST_F(Scrolling, WithoutABorderTheAreaStartsAtTheCorner) {
   EXPECT_EQ(PtTestPixel(sc, 399 - at->x, 299 - at->y), 0xFF0000u);  // the area's last corner
 }
 
+// A scroll container whose flags leave out Pt_GETS_FOCUS takes no focus: a click on what it
+// shows leaves the focus in the field that had it.
+TEST_F(Scrolling, AContainerKeptFromTheFocusLeavesItWhereItWas) {
+  PtWidget_t* field = Make(PtText, win, 220, 10, 100, 24);
+  PtWidget_t* sc = Make(PtScrollContainer, win, 10, 10, 200, 150);
+  PtSetResource(sc, Pt_ARG_FLAGS, Pt_FALSE, Pt_GETS_FOCUS);
+  PtWidget_t* inside = Make(PtRaw, sc, 0, 0, 400, 300);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  PtGiveFocus(field, nullptr);
+  PtTestWait(20);
+  ASSERT_EQ(PtContainerFindFocus(win), field);
+  PtTestClickAt(inside, 50, 50, Ph_BUTTON_SELECT, 1);
+  PtTestWait(20);
+  EXPECT_EQ(PtContainerFindFocus(win), field);
+}
+
 TEST_F(Scrolling, AContainerTellsItsNewSize) {
   PtWidget_t* pane = Make(PtContainer, win, 10, 10, 200, 100);
   std::vector<int> seen;
