@@ -714,6 +714,43 @@ TEST_F(PanelViewActions, TrendWindowLoginBalloonsAndTheEnd) {
   EXPECT_EQ(status, 0);
 }
 
+// A window the operator makes smaller than its mimic scrolls it: the button at the mimic's
+// bottom corner, out of sight, is scrolled to, shown where the window now has it and acts
+// when clicked there.
+TEST_F(PanelViewActions, AWindowSmallerThanItsMimicScrollsToItsBottomButton) {
+  Mimic m(500, 600, 0xFFFFFF);
+  DynRec* balloons = Action(213);
+  BalloonSettings settings{};
+  std::snprintf(settings.font, sizeof settings.font, "helv12");
+  std::memcpy(balloons->data, reinterpret_cast<uint8_t*>(&settings) + kDynRecHeaderSize,
+              sizeof settings - kDynRecHeaderSize);
+  m.Attach(m.Rect(400, 540, 480, 580, 0x00C000), balloons);
+  m.Save("Tall");
+  ASSERT_EQ(Start({"-f", "Tall"}), -1000);
+  ASSERT_EQ(PtTestWindowResize(GstPV.window, 250, 200), 0);
+  PtTestWait(20);
+  ASSERT_NE(GstPV.scroller, nullptr);
+  const PhPoint_t to{300, 450};
+  PtSetResource(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, &to, 0);
+  PtTestWait(20);
+  PhPoint_t* at = nullptr;
+  PtGetResource(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, &at, 0);
+  ASSERT_NE(at, nullptr);
+  ASSERT_GT(at->y, 0);
+  // The button's middle (440, 560) of the mimic, where the scrolled window draws it.
+  const int x = 440 - at->x, y = 560 - at->y;
+  ASSERT_TRUE(x > 0 && x < 250 && y > 0 && y < 200) << x << "," << y;
+  EXPECT_EQ(PtTestPixel(GstPV.window, x, y), 0x00C000u);
+  EXPECT_EQ(GnShowBalloons, 0);
+  PtTestClickAt(GstPV.window, x, y, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(GnShowBalloons, 1);
+  EXPECT_EQ(GstPV.pos.x, 440);
+  EXPECT_EQ(GstPV.pos.y, 560);
+  // A click where the mimic's other part would stand unscrolled finds nothing there.
+  PtTestClickAt(GstPV.window, x, y - 120, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(GnShowBalloons, 1);
+}
+
 }  // namespace
 
 // The user who may open a mimic is asked of the server at the click: a server that does not
