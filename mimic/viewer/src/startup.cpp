@@ -361,7 +361,11 @@ void PvFitScroller() {
   if (dim) PtSetResource(GstPV.scroller, Pt_ARG_DIM, dim, 0);
 }
 
+// The operator sized the window: a mimic loaded into it later keeps his size.
+bool gOperatorSized = false;
+
 int WindowResized(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  gOperatorSized = true;
   PvFitScroller();
   return Pt_CONTINUE;
 }
@@ -386,7 +390,9 @@ void PvMakeCanvas() {
 
 int PvLoadDrawing(const char* name) {
   if (LoadDrawing(&GstPV.drawing, DovrelPictPath(), name, nullptr) != 1) return 0;
-  if (GstPV.window) SetDrawingSize(GstPV.window, &GstPV.drawing);
+  // A mimic that may not be resized gives the window its own size whatever the operator did.
+  const bool keep = gOperatorSized && !(GstPV.mimic.windowFlags & kMimicNoResize);
+  if (GstPV.window && !keep) SetDrawingSize(GstPV.window, &GstPV.drawing);
   if (GstPV.canvas) {
     SetDrawingSize(GstPV.canvas, &GstPV.drawing);
     PtSetResource(GstPV.scroller, Pt_ARG_FILL_COLOR, GstPV.drawing.header.background, 0);
@@ -542,6 +548,7 @@ PtWidget_t* PanelViewStart(int argc, char** argv) {
     PvExit(1);
   }
   SetWindowCharacteristics();
+  gOperatorSized = false;
   PvMakeCanvas();
 
   if (!PvLoadDrawing(GstPV.name)) PvCannotLoad(GstPV.name);

@@ -751,6 +751,31 @@ TEST_F(PanelViewActions, AWindowSmallerThanItsMimicScrollsToItsBottomButton) {
   EXPECT_EQ(GnShowBalloons, 1);
 }
 
+// A mimic opened in the same window by a link, and the way back, keep the size the operator
+// gave the window; the smaller window scrolls the larger mimic.
+TEST_F(PanelViewActions, AMimicOpenedInTheSameWindowKeepsTheOperatorsSize) {
+  for (const auto& [name, other] : {std::pair{"Main", "Account"}, std::pair{"Account", "Main"}}) {
+    Mimic m(600, 500, 0xFFFFFF);
+    DynRec* link = Action(201);
+    Put(link, 20, other);
+    link->data[101 - kDynRecHeaderSize] = 1;
+    m.Attach(m.Rect(10, 10, 50, 50, 0xC0C0C0), link);
+    m.Save(name);
+  }
+  ASSERT_EQ(Start({"-f", "Main"}), -1000);
+  ASSERT_EQ(PtTestWindowResize(GstPV.window, 300, 250), 0);
+  PtTestWait(20);
+  auto size = [] {
+    const auto* d = static_cast<const PhDim_t*>(PtGetData(GstPV.window, Pt_ARG_DIM, nullptr));
+    return d ? std::pair<int, int>(d->w, d->h) : std::pair<int, int>(0, 0);
+  };
+  for (const char* shown : {"Account", "Main"}) {
+    Click(GstPV.drawing.head);
+    EXPECT_STREQ(GstPV.name, shown);
+    EXPECT_EQ(size(), std::make_pair(300, 250)) << shown;
+  }
+}
+
 }  // namespace
 
 // The user who may open a mimic is asked of the server at the click: a server that does not
