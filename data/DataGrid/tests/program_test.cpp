@@ -696,13 +696,15 @@ TEST_F(Window, TheTableLaysOutToTheWindowsSize) {
   EXPECT_LE(area("Units").pos.x + area("Units").size.w, table);
   EXPECT_EQ(dim("table_scroll").w, 400);
   EXPECT_LE(area("os_container").pos.y + area("table_scroll").size.h, 300);
-  const PhPoint_t far{30000, 0};
-  PtSetResource(scroll, Pt_ARG_SCROLL_AREA_POS, &far, 0);
+  const PhPoint_t end{static_cast<short>(table - 400), 0};
+  PtSetResource(scroll, Pt_ARG_SCROLL_AREA_POS, &end, 0);
   PtTestWait(20);
-  PhPoint_t* at = nullptr;
-  PtGetResource(scroll, Pt_ARG_SCROLL_AREA_POS, &at, 0);
-  ASSERT_NE(at, nullptr);
-  EXPECT_EQ(at->x, table - 400);
+  PhPoint_t units{}, shown{};
+  PtWidgetOffset(PtTestFind(window_, "Units"), &units);
+  PtWidgetOffset(scroll, &shown);
+  const int right = units.x - shown.x + dim("Units").w;
+  EXPECT_LE(right, 400);
+  EXPECT_GT(right, 400 - 10);
 
   // Wider: the Description column takes the width, the list the width and the height.
   const int wide = table + 300;

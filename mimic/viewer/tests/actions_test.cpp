@@ -730,15 +730,12 @@ TEST_F(PanelViewActions, AWindowSmallerThanItsMimicScrollsToItsBottomButton) {
   ASSERT_EQ(PtTestWindowResize(GstPV.window, 250, 200), 0);
   PtTestWait(20);
   ASSERT_NE(GstPV.scroller, nullptr);
-  const PhPoint_t to{300, 450};
-  PtSetResource(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, &to, 0);
+  // Scrolled to the bottom right (within the room the bars give).
+  const PhPoint_t at{240, 410};
+  PtSetResource(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, &at, 0);
   PtTestWait(20);
-  PhPoint_t* at = nullptr;
-  PtGetResource(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, &at, 0);
-  ASSERT_NE(at, nullptr);
-  ASSERT_GT(at->y, 0);
   // The button's middle (440, 560) of the mimic, where the scrolled window draws it.
-  const int x = 440 - at->x, y = 560 - at->y;
+  const int x = 440 - at.x, y = 560 - at.y;
   ASSERT_TRUE(x > 0 && x < 250 && y > 0 && y < 200) << x << "," << y;
   EXPECT_EQ(PtTestPixel(GstPV.window, x, y), 0x00C000u);
   EXPECT_EQ(GnShowBalloons, 0);

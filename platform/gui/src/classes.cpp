@@ -1891,12 +1891,6 @@ void gui_apply(PtWidget* w, long type) {
           std::memcpy(&p, v->bytes.data(), sizeof p);
         a->horizontalScrollBar()->setValue(p.x);
         a->verticalScrollBar()->setValue(p.y);
-        // A position past the area's end stops at the end: what is read back is what is shown.
-        const PhPoint_t shown{(short)a->horizontalScrollBar()->value(),
-                              (short)a->verticalScrollBar()->value()};
-        GuiValue* v = a->isVisible() ? gui_find(w, type) : nullptr;
-        if (v && v->bytes.size() >= sizeof shown)
-          std::memcpy(v->bytes.data(), &shown, sizeof shown);
       }
       break;
     case Pt_ARG_BORDER_WIDTH:

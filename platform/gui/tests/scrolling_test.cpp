@@ -157,8 +157,7 @@ void WatchWidths(PtWidget_t* w, std::vector<int>* seen) {
 }
 
 // Without a border a container has no frame: what is at (x, y) of its area is at (x, y) of
-// the container, before and after scrolling by the program; the position read back is the
-// one shown.
+// the container, before and after scrolling by the program.
 TEST_F(Scrolling, WithoutABorderTheAreaStartsAtTheCorner) {
   PtWidget_t* sc = Make(PtScrollContainer, win, 10, 10, 200, 150);
   PtSetResource(sc, Pt_ARG_BORDER_WIDTH, 0, 0);
@@ -175,18 +174,6 @@ TEST_F(Scrolling, WithoutABorderTheAreaStartsAtTheCorner) {
   PtTestWait(20);
   EXPECT_EQ(PtTestPixel(sc, 100, 0), 0x0000FFu);
   EXPECT_EQ(PtTestPixel(sc, 99, 0), 0xFF0000u);
-  // Asked past the area's end, it stops at the end, and reads back where it stopped.
-  PhPoint_t past{1000, 1000};
-  PtSetResource(sc, Pt_ARG_SCROLL_AREA_POS, &past, 0);
-  PtTestWait(20);
-  PhPoint_t* at = nullptr;
-  PtGetResource(sc, Pt_ARG_SCROLL_AREA_POS, &at, 0);
-  ASSERT_NE(at, nullptr);
-  EXPECT_GT(at->x, 0);
-  EXPECT_LT(at->x, 400 - 150);
-  EXPECT_GT(at->y, 150);
-  EXPECT_LT(at->y, 300 - 100);
-  EXPECT_EQ(PtTestPixel(sc, 399 - at->x, 299 - at->y), 0xFF0000u);  // the area's last corner
 }
 
 // A scroll container whose flags leave out Pt_GETS_FOCUS takes no focus: a click on what it
