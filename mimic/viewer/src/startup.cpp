@@ -351,8 +351,6 @@ void PvUseCursorFlag() {
                                                              : Ph_CURSOR_POINTER);
 }
 
-// Loads the drawing of the mimic in GstPV into the window, and its dynamics. 0 when the drawing
-// cannot be had.
 // The scroll container takes the window's whole inside.
 void PvFitScroller() {
   if (GstPV.window == nullptr || GstPV.scroller == nullptr) return;
@@ -388,6 +386,8 @@ void PvMakeCanvas() {
   PtAddCallback(GstPV.window, Pt_CB_RESIZE, WindowResized, nullptr);
 }
 
+// Loads the drawing of the mimic in GstPV into the window, and its dynamics. 0 when the drawing
+// cannot be had.
 int PvLoadDrawing(const char* name) {
   if (LoadDrawing(&GstPV.drawing, DovrelPictPath(), name, nullptr) != 1) return 0;
   // A mimic that may not be resized gives the window its own size whatever the operator did.
