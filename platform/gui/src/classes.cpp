@@ -627,8 +627,15 @@ void Canvas::paintEvent(QPaintEvent* e) {
   }
   if (gui_alive(w) && w->surface) p.drawImage(0, 0, *w->surface);
   // The picture is grabbed whole afterwards, so the first paint counts even when the window
-  // system asked for a part only (a window larger than the screen).
-  if (gui_alive(w) && k == GuiKind::Window && (!w->parent || w->base_window)) gui_screenshot_after_paint(w);
+  // system asked for a part only (a window larger than the screen). A paint within the window
+  // counts as the window's: children that fill it (a scroll container) leave the window itself
+  // nothing to paint.
+  if (gui_alive(w)) {
+    PtWidget* top = w;
+    while (top && !(top->cls->kind == GuiKind::Window && (!top->parent || top->base_window)))
+      top = top->parent;
+    if (top) gui_screenshot_after_paint(top);
+  }
 }
 
 void Canvas::resizeEvent(QResizeEvent* e) {
