@@ -398,6 +398,9 @@ int PvLoadDrawing(const char* name) {
     PtSetResource(GstPV.scroller, Pt_ARG_FILL_COLOR, GstPV.drawing.header.background, 0);
     PvFitScroller();
     PtExtentWidget(GstPV.scroller);  // its scrolled area follows the drawing's size
+    // A mimic opens at its top left corner, not where the operator had scrolled the one before.
+    const PhPoint_t corner{0, 0};
+    PtSetResource(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, &corner, 0);
   }
   MimicBackgroundColor = GstPV.drawing.header.background;
   if (GstPV.canvas && GDrawingRid == 0) GDrawingRid = PtWidgetRid(GstPV.canvas);

@@ -773,6 +773,41 @@ TEST_F(PanelViewActions, AMimicOpenedInTheSameWindowKeepsTheOperatorsSize) {
   }
 }
 
+// A mimic opened in the same window opens at its top left corner, however far the operator
+// had scrolled the one before.
+TEST_F(PanelViewActions, AMimicOpenedInTheSameWindowOpensAtItsTopLeft) {
+  for (const auto& [name, other] : {std::pair{"Main", "Account"}, std::pair{"Account", "Main"}}) {
+    Mimic m(600, 500, 0xFFFFFF);
+    m.Rect(0, 0, 40, 40, 0x0000C0);  // the corner, to be seen
+    DynRec* link = Action(201);
+    Put(link, 20, other);
+    link->data[101 - kDynRecHeaderSize] = 1;
+    m.Attach(m.Rect(60, 60, 590, 490, 0xC0C0C0), link);
+    m.Save(name);
+  }
+  ASSERT_EQ(Start({"-f", "Main"}), -1000);
+  ASSERT_EQ(PtTestWindowResize(GstPV.window, 300, 250), 0);
+  PtTestWait(20);
+  auto scrolled = [] {
+    const auto* p =
+        static_cast<const PhPoint_t*>(PtGetData(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, nullptr));
+    return p ? std::pair<int, int>(p->x, p->y) : std::pair<int, int>(0, 0);
+  };
+  for (const char* shown : {"Account", "Main"}) {
+    // The operator pages across and down on the bars.
+    PtTestClickAt(GstPV.window, 200, 245, Ph_BUTTON_SELECT, 1);
+    PtTestClickAt(GstPV.window, 295, 200, Ph_BUTTON_SELECT, 1);
+    PtTestWait(20);
+    ASSERT_NE(scrolled(), std::make_pair(0, 0));
+    ASSERT_NE(PtTestPixel(GstPV.window, 20, 20), 0x0000C0u);
+    PtTestClickAt(GstPV.window, 100, 100, Ph_BUTTON_SELECT, 1);
+    EXPECT_STREQ(GstPV.name, shown);
+    PtTestWait(20);
+    EXPECT_EQ(scrolled(), std::make_pair(0, 0)) << shown;
+    EXPECT_EQ(PtTestPixel(GstPV.window, 20, 20), 0x0000C0u) << shown;
+  }
+}
+
 }  // namespace
 
 // The user who may open a mimic is asked of the server at the click: a server that does not
