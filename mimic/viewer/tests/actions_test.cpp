@@ -209,12 +209,13 @@ TEST_F(PanelViewActions, RunCommandsOpenMimicsAndTrends) {
   EXPECT_STREQ(RecReplacementStr, "*_B");
   EXPECT_EQ(MimicBackgroundColor, 0x000000);
 
-  // Embedded trends: the region, the window's id, the period; no 17th.
+  // Embedded trends: the region, the drawing's id (the trend scrolls with the mimic), the
+  // period; no 17th.
   gStarted.clear();
   EXPECT_EQ(StartTrend("Boiler.trd", 0, 11, 12, 100, 200, "-q -D S2"), pvtest::kNoSuchPid);
   ASSERT_EQ(gStarted.size(), 1u);
   EXPECT_EQ(gStarted[0], Run() + "/CurveWatch -f Boiler.trd -X 11 -Y 12 -H 100 -W 200 -A " +
-                             std::to_string(PtWindowNativeId(GstPV.window)) + " -U 1000 -D S2");
+                             std::to_string(PtWindowNativeId(GstPV.canvas)) + " -U 1000 -D S2");
   EXPECT_EQ(GnETCount, 1);
   GnETCount = 16;
   EXPECT_EQ(StartTrend("Boiler.trd", 0, 11, 12, 100, 200, nullptr), 0);
