@@ -27,11 +27,13 @@ struct PVState {
   MimicDrawing drawing;    // its drawing
   DynLinkNode* links;      // its dynamic links
   PtWidget_t* window;
+  PtWidget_t* scroller;    // fills the window; scrolls the mimic when the window is smaller
+  PtWidget_t* canvas;      // the mimic's own size: drawn into, and its pointer events
   char name[kMimicNameSize];  // the -f name
   Gob* clicked;            // the object under the last button press
   uint32_t clickedId;
   int phase;               // PV_PHASE_*
-  PhPoint_t pos;           // window position of the last pointer event
+  PhPoint_t pos;           // mimic position of the last pointer event
   MimicRec saved;          // a saved copy while another mimic is looked up
 };
 extern PVState GstPV;

@@ -362,9 +362,11 @@ int PtWindowKind(PtWidget_t* window, const char* kind);
 // owner, while it is there. 0, or -1 for a widget that is not a window.
 int PtWindowOwnStarted(PtWidget_t* window);
 // The id by which other processes know the window (its native window id on X11; elsewhere one
-// made of the process id, and the window then publishes its place in the run directory); 0 for
-// a widget that is not a window. A top-level PtRegion whose Pt_ARG_REGION_PARENT is such an id
-// of another process shows inside that window at its position over the window's canvas.
+// made of the process id, and the window then publishes its place in the run directory). A
+// widget within a window (a drawing in a scroll container) has one too, and its place is its
+// own as it scrolls; 0 for a widget not yet made. A top-level PtRegion whose
+// Pt_ARG_REGION_PARENT is such an id of another process shows inside that window or widget at
+// its position over it.
 unsigned long PtWindowNativeId(PtWidget_t* window);
 // Blocks every realized window but skip (flag Pt_BLOCKED, cursor) and returns a list
 // to pass to PtUnblockWindows.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +122,52 @@ void ArrangeColumns() {
     at = static_cast<short>(at + w);
   }
   PtSetResource(list, Pt_ARG_LIST_COLUMN_POS, cols, DG_COLUMNS);
+}
+
+int WidthOf(PtWidget_t* w) {
+  PhDim_t d{};
+  GetDim(w, &d);
+  return d.w;
+}
+void SetWidth(PtWidget_t* w, int width);
+void SetDim(PtWidget_t* w, int width, int height);
+
+// What the layout added to the Description column beyond the width the operator gave it: not
+// his, so never saved as his.
+int gDescriptionStretch = 0;
+// Room under the table for the scroll bar of a table wider than the window.
+constexpr int kScrollBarRoom = 20;
+
+// The table lays out to the window: the box under the menu takes the window's inside, the
+// Description column takes the width the window has beyond the columns, and a window narrower
+// than the columns scrolls the table (headings and rows together) across.
+void LayOutTable(PtWidget_t* window) {
+  PhDim_t win{};
+  GetDim(window, &win);
+  if (PtWidget_t* menu = Find("MainMenu")) SetWidth(menu, win.w);
+  PtWidget_t* box = Find("os_container");
+  if (!box) return;
+  PhPoint_t at{};
+  if (const auto* p = static_cast<const PhPoint_t*>(PtGetData(box, Pt_ARG_POS, nullptr))) at = *p;
+  const int height = std::max(1, int(win.h) - at.y - 2);
+  SetDim(box, win.w, height);
+  SetDim(Find("table_scroll"), win.w, height);
+  int others = 0;
+  for (int c = 0; c < DG_COLUMNS; ++c)
+    if (c != 1) others += WidthOf(Find(HeaderNames[c]));
+  // The headings and the cells stand inside the borders of the divider and the list.
+  PtWidget_t* div = Find("div");
+  const int borders = div ? 2 * int(PtGetLong(div, Pt_ARG_BORDER_WIDTH)) : 0;
+  PtWidget_t* desc = Find(HeaderNames[1]);
+  const int own = std::max(1, WidthOf(desc) - gDescriptionStretch);
+  gDescriptionStretch = std::max(0, int(win.w) - 2 - borders - others - own);
+  SetWidth(desc, own + gDescriptionStretch);
+  const int table = others + own + gDescriptionStretch + borders;
+  SetWidth(div, table);
+  PtExtentWidget(div);  // the headings placed anew by their widths
+  SetDim(Find("DvlList"), table, height - 22 - (table > win.w ? kScrollBarRoom : 0));
+  PtExtentWidget(Find("table_scroll"));  // its scrolled area follows the table
+  ArrangeColumns();
 }
 
 void SetWidth(PtWidget_t* w, int width) {
@@ -334,10 +381,7 @@ int ExitButton(PtWidget_t*, void*, PtCallbackInfo_t*) {
 }
 
 int WinResize(PtWidget_t* window, void*, PtCallbackInfo_t*) {
-  PhDim_t d{};
-  GetDim(window, &d);
-  SetWidth(Find("div"), d.w - 5);
-  ArrangeColumns();
+  LayOutTable(window);
   PtRealizeWidget(Find("DvlList"));
   return Pt_CONTINUE;
 }
@@ -509,6 +553,7 @@ int close_win() {
     if (PtWidget_t* h = Find(HeaderNames[c])) GetDim(h, &d);
     widths[c] = d.w;
   }
+  widths[1] = std::max(1, widths[1] - gDescriptionStretch);
   PhDim_t d{};
   GetDim(gWindow, &d);
   return SaveDataGridSettings(widths, d.w, d.h);
@@ -571,10 +616,10 @@ int SetupDataGrid(PtWidget_t* window, void*, PtCallbackInfo_t*) {
       SetDim(box, s.width, s.height - at.y - 2);
       SetDim(Find("DvlList"), s.width, s.height - at.y - 2 - 22);
     }
-    SetWidth(Find("div"), s.width - 2);
     for (int c = 0; c < DG_COLUMNS; ++c) SetWidth(Find(HeaderNames[c]), *ColumnValue(s, c));
   }
-  ArrangeColumns();
+  gDescriptionStretch = 0;
+  LayOutTable(window);
   return Pt_CONTINUE;
 }
 
@@ -585,6 +630,21 @@ PtWidget_t* DgOpenWindow() {
   if (!window) return nullptr;
   gWindow = window;
   DvlInitContainerText(window);
+  // The headings and the rows scroll across together in a container of the box's size; the
+  // rows scroll up and down in the list itself, which keeps the focus and the keys.
+  if (PtWidget_t* box = Find("os_container")) {
+    const PhPoint_t origin{0, 0};
+    PtArg_t a[5];
+    PtSetArg(&a[0], Pt_ARG_POS, &origin, 0);
+    PtSetArg(&a[1], Pt_ARG_BORDER_WIDTH, 0, 0);
+    PtSetArg(&a[2], Pt_ARG_SCROLLBAR_Y_DISPLAY, Pt_NEVER, 0);
+    PtSetArg(&a[3], Pt_ARG_SCROLLBAR_X_DISPLAY, Pt_AS_REQUIRED, 0);
+    PtSetArg(&a[4], Pt_ARG_FLAGS, Pt_FALSE, Pt_GETS_FOCUS);
+    PtWidget_t* scroll = PtCreateWidget(PtScrollContainer, box, 5, a);
+    ApSetName(scroll, "table_scroll");
+    for (const char* name : {"div", "DvlList"})
+      if (PtWidget_t* w = Find(name)) PtReParentWidget(w, scroll);
+  }
   auto add = [&](const char* name, long reason, PtCallbackF_t f) {
     if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);
   };

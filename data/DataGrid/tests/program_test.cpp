@@ -708,6 +708,62 @@ TEST_F(Window, SettingsFileSwitchesMenuAndExitOffAndSizesTheWindow) {
   EXPECT_EQ(ts::ReadFile(std::string(SystemDataPath()) + "/DataGrid.ini"), before);
 }
 
+// The table lays out to the window the operator sizes: wider, the Description column takes
+// the width and the rows the height; narrower than the columns, the table keeps them and
+// scrolls across, headings with the rows. The width the layout gave is not saved as his.
+TEST_F(Window, TheTableLaysOutToTheWindowsSize) {
+  auto dim = [&](const char* name) {
+    const auto* d = static_cast<const PhDim_t*>(PtGetData(PtTestFind(window_, name), Pt_ARG_DIM, nullptr));
+    return d ? *d : PhDim_t{0, 0};
+  };
+  auto area = [&](const char* name) {
+    PhArea_t a{};
+    PtWidgetArea(PtTestFind(window_, name), &a);
+    return a;
+  };
+  PtWidget_t* scroll = PtTestFind(window_, "table_scroll");
+  ASSERT_NE(scroll, nullptr);
+  // Narrower than the columns: they keep their widths, and the table scrolls across to its
+  // last column.
+  ASSERT_EQ(PtTestWindowResize(window_, 400, 300), 0);
+  PtTestWait(50);
+  const int desc = dim("Desc").w;
+  int others = 0;
+  for (const char* name : {"Tag", "Value", "Status", "Time", "Units"}) others += dim(name).w;
+  const int table = dim("div").w;
+  EXPECT_GE(table, others + desc);
+  EXPECT_EQ(dim("DvlList").w, table);
+  EXPECT_LE(area("Units").pos.x + area("Units").size.w, table);
+  EXPECT_EQ(dim("table_scroll").w, 400);
+  EXPECT_LE(area("os_container").pos.y + area("table_scroll").size.h, 300);
+  const PhPoint_t end{static_cast<short>(table - 400), 0};
+  PtSetResource(scroll, Pt_ARG_SCROLL_AREA_POS, &end, 0);
+  PtTestWait(20);
+  PhPoint_t units{}, shown{};
+  PtWidgetOffset(PtTestFind(window_, "Units"), &units);
+  PtWidgetOffset(scroll, &shown);
+  const int right = units.x - shown.x + dim("Units").w;
+  EXPECT_LE(right, 400);
+  EXPECT_GT(right, 400 - 10);
+
+  // Wider: the Description column takes the width, the list the width and the height.
+  const int wide = table + 300;
+  ASSERT_EQ(PtTestWindowResize(window_, static_cast<unsigned short>(wide), 700), 0);
+  PtTestWait(50);
+  EXPECT_EQ(dim("Desc").w, desc + 300 - 2);
+  EXPECT_EQ(dim("div").w, wide - 2);
+  EXPECT_EQ(dim("DvlList").w, wide - 2);
+  EXPECT_LE(area("Units").pos.x + area("Units").size.w, wide - 2);
+  const PhArea_t list = area("DvlList");
+  EXPECT_GT(list.size.h, 700 - 75 - 22 - 10);
+  EXPECT_LE(area("os_container").pos.y + list.pos.y + list.size.h, 700);
+
+  // Closed so: the Description's own width is what is saved.
+  EXPECT_EQ(close_win(), 1);
+  const std::string ini = ts::ReadFile(std::string(SystemDataPath()) + "/DataGrid.ini");
+  EXPECT_NE(ini.find("Description=" + std::to_string(desc) + "\n"), std::string::npos) << ini;
+}
+
 // A settings file that cannot be written at the end stays as it was, and the failure is told.
 TEST_F(Window, ASettingsFileThatCannotBeWrittenIsTold) {
   const std::string file = std::string(SystemDataPath()) + "/DataGrid.ini";

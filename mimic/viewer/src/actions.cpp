@@ -239,7 +239,7 @@ int StartTrend(const char* file, int, int x, int y, int height, int width,
   auto Num = [](long v) { return std::to_string(v); };
   std::vector<std::string> args = {
       "CurveWatch", "-f", file, "-X", Num(x), "-Y", Num(y), "-H", Num(height), "-W", Num(width),
-      "-A", Num(static_cast<long>(PtWindowNativeId(GstPV.window))), "-U",
+      "-A", Num(static_cast<long>(PtWindowNativeId(GstPV.canvas ? GstPV.canvas : GstPV.window))), "-U",
       Num(GstPV.mimic.updatePeriod)};
   if (options != nullptr) {
     const std::string kept = replargs_from_options(options);

@@ -351,13 +351,59 @@ void PvUseCursorFlag() {
                                                              : Ph_CURSOR_POINTER);
 }
 
+// The scroll container takes the window's whole inside.
+void PvFitScroller() {
+  if (GstPV.window == nullptr || GstPV.scroller == nullptr) return;
+  PhDim_t* dim = nullptr;
+  PtGetResource(GstPV.window, Pt_ARG_DIM, &dim, 0);
+  if (dim) PtSetResource(GstPV.scroller, Pt_ARG_DIM, dim, 0);
+}
+
+// The operator sized the window: a mimic loaded into it later keeps his size.
+bool gOperatorSized = false;
+
+int WindowResized(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  gOperatorSized = true;
+  PvFitScroller();
+  return Pt_CONTINUE;
+}
+
+// The mimic is drawn into a widget of its own size inside a scroll container that fills the
+// window. A window the operator makes smaller than the mimic scrolls it, and every pointer
+// position is taken in the drawing widget, so it stays the mimic's own however far it is
+// scrolled.
+void PvMakeCanvas() {
+  const PhPoint_t origin{0, 0};
+  PtArg_t args[4];
+  PtSetArg(&args[0], Pt_ARG_POS, &origin, 0);
+  PtSetArg(&args[1], Pt_ARG_BORDER_WIDTH, 0, 0);
+  // The window takes the mimic's keys itself: the container never takes the focus from it.
+  PtSetArg(&args[2], Pt_ARG_FLAGS, Pt_FALSE, Pt_GETS_FOCUS);
+  GstPV.scroller = PtCreateWidget(PtScrollContainer, GstPV.window, 3, args);
+  PtSetArg(&args[0], Pt_ARG_POS, &origin, 0);
+  PtSetArg(&args[1], Pt_ARG_BORDER_WIDTH, 0, 0);
+  GstPV.canvas = PtCreateWidget(PtRaw, GstPV.scroller, 2, args);
+  PtAddCallback(GstPV.window, Pt_CB_RESIZE, WindowResized, nullptr);
+}
+
 // Loads the drawing of the mimic in GstPV into the window, and its dynamics. 0 when the drawing
 // cannot be had.
 int PvLoadDrawing(const char* name) {
   if (LoadDrawing(&GstPV.drawing, DovrelPictPath(), name, nullptr) != 1) return 0;
-  if (GstPV.window) SetDrawingSize(GstPV.window, &GstPV.drawing);
+  // A mimic that may not be resized gives the window its own size whatever the operator did.
+  const bool keep = gOperatorSized && !(GstPV.mimic.windowFlags & kMimicNoResize);
+  if (GstPV.window && !keep) SetDrawingSize(GstPV.window, &GstPV.drawing);
+  if (GstPV.canvas) {
+    SetDrawingSize(GstPV.canvas, &GstPV.drawing);
+    PtSetResource(GstPV.scroller, Pt_ARG_FILL_COLOR, GstPV.drawing.header.background, 0);
+    PvFitScroller();
+    PtExtentWidget(GstPV.scroller);  // its scrolled area follows the drawing's size
+    // A mimic opens at its top left corner, not where the operator had scrolled the one before.
+    const PhPoint_t corner{0, 0};
+    PtSetResource(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, &corner, 0);
+  }
   MimicBackgroundColor = GstPV.drawing.header.background;
-  if (GstPV.window && GDrawingRid == 0) GDrawingRid = PtWidgetRid(GstPV.window);
+  if (GstPV.canvas && GDrawingRid == 0) GDrawingRid = PtWidgetRid(GstPV.canvas);
   LoadDynRecs(&GstPV.links, name, &GstPV.drawing);
   return 1;
 }
@@ -412,7 +458,7 @@ void LoadNewMimic(const char* name) {
   PhPoint_t pointer{};
   PhQueryCursor(PhInputGroup(nullptr), &pointer);
   PhPoint_t offset{};
-  if (GstPV.window) PtWidgetOffset(GstPV.window, &offset);
+  if (GstPV.canvas) PtWidgetOffset(GstPV.canvas, &offset);
   TestAndMarkControlPlace(pointer.x - offset.x, pointer.y - offset.y, 1);
   if (GstPV.mimic.updatePeriod == 0) GstPV.mimic.updatePeriod = 1000;
   if (GstPV.window) {
@@ -505,6 +551,8 @@ PtWidget_t* PanelViewStart(int argc, char** argv) {
     PvExit(1);
   }
   SetWindowCharacteristics();
+  gOperatorSized = false;
+  PvMakeCanvas();
 
   if (!PvLoadDrawing(GstPV.name)) PvCannotLoad(GstPV.name);
   if (GstPV.mimic.updatePeriod == 0) GstPV.mimic.updatePeriod = 1000;
@@ -518,9 +566,11 @@ PtWidget_t* PanelViewStart(int argc, char** argv) {
   McStop(&whole);
   SetDynControlList();
 
-  PtAddEventHandler(GstPV.window,
-                    Ph_EV_KEY | Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE | Ph_EV_PTR_MOTION_NOBUTTON |
-                        Ph_EV_EXPOSE | Ph_EV_WM | Ph_EV_BUT_REPEAT | Ph_EV_TIMER,
+  PtAddEventHandler(GstPV.window, Ph_EV_KEY | Ph_EV_EXPOSE | Ph_EV_WM | Ph_EV_TIMER,
+                    RawEventHandler, nullptr);
+  PtAddEventHandler(GstPV.canvas,
+                    Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE | Ph_EV_PTR_MOTION_NOBUTTON |
+                        Ph_EV_BUT_REPEAT,
                     RawEventHandler, nullptr);
   PtTimerArm(GstPV.window, 100);
   PtWindowFocus(GstPV.window);

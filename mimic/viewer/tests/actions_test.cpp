@@ -209,12 +209,13 @@ TEST_F(PanelViewActions, RunCommandsOpenMimicsAndTrends) {
   EXPECT_STREQ(RecReplacementStr, "*_B");
   EXPECT_EQ(MimicBackgroundColor, 0x000000);
 
-  // Embedded trends: the region, the window's id, the period; no 17th.
+  // Embedded trends: the region, the drawing's id (the trend scrolls with the mimic), the
+  // period; no 17th.
   gStarted.clear();
   EXPECT_EQ(StartTrend("Boiler.trd", 0, 11, 12, 100, 200, "-q -D S2"), pvtest::kNoSuchPid);
   ASSERT_EQ(gStarted.size(), 1u);
   EXPECT_EQ(gStarted[0], Run() + "/CurveWatch -f Boiler.trd -X 11 -Y 12 -H 100 -W 200 -A " +
-                             std::to_string(PtWindowNativeId(GstPV.window)) + " -U 1000 -D S2");
+                             std::to_string(PtWindowNativeId(GstPV.canvas)) + " -U 1000 -D S2");
   EXPECT_EQ(GnETCount, 1);
   GnETCount = 16;
   EXPECT_EQ(StartTrend("Boiler.trd", 0, 11, 12, 100, 200, nullptr), 0);
@@ -712,6 +713,100 @@ TEST_F(PanelViewActions, TrendWindowLoginBalloonsAndTheEnd) {
     status = e.status;
   }
   EXPECT_EQ(status, 0);
+}
+
+// A window the operator makes smaller than its mimic scrolls it: the button at the mimic's
+// bottom corner, out of sight, is scrolled to, shown where the window now has it and acts
+// when clicked there.
+TEST_F(PanelViewActions, AWindowSmallerThanItsMimicScrollsToItsBottomButton) {
+  Mimic m(500, 600, 0xFFFFFF);
+  DynRec* balloons = Action(213);
+  BalloonSettings settings{};
+  std::snprintf(settings.font, sizeof settings.font, "helv12");
+  std::memcpy(balloons->data, reinterpret_cast<uint8_t*>(&settings) + kDynRecHeaderSize,
+              sizeof settings - kDynRecHeaderSize);
+  m.Attach(m.Rect(400, 540, 480, 580, 0x00C000), balloons);
+  m.Save("Tall");
+  ASSERT_EQ(Start({"-f", "Tall"}), -1000);
+  ASSERT_EQ(PtTestWindowResize(GstPV.window, 250, 200), 0);
+  PtTestWait(20);
+  ASSERT_NE(GstPV.scroller, nullptr);
+  // Scrolled to the bottom right (within the room the bars give).
+  const PhPoint_t at{240, 410};
+  PtSetResource(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, &at, 0);
+  PtTestWait(20);
+  // The button's middle (440, 560) of the mimic, where the scrolled window draws it.
+  const int x = 440 - at.x, y = 560 - at.y;
+  ASSERT_TRUE(x > 0 && x < 250 && y > 0 && y < 200) << x << "," << y;
+  EXPECT_EQ(PtTestPixel(GstPV.window, x, y), 0x00C000u);
+  EXPECT_EQ(GnShowBalloons, 0);
+  PtTestClickAt(GstPV.window, x, y, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(GnShowBalloons, 1);
+  EXPECT_EQ(GstPV.pos.x, 440);
+  EXPECT_EQ(GstPV.pos.y, 560);
+  // A click where the mimic's other part would stand unscrolled finds nothing there.
+  PtTestClickAt(GstPV.window, x, y - 120, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(GnShowBalloons, 1);
+}
+
+// A mimic opened in the same window by a link, and the way back, keep the size the operator
+// gave the window; the smaller window scrolls the larger mimic.
+TEST_F(PanelViewActions, AMimicOpenedInTheSameWindowKeepsTheOperatorsSize) {
+  for (const auto& [name, other] : {std::pair{"Main", "Account"}, std::pair{"Account", "Main"}}) {
+    Mimic m(600, 500, 0xFFFFFF);
+    DynRec* link = Action(201);
+    Put(link, 20, other);
+    link->data[101 - kDynRecHeaderSize] = 1;
+    m.Attach(m.Rect(10, 10, 50, 50, 0xC0C0C0), link);
+    m.Save(name);
+  }
+  ASSERT_EQ(Start({"-f", "Main"}), -1000);
+  ASSERT_EQ(PtTestWindowResize(GstPV.window, 300, 250), 0);
+  PtTestWait(20);
+  auto size = [] {
+    const auto* d = static_cast<const PhDim_t*>(PtGetData(GstPV.window, Pt_ARG_DIM, nullptr));
+    return d ? std::pair<int, int>(d->w, d->h) : std::pair<int, int>(0, 0);
+  };
+  for (const char* shown : {"Account", "Main"}) {
+    Click(GstPV.drawing.head);
+    EXPECT_STREQ(GstPV.name, shown);
+    EXPECT_EQ(size(), std::make_pair(300, 250)) << shown;
+  }
+}
+
+// A mimic opened in the same window opens at its top left corner, however far the operator
+// had scrolled the one before.
+TEST_F(PanelViewActions, AMimicOpenedInTheSameWindowOpensAtItsTopLeft) {
+  for (const auto& [name, other] : {std::pair{"Main", "Account"}, std::pair{"Account", "Main"}}) {
+    Mimic m(600, 500, 0xFFFFFF);
+    m.Rect(0, 0, 40, 40, 0x0000C0);  // the corner, to be seen
+    DynRec* link = Action(201);
+    Put(link, 20, other);
+    link->data[101 - kDynRecHeaderSize] = 1;
+    m.Attach(m.Rect(60, 60, 590, 490, 0xC0C0C0), link);
+    m.Save(name);
+  }
+  ASSERT_EQ(Start({"-f", "Main"}), -1000);
+  ASSERT_EQ(PtTestWindowResize(GstPV.window, 300, 250), 0);
+  PtTestWait(20);
+  auto scrolled = [] {
+    const auto* p =
+        static_cast<const PhPoint_t*>(PtGetData(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, nullptr));
+    return p ? std::pair<int, int>(p->x, p->y) : std::pair<int, int>(0, 0);
+  };
+  for (const char* shown : {"Account", "Main"}) {
+    // The operator pages across and down on the bars.
+    PtTestClickAt(GstPV.window, 200, 245, Ph_BUTTON_SELECT, 1);
+    PtTestClickAt(GstPV.window, 295, 200, Ph_BUTTON_SELECT, 1);
+    PtTestWait(20);
+    ASSERT_NE(scrolled(), std::make_pair(0, 0));
+    ASSERT_NE(PtTestPixel(GstPV.window, 20, 20), 0x0000C0u);
+    PtTestClickAt(GstPV.window, 100, 100, Ph_BUTTON_SELECT, 1);
+    EXPECT_STREQ(GstPV.name, shown);
+    PtTestWait(20);
+    EXPECT_EQ(scrolled(), std::make_pair(0, 0)) << shown;
+    EXPECT_EQ(PtTestPixel(GstPV.window, 20, 20), 0x0000C0u) << shown;
+  }
 }
 
 }  // namespace

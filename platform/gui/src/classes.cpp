@@ -627,8 +627,15 @@ void Canvas::paintEvent(QPaintEvent* e) {
   }
   if (gui_alive(w) && w->surface) p.drawImage(0, 0, *w->surface);
   // The picture is grabbed whole afterwards, so the first paint counts even when the window
-  // system asked for a part only (a window larger than the screen).
-  if (gui_alive(w) && k == GuiKind::Window && (!w->parent || w->base_window)) gui_screenshot_after_paint(w);
+  // system asked for a part only (a window larger than the screen). A paint within the window
+  // counts as the window's: children that fill it (a scroll container) leave the window itself
+  // nothing to paint.
+  if (gui_alive(w)) {
+    PtWidget* top = w;
+    while (top && !(top->cls->kind == GuiKind::Window && (!top->parent || top->base_window)))
+      top = top->parent;
+    if (top) gui_screenshot_after_paint(top);
+  }
 }
 
 void Canvas::resizeEvent(QResizeEvent* e) {
@@ -1888,6 +1895,10 @@ void gui_apply(PtWidget* w, long type) {
       if (auto* c = dynamic_cast<Canvas*>(q)) c->update();
       // A label that gets focus takes it on a click too, and then the keys.
       if (k == GuiKind::Label) q->setFocusPolicy(f & Pt_GETS_FOCUS ? Qt::StrongFocus : Qt::NoFocus);
+      // So does a scroll container the program keeps from the focus: a click on what it shows
+      // leaves the focus where it was (a window that takes its keys itself keeps them).
+      if (k == GuiKind::ScrollContainer)
+        q->setFocusPolicy(f & Pt_GETS_FOCUS ? Qt::StrongFocus : Qt::NoFocus);
       break;
     }
     case Pt_ARG_HORIZONTAL_ALIGNMENT:
@@ -1913,6 +1924,12 @@ void gui_apply(PtWidget* w, long type) {
         a->horizontalScrollBar()->setValue(p.x);
         a->verticalScrollBar()->setValue(p.y);
       }
+      break;
+    case Pt_ARG_BORDER_WIDTH:
+      // A scroll container without a border has no frame: its area's corner is its own, so a
+      // picture inside stands where it would stand in the window itself.
+      if (auto* a = qobject_cast<QScrollArea*>(q))
+        a->setFrameShape(gui_long(w, type, 1) == 0 ? QFrame::NoFrame : QFrame::StyledPanel);
       break;
     case Pt_ARG_SCROLLBAR_X_DISPLAY:
     case Pt_ARG_SCROLLBAR_Y_DISPLAY:

@@ -126,6 +126,17 @@ unsigned long gui_public_window_id(PtWidget* w) {
   if (!NativeEmbedding()) {
     Public().insert(w);
     Publish(w, 0);
+    // A widget within a window moves with no move of its own (its window moves, a scroll
+    // container scrolls it): its place is looked at as often as a region follows it.
+    if (w->cls->kind != GuiKind::Window && w->qw &&
+        !w->qw->findChild<QTimer*>(QStringLiteral("publish"), Qt::FindDirectChildrenOnly)) {
+      auto* timer = new QTimer(w->qw);
+      timer->setObjectName(QStringLiteral("publish"));
+      QObject::connect(timer, &QTimer::timeout, [w]() {
+        if (gui_alive(w) && Public().count(w)) Publish(w, 0);
+      });
+      timer->start(100);
+    }
   }
   return OwnId(w);
 }

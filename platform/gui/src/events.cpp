@@ -1137,7 +1137,7 @@ int PtFocusInOtherOwnWindow(PtWidget_t* w) {
   return gui_alive(w) && w->qw && w->qw->window() == active ? 0 : 1;
 }
 unsigned long PtWindowNativeId(PtWidget_t* w) {
-  if (!gui_alive(w) || !w->qw || w->cls->kind != GuiKind::Window) return 0;
+  if (!gui_alive(w) || !w->qw) return 0;
   return gui_public_window_id(w);
 }
 

@@ -64,4 +64,42 @@ TEST(EmbeddedRegion, StaysAtItsPlaceOverAWindowOfAnotherProcess) {
   PtDestroyWidget(window);
 }
 
+// A region over a drawing in a scroll container keeps its place on the drawing as it scrolls.
+TEST(EmbeddedRegion, FollowsADrawingAsItScrolls) {
+  ts::RunDir run;
+  ASSERT_EQ(PtInit("embed_test"), 0);
+  const PhArea_t at{{120, 90}, {300, 200}};
+  const PhPoint_t origin{0, 0};
+  const PhDim_t drawing{800, 600};
+  PtArg_t a[3];
+  PtSetArg(&a[0], Pt_ARG_AREA, &at, 0);
+  PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PtSetArg(&a[0], Pt_ARG_POS, &origin, 0);
+  PtSetArg(&a[1], Pt_ARG_DIM, &at.size, 0);
+  PtSetArg(&a[2], Pt_ARG_BORDER_WIDTH, 0, 0);
+  PtWidget_t* scroller = PtCreateWidget(PtScrollContainer, window, 3, a);
+  PtSetArg(&a[1], Pt_ARG_DIM, &drawing, 0);
+  PtWidget_t* canvas = PtCreateWidget(PtRaw, scroller, 3, a);
+  PtRealizeWidget(window);
+  PtTestWait(50);
+  const unsigned long id = PtWindowNativeId(canvas);
+  ASSERT_NE(id, 0u);
+  ts::Child peer(ts::BinPath("gui_embed_peer"), {std::to_string(id), "200", "150", "100", "50"});
+  ASSERT_TRUE(peer.ok());
+  PhPoint_t shown{};
+  PtWidgetOffset(window, &shown);
+  PhArea_t region{};
+  EXPECT_TRUE(WaitArea(id, &region, [&](const PhArea_t& r) {
+    return r.pos.x == shown.x + 200 && r.pos.y == shown.y + 150;
+  })) << region.pos.x << "," << region.pos.y << " over " << shown.x << "," << shown.y;
+  const PhPoint_t scrolled{150, 100};
+  PtSetResource(scroller, Pt_ARG_SCROLL_AREA_POS, &scrolled, 0);
+  PtTestWait(50);
+  EXPECT_TRUE(WaitArea(id, &region, [&](const PhArea_t& r) {
+    return r.pos.x == shown.x + 50 && r.pos.y == shown.y + 50;
+  })) << region.pos.x << "," << region.pos.y << " over " << shown.x << "," << shown.y;
+  peer.Kill();
+  PtDestroyWidget(window);
+}
+
 }  // namespace

@@ -89,4 +89,40 @@ TEST(ScreenshotSwitch, EachWindowOnceByProgramAndName) {
   unsetenv("DOVREL_SCREENSHOT_DIR");
 }
 
+// A window its children cover whole (a scroll container filling it, a drawing inside) is
+// written too: the window itself may never be asked to paint.
+TEST(ScreenshotSwitch, WindowCoveredByItsChildren) {
+  ASSERT_EQ(PtInit("screenshot_test"), 0);
+  dovrel::test::TempDir dir;
+  const std::string shot = dir / (std::string(program_invocation_short_name) + "-Covered.png");
+  setenv("DOVREL_SCREENSHOT_DIR", dir.path().c_str(), 1);
+  PtWidget_t* window = Window("Covered", "", Pg_BLUE);
+  const PhDim_t all{120, 80}, inner{300, 200};
+  const PhPoint_t origin{0, 0};
+  PtArg_t a[4];
+  PtSetArg(&a[0], Pt_ARG_POS, &origin, 0);
+  PtSetArg(&a[1], Pt_ARG_DIM, &all, 0);
+  PtSetArg(&a[2], Pt_ARG_BORDER_WIDTH, 0, 0);
+  PtSetArg(&a[3], Pt_ARG_FILL_COLOR, Pg_GREEN, 0);
+  PtWidget_t* scroller = PtCreateWidget(PtScrollContainer, window, 4, a);
+  PtSetArg(&a[1], Pt_ARG_DIM, &inner, 0);
+  PtSetArg(&a[3], Pt_ARG_FILL_COLOR, Pg_RED, 0);
+  PtCreateWidget(PtRaw, scroller, 4, a);
+  PtRealizeWidget(window);
+  ASSERT_TRUE(dovrel::test::WaitUntil(
+      [&] {
+        PtTestWait(20);
+        return Exists(shot);
+      },
+      5000));
+  // The picture is the window as shown: the drawing within it.
+  PhImage_t* image = PxLoadImage(shot.c_str(), nullptr);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->size.w, 120);
+  EXPECT_EQ(image->size.h, 80);
+  PhReleaseImage(image);
+  free(image);
+  unsetenv("DOVREL_SCREENSHOT_DIR");
+}
+
 }  // namespace

@@ -156,6 +156,43 @@ void WatchWidths(PtWidget_t* w, std::vector<int>* seen) {
   }, seen);
 }
 
+// Without a border a container has no frame: what is at (x, y) of its area is at (x, y) of
+// the container, before and after scrolling by the program.
+TEST_F(Scrolling, WithoutABorderTheAreaStartsAtTheCorner) {
+  PtWidget_t* sc = Make(PtScrollContainer, win, 10, 10, 200, 150);
+  PtSetResource(sc, Pt_ARG_BORDER_WIDTH, 0, 0);
+  PtWidget_t* inside = Make(PtLabel, sc, 0, 0, 400, 300);
+  PtSetResource(inside, Pt_ARG_FILL_COLOR, 0xFF0000, 0);
+  PtWidget_t* marker = Make(PtLabel, sc, 100, 150, 10, 10);
+  PtSetResource(marker, Pt_ARG_FILL_COLOR, 0x0000FF, 0);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  EXPECT_EQ(PtTestPixel(sc, 0, 0), 0xFF0000u);
+  EXPECT_EQ(PtTestPixel(sc, 100, 120), 0xFF0000u);
+  PhPoint_t to{0, 150};
+  PtSetResource(sc, Pt_ARG_SCROLL_AREA_POS, &to, 0);
+  PtTestWait(20);
+  EXPECT_EQ(PtTestPixel(sc, 100, 0), 0x0000FFu);
+  EXPECT_EQ(PtTestPixel(sc, 99, 0), 0xFF0000u);
+}
+
+// A scroll container whose flags leave out Pt_GETS_FOCUS takes no focus: a click on what it
+// shows leaves the focus in the field that had it.
+TEST_F(Scrolling, AContainerKeptFromTheFocusLeavesItWhereItWas) {
+  PtWidget_t* field = Make(PtText, win, 220, 10, 100, 24);
+  PtWidget_t* sc = Make(PtScrollContainer, win, 10, 10, 200, 150);
+  PtSetResource(sc, Pt_ARG_FLAGS, Pt_FALSE, Pt_GETS_FOCUS);
+  PtWidget_t* inside = Make(PtRaw, sc, 0, 0, 400, 300);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  PtGiveFocus(field, nullptr);
+  PtTestWait(20);
+  ASSERT_EQ(PtContainerFindFocus(win), field);
+  PtTestClickAt(inside, 50, 50, Ph_BUTTON_SELECT, 1);
+  PtTestWait(20);
+  EXPECT_EQ(PtContainerFindFocus(win), field);
+}
+
 TEST_F(Scrolling, AContainerTellsItsNewSize) {
   PtWidget_t* pane = Make(PtContainer, win, 10, 10, 200, 100);
   std::vector<int> seen;
