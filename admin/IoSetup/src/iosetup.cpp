@@ -42,7 +42,7 @@ namespace {
 
 constexpr const char* kProgram = "IoSetup";
 constexpr int kLevelSetup = 128, kLevelChoose = 32;
-constexpr int kTextNoServer = 28004, kTextYes = 29682, kTextNo = 29683;
+constexpr int kTextNoServer = 28004, kTextYes = 29682, kTextNo = 29683, kTextCancel = 29658;
 constexpr int kTextMissing = 30264, kTextTooLong = 30265, kTextSave = 30380;
 constexpr int kTextRunning = 30381, kTextStopped = 30382;
 constexpr int kTextNoAccess = 28030, kTextRefused = 30383, kTextOutside = 30384;
@@ -562,23 +562,42 @@ int IOSParams(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+namespace {
+
+// The changes sent to the server and not yet on its disk, asked about before the server is
+// left (another server chosen, the same one again, the end). Yes saves them (a save refused or
+// failed is told and stays with this server), no leaves them unsaved; Cancel, Escape and the
+// box's close stay. Whether the caller may go on.
+bool UnsavedWorkSettled() {
+  if (!GbDataChanged) return true;
+  const std::string cancel = Utf8(Msg(kTextCancel).c_str());
+  int answer = PtAskQuestion(gWindow, kProgram, Utf8(Msg(kTextSave).c_str()).c_str(), nullptr,
+                             gYes.c_str(), gNo.c_str(), cancel.empty() ? "Cancel" : cancel.c_str(),
+                             1);
+  if (answer == 2) return true;
+  if (answer != 1) return false;
+  // The save is a change too: the user in force at the node now must be entitled to it.
+  if (!Entitled()) return false;
+  if (SaveIoSetupToDisk(GszServer) != 1) {
+    char message[1024];
+    QvFormatText(message, sizeof message, Msg(kTextNotSaved).c_str(), GszServer);
+    Box(message);
+    return false;
+  }
+  GbDataChanged = 0;
+  return true;
+}
+
+}  // namespace
+
 void IoSetupLeave() {
+  if (!UnsavedWorkSettled()) return;
   if (gWindow) PtUnrealizeWidget(gWindow);
   if (close_win() < 0) {
     char message[1024];
     std::string file = std::string(SystemDataPath()) + "/IoSetup.ini";
     QvFormatText(message, sizeof message, Msg(kTextNoSettings).c_str(), file.c_str());
     Box(message);
-  }
-  if (GbDataChanged) {
-    int answer = PtAskQuestion(nullptr, kProgram, Utf8(Msg(kTextSave).c_str()).c_str(), nullptr,
-                               gYes.c_str(), gNo.c_str(), nullptr, 1);
-    // The save is a change too: the user in force at the node now must be entitled to it.
-    if (answer == 1 && Entitled() && SaveIoSetupToDisk(GszServer) != 1) {
-      char message[1024];
-      QvFormatText(message, sizeof message, Msg(kTextNotSaved).c_str(), GszServer);
-      Box(message);
-    }
   }
   End(0);
 }
@@ -596,6 +615,12 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
+  // The changes sent to the server left are asked about first; staying shows it again.
+  if (!UnsavedWorkSettled()) {
+    SetText(Find("CbxServer"), GszServer);
+    return Pt_CONTINUE;
+  }
+  GbDataChanged = 0;
   if (DvlSelectServer(cb->item, GszServer, sizeof GszServer) != 0) {
     FaultLog(kProgram, Msg(kTextNoServer).c_str());
     End(-1);
@@ -605,7 +630,10 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-int ExitButton(PtWidget_t*, void*, PtCallbackInfo_t*) { IoSetupLeave(); }
+int ExitButton(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  IoSetupLeave();
+  return Pt_CONTINUE;
+}
 
 int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* event = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;

@@ -55,7 +55,7 @@ struct Exited {
 // with its script when it comes up, chooses a menu item by text.
 struct Operator {
   std::vector<std::string> boxes;
-  int button = 1;
+  int button = 1;  // the button answering a box (1..3); 0 Escape, -1 the box's close
   std::function<void(PtWidget_t*)> dialog;
   bool dialog_seen = false;
   int dialogs = 0;
@@ -69,7 +69,10 @@ int Act(void*, unsigned) {
     if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) != "\1") {
       gOp.boxes.push_back(PtTestText(message));
       PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
-      PtTestClick(PtTestFind(window, gOp.button == 1 ? "btn1" : "btn2"));
+      if (gOp.button == 0) PtTestKey(window, Pk_Escape, 0);
+      else if (gOp.button < 0) PtTestWindowClose(window);
+      else if (PtWidget_t* b = PtTestFind(window, ("btn" + std::to_string(gOp.button)).c_str())) PtTestClick(b);
+      else PtTestClick(PtTestFind(window, "btn1"));  // a box without that button
       return Pt_CONTINUE;
     }
   }
@@ -387,6 +390,55 @@ TEST_F(Setup, SlotMenusAndLeavingAfterViewing) {
   EXPECT_TRUE(gOp.boxes.empty());
 }
 
+// Changes sent to the server and not saved to its disk are asked about before the server is
+// left: another server chosen (the same one again too), the Exit button, the window's close.
+// Cancel, Escape and the box's close stay with the server, still changed; "no" goes on and
+// asks nothing more. They went unasked at a change of server, and the answer to the question
+// at the end was then given for the server chosen last.
+TEST_F(Setup, UnsavedChangesAreAskedAboutBeforeTheServerIsLeft) {
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  Open();
+  gOp.item = "Удалить";
+  Choose(4);
+  ASSERT_EQ(GbDataChanged, 1);
+  PtWidget_t* servers = ApGetWidgetPtr(window_, "CbxServer");
+  // The way the server is left: the exit status, or -1000 while the program stays.
+  auto leave = [&](const std::string& way) {
+    try {
+      if (way == "server") PtTestSelect(servers, 1);
+      else if (way == "exit") PtTestClick(ApGetWidgetPtr(window_, "bExit"));
+      else PtTestWindowClose(window_);
+      PtTestWait(50);
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1000;
+  };
+  for (const char* way : {"server", "exit", "close"}) {
+    for (int button : {3, 0, -1}) {
+      SCOPED_TRACE(std::string(way) + " " + std::to_string(button));
+      gOp = Operator{};
+      gOp.button = button;
+      EXPECT_EQ(leave(way), -1000);
+      ASSERT_EQ(gOp.boxes.size(), 1u) << PtTestJoin(gOp.boxes);
+      EXPECT_EQ(GbDataChanged, 1);
+      EXPECT_TRUE(PtTestIsVisible(window_));
+      EXPECT_STREQ(PtTestText(servers), "DEMO");
+    }
+  }
+  gOp = Operator{};
+  gOp.button = 2;
+  EXPECT_EQ(leave("server"), -1000);
+  EXPECT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_EQ(GbDataChanged, 0);
+  gOp = Operator{};
+  EXPECT_EQ(leave("exit"), 0);
+  EXPECT_TRUE(gOp.boxes.empty()) << PtTestJoin(gOp.boxes);
+}
+
 // A slot whose argument string and description are longer than the dialog's fields take (the
 // record holds more) is edited without losing their ends: a typo at the end mended is the
 // whole text mended.
@@ -472,9 +524,13 @@ TEST_F(Setup, ControlsTheServerRefusesAreTold) {
     EXPECT_EQ(Cell(4, 3), Utf8Msg(30382)) << item;
   }
   gOp = Operator{};
-  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(Leave(), -1000);  // the save failed: the program stays, its changes unsaved
   ASSERT_EQ(gOp.boxes.size(), 2u);  // the question, then the refusal
   EXPECT_EQ(gOp.boxes[1], Utf8Msg(30386).replace(Utf8Msg(30386).find("%s"), 2, "DEMO"));
+  gOp = Operator{};
+  gOp.button = 2;  // left unsaved
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(gOp.boxes.size(), 1u);
 }
 
 // The server chosen again in the server box while it refuses its I/O server table: the table
@@ -566,8 +622,12 @@ TEST_F(RightsAtTheAction, IoSetupStartDeleteAndApply) {
   const std::string before = ts::ReadFile(file);
   GbDataChanged = 1;
   gOp = Operator{};
-  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(Leave(), -1000);  // refused: the program stays, its changes unsaved
   EXPECT_EQ(gOp.boxes, (std::vector<std::string>{Utf8Msg(30380), refused}));
+  EXPECT_EQ(ts::ReadFile(file), before);
+  gOp = Operator{};
+  gOp.button = 2;  // left unsaved
+  EXPECT_EQ(Leave(), 0);
   EXPECT_EQ(ts::ReadFile(file), before);
 }
 
