@@ -439,6 +439,67 @@ TEST_F(Setup, UnsavedChangesAreAskedAboutBeforeTheServerIsLeft) {
   EXPECT_TRUE(gOp.boxes.empty()) << PtTestJoin(gOp.boxes);
 }
 
+// An entry's dialog edited in the middle (a Russian letter typed between two others, a paste
+// into the middle): put away with Cancel, Escape or its close it changes nothing the server
+// holds, byte for byte, and marks nothing; applied, what is stored is what was shown.
+TEST_F(Setup, AnEntryEditedInTheMiddleIsStoredAsShownOrNotAtAll) {
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  std::strcpy(r.arguments, "-i 4");
+  unc_to_cp866("Насос", r.description, sizeof r.description);
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  Open();
+  auto held = [] {
+    IOSConfigRecord* now = GetIOSData(nullptr, 4);
+    return now ? std::string(reinterpret_cast<const char*>(now), sizeof *now) : std::string();
+  };
+  const std::string before = held();
+  ASSERT_FALSE(before.empty());
+  static std::string shownArgs, shownDesc;
+  for (const char* way : {"Cancel", "Escape", "close", "Apply"}) {
+    SCOPED_TRACE(way);
+    static std::string how;
+    how = way;
+    gOp = Operator{};
+    gOp.item = "Изменить";
+    gOp.dialog = [](PtWidget_t* d) {
+      PtWidget_t* desc = ApGetWidgetPtr(d, "IOSDESC");
+      PtSetResource(desc, Pt_ARG_CURSOR_POSITION, 2L, 0);
+      PtTestType(desc, "ж");
+      PtWidget_t* args = ApGetWidgetPtr(d, "IOSCMD");
+      PtSetResource(args, Pt_ARG_CURSOR_POSITION, 2L, 0);
+      PtTestPaste(args, "Ф7 ");
+      shownArgs = PtGetString(args, Pt_ARG_TEXT_STRING);
+      shownDesc = PtGetString(desc, Pt_ARG_TEXT_STRING);
+      if (how == "Escape") {
+        PtTestKey(d, Pk_Escape, 0);
+        // Not taken: told by the test, the dialog cancelled so that it ends.
+        if (GbDialog == 0) {
+          ADD_FAILURE() << "Escape left the dialog open";
+          PtTestClick(ApGetWidgetPtr(d, "Cancel"));
+        }
+      } else if (how == "close") PtTestWindowClose(d);
+      else PtTestClick(ApGetWidgetPtr(d, how.c_str()));
+    };
+    Choose(4);
+    ASSERT_TRUE(gOp.dialog_seen);
+    EXPECT_FALSE(PtTestFind(nullptr, "ServerDetails")) << "the dialog stays";
+    EXPECT_TRUE(gOp.boxes.empty()) << PtTestJoin(gOp.boxes);
+    if (how != "Apply") {
+      EXPECT_EQ(PtTestBytesDifference(before, held()), "");
+      EXPECT_EQ(GbDataChanged, 0);
+    }
+  }
+  EXPECT_EQ(shownDesc, "Наж" "сос");
+  EXPECT_EQ(shownArgs, "-iФ7  4");
+  IOSConfigRecord* now = GetIOSData(nullptr, 4);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(Cp866ToUtf8(now->description), shownDesc);
+  EXPECT_EQ(Cp866ToUtf8(now->arguments), shownArgs);
+  EXPECT_EQ(GbDataChanged, 1);
+}
+
 // A slot whose argument string and description are longer than the dialog's fields take (the
 // record holds more) is edited without losing their ends: a typo at the end mended is the
 // whole text mended.
