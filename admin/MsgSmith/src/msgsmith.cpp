@@ -195,7 +195,16 @@ int MsgButton(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
-  MsgSmithServer(cb->item);
+  // A typed name with a sign without a code, or longer than a server name, would name another
+  // server: told, the box shows the server in force again.
+  std::string name;
+  if (!DvlTypedServerName(gWindow, Find("ServerSel"), cb->item, GszServer, "MsgSmith",
+                          gFont[0] ? gFont : nullptr, &name))
+    return Pt_CONTINUE;
+  // The box put back after a refusal is activated again when it is left: the server in force
+  // is no choice, and asks nothing.
+  if (name == GszServer) return Pt_CONTINUE;
+  MsgSmithServer(Utf8(name.c_str()).c_str());
   return Pt_CONTINUE;
 }
 

@@ -500,6 +500,36 @@ TEST_F(Messages, ServerChange) {
   EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window_, "ServerSel")), "S1");
 }
 
+// A server name typed into the server box that is no server's (a sign without a code, longer
+// than a server name) is refused once with Enter; the box, put back, is then left with Tab:
+// no second box, no save question, the server and the changes as they were.
+TEST_F(Messages, ARefusedServerNameTypedIsToldOnce) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  GspSelected = Node(5);
+  gInDialog = Enter(-1, "changed");
+  MsgOp("E");
+  ASSERT_EQ(bDataChanged, 1);
+  PtWidget_t* box = ApGetWidgetPtr(window_, "ServerSel");
+  for (const char* typed : {"S—1", "S1234567890123456789"}) {
+    SCOPED_TRACE(typed);
+    gBoxes.clear();
+    PtTestClick(box);
+    PtTestKey(box, 'a', Pk_KM_Ctrl);
+    PtTestType(box, typed);
+    PtTestKey(box, Pk_Return, 0);
+    PtTestKey(box, Pk_Tab, 0);
+    PtTestWait(50);
+    ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+    EXPECT_EQ(gBoxes[0].find("сохранить"), std::string::npos) << gBoxes[0];
+    EXPECT_STREQ(GszServer, "S1");
+    EXPECT_STREQ(PtTestText(box), "S1");
+    EXPECT_EQ(bDataChanged, 1);
+    EXPECT_STREQ(Node(5)->text, "changed");
+  }
+}
+
 // The save and the deletion check the user in force at the node when chosen: the window was
 // opened by an editor; then nobody, then a viewer (level 127). Refused in a box, the store
 // unchanged, the changes kept.
