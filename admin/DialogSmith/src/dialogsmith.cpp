@@ -836,7 +836,8 @@ int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     if (UnsavedWorkSettled()) End(0);
   } else if (event->event_f == Ph_WM_FOCUS && event->event_state == Ph_WM_EVSTATE_FOCUSLOST &&
              QuitOnLostFocus && !gOwnWindows) {
-    End(0);
+    // Changed items are asked about first: the end of a click elsewhere dropped them unasked.
+    if (UnsavedWorkSettled()) End(0);
   }
   return Pt_CONTINUE;
 }

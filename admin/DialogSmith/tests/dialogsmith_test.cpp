@@ -640,13 +640,14 @@ namespace {
 
 // Started with -q, the editor's own box (here a failed save's) takes the focus from its window
 // without ending the program: the box is told and the work stays. A loss of focus to another
-// window then ends it with status 0. (The program's end is seen from a process of its own.)
+// window then asks about the unsaved edit ("no" here) and ends it with status 0. (The
+// program's end is seen from a process of its own.)
 TEST_F(Dial, QuitOnLostFocusOutlivesItsOwnBoxes) {
   Write("keep.dial", "One|a;\nTwo|b;\n");
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    GDialExit = [](int status) { _exit(status != 0 ? 52 : gBoxes.size() == 1 ? 50 : 51); };
+    GDialExit = [](int status) { _exit(status != 0 ? 52 : gBoxes.size() == 2 ? 50 : 51); };
     if (Init({"-f", "keep.dial", "-d", "1", "-q"}) != -1000) _exit(2);
     window_ = DialogSmithOpenWindow();
     if (!window_) _exit(2);
@@ -665,6 +666,7 @@ TEST_F(Dial, QuitOnLostFocusOutlivesItsOwnBoxes) {
     // The operator works in the window again; then another program's window takes the focus.
     PtTestClick(DItems[0].textw);
     PtTestWait(50);
+    gAnswer = 2;  // the edit left unsaved
     PtArg_t a[1];
     PtSetArg(&a[0], Pt_ARG_WINDOW_TITLE, "other", 0);
     PtWidget_t* other = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
@@ -678,8 +680,9 @@ TEST_F(Dial, QuitOnLostFocusOutlivesItsOwnBoxes) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 50) << "51: ended while its own box was up; 3: the box or the "
-                                        "work was lost; 4: another window's focus did not end it";
+  EXPECT_EQ(WEXITSTATUS(status), 50) << "51: ended while its own box was up, or unasked; 3: the "
+                                        "box or the work was lost; 4: another window's focus did "
+                                        "not end it";
   EXPECT_EQ(Read("keep.dial"), "One|a;\nTwo|b;\n");
 }
 
