@@ -35,8 +35,19 @@ std::string gDialogSeen;  // "number|text" the dialog showed
 // The item of a pop-up menu the operator chooses when one is up (its text), or none.
 const char* gMenuItem = nullptr;
 
+// Non-zero: the boxes are put away, with Escape (1) or their close (2), not answered.
+int gPutAway = 0;
 int Operator(void*, unsigned) {
-  AnswerBoxes(nullptr, 0);
+  PtWidget_t* message = gPutAway ? PtTestFind(nullptr, "message") : nullptr;
+  if (PtWidget_t* box = message ? PtGetWindow(message) : nullptr;
+      box && std::string(PtGetString(box, Pt_ARG_WINDOW_TITLE)) != "\1") {
+    gBoxes.push_back(PtTestText(message));
+    PtSetResource(box, Pt_ARG_WINDOW_TITLE, "\1", 0);
+    if (gPutAway == 1) PtTestKey(box, Pk_Escape, 0);
+    else PtTestWindowClose(box);
+    return Pt_CONTINUE;
+  }
+  if (!gPutAway) AnswerBoxes(nullptr, 0);
   if (PtWidget_t* base = gMenuItem ? PtTestFind(nullptr, "MsgSmith") : nullptr) {
     for (PtWidget_t* m = PtWidgetFamily(base, nullptr); m; m = PtWidgetFamily(base, m)) {
       if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
@@ -498,6 +509,42 @@ TEST_F(Messages, ServerChange) {
   EXPECT_EQ(Numbers(), "5 ");
   EXPECT_STREQ(Node(5)->text, "five");
   EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window_, "ServerSel")), "S1");
+}
+
+// The save question put away (Escape, its close) before another server or the end keeps the
+// changes and goes not on. It was taken as "no": the changes dropped.
+TEST_F(Messages, TheSaveQuestionPutAwayGoesNotOn) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  GspSelected = Node(5);
+  gInDialog = Enter(-1, "changed");
+  MsgOp("E");
+  ASSERT_EQ(bDataChanged, 1);
+  for (int way : {1, 2}) {
+    for (bool close : {false, true}) {
+      SCOPED_TRACE(std::to_string(way) + (close ? " close" : " server"));
+      gBoxes.clear();
+      gPutAway = way;
+      int status = -1000;
+      PtWidget_t* box = ApGetWidgetPtr(window_, "ServerSel");
+      if (close) {
+        status = Close();
+      } else {  // S2 typed into the server box
+        PtTestClick(box);
+        PtTestKey(box, 'a', Pk_KM_Ctrl);
+        PtTestType(box, "S2");
+        PtTestKey(box, Pk_Return, 0);
+      }
+      gPutAway = 0;
+      EXPECT_EQ(status, -1000);
+      EXPECT_EQ(gBoxes.size(), 1u);
+      EXPECT_STREQ(GszServer, "S1");
+      EXPECT_STREQ(PtTestText(box), "S1");
+      EXPECT_EQ(bDataChanged, 1);
+      EXPECT_STREQ(Node(5)->text, "changed");
+    }
+  }
 }
 
 // A server name typed into the server box that is no server's (a sign without a code, longer
