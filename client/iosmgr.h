@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 static_assert(std::endian::native == std::endian::little,
               "I/O server records are little-endian and mapped directly");
@@ -95,10 +96,14 @@ FieldBusStats* GetIOSFBData(const char* server, int id, int position);
 int FBSReset(const char* server, int id, int fieldBusId);                          // 133
 // 135: the server's 16-bit count of field-bus updates; the display redraws when it changes.
 int FBUpdate(const char* server);
-// Menu string of the configured I/O servers of a table: "%2d :%-12s -%-s|%d;" per entry, or
-// without " -description" when it is empty or starts with a blank; the description is cut to
-// 80 characters in the table itself. NULL for a NULL table.
+// Menu string of the configured I/O servers of a table: IOSMenuText "|%d;" per entry; the
+// description is cut to 80 characters in the table itself. NULL for a NULL table.
 const char* MakeIOSMenu(IOSConfigRecord* table);
+// The text an I/O server's entry has in that menu: "%2d :%-12s -%-s", or without
+// " -description" when it is empty or starts with a blank (its first 80 characters), as a menu
+// item's label (MenuItemText): a ';' or '|' the record holds (the menu's separators) stands as
+// its look-alike, and the entry stays one item.
+std::string IOSMenuText(int id, const IOSConfigRecord& r);
 
 // ---- I/O servers ---------------------------------------------------------------------------
 // Sent over the connection of the attached server; 0 without sending when it is marked

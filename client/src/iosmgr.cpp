@@ -7,6 +7,7 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
+#include "client/menus.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
@@ -169,6 +170,18 @@ int FBUpdate(const char* server) {
              : 0;
 }
 
+std::string IOSMenuText(int id, const IOSConfigRecord& r) {
+  char program[IOS_PROGRAM_MAX + 1] = {}, description[81] = {};
+  std::snprintf(program, sizeof program, "%.*s", int(IOS_PROGRAM_MAX), r.program);
+  std::snprintf(description, sizeof description, "%.*s", 80, r.description);
+  char text[IOS_PROGRAM_MAX + sizeof description + 16];
+  if (description[0] == 0 || description[0] == ' ')
+    std::snprintf(text, sizeof text, "%2d :%-12s", id, program);
+  else
+    std::snprintf(text, sizeof text, "%2d :%-12s -%-s", id, program, description);
+  return MenuItemText(text);
+}
+
 const char* MakeIOSMenu(IOSConfigRecord* table) {
   if (!table) return nullptr;
   if (!g_menu) {
@@ -181,14 +194,7 @@ const char* MakeIOSMenu(IOSConfigRecord* table) {
     IOSConfigRecord& r = table[i];
     if (r.id != i || r.program[0] == 0) continue;
     r.description[80] = 0;
-    char program[IOS_PROGRAM_MAX + 1];
-    std::snprintf(program, sizeof program, "%.*s", int(IOS_PROGRAM_MAX), r.program);
-    int n;
-    if (r.description[0] == 0 || r.description[0] == ' ')
-      n = std::snprintf(g_menu + at, kMenuSize - at, "%2d :%-12s|%d;", i, program, i);
-    else
-      n = std::snprintf(g_menu + at, kMenuSize - at, "%2d :%-12s -%-s|%d;", i, program,
-                        r.description, i);
+    int n = std::snprintf(g_menu + at, kMenuSize - at, "%s|%d;", IOSMenuText(i, r).c_str(), i);
     if (n < 0 || std::size_t(n) >= kMenuSize - at) {
       g_menu[at] = 0;  // an entry that does not fit is left out whole
       break;

@@ -27,13 +27,14 @@ TEST(IosMenu, EntriesWithAndWithoutDescriptions) {
   Put(table.data(), 1, "ModbusRtu", "Boiler house");
   Put(table.data(), 2, "Profi", " blank first");
   Put(table.data(), 3, "Empty", "");
+  Put(table.data(), 4, "Sep|Prog", "Boiler;1|2");  // the menu's separators as look-alikes
   std::string hundred(100, 'd');
   Put(table.data(), 12, "Long", hundred);
   Put(table.data(), 20, "", "no program");
   Put(table.data(), 21, "Wrong", "");
   table[21].id = 22;  // id field not the slot's: left out
   std::string want = std::string(" 1 :ModbusRtu    -Boiler house|1;") + " 2 :Profi       |2;" +
-                     " 3 :Empty       |3;" + "12 :Long         -" + std::string(80, 'd') + "|12;";
+                     " 3 :Empty       |3;" + " 4 :Sep/Prog     -Boiler,1/2|4;" + "12 :Long         -" + std::string(80, 'd') + "|12;";
   EXPECT_EQ(std::string(MakeIOSMenu(table.data())), want);
   EXPECT_EQ(std::strlen(table[12].description), 80u);  // cut in the table too
   EXPECT_EQ(MakeIOSMenu(nullptr), nullptr);

@@ -20,6 +20,9 @@ struct RecTypeLine {
   uint8_t number = 0;
   int32_t dataSize = 0;
   uint8_t inheritance = 0;
+  int lineNumber = 0;      // in the file, from 1
+  bool numbersGood = true; // false: badField is not a whole decimal number (or no size)
+  std::string badField;
 };
 
 // One line of <type>.rfd: "id,kind,offset,value,name[,flagmask]".
@@ -118,3 +121,5 @@ int NLoadGroup(const char* path, const char* groupName);
 int SaveDatabase(const char* groupName, bool backup, bool* allWritten = nullptr);
 void LoadAllRtValues();
 void SaveAllRtValues();
+// A save of groups (as SaveDatabase) with the real-time values, written before the groups.
+int SaveDatabaseAndValues(const char* groupName, bool backup, bool* allWritten = nullptr);

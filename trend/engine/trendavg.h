@@ -16,6 +16,7 @@ constexpr uint8_t AVG_SET_PERIOD = 0x01;   // take the period from the code at t
 constexpr uint8_t AVG_CODE_MASK = 0x0E;    // period code << 1: 1 hour, 2 six hours, 3 day, 4 30 days
 constexpr uint8_t AVG_COMPUTED = 0x10;
 constexpr uint8_t AVG_FIRST_WHOLE = 0x20;  // the first period's average covers the whole period
+constexpr uint8_t AVG_TOLD_TOO_LONG = 0x40;  // the window's being too long to average was told
 constexpr uint8_t AVG_FIRST_HIST = 0x80;   // the first period's average was read from history
 
 struct AvgInfo {

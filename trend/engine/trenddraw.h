@@ -88,8 +88,9 @@ struct TrakAlarmLine {
 };
 
 // Draws count points from first of the track's current (previous 0) or previous pixel arrays,
-// shifted by origin: style 0 as min-max bars between the second and third blocks, other styles
-// as a line. 0, or -1 when nothing could be drawn (count 0, a bound passed).
+// shifted by origin: style 0 as min-max bars between the second and third blocks (its averages,
+// while shown, as a line), other styles as a line. 0, or -1 when nothing could be drawn (count 0,
+// a bound passed).
 int DrawTrakLine(TrakRec* track, int mode, int first, int count, const PhPoint_t* origin,
                  int previous);
 // The runs a line of count points from first is drawn in: at most 1022 new points each, a run

@@ -27,6 +27,7 @@
 #include "platform/gui/events.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlsrvlist.h"
+#include "toolkit/qvmsg.h"
 
 AlarmList GstAlmList = {0, nullptr, nullptr};
 int AlarmsToAck_g = 0;
@@ -49,6 +50,8 @@ constexpr uint32_t kDisableAck = 0x4;
 constexpr int kTextNoAccess = 28030;
 constexpr int kTextClose = 29010;
 constexpr int kTextAckRefused = 29259;  // the server, the alarms left
+constexpr int kTextNoCode = 29580;      // a typed character without a CP866 code
+constexpr int kTextTooLong = 29612;     // a typed text longer than its field (its length)
 constexpr int kSelectAlarmFlags = 134;  // records with any of the flags 0x1, 0x2, 0x4
 constexpr PgColor_t kAckRed = 0xFF0000, kAckGrey = 0xC0C0C0;
 
@@ -624,7 +627,24 @@ void ChangeGroupFilter(const char* name) {
 int GroupChanged(PtWidget_t* selector, void*, PtCallbackInfo_t* info) {
   if (!info || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
-  std::string text = Utf8ToCp866(cb && cb->item ? cb->item : PtGetString(selector, Pt_ARG_TEXT_STRING));
+  const char* typed = cb && cb->item ? cb->item : PtGetString(selector, Pt_ARG_TEXT_STRING);
+  // A typed name with a sign without a code would filter by other letters, one too long by the
+  // name it is cut to (another group's): told, and the selector shows the filter in force again
+  // before the box takes the focus (it reports its text as chosen then).
+  std::string text;
+  const TypedTextResult taken = TypedTextToCp866(typed, sizeof AlarmFilter_g.group, &text);
+  if (taken != kTypedTextTaken) {
+    PtSetResource(selector, Pt_ARG_TEXT_STRING, Cp866ToUtf8(AlarmFilter_g.group).c_str(), 0);
+    char message[512];
+    if (taken == kTypedTextNoCode)
+      std::snprintf(message, sizeof message, "%s", GetMsg(kTextNoCode, nullptr));
+    else
+      QvFormatMsg(message, sizeof message, kTextTooLong,
+                  std::to_string(sizeof AlarmFilter_g.group - 1).c_str());
+    PtAskQuestion(MainWindow_g, "AlarmBoard", Cp866ToUtf8(message).c_str(),
+                  GszFont[0] ? GszFont : nullptr, "&OK", nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
   std::snprintf(AlarmFilter_g.group, sizeof AlarmFilter_g.group, "%s", text.c_str());
   StringTrim(AlarmFilter_g.group);
   DisplayQueue();
@@ -635,13 +655,14 @@ int ServerChanged(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!info || info->reason_subtype != Pt_LIST_SELECTION_FINAL) return Pt_CONTINUE;
   auto* cb = static_cast<PtListCallback_t*>(info->cbdata);
   if (!cb || !cb->item) return Pt_CONTINUE;
-  std::string server = Utf8ToCp866(cb->item);
-  if (server == GszServerName) return Pt_CONTINUE;
-  // A name typed longer than a server name is no server's: told, and the server shown stays
-  // (taken for the server to attach to, it ended the program as a wrong SRVRNAME does).
-  if (!DvlTypedServerFits(MainWindow_g, Find("CbxServer"), server.c_str(), GszServerName,
-                          "AlarmBoard", GszFont[0] ? GszFont : nullptr))
+  // A name typed longer than a server name, or with a sign without a code, is no server's:
+  // told, and the server shown stays (taken for the server to attach to, it ended the program
+  // as a wrong SRVRNAME does).
+  std::string server;
+  if (!DvlTypedServerName(MainWindow_g, Find("CbxServer"), cb->item, GszServerName,
+                          "AlarmBoard", GszFont[0] ? GszFont : nullptr, &server))
     return Pt_CONTINUE;
+  if (server == GszServerName) return Pt_CONTINUE;
   // The list is the chosen server's: the lines of the one left would stand on it never
   // updated, and be acknowledged nowhere, so they go (the map of the lines shown with them).
   for (AlarmListNode* n = GstAlmList.first; n;) {

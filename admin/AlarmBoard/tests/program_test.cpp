@@ -21,6 +21,7 @@
 #include "client/codepage.h"
 #include "client/iosmgr.h"
 #include "client/menus.h"
+#include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/serverlist.h"
@@ -770,6 +771,55 @@ TEST_F(Banner, AServerNameTypedTooLongIsRefused) {
   EXPECT_NE(gBox.text.find(typed), std::string::npos) << gBox.text;
   EXPECT_EQ(GszServerName, kept);
   EXPECT_EQ(PtGetString(ApGetWidgetPtr(MainWindow_g, "CbxServer"), Pt_ARG_TEXT_STRING), kept);
+}
+
+// A group or server name typed into its selector is taken whole or refused in words: one with
+// a sign without a code filtered by other letters (or named no server), one too long for the
+// group filter was cut, blanks and all, into another group's name. The filter shown stays the
+// filter in force, and so do the lines.
+TEST_F(Banner, ATypedNameWithoutCodeOrTooLongIsRefusedInWords) {
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("OTHER", "M1"), 1, 1), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 2; })) << Lines().size();
+  PtWidget_t* groups = PtTestFind(window_, "CbxGroup");
+  PtWidget_t* servers = PtTestFind(window_, "CbxServer");
+  PtTestSelect(groups, PtListItemPos(groups, "OTHER"));
+  ASSERT_EQ(Lines(), std::vector<std::string>{"M1"});
+  const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  ASSERT_FALSE(noCode.empty());
+  const struct {
+    PtWidget_t* box;
+    std::string typed, told;
+  } cases[] = {{groups, "AR€EA", noCode},
+               {groups, "AR«EA", noCode},
+               {groups, "AREA" + std::string(77, ' ') + "2", "80"},
+               {servers, "DE€MO", noCode}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string shown = PtTestText(c.box);
+    gBox = Box{};
+    const unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(c.box);
+    PtTestKey(c.box, 'a', Pk_KM_Ctrl);
+    PtTestType(c.box, c.typed.c_str());
+    PtTestKey(c.box, Pk_Return, 0);
+    PtAppRemoveTimer(told);
+    EXPECT_EQ(gBox.shown, 1);
+    EXPECT_NE(gBox.text.find(c.told), std::string::npos) << gBox.text;
+    EXPECT_EQ(PtTestText(c.box), shown);
+    EXPECT_STREQ(AlarmFilter_g.group, "OTHER");
+    EXPECT_STREQ(PtTestText(groups), "OTHER");
+    EXPECT_STREQ(GszServerName, DemoServer::kName);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"M1"});
+  }
+  // A name typed whole is the filter.
+  PtTestClick(groups);
+  PtTestKey(groups, 'a', Pk_KM_Ctrl);
+  PtTestType(groups, "AREA");
+  PtTestKey(groups, Pk_Return, 0);
+  EXPECT_STREQ(AlarmFilter_g.group, "AREA");
+  EXPECT_EQ(Lines(), std::vector<std::string>{"N1"});
 }
 
 TEST_F(Banner, SecondStartRaisesTheFirstAndEnds) {

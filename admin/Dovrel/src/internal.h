@@ -22,7 +22,7 @@ void DovrelStartSplash(bool show);
 void DovrelSetOperation(const char* text);
 // Collects the programs started here as they end (SIGCHLD, through the event loop).
 void DovrelCollectChildren();
-// A launcher text formatted with the arguments, written to the system error log and shown.
-void DovrelLogAndShow(int number, const char* text);
+// A launcher text, written to the system error log and shown in a box that holds up nothing.
+void DovrelLogAndShow(const char* text);
 // Shows in the bar the user in force at the node now, as the server tells it: name and menus.
 void DovrelFollowUser();

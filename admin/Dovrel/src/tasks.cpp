@@ -204,10 +204,11 @@ void ShowNotice(const char* text) {
 
 }  // namespace
 
-void DovrelLogAndShow(int number, const char* text) {
-  // The system error log is CP866 like every text file of the suite; the box shows UTF-8.
+void DovrelLogAndShow(const char* text) {
+  // The system error log is CP866 like every text file of the suite; the box shows UTF-8. The
+  // box waits for nobody: the start file goes on (and the bar comes) on a node nobody watches.
   FaultLog(GszAppName, Utf8ToCp866(text).c_str());
-  PutErrorMsg(number, text);
+  ShowNotice(text);
 }
 
 void TaskLoader() {
@@ -228,7 +229,7 @@ void TaskLoader() {
       // A full or broken disk: told, and the node starts from the default file itself.
       char text[512];
       DovrelFormatMsg(text, sizeof text, 26, nullptr, path.c_str(), model.c_str());
-      DovrelLogAndShow(26, text);
+      DovrelLogAndShow(text);
       path = model;
     }
   }
@@ -294,7 +295,7 @@ void TaskLoader() {
         if (start_failed) {
           char text[512];
           DovrelFormatMsg(text, sizeof text, 25, "Error start %s", Cp866ToUtf8(name).c_str());
-          DovrelLogAndShow(25, text);
+          DovrelLogAndShow(text);
           failed = true;
         }
         DovrelCheckSignals();

@@ -78,12 +78,30 @@ class Launcher : public ::testing::Test {
     gNextPid = 0;
     // A test that sets up again within itself keeps one answerer, not one more each time.
     if (answer_) PtAppRemoveTimer(answer_);
-    answer_ = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    // Only a box that holds the program in its loop is answered here; the notices that hold
+    // up nothing are read (and taken away) by Notices().
+    answer_ = PtAppAddTimer(20, 20, [](void* data, unsigned id) {
+      return PtModalDepth() > 0 ? AnswerBoxes(data, id) : Pt_CONTINUE;
+    }, nullptr);
   }
   void TearDown() override {
     PtAppRemoveTimer(answer_);
     answer_ = 0;
+    Notices();
     DovrelReset();
+  }
+  // The notices standing (title|text), oldest first, each taken away by its button.
+  static std::vector<std::string> Notices() {
+    std::vector<std::string> shown;
+    PtProcessPending();
+    for (PtWidget_t* message; (message = PtTestFind(nullptr, "message"));) {
+      PtWidget_t* window = PtGetWindow(message);
+      shown.push_back(PtGetString(window, Pt_ARG_WINDOW_TITLE) + std::string("|") +
+                      PtTestText(message));
+      PtTestClick(PtTestFind(window, "btn1"));
+      PtProcessPending();
+    }
+    return shown;
   }
   ts::RunDir run_;
   ts::TempDir tmp_;
@@ -341,9 +359,9 @@ TEST_F(Launcher, StartFile) {
   EXPECT_EQ(gSpawned[3].path, mvr_ + "/bin/FaultLog");
   // The pause of 10 s between the waited program and the next.
   EXPECT_NE(std::find(gSleeps.begin(), gSleeps.end(), 10000), gSleeps.end());
-  ASSERT_EQ(gBoxes.size(), 1u);
-  // The box shows the name in UTF-8; the system error log keeps CP866.
-  EXPECT_EQ(gBoxes[0], "Failure|cannot start Насос");
+  EXPECT_TRUE(gBoxes.empty());
+  // The notice shows the name in UTF-8; the system error log keeps CP866.
+  EXPECT_EQ(Notices(), std::vector<std::string>{"Failure|cannot start Насос"});
   EXPECT_NE(ts::ReadFile(conf_ + "/System/FaultLog.dat").find(Utf8ToCp866("cannot start Насос")),
             std::string::npos);
   // Only the background programs stay, the failed one with pid -1.
@@ -368,10 +386,12 @@ TEST_F(Launcher, StartFile) {
       EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
     }
     EXPECT_NE(access((conf_ + "/System/DovrelStart").c_str(), F_OK), 0);
-    ASSERT_GE(gBoxes.size(), 1u);
-    EXPECT_NE(gBoxes[0].find(conf_ + "/System/DovrelStart"), std::string::npos) << gBoxes[0];
-    EXPECT_NE(gBoxes[0].find("not written: started from " + mvr_ + "/default/DovrelStart"),
-              std::string::npos) << gBoxes[0];
+    EXPECT_TRUE(gBoxes.empty());
+    const std::vector<std::string> told = Notices();
+    ASSERT_GE(told.size(), 1u);
+    EXPECT_NE(told[0].find(conf_ + "/System/DovrelStart"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("not written: started from " + mvr_ + "/default/DovrelStart"),
+              std::string::npos) << told[0];
     ASSERT_GE(gSpawned.size(), 1u);
     EXPECT_EQ(gSpawned[0].path, mvr_ + "/bin/Wait");
   }
@@ -411,11 +431,7 @@ TEST_F(Launcher, AStartFileProgramThatFailsIsTold) {
     PtProcessPending();
     return GTaskList == nullptr;
   }, 10000));
-  ASSERT_TRUE(ts::WaitUntil([&] {
-    PtProcessPending();
-    return !gBoxes.empty();
-  }, 5000));
-  EXPECT_EQ(gBoxes, std::vector<std::string>{"Failure|/bin/false ended: code 1"});
+  EXPECT_EQ(Notices(), std::vector<std::string>{"Failure|/bin/false ended: code 1"});
   const std::string log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
   EXPECT_NE(log.find("/bin/false ended: code 1"), std::string::npos);
   EXPECT_EQ(log.find("/bin/true"), std::string::npos);
@@ -425,10 +441,6 @@ TEST_F(Launcher, AStartFileProgramThatFailsIsTold) {
 // hold up the ones after it (only a box in a modal loop is answered here, and none may be), and
 // a single-instance program that brought its running copy forward is not told as failed.
 TEST_F(Launcher, AFailingStartFileProgramHoldsUpNothing) {
-  PtAppRemoveTimer(answer_);
-  answer_ = PtAppAddTimer(20, 20, [](void* data, unsigned id) {
-    return PtModalDepth() > 0 ? AnswerBoxes(data, id) : Pt_CONTINUE;
-  }, nullptr);
   ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs", std::string(kTexts) + "27,%s ended: code %s\n");
   ts::WriteFile(conf_ + "/System/DovrelStart.7",
                 "/bin/false &\n/bin/sh -c \"exit " + std::to_string(QV_EXIT_RUNNING_COPY) +
@@ -461,6 +473,39 @@ TEST_F(Launcher, AFailingStartFileProgramHoldsUpNothing) {
   PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
   PtProcessPending();
   EXPECT_EQ(PtTestFind(nullptr, "message"), nullptr);
+}
+
+// A program of the start file that cannot be started at all (missing, or not executable) is
+// told the same way: logged and shown in a box that holds up nothing, the next line started
+// without anyone answering.
+TEST_F(Launcher, AProgramThatCannotStartHoldsUpNothing) {
+  const std::string missing = tmp_ / "Missing";
+  const std::string plain = tmp_ / "Plain";
+  ts::WriteFile(plain, "#!/bin/sh\n");
+  chmod(plain.c_str(), 0644);
+  ts::WriteFile(conf_ + "/System/DovrelStart.7", missing + " &\n" + plain + " &\n/bin/true &\n");
+  static std::vector<int> pids;
+  pids.clear();
+  GDovrelHooks.spawn = [](int mode, const char* path, char* const argv[]) {
+    gSpawned.push_back({mode, path, {}});
+    pids.push_back(DovrelSpawnDefault(mode, path, argv));
+    return pids.back();
+  };
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
+  std::vector<std::string> started;
+  for (const Spawned& s : gSpawned) started.push_back(s.path);
+  EXPECT_EQ(started, (std::vector<std::string>{missing, plain, "/bin/true", mvr_ + "/bin/FaultLog"}));
+  ASSERT_EQ(pids.size(), 4u);
+  EXPECT_EQ(pids[0], -1);
+  EXPECT_EQ(pids[1], -1);
+  EXPECT_GT(pids[2], 0);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"Failure|cannot start " + missing,
+                                                 "Failure|cannot start " + plain}));
+  const std::string log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
+  EXPECT_NE(log.find("cannot start " + missing), std::string::npos) << log;
+  EXPECT_NE(log.find("cannot start " + plain), std::string::npos) << log;
+  proc_reap(pids[2], nullptr, true);
 }
 
 TEST_F(Launcher, BadStartFiles) {

@@ -48,6 +48,9 @@ constexpr int kTextRunning = 30381, kTextStopped = 30382;
 constexpr int kTextNoAccess = 28030, kTextRefused = 30383, kTextOutside = 30384;
 constexpr int kTextNoCode = 29580;
 constexpr int kTextFieldTooLong = 29612;  // a format of the field's length
+// A description holding ';' or '|': they separate the items of the I/O server menu that
+// shows it (the record form's choice of I/O server, the statistics display's).
+constexpr int kDescSeparator = 30389;
 constexpr int kTextNotDone = 30385, kTextNotSaved = 30386, kTextNoSettings = 30387;
 constexpr int kTextNoTable = 31300;
 constexpr int kCells = 4;
@@ -215,6 +218,11 @@ int IOSDesc(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (!TakeTyped(PtGetString(w, Pt_ARG_TEXT_STRING), sizeof GstTempRec.description, &typed, w,
                  GstTempRec.description))
     return Pt_CONTINUE;
+  if (typed.find_first_of(";|") != std::string::npos) {
+    Box(Msg(kDescSeparator));
+    SetText(w, GstTempRec.description);
+    return Pt_CONTINUE;
+  }
   snprintf(GstTempRec.description, sizeof GstTempRec.description, "%s", typed.c_str());
   return Pt_CONTINUE;
 }
@@ -622,12 +630,15 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
-  // The changes sent to the server left are asked about first; staying shows it again.
-  if (!UnsavedWorkSettled()) {
-    SetText(Find("CbxServer"), GszServer);
-    return Pt_CONTINUE;
+  // The changes sent to the server left are asked about (and saved there) before another is
+  // chosen, never sent to the one chosen; staying shows the server left again.
+  if (Utf8(GszServer) != cb->item) {
+    if (!UnsavedWorkSettled()) {
+      SetText(Find("CbxServer"), GszServer);
+      return Pt_CONTINUE;
+    }
+    GbDataChanged = 0;
   }
-  GbDataChanged = 0;
   if (DvlSelectServer(cb->item, GszServer, sizeof GszServer) != 0) {
     FaultLog(kProgram, Msg(kTextNoServer).c_str());
     End(-1);

@@ -25,6 +25,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvllist.h"
 #include "demo/testing/demo_server.h"
+#include "demo/testing/other_server.h"
 
 namespace {
 
@@ -242,6 +243,44 @@ TEST_F(Setup, SlotListAndAFreeSlotEdited) {
   EXPECT_NE(ts::ReadFile(file).find("TestIOS"), std::string::npos);
 }
 
+// The table changed on one server, then another server chosen: its save is asked for the server
+// left (Cancel stays there, nothing saved; Yes saves it there, then the other is shown). The
+// question then belongs to the server chosen: leaving asks nothing.
+TEST_F(Setup, AChangedTableIsSavedOnTheServerLeft) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group G\nN X value=1\n"), "");
+  Open();
+  AddProgram("TestIOS");
+  gOp.dialog = [](PtWidget_t* d) {
+    PtTestSelectClicks(ApGetWidgetPtr(d, "IOSSEL"), 1, 1);
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  Choose(7);
+  ASSERT_TRUE(gOp.dialog_seen);
+  ASSERT_NE(GetIOSData(nullptr, 7), nullptr);
+  const std::string file = tree_.path() + "/conf/Database/IOSMgr.dat";
+  PtWidget_t* box = ApGetWidgetPtr(window_, "CbxServer");
+  const int pos = PtListItemPos(box, OtherServer::kName);
+  ASSERT_GT(pos, 0);
+  for (int button : {3, 1}) {
+    SCOPED_TRACE(button);
+    gOp = Operator{};
+    gOp.button = button;
+    PtTestSelect(box, pos);
+    ASSERT_EQ(gOp.boxes.size(), 1u);
+    EXPECT_EQ(gOp.boxes[0], Utf8Msg(30380));
+    EXPECT_STREQ(GszServer, button == 1 ? OtherServer::kName : DemoServer::kName);
+    EXPECT_STREQ(PtGetString(box, Pt_ARG_TEXT_STRING), GszServer);
+    const bool saved = ts::WaitUntil(
+        [&] { return ts::ReadFile(file).find("TestIOS") != std::string::npos; },
+        button == 1 ? 5000 : 0);
+    EXPECT_EQ(saved, button == 1);
+  }
+  gOp = Operator{};
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_TRUE(gOp.boxes.empty());
+}
+
 // A free slot's dialog opened from the list, a program chosen and every field typed (at the
 // fields' longest, shortest and in between), applied with its button: the slot's dialog opened
 // again from its menu shows what was typed. Opened and applied unchanged, the server's record
@@ -391,11 +430,11 @@ TEST_F(Setup, SlotMenusAndLeavingAfterViewing) {
 }
 
 // Changes sent to the server and not saved to its disk are asked about before the server is
-// left: another server chosen (the same one again too), the Exit button, the window's close.
-// Cancel, Escape and the box's close stay with the server, still changed; "no" goes on and
-// asks nothing more. They went unasked at a change of server, and the answer to the question
-// at the end was then given for the server chosen last.
+// left: another server chosen, the Exit button, the window's close. Cancel, Escape and the
+// box's close stay with the server, still changed; "no" goes on and asks nothing more.
 TEST_F(Setup, UnsavedChangesAreAskedAboutBeforeTheServerIsLeft) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group G\nN X value=1\n"), "");
   IOSConfigRecord r{};
   r.id = 4;
   std::strcpy(r.program, "IOSim");
@@ -405,10 +444,12 @@ TEST_F(Setup, UnsavedChangesAreAskedAboutBeforeTheServerIsLeft) {
   Choose(4);
   ASSERT_EQ(GbDataChanged, 1);
   PtWidget_t* servers = ApGetWidgetPtr(window_, "CbxServer");
+  const int pos = PtListItemPos(servers, OtherServer::kName);
+  ASSERT_GT(pos, 0);
   // The way the server is left: the exit status, or -1000 while the program stays.
   auto leave = [&](const std::string& way) {
     try {
-      if (way == "server") PtTestSelect(servers, 1);
+      if (way == "server") PtTestSelect(servers, pos);
       else if (way == "exit") PtTestClick(ApGetWidgetPtr(window_, "bExit"));
       else PtTestWindowClose(window_);
       PtTestWait(50);
@@ -534,6 +575,34 @@ TEST_F(Setup, LongArgumentsAndDescriptionAreEditedWhole) {
   char cp866[256];
   unc_to_cp866((description + "!").c_str(), cp866, sizeof cp866);
   EXPECT_STREQ(r4->description, cp866);
+}
+
+// ';' and '|' in a description would split the I/O server menu that shows it: each is refused
+// in words (30389), the description keeps what it had, and the rest typed is taken.
+TEST_F(Setup, MenuSeparatorsInADescriptionAreRefused) {
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  std::strcpy(r.description, "A");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  Open();
+  gOp.item = "Изменить";
+  std::string desc;
+  gOp.dialog = [&](PtWidget_t* d) {
+    PtWidget_t* w = ApGetWidgetPtr(d, "IOSDESC");
+    PtSetResource(w, Pt_ARG_CURSOR_POSITION, 1000L, 0);
+    PtTestType(w, "Б;В|Г");
+    desc = PtTestText(w);
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  Choose(4);
+  ASSERT_TRUE(gOp.dialog_seen);
+  ASSERT_EQ(gOp.boxes.size(), 2u);
+  for (const std::string& box : gOp.boxes) EXPECT_EQ(box, Utf8Msg(30389));
+  EXPECT_EQ(desc, "AБВГ");
+  IOSConfigRecord* r4 = GetIOSData(nullptr, 4);
+  ASSERT_NE(r4, nullptr);
+  EXPECT_EQ(std::string(r4->description), Utf8ToCp866("AБВГ"));
 }
 
 // A record the server refuses (a program outside the I/O server directory) is told; the dialog

@@ -31,6 +31,7 @@ constexpr char kProgram[] = "AlarmGate";
 constexpr uint32_t kAlarmsDisabled = 0x10;
 constexpr int kBadPassword = 29285;
 constexpr int kNoAlarms = 28938;  // the point's type has no alarms
+constexpr int kTextNoCode = 29580;  // a typed character without a CP866 code
 char gPassword[13] = "";
 bool gHasPassword = false;
 std::string gTyped;  // the collected password, at most 24 characters
@@ -73,6 +74,28 @@ void BadPassword() {
   ClearPassword(Find("password"), nullptr);
 }
 
+// A typed sign refused in the password field is told once the field's change is over: a box
+// with its own loop inside the field's check of the change would run the window's events
+// within it. Typed or pasted again before it is up, it is told once.
+unsigned gRefusalTimer = 0;
+
+int TellNoCode(void*, unsigned) {
+  gRefusalTimer = 0;
+  DialogActive = 1;  // the box taking the focus does not end the program
+  DvlDisplayMsg(kTextNoCode, kProgram, "&OK", nullptr, nullptr, nullptr);
+  DialogActive = 0;
+  if (PtWidget_t* field = Find("password")) PtGiveFocus(field, nullptr);
+  return Pt_END;
+}
+
+// A refusal not yet told goes with the window it was typed in.
+int Destroyed(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  if (gRefusalTimer) PtAppRemoveTimer(gRefusalTimer);
+  gRefusalTimer = 0;
+  if (gWindow == window) gWindow = nullptr;
+  return Pt_CONTINUE;
+}
+
 bool gSetting = false;  // the toggles are being set by the program
 
 void SetToggles(bool disable) {
@@ -103,8 +126,17 @@ int password_verify_cb(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
   while (tail < shown.size() - head && tail < after.size() - head && after[after.size() - 1 - tail] == '*')
     ++tail;
   // Collected in CP866, as the -P password is given (a star a letter): typed Russian letters
-  // compare with it, and each counts once against the field's characters.
-  const std::string inserted = Utf8ToCp866(after.substr(head, after.size() - head - tail).c_str());
+  // compare with it, and each counts once against the field's characters. A sign without a
+  // code would be collected as other letters and match a password of those: refused, the
+  // password typed before kept.
+  std::string inserted;
+  if (TypedTextToCp866(after.substr(head, after.size() - head - tail).c_str(), 0, &inserted) !=
+      kTypedTextTaken) {
+    cb->doit = 0;
+    PtSetResource(field, Pt_ARG_TEXT_STRING, std::string(gTyped.size(), '*').c_str(), 0);
+    if (!gRefusalTimer) gRefusalTimer = PtAppAddTimer(1, 0, TellNoCode, nullptr);
+    return Pt_CONTINUE;
+  }
   const size_t kept = shown.size() - tail;  // characters before the end of the replaced range
   std::string collected = gTyped.substr(0, head < gTyped.size() ? head : gTyped.size()) + inserted;
   if (kept < gTyped.size()) collected += gTyped.substr(kept);
@@ -114,7 +146,10 @@ int password_verify_cb(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-int password_activate_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+int password_activate_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  // Enter checks the password; the focus leaving the field (to a box telling a refused sign,
+  // to the toggles or Apply, which checks it itself) is no Enter.
+  if (info && info->reason_subtype == Pt_CHANGE_ACTIVATE) return Pt_CONTINUE;
   if (!SamePassword(gTyped)) BadPassword();
   return Pt_CONTINUE;
 }
@@ -243,6 +278,7 @@ PtWidget_t* AgOpenWindow() {
   // choice just ticked) it applies.
   PtDialogButtons(window, Find("Apply"), Find("Cancel"));
   PtAddCallback(window, Pt_CB_LOST_FOCUS, LostFocus, nullptr);
+  PtAddCallback(window, Pt_CB_DESTROYED, Destroyed, nullptr);
   Setup(window, nullptr, nullptr);
   PtWindowKind(window, PD_WINDOW_KIND);
   PtRealizeWidget(window);

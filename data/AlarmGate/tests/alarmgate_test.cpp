@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/codepage.h"
+#include "client/msgtext.h"
 #include "data/AlarmGate/alarmgate.h"
 #include "data/pointdlg/tests/pointdlg_fixture.h"
 
@@ -151,6 +152,36 @@ TEST_F(Gate, ARussianPasswordTypedMatches) {
   EXPECT_EQ(gBox, "");
   EXPECT_EQ(gEnded, 0);
   EXPECT_NE(Flags(1, "LEVEL") & 0x10, 0u);
+}
+
+// A sign without a code typed or pasted between two letters of the password is refused in
+// words, what was typed before kept: collected as its bytes it was other letters, and matched
+// a password of those ("€" as "тВм").
+TEST_F(Gate, APasswordSignWithoutCodeIsRefusedInWords) {
+  const std::string noCode = Cp866ToUtf8(GetMsg(29580, nullptr));
+  ASSERT_FALSE(noCode.empty());
+  for (const char* sign : {"€", "«"}) {
+    SCOPED_TRACE(sign);
+    const std::string password = Utf8ToCp866("к") + Utf8ToCp866(sign) + Utf8ToCp866("л");
+    ASSERT_EQ(Start({"-G", "PLANT", "-R", "LEVEL", "-P", password}), 1);
+    Click("DISABLE");
+    PtWidget_t* field = Find("password");
+    for (bool paste : {false, true}) {
+      PtTestType(field, "кл");
+      PtTestKey(field, Pk_Left, 0);
+      gBox.clear();
+      if (paste) PtTestPaste(field, sign);
+      else PtTestType(field, sign);
+      EXPECT_TRUE(PtTestWaitUntil([] { return !gBox.empty(); }, 5000)) << paste;
+      EXPECT_EQ(gBox, noCode) << paste;
+      EXPECT_STREQ(PtTestText(field), "**") << paste;
+      gBox.clear();
+      Click("Apply");  // "кл": not the password
+      EXPECT_EQ(gBox, "Неверный пароль") << paste;
+      EXPECT_EQ(gEnded, -2) << paste;
+      EXPECT_EQ(Flags(1, "LEVEL") & 0x10, 0u) << paste;
+    }
+  }
 }
 
 TEST_F(Gate, RefusalsAtStart) {

@@ -154,6 +154,17 @@ int StatusFitWidth() {
 }
 
 // ---- callbacks ----
+// The group box refilled from the server, showing what the table is built of: the group, or
+// every group under a filter.
+void GroupList() {
+  PtWidget_t* group = Find("Group");
+  DvlInitGroupList(group, GszServer);
+  if (GnFilter == 0) return;
+  char text[200];
+  if (cp866_to_unc(GetMsg(30374, nullptr), text, sizeof text) < 0) text[0] = 0;
+  PtSetResource(group, Pt_ARG_TEXT_STRING, text, 0);
+}
+
 int ServerSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
@@ -169,7 +180,7 @@ int ServerSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   const bool same = server == GszServer;
   std::snprintf(GszServer, sizeof GszServer, "%s", server.c_str());
   if (!same) FirstGroup();
-  DvlInitGroupList(Find("Group"), GszServer);
+  GroupList();
   NDispList(Find("DvlList"));
   return Pt_CONTINUE;
 }
@@ -178,6 +189,12 @@ int GroupSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
   std::snprintf(GszGroup, sizeof GszGroup, "%s", Cp866(cb->item).c_str());
+  // A group chosen under a filter of every group is the group the operator wants shown: the
+  // table is of that group again, and the filter box says so.
+  if (GnFilter != 0) {
+    GnFilter = 0;
+    if (PtWidget_t* filter = Find("Filter")) PtSetResource(filter, Pt_ARG_CBOX_SEL_ITEM, 1L, 0);
+  }
   NDispList(Find("DvlList"));
   return Pt_CONTINUE;
 }
@@ -187,14 +204,7 @@ int ApplyFilter(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || cb->item_pos < 1)
     return Pt_CONTINUE;
   GnFilter = cb->item_pos - 1;
-  PtWidget_t* group = Find("Group");
-  if (GnFilter == 0) {
-    DvlInitGroupList(group, GszServer);
-  } else {
-    char text[200];
-    if (cp866_to_unc(GetMsg(30374, nullptr), text, sizeof text) < 0) text[0] = 0;
-    PtSetResource(group, Pt_ARG_TEXT_STRING, text, 0);
-  }
+  GroupList();
   PtWidget_t* list = Find("DvlList");
   NDispList(list);
   gBuiltBeforeRealize = true;

@@ -344,6 +344,46 @@ TEST_F(Window, TheGroupAndTheFilterTakeNoTypedText) {
   EXPECT_EQ(GszGroup, group);
 }
 
+// The group box shows the group the table is built of: at the start, after a filter of all
+// groups and back, after the server is chosen again under either, and after a group is chosen
+// under the filter.
+TEST_F(Window, TheGroupBoxShowsWhatTheTableShows) {
+  PtWidget_t* groups = PtTestFind(window_, "Group");
+  PtWidget_t* filter = PtTestFind(window_, "Filter");
+  PtWidget_t* servers = PtTestFind(window_, "Server");
+  ASSERT_TRUE(groups && filter && servers);
+  const std::string all = Cp866ToUtf8(GetMsg(30374, nullptr));
+  ASSERT_FALSE(all.empty());
+  EXPECT_STREQ(GszGroup, "BOILER");
+  EXPECT_STREQ(PtTestText(groups), "BOILER");
+  EXPECT_STREQ(PtGetString(groups, Pt_ARG_TEXT_STRING), "BOILER");
+  const int server = PtListItemPos(servers, DemoServer::kName);
+  ASSERT_GT(server, 0);
+  struct Step {
+    int filter;
+    const char* shows;
+  } steps[] = {{2, all.c_str()}, {1, "BOILER"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.filter);
+    PtTestSelect(filter, step.filter);
+    EXPECT_EQ(GnFilter, step.filter - 1);
+    EXPECT_STREQ(PtTestText(groups), step.shows);
+    PtTestSelect(servers, server);
+    EXPECT_EQ(GnFilter, step.filter - 1);
+    EXPECT_STREQ(GszGroup, "BOILER");
+    EXPECT_STREQ(PtTestText(groups), step.shows);
+  }
+  // A group chosen under the filter of every group: the table is of that group again.
+  const std::string first = PtTestText(filter);
+  PtTestSelect(filter, 2);
+  const int boiler = PtListItemPos(groups, "BOILER");
+  ASSERT_GT(boiler, 0);
+  PtTestSelect(groups, boiler);
+  EXPECT_EQ(GnFilter, 0);
+  EXPECT_EQ(PtTestText(filter), first);
+  EXPECT_STREQ(PtTestText(groups), "BOILER");
+}
+
 TEST_F(Window, AcknowledgeAndRefusal) {
   // The time colours came from _SYSTEM_DATA.User_color's first four state colours.
   EXPECT_EQ(BitColor_00, 0x808080);

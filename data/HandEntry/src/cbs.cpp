@@ -65,6 +65,11 @@ std::string NumberText(const DbInfo* d) {
   return Trimmed(text);
 }
 
+// A row shows its data class's kind, while its value goes as the record stores it: a text
+// record takes a text whatever its row (a date row's text as typed), any other record a number
+// (a text row's text read as one).
+bool StoresText(const DbInfo* d) { return d->rec_type == 3; }
+
 int StateCount(const DbInfo* d) { return 1 << (d->state_bits > 3 ? 3 : d->state_bits); }
 
 bool IsFloat(const DbInfo* d) {
@@ -133,7 +138,7 @@ PtWidget_t* ValueWidget(ApDBase_t* db, DbInfo* d, int x, int y, PtWidget_t* row[
     case HND_GDT_TEXT:
       w = Make(db, "hnd_vtext", x, y);
       if (!w) return nullptr;
-      SetText(w, Utf8(d->cur_text ? d->cur_text : ""));
+      SetText(w, StoresText(d) ? Utf8(d->cur_text ? d->cur_text : "") : NumberText(d));
       SetDim(w, 195, 19);
       PtSetResource(w, Pt_ARG_MAX_LENGTH, kTextValueChars, 0);
       break;
@@ -142,7 +147,7 @@ PtWidget_t* ValueWidget(ApDBase_t* db, DbInfo* d, int x, int y, PtWidget_t* row[
       if (!w) return nullptr;
       char text[40];
       Qvdstrftime(text, sizeof text, "%d/%m/%y %H:%M:%S.ttt", 't', d->cur_value);
-      SetText(w, Trimmed(text));
+      SetText(w, StoresText(d) ? Utf8(d->cur_text ? d->cur_text : "") : Trimmed(text));
       SetDim(w, 160, 19);
       PtSetResource(w, Pt_ARG_EDIT_MASK, "##/##/## ##:##:##.###", 0);
       PtSetResource(w, Pt_ARG_MAX_LENGTH, 21, 0);
@@ -244,6 +249,20 @@ void hnd_error_box(const char* text) {
   HndErrorBoxOpen = 0;
 }
 
+namespace {
+
+// The number a text row of a number record stands for: the whole text (blanks around it aside,
+// a decimal comma taken as the point), or refused in words with the text and the value kept.
+bool NumberOf(const std::string& cp866, double* number) {
+  const std::string taken = Trimmed(cp866.c_str());
+  if (!taken.empty() && TextToReal(taken, number)) return true;
+  QvSetErrMsg(27569, cp866.c_str());
+  hnd_error_box();
+  return false;
+}
+
+}  // namespace
+
 int hnd_item_active_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
   auto* d = static_cast<DbInfo*>(data);
   const bool set = PtWidgetFlags(widget) & Pt_SET;
@@ -288,8 +307,12 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
         hnd_error_box();
         break;
       }
-      const double value = get_double_time2(text.c_str(), order);
-      update_dbinfo_cur_val(d, &value);
+      if (StoresText(d)) {
+        update_dbinfo_cur_val(d, Cp866(Trimmed(text.c_str()).c_str()).c_str());
+      } else {
+        const double value = get_double_time2(text.c_str(), order);
+        update_dbinfo_cur_val(d, &value);
+      }
       HndUnsent = true;
       break;
     }
@@ -304,7 +327,13 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
         hnd_error_box();
         break;
       }
-      update_dbinfo_cur_val(d, value.empty() ? nullptr : value.c_str());
+      if (!StoresText(d)) {
+        double number = 0;
+        if (!NumberOf(value, &number)) break;
+        update_dbinfo_cur_val(d, &number);
+      } else {
+        update_dbinfo_cur_val(d, value.empty() ? nullptr : value.c_str());
+      }
       HndUnsent = true;
       break;
     }
@@ -387,7 +416,10 @@ int hnd_value_menu_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
     else std::snprintf(text, sizeof text, "%.9f", value);
     SetText(widget, text);
   } else if (d->gen_data_type == HND_GDT_TEXT) {
-    update_dbinfo_cur_val(d, item.c_str());
+    double number = 0;
+    if (!StoresText(d) && !NumberOf(item, &number)) return Pt_CONTINUE;
+    if (StoresText(d)) update_dbinfo_cur_val(d, item.c_str());
+    else update_dbinfo_cur_val(d, &number);
     HndUnsent = true;
     SetText(widget, Utf8(item.c_str()));
   } else {

@@ -526,6 +526,31 @@ TEST_F(Send, AValueStoredWithItsHistoryMissedIsWritten) {
   }
 }
 
+// A row whose record's value the operator holds: nothing written, the row marked, the reason
+// in words, and no event of a write.
+TEST_F(Send, ARowOfAHeldRecordIsNotWrittenAndToldSo) {
+  Picture("<Test\nPressure|BOILER.N.PRESSURE.0\n");
+  DbInfo* p = Find("PRESSURE");
+  ASSERT_NE(p, nullptr);
+  std::vector<uint8_t> head(68);
+  uint16_t index = p->db_index;
+  ASSERT_EQ(CSQuery(7, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head.data()), 1);
+  // Held (0x40), the write kept from the historian (0x2000): its queue is no part of this.
+  LePutU32(head.data(), RecHead::Flags, LeGetU32(head.data(), RecHead::Flags) | 0x40 | 0x2000);
+  ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head.data()), 1);
+  ASSERT_NE(Flags(1, "PRESSURE") & 0x40, 0u);
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
+  double v = 9.5;
+  update_dbinfo_cur_val(p, &v);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(send_hnddata(HndList, double(std::time(nullptr) - 60), 0, 0, 13), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_DOUBLE_EQ(Value("PRESSURE"), 6.35);
+  EXPECT_NE(p->alarm_flags & HND_ROW_UNWRITTEN, 0);
+  EXPECT_NE(Utf8(PW_err_msg).find("удерживается"), std::string::npos) << Utf8(PW_err_msg);
+  EXPECT_TRUE(OperatorEvents(DemoServer::kName, "PRESSURE").empty());
+}
+
 TEST_F(Send, AnUncheckedRowInPictureModeGetsOnlyItsStatusAndTime) {
   Picture("Pressure|BOILER.N.PRESSURE.0\nStarts|BOILER.N.STARTS.0\n");
   Window();

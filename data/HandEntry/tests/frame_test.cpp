@@ -898,4 +898,50 @@ TEST_F(Frame, EveryRowOfAPictureTypedIsWrittenAndShownAgain) {
   }
 }
 
+// A row whose kind (its data class) is not how its record stores the value writes what the
+// record stores: a number record shown as text takes the number its text reads (a text that is
+// no number is refused in words, the value kept), a text record shown as a date the date's text.
+TEST_F(Frame, ARowOfAnotherKindWritesWhatItsRecordStores) {
+  struct Case {
+    const char* record;
+    const char* type;
+    const char* dataClass;
+    const char* shown;  // what the row shows first
+    const char* typed;
+  };
+  for (const Case& c : {Case{"PRESSURE", "1", "3", "6.35", "7.25"},
+                        Case{"NOTE", "3", "1", "ok", "01/02/24 10:20:30.000"}}) {
+    SCOPED_TRACE(c.record);
+    ASSERT_EQ(Init({"-G", "BOILER", "-R", c.record, "-T", c.type, "-I", c.dataClass}), 1) << out_;
+    ASSERT_EQ(hnd_setup(), 1);
+    PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(std::string(PtTestText(value)), c.shown);
+    const bool number = std::string(c.type) == "1";
+    if (number) {
+      PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(value, "abc");
+      gOp.box.clear();
+      PtTestKey(value, Pk_Return, 0);
+      PtTestWait(50);
+      EXPECT_EQ(gOp.box, "Неверное значение: abc");
+      EXPECT_DOUBLE_EQ(HndList->cur_value, 6.35);
+    }
+    PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(value, c.typed);
+    PtTestKey(value, Pk_Return, 0);
+    PtTestClick(Find("hnd_tstamp_set"));
+    gOp.box.clear();
+    FileMenu("Записать");
+    ASSERT_EQ(gEnded, 0) << gOp.box;
+    if (number) EXPECT_DOUBLE_EQ(Pressure(), 7.25);
+    EXPECT_EQ(GridValue("BOILER", c.record), c.typed);
+    Qv_detach();
+    hnd_reset();
+    HndEndProgram = RecordEnd;
+    gEnded = -1;
+    gOp = Operator{};
+  }
+}
+
 }  // namespace

@@ -110,6 +110,15 @@ bool MayBuild() {
   return !refused;
 }
 
+bool SaveGroups() {
+  if (CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) == 1) {
+    GbDataChanged = 0;
+    return true;
+  }
+  TellFailure(28104, {Utf8(GszServer)});
+  return false;
+}
+
 void TellFailure(int number, std::initializer_list<std::string> values) {
   std::string text = Msg(number);
   size_t from = 0;
@@ -362,13 +371,39 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
       return Pt_CONTINUE;
     }
   }
-  // The names stay (a copied group or type is pasted under them here), but the record image
-  // and the pane are the other server's: no save writes them here, and the pane goes before
-  // the layouts it was drawn from.
+  // Records written on the server being left reach its disk only by its own save of the
+  // groups: asked now, for that server (never sent to the one chosen). A save that does not
+  // go through, or the question cancelled or closed, keeps the server; the flag then belongs
+  // to the server chosen.
+  if (GbDataChanged) {
+    static const std::string cancel = Msg(30240);
+    int answer = PtAskQuestion(gWindow, "DbForge", Msg(30230).c_str(), nullptr, gYes.c_str(),
+                               gNo.c_str(), cancel.c_str(), 1);
+    bool stay = answer != 1 && answer != 2;
+    if (answer == 1) stay = !MayBuild() || !SaveGroups();
+    if (stay) {
+      if (PtWidget_t* box = DbForgeWidget("ServerSel"))
+        PtSetResource(box, Pt_ARG_TEXT_STRING, Utf8(GszServer).c_str(), 0);
+      return Pt_CONTINUE;
+    }
+    GbDataChanged = 0;
+  }
+  // The record image and the pane are the other server's: no save writes them here, and the
+  // pane goes before the layouts it was drawn from.
   ClearPane();
   gRecordRead = false;
   KeepReadImage(false);
   SetSaveAllowed(false);
+  if (!GbSingleRecordMode) {
+    // The new tree shows nothing selected, and nothing is: a delete or copy never acts on the
+    // names of what was selected on the server left. A copy made there keeps its own source
+    // in its clipboard.
+    GszGroup[0] = GszRecord[0] = '\0';
+    GuRecType = DBF_NO_TYPE;
+    nItemSelLevel = DBF_LEVEL_NONE;
+    GbNameModified = 0;
+    SetTag(" ");
+  }
   std::snprintf(GszServer, sizeof GszServer, "%s", chosen.c_str());
   SetPictServer(GszServer);
   BuildDynTree();
@@ -441,10 +476,7 @@ int FileMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {
     case 'S':
       if (!MayBuild()) break;
       if (nEditPane == DBF_PANE_TABLE && FlagChange && save_DB()) FlagChange = 0;
-      if (CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) == 1)
-        GbDataChanged = 0;
-      else
-        TellFailure(28104, {Utf8(GszServer)});
+      SaveGroups();
       break;
     case 'E': ExitSequence(); break;
     default: break;
@@ -698,11 +730,6 @@ void ExitSequence(bool exitAtEnd) {
   }
   if (FlagChange) chk_saveDB();
   if (FlagChange) return;
-  if (GbDataChanged && Ask(Msg(30230)) == 1 && MayBuild()) {
-    if (CSQuery(14, GszServer, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) == 1)
-      GbDataChanged = 0;
-    else
-      TellFailure(28104, {Utf8(GszServer)});
-  }
+  if (GbDataChanged && Ask(Msg(30230)) == 1 && MayBuild()) SaveGroups();
   if (exitAtEnd) PtExit(0);
 }

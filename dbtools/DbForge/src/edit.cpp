@@ -145,8 +145,12 @@ int GrpCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   CloseDialog(&gNewGroup);
   if (!GszNewGroup[0] || !MayBuild()) return Pt_CONTINUE;
   int status = CSQuery(1, GszServer, GszNewGroup, 0, nullptr, nullptr, nullptr, 0, nullptr);
-  if (status == 1) BuildDynTree();
-  else CreateFailed(status, Fill(30229, {Utf8(GszNewGroup)}));
+  if (status == 1) {
+    GbDataChanged = 1;  // on the server's disk only by its save of the groups
+    BuildDynTree();
+  } else {
+    CreateFailed(status, Fill(30229, {Utf8(GszNewGroup)}));
+  }
   return Pt_CONTINUE;
 }
 
@@ -257,6 +261,7 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
     CreateFailed(status, names);
     return Pt_CONTINUE;
   }
+  GbDataChanged = 1;
   std::memcpy(GstTempRec, image, sizeof GstTempRec);
   std::uint16_t type = static_cast<std::uint16_t>(GuRecType);
   std::memcpy(GstTempRec, &index, 2);
@@ -307,7 +312,10 @@ void ShowAndSelect(PtTreeItem_t* item) {
 
 // A failed delete is written to the fault log with its status.
 void CheckDeleted(int status, const char* what) {
-  if (status == 1) return;
+  if (status == 1) {
+    GbDataChanged = 1;  // gone from the server's disk only by its save of the groups
+    return;
+  }
   char line[200];
   std::snprintf(line, sizeof line, "Error deleting %.150s, %d", what, status);
   FaultLog("DbForge", line);
@@ -341,6 +349,7 @@ void CopyRecords(const char* srcServer, const char* srcGroup, int recordType,
       KeepPlantOwned(held, GstTempRec, recordType, size);
     int status = CSQuery(8, dstServer, dstGroup, recordType, name.c_str(), nullptr, nullptr, size,
                          GstTempRec);
+    if (status == 1) GbDataChanged = 1;  // the destination is the server shown
     if (status != 1) {
       char line[400];
       std::snprintf(line, sizeof line, lineFormat, dstServer, dstGroup, typeName.c_str(),
@@ -538,7 +547,9 @@ void DoGrpPaste() {
     return;
   Busy busy;
   if (!GroupExists(GstGrpPB.dstServer, GstGrpPB.dstGroup))
-    CSQuery(1, GstGrpPB.dstServer, GstGrpPB.dstGroup, 0, nullptr, nullptr, nullptr, 0, nullptr);
+    if (CSQuery(1, GstGrpPB.dstServer, GstGrpPB.dstGroup, 0, nullptr, nullptr, nullptr, 0,
+                nullptr) == 1)
+      GbDataChanged = 1;
   char* types = RecordTypeMenu(GstGrpPB.srcServer, GstGrpPB.srcGroup, MENU_SELECT_ALL);
   if (!types) return;
   std::vector<std::pair<int, std::string>> list;
@@ -600,5 +611,12 @@ void Paste() {
     if (GstTypePB.filled && AimAtCurrent(GstTypePB)) DoTypePaste();
   } else if (nItemSelLevel == DBF_LEVEL_GROUP) {
     if (GstGrpPB.filled && !GbSingleRecordMode && AimAtCurrent(GstGrpPB)) DoGrpPaste();
+  } else if (nItemSelLevel == DBF_LEVEL_NONE && GstGrpPB.filled && !GbSingleRecordMode &&
+             std::strcmp(GstGrpPB.srcServer, GszServer) != 0) {
+    // Nothing selected on another server (as after choosing it): the copied group goes there
+    // under its own name, made when that server lacks it.
+    std::snprintf(GstGrpPB.dstServer, sizeof GstGrpPB.dstServer, "%s", GszServer);
+    std::snprintf(GstGrpPB.dstGroup, sizeof GstGrpPB.dstGroup, "%s", GstGrpPB.srcGroup);
+    DoGrpPaste();
   }
 }

@@ -29,6 +29,9 @@ void NotePaste();
 // Whether the user in force at the node now may change the database (level 128 and up, no
 // disable bit 0x8 below level 240); refused: text 28030 in a box and the fault log.
 bool MayBuild();
+// Request 14 to the server shown (its groups and values written to its disk): the changed
+// flag cleared, else the failure told (28104). True when saved.
+bool SaveGroups();
 // A box telling a failed request: the numbered text with each "%s" filled in turn.
 void TellFailure(int number, std::initializer_list<std::string> values);
 std::string Utf8(const char* cp866);

@@ -440,8 +440,10 @@ void DrawPicture(RecPict* layout, PictItem* list, bool ioServerForm = false);
 // itself without end).
 int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
   DoLabel(pane, e);
+  // Every kind but a caption shows a field of the record: a line without one (field id 0, or
+  // a field outside the record) draws nothing, as the table skips it.
   std::uint8_t* f = e->fieldId ? FieldPtr(e) : nullptr;
-  if (e->fieldId && !f && e->kind != 'L') return 0;
+  if (!f && e->kind != 'L') return 0;
   PhRect_t paneRect{};
   PtWidgetExtent(pane, &paneRect);
   int paneWidth = paneRect.lr.x - paneRect.ul.x + 1;

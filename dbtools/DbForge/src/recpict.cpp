@@ -259,17 +259,8 @@ char* MakeIOSText(int number, const IOSConfigRecord* table) {
   if (number < 1 || number > 255 || !table) {
     std::snprintf(text, sizeof text, "*NONE*");
   } else {
-    const IOSConfigRecord& r = table[number];
-    char program[sizeof r.program + 1] = {}, description[sizeof r.description + 1] = {};
-    std::memcpy(program, r.program, sizeof r.program);
-    std::memcpy(description, r.description, sizeof r.description);
-    // As the I/O server menu names it: the description's first 80 characters, and without the
-    // dash when it has none.
-    description[80] = '\0';
-    if (description[0] == 0 || description[0] == ' ')
-      std::snprintf(text, sizeof text, "%2d :%-12s", number, program);
-    else
-      std::snprintf(text, sizeof text, "%2d :%-12s -%-s", number, program, description);
+    // As the I/O server menu names it.
+    std::snprintf(text, sizeof text, "%s", IOSMenuText(number, table[number]).c_str());
   }
   return strdup(text);
 }

@@ -1383,8 +1383,11 @@ TEST(DbForge, PasteAcrossServers) {
   UseServer("DEMO");
   ForgeFixture::Select(PtTreeItemParent(FindListItem("BOILER", 1, nullptr)));
   PtTestClick(DbForgeWidget("Copy"));
-  // The server changed, the group stays: BOILER, which OTHER does not have.
-  UseServer(OtherServer::kName);
+  // The server chosen shows nothing selected: the copied group goes there under its own name,
+  // BOILER, which OTHER does not have.
+  ChooseServer(DbForgeWidget("ServerSel"), OtherServer::kName);
+  ASSERT_STREQ(GszServer, OtherServer::kName);
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_NONE);
   EXPECT_FALSE(GroupExists(OtherServer::kName, "BOILER"));
   EXPECT_EQ(FindListItem("KEPT", 1, "K1") != nullptr, true);
   gRequests.clear();
@@ -1424,7 +1427,7 @@ TEST(DbForge, PasteAcrossServers) {
   EXPECT_NE(FindListItem("BOILER", 3, "MODE_TEXT"), nullptr);
 
   // A record being edited when another server is chosen: offered for saving on its own server
-  // first; the other server never gets the image.
+  // first (then the save of DEMO's groups); the other server never gets the image.
   UseServer("DEMO");
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
   EditDescription("Edited on DEMO");
@@ -1433,6 +1436,8 @@ TEST(DbForge, PasteAcrossServers) {
   ASSERT_NE(servers, nullptr);
   ChooseServer(servers, OtherServer::kName);
   EXPECT_STREQ(GszServer, OtherServer::kName);
+  EXPECT_EQ(gAnswer.shown, 2);
+  EXPECT_EQ(gAnswer.text, "Записи изменены. Сохранить базу данных на диске?");
   static std::uint8_t onDemo[DBF_RECORD_MAX], onOther[DBF_RECORD_MAX];
   ASSERT_EQ(CSQuery(6, "DEMO", "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), onDemo), 1);
   EXPECT_EQ(FieldText(onDemo, 68), "Edited on DEMO") << "saved on DEMO";
@@ -1440,10 +1445,12 @@ TEST(DbForge, PasteAcrossServers) {
   EXPECT_NE(FieldText(onOther, 68), "Edited on DEMO");
   EXPECT_EQ(PtWidgetChildFront(DbForgeWidget("RecordData")), nullptr) << "the pane emptied";
   EXPECT_EQ(FindPicture(1), nullptr) << "the layouts of DEMO's types are read anew from OTHER";
+  EXPECT_EQ(nItemSelLevel, DBF_LEVEL_NONE) << "OTHER's tree shows nothing selected";
   GbRecordModified = 1;
   EXPECT_EQ(DoSaveIt(), 0) << "the image of DEMO's record is not written on OTHER";
-  EXPECT_EQ(gAnswer.shown, 2) << "and that is told";
-  EXPECT_EQ(gAnswer.text, "Запись TEMP_OUT не сохранена: она не прочитана с сервера OTHER");
+  EXPECT_EQ(gAnswer.shown, 2);
+  ASSERT_EQ(CSQuery(6, OtherServer::kName, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(1), onOther), 1);
+  EXPECT_NE(FieldText(onOther, 68), "Edited on DEMO");
   GbRecordModified = 0;
 
   // A record type of DEMO's PUMPS into OTHER's KEPT.
@@ -1505,8 +1512,9 @@ TEST(DbForge, SingleRecordModeAsksBeforeAnotherServerAndShowsItsRecord) {
     SCOPED_TRACE(answer);
     gAnswer = Answer{answer};
     ChooseServer(servers, OtherServer::kName);
-    EXPECT_EQ(gAnswer.shown, 1);
-    EXPECT_NE(gAnswer.text.find("PUMP1"), std::string::npos) << gAnswer.text;
+    // Saved: the save of DEMO's groups is asked after (and answered yes as well).
+    EXPECT_EQ(gAnswer.shown, answer == 1 ? 2 : 1);
+    if (answer != 1) EXPECT_NE(gAnswer.text.find("PUMP1"), std::string::npos) << gAnswer.text;
     EXPECT_STREQ(GszServer, answer == 1 ? OtherServer::kName : "DEMO");
   }
   EXPECT_EQ(description("DEMO"), "Edited on DEMO");
@@ -1524,6 +1532,129 @@ TEST(DbForge, SingleRecordModeAsksBeforeAnotherServerAndShowsItsRecord) {
   PtAppRemoveTimer(timer);
   forge.Close();
   GbSingleRecordMode = 0;
+}
+
+// Records written on one server, then another server chosen: the save of the groups is asked
+// for the server left (Yes sends it there, a refused one is told and stays; No drops it; Cancel
+// and the box closed stay on it with nothing sent). The question then belongs to the server
+// chosen: leaving the program asks nothing and sends nothing to either.
+TEST(DbForge, WrittenRecordsAreSavedOnTheServerLeft) {
+  OPEN_FORGE_OR_SKIP(forge);
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group KEPT\nN K1 desc=\"Kept\" value=1\n"), "");
+  UseServer("DEMO");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  ASSERT_NE(servers, nullptr);
+  const std::string demoGroup = forge.root() + "/conf/Database/BOILER.Group";
+  struct {
+    int button;
+    bool failing;
+    const char* server;
+    std::vector<std::string> saves;
+    int shown;
+  } cases[] = {{3, false, "DEMO", {}, 1},         {0, false, "DEMO", {}, 1},
+               {1, true, "DEMO", {"DEMO"}, 2},    {2, false, OtherServer::kName, {}, 1},
+               {1, false, OtherServer::kName, {"DEMO"}, 1}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string text = "Written before leaving " + std::to_string(n++);
+    if (std::strcmp(GszServer, "DEMO") != 0) ChooseServer(servers, "DEMO");
+    ASSERT_STREQ(GszServer, "DEMO");
+    ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+    EditDescription(text.c_str());
+    PtTestClick(DbForgeWidget("SaveIt"));
+    ASSERT_EQ(Description("TEMP_OUT"), text);
+    ASSERT_EQ(GbDataChanged, 1);
+    gGroupSaves.clear();
+    gFailGroupSave = c.failing;
+    gAnswer = Answer{c.button};
+    ChooseServer(servers, OtherServer::kName);
+    gFailGroupSave = false;
+    EXPECT_EQ(gAnswer.shown, c.shown);
+    if (c.shown == 2) EXPECT_NE(gAnswer.text.find("DEMO"), std::string::npos) << gAnswer.text;
+    else EXPECT_EQ(gAnswer.text, "Записи изменены. Сохранить базу данных на диске?");
+    EXPECT_STREQ(GszServer, c.server);
+    EXPECT_STREQ(PtGetString(servers, Pt_ARG_TEXT_STRING), c.server);
+    EXPECT_EQ(gGroupSaves, c.saves);
+    EXPECT_EQ(GbDataChanged, std::strcmp(c.server, "DEMO") == 0 ? 1 : 0);
+    if (c.saves.size() && !c.failing) EXPECT_TRUE(FileHolds(demoGroup, text));
+    else EXPECT_FALSE(FileHolds(demoGroup, text, 0));
+  }
+  gGroupSaves.clear();
+  gAnswer = Answer{1};
+  ExitSequence(false);
+  EXPECT_EQ(gAnswer.shown, 0);
+  EXPECT_TRUE(gGroupSaves.empty());
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// Every change of the server's database (a group made, a record deleted, a type pasted) reaches
+// its disk only by the save of the groups: each marks the data changed, so that leaving (or
+// choosing another server) asks for that save.
+TEST(DbForge, StructuralChangesAskForTheSaveOfTheGroups) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  GbDataChanged = 0;
+  DoNewGroup();
+  Dialog("GrpName", "MADE", "GrpCreate");
+  ASSERT_TRUE(GroupExists(GszServer, "MADE"));
+  EXPECT_EQ(GbDataChanged, 1) << "a group made";
+  GbDataChanged = 0;
+  ClickTree(FindListItem("BOILER", 1, "TEMP_SP"));
+  PtTestClick(DbForgeWidget("Delete"));
+  ASSERT_EQ(CSGetIndex(GszServer, "BOILER", 1, "TEMP_SP"), 0u);
+  EXPECT_EQ(GbDataChanged, 1) << "a record deleted";
+  GbDataChanged = 0;
+  ClickTree(FindListItem("PUMPS", 2, nullptr));
+  PtTestClick(DbForgeWidget("Copy"));
+  ClickTree(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("Paste"));
+  ASSERT_NE(CSGetIndex(GszServer, "BOILER", 2, "PUMP1"), 0u);
+  EXPECT_EQ(GbDataChanged, 1) << "a type pasted";
+  const int shown = gAnswer.shown;
+  gAnswer = Answer{2};
+  ExitSequence(false);
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(gAnswer.text, "Записи изменены. Сохранить базу данных на диске?");
+  EXPECT_GT(shown, 0);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// What was selected on one server is not acted on after another server is chosen: the other
+// tree shows nothing selected, and Delete (answered yes, were it asked) deletes nothing of the
+// group, type or record of the same names there.
+TEST(DbForge, DeleteAfterAnotherServerIsChosenDeletesNothing) {
+  OPEN_FORGE_OR_SKIP(forge);
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group BOILER\nN TEMP_OUT desc=\"Other\" value=1\n"), "");
+  UseServer("DEMO");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  ASSERT_NE(servers, nullptr);
+  for (int level : {DBF_LEVEL_GROUP, DBF_LEVEL_TYPE, DBF_LEVEL_RECORD}) {
+    SCOPED_TRACE(level);
+    if (std::strcmp(GszServer, "DEMO") != 0) ChooseServer(servers, "DEMO");
+    PtTreeItem_t* item = FindListItem("BOILER", 1, "TEMP_OUT");
+    if (level != DBF_LEVEL_RECORD) item = PtTreeItemParent(item);
+    if (level == DBF_LEVEL_GROUP) item = PtTreeItemParent(item);
+    ClickTree(item);
+    ASSERT_EQ(nItemSelLevel, level);
+    gAnswer = Answer{1};
+    ChooseServer(servers, OtherServer::kName);
+    ASSERT_STREQ(GszServer, OtherServer::kName);
+    PtTestClick(DbForgeWidget("Delete"));
+    EXPECT_EQ(gAnswer.shown, 0) << gAnswer.text;
+    EXPECT_TRUE(GroupExists(OtherServer::kName, "BOILER"));
+    EXPECT_NE(CSGetIndex(OtherServer::kName, "BOILER", 1, "TEMP_OUT"), 0u);
+    EXPECT_NE(FindListItem("BOILER", 1, "TEMP_OUT"), nullptr);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
 }
 
 // A server name typed into the server selector longer than a server name is refused in a box
@@ -2324,6 +2455,40 @@ bool KindFitsType(char kind, char type) {
     case 'c': return type == 'U' || type == 'I';
     default: return true;
   }
+}
+
+// A layout line with field id 0 of a kind that shows a field (a colour, a text, a number...)
+// has no field to show: the form is drawn without it (it crashed reading from no field), its
+// captions and the other fields as they are.
+TEST(DbForge, LayoutLinesWithoutAFieldAreSkipped) {
+  OPEN_FORGE_OR_SKIP(forge);
+  const std::string file = forge.root() + "/work/Dial/DbForge/Numeric.dat";
+  std::string layout = dovrel::test::ReadFile(file);
+  const size_t end = layout.find("\nEND");  // the first section's end
+  ASSERT_NE(end, std::string::npos);
+  layout.insert(end + 1, "0,170,240,c,Colour\n0,170,265,T,10,Name\n0,170,290,B,Flag\n"
+                     "0,170,315,R,1,Bits\n0,170,340,N,0,10,Count\n0,170,365,H,0,FF,Hex\n"
+                     "0,170,390,F,0,0,Real\n0,170,415,D,Precision.dial,4,Digits\n"
+                     "0,170,440,C,ConvMode.dial,20,Mode\n0,170,465,b,ConvMode.dial,20,0,1,Part\n"
+                     "0,170,490,I,Server\n0,20,515,L,Caption without a field\n");
+  ASSERT_TRUE(dovrel::test::WriteFile(file, layout));
+  SetPictServer("");  // the layouts read anew
+  SetPictServer(GszServer);
+  ClickTree(FindListItem("BOILER", 1, "TEMP_OUT"));
+  ASSERT_EQ(nItemSelLevel, DBF_LEVEL_RECORD);
+  PtWidget_t* description = ForgeFixture::At(PtText, 170, 40);
+  ASSERT_NE(description, nullptr);
+  EXPECT_EQ(Cp866(PtTestText(description)), Description("TEMP_OUT"));
+  EXPECT_NE(ForgeFixture::At(PtButton, 170, 165), nullptr) << "the colour of field 45";
+  EXPECT_NE(PtTestFind(DbForgeWidget("RecordData"), "Caption without a field"), nullptr);
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  for (PtWidget_t* w = PtWidgetFamily(pane, nullptr); w; w = PtWidgetFamily(pane, w)) {
+    if (w == pane || PtWidgetClass(w) == PtLabel) continue;
+    PhArea_t a{};
+    PtWidgetArea(w, &a);
+    EXPECT_LT(a.pos.y, 240) << "a widget for a line without a field at y " << a.pos.y;
+  }
+  forge.Close();
 }
 
 // Every layout the installation ships (and the I/O server's form) lays each field out in a

@@ -315,6 +315,16 @@ TEST(FieldValues, IOServerText) {
   ASSERT_NE(menu, nullptr);
   EXPECT_NE(std::string(menu).find(std::string(";") + plain + "|4;"), std::string::npos) << menu;
   std::free(plain);
+  // A description holding the menu's separators: the entry is one item, found by its text.
+  table[5].id = 5;
+  std::strcpy(table[5].program, "IOSep");
+  std::strcpy(table[5].description, "Boiler;1|2");
+  char* separated = MakeIOSText(5, table);
+  EXPECT_STREQ(separated, " 5 :IOSep        -Boiler,1/2");
+  menu = MakeIOSMenu(table);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_NE(std::string(menu).find(std::string(";") + separated + "|5;"), std::string::npos) << menu;
+  std::free(separated);
   char* high = MakeIOSText(256, table);
   EXPECT_STREQ(high, "*NONE*");
   std::free(high);

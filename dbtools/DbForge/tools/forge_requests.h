@@ -21,6 +21,8 @@ inline std::string gFailRead;
 // A record whose writes (request 8) the server refuses; saves of the groups (14) refused.
 inline std::string gFailWrite;
 inline bool gFailGroupSave = false, gFailBackup = false;
+// The servers asked to save their groups (request 14), in turn, logging on or off.
+inline std::vector<std::string> gGroupSaves;
 
 extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
 extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
@@ -33,6 +35,7 @@ extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
     gRequests.push_back(std::string(entry ? entry->name : "?") + " " + std::to_string(type) + " " +
                         (named ? record : group));
   }
+  if (type == 14) gGroupSaves.push_back(entry ? entry->name : "?");
   if ((type == 6 && !gFailRead.empty() && record == gFailRead) ||
       (type == 8 && !gFailWrite.empty() && record == gFailWrite) || (type == 14 && gFailGroupSave) || (type == 13 && gFailBackup)) {
     LePutI16(GvpMessageBuffer, DBMSG_OFF_STATUS, 0);

@@ -629,9 +629,14 @@ void CloseMimicDet() {
 
 void MimicMenuDialog() {
   if (OpenMimicDet() == nullptr) return;
+  // The editor's other windows take no input meanwhile: a mimic opened or begun from the Tools
+  // window would take the drawing's place, and the details applied and saved would be the
+  // other mimic's.
+  PtBlockedList_t* blocked = PtBlockAllWindows(gDet, 0, 0);
   const int modal = PtModalStart();
   while (GbInDialog && PtWidgetIsAlive(gDet)) PtProcessEvent();
   PtModalEnd(modal);
+  PtUnblockWindows(blocked);
   GbInDialog = 0;
   CloseMimicDet();
 }

@@ -550,6 +550,28 @@ TEST_F(FileMenuSteps, TheToolsWindowWaitsForAPropertyDialog) {
   GstPS.selected = nullptr;
 }
 
+// While the mimic's details are edited, the Tools window and the drawing take no command (an
+// open or a new mimic would take the drawing's place under the dialog); afterwards they do.
+TEST_F(FileMenuSteps, TheToolsWindowWaitsForTheDetails) {
+  static PtWidget_t *sTools, *sFrame;
+  static int sBlocked;
+  sTools = tools_, sFrame = frame_, sBlocked = -1;
+  const unsigned look = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    PtWidget_t* det = PtTestFind(nullptr, "MimicDet");
+    PtWidget_t* cancel = det != nullptr ? PtTestFind(det, "Cancel") : nullptr;
+    if (cancel == nullptr || !PtTestIsVisible(cancel) || sBlocked != -1) return Pt_CONTINUE;
+    sBlocked = (PtGetLong(sTools, Pt_ARG_FLAGS) & Pt_BLOCKED) != 0 &&
+               (PtGetLong(sFrame, Pt_ARG_FLAGS) & Pt_BLOCKED) != 0;
+    PtTestClick(cancel);
+    return Pt_CONTINUE;
+  }, nullptr);
+  EXPECT_EQ(File("C"), -1);
+  PtAppRemoveTimer(look);
+  EXPECT_EQ(sBlocked, 1);
+  EXPECT_FALSE(PtGetLong(tools_, Pt_ARG_FLAGS) & Pt_BLOCKED);
+  EXPECT_FALSE(PtGetLong(frame_, Pt_ARG_FLAGS) & Pt_BLOCKED);
+}
+
 // A save writes the drawing, its dynamics and its index record together or leaves all three as
 // they were: a failure of any one of them (made, written or committed) is told in a box, the
 // drawing stays changed in the editor, and no file, temporary file or index record is left of

@@ -187,15 +187,38 @@ int DynXYMoveObject(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force)
 
 // ---- animation ----
 
-// The symbol of the image's group by name, loaded on first use (shared).
+// The kinds of image a symbol file may be saved as.
+constexpr const char* kSymbolKinds[] = {"bmp", "gif", "png", "jpg", "jpeg"};
+
+// The symbol of the image's group by name, loaded on first use (shared). A frame is kept by
+// its name alone and the editor offers every kind of the group: the image's own kind is taken
+// when the group has the name in it (whatever other objects loaded), else the first other kind
+// that it has.
 QvSymbol* Symbol(Gob* gob, const char* name) {
   GobImageData* image = GobImage(gob);
   if (image == nullptr || name == nullptr || name[0] == '\0') return nullptr;
   // Names from the database stay plain file names within the image's group.
   if (std::strchr(name, '/') || std::strstr(name, "..")) return nullptr;
   const int transparent = (image->image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
-  return QvFindSymbol(image->group, name, 1, image->ext, QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP,
-                      static_cast<PgColor_t>(image->key_colour), transparent, transparent);
+  char ext[sizeof image->ext + 1];
+  std::snprintf(ext, sizeof ext, "%.*s", static_cast<int>(sizeof image->ext), image->ext);
+  const char* own = ext[0] == '.' ? ext + 1 : ext;
+  if (own[0] == '\0') own = "bmp";
+  std::vector<const char*> kinds{own};
+  for (const char* kind : kSymbolKinds)
+    if (std::strcmp(kind, own) != 0) kinds.push_back(kind);
+  auto find = [&](const char* kind, int load) {
+    return QvFindSymbol(image->group, name, load, kind, QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP,
+                        static_cast<PgColor_t>(image->key_colour), transparent, transparent);
+  };
+  // The image's own kind is settled first, listed or read from its file: another kind of the
+  // same name loaded by another object must not stand in for it. Of the other kinds the listed
+  // ones come first, so a frame is read from its file once, not looked for every period.
+  if (QvSymbol* symbol = find(own, 1)) return symbol;
+  for (int load = 0; load <= 1; ++load)
+    for (size_t i = 1; i < kinds.size(); ++i)
+      if (QvSymbol* symbol = find(kinds[i], load)) return symbol;
+  return nullptr;
 }
 
 // Shows the symbol in the image; 1 when it changed. The old and new areas are queued.

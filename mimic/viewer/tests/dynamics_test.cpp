@@ -933,6 +933,119 @@ TEST_F(PanelViewLive, ARecordDeletedEmptiesItsBarAndDial) {
   EXPECT_EQ(PtTestPixel(GstPV.window, nx, ny), 0xFFFFFFu);  // the mimic's background
 }
 
+// An animation's frames saved in other kinds of image than the image's own picture (the editor
+// keeps a frame's name alone) are shown: the frame's own file was looked for in the picture's
+// kind only, and the image stood still on its picture.
+TEST_F(PanelViewLive, AnimationShowsFramesOfEveryKind) {
+  const std::string group = tree_.path() + "/conf/Symbols/lamps";
+  ASSERT_EQ(mkdir(group.c_str(), 0777), 0);
+  const struct {
+    const char* file;
+    int format;
+    PgColor_t colour;
+  } kFiles[] = {{"off.bmp", Pi_FORMAT_BMP, 0x0000FF},
+                {"on.gif", Pi_FORMAT_GIF, 0x00FF00},
+                {"fault.png", Pi_FORMAT_PNG, 0xFF0000}};
+  for (const auto& f : kFiles) {
+    PhImage_t* picture = PhCreateImage(nullptr, 20, 20, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) PiSetPixelRGB(picture, x, y, f.colour);
+    ASSERT_EQ(PxWriteImage((group + "/" + f.file).c_str(), picture, nullptr, f.format, 0), 0);
+    picture->flags |= Ph_RELEASE_IMAGE_ALL;
+    PhReleaseImage(picture);
+    std::free(picture);
+  }
+  {
+    Mimic m(200, 120, 0xFFFFFF);
+    Gob* image = AllocGob(GT_Image);
+    GobImageData* im = GobImage(image);
+    std::strcpy(im->group, "lamps"), std::strcpy(im->name, "off"), std::strcpy(im->ext, "bmp");
+    im->key_colour = -1, im->tint = -1, im->last_tint = -1;
+    im->image_flags = IMAGE_LEFT | IMAGE_TOP;
+    im->anchor = {40, 40};
+    im->rect = {{40, 40}, {59, 59}};
+    image->extent = im->rect;
+    m.Add(image);
+    const AnimationEntry frames[3] = {{0, "off", 0}, {1, "on", 0}, {2, "fault", 0}};
+    DynRec* link = m.Link("BOILER", 1, "PRESSURE", 0x01000000);
+    m.Entry(link, pvtest::kValue, 11, frames, sizeof(AnimationEntry), 3);
+    m.Attach(image, link);
+    m.Save("Lamps", 0, 0, 0);
+  }
+  const uint32_t pressure = Index("BOILER", 1, "PRESSURE") & 0xFFFF;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, 0));
+  ASSERT_EQ(Start({"-f", "Lamps"}), -1000);
+  Gob* image = FindGobId(1, &GstPV.drawing);
+  ASSERT_NE(image, nullptr);
+  const struct {
+    double value;
+    const char* ext;
+    unsigned long colour;
+  } kShown[] = {{1, "gif", 0x00FF00}, {2, "png", 0xFF0000}, {0, "bmp", 0x0000FF}, {1, "gif", 0x00FF00}};
+  for (const auto& c : kShown) {
+    SCOPED_TRACE(c.value);
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, c.value));
+    EXPECT_TRUE(WaitFor([&] { return Pixel(50, 50) == c.colour; }, 5000)) << std::hex << Pixel(50, 50);
+    ASSERT_NE(image->symbol, nullptr);
+    EXPECT_STREQ(image->symbol->ext, c.ext);
+  }
+}
+
+// A frame whose name the group has in the image's own kind is shown in that kind, even when
+// another object of the mimic has already loaded the name in another kind.
+TEST_F(PanelViewLive, AnimationTakesTheFrameOfItsOwnKindFirst) {
+  const std::string group = tree_.path() + "/conf/Symbols/lamps";
+  ASSERT_EQ(mkdir(group.c_str(), 0777), 0);
+  const struct {
+    const char* file;
+    int format;
+    PgColor_t colour;
+  } kFiles[] = {{"off.bmp", Pi_FORMAT_BMP, 0x0000FF},
+                {"on.bmp", Pi_FORMAT_BMP, 0xFFFF00},
+                {"on.gif", Pi_FORMAT_GIF, 0x00FF00}};
+  for (const auto& f : kFiles) {
+    PhImage_t* picture = PhCreateImage(nullptr, 20, 20, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) PiSetPixelRGB(picture, x, y, f.colour);
+    ASSERT_EQ(PxWriteImage((group + "/" + f.file).c_str(), picture, nullptr, f.format, 0), 0);
+    picture->flags |= Ph_RELEASE_IMAGE_ALL;
+    PhReleaseImage(picture);
+    std::free(picture);
+  }
+  {
+    Mimic m(200, 120, 0xFFFFFF);
+    auto add = [&](const char* name, const char* ext, short x) {
+      Gob* image = AllocGob(GT_Image);
+      GobImageData* im = GobImage(image);
+      std::strcpy(im->group, "lamps"), std::strcpy(im->name, name), std::strcpy(im->ext, ext);
+      im->key_colour = -1, im->tint = -1, im->last_tint = -1;
+      im->image_flags = IMAGE_LEFT | IMAGE_TOP;
+      im->anchor = {x, 40};
+      im->rect = {{x, 40}, {short(x + 19), 59}};
+      image->extent = im->rect;
+      m.Add(image);
+      return image;
+    };
+    add("on", "gif", 120);  // loads on.gif when the mimic opens
+    Gob* animated = add("off", "bmp", 40);
+    const AnimationEntry frames[2] = {{0, "off", 0}, {1, "on", 0}};
+    DynRec* link = m.Link("BOILER", 1, "PRESSURE", 0x01000000);
+    m.Entry(link, pvtest::kValue, 11, frames, sizeof(AnimationEntry), 2);
+    m.Attach(animated, link);
+    m.Save("Lamps2", 0, 0, 0);
+  }
+  const uint32_t pressure = Index("BOILER", 1, "PRESSURE") & 0xFFFF;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, 0));
+  ASSERT_EQ(Start({"-f", "Lamps2"}), -1000);
+  ASSERT_TRUE(WaitFor([&] { return Pixel(130, 50) == 0x00FF00u; }, 5000)) << std::hex << Pixel(130, 50);
+  Gob* animated = FindGobId(2, &GstPV.drawing);
+  ASSERT_NE(animated, nullptr);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, 1));
+  EXPECT_TRUE(WaitFor([&] { return Pixel(50, 50) == 0xFFFF00u; }, 5000)) << std::hex << Pixel(50, 50);
+  ASSERT_NE(animated->symbol, nullptr);
+  EXPECT_STREQ(animated->symbol->ext, "bmp");
+}
+
 TEST_F(PanelViewLive, FlashTogglesEverySecondAndFifthTick) {
   {
     Mimic m(300, 200, 0xFFFFFF);

@@ -973,6 +973,31 @@ class Toggle : public Base, public ToggleInput {
   int clicks_ = 1;
 };
 
+// A choice-only combo box shows its text: the item of that text made current, or, when no item
+// has it, the text itself over no current item. Its selection follows what it shows. A text
+// never given (or emptied) shows the selected item, if any.
+void SyncSelectionIndexes(PtWidget* w, const std::vector<unsigned short>& sel);
+void ShowChoice(PtWidget* w, QComboBox* cb) {
+  QSignalBlocker b(cb);
+  const QString t = Text(w);
+  int i = t.isEmpty() ? -1 : cb->findText(t, Qt::MatchExactly);
+  if (t.isEmpty()) {
+    long sel = gui_long(w, Pt_ARG_CBOX_SEL_ITEM, 0);
+    if (sel > 0 && sel <= cb->count()) i = (int)sel - 1;
+  }
+  cb->setCurrentIndex(i);
+  cb->setPlaceholderText(i < 0 ? t : QString());
+  if (i >= 0) {
+    QByteArray u = cb->itemText(i).toUtf8();
+    gui_store_string(w, Pt_ARG_TEXT_STRING, u.constData());
+    gui_store_long(w, Pt_ARG_CBOX_SEL_ITEM, i + 1);
+    SyncSelectionIndexes(w, {(unsigned short)(i + 1)});
+  } else if (!t.isEmpty()) {
+    gui_store_long(w, Pt_ARG_CBOX_SEL_ITEM, 0);
+    SyncSelectionIndexes(w, {});
+  }
+}
+
 // Fills a list or combo box from the kept items.
 void RefillItems(PtWidget* w) {
   GuiValue* v = gui_find(w, Pt_ARG_ITEMS);
@@ -985,12 +1010,12 @@ void RefillItems(PtWidget* w) {
     lw->addItems(items);
   } else if (auto* cb = qobject_cast<QComboBox*>(w->qw.data())) {
     QSignalBlocker b(cb);
-    QString text = cb->isEditable() ? cb->currentText() : QString();
     cb->clear();
     cb->addItems(items);
+    if (!cb->isEditable()) return ShowChoice(w, cb);  // the text shown stays shown
     long sel = gui_long(w, Pt_ARG_CBOX_SEL_ITEM, 0);
     cb->setCurrentIndex(sel > 0 && sel <= items.size() ? (int)sel - 1 : -1);
-    if (cb->isEditable()) cb->setEditText(FromUtf8(gui_str(w, Pt_ARG_TEXT_STRING, "")));
+    cb->setEditText(FromUtf8(gui_str(w, Pt_ARG_TEXT_STRING, "")));
   }
 }
 
@@ -1947,7 +1972,14 @@ void gui_apply(PtWidget* w, long type) {
       else if (auto* l = qobject_cast<QLabel*>(q)) l->setText(t);
       else if (auto* e = qobject_cast<QLineEdit*>(q)) e->setText(t);
       else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) m->setPlainText(t);
-      else if (auto* c = qobject_cast<QComboBox*>(q)) c->setEditText(t);
+      else if (auto* c = qobject_cast<QComboBox*>(q)) {
+        if (c->isEditable()) c->setEditText(t);
+        else {
+          // The text set is what the box shows; an empty one shows nothing chosen.
+          if (t.isEmpty()) gui_store_long(w, Pt_ARG_CBOX_SEL_ITEM, 0);
+          ShowChoice(w, c);
+        }
+      }
       else q->update();
       break;
     }
@@ -1997,6 +2029,11 @@ void gui_apply(PtWidget* w, long type) {
         if (sel > 0 && sel <= c->count()) {
           QByteArray u = c->itemText((int)sel - 1).toUtf8();
           gui_store_string(w, Pt_ARG_TEXT_STRING, u.constData());
+          c->setPlaceholderText(QString());
+        } else if (!c->isEditable()) {
+          // No item chosen: nothing shown, nothing read back.
+          gui_store_string(w, Pt_ARG_TEXT_STRING, "");
+          c->setPlaceholderText(QString());
         }
       }
       break;
@@ -2011,8 +2048,16 @@ void gui_apply(PtWidget* w, long type) {
       }
       else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) m->setReadOnly(!editable);
       else if (auto* c = qobject_cast<QComboBox*>(q)) {
+        if (editable == c->isEditable()) break;
         c->setEditable(editable);
         ConnectComboEnter(w, c);
+        if (editable) {
+          QSignalBlocker b(c);
+          c->setPlaceholderText(QString());
+          c->setEditText(Text(w));
+        } else {
+          ShowChoice(w, c);
+        }
       }
       break;
     }

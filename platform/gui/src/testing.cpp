@@ -369,7 +369,8 @@ const char* PtTestText(PtWidget_t* w) {
   else if (auto* l = qobject_cast<QLabel*>(q)) t = l->text();
   else if (auto* e = qobject_cast<QLineEdit*>(q)) t = e->text();
   else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) t = m->toPlainText();
-  else if (auto* c = qobject_cast<QComboBox*>(q)) t = c->currentText();
+  else if (auto* c = qobject_cast<QComboBox*>(q))
+    t = c->currentIndex() < 0 && !c->isEditable() ? c->placeholderText() : c->currentText();
   else if (auto* l = qobject_cast<QListWidget*>(q)) t = l->currentItem() ? l->currentItem()->text() : QString();
   else if (auto* s = qobject_cast<QAbstractSpinBox*>(q)) t = s->text();
   else if (auto* p = qobject_cast<QProgressBar*>(q)) t = p->text();

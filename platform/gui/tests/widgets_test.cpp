@@ -372,6 +372,51 @@ TEST_F(Widgets, EnterInAComboBoxTextActivatesIt) {
   EXPECT_EQ(calls.count, 3);
 }
 
+// A choice-only combo box shows the text a program sets (its item made current, or the text
+// itself when no item has it), reads back what it shows, keeps it through a refill of its
+// items, and still delivers what the operator chooses.
+TEST_F(Widgets, AChoiceOnlyComboBoxShowsTheTextSet) {
+  PtWidget_t* combo = Make(PtComboBox, 10, 70, 160, 24);
+  PtSetResource(combo, Pt_ARG_TEXT_STRING, "b", 0);  // before it is made choice-only
+  PtSetResource(combo, Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
+  const char* abc[] = {"a", "b", "c"};
+  PtListAddItems(combo, abc, 3, 0);
+  Calls calls;
+  PtAddCallback(combo, Pt_CB_SELECTION, Record, &calls);
+  PtRealizeWidget(win);
+  auto shows = [&](const char* text, long sel) {
+    SCOPED_TRACE(text);
+    EXPECT_STREQ(PtTestText(combo), text);
+    EXPECT_STREQ(PtGetString(combo, Pt_ARG_TEXT_STRING), text);
+    EXPECT_EQ(PtGetLong(combo, Pt_ARG_CBOX_SEL_ITEM), sel);
+  };
+  shows("b", 2);
+  PtSetResource(combo, Pt_ARG_TEXT_STRING, "c", 0);
+  shows("c", 3);
+  PtSetResource(combo, Pt_ARG_TEXT_STRING, "все", 0);  // no item of that text
+  shows("все", 0);
+  PtSetResource(combo, Pt_ARG_TEXT_STRING, "a", 0);
+  shows("a", 1);
+  PtListDeleteAllItems(combo);
+  shows("a", 0);
+  const char* ca[] = {"c", "a"};
+  PtListAddItems(combo, ca, 2, 0);
+  shows("a", 2);
+  const char* d[] = {"d"};
+  PtSetResource(combo, Pt_ARG_ITEMS, d, 1);
+  shows("a", 0);
+  PtSetResource(combo, Pt_ARG_ITEMS, abc, 3);
+  PtSetResource(combo, Pt_ARG_CBOX_SEL_ITEM, 2L, 0);
+  shows("b", 2);
+  PtSetResource(combo, Pt_ARG_TEXT_STRING, "", 0);
+  shows("", 0);
+  PtTestSelect(combo, 3);
+  EXPECT_EQ(calls.count, 1);
+  EXPECT_EQ(calls.item_pos, 3);
+  EXPECT_EQ(calls.text, "c");
+  shows("c", 3);
+}
+
 // A combo box's list, opened, is as wide as its widest item, so a long item is read whole
 // rather than cut in its middle; never narrower than the box, never wider than the screen.
 TEST_F(Widgets, AComboBoxListIsAsWideAsItsWidestItem) {

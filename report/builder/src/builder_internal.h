@@ -10,6 +10,10 @@
 // Set while a calculation item is edited.
 extern int calc_mode;
 
+// Counts the changes made to the form (ReportChanged), so that a question about them can
+// tell whether the form was changed again after it was answered.
+extern unsigned long Report_edits;
+
 // The form's geometry as the form files hold it.
 FormHeader CurrentHeader();
 // Takes a header's geometry (also the derived values and the line texts).

@@ -80,8 +80,11 @@ int LineHeight() {
   return info.descender - info.ascender + 4;
 }
 
+unsigned long Report_edits = 0;
+
 void ReportChanged() {
   Report_changed = 1;
+  ++Report_edits;
   if (Save_wgt) PtSetResource(Save_wgt, Pt_ARG_COLOR, 0xFF0000, 0);
 }
 

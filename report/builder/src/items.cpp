@@ -218,7 +218,7 @@ PtWidget_t* CopyItem(PtWidget_t* item, int y, int page) {
   NumCreatedPage = 0;
   dyn_data = nullptr;
   dyn_text = "";
-  if (!Report_changed) ReportChanged();
+  ReportChanged();
   if (w && PtWidgetIsRealized(PtWidgetParent(w))) PtRealizeWidget(w);
   return w;
 }

@@ -375,7 +375,7 @@ void LineClear(int line) {
     }
     PtDestroyWidget(c);
   }
-  if (!Report_changed) ReportChanged();
+  ReportChanged();
   Copy_wdg = nullptr;
   copy_data = false;
 }

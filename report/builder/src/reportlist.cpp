@@ -15,6 +15,7 @@
 #include "client/paths.h"
 #include "platform/gui/fonts.h"
 #include "report/builder/reportsmith.h"
+#include "report/builder/src/builder_internal.h"
 
 char Crt_name[40] = "";
 PtWidget_t *pane_wdg = nullptr, *Crt_name_wdg = nullptr;
@@ -179,22 +180,37 @@ int DrawCrtList(int mode) {
   return 0;
 }
 
-int MenuDisplay_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+namespace {
+
+// The changes answered for when the list for opening came up. The list does not hold the main
+// window: a form changed again while it is up is asked about again before a pick replaces it.
+unsigned long asked_edits = 0;
+
+// The questions before another form takes the window's place; false: the work stays.
+bool MayLeaveForm() {
   if (Report_changed && Argc > 1) {
     int answer = PtAskQuestion(window, nullptr, "СОХРАНИТЬ СНАЧАЛА ИЗМЕНЕНИЯ?", kMenuFont, "ДА",
                                "НЕТ", "ПРЕРВАТЬ", 1);
-    if (answer != 1 && answer != 2) return Pt_CONTINUE;  // Escape and the close are "ПРЕРВАТЬ"
+    if (answer != 1 && answer != 2) return false;  // Escape and the close are "ПРЕРВАТЬ"
     if (answer == 1 && (!MayChangeForms(true) || SaveReport() != 0))
-      return Pt_CONTINUE;  // the changes stay on screen
+      return false;  // the changes stay on screen
   }
   if (Report_changed && Argc == 1) {
     int answer = PtAskQuestion(window, nullptr, "СОХРАНИТЬ НОВЫЙ ОТЧЕТ?", kMenuFont, "ДА", "НЕТ",
                                nullptr, 1);
-    if (answer == 1) return Pt_CONTINUE;  // "СОХРАНИТЬ КАК.." first
+    if (answer == 1) return false;  // "СОХРАНИТЬ КАК.." first
     // "НЕТ" gives the work up only when another form is opened in its place: the list closed
     // without a choice leaves it on screen, still marked changed.
-    if (answer != 2) return Pt_CONTINUE;
+    if (answer != 2) return false;
   }
+  asked_edits = Report_edits;
+  return true;
+}
+
+}  // namespace
+
+int MenuDisplay_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (!MayLeaveForm()) return Pt_CONTINUE;
   DrawCrtList(1);
   return Pt_CONTINUE;
 }
@@ -208,6 +224,7 @@ int SaveAs_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
 int Crt_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   std::string name = PtGetString(widget, Pt_ARG_TEXT_STRING);
   if (!NameTaken(name.c_str())) return Pt_CONTINUE;
+  if (Report_changed && Report_edits != asked_edits && !MayLeaveForm()) return Pt_CONTINUE;
   // The form on screen keeps its own name should the restart fail.
   RestartReportSmith(name.c_str());
   return Pt_CONTINUE;

@@ -1361,6 +1361,7 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
     EXPECT_STREQ(PtTestText(w), "00");
     PtTestClick(w);
     PtTestType(w, "5");
+    PtTestPaste(w, "7");
     PtTestWait(5);
     EXPECT_STREQ(PtTestText(w), "00");
   }

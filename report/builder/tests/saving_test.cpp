@@ -837,6 +837,63 @@ TEST_F(ReportSaving, OpeningAChangedFormAsksFirst) {
   EXPECT_NE(pane_wdg, nullptr);
 }
 
+// The list for opening does not hold the main window: a form changed while it is up is asked
+// about again when a form is picked; Escape and the question's close keep the work and the
+// form, and the list stays for another pick.
+TEST_F(ReportSaving, AFormChangedWhileTheListIsUpIsAskedAboutAtThePick) {
+  Open("PICKED");
+  const struct {
+    const char* form;       // null: a new form
+    bool changed_before;    // the form was changed (and "НЕТ" answered) before the list came up
+    const char* question;
+  } cases[] = {{"EDITED", false, "СОХРАНИТЬ СНАЧАЛА ИЗМЕНЕНИЯ?"},
+               {"EDITED", true, "СОХРАНИТЬ СНАЧАЛА ИЗМЕНЕНИЯ?"},
+               {nullptr, false, "СОХРАНИТЬ НОВЫЙ ОТЧЕТ?"},
+               {nullptr, true, "СОХРАНИТЬ НОВЫЙ ОТЧЕТ?"}};
+  for (const auto& c : cases)
+    for (const char* answer : {report_test::kEscape, report_test::kClose}) {
+      SCOPED_TRACE(std::string(c.form ? c.form : "new") + (c.changed_before ? " changed " : " ") + answer);
+      Open(c.form);
+      if (c.changed_before) {
+        Change();
+        AnswerNext("НЕТ");
+      }
+      Menu("ОТКРЫТЬ");
+      ASSERT_NE(pane_wdg, nullptr);
+      Change();
+      const unsigned short width = dim_area.w;
+      g_started.clear();
+      AnswerNext(answer);
+      PtTestClick(Entry("PICKED"));
+      ASSERT_TRUE(PtTestWaitUntil([] { return report_test::g_answers.empty(); }, 10000));
+      PtTestWait(10);
+      EXPECT_NE(g_question.find(c.question), std::string::npos) << g_question;
+      EXPECT_TRUE(g_started.empty()) << "another form started";
+      EXPECT_EQ(Report_changed, 1);
+      EXPECT_EQ(dim_area.w, width);
+      EXPECT_STREQ(crt_name, c.form ? c.form : "");
+      EXPECT_NE(pane_wdg, nullptr);
+
+      // Given up at the pick, the form picked takes the window's place.
+      g_question.clear();
+      AnswerNext("НЕТ");
+      PtTestClick(Entry("PICKED"));
+      EXPECT_NE(g_question.find(c.question), std::string::npos) << g_question;
+      ExpectStarted({Restart({"ReportSmith", "-F", "PICKED", "-d"})});
+    }
+
+  // Nothing changed since the answer: the pick asks nothing more.
+  Open("EDITED");
+  Change();
+  AnswerNext("НЕТ");
+  Menu("ОТКРЫТЬ");
+  g_started.clear();
+  g_question.clear();
+  PtTestClick(Entry("PICKED"));
+  EXPECT_TRUE(g_question.empty()) << g_question;
+  ExpectStarted({Restart({"ReportSmith", "-F", "PICKED", "-d"})});
+}
+
 TEST_F(ReportSaving, TheNameFieldTakesNameCharactersOnly) {
   Open();
   Menu("СОХРАНИТЬ КАК..");

@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <map>
-#include <set>
 
 #include "client/ByteOrder.h"
 #include "platform/files/files.h"
@@ -67,30 +65,51 @@ std::string Trimmed(const std::string& s, size_t maxLen) {
 }
 
 long Dec(const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); }
+
+// A field that is a decimal number and nothing else, blanks around it allowed: "40O" or "" is
+// no size, and taking it as 40 or 0 would cut every record of the type.
+bool WholeDec(const std::string& field, long& value) {
+  std::string s = Trimmed(field, field.size());
+  if (s.empty()) return false;
+  size_t digits = s[0] == '-' || s[0] == '+' ? 1 : 0;
+  if (digits == s.size()) return false;
+  for (size_t i = digits; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  errno = 0;
+  value = std::strtol(s.c_str(), nullptr, 10);
+  return errno == 0;
+}
 unsigned long Hex(const std::string& s) { return std::strtoul(s.c_str(), nullptr, 16); }
 
 std::string g_defaultDir = ".";
 std::string g_databaseDir = ".";
-// Modification times of the group files the groups were loaded from, by group name.
-std::map<std::string, struct timespec> g_groupFileTimes;
-
-bool Later(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
 
 }  // namespace
 
 std::vector<RecTypeLine> ParseRecTypesText(const std::string& text) {
   std::vector<RecTypeLine> out;
+  int lineNumber = 0;
   for (const std::string& line : ConfigLines(text)) {
+    ++lineNumber;
     if (SkippedLine(line)) continue;
     std::vector<std::string> f = SplitFields(line);
     if (f.size() < 4) continue;
     RecTypeLine t;
+    t.lineNumber = lineNumber;
     t.name = Trimmed(f[0], 80);
-    t.number = uint8_t(Dec(f[1]));
-    t.dataSize = int32_t(Dec(f[2]));
-    t.inheritance = uint8_t(Dec(f[3]));
+    long number = 0, size = 0, inheritance = 0;
+    const std::string* bad = !WholeDec(f[1], number) ? &f[1]
+                             : !WholeDec(f[2], size) || size < 0 || size > GroupFile::kMaxDataSize
+                                 ? &f[2]
+                             : !WholeDec(f[3], inheritance) ? &f[3]
+                                                             : nullptr;
+    if (bad) {
+      t.numbersGood = false;
+      t.badField = Trimmed(*bad, 80);
+    }
+    t.number = uint8_t(number);
+    t.dataSize = int32_t(size);
+    t.inheritance = uint8_t(inheritance);
     out.push_back(std::move(t));
   }
   return out;
@@ -236,8 +255,8 @@ bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t si
                          const struct timespec* modified) {
   // 0644, not the temporary file's 0600: the tools read these files too.
   AtomicFile file(path.c_str(), 0644);
-  // The precise time, not the file system's coarse one: a values file written after a group
-  // file is always the newer of the two.
+  // The precise time, not the file system's coarse one. Nothing is decided by these times:
+  // the clock may be set back and copies get new ones.
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   file.SetModificationTime(modified ? *modified : now);
@@ -284,6 +303,14 @@ int LoadRecTypes(const char* path) {
   }
   int n = 0;
   for (const RecTypeLine& t : ParseRecTypesText(text)) {
+    // Refused before any group is loaded: a wrong size would cut or misread every record of
+    // the type, and the next save would write them so for good.
+    if (!t.numbersGood) {
+      std::string file = path;
+      ZarnFaultLog(28108, {file.substr(file.find_last_of('/') + 1), std::to_string(t.lineNumber),
+                           t.badField.substr(0, 20)});
+      std::exit(-1);
+    }
     if (!AddRecTypeDef(t.name.c_str(), t.number, t.dataSize, t.inheritance)) {
       ZarnFaultLog(28009);
       std::exit(-1);
@@ -338,11 +365,13 @@ int NLoadGroup(const char* path, const char* groupName) {
   if (std::strcmp(image.head.name, groupName) != 0) return refuse();
   DbGroup* group = AddGroup(groupName);
   if (!group) return refuse();
-  struct stat st{};
-  if (::stat(file.c_str(), &st) == 0) g_groupFileTimes[groupName] = st.st_mtim;
   for (const GroupFileItem& it : image.items) {
     DbItem* item = AddItem(group, it.head.type, it.head.dataSize);
     if (!item) continue;  // a second item of one type: never written by the server
+    if (const RecTypeDef* t = FindRecType(it.head.type);
+        t && t->dataSize < it.head.dataSize && !it.records.empty())
+      ZarnFaultLog(28109, {groupName, std::to_string(it.head.type),
+                           std::to_string(it.head.dataSize), std::to_string(t->dataSize)});
     for (const GroupFileRecord& r : it.records) {
       if (AddRecord(item, r.head.name, r.head.index, group->number, r.data.data(),
                     r.data.size()))
@@ -374,7 +403,6 @@ void LoadDatabase() {
            EndsWith(name, RtValuesFile::kSuffix) || EndsWith(name, RtValuesFile::kBackupSuffix) ||
            name == kIOSMgrFile;
   });
-  g_groupFileTimes.clear();
   DIR* dir = ::opendir(g_databaseDir.c_str());
   if (!dir) return;  // no groups
   std::vector<std::string> names;
@@ -420,7 +448,7 @@ int SaveDatabase(const char* groupName, bool backup, bool* allWritten) {
 
 void SaveAllRtValues() {
   // The backup is a real copy, made in-process and renamed into place, before the file is
-  // rewritten. It keeps the time of its original: the time says which group files it goes with.
+  // rewritten; it keeps the time of its original, as a copy does.
   std::vector<uint8_t> old;
   struct stat st{};
   if (::stat(RtPath(false).c_str(), &st) == 0 && ReadWholeFile(RtPath(false), old)) {
@@ -437,6 +465,14 @@ void SaveAllRtValues() {
     ZarnFaultLog(28104, {RtPath(false)});
 }
 
+int SaveDatabaseAndValues(const char* groupName, bool backup, bool* allWritten) {
+  // The values first: a save cut short between the two leaves the newest heads in the values
+  // file, which the next start lays over the older group files. The other way round, the older
+  // values file would undo what the group files hold of the last save.
+  SaveAllRtValues();
+  return SaveDatabase(groupName, backup, allWritten);
+}
+
 void LoadAllRtValues() {
   std::string path = RtPath(false);
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -449,17 +485,9 @@ void LoadAllRtValues() {
       return;  // values stay as loaded from the group files
     }
   }
-  // A group file written after this file (a save cut short between the group files and this
-  // one) already holds the newer heads: laying the older ones over its records would mix two
-  // saves in one record.
-  struct stat st{};
-  std::set<int> newerGroups;
-  if (::fstat(fileno(f), &st) == 0)
-    for (const DbGroup* g = GstDatabase->firstGroup; g; g = g->next) {
-      auto loaded = g_groupFileTimes.find(g->name);
-      if (loaded != g_groupFileTimes.end() && Later(loaded->second, st.st_mtim))
-        newerGroups.insert(g->number);
-    }
+  // The heads are laid over every record whatever the files' times: a save writes this file
+  // before the group files (SaveDatabaseAndValues), so a save cut short leaves here heads at
+  // least as new as those of any group file.
   std::fseek(f, long(RtValuesFile::kSignatureSize), SEEK_SET);
   uint8_t block[RtValuesFile::kBlockSize];
   while (std::fread(block, 1, sizeof block, f) == sizeof block) {
@@ -469,11 +497,6 @@ void LoadAllRtValues() {
     if (index == 0 || index >= GuMaxIndex) continue;
     DbRecord* r = GstDatabase->indexTable[index];
     if (!r || r->index != index || r->type != type || r->dataSize < sizeof block) continue;
-    if (newerGroups.count(r->groupNumber)) {
-      RecordData d = r->view();  // its saved value is as good as one from this file
-      d.SetFlags(d.Flags() & ~RecordFlag::ValueInvalid);
-      continue;
-    }
     b.Put<uint32_t>(RecHead::Flags, b.Get<uint32_t>(RecHead::Flags) & ~RecordFlag::ValueInvalid);
     std::memcpy(r->data(), block, sizeof block);
     KeepStateCount(r);

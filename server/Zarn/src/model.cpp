@@ -349,10 +349,9 @@ DbRecord* AddRecord(DbItem* item, const char* name, unsigned requestedIndex,
       MVRerror = valid;
       return nullptr;
     }
-    // An unknown type (undefined now, or no type file read) keeps the item's own size:
-    // cutting it to 0 would make the next save write every record back empty.
-    if (RecTypeDef* t = FindRecType(item->type); t && t->dataSize < item->dataSize)
-      item->dataSize = t->dataSize;
+    // The item keeps its own size, the one its records were stored with, even when the type
+    // is now defined smaller (or not at all): cutting it would make the next save write every
+    // record of the item cut, and the rest of their data would be lost for good.
     r = NewRecordNode(static_cast<size_t>(item->dataSize));
     if (!r) return nullptr;
     CopyName(r->name, sizeof r->name, name);

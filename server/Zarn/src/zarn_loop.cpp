@@ -287,16 +287,14 @@ void SaveAfterReply(int code) {
       group.assign(reinterpret_cast<const char*>(Buf + hs), strnlen(reinterpret_cast<const char*>(Buf + hs), size_t(dl)));
   }
   SendToStandbyServer();
-  SaveDatabase(group.empty() ? nullptr : group.c_str(), code == REQ_SAVE_BACKUP);
-  SaveAllRtValues();
+  SaveDatabaseAndValues(group.empty() ? nullptr : group.c_str(), code == REQ_SAVE_BACKUP);
 }
 
 [[noreturn]] void StopServer(int rcvid) {
   // The I/O servers are stopped first by their manager.
   StopAllIOServers();
   bool saved = true;
-  SaveDatabase(nullptr, false, &saved);
-  SaveAllRtValues();
+  SaveDatabaseAndValues(nullptr, false, &saved);
   sleep(2);
   // The stop goes on either way; the caller learns that group files were not written.
   ReplyBare(rcvid, saved ? DB_STATUS_DONE : 0);

@@ -43,6 +43,32 @@ TEST(DbFiles, RecTypeLinesAreParsedAndSkippedByTheRules) {
   EXPECT_EQ(t[3].name, "Last");
 }
 
+// A number field that is not a whole decimal number marks its line, never reads as 0 or as
+// its leading digits; blanks around a number are no fault.
+TEST(DbFiles, RecTypeNumbersMustBeWholeNumbers) {
+  struct Case {
+    const char* line;
+    const char* badField;  // null: a good line
+  } cases[] = {
+      {"Numeric,1,40O,14", "40O"}, {"Numeric,1,,14", ""},       {"Numeric,1,4 0,14", "4 0"},
+      {"Numeric,1,-40,14", "-40"}, {"Numeric,1,99999,14", "99999"},
+      {"Numeric,1x,40,14", "1x"},  {"Numeric,1,40,14;", "14;"}, {"Numeric, 1 , 40 ,14\r", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<RecTypeLine> t = ParseRecTypesText(std::string("# types\n") + c.line + "\n");
+    ASSERT_EQ(t.size(), 1u) << c.line;
+    EXPECT_EQ(t[0].lineNumber, 2) << c.line;
+    EXPECT_EQ(t[0].numbersGood, c.badField == nullptr) << c.line;
+    if (c.badField) {
+      EXPECT_EQ(t[0].badField, c.badField) << c.line;
+    } else {
+      EXPECT_EQ(t[0].number, 1);
+      EXPECT_EQ(t[0].dataSize, 40);
+      EXPECT_EQ(t[0].inheritance, 14);
+    }
+  }
+}
+
 TEST(DbFiles, FieldLinesReadHexForBitFieldsAndTheFlagMask) {
   std::vector<FieldLine> f = ParseFieldText(
       "1,D,12,8,Value,03\n"
@@ -358,13 +384,7 @@ TEST(DbFilesServer, BadValuesFileFallsBackToItsBackupAndSkipsStrangers) {
   size_t block = 30;  // the first block: BOILER's first numeric record (PRESS, index 9)
   ASSERT_EQ(DbGetU16(backup.data() + block, 0), 9);
   DbPutU16(backup.data() + block, 2, 3);
-  // A copy keeps the time of the file it copies: the time says which group files it goes with.
-  std::string copy = tree.db(std::string(kServer) + ".BUrtd");
-  struct stat st{};
-  ASSERT_EQ(::stat(rtd.c_str(), &st), 0);
-  WriteFile(copy, backup);
-  const struct timespec times[2] = {st.st_mtim, st.st_mtim};
-  ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+  WriteFile(tree.db(std::string(kServer) + ".BUrtd"), backup);
   values.back() ^= 1;  // the trailer no longer equals the length
   WriteFile(rtd, values);
 
@@ -401,6 +421,52 @@ TEST(DbFilesServer, MissingRecordTypeFileLosesNoRecordsOnStop) {
   EXPECT_TRUE(logged);
 }
 
+// A record size in RecTypes.dat that is no number stops the start with the reason, before any
+// group file is read or written.
+TEST(DbFilesServer, RecordTypeFileWithNoNumberStopsTheStart) {
+  for (const char* size : {"48O", "", "4 80"}) {
+    ZarnTree tree;
+    tree.WritePlant(Plant());
+    const std::string before = ReadFile(tree.db("BOILER.Group"));
+    WriteFile(tree.conf() + "/../mvr/default/RecTypes.dat",
+              std::string("Numeric,1,480,14\nLogical,2,512,14\nText,3,") + size + ",6\n");
+    Child zarn = tree.Start();
+    EXPECT_EQ(zarn.Wait(10000), 255) << size;
+    EXPECT_EQ(ReadFile(tree.db("BOILER.Group")), before) << size;
+    bool logged = false;
+    for (const std::string& line : tree.FaultLines())
+      logged |= line.find("RecTypes.dat: ") != std::string::npos &&
+                line.find(" 3: ") != std::string::npos &&
+                line.find(std::string("\"") + size + "\"") != std::string::npos;
+    EXPECT_TRUE(logged) << size;
+  }
+}
+
+// A type defined smaller than its records were stored with: the records stay whole, and the
+// next save writes them back as they were.
+TEST(DbFilesServer, SmallerRecordTypeKeepsStoredRecordsWhole) {
+  ZarnTree tree;
+  std::vector<PlantRecord> plant = Plant();
+  for (PlantRecord& p : plant) p.ioServer = 0;  // nothing changes on load
+  tree.WritePlant(plant);
+  std::string boiler = ReadFile(tree.db("BOILER.Group"));
+  // The last byte of TEMP's data (the numeric item comes first, TEMP after PRESS).
+  const size_t last = 107 + 21 + 2 * (93 + 480) - 1;
+  boiler[last] = 0x5A;
+  WriteFile(tree.db("BOILER.Group"), boiler);
+  WriteFile(tree.conf() + "/../mvr/default/RecTypes.dat",
+            "Numeric,1,100,14\nLogical,2,512,14\nText,3,600,6\nShort,9,40,0\n");
+  Child zarn = tree.StartServing();
+  EXPECT_EQ(RecordCount(), 5);
+  StopWithRequest15(zarn);
+  EXPECT_TRUE(ReadFile(tree.db("BOILER.Group")) == boiler);
+  bool logged = false;
+  for (const std::string& line : tree.FaultLines())
+    logged |= line.find("BOILER") != std::string::npos && line.find(" 480 ") != std::string::npos &&
+              line.find(" 100)") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
 void SetModified(const std::string& path, time_t when) {
   const struct timespec times[2] = {{when, 0}, {when, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
@@ -413,38 +479,63 @@ std::pair<double, uint32_t> NumericHead(Client& c, int index) {
   return {DbGetF64(c.buf() + 32, RecHead::Value), DbGetU32(c.buf() + 32, RecHead::Flags)};
 }
 
-// A save cut short by a kill after the group files were renamed into place and before the
-// values file was written: each record comes back as saved (its group file is newer than the
-// values file) or as before the save, never the previous head on the new record. What the
-// interrupted writes left behind is removed at the next start, and nothing else.
-TEST(DbFilesServer, ASaveCutShortMixesNoRecordsAndLeavesNoTemporaryFiles) {
+// The values file is laid over the records whatever the files' times say: the clock set back
+// before a stop, or a restored copy of the directory, gives the group files the later times.
+TEST(DbFilesServer, ValuesAreLoadedWhateverTheFilesTimes) {
+  ZarnTree tree;
+  tree.WritePlant(Plant(), 100.0);
+  const time_t now = std::time(nullptr);
+  SetModified(tree.db(std::string(kServer) + ".rtd"), now - 86400);
+  for (const char* g : {"BOILER.Group", "PUMPS.Group"}) SetModified(tree.db(g), now);
+  Child zarn = tree.StartServing();
+  Client c;
+  std::pair<double, uint32_t> temp = NumericHead(c, 300);
+  EXPECT_DOUBLE_EQ(temp.first, 120.0);
+  EXPECT_EQ(temp.second & RecordFlag::ValueInvalid, 0u);
+  EXPECT_DOUBLE_EQ(NumericHead(c, 9).first, 105.0);
+  EXPECT_DOUBLE_EQ(NumericHead(c, 1200).first, 140.0);
+  EXPECT_TRUE(zarn.Signal(SIGTERM));
+  EXPECT_EQ(zarn.Wait(10000), 0);
+}
+
+// A save cut short by a kill after the values file was written and before the group file was
+// renamed into place: the records come back with the heads of that save (the value and the
+// flags an engineer set), laid over the older group file. What the interrupted writes left
+// behind is removed at the next start, and nothing else.
+TEST(DbFilesServer, ASaveCutShortKeepsTheNewestHeadsAndLeavesNoTemporaryFiles) {
   ZarnTree tree;
   tree.WritePlant(Plant(), 100.0);
   const std::string rtd = tree.db(std::string(kServer) + ".rtd");
-  const time_t now = std::time(nullptr);
-  // The previous save: group files two minutes ago, values a minute ago.
-  for (const char* g : {"BOILER.Group", "PUMPS.Group"}) SetModified(tree.db(g), now - 120);
-  SetModified(rtd, now - 60);
-  const std::string previous = ReadFile(rtd);
+  const std::string boiler = tree.db("BOILER.Group");
+  const std::string previous = ReadFile(boiler);
+  const uint32_t set = RecordFlag::AlarmsDisabled | RecordFlag::ControlsInhibited;
   {
     // Without the historian and event tasks, which a killed server cannot stop.
     Child zarn = tree.StartServing({"-d", "-H", "-E"});
     Client c;
     uint8_t* m = c.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
     NumericByIndex(m, 300, 555.0);
+    DbPutU32(m + 32, RecHead::Flags, set);
     ASSERT_EQ(c.Send(32 + 68), 16);
-    // 14 for the group BOILER: its group file, then the values file.
+    ASSERT_EQ(NumericHead(c, 300).second & set, set);
+    // 14 for the group BOILER: the values file, then its group file.
     m = c.Request(REQ_SAVE, 16, 7);
     std::strcpy(reinterpret_cast<char*>(m + 16), "BOILER");
     ASSERT_EQ(c.Send(16 + 7), 16 + 7);
-    EXPECT_TRUE(dovrel::test::WaitUntil([&] { return ReadFile(rtd) != previous; }, 5000));
-    EXPECT_DOUBLE_EQ(ReadGroup(tree.db("BOILER.Group"))["TEMP"].value, 555.0);
+    EXPECT_TRUE(dovrel::test::WaitUntil([&] { return ReadFile(boiler) != previous; }, 5000));
+    EXPECT_DOUBLE_EQ(ReadGroup(boiler)["TEMP"].value, 555.0);
+    struct stat values{}, group{};
+    ASSERT_EQ(::stat(rtd.c_str(), &values), 0);
+    ASSERT_EQ(::stat(boiler.c_str(), &group), 0);
+    EXPECT_TRUE(values.st_mtim.tv_sec < group.st_mtim.tv_sec ||
+                (values.st_mtim.tv_sec == group.st_mtim.tv_sec &&
+                 values.st_mtim.tv_nsec <= group.st_mtim.tv_nsec))
+        << "the values file is written first";
     EXPECT_TRUE(zarn.Signal(SIGKILL));
     zarn.Wait(10000);
   }
-  // The kill came before the values file: it is the previous save's.
-  ASSERT_TRUE(WriteFile(rtd, previous));
-  SetModified(rtd, now - 60);
+  // The kill came before the group file: it is the previous save's.
+  ASSERT_TRUE(WriteFile(boiler, previous));
   const std::vector<std::string> leftovers = {".BOILER.Group.a1B2c3", ".T1.rtd.Zz9999",
                                               ".PUMPS.BUGroup.000000", ".T1.BUrtd.q1w2e3"};
   const std::vector<std::string> strangers = {"notes.txt", ".notes.txt.abc123",
@@ -454,10 +545,11 @@ TEST(DbFilesServer, ASaveCutShortMixesNoRecordsAndLeavesNoTemporaryFiles) {
 
   Child zarn = tree.StartServing();
   Client c;
-  // TEMP as saved, with "value invalid" cleared as a values file would have; FLOW (its group
+  // TEMP as saved, flags and all, with "value invalid" cleared by the load; FLOW (its group
   // not saved) with the values file's newer value.
   std::pair<double, uint32_t> temp = NumericHead(c, 300);
   EXPECT_DOUBLE_EQ(temp.first, 555.0);
+  EXPECT_EQ(temp.second & set, set);
   EXPECT_EQ(temp.second & RecordFlag::ValueInvalid, 0u);
   EXPECT_DOUBLE_EQ(NumericHead(c, 1200).first, 140.0);
   EXPECT_DOUBLE_EQ(NumericHead(c, 9).first, 105.0);

@@ -434,13 +434,15 @@ TEST_F(ModelTest, HeadIsFixedAtCreation) {
   EXPECT_EQ(s->data()[4], 0);
 }
 
-TEST_F(ModelTest, ItemDataSizeFollowsTheType) {
+TEST_F(ModelTest, ItemDataSizeKeepsStoredRecordsWhole) {
   DbGroup* g = AddGroup("G");
-  DbItem* it = AddItem(g, kBlock, 100);  // a group file from a larger definition
+  // A group file from a larger definition: its records stay whole, never cut to the type.
+  DbItem* it = AddItem(g, kBlock, 100);
   std::vector<uint8_t> image(100, 1);
   DbRecord* r = AddRecord(it, "R", 0, g->number, image.data(), image.size());
-  EXPECT_EQ(it->dataSize, 40);
-  EXPECT_EQ(r->dataSize, 40u);
+  EXPECT_EQ(it->dataSize, 100);
+  EXPECT_EQ(r->dataSize, 100u);
+  EXPECT_EQ(r->data()[99], 1);
 
   // A type no longer defined (or a missing type file) keeps the group file's size, so a
   // save writes back what was loaded.

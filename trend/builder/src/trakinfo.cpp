@@ -621,6 +621,10 @@ int trak_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
                  {6, Pt_CB_ACTIVATE, trak_more_cb}};
     for (const auto& b : binds)
       if (PtWidget* w = find_trak_info_widget(n, b.item)) PtAddCallback(w, b.reason, b.cb, nullptr);
+    // The axis and the units are chosen from their lists: a text typed over them was taken as
+    // units with no conversion to them, or shown over what the track holds.
+    for (int item : {3, 5})
+      if (PtWidget* w = find_trak_info_widget(n, item)) PtSetResource(w, Pt_ARG_TEXT_FLAGS, 0L, Pt_EDITABLE);
     update_trak_info_widgets(n, 0);
   }
   if (PtWidget* w = ApGetWidgetPtr(window, "trak_text_font")) PtAddCallback(w, Pt_CB_ARM, trak_text_font, nullptr);

@@ -1014,7 +1014,7 @@ TEST_F(CurveSmithMenu, EveryMenuDialogLeftUnappliedChangesNothing) {
     const char* field;  // where the keyboard is for Escape
   } dialogs[] = {{kPage, "ppage_desc_text"},
                  {{"TREND", "trend_format", "format_apply", "format_cancel"}, "graph_desc_text"},
-                 {kTracks, "trak1_unit"}};
+                 {kTracks, "trak1_legend_on"}};
   for (const auto& [c, field] : dialogs)
     for (int leave = 0; leave < 3; ++leave) {
       SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(leave));

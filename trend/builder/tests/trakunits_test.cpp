@@ -39,5 +39,42 @@ TEST_F(TrakUnitsTest, UnitsOfTheServer) {
   EXPECT_NE(field->uc_index, 0) << "the field converts into the chosen units";
 }
 
+// The units and the axis are chosen from their lists: a text typed over them, with Enter,
+// was taken as the track's units (with no conversion: the values shown under another label)
+// or left shown over what the track holds.
+TEST_F(TrakUnitsTest, TheUnitsAndTheAxisTakeNoTypedText) {
+  const std::string file = root_ / "units.cfg";
+  ts::WriteFile(file, "group flow\nm3/h 1 0\nl/s 0.27778 0\n");
+  units_ = ts::Child(ts::BinPath("QvUcServer"), {file});
+  ASSERT_TRUE(units_.ok() && ts::WaitForName(UC_SERVER_NAME, 10000));
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
+  ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  const QvField* field = trend_slot_field(Trend->fields, Gr_ptr->tracks[0]->slots[0]);
+  ASSERT_TRUE(field);
+  const std::string units = field->units;
+  const uint16_t index = field->uc_index;
+  const int16_t axis = Gr_ptr->tracks[0]->axis;
+  for (int item : {5, 3}) {
+    SCOPED_TRACE(item);
+    ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
+    PtWidget_t* box = find_trak_info_widget(0, item);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+    const std::string shown = PtTestText(box);
+    PtTestKey(box, 'a', Pk_KM_Ctrl);
+    PtTestType(box, "bar");
+    EXPECT_EQ(PtTestText(box), shown);
+    PtTestKey(box, Pk_Return, 0);  // the dialog's default button, Apply, or nothing
+    if (TrakInfoWindow) PtTestClick(PtTestFind(TrakInfoWindow, "trak_apply"));
+    EXPECT_FALSE(TrakInfoWindow);
+    field = trend_slot_field(Trend->fields, Gr_ptr->tracks[0]->slots[0]);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->units, units);
+    EXPECT_EQ(field->uc_index, index);
+    EXPECT_EQ(Gr_ptr->tracks[0]->axis, axis);
+  }
+}
+
 }  // namespace
 }  // namespace drivers_test

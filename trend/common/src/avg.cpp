@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/gui/events.h"
+#include "platform/gui/widgets.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
+#include "trend/common/trendsave.h"
 #include "trend/engine/dbhistory.h"
 #include "trend/engine/trendretrieve.h"
 
@@ -18,6 +22,27 @@ namespace {
 
 constexpr int kStatAverage = 1;         // the read info's time-weighted average per sample
 constexpr int kTooManyPeriods = 26270;  // "... %s period boundaries ..."
+
+// A text told as the trend tells its errors, once the drawing under way is done (calc_avg runs
+// inside it).
+std::string& untold() {
+  static std::string text;
+  return text;
+}
+int tell_untold(void*, unsigned) {
+  const std::string text = untold();
+  untold().clear();
+  if (!text.empty()) {
+    snprintf(PW_err_msg, sizeof PW_err_msg, "%s", text.c_str());
+    tell_trend_error(TrendWidget);
+  }
+  return Pt_END;
+}
+void tell_later(const char* text) {
+  const bool pending = !untold().empty();
+  untold() = text;
+  if (!pending) PtAppAddTimer(1, 0, tell_untold, nullptr);
+}
 
 GraphRec* graph_of(const TrakRec* t) {
   if (!Trnd_ptr || !Trnd_ptr->plot || t->graph < 0 || t->graph >= TREND_MAX_GRAPHS) return nullptr;
@@ -187,7 +212,10 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
 
   // Mode: full, or incremental while the window only scrolled.
   bool full;
+  // Whether a window too long was told outlives the computation's own flags: it is told once.
+  constexpr uint8_t kKept = 0x0F | AVG_TOLD_TOO_LONG;
   if (a->flags & AVG_SET_PERIOD) {
+    // Averaging asked anew: a window too long is told again.
     a->flags &= 0x0F;
     a->period = avg_period_of(code);
     if (!a->period) return -1;
@@ -200,7 +228,7 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
     // they belong to later periods than the ones now in the window.
     full = !(T1 - a->t1 == T0 - a->t0 && T1 >= a->t1 && T0 < a->t1 && T1 > a->t0 &&
              (a->flags & AVG_COMPUTED));
-    if (full) a->flags &= 0x0F;
+    if (full) a->flags &= kKept;
   }
   const long P = a->period;
   const ReadArray* v = &read->values[kStatAverage];
@@ -216,12 +244,25 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   }
   // The block holds the averages of at most AVG_PERIODS - 1 boundaries.
   if (M >= AVG_PERIODS) {
+    // The averages held are another window's: drawn over this one's axis they would pass for
+    // its own. They are dropped (the line drawn is erased) and the next window computes anew.
+    std::swap(a->current, a->previous);
+    a->prev_count = a->count;
+    a->count = 0;
+    a->values.filled = 0;
+    a->flags &= uint8_t(~AVG_COMPUTED);
     char n[24];
     snprintf(n, sizeof n, "%ld", M);
     QvSetErrMsg(kTooManyPeriods, n);
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (!(a->flags & AVG_TOLD_TOO_LONG)) {
+      a->flags |= AVG_TOLD_TOO_LONG;
+      tell_later(PW_err_msg);
+    } else if (Monitor) {
+      printf("%s\n", PW_err_msg);
+    }
     return -1;
   }
+  a->flags &= uint8_t(~AVG_TOLD_TOO_LONG);
   const long prevL = a->first_bound, prevM = a->bounds, prevK = a->current_start;
   const long prevT1 = a->t1;
   const bool prev_whole = a->flags & AVG_FIRST_WHOLE;

@@ -9,6 +9,10 @@
 #include <ctime>
 #include <string>
 
+#include "client/access.h"
+#include "client/events.h"
+#include "client/numtext.h"
+#include "client/paths.h"
 #include "client/records.h"
 #include "toolkit/qvconv.h"
 #include "toolkit/qvinit.h"
@@ -140,6 +144,32 @@ bool current_target_index(const QvField* target, ReadInfo* r) {
 
 }  // namespace
 
+namespace {
+
+// A value written into the plant is an operator event naming the user logged in now, the value
+// told with the point's decimals (every digit it has when the point keeps none).
+void log_plant_write(const QvField* target, const ReadInfo* r, int type, double number,
+                     const char* text) {
+  constexpr size_t kEventValueMax = 20;  // what the event holds of the value
+  const DbInfo* db = target->dbinfo;
+  // The user is the one logged in where the right to write was checked (the default server,
+  // as the login program logs in there); the record's own server may hold no login.
+  UserRecord user{};
+  const char* name = CurrentAccessDataAM(&user, nullptr) > 0 && user.name[0] ? user.name
+                                                                             : GszUserName;
+  std::string shown;
+  if (type == 3) {
+    shown = text ? text : "";
+  } else {
+    const int decimals = db && db->precision >= 0 && db->precision <= 9 ? db->precision : -1;
+    shown = NumberToldText(number, type == 1 ? decimals : -1, kEventValueMax);
+  }
+  GenOpLogEventOn(r->server, db ? db->group : nullptr, db ? db->record : nullptr, name, getnid(),
+                  shown.c_str(), PW_exec_name);
+}
+
+}  // namespace
+
 int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, double start,
                                double stop) {
   if (!target || !target->readinfo || start <= 1.0) return 1;
@@ -187,6 +217,7 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
   }
   if (!current_target_index(target, r)) return 0;
   int result = 1;
+  bool written = false;  // into the history or as the current value: the plant changed
   const bool historised = r->flags1 & 0x01;
   if (historised) {
     ReadInfo copy = *r;
@@ -213,6 +244,8 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
       if (wrote > 0) QvSetErrMsg(7069, r->server, std::to_string(r->db_index).c_str());
       if (Monitor) printf("%s\n", PW_err_msg);
       result = 0;
+    } else {
+      written = true;
     }
   }
   const double now = trend_now();
@@ -228,7 +261,16 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
     if (status != 1) {
       if (status > 0) QvSetErrMsg(25453, r->server, std::to_string(r->db_index).c_str());
       result = 0;
+    } else {
+      written = true;
     }
+  }
+  if (written) {
+    // The event goes out after the reason of a part not written is kept for the caller.
+    char reason[sizeof PW_err_msg];
+    memcpy(reason, PW_err_msg, sizeof reason);
+    log_plant_write(target, r, type, number, text);
+    memcpy(PW_err_msg, reason, sizeof reason);
   }
   return result;
 }

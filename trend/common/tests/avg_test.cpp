@@ -8,10 +8,17 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
+#include "client/codepage.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
+#include "toolkit/qvmsg.h"
 #include "trend/engine/tests/trend_fixture.h"
+#include "trend/engine/trenddraw.h"
 
 namespace drivers_test {
 namespace {
@@ -366,6 +373,82 @@ TEST_F(AvgHistory, PeriodsWhoseHistoryFailsTakeTheRetrievedValues) {
   }
   t->averaging = nullptr;
   free_avg_info(&a);
+}
+
+
+// A window widened past the periods the block holds (hourly averages over a quarter): the
+// averages of the window before are not drawn over the new axis; the track shows nothing and
+// the reason is told in a notice, once while the window stays too long, monitor or not. Back to
+// a window that fits, the averages come again.
+int AnswerNotice(void* told, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  if (PtWidget_t* message = PtTestFind(nullptr, "message"); message && PtTestIsVisible(message)) {
+    static_cast<std::vector<std::string>*>(told)->push_back(PtTestText(message));
+    PtTestClick(PtTestFind(nullptr, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+TEST_F(AvgHistory, AWindowTooLongToAverageShowsNoOldAveragesAndIsTold) {
+  ASSERT_EQ(PtInit("avg_test"), 0);
+  ASSERT_NO_FATAL_FAILURE(StartTrend(PhArea_t{{0, 0}, {400, 200}}));
+  const double h = YesterdayAtTen();
+  Clock() = h + 4 * kHour;
+  const int flow = Make("FLOW", Image(1, kHist).f64(336, 100));
+  ASSERT_GT(flow, 0);
+  for (int j = 0; j < 12; ++j) ASSERT_EQ(Feed(flow, h - 300 * j, 10.0 + j), 1);
+  ASSERT_TRUE(WaitStored("FLOW", h - 3600, h, 12));
+  TrakRec* t = Track(0, "FLOW", 3);
+  t->style = 2;
+  trend_hooks.calc_avg = calc_avg;
+  AvgInfo* a = new_avg_info();
+  t->averaging = a;
+  t->state |= TRS_AVERAGING;
+  a->flags = (1 << 1) | AVG_SET_PERIOD;
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerNotice, &told);
+  auto shown = [&](double span) {
+    Window(h + kHour - span, h + kHour, 60, 0x01);
+    Retrieve();
+    PtTestWait(50);  // a notice due is shown (and answered) once the drawing is done
+    return trak_shows_averages(t) ? int(a->count) : -1;
+  };
+  EXPECT_GT(shown(kDay), 0) << "a day's hourly averages";
+  EXPECT_GT(a->values.filled, 0u);
+  told.clear();  // a notice due from an earlier test of this program
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(shown(91 * kDay), 0) << "the day's averages drawn over a quarter";
+    EXPECT_EQ(a->values.filled, 0u);
+    // The samples' block is this window's (drawn once averaging is off), not the day's.
+    const std::vector<PhPoint_t> samples(t->pixels[0].current,
+                                         t->pixels[0].current + t->pixels[0].count);
+    t->state &= uint8_t(~TRS_AVERAGING);
+    Retrieve();
+    t->state |= TRS_AVERAGING;
+    ASSERT_EQ(int(samples.size()), t->pixels[0].count);
+    EXPECT_EQ(memcmp(samples.data(), t->pixels[0].current, samples.size() * sizeof(PhPoint_t)), 0);
+  }
+  // The text with the number of period boundaries the window crosses.
+  char message[200] = "";
+  QvFormatMsg(message, sizeof message, 26270, "#");
+  const std::string text = Cp866ToUtf8(message);
+  const size_t at = text.find('#');
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_TRUE(PtTestWaitUntil([&] { return !told.empty(); }, 5000));
+  ASSERT_EQ(told.size(), 1u) << "told once: " << PtTestJoin(told);
+  const std::string& shown_text = told[0];
+  ASSERT_GT(shown_text.size(), text.size());
+  EXPECT_EQ(shown_text.substr(0, at), text.substr(0, at));
+  EXPECT_EQ(shown_text.substr(shown_text.size() - (text.size() - at - 1)), text.substr(at + 1));
+  EXPECT_GE(std::stol(shown_text.substr(at)), 1284);
+  EXPECT_GT(shown(kDay), 0) << "a window that fits averages again";
+  PtAppRemoveTimer(answer);
+  t->averaging = nullptr;
+  free_avg_info(&a);
+  reset_trend_hooks();
 }
 
 }  // namespace

@@ -11,6 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "client/AlarmEventRecord.h"
+#include "client/DatabaseMsgHeader.h"
+#include "client/RequestType.h"
+#include "client/access.h"
+#include "client/numtext.h"
+#include "client/paths.h"
+#include "client/records.h"
+#include "client/transport.h"
 #include "trend/engine/dbhistory.h"
 #include "trend/engine/tests/drivers_fixture.h"
 #include "trend/engine/trendretrieve.h"
@@ -165,6 +173,74 @@ TEST_F(TrendDefaultsTest, WriteBackIntoHistoryAndCurrentValue) {
   get_ZarnDBVal(kServer, 3, 0, 0, note->readinfo->db_index, nullptr, nullptr, shown, nullptr,
                 nullptr);
   EXPECT_STREQ(shown, "Shift two");
+}
+
+
+// The operator events the server listed since the last call: "record user=value" each.
+std::vector<std::string> NewOperatorEvents() {
+  std::vector<std::string> out;
+  std::vector<uint8_t> reply(62000);
+  ServerListEntry* entry = ZarnServerLoc(kServer);
+  if (!entry) return out;
+  _SetHeader(REQ_ALARM_READ, getnid(), 20, 0);
+  if (ZARN_MsgSend(entry, GvpMessageBuffer, reply.data(), 20, int(reply.size())) != 0) return out;
+  const int header = DbGetU16(reply.data(), DBMSG_OFF_HEADER_SIZE);
+  const int count = DbGetI16(reply.data(), 18);
+  for (int i = 0; i < count && header + (i + 1) * int(kAlarmEventRecordSize) <= 62000; ++i) {
+    AlarmEventRecord r;
+    DecodeAlarmEvent(reply.data() + header + size_t(i) * kAlarmEventRecordSize, r);
+    if (r.kind == AlarmKind::OperatorEvent)
+      out.push_back(std::string(r.body.op.record) + " " + r.body.op.user + "=" + r.body.op.value);
+  }
+  return out;
+}
+
+// A fitted line's result written into the plant is an operator event naming the user logged in
+// and the value with the point's decimals; a write refused (units that do not convert, a value
+// that is no number) is none.
+TEST_F(TrendDefaultsTest, AValueWrittenIntoThePlantIsAnEventNamingTheUser) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_GT(Make("FLOW", Image(1, kHist).text(288, "bar").f64(336, 100).u16(400, 4)), 0);
+  QvField* flow = Slot(1, "FLOW");
+  ASSERT_TRUE(flow);
+  ASSERT_EQ(infos_[0]->precision, 4);
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // no users yet: everyone is 240
+  UserRecord oper{};
+  snprintf(oper.name, sizeof oper.name, "oper");
+  snprintf(oper.password, sizeof oper.password, "o1");
+  memset(oper.nodeBits, 0xFF, sizeof oper.nodeBits);
+  ASSERT_EQ(AddUserAM(&oper, 16, nullptr), 1);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  ASSERT_EQ(LoginAM("oper", "o1", 0, &level, nullptr), 1);
+  ASSERT_EQ(AlarmsRegister(kServer, 0, 0), 0);
+  NewOperatorEvents();
+  QvField source{};
+  const double now = std::floor(double(std::time(nullptr)));
+  g_now = now;
+  struct Case {
+    const char* what;
+    const char* units;
+    double value, start, stop;
+    int result;
+  } const cases[] = {
+      {"history and current value", "bar", 43.0123456789, now - 540, now - 240, 1},
+      {"history only", "bar", -0.25, now - 900, now - 600, 1},
+      {"units that do not convert", "kPa", 44, now - 120, now - 60, 0},
+      {"no number", "bar", std::nan(""), now - 100, now - 50, 0},
+  };
+  EXPECT_EQ(NumberToldText(43.0123456789, 4, 20), "43.0123") << "the point's four decimals";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    strcpy(source.units, c.units);
+    double v = c.value;
+    EXPECT_EQ(send_fld_data_to_db_server(flow, &source, &v, c.start, c.stop), c.result);
+    const std::vector<std::string> expected =
+        c.result ? std::vector<std::string>{"FLOW oper=" + NumberToldText(c.value, 4, 20)}
+                 : std::vector<std::string>{};
+    EXPECT_EQ(NewOperatorEvents(), expected);
+  }
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
 }
 
 // A write the server does not store is told, with its reason: the record's history (a stop 10

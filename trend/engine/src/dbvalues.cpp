@@ -213,9 +213,12 @@ int put_ZarnDBVal(const char* server, int type, int index, int mode, const void*
       return 0;
     }
   }
+  // A value the operator holds is not replaced: refused in words, so that no caller tells or
+  // logs a write that did not happen.
   if ((flags & kHeld) && mode != 8 && mode != 14) {
     ReleaseLock(server, type, index);
-    return 1;
+    QvSetErrMsg(26247, server, Num(index));
+    return 0;
   }
   if (status_bits) flags = (flags & ~kStatusBits) | (*status_bits & kStatusBits);
   timespec now{};

@@ -160,16 +160,18 @@ int trak_line_runs(const TrakRec* t, int first, int count, int (*runs)[2], int m
 int trak_draw_block(const TrakRec* t) {
   if (!t) return -1;
   // Style 3 shows its maximum series, style 4 its minimum one, styles 5 and 6 the minimum and
-  // maximum pairs; a style past those has no series to show. Averages are shown in block 0.
+  // maximum pairs; a style past those has no series to show. Averages, whatever the style,
+  // are shown in block 0.
   if (t->style > 6) return -1;
+  if (trak_shows_averages(t)) return 0;
   if (t->style == 3) return 2;
-  if (t->style < 4) return 0;
-  return trak_shows_averages(t) ? 0 : 1;
+  return t->style < 4 ? 0 : 1;
 }
 
 int DrawTrakLine(TrakRec* t, int, int first, int count, const PhPoint_t* origin, int previous) {
   if (!t || count <= 0 || !origin || first < 0) return -1;
-  if (t->style == 0) {
+  // Style 0's bars stand between its extremes; its averages are one line like the others'.
+  if (t->style == 0 && !trak_shows_averages(t)) {
     int n1, n2;
     const PhPoint_t* lo = pixel_array(t->pixels[1], previous, &n1);
     const PhPoint_t* hi = pixel_array(t->pixels[2], previous, &n2);

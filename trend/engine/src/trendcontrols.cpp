@@ -1,6 +1,7 @@
 // Hit testing of the trend page, the trend window's flags and the scrolling controls.
 #include "trend/engine/trendcontrols.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvnames.h"
+#include "trend/engine/trendavg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendretrieve.h"
 
@@ -46,22 +48,59 @@ int point_index(const GraphRec* g, int h, const PhPoint_t& pos) {
   return index >= 0 && index < TRAK_PIXELS ? index : -1;
 }
 
+// How far pos lies, in the value direction, from what the track draws at point index: its
+// averages while they are shown, else the blocks of its style (style 0's bar between its
+// extremes, the minimum and maximum pairs of styles 5 and 6, style 6's samples besides).
+// -1 when it draws nothing there.
+int drawn_distance(const TrakRec* t, const GraphRec* g, int h, const PhPoint_t& pos, int index) {
+  const PhArea_t& d = g->data[h];
+  const int at = g->orientation == 0 ? pos.y - d.pos.y : pos.x - d.pos.x;
+  auto along = [&](const PhPoint_t& p) { return g->orientation == 0 ? p.y : p.x; };
+  // Past the end of the line last built an array holds an older line's pixels.
+  auto point = [](const PhPoint_t* pts, int count, int j) -> const PhPoint_t* {
+    return pts && j >= 0 && j < count && !trak_gap(pts[j]) ? &pts[j] : nullptr;
+  };
+  auto block = [&](int b, int j) {
+    return point(t->pixels[b].current, t->pixels[b].count, j);
+  };
+  std::vector<const PhPoint_t*> shown;
+  if (trak_shows_averages(t)) {
+    const AvgInfo* a = static_cast<const AvgInfo*>(t->averaging);
+    shown.push_back(point(a->current, static_cast<int>(a->count), index));
+  } else if (t->style == 0) {
+    const PhPoint_t *lo = block(1, index), *hi = block(2, index);
+    if (lo && hi) {
+      const int a = along(*lo), b = along(*hi);
+      if (at >= std::min(a, b) && at <= std::max(a, b)) return 0;
+    }
+    shown = {lo, hi};
+  } else {
+    const int b = trak_draw_block(t);
+    if (b < 0) return -1;
+    if (t->style >= 5) {
+      shown = {block(1, 2 * index), block(1, 2 * index + 1)};
+      if (t->style == 6) shown.push_back(block(0, index));
+    } else {
+      shown.push_back(block(b, index));
+    }
+  }
+  int best = -1;
+  for (const PhPoint_t* p : shown)
+    if (p && (best < 0 || std::abs(along(*p) - at) < best)) best = std::abs(along(*p) - at);
+  return best;
+}
+
 // Among the tracks of the half that qualify, the one whose point at index lies nearest to pos
 // in the value direction (the first on ties).
 template <class Qualifies>
 TrakRec* nearest(GraphRec* g, int h, const PhPoint_t& pos, int index, Qualifies qualifies) {
   if (index < 0) return nullptr;
-  const PhArea_t& d = g->data[h];
   TrakRec* best = nullptr;
   int distance = 0;
   for (TrakRec* t : g->tracks) {
-    if (!t || t->half != h || !t->pixels[0].current || !qualifies(t)) continue;
-    // Past the end of the line last built the array holds an older line's pixels.
-    if (index >= t->pixels[0].count) continue;
-    const PhPoint_t& p = t->pixels[0].current[index];
-    if (trak_gap(p)) continue;
-    const int dist = g->orientation == 0 ? std::abs(p.y - (pos.y - d.pos.y))
-                                         : std::abs(p.x - (pos.x - d.pos.x));
+    if (!t || t->half != h || !qualifies(t)) continue;
+    const int dist = drawn_distance(t, g, h, pos, index);
+    if (dist < 0) continue;
     if (!best || dist < distance) {
       best = t;
       distance = dist;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/gui/draw.h"
 #include "toolkit/qvmsg.h"
@@ -247,6 +248,24 @@ ScalingInfo* track_scaling(GraphRec* g, TrakRec* t) {
   return a && (a->flags & AX_COMMON) ? &a->scaling : &t->dependent;
 }
 
+// The limit lines of the tracks drawn against scale s taken away where they stand: a new scale
+// moves them, and the tick draws the data area again only under the tracks and the grid, so an
+// old line would stay at its stale height. Only erased here; the tick draws them again.
+void erase_alarm_lines(GraphRec* g, const ScalingInfo* s) {
+  if (!trend_hooks.draw_alms) return;
+  for (int h = 0; h < 2; ++h) {
+    std::vector<TrakRec*> shown;
+    for (TrakRec* o : g->tracks)
+      if (o && o->half == h && (o->state & TRS_ALARM_LINES) && track_scaling(g, o) == s) {
+        o->state = static_cast<uint8_t>((o->state | TRS_ERASE_ALARM_LINES) & ~TRS_ALARM_LINES);
+        shown.push_back(o);
+      }
+    if (shown.empty()) continue;
+    trend_hooks.draw_alms(g, h);
+    for (TrakRec* o : shown) o->state |= TRS_ALARM_LINES;
+  }
+}
+
 // Step 6.4: the track's scale grown or fitted again when its values ask for it.
 void rescale(GraphRec* g, TrakRec* t, int point, QvField** fields, ReadInfo** reads) {
   ScalingInfo* s = track_scaling(g, t);
@@ -310,6 +329,7 @@ void rescale(GraphRec* g, TrakRec* t, int point, QvField** fields, ReadInfo** re
   }
   if (!refit) return;
   AxisRec* a = track_axis(g, t);
+  erase_alarm_lines(g, s);
   set_scale_min_max(s, f, r->data_min, r->data_max, 0, f->precision,
                     static_cast<int16_t>(a ? a->major : 1), value_length(g, t));
   recalc_alm2pix();

@@ -166,8 +166,6 @@ void apply_split(GraphRec* g, QvField** fields) {
   SplitMin2[0] = '\0';
   if (!g->rtrv[0] || !g->rtrv[1]) return;
   ScalingInfo* s = &g->scaling[1][1];
-  s->method = 0;
-  s->flags &= static_cast<uint8_t>(~SCL_HALF_LINKED);
   double v = 0;
   if (s->flags & SCL_TIME) {
     if (!get_double_time(text, &v)) {
@@ -180,6 +178,9 @@ void apply_split(GraphRec* g, QvField** fields) {
     monitor_error();
     return;
   }
+  // Fixed only once the value is known: a text that splits nothing leaves the scale as it was.
+  s->method = 0;
+  s->flags &= static_cast<uint8_t>(~SCL_HALF_LINKED);
   const QvField* f = trend_slot_field(fields, g->slots[1][1]);
   s->user_min = f ? convert_value(&v, f, 0, 0) : v;
   if (!g->xy[1]) {
@@ -386,9 +387,10 @@ void set_scale_min_max(ScalingInfo* s, QvField* f, double min, double max, int16
   s->eff_max = transform ? s->user_max : back(s->user_max);
   if (!(s->eff_max - s->eff_min >= step * divisions)) {
     s->eff_max = s->eff_min + step * divisions;
-    // A fixed scale keeps the limits typed (the trend saves them): only the range it is drawn
-    // over is widened. Reading the data replaced the maximum typed.
-    if (s->method != 0) s->user_max = transform ? s->eff_max : forward(s->eff_max);
+    // The axis is labelled from the user limits and the points are placed over the effective
+    // ones: a fixed scale widened here shows the widened maximum too, or the labels would
+    // disagree with the line.
+    s->user_max = transform ? s->eff_max : forward(s->eff_max);
   }
   s->ppu = length == 0 ? 1.0 : length / (s->eff_max - s->eff_min);
   if (!(s->flags & SCL_ZOOMED)) {
@@ -568,12 +570,11 @@ void create_trak_point_arrays(TrakRec* t, int xy, DbndxInfo*, int indep_slot, do
   bool extremes = t->style == 5 || t->style == 6;
   bool averaged = false;
   if (t->state & TRS_AVERAGING) {
-    if (trend_hooks.calc_avg(nullptr, nullptr, &t->averaging, t) == -1) {
-      first = last + 1;
-      extremes = false;
-    } else {
-      averaged = t->averaging != nullptr;
-    }
+    // No averages for this window (the averaging block is then empty, so nothing is drawn
+    // while averaging stays on): the samples' blocks are still built for it, as averaging
+    // turned off redraws the track from them without reading again.
+    averaged = trend_hooks.calc_avg(nullptr, nullptr, &t->averaging, t) != -1 &&
+               t->averaging != nullptr;
   }
   const bool indep_inverted = is.flags & SCL_INVERTED, dep_inverted = ds.flags & SCL_INVERTED;
   for (int k = first; k <= last && k < READ_STATISTICS; ++k) {

@@ -443,8 +443,12 @@ TEST_F(DbDriversTest, WritingCurrentValues) {
   EXPECT_DOUBLE_EQ(time, double(now.tv_sec) + double(now.tv_nsec) / 1e9);
   EXPECT_EQ(flags & 0xF80000, 0x800000u) << "status bits not given stay";
 
-  // A held value is not written (but its lock is ended), except for the historian.
-  ASSERT_EQ(put_ZarnDBVal(kServer, 1, held, 12, &v, nullptr, nullptr, 0), 1);
+  // A held value is not written (but its lock is ended), except for the historian: refused in
+  // words, never told as done.
+  PW_err_msg[0] = '\0';
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, held, 12, &v, nullptr, nullptr, 0), 0);
+  EXPECT_NE(Cp866ToUtf8(PW_err_msg).find("удерживается"), std::string::npos)
+      << Cp866ToUtf8(PW_err_msg);
   ASSERT_EQ(read(held), 0);
   EXPECT_DOUBLE_EQ(value, 3);
   EXPECT_TRUE(unlocked(held));

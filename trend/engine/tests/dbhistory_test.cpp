@@ -318,7 +318,7 @@ TEST_F(DbHistoryTest, ValueForTheHistorianOnly) {
   ASSERT_GT(held, 0);
   double v = 55;
   timespec ts{time_t(t0_) + 50, 0};
-  ASSERT_EQ(put_ZarnDBVal(kServer, 1, held, 12, &v, nullptr, &ts, 0), 1);
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, held, 12, &v, nullptr, &ts, 0), 0);
   ASSERT_EQ(put_ZarnDBVal(kServer, 1, held, 14, &v, nullptr, &ts, 0), 1) << PW_err_msg;
   double value = 0;
   ASSERT_EQ(get_ZarnDBVal(kServer, 1, 0, 0, held, nullptr, nullptr, &value, nullptr, nullptr), 0);

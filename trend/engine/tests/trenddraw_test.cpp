@@ -629,7 +629,7 @@ TEST_F(TrendDrawTest, AveragedTracksDrawTheirAverages) {
   trend_hooks.calc_avg = AveragesOf65;
   slots_.Set(1, 5, 5, [](int, int j) { return j; });
   slots_.Set(2, 1, 5, [](int k, int) { return std::vector<double>{50, 40, 20, 80}[k]; });
-  for (int style : {2, 4, 5, 6}) {
+  for (int style = 0; style <= 6; ++style) {
     SCOPED_TRACE(style);
     free_trak();
     *avg = AvgInfo{};

@@ -410,7 +410,8 @@ TEST_F(TrendRetrieveTest, AWindowStartingBetweenSamplesHoldsTheValueBeforeIt) {
 }
 
 // The split value of the command line on a value scale: a decimal comma taken as meant, a text
-// that is no number told and nothing split (never a split at its whole part or at 0).
+// that is no number told and nothing split (never a split at its whole part or at 0), the upper
+// half's scale left fitted to its data as it was.
 TEST_F(TrendRetrieveTest, ASplitValueWithACommaOrNoNumber) {
   ASSERT_NO_FATAL_FAILURE(Start());
   Window(t0_, t0_ + 3600, 60);
@@ -425,11 +426,14 @@ TEST_F(TrendRetrieveTest, ASplitValueWithACommaOrNoNumber) {
   } cases[] = {{"2.5", true, 2.5}, {"2,5", true, 2.5}, {"2,5x", false, 0}, {"abc", false, 0}};
   for (const Case& c : cases) {
     *g_->rtrv[1] = *g_->rtrv[0];
-    g_->scaling[1][1].flags &= static_cast<uint8_t>(~SCL_TIME);
+    ScalingInfo& upper = g_->scaling[1][1];
+    upper.flags &= static_cast<uint8_t>(~SCL_TIME);
+    upper.method = 1;
     snprintf(SplitMin2, sizeof SplitMin2, "%s", c.text);
     PW_err_msg[0] = '\0';
     Retrieve();
     EXPECT_STREQ(SplitMin2, "") << c.text << ": acts once";
+    EXPECT_EQ(upper.method, c.split ? 0 : 1) << c.text << ": fixed only where split";
     if (c.split) {
       EXPECT_DOUBLE_EQ(g_->rtrv[1]->window_start, c.at) << c.text;
       EXPECT_DOUBLE_EQ(g_->rtrv[0]->window_stop, c.at) << c.text;

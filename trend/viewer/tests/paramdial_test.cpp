@@ -26,6 +26,7 @@
 #include "platform/gui/widgets.h"
 #include "client/access.h"
 #include "client/msgtext.h"
+#include "client/numtext.h"
 #include "suite/dvlcolorsel.h"
 #include "suite/dvltesting.h"
 #include "toolkit/qvlstyle.h"
@@ -910,15 +911,35 @@ class ParamDialogSaved : public ParamDialog {
   const std::string file_ = root_ / "Formats/Flows";
 };
 
+void TypeOver(PtWidget_t* field, const char* text);
+
 // The axis dialog's colour buttons, picked in the colour selector where the colours do not follow
 // the track's.
 const std::vector<const char*> kAxisColours = {"axis_lines_color", "axis_text_color"};
 
 // The axis dialog from a click on the axis.
 TEST_F(ParamDialogSaved, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
+  // A fixed scale takes only a maximum above its minimum: filled alike, one of the two limits is
+  // typed again apart from the other.
+  auto apart = [](PtWidget_t* w, std::vector<PtTestField>& typed) {
+    PtTestField* limit[2] = {};
+    for (PtTestField& f : typed)
+      if (f.key == "nscale_eumin" || f.key == "nscale_eumax") limit[f.key == "nscale_eumax"] = &f;
+    if (!limit[0] || !limit[1]) return;
+    const double min = PtGetDouble(PtTestFind(w, "nscale_eumin"), Pt_ARG_NUMERIC_VALUE);
+    const double max = PtGetDouble(PtTestFind(w, "nscale_eumax"), Pt_ARG_NUMERIC_VALUE);
+    if (max > min) return;
+    PtTestField* again = max > 0 ? limit[0] : limit[1];
+    PtWidget_t* field = PtTestFind(w, again->key.c_str());
+    TypeOver(field, max > 0 || min < 0 ? "0" : "1");
+    char shown[64];
+    snprintf(shown, sizeof shown, "%.*f", again->decimals,
+             PtGetDouble(field, Pt_ARG_NUMERIC_VALUE));
+    again->typed = shown;
+  };
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
     TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", choice,
-                             nullptr, nullptr, kAxisColours);
+                             nullptr, apart, kAxisColours);
 }
 
 // The axis title takes no letter past the 80 bytes the axis keeps it in (a Cyrillic letter takes
@@ -1110,6 +1131,59 @@ TEST_F(ParamDialog, TrackUnitsTypedAreKeptOrRefusedInWords) {
     EXPECT_EQ(PtTestJoin(told), c.told ? Cp866ToUtf8(message) + "\n" : "");
     EXPECT_EQ(open_after_apply, c.told != 0);
     EXPECT_EQ(Cp866ToUtf8(Trend->fields[track_->slots[0] - 1]->units), c.told ? "m" : c.typed);
+  }
+}
+
+// Fixed limits typed: the axis is labelled over the range the points are placed on. A range
+// narrower than the scale draws (0.0001 a division) was plotted widened under labels still
+// reading the limits typed; a maximum not above the minimum is refused in words, the dialog left
+// open with it.
+TEST_F(ParamDialog, FixedLimitsTypedLabelTheRangeThePointsArePlacedOn) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // As the trend is laid out when opened: Y1 shows its track's own scale.
+  set_axis_scaling_info(axis_, track_, g_);
+  ASSERT_EQ(axis_->in_use, &track_->dependent);
+  const struct {
+    const char *min, *max;
+    double drawn_max;  // the maximum labelled and drawn to; 0: refused
+  } cases[] = {{"0", "0.0005", 0.001}, {"0", "0.25", 0.25}, {"5", "0", 0}, {"5", "5", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.min) + ".." + c.max);
+    axis_->in_use->method = 0;
+    const ScalingInfo before = *axis_->in_use;
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    bool open_after_apply = false;
+    std::string kept;
+    EXPECT_EQ(Axis([&](PtWidget_t* w) {
+                TypeOver(PtTestFind(w, "axis_major_int"), "10");
+                TypeOver(PtTestFind(w, "nscale_eumin"), c.min);
+                TypeOver(PtTestFind(w, "nscale_eumax"), c.max);
+                PtTestClick(PtTestFind(w, "axis_apply"));
+                open_after_apply = axis_dial::DialActive && ApGetWidgetPtr(nullptr, "axis_dialog");
+                if (!open_after_apply) return;
+                kept = NumberToldText(PtGetDouble(PtTestFind(w, "nscale_eumax"), Pt_ARG_NUMERIC_VALUE), -1);
+                PtTestClick(PtTestFind(w, "axis_cancel"));
+              }),
+              1);
+    PtAppRemoveTimer(answer);
+    const ScalingInfo& s = *axis_->in_use;
+    if (!c.drawn_max) {
+      char message[200] = "";
+      QvFormatMsg(message, sizeof message, 26146, c.max, c.min);
+      EXPECT_EQ(PtTestJoin(told), Cp866ToUtf8(message) + "\n");
+      EXPECT_TRUE(open_after_apply);
+      EXPECT_EQ(kept, c.max);
+      EXPECT_EQ(memcmp(&s, &before, sizeof s), 0) << "nothing applied";
+      continue;
+    }
+    EXPECT_EQ(PtTestJoin(told), "");
+    EXPECT_FALSE(open_after_apply);
+    // The labels run from the user limits, the points over the track's effective ones.
+    EXPECT_DOUBLE_EQ(s.user_min, 0);
+    EXPECT_DOUBLE_EQ(s.user_max, c.drawn_max);
+    EXPECT_DOUBLE_EQ(track_->dependent.eff_min, s.user_min);
+    EXPECT_DOUBLE_EQ(track_->dependent.eff_max, s.user_max);
   }
 }
 

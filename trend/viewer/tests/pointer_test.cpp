@@ -18,6 +18,7 @@
 #include "client/codepage.h"
 #include "platform/gui/image.h"
 #include "client/records.h"
+#include "data/testing/op_events.h"
 #include "demo/testing/answer_boxes.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -280,6 +281,51 @@ TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
   Choose("ANOTATE");
 }
 
+// A click on a track whose line is drawn from its extremes (the maximum line of style 3, the
+// minimum line of style 4, the minimum and maximum pairs of style 5) hits it and annotates it.
+class AnnotationOnAStyle : public CurveWatchPointer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AnnotationOnAStyle, AClickOnTheLineHitsTheTrack) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int) { return 50.0; }));
+    TrakRec* t = g_->tracks[0];
+    t->style = static_cast<uint8_t>(GetParam());
+    t->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t->slot_kind[0] = 1;
+  }));
+  redraw_whole_trend();
+  Choose("ANOTATE");
+  ASSERT_EQ(g_->annotation_mode[0], 1);
+  const PhArea_t& d = g_->data[0];
+  qvtest::Operator op{"anotate_dialog", [](PtWidget_t* w) {
+                        PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+                        PtTestClick(PtTestFind(w, "anot_apply"));
+                      }};
+  const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+  Drag(PhPoint_t{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)},
+       PhPoint_t{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)});
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(op.done) << "the annotation dialog at the release";
+  ReadInfo* note = Trend->readinfos[g_->tracks[0]->slots[1] - 1];
+  char want[16];
+  unc_to_cp866("Пуск", want, sizeof want);
+  bool written = false;
+  ts::WaitUntil([&] {
+    redraw_whole_trend();
+    for (uint32_t j = 0; j < note->values[0].filled && !written; ++j) {
+      const ReadElement& e = note->values[0].array[j];
+      written = e.text && (e.flags & 1) && strcmp(e.text, want) == 0;
+    }
+    return written;
+  }, 10000);
+  EXPECT_TRUE(written);
+  Choose("ANOTATE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, AnnotationOnAStyle, ::testing::Values(3, 4, 5));
+
 // The annotation dialog typed at the most, the least and the middle and applied: the text goes
 // into the record's history whole, and the dialog opened again at the point shows what was
 // typed.
@@ -409,6 +455,50 @@ TEST_F(CurveWatchPointer, APointDeletedOnlineIsToldOnceAndShowsMissing) {
   const TrakPixels& drawn = g_->tracks[0]->pixels[0];
   ASSERT_GT(drawn.count, 0);
   EXPECT_EQ(drawn.current[drawn.count - 1].y, TRAK_GAP) << "drawn as a gap";
+  PtTestClick(OnlineOfflineButton);
+  EXPECT_EQ(OnlineOperation, 0);
+}
+
+// Online, a value past the automatic scale grows it: the limit line moves with the scale, and
+// where it stood is the data area's background again.
+TEST_F(CurveWatchPointer, AnOnlineRescaleLeavesNoOldLimitLine) {
+  TrakRec* hot = nullptr;
+  int index = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    // Limit 1 at 55 in red; the hour's values between 10 and 90.
+    index = Make("HOT", Image(1, kHist).f64(12, 90).f64(336, 100).f64(376, 55).u32(416, 0xFF0000));
+    ASSERT_GT(index, 0);
+    for (int m = 0; m <= 60; m += 5) ASSERT_EQ(Feed(index, t0_ + 60 * m, m % 10 ? 90 : 10), 1);
+    hot = Track(1, "HOT", 4);
+  }));
+  ASSERT_NE(hot->dependent.method, 0) << "an automatic scale";
+  patch_new_pars();
+  hot->state |= TRS_ALARM_LINES;
+  hot->colour = 0x00A0F0;  // the line's label in the track's colour, told from the line's red
+  auto* line = static_cast<TrakAlarmLine*>(hot->alarm_lines[0]);
+  ASSERT_TRUE(line);
+  const PhArea_t& d = g_->data[0];
+  auto red = [&](int y) {
+    int n = 0;
+    for (int x = d.pos.x; x < d.pos.x + d.size.w; ++x) n += PtTestPixel(TrendWidget, x, y) == 0xFF0000u;
+    return n;
+  };
+  OnlineUpdateRate = 30;
+  PtTestClick(OnlineOfflineButton);
+  ASSERT_EQ(OnlineOperation, 1);
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(20);
+    return line->pixel >= 0 && red(line->y1) > d.size.w / 2;
+  }, 10000)) << "the line drawn online";
+  const int before = line->y1;
+  Clock() += 60;
+  const double high = 500;
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, index, 12, &high, nullptr, nullptr, 0), 1) << PW_err_msg;
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(20);
+    return line->y1 != before && red(line->y1) > d.size.w / 2;
+  }, 10000)) << "the line at the grown scale";
+  EXPECT_EQ(red(before), 0) << "the old line erased";
   PtTestClick(OnlineOfflineButton);
   EXPECT_EQ(OnlineOperation, 0);
 }
@@ -829,6 +919,38 @@ TEST_F(CurveWatchPointer, FittedLinesFromTheAxisMenu) {
   EXPECT_EQ(lf->results.size.w, 20);
   EXPECT_EQ(lf->results.size.h, 20);
   EXPECT_EQ(lf->results.pos.x, d.pos.x + 20) << "a resize keeps the corner";
+}
+
+// A fitted line's result linked to a record whose value the operator holds: nothing is written
+// (and no event tells of a write), and the user is told why in words.
+TEST_F(CurveWatchPointer, AResultForAHeldRecordIsRefusedInWords) {
+  int slope = 0, slope_slot = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(slope = Make("SLOPE", Image(1, 0x40).f64(12, 3)), 0);
+    slope_slot = Assign(Selection(1, "SLOPE"));
+  }));
+  ASSERT_TRUE(OperatorEventsStart(kServer));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  t->line_fit->lines[0].links[0] = static_cast<int16_t>(slope_slot);
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  Answer({{"Задать линию 1", nullptr, false}},
+         [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  const PhArea_t& d = g_->data[0];
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+       PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+  PtAppRemoveTimer(answer);
+  EXPECT_GT(t->line_fit->lines[0].slope, 0) << "the line is drawn";
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("удерживается"), std::string::npos) << gBoxes[0];
+  EXPECT_DOUBLE_EQ(ReadNumeric(kServer, slope), 3) << "nothing written";
+  EXPECT_TRUE(OperatorEvents(kServer).empty());
 }
 
 // A results window resized past its own left and top edges is the window the outline showed,
@@ -1471,6 +1593,69 @@ TEST_F(CurveWatchPointer, AveragingStaysOutOfSavedTrends) {
   EXPECT_EQ(g_->tracks[0]->style, 2);
   EXPECT_FALSE(g_->tracks[0]->state & TRS_AVERAGING);
   EXPECT_EQ(static_cast<AvgInfo*>(g_->tracks[0]->averaging)->flags & AVG_CODE_MASK, 0);
+}
+
+// Hourly averages from the track menu over a window widened past the periods the averaging
+// block holds: the track is blank and the reason told. Averaging turned off from the menu shows
+// the window's samples at once; turned on again over the same window, it is told again.
+int CountNotices(void* told, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  if (PtWidget_t* message = PtTestFind(nullptr, "message"); message && PtTestIsVisible(message)) {
+    ++*static_cast<int*>(told);
+    PtTestClick(PtTestFind(nullptr, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
+TEST_F(CurveWatchPointer, AveragingOverAWindowTooLongAndOffAgain) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  patch_new_pars();
+  TrakRec* t = g_->tracks[0];
+  t->style = 2;
+  const int flow = trend_slot_field(Trend->fields, t->slots[0])->dbinfo->db_index;
+  constexpr double kDay = 86400;
+  // A sample a day over the quarter before and the last hour's.
+  for (int d = 90; d >= 1; d -= 10) ASSERT_EQ(Feed(flow, t0_ - d * kDay, 10 + d % 3 * 40), 1);
+  FeedHour(flow, "FLOW", [](int j) { return 20.0 + j % 2 * 60; });
+  int told = 0;
+  const unsigned answer = PtAppAddTimer(20, 20, CountNotices, &told);
+  auto ink = [&] {
+    PtTestWait(50);
+    const Shot shot(TrendWidget);
+    const PhArea_t& a = g_->data[0];
+    int n = 0;
+    for (int y = a.pos.y; y < a.pos.y + a.size.h; ++y)
+      for (int x = a.pos.x; x < a.pos.x + a.size.w; ++x) n += shot.At(x, y) == (t->colour & 0xFFFFFF);
+    return n;
+  };
+  auto quarter = [&] {
+    Window(t0_ + 3600 - 91 * kDay, t0_ + 3600, 60, 0x01);
+    redraw_whole_trend();
+  };
+  TrackMenu(t, "3");  // hourly averages
+  redraw_whole_trend();
+  EXPECT_GT(ink(), 0) << "the hour's average";
+  quarter();
+  EXPECT_TRUE(ts::WaitUntil([&] { PtTestWait(20); return told > 0; }, 5000));
+  EXPECT_EQ(told, 1);
+  const auto* a = static_cast<const AvgInfo*>(t->averaging);
+  EXPECT_TRUE(trak_shows_averages(t));
+  EXPECT_EQ(a->count, 0u) << "no averages drawn over the quarter";
+  const int blank = ink();  // (the axis in the track's colour)
+  TrackMenu(t, "2");  // averaging off
+  EXPECT_FALSE(t->state & TRS_AVERAGING);
+  EXPECT_GT(t->pixels[0].count, 0);
+  EXPECT_GT(ink(), blank + 20) << "the quarter's samples";
+  told = 0;
+  TrackMenu(t, "3");
+  quarter();
+  EXPECT_TRUE(ts::WaitUntil([&] { PtTestWait(20); return told > 0; }, 5000))
+      << "asked anew over a window still too long: told again";
+  EXPECT_EQ(a->count, 0u);
+  EXPECT_EQ(ink(), blank);
+  PtAppRemoveTimer(answer);
 }
 
 TEST_F(CurveWatchPointer, NameRules) {
