@@ -630,15 +630,16 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
+  // The box put back after Cancel is activated again when it is left: the server in force is
+  // no choice, and asks nothing.
+  if (Utf8(GszServer) == cb->item) return Pt_CONTINUE;
   // The changes sent to the server left are asked about (and saved there) before another is
   // chosen, never sent to the one chosen; staying shows the server left again.
-  if (Utf8(GszServer) != cb->item) {
-    if (!UnsavedWorkSettled()) {
-      SetText(Find("CbxServer"), GszServer);
-      return Pt_CONTINUE;
-    }
-    GbDataChanged = 0;
+  if (!UnsavedWorkSettled()) {
+    SetText(Find("CbxServer"), GszServer);
+    return Pt_CONTINUE;
   }
+  GbDataChanged = 0;
   if (DvlSelectServer(cb->item, GszServer, sizeof GszServer) != 0) {
     FaultLog(kProgram, Msg(kTextNoServer).c_str());
     End(-1);

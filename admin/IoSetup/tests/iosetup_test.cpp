@@ -480,6 +480,42 @@ TEST_F(Setup, UnsavedChangesAreAskedAboutBeforeTheServerIsLeft) {
   EXPECT_TRUE(gOp.boxes.empty()) << PtTestJoin(gOp.boxes);
 }
 
+// Another server's name typed into the server box with Enter, the question put away with
+// Cancel: asked once, the box shows the server in force and the changes stay. The server in
+// force typed again asks nothing and changes nothing.
+TEST_F(Setup, AServerTypedAndCancelledIsAskedOnce) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group G\nN X value=1\n"), "");
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  Open();
+  gOp.item = "Удалить";
+  Choose(4);
+  ASSERT_EQ(GbDataChanged, 1);
+  PtWidget_t* box = ApGetWidgetPtr(window_, "CbxServer");
+  for (const char* typed : {OtherServer::kName, DemoServer::kName}) {
+    SCOPED_TRACE(typed);
+    gOp = Operator{};
+    gOp.button = 3;
+    PtTestClick(box);
+    PtTestKey(box, 'a', Pk_KM_Ctrl);
+    PtTestType(box, typed);
+    PtTestKey(box, Pk_Return, 0);
+    PtTestKey(box, Pk_Tab, 0);
+    PtTestWait(300);
+    EXPECT_EQ(gOp.boxes.size(), typed == OtherServer::kName ? 1u : 0u) << PtTestJoin(gOp.boxes);
+    EXPECT_STREQ(GszServer, DemoServer::kName);
+    EXPECT_STREQ(PtTestText(box), DemoServer::kName);
+    EXPECT_EQ(GbDataChanged, 1);
+  }
+  gOp = Operator{};
+  gOp.button = 2;
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(gOp.boxes.size(), 1u) << PtTestJoin(gOp.boxes);
+}
+
 // An entry's dialog edited in the middle (a Russian letter typed between two others, a paste
 // into the middle): put away with Cancel, Escape or its close it changes nothing the server
 // holds, byte for byte, and marks nothing; applied, what is stored is what was shown.
