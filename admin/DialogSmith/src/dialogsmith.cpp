@@ -726,8 +726,33 @@ void disp_dialog_file(int rebuild) {
 
 namespace {
 
+// Text typed into an item's field counts once Enter takes it; the field that has the keyboard
+// when the window is closed, the focus lost or a File menu action chosen still shows text not
+// taken. It is taken as Enter would before the items are saved or asked about, so what is
+// stored is what is shown and the change is asked about. (A field shows its item in its own
+// way: only a text that differs from that is taken.)
+void TakeFocusedField() {
+  PtWidget_t* focus = PtContainerFindFocus(gWindow);
+  if (!focus || (PtGetLong(focus, Pt_ARG_FLAGS) & Pt_BLOCKED)) return;
+  for (int i = 0; i < ItemCount && i < kDialItems; ++i) {
+    DItem& item = DItems[i];
+    void* index = reinterpret_cast<void*>(intptr_t{i});
+    const char* shown = PtGetString(focus, Pt_ARG_TEXT_STRING);
+    if (focus == item.textw) {
+      if (Utf8(item.text) != (shown ? shown : "")) vis_text_cb(focus, index, nullptr);
+    } else if (focus == item.tagw) {
+      if (TagType == 2 || TagType == 3) num_tag_cb(focus, index, nullptr);
+      else if (Utf8(item.tag) != (shown ? shown : "")) text_tag_cb(focus, index, nullptr);
+    } else {
+      continue;
+    }
+    return;
+  }
+}
+
 // Writes the file; a refusal or failure is told in a box. Whether it was written.
 bool SaveFile() {
+  TakeFocusedField();
   // The file names the programs others start: the user in force now must be an editor.
   if (CurrentAccessLevelAM() < kDialLevel) {
     const char* text = GetMsg(kTextNoAccess, nullptr);
@@ -749,6 +774,7 @@ bool SaveFile() {
 // asked about. Yes saves (a failed save keeps them), no drops them; Cancel, Escape or the
 // box's close keep them. Whether the caller may go on.
 bool UnsavedWorkSettled() {
+  TakeFocusedField();
   if (!gChanged) return true;
   auto text = [](int number) {
     const char* t = GetMsg(number, nullptr);

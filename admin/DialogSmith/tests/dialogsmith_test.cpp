@@ -584,6 +584,36 @@ TEST_F(Dial, DelimitersInTextsAreRefused) {
   EXPECT_EQ(Read("delim.dial"), "One|a;\nTwo|b;\n");
 }
 
+// Text typed into an item's field without Enter, the window then closed by its frame: the
+// change is asked about. Cancel keeps the program and the text; Yes saves what was shown.
+TEST_F(Dial, TextTypedWithoutEnterIsAskedAboutAtTheClose) {
+  Write("typed.dial", "One|a;\nTwo|b;\n");
+  ASSERT_EQ(Init({"-f", "typed.dial", "-d", "1"}), -1000);
+  Open();
+  PtTestClick(DItems[1].textw);
+  PtTestKey(DItems[1].textw, Pk_End, 0);
+  PtTestType(DItems[1].textw, "ва");
+  auto close = [&] {
+    try {
+      PtTestWindowClose(window_);
+      PtTestWait(50);
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1000;
+  };
+  gAnswer = 3;
+  EXPECT_EQ(close(), -1000);
+  ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  EXPECT_STREQ(PtGetString(DItems[1].textw, Pt_ARG_TEXT_STRING), "Twoва");
+  EXPECT_EQ(Read("typed.dial"), "One|a;\nTwo|b;\n");
+  gBoxes.clear();
+  gAnswer = 1;
+  EXPECT_EQ(close(), 0);
+  EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  EXPECT_EQ(Read("typed.dial"), Utf8ToCp866("One|a;\nTwoва|b;\n"));
+}
+
 // A save that fails (a full disk) is told in a box; the file stays whole and the edit stays in
 // memory, so that the next save writes it.
 TEST_F(Dial, FailedSaveIsToldAndKeepsTheWork) {
