@@ -780,14 +780,19 @@ bool UnsavedWorkSettled() {
     const char* t = GetMsg(number, nullptr);
     return Utf8(t ? t : "");
   };
+  // The name is copied first: the format reads its own text into the buffer GetMsg hands out.
+  const char* none = DialFile[0] ? nullptr : GetMsg(kTextNoFile, nullptr);
+  const std::string name = DialFile[0] ? DialFile : (none ? none : "");
   char question[512];
-  QvFormatMsg(question, sizeof question, kTextUnsaved,
-              DialFile[0] ? DialFile : GetMsg(kTextNoFile, nullptr));
+  QvFormatMsg(question, sizeof question, kTextUnsaved, name.c_str());
+  // A file without a name cannot be saved from here: no Yes that is bound to fail.
+  const std::string yes = DialFile[0] ? text(kTextYes) : "";
   int answer = 0;
   {
     OwnWindow own;
-    answer = PtAskQuestion(gWindow, kProgram, Utf8(question).c_str(), nullptr, text(kTextYes).c_str(),
-                           text(kTextNo).c_str(), text(kTextCancel).c_str(), 1);
+    answer = PtAskQuestion(gWindow, kProgram, Utf8(question).c_str(), nullptr,
+                           DialFile[0] ? yes.c_str() : nullptr, text(kTextNo).c_str(),
+                           text(kTextCancel).c_str(), DialFile[0] ? 1 : 3);
   }
   if (answer == 1) return SaveFile();
   return answer == 2;

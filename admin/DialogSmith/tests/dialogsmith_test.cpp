@@ -35,12 +35,16 @@ struct Exited {
 // Every box shown, answered with button gAnswer (1..3); 0 puts it away with Escape, -1 with
 // its window's close.
 std::vector<std::string> gBoxes;
+std::vector<std::string> gButtons;  // of the last box: the texts of the buttons it showed
 int gAnswer = 1;
 int AnswerBoxes(void*, unsigned) {
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     PtWidget_t* window = PtGetWindow(message);
     if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
     gBoxes.push_back(PtTestText(message));
+    gButtons.clear();
+    for (const char* name : {"btn1", "btn2", "btn3"})
+      if (PtWidget_t* b = PtTestFind(window, name); b && PtTestIsVisible(b)) gButtons.push_back(PtTestText(b));
     PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
     if (gAnswer == 0) PtTestKey(window, Pk_Escape, 0);
     else if (gAnswer < 0) PtTestWindowClose(window);
@@ -612,6 +616,29 @@ TEST_F(Dial, TextTypedWithoutEnterIsAskedAboutAtTheClose) {
   EXPECT_EQ(close(), 0);
   EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
   EXPECT_EQ(Read("typed.dial"), Utf8ToCp866("One|a;\nTwoва|b;\n"));
+}
+
+// The question about a changed file without a name names it in words and offers no Yes, which
+// could not save it: Cancel keeps the items, No drops them.
+TEST_F(Dial, ChangedItemsOfAFileWithoutANameAreAskedAboutInWords) {
+  Write("named.dial", "One|a;\n");
+  ASSERT_EQ(Init({"-f", "named.dial", "-d", "1"}), -1000);
+  Open();
+  EXPECT_EQ(Action("NEW"), -1000);
+  ASSERT_STREQ(DialFile, "");
+  PtTestClick(DItems[0].textw);
+  PtTestType(DItems[0].textw, "Насос");
+  PtTestKey(DItems[0].textw, Pk_Return, 0);
+  gAnswer = 2;  // the second button shown: Cancel
+  EXPECT_EQ(Action("EXIT"), -1000);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Файл <без имени> изменён и не сохранён. Сохранить его?");
+  EXPECT_EQ(gButtons, (std::vector<std::string>{"Нет", "Отмена"}));
+  EXPECT_STREQ(DItems[0].text, Utf8ToCp866("Насос").c_str());
+  gAnswer = 1;  // No
+  EXPECT_EQ(Action("EXIT"), 1);
+  EXPECT_EQ(gBoxes.size(), 2u);
+  EXPECT_EQ(Read("named.dial"), "One|a;\n");
 }
 
 // A save that fails (a full disk) is told in a box; the file stays whole and the edit stays in
