@@ -39,8 +39,9 @@ int IOSParams(PtWidget_t* w = nullptr, void* data = nullptr, PtCallbackInfo_t* i
 // The parameter tools started that still run; those that ended are collected first (a timer
 // collects them too while any runs).
 int IoSetupToolsRunning();
-// Leaving: the settings saved, the question whether the server shall save its table.
-[[noreturn]] void IoSetupLeave();
+// Leaving: the question whether the server shall save its table, then the settings saved and
+// the end. Returns only when the user stays (Cancel, Escape or a save refused or failed).
+void IoSetupLeave();
 // Creates the window, runs the start-up and realizes it; null when it cannot be created.
 PtWidget_t* IoSetupOpenWindow();
 // The process end (replaceable: tests; must not return).

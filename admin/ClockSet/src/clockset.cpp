@@ -63,6 +63,20 @@ void ErrorBox(const char* utf8) {
   DialogActive = 0;
 }
 
+// A numbered message that quotes the typed time (UTF-8) whole and as typed: made in CP866 with
+// a mark in the text's place, the text put in after the conversion. Passed through CP866 it
+// was cut (a long text) or shown as other letters (a character without a code).
+std::string WithTyped(int number, const std::string& typed, const char* arg2 = nullptr,
+                      const char* arg3 = nullptr) {
+  static const std::string kMark = "{typed}";
+  char message[512], utf8[1024];
+  QvFormatMsg(message, sizeof message, number, kMark.c_str(), arg2, arg3);
+  cp866_to_unc(message, utf8, sizeof utf8);
+  std::string text = utf8;
+  if (size_t at = text.find(kMark); at != std::string::npos) text.replace(at, kMark.size(), typed);
+  return text;
+}
+
 bool MaySetClock() {
   if (CurrentAccessLevelAM() >= kSuperUserLevel) return true;
   char message[512], utf8[1024];
@@ -195,16 +209,13 @@ std::string ClockSetScriptPath(const char* name) {
 }
 
 int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  char text[31];
-  snprintf(text, sizeof text, "%s", PtGetString(Find("tstamp"), Pt_ARG_TEXT_STRING));
-  time_t wanted = get_long_time(text);
-  if (wanted == 0 || !AsTyped(text, wanted)) {
+  // The whole text: one cut to the field's usual length could read as a time not typed.
+  const char* shown = PtGetString(Find("tstamp"), Pt_ARG_TEXT_STRING);
+  const std::string text = shown ? shown : "";
+  time_t wanted = get_long_time(text.c_str());
+  if (wanted == 0 || !AsTyped(text.c_str(), wanted)) {
     // The window stays for another try.
-    char cp866[32], message[512], utf8[1024];
-    unc_to_cp866(text, cp866, sizeof cp866);
-    QvFormatMsg(message, sizeof message, 25035, cp866);
-    cp866_to_unc(message, utf8, sizeof utf8);
-    ErrorBox(utf8);
+    ErrorBox(WithTyped(25035, text).c_str());
     return Pt_CONTINUE;
   }
   // The user in force at the node when the clock is set must be a super-user still.
@@ -245,18 +256,16 @@ int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   // The operator is told what the script did, and where, before the window goes: only its
   // status 0 says that the clock was set.
-  char cp866[32], message[512], utf8[1024];
-  unc_to_cp866(text, cp866, sizeof cp866);
+  std::string told;
   if (code == 0) {
-    QvFormatMsg(message, sizeof message, AllNodes ? kTextSetAllNodes : kTextSetThisNode, cp866);
+    told = WithTyped(AllNodes ? kTextSetAllNodes : kTextSetThisNode, text);
   } else {
     char status[16];
     snprintf(status, sizeof status, "%d", code);
-    QvFormatMsg(message, sizeof message, kTextNotSet, cp866, ScriptName, status);
-    if (Monitor) printf("%s: %s\n", PW_exec_name, message);
+    told = WithTyped(kTextNotSet, text, ScriptName, status);
+    if (Monitor) printf("%s: %s\n", PW_exec_name, told.c_str());
   }
-  cp866_to_unc(message, utf8, sizeof utf8);
-  ErrorBox(utf8);
+  ErrorBox(told.c_str());
   End(0);
 }
 

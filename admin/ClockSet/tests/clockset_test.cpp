@@ -258,13 +258,16 @@ TEST_F(Clock, FailuresAreShown) {
 }
 
 // A day, month, hour, minute or second that is not on the calendar is refused with the text
-// as typed, and the script is not run: the calendar would take it as a later time (31/02 as
+// as typed (whole, every sign as typed), and the script is not run: the calendar would take it as a later time (31/02 as
 // 03/03), and the clock would be set to a time nobody entered. A leap day is a day.
 TEST_F(Clock, ATimeOffTheCalendarIsRefused) {
   ASSERT_EQ(Start({"-c", script_}), -1000);
   for (const char* text : {"31/02/26 10:00:00", "29/02/27 10:00:00", "00/06/26 10:00:00",
                            "15/13/26 10:00:00", "15/00/26 10:00:00", "15/06/26 24:00:00",
-                           "15/06/26 10:60:00", "15/06/26 10:00:60"}) {
+                           "15/06/26 10:60:00", "15/06/26 10:00:60",
+                           // quoted whole and as typed: a long text, a sign without a code
+                           "31/02/26 10:00:00 по времени соседнего сервера",
+                           "31/02/26 10:00:00 — ±"}) {
     gBoxes.clear();
     EXPECT_EQ(Apply(text), -1000) << text;
     ASSERT_EQ(gBoxes.size(), 1u) << text;

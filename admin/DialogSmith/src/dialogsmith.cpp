@@ -51,10 +51,16 @@ constexpr int kTextDelimiter = 27427;
 constexpr int kTextTagNoNumber = 27428;  // the entry's tag, the lowest and the highest
 constexpr int kTextNoCode = 27429;       // a typed character the file cannot hold
 constexpr int kTextTooLong = 29612;      // a format of the field's length
+constexpr int kTextUnsaved = 27419;      // the file (%s) changed and not saved: save it?
+constexpr int kTextYes = 25210, kTextNo = 25211, kTextCancel = 25201;
 constexpr long kTagLowest = -10000000, kTagHighest = 10000000;  // the numeric tag field's range
 constexpr int kCaptionNoTags = 27423, kCaptionTextTags = 27424, kCaptionNumTags = 27425;
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
+// The items differ from the file they were read from (or the new file has items): every path
+// that changes an item calls MarkChanged, so that New, Reset, Exit and the window's close ask.
+bool gChanged = false;
+void MarkChanged() { gChanged = true; }
 int gNumX = 0, gTextX = 0, gNum2X = 0, gTagX = 0, gRowHeight = 0;
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
@@ -432,6 +438,7 @@ int eddial_init(int argc, char** argv) {
   DialFile[0] = TagDialFile[0] = Title[0] = 0;
   PW_Run_Dir[0] = PW_Root_Dir[0] = 0;
   ClearLayout();
+  gChanged = false;
   Qv_init_process("", 0, nullptr, 'l', argv[0]);
   GszAppName = kProgram;
   ClArg table[] = {
@@ -568,11 +575,26 @@ bool Acceptable(PtWidget_t* w, TypedTextResult taken, const std::string& cp866, 
   return false;
 }
 
+// An item's text or tag takes the value; a different one marks the work changed.
+void Take(char* field, const char* value) {
+  char before[kDialText + 1];
+  memcpy(before, field, sizeof before);
+  Keep(field, value);
+  if (strcmp(before, field) != 0) MarkChanged();
+}
+
+// A numeric tag takes the value; a different one marks the work changed.
+void TakeNumber(DItem& item, std::int32_t value) {
+  if (item.num != value) MarkChanged();
+  item.num = value;
+  snprintf(item.tag, sizeof item.tag, "%d", item.num);
+}
+
 int vis_text_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
   const char* typed = FieldText(w, info);
   std::string text;
-  if (Acceptable(w, Cp866(typed, &text), text, item.text)) Keep(item.text, text.c_str());
+  if (Acceptable(w, Cp866(typed, &text), text, item.text)) Take(item.text, text.c_str());
   return Pt_CONTINUE;
 }
 
@@ -580,14 +602,13 @@ int text_tag_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
   const char* typed = FieldText(w, info);
   std::string text;
-  if (Acceptable(w, Cp866(typed, &text), text, item.tag)) Keep(item.tag, text.c_str());
+  if (Acceptable(w, Cp866(typed, &text), text, item.tag)) Take(item.tag, text.c_str());
   return Pt_CONTINUE;
 }
 
 int num_tag_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
-  item.num = static_cast<std::int32_t>(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
-  snprintf(item.tag, sizeof item.tag, "%d", item.num);
+  TakeNumber(item, static_cast<std::int32_t>(PtGetLong(w, Pt_ARG_NUMERIC_VALUE)));
   return Pt_CONTINUE;
 }
 
@@ -620,11 +641,10 @@ int tag_menu_button_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
       Box(text);
       return Pt_CONTINUE;
     }
-    item.num = static_cast<std::int32_t>(value);
-    snprintf(item.tag, sizeof item.tag, "%d", item.num);
+    TakeNumber(item, static_cast<std::int32_t>(value));
     PtSetResource(w, Pt_ARG_NUMERIC_VALUE, static_cast<long>(item.num), 0);
   } else if (Acceptable(w, kTypedTextTaken, chosen, item.tag)) {
-    Keep(item.tag, chosen);
+    Take(item.tag, chosen);
     SetText(w, item.tag);
   }
   return Pt_CONTINUE;
@@ -704,25 +724,93 @@ void disp_dialog_file(int rebuild) {
   PtSetParentWidget(previous);
 }
 
+namespace {
+
+// Text typed into an item's field counts once Enter takes it; the field that has the keyboard
+// when the window is closed, the focus lost or a File menu action chosen still shows text not
+// taken. It is taken as Enter would before the items are saved or asked about, so what is
+// stored is what is shown and the change is asked about. (A field shows its item in its own
+// way: only a text that differs from that is taken.)
+void TakeFocusedField() {
+  PtWidget_t* focus = PtContainerFindFocus(gWindow);
+  if (!focus || (PtGetLong(focus, Pt_ARG_FLAGS) & Pt_BLOCKED)) return;
+  for (int i = 0; i < ItemCount && i < kDialItems; ++i) {
+    DItem& item = DItems[i];
+    void* index = reinterpret_cast<void*>(intptr_t{i});
+    const char* shown = PtGetString(focus, Pt_ARG_TEXT_STRING);
+    if (focus == item.textw) {
+      if (Utf8(item.text) != (shown ? shown : "")) vis_text_cb(focus, index, nullptr);
+    } else if (focus == item.tagw) {
+      if (TagType == 2 || TagType == 3) num_tag_cb(focus, index, nullptr);
+      else if (Utf8(item.tag) != (shown ? shown : "")) text_tag_cb(focus, index, nullptr);
+    } else {
+      continue;
+    }
+    return;
+  }
+}
+
+// Writes the file; a refusal or failure is told in a box. Whether it was written.
+bool SaveFile() {
+  TakeFocusedField();
+  // The file names the programs others start: the user in force now must be an editor.
+  if (CurrentAccessLevelAM() < kDialLevel) {
+    const char* text = GetMsg(kTextNoAccess, nullptr);
+    FaultLog(kProgram, text ? text : "");
+    Box(text ? text : "");
+    return false;
+  }
+  std::string path = std::string(DialDir) + "/" + DialFile;
+  if (!DialFile[0] || put_dial_contents(path.c_str(), ItemCount) < 0) {
+    if (!DialFile[0]) QvSetErrMsg(25002, path.c_str());
+    Box(PW_err_msg);
+    return false;
+  }
+  gChanged = false;
+  return true;
+}
+
+// Before the items are dropped (a new file, the file read again, the end): changed items are
+// asked about. Yes saves (a failed save keeps them), no drops them; Cancel, Escape or the
+// box's close keep them. Whether the caller may go on.
+bool UnsavedWorkSettled() {
+  TakeFocusedField();
+  if (!gChanged) return true;
+  auto text = [](int number) {
+    const char* t = GetMsg(number, nullptr);
+    return Utf8(t ? t : "");
+  };
+  // The name is copied first: the format reads its own text into the buffer GetMsg hands out.
+  const char* none = DialFile[0] ? nullptr : GetMsg(kTextNoFile, nullptr);
+  const std::string name = DialFile[0] ? DialFile : (none ? none : "");
+  char question[512];
+  QvFormatMsg(question, sizeof question, kTextUnsaved, name.c_str());
+  // A file without a name cannot be saved from here: no Yes that is bound to fail.
+  const std::string yes = DialFile[0] ? text(kTextYes) : "";
+  int answer = 0;
+  {
+    OwnWindow own;
+    answer = PtAskQuestion(gWindow, kProgram, Utf8(question).c_str(), nullptr,
+                           DialFile[0] ? yes.c_str() : nullptr, text(kTextNo).c_str(),
+                           text(kTextCancel).c_str(), DialFile[0] ? 1 : 3);
+  }
+  if (answer == 1) return SaveFile();
+  return answer == 2;
+}
+
+}  // namespace
+
 void DialFileAction(const char* tag) {
   std::string choice = tag ? tag : "";
   if (choice == "NEW") {
+    if (!UnsavedWorkSettled()) return;
     init_new_dialog_file(DispItemCount);
+    gChanged = false;
     disp_dialog_file(1);
   } else if (choice == "SAVE") {
-    // The file names the programs others start: the user in force now must be an editor.
-    if (CurrentAccessLevelAM() < kDialLevel) {
-      const char* text = GetMsg(kTextNoAccess, nullptr);
-      FaultLog(kProgram, text ? text : "");
-      Box(text ? text : "");
-      return;
-    }
-    std::string path = std::string(DialDir) + "/" + DialFile;
-    if (!DialFile[0] || put_dial_contents(path.c_str(), ItemCount) < 0) {
-      if (!DialFile[0]) QvSetErrMsg(25002, path.c_str());
-      Box(PW_err_msg);
-    }
+    SaveFile();
   } else if (choice == "RESET") {
+    if (!UnsavedWorkSettled()) return;
     if (DialFile[0]) {
       std::string path = std::string(DialDir) + "/" + DialFile;
       int found = get_dial_contents(path.c_str(), kDialItems);
@@ -736,8 +824,10 @@ void DialFileAction(const char* tag) {
     } else {
       init_new_dialog_file(kDialItems);
     }
+    gChanged = false;
     disp_dialog_file(1);
   } else if (choice == "EXIT") {
+    if (!UnsavedWorkSettled()) return;
     End(1);
   }
 }
@@ -773,9 +863,12 @@ int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     std::string page = std::string(kProgram) + ".html";
     for (char& c : page) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     DovrelHelp(("User Guide/" + page).c_str());
+  } else if (event->event_f == Ph_WM_CLOSE) {
+    if (UnsavedWorkSettled()) End(0);
   } else if (event->event_f == Ph_WM_FOCUS && event->event_state == Ph_WM_EVSTATE_FOCUSLOST &&
              QuitOnLostFocus && !gOwnWindows) {
-    End(0);
+    // Changed items are asked about first: the end of a click elsewhere dropped them unasked.
+    if (UnsavedWorkSettled()) End(0);
   }
   return Pt_CONTINUE;
 }
@@ -811,8 +904,10 @@ PtWidget_t* DialogSmithOpenWindow() {
   if (PtWidget_t* w = Find("eddial_file_menu_button"))
     PtAddCallback(w, Pt_CB_ACTIVATE, file_menu_button_cb, nullptr);
   PtAddCallback(gWindow, Pt_CB_WINDOW, WindowEvent, nullptr);
-  PtSetResource(gWindow, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_FOCUS | Ph_WM_HELP,
-                Ph_WM_FOCUS | Ph_WM_HELP);
+  // The close asks about unsaved items first: the program ends it itself.
+  PtSetResource(gWindow, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+  PtSetResource(gWindow, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_FOCUS | Ph_WM_HELP | Ph_WM_CLOSE,
+                Ph_WM_FOCUS | Ph_WM_HELP | Ph_WM_CLOSE);
   if (FontGetCoeff(gFont) > 1) FontArrangeWindowF(gWindow, gFont, nullptr);
   QvKeepInView(gWindow);
   PtRealizeWidget(gWindow);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,24 @@ struct Exited {
   int status;
 };
 
+// Every box shown, answered with button gAnswer (1..3); 0 puts it away with Escape, -1 with
+// its window's close.
 std::vector<std::string> gBoxes;
+std::vector<std::string> gButtons;  // of the last box: the texts of the buttons it showed
+int gAnswer = 1;
 int AnswerBoxes(void*, unsigned) {
   if (PtWidget_t* message = PtTestFind(nullptr, "message")) {
     PtWidget_t* window = PtGetWindow(message);
     if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
     gBoxes.push_back(PtTestText(message));
+    gButtons.clear();
+    for (const char* name : {"btn1", "btn2", "btn3"})
+      if (PtWidget_t* b = PtTestFind(window, name); b && PtTestIsVisible(b)) gButtons.push_back(PtTestText(b));
     PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
-    PtTestClick(PtTestFind(window, "btn1"));
+    if (gAnswer == 0) PtTestKey(window, Pk_Escape, 0);
+    else if (gAnswer < 0) PtTestWindowClose(window);
+    else if (PtWidget_t* b = PtTestFind(window, ("btn" + std::to_string(gAnswer)).c_str())) PtTestClick(b);
+    else PtTestClick(PtTestFind(window, "btn1"));  // a box without that button
   }
   return Pt_CONTINUE;
 }
@@ -56,6 +67,7 @@ class Dial : public ::testing::Test {
     DovrelPathsReset();
     GDialExit = [](int status) { throw Exited{status}; };
     gBoxes.clear();
+    gAnswer = 1;
     timer_ = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   }
   void TearDown() override {
@@ -402,8 +414,11 @@ TEST_F(Dial, FileMenuActionsAndAccess) {
   PtTestType(DItems[0].tagw, "z");
   PtTestKey(DItems[0].tagw, Pk_Return, 0);
   EXPECT_STREQ(DItems[0].tag, "az");
+  gAnswer = 2;                        // "no" to saving the edit first
   EXPECT_EQ(Action("RESET"), -1000);  // read again: the edit goes
   EXPECT_STREQ(DItems[0].tag, "a");
+  EXPECT_EQ(gBoxes.size(), 1u);
+  gBoxes.clear();
   EXPECT_EQ(ItemCount, 2);
   EXPECT_EQ(Action("NEW"), -1000);
   EXPECT_EQ(ItemCount, 200);
@@ -424,6 +439,120 @@ TEST_F(Dial, FileMenuActionsAndAccess) {
   gBoxes.clear();
   EXPECT_EQ(Init({"-f", "menu.dial"}), -1);
   EXPECT_EQ(gBoxes.size(), 1u);
+}
+
+// Changed items are asked about before New, Reset, Exit or the window's close drop them:
+// Cancel, Escape and the box's close keep them (the file untouched), no drops them; with
+// nothing changed, or once saved, nothing is asked. They went unasked.
+const char* gMenuEntry = nullptr;
+PtWidget_t* gMenuWindow = nullptr;
+int ChooseMenuEntry(void*, unsigned) {
+  PtWidget_t* base = gMenuWindow;
+  for (PtWidget_t* m = base && gMenuEntry ? PtWidgetFamily(base, nullptr) : nullptr; m;
+       m = PtWidgetFamily(base, m)) {
+    if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
+    for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i))
+      if (PtWidgetClass(i) == PtLabel && std::string(PtTestText(i)) == gMenuEntry) {
+        PtTestClick(i);
+        return Pt_CONTINUE;
+      }
+  }
+  return Pt_CONTINUE;
+}
+TEST_F(Dial, ChangedItemsAreAskedAboutBeforeTheyGo) {
+  const std::string original = "One|a;\nTwo|b;\n";
+  Write("ask.dial", original);
+  // The File menu of the installation's run directory.
+  ASSERT_EQ(Init({"-f", "ask.dial", "-d", "1", "-i", "1", "-C", "-P",
+                  std::string(DOVREL_SOURCE_DIR) + "/demo/install"}),
+            -1000);
+  Open();
+  gMenuWindow = window_;
+  unsigned chooser = PtAppAddTimer(30, 30, ChooseMenuEntry, nullptr);
+  // The File menu's entry, or "close": the window's close; the exit status or -1000.
+  auto act = [&](const char* entry) {
+    try {
+      if (std::string(entry) == "close") {
+        PtTestWindowClose(window_);
+      } else {
+        gMenuEntry = entry;
+        PtTestClick(PtTestFind(window_, "eddial_file_menu_button"));
+        gMenuEntry = nullptr;
+      }
+    } catch (const Exited& e) {
+      gMenuEntry = nullptr;
+      return e.status;
+    }
+    return -1000;
+  };
+  // The ways an item changes: typed over, a Russian letter typed into the middle, a paste
+  // into the middle of the tag.
+  const struct {
+    const char* way;
+    std::function<void()> edit;
+    const char* text;
+    const char* tag;
+  } edits[] = {
+      {"typed", [] {
+         PtTestClick(DItems[0].textw);
+         PtTestKey(DItems[0].textw, 'a', Pk_KM_Ctrl);
+         PtTestType(DItems[0].textw, "Edited");
+         PtTestKey(DItems[0].textw, Pk_Return, 0);
+       }, "Edited", "a"},
+      {"middle", [] {
+         PtSetResource(DItems[0].textw, Pt_ARG_TEXT_STRING, "One", 0);
+         PtTestClick(DItems[0].textw);
+         PtTestKey(DItems[0].textw, Pk_Home, 0);
+         PtTestKey(DItems[0].textw, Pk_Right, 0);
+         PtTestType(DItems[0].textw, "ж");
+         PtTestKey(DItems[0].textw, Pk_Return, 0);
+       }, "Oжne", "a"},
+      {"paste", [] {
+         PtSetResource(DItems[0].tagw, Pt_ARG_TEXT_STRING, "ab", 0);
+         PtTestClick(DItems[0].tagw);
+         PtTestKey(DItems[0].tagw, Pk_Home, 0);
+         PtTestKey(DItems[0].tagw, Pk_Right, 0);
+         PtTestPaste(DItems[0].tagw, "Пу");
+         PtTestKey(DItems[0].tagw, Pk_Return, 0);
+       }, "One", "aПуb"},
+  };
+  for (const auto& e : edits) {
+    for (const char* entry : {"Новый", "Восстановить", "Выход", "close"}) {
+      for (int answer : {3, 0, -1}) {
+        SCOPED_TRACE(std::string(e.way) + " " + entry + " " + std::to_string(answer));
+        e.edit();
+        EXPECT_EQ(Cp866ToUtf8(DItems[0].text), e.text);
+        EXPECT_EQ(Cp866ToUtf8(DItems[0].tag), e.tag);
+        gBoxes.clear();
+        gAnswer = answer;
+        EXPECT_EQ(act(entry), -1000);
+        ASSERT_EQ(gBoxes.size(), 1u);
+        EXPECT_NE(gBoxes[0].find("ask.dial"), std::string::npos) << gBoxes[0];
+        EXPECT_EQ(Cp866ToUtf8(DItems[0].text), e.text);
+        EXPECT_EQ(Cp866ToUtf8(DItems[0].tag), e.tag);
+        EXPECT_EQ(PtGetString(DItems[0].textw, Pt_ARG_TEXT_STRING), std::string(e.text));
+        EXPECT_EQ(Read("ask.dial"), original);
+        EXPECT_STREQ(DialFile, "ask.dial");
+      }
+    }
+    // "No" to the question drops the edit: the file is read again.
+    gAnswer = 2;
+    gBoxes.clear();
+    EXPECT_EQ(act("Восстановить"), -1000);
+    EXPECT_EQ(gBoxes.size(), 1u);
+    EXPECT_STREQ(DItems[0].text, "One");
+    EXPECT_STREQ(DItems[0].tag, "a");
+  }
+  // Unchanged (after the reset), nothing is asked; an edit saved asks nothing either.
+  gAnswer = 1;
+  gBoxes.clear();
+  EXPECT_EQ(act("Восстановить"), -1000);
+  edits[0].edit();
+  EXPECT_EQ(act("Сохранить"), -1000);
+  EXPECT_EQ(Read("ask.dial"), "Edited|a;\nTwo|b;\n");
+  EXPECT_EQ(act("Выход"), 1);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+  PtAppRemoveTimer(chooser);
 }
 
 // A text or tag typed with a delimiter of the list syntax would split the item in the file:
@@ -457,6 +586,59 @@ TEST_F(Dial, DelimitersInTextsAreRefused) {
   }
   EXPECT_EQ(Action("SAVE"), -1000);
   EXPECT_EQ(Read("delim.dial"), "One|a;\nTwo|b;\n");
+}
+
+// Text typed into an item's field without Enter, the window then closed by its frame: the
+// change is asked about. Cancel keeps the program and the text; Yes saves what was shown.
+TEST_F(Dial, TextTypedWithoutEnterIsAskedAboutAtTheClose) {
+  Write("typed.dial", "One|a;\nTwo|b;\n");
+  ASSERT_EQ(Init({"-f", "typed.dial", "-d", "1"}), -1000);
+  Open();
+  PtTestClick(DItems[1].textw);
+  PtTestKey(DItems[1].textw, Pk_End, 0);
+  PtTestType(DItems[1].textw, "ва");
+  auto close = [&] {
+    try {
+      PtTestWindowClose(window_);
+      PtTestWait(50);
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1000;
+  };
+  gAnswer = 3;
+  EXPECT_EQ(close(), -1000);
+  ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  EXPECT_STREQ(PtGetString(DItems[1].textw, Pt_ARG_TEXT_STRING), "Twoва");
+  EXPECT_EQ(Read("typed.dial"), "One|a;\nTwo|b;\n");
+  gBoxes.clear();
+  gAnswer = 1;
+  EXPECT_EQ(close(), 0);
+  EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  EXPECT_EQ(Read("typed.dial"), Utf8ToCp866("One|a;\nTwoва|b;\n"));
+}
+
+// The question about a changed file without a name names it in words and offers no Yes, which
+// could not save it: Cancel keeps the items, No drops them.
+TEST_F(Dial, ChangedItemsOfAFileWithoutANameAreAskedAboutInWords) {
+  Write("named.dial", "One|a;\n");
+  ASSERT_EQ(Init({"-f", "named.dial", "-d", "1"}), -1000);
+  Open();
+  EXPECT_EQ(Action("NEW"), -1000);
+  ASSERT_STREQ(DialFile, "");
+  PtTestClick(DItems[0].textw);
+  PtTestType(DItems[0].textw, "Насос");
+  PtTestKey(DItems[0].textw, Pk_Return, 0);
+  gAnswer = 2;  // the second button shown: Cancel
+  EXPECT_EQ(Action("EXIT"), -1000);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Файл <без имени> изменён и не сохранён. Сохранить его?");
+  EXPECT_EQ(gButtons, (std::vector<std::string>{"Нет", "Отмена"}));
+  EXPECT_STREQ(DItems[0].text, Utf8ToCp866("Насос").c_str());
+  gAnswer = 1;  // No
+  EXPECT_EQ(Action("EXIT"), 1);
+  EXPECT_EQ(gBoxes.size(), 2u);
+  EXPECT_EQ(Read("named.dial"), "One|a;\n");
 }
 
 // A save that fails (a full disk) is told in a box; the file stays whole and the edit stays in
@@ -515,13 +697,14 @@ namespace {
 
 // Started with -q, the editor's own box (here a failed save's) takes the focus from its window
 // without ending the program: the box is told and the work stays. A loss of focus to another
-// window then ends it with status 0. (The program's end is seen from a process of its own.)
+// window then asks about the unsaved edit ("no" here) and ends it with status 0. (The
+// program's end is seen from a process of its own.)
 TEST_F(Dial, QuitOnLostFocusOutlivesItsOwnBoxes) {
   Write("keep.dial", "One|a;\nTwo|b;\n");
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    GDialExit = [](int status) { _exit(status != 0 ? 52 : gBoxes.size() == 1 ? 50 : 51); };
+    GDialExit = [](int status) { _exit(status != 0 ? 52 : gBoxes.size() == 2 ? 50 : 51); };
     if (Init({"-f", "keep.dial", "-d", "1", "-q"}) != -1000) _exit(2);
     window_ = DialogSmithOpenWindow();
     if (!window_) _exit(2);
@@ -540,6 +723,7 @@ TEST_F(Dial, QuitOnLostFocusOutlivesItsOwnBoxes) {
     // The operator works in the window again; then another program's window takes the focus.
     PtTestClick(DItems[0].textw);
     PtTestWait(50);
+    gAnswer = 2;  // the edit left unsaved
     PtArg_t a[1];
     PtSetArg(&a[0], Pt_ARG_WINDOW_TITLE, "other", 0);
     PtWidget_t* other = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
@@ -553,8 +737,9 @@ TEST_F(Dial, QuitOnLostFocusOutlivesItsOwnBoxes) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 50) << "51: ended while its own box was up; 3: the box or the "
-                                        "work was lost; 4: another window's focus did not end it";
+  EXPECT_EQ(WEXITSTATUS(status), 50) << "51: ended while its own box was up, or unasked; 3: the "
+                                        "box or the work was lost; 4: another window's focus did "
+                                        "not end it";
   EXPECT_EQ(Read("keep.dial"), "One|a;\nTwo|b;\n");
 }
 

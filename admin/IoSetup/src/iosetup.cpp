@@ -42,9 +42,8 @@ namespace {
 
 constexpr const char* kProgram = "IoSetup";
 constexpr int kLevelSetup = 128, kLevelChoose = 32;
-constexpr int kTextNoServer = 28004, kTextYes = 29682, kTextNo = 29683;
+constexpr int kTextNoServer = 28004, kTextYes = 29682, kTextNo = 29683, kTextCancel = 29658;
 constexpr int kTextMissing = 30264, kTextTooLong = 30265, kTextSave = 30380;
-constexpr int kTextCancel = 30240;
 constexpr int kTextRunning = 30381, kTextStopped = 30382;
 constexpr int kTextNoAccess = 28030, kTextRefused = 30383, kTextOutside = 30384;
 constexpr int kTextNoCode = 29580;
@@ -246,6 +245,12 @@ int DialogEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// So does Escape.
+int DialogEscape(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  Unblock(-1);
+  return Pt_CONTINUE;
+}
+
 void SetupIOSInfo(PtWidget_t* dialog) {
   DvlInitContainerText(dialog);
   char number[16];
@@ -426,6 +431,7 @@ void EditSlot(int slot) {
     add("Apply", Pt_CB_ACTIVATE, IOSApply);
     add("Cancel", Pt_CB_ACTIVATE, IOSCancel);
     PtAddCallback(gDialog, Pt_CB_WINDOW, DialogEvent, nullptr);
+    PtAddHotkeyHandler(gDialog, Pk_Escape, 0, 0, nullptr, DialogEscape);
     PtSetResource(gDialog, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
     PtSetResource(gDialog, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
     PtRealizeWidget(gDialog);
@@ -571,23 +577,42 @@ int IOSParams(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+namespace {
+
+// The changes sent to the server and not yet on its disk, asked about before the server is
+// left (another server chosen, the same one again, the end). Yes saves them (a save refused or
+// failed is told and stays with this server), no leaves them unsaved; Cancel, Escape and the
+// box's close stay. Whether the caller may go on.
+bool UnsavedWorkSettled() {
+  if (!GbDataChanged) return true;
+  const std::string cancel = Utf8(Msg(kTextCancel).c_str());
+  int answer = PtAskQuestion(gWindow, kProgram, Utf8(Msg(kTextSave).c_str()).c_str(), nullptr,
+                             gYes.c_str(), gNo.c_str(), cancel.empty() ? "Cancel" : cancel.c_str(),
+                             1);
+  if (answer == 2) return true;
+  if (answer != 1) return false;
+  // The save is a change too: the user in force at the node now must be entitled to it.
+  if (!Entitled()) return false;
+  if (SaveIoSetupToDisk(GszServer) != 1) {
+    char message[1024];
+    QvFormatText(message, sizeof message, Msg(kTextNotSaved).c_str(), GszServer);
+    Box(message);
+    return false;
+  }
+  GbDataChanged = 0;
+  return true;
+}
+
+}  // namespace
+
 void IoSetupLeave() {
+  if (!UnsavedWorkSettled()) return;
   if (gWindow) PtUnrealizeWidget(gWindow);
   if (close_win() < 0) {
     char message[1024];
     std::string file = std::string(SystemDataPath()) + "/IoSetup.ini";
     QvFormatText(message, sizeof message, Msg(kTextNoSettings).c_str(), file.c_str());
     Box(message);
-  }
-  if (GbDataChanged) {
-    int answer = PtAskQuestion(nullptr, kProgram, Utf8(Msg(kTextSave).c_str()).c_str(), nullptr,
-                               gYes.c_str(), gNo.c_str(), nullptr, 1);
-    // The save is a change too: the user in force at the node now must be entitled to it.
-    if (answer == 1 && Entitled() && SaveIoSetupToDisk(GszServer) != 1) {
-      char message[1024];
-      QvFormatText(message, sizeof message, Msg(kTextNotSaved).c_str(), GszServer);
-      Box(message);
-    }
   }
   End(0);
 }
@@ -605,30 +630,14 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
-  // The table changed on the server left reaches its disk only by its own save: asked for
-  // that server before another is chosen (never sent to the one chosen). Cancel, the box
-  // closed, or a save that did not go through keeps the server; the flag then belongs to the
-  // server chosen.
-  if (GbDataChanged && Utf8(GszServer) != cb->item) {
-    const std::string cancel = Utf8(Msg(kTextCancel).c_str());
-    int answer = PtAskQuestion(gWindow, kProgram, Utf8(Msg(kTextSave).c_str()).c_str(), nullptr,
-                               gYes.c_str(), gNo.c_str(), cancel.c_str(), 1);
-    bool stay = answer != 1 && answer != 2;
-    if (answer == 1 && !Entitled()) {
-      stay = true;  // told
-    } else if (answer == 1) {
-      stay = SaveIoSetupToDisk(GszServer) != 1;
-      if (stay) {
-        char message[1024];
-        QvFormatText(message, sizeof message, Msg(kTextNotSaved).c_str(), GszServer);
-        Box(message);
-      }
-    }
-    if (stay) {
-      SetText(Find("CbxServer"), GszServer);
-      return Pt_CONTINUE;
-    }
-    GbDataChanged = 0;
+  // The box put back after Cancel is activated again when it is left: the server in force is
+  // no choice, and asks nothing.
+  if (Utf8(GszServer) == cb->item) return Pt_CONTINUE;
+  // The changes sent to the server left are asked about (and saved there) before another is
+  // chosen, never sent to the one chosen; staying shows the server left again.
+  if (!UnsavedWorkSettled()) {
+    SetText(Find("CbxServer"), GszServer);
+    return Pt_CONTINUE;
   }
   // A name of no server is refused in words: the server shown, and its table, stay.
   const int chosen = DvlSelectServer(gWindow, Find("CbxServer"), cb->item, GszServer,
@@ -638,11 +647,15 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
     End(-1);
   }
   if (chosen != 1) return Pt_CONTINUE;
+  GbDataChanged = 0;  // the changes of the server left were saved there or given up
   DisplayData();
   return Pt_CONTINUE;
 }
 
-int ExitButton(PtWidget_t*, void*, PtCallbackInfo_t*) { IoSetupLeave(); }
+int ExitButton(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  IoSetupLeave();
+  return Pt_CONTINUE;
+}
 
 int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* event = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;

@@ -56,7 +56,7 @@ struct Exited {
 // with its script when it comes up, chooses a menu item by text.
 struct Operator {
   std::vector<std::string> boxes;
-  int button = 1;
+  int button = 1;  // the button answering a box (1..3); 0 Escape, -1 the box's close
   std::function<void(PtWidget_t*)> dialog;
   bool dialog_seen = false;
   int dialogs = 0;
@@ -70,7 +70,10 @@ int Act(void*, unsigned) {
     if (std::string(PtGetString(window, Pt_ARG_WINDOW_TITLE)) != "\1") {
       gOp.boxes.push_back(PtTestText(message));
       PtSetResource(window, Pt_ARG_WINDOW_TITLE, "\1", 0);
-      PtTestClick(PtTestFind(window, ("btn" + std::to_string(gOp.button)).c_str()));
+      if (gOp.button == 0) PtTestKey(window, Pk_Escape, 0);
+      else if (gOp.button < 0) PtTestWindowClose(window);
+      else if (PtWidget_t* b = PtTestFind(window, ("btn" + std::to_string(gOp.button)).c_str())) PtTestClick(b);
+      else PtTestClick(PtTestFind(window, "btn1"));  // a box without that button
       return Pt_CONTINUE;
     }
   }
@@ -426,6 +429,154 @@ TEST_F(Setup, SlotMenusAndLeavingAfterViewing) {
   EXPECT_TRUE(gOp.boxes.empty());
 }
 
+// Changes sent to the server and not saved to its disk are asked about before the server is
+// left: another server chosen, the Exit button, the window's close. Cancel, Escape and the
+// box's close stay with the server, still changed; "no" goes on and asks nothing more.
+TEST_F(Setup, UnsavedChangesAreAskedAboutBeforeTheServerIsLeft) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group G\nN X value=1\n"), "");
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  Open();
+  gOp.item = "Удалить";
+  Choose(4);
+  ASSERT_EQ(GbDataChanged, 1);
+  PtWidget_t* servers = ApGetWidgetPtr(window_, "CbxServer");
+  const int pos = PtListItemPos(servers, OtherServer::kName);
+  ASSERT_GT(pos, 0);
+  // The way the server is left: the exit status, or -1000 while the program stays.
+  auto leave = [&](const std::string& way) {
+    try {
+      if (way == "server") PtTestSelect(servers, pos);
+      else if (way == "exit") PtTestClick(ApGetWidgetPtr(window_, "bExit"));
+      else PtTestWindowClose(window_);
+      PtTestWait(50);
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1000;
+  };
+  for (const char* way : {"server", "exit", "close"}) {
+    for (int button : {3, 0, -1}) {
+      SCOPED_TRACE(std::string(way) + " " + std::to_string(button));
+      gOp = Operator{};
+      gOp.button = button;
+      EXPECT_EQ(leave(way), -1000);
+      ASSERT_EQ(gOp.boxes.size(), 1u) << PtTestJoin(gOp.boxes);
+      EXPECT_EQ(GbDataChanged, 1);
+      EXPECT_TRUE(PtTestIsVisible(window_));
+      EXPECT_STREQ(PtTestText(servers), "DEMO");
+    }
+  }
+  gOp = Operator{};
+  gOp.button = 2;
+  EXPECT_EQ(leave("server"), -1000);
+  EXPECT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_EQ(GbDataChanged, 0);
+  gOp = Operator{};
+  EXPECT_EQ(leave("exit"), 0);
+  EXPECT_TRUE(gOp.boxes.empty()) << PtTestJoin(gOp.boxes);
+}
+
+// Another server's name typed into the server box with Enter, the question put away with
+// Cancel: asked once, the box shows the server in force and the changes stay. The server in
+// force typed again asks nothing and changes nothing.
+TEST_F(Setup, AServerTypedAndCancelledIsAskedOnce) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group G\nN X value=1\n"), "");
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  Open();
+  gOp.item = "Удалить";
+  Choose(4);
+  ASSERT_EQ(GbDataChanged, 1);
+  PtWidget_t* box = ApGetWidgetPtr(window_, "CbxServer");
+  for (const char* typed : {OtherServer::kName, DemoServer::kName}) {
+    SCOPED_TRACE(typed);
+    gOp = Operator{};
+    gOp.button = 3;
+    PtTestClick(box);
+    PtTestKey(box, 'a', Pk_KM_Ctrl);
+    PtTestType(box, typed);
+    PtTestKey(box, Pk_Return, 0);
+    PtTestKey(box, Pk_Tab, 0);
+    PtTestWait(300);
+    EXPECT_EQ(gOp.boxes.size(), typed == OtherServer::kName ? 1u : 0u) << PtTestJoin(gOp.boxes);
+    EXPECT_STREQ(GszServer, DemoServer::kName);
+    EXPECT_STREQ(PtTestText(box), DemoServer::kName);
+    EXPECT_EQ(GbDataChanged, 1);
+  }
+  gOp = Operator{};
+  gOp.button = 2;
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(gOp.boxes.size(), 1u) << PtTestJoin(gOp.boxes);
+}
+
+// An entry's dialog edited in the middle (a Russian letter typed between two others, a paste
+// into the middle): put away with Cancel, Escape or its close it changes nothing the server
+// holds, byte for byte, and marks nothing; applied, what is stored is what was shown.
+TEST_F(Setup, AnEntryEditedInTheMiddleIsStoredAsShownOrNotAtAll) {
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  std::strcpy(r.arguments, "-i 4");
+  unc_to_cp866("Насос", r.description, sizeof r.description);
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  Open();
+  auto held = [] {
+    IOSConfigRecord* now = GetIOSData(nullptr, 4);
+    return now ? std::string(reinterpret_cast<const char*>(now), sizeof *now) : std::string();
+  };
+  const std::string before = held();
+  ASSERT_FALSE(before.empty());
+  static std::string shownArgs, shownDesc;
+  for (const char* way : {"Cancel", "Escape", "close", "Apply"}) {
+    SCOPED_TRACE(way);
+    static std::string how;
+    how = way;
+    gOp = Operator{};
+    gOp.item = "Изменить";
+    gOp.dialog = [](PtWidget_t* d) {
+      PtWidget_t* desc = ApGetWidgetPtr(d, "IOSDESC");
+      PtSetResource(desc, Pt_ARG_CURSOR_POSITION, 2L, 0);
+      PtTestType(desc, "ж");
+      PtWidget_t* args = ApGetWidgetPtr(d, "IOSCMD");
+      PtSetResource(args, Pt_ARG_CURSOR_POSITION, 2L, 0);
+      PtTestPaste(args, "Ф7 ");
+      shownArgs = PtGetString(args, Pt_ARG_TEXT_STRING);
+      shownDesc = PtGetString(desc, Pt_ARG_TEXT_STRING);
+      if (how == "Escape") {
+        PtTestKey(d, Pk_Escape, 0);
+        // Not taken: told by the test, the dialog cancelled so that it ends.
+        if (GbDialog == 0) {
+          ADD_FAILURE() << "Escape left the dialog open";
+          PtTestClick(ApGetWidgetPtr(d, "Cancel"));
+        }
+      } else if (how == "close") PtTestWindowClose(d);
+      else PtTestClick(ApGetWidgetPtr(d, how.c_str()));
+    };
+    Choose(4);
+    ASSERT_TRUE(gOp.dialog_seen);
+    EXPECT_FALSE(PtTestFind(nullptr, "ServerDetails")) << "the dialog stays";
+    EXPECT_TRUE(gOp.boxes.empty()) << PtTestJoin(gOp.boxes);
+    if (how != "Apply") {
+      EXPECT_EQ(PtTestBytesDifference(before, held()), "");
+      EXPECT_EQ(GbDataChanged, 0);
+    }
+  }
+  EXPECT_EQ(shownDesc, "Наж" "сос");
+  EXPECT_EQ(shownArgs, "-iФ7  4");
+  IOSConfigRecord* now = GetIOSData(nullptr, 4);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(Cp866ToUtf8(now->description), shownDesc);
+  EXPECT_EQ(Cp866ToUtf8(now->arguments), shownArgs);
+  EXPECT_EQ(GbDataChanged, 1);
+}
+
 // A slot whose argument string and description are longer than the dialog's fields take (the
 // record holds more) is edited without losing their ends: a typo at the end mended is the
 // whole text mended.
@@ -539,9 +690,13 @@ TEST_F(Setup, ControlsTheServerRefusesAreTold) {
     EXPECT_EQ(Cell(4, 3), Utf8Msg(30382)) << item;
   }
   gOp = Operator{};
-  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(Leave(), -1000);  // the save failed: the program stays, its changes unsaved
   ASSERT_EQ(gOp.boxes.size(), 2u);  // the question, then the refusal
   EXPECT_EQ(gOp.boxes[1], Utf8Msg(30386).replace(Utf8Msg(30386).find("%s"), 2, "DEMO"));
+  gOp = Operator{};
+  gOp.button = 2;  // left unsaved
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(gOp.boxes.size(), 1u);
 }
 
 // The server chosen again in the server box while it refuses its I/O server table: the table
@@ -654,8 +809,12 @@ TEST_F(RightsAtTheAction, IoSetupStartDeleteAndApply) {
   const std::string before = ts::ReadFile(file);
   GbDataChanged = 1;
   gOp = Operator{};
-  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(Leave(), -1000);  // refused: the program stays, its changes unsaved
   EXPECT_EQ(gOp.boxes, (std::vector<std::string>{Utf8Msg(30380), refused}));
+  EXPECT_EQ(ts::ReadFile(file), before);
+  gOp = Operator{};
+  gOp.button = 2;  // left unsaved
+  EXPECT_EQ(Leave(), 0);
   EXPECT_EQ(ts::ReadFile(file), before);
 }
 

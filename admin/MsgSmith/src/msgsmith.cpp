@@ -54,12 +54,15 @@ PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, na
 std::string Utf8(const char* cp866) { return DvlUtf8(cp866); }
 std::string Text(int number) { return DvlMsgUtf8(number); }
 
-// A question with the buttons 30328 (yes) and 30329 (no): whether yes was chosen.
-bool Ask(int number) {
+// A question with the buttons 30328 (yes) and 30329 (no): 1 yes, 2 no, 0 put away (Escape,
+// the box's close).
+int Answer(int number) {
   std::string text = Text(number), yes = Text(30328), no = Text(30329);
   return PtAskQuestion(gWindow, "MsgSmith", text.c_str(), gFont[0] ? gFont : nullptr,
-                       yes.c_str(), no.c_str(), nullptr, 1) == 1;
+                       yes.c_str(), no.c_str(), nullptr, 1);
 }
+// Whether yes was chosen.
+bool Ask(int number) { return Answer(number) == 1; }
 
 // The node's cells from its number, text and colour.
 void MakeCells(MsgNode* m) {
@@ -195,7 +198,16 @@ int MsgButton(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || !cb->item) return Pt_CONTINUE;
-  MsgSmithServer(cb->item);
+  // A typed name with a sign without a code, or longer than a server name, would name another
+  // server: told, the box shows the server in force again.
+  std::string name;
+  if (!DvlTypedServerName(gWindow, Find("ServerSel"), cb->item, GszServer, "MsgSmith",
+                          gFont[0] ? gFont : nullptr, &name))
+    return Pt_CONTINUE;
+  // The box put back after a refusal is activated again when it is left: the server in force
+  // is no choice, and asks nothing.
+  if (name == GszServer) return Pt_CONTINUE;
+  MsgSmithServer(Utf8(name.c_str()).c_str());
   return Pt_CONTINUE;
 }
 
@@ -441,8 +453,13 @@ int SendMsgsToMsgMgr() {
 }
 
 bool DoWeSave() {
-  if (bDataChanged && Ask(30327)) return SaveMessagesToDisk() == 1;
-  return true;
+  if (!bDataChanged) return true;
+  // The question put away keeps the changes, as a failed save does: the caller does not go on.
+  switch (Answer(30327)) {
+    case 1: return SaveMessagesToDisk() == 1;
+    case 2: return true;
+    default: return false;
+  }
 }
 
 void FileMenu(const char* tag) {

@@ -36,8 +36,19 @@ std::string gDialogSeen;  // "number|text" the dialog showed
 // The item of a pop-up menu the operator chooses when one is up (its text), or none.
 const char* gMenuItem = nullptr;
 
+// Non-zero: the boxes are put away, with Escape (1) or their close (2), not answered.
+int gPutAway = 0;
 int Operator(void*, unsigned) {
-  AnswerBoxes(nullptr, 0);
+  PtWidget_t* message = gPutAway ? PtTestFind(nullptr, "message") : nullptr;
+  if (PtWidget_t* box = message ? PtGetWindow(message) : nullptr;
+      box && std::string(PtGetString(box, Pt_ARG_WINDOW_TITLE)) != "\1") {
+    gBoxes.push_back(PtTestText(message));
+    PtSetResource(box, Pt_ARG_WINDOW_TITLE, "\1", 0);
+    if (gPutAway == 1) PtTestKey(box, Pk_Escape, 0);
+    else PtTestWindowClose(box);
+    return Pt_CONTINUE;
+  }
+  if (!gPutAway) AnswerBoxes(nullptr, 0);
   if (PtWidget_t* base = gMenuItem ? PtTestFind(nullptr, "MsgSmith") : nullptr) {
     for (PtWidget_t* m = PtWidgetFamily(base, nullptr); m; m = PtWidgetFamily(base, m)) {
       if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
@@ -538,6 +549,72 @@ TEST_F(Messages, ARefusedServerNameIsToldOnceAndChangesNothing) {
     ASSERT_EQ(gBoxes.size(), 1u);
     if (typed[1] == '\xC2') EXPECT_NE(gBoxes[0].find(noCode), std::string::npos) << gBoxes[0];
     else EXPECT_NE(gBoxes[0].find(typed), std::string::npos) << gBoxes[0];
+    EXPECT_STREQ(GszServer, "S1");
+    EXPECT_STREQ(PtTestText(box), "S1");
+    EXPECT_EQ(bDataChanged, 1);
+    EXPECT_STREQ(Node(5)->text, "changed");
+  }
+}
+
+// The save question put away (Escape, its close) before another server or the end keeps the
+// changes and goes not on. It was taken as "no": the changes dropped.
+TEST_F(Messages, TheSaveQuestionPutAwayGoesNotOn) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  GspSelected = Node(5);
+  gInDialog = Enter(-1, "changed");
+  MsgOp("E");
+  ASSERT_EQ(bDataChanged, 1);
+  for (int way : {1, 2}) {
+    for (bool close : {false, true}) {
+      SCOPED_TRACE(std::to_string(way) + (close ? " close" : " server"));
+      gBoxes.clear();
+      gPutAway = way;
+      int status = -1000;
+      PtWidget_t* box = ApGetWidgetPtr(window_, "ServerSel");
+      if (close) {
+        status = Close();
+      } else {  // S2 typed into the server box
+        PtTestClick(box);
+        PtTestKey(box, 'a', Pk_KM_Ctrl);
+        PtTestType(box, "S2");
+        PtTestKey(box, Pk_Return, 0);
+      }
+      gPutAway = 0;
+      EXPECT_EQ(status, -1000);
+      EXPECT_EQ(gBoxes.size(), 1u);
+      EXPECT_STREQ(GszServer, "S1");
+      EXPECT_STREQ(PtTestText(box), "S1");
+      EXPECT_EQ(bDataChanged, 1);
+      EXPECT_STREQ(Node(5)->text, "changed");
+    }
+  }
+}
+
+// A server name typed into the server box that is no server's (a sign without a code, longer
+// than a server name) is refused once with Enter; the box, put back, is then left with Tab:
+// no second box, no save question, the server and the changes as they were.
+TEST_F(Messages, ARefusedServerNameTypedIsToldOnce) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  Open();
+  GspSelected = Node(5);
+  gInDialog = Enter(-1, "changed");
+  MsgOp("E");
+  ASSERT_EQ(bDataChanged, 1);
+  PtWidget_t* box = ApGetWidgetPtr(window_, "ServerSel");
+  for (const char* typed : {"S—1", "S1234567890123456789"}) {
+    SCOPED_TRACE(typed);
+    gBoxes.clear();
+    PtTestClick(box);
+    PtTestKey(box, 'a', Pk_KM_Ctrl);
+    PtTestType(box, typed);
+    PtTestKey(box, Pk_Return, 0);
+    PtTestKey(box, Pk_Tab, 0);
+    PtTestWait(50);
+    ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+    EXPECT_EQ(gBoxes[0].find("сохранить"), std::string::npos) << gBoxes[0];
     EXPECT_STREQ(GszServer, "S1");
     EXPECT_STREQ(PtTestText(box), "S1");
     EXPECT_EQ(bDataChanged, 1);

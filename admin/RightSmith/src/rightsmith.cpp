@@ -170,12 +170,16 @@ bool Save() {
   return true;
 }
 
-// The unsaved-changes question; yes saves. False when the save was asked for and failed.
+// The unsaved-changes question; yes saves, no drops the work. False when the caller must not go
+// on: the save was asked for and failed, or the box was put away (Escape, its close), which
+// keeps the work as a cancel does.
 bool AskToSave() {
   if (!bNewUser && !bDataChanged) return true;
-  if (DvlDisplayMsg(29620, GszAppName, gYes.c_str(), gNo.c_str(), nullptr, gFont) == 1)
-    return Save();
-  return true;
+  switch (DvlDisplayMsg(29620, GszAppName, gYes.c_str(), gNo.c_str(), nullptr, gFont)) {
+    case 1: return Save();
+    case 2: return true;
+    default: return false;
+  }
 }
 
 // A typed name or password in CP866 into *cp866, whole: a character the server's CP866 texts

@@ -272,6 +272,62 @@ TEST_F(Rights, AnotherServerChosenAsksAboutUnsavedWork) {
   PtAppRemoveTimer(chooser);
 }
 
+// The unsaved-work question put away with Escape or its window's close (a timer procedure):
+// gPutAway 1 Escape, 2 the close; every box so answered is counted.
+int gPutAway = 1, gPutAwayCount = 0;
+int PutAwayBox(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  PtWidget_t* message = guard ? PtTestFind(nullptr, "message") : nullptr;
+  if (!message) return Pt_CONTINUE;
+  PtWidget_t* box = PtGetWindow(message);
+  if (std::string(PtGetString(box, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+  PtSetResource(box, Pt_ARG_WINDOW_TITLE, "\1", 0);
+  ++gPutAwayCount;
+  if (gPutAway == 1) PtTestKey(box, Pk_Escape, 0);
+  else PtTestWindowClose(box);
+  return Pt_CONTINUE;
+}
+
+// The question put away (Escape, the box's close) before another user, another server or the
+// exit does not go on: the edits stay, shown and marked, and the user and server stay. It went
+// on as a "no", the work dropped.
+TEST_F(Rights, TheSaveQuestionPutAwayGoesNotOn) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  PtAppRemoveTimer(timer_);
+  timer_ = PtAppAddTimer(20, 20, PutAwayBox, nullptr);
+  unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
+  for (int way : {1, 2}) {
+    for (const char* action : {"Select", "Server", "close"}) {
+      SCOPED_TRACE(std::to_string(way) + action);
+      gPutAway = way;
+      PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(W("UserName"), "pending");
+      PtTestClick(W("Dis2"));
+      gPutAwayCount = 0;
+      gItem = std::string(action) == "Server" ? DemoServer::kName : "chief";
+      int status = -1000;
+      try {
+        if (std::string(action) == "close") PtTestWindowClose(window_);
+        else PtTestClick(W(action));
+      } catch (const Exited& e) {
+        status = e.status;
+      }
+      gItem = nullptr;
+      EXPECT_EQ(status, -1000) << "the program ended";
+      EXPECT_EQ(gPutAwayCount, 1);
+      EXPECT_STREQ(PtTestText(W("UserName")), "pending");
+      EXPECT_STREQ(GstUser.name, "pending");
+      EXPECT_EQ(GstUser.functions, 0x2u);
+      EXPECT_EQ(bNewUser, 1);
+      EXPECT_STREQ(GszRsServer, DemoServer::kName);
+      EXPECT_EQ(UserDataAM("pending", nullptr), 0) << "nothing saved";
+    }
+  }
+  PtAppRemoveTimer(chooser);
+}
+
 // The nodes dialog cancelled changes nothing and marks nothing: leaving
 // then asks nothing. Cancel marked the record changed.
 int CancelNodes(void*, unsigned) {
