@@ -243,6 +243,10 @@ bool LeaveRenamedRow(TableRow* row) {
   return true;
 }
 
+// The cell whose row was refused as it got the focus: the second press of that double click
+// opens nothing and asks nothing again.
+PtWidget_t* gRefusedCell = nullptr;
+
 // The row's name label highlighted (the one highlighted before gets its fill back), and its
 // record the one selected: the Tag field shows its name and the Save button writes it. A name still
 // typed for this row's new record stays.
@@ -270,7 +274,11 @@ int cb_scroll(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
   CellInfo* info = CellInfoOf(cell);
   int col = CellColumn(cell);
   if (!info || !info->row || col < 0 || !sa_p) return Pt_CONTINUE;
-  if (!LeaveRenamedRow(info->row)) return Pt_CONTINUE;
+  gRefusedCell = nullptr;
+  if (!LeaveRenamedRow(info->row)) {
+    gRefusedCell = cell;
+    return Pt_CONTINUE;
+  }
   const TableColumn& c = ColumnPosition[col];
   PhPoint_t at = ScrollPos(sa_p);
   int top = info->row->position * kRow;
@@ -285,9 +293,11 @@ int cb_scroll(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
   ScrollTo(sa_p, at.x, at.y);
   gApplied = ScrollPos(sa_p);
   ShowRowsInView();
-  t_color = Colour(cell, Pt_ARG_OUTLINE_COLOR);
-  b_color = Colour(cell, Pt_ARG_INLINE_COLOR);
-  f_color = Colour(cell, Pt_ARG_FILL_COLOR);
+  if (gFocusCell != cell) {  // its own colours kept, not the highlight's
+    t_color = Colour(cell, Pt_ARG_OUTLINE_COLOR);
+    b_color = Colour(cell, Pt_ARG_INLINE_COLOR);
+    f_color = Colour(cell, Pt_ARG_FILL_COLOR);
+  }
   gFocusCell = cell;
   PtSetResource(cell, Pt_ARG_OUTLINE_COLOR, 0xFF0000, 0);
   PtSetResource(cell, Pt_ARG_INLINE_COLOR, 0xFF0000, 0);
@@ -298,6 +308,7 @@ int cb_scroll(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
 }
 
 int cb_lost_focus(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
+  if (cell == gRefusedCell) gRefusedCell = nullptr;
   if (cell != gFocusCell) return Pt_CONTINUE;
   gFocusCell = nullptr;
   PtSetResource(cell, Pt_ARG_OUTLINE_COLOR, t_color, 0);
@@ -359,6 +370,15 @@ void DrawNameCol(RecPict* layout) {
 }
 
 }  // namespace
+
+bool ChooseCellRow(PtWidget_t* cell, bool secondPress) {
+  CellInfo* info = CellInfoOf(cell);
+  if (!info || !info->row) return false;
+  if (info->row->label == wgt_Point) return true;
+  if (secondPress && cell == gRefusedCell) return false;  // asked at the first press
+  cb_scroll(cell, nullptr, nullptr);
+  return info->row->label == wgt_Point;
+}
 
 namespace {
 

@@ -875,13 +875,16 @@ TEST_F(Table, SaveWritesTheRowTheTagShows) {
   ASSERT_TRUE(ReadRecord("TABLE", 5, "B9"));
   EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "9y");
 
+  enum How { kClick, kDoubleClick, kClickAndReturn };  // how row B9's cell is gone to
   struct Case {
     int answer;        // 1 yes, 2 no, 3 cancel, 0 the box closed
     const char* name;  // typed for row A10's new record
     bool moved;        // the highlight went to the row clicked
+    How how = kClick;
   };
   for (const Case& c : {Case{3, "A10X", false}, Case{0, "A10Y", false}, Case{2, "A10Z", true},
-                        Case{1, "A10W", true}}) {
+                        Case{1, "A10W", true}, Case{3, "A10V", false, kDoubleClick},
+                        Case{3, "A10U", false, kClickAndReturn}, Case{1, "A10T", true, kDoubleClick}}) {
     SCOPED_TRACE(c.name);
     PtTestClick(row("A10")->label);
     PtTestClick(tag);
@@ -894,9 +897,14 @@ TEST_F(Table, SaveWritesTheRowTheTagShows) {
     gAnswer.button = c.answer;
     size_t asked = gAnswer.seen.size();
     TableRow* b9 = row("B9");
-    PtTestClick(Cell(kT, b9->position));
-    ASSERT_EQ(gAnswer.seen.size(), asked + 1);
+    if (c.how == kDoubleClick) DoubleClick(Cell(kT, b9->position));
+    else PtTestClick(Cell(kT, b9->position));
+    if (c.how == kClickAndReturn) PtTestKey(Cell(kT, b9->position), Pk_Return, 0);
+    // A double click asks once; the key on the cell kept refused asks again.
+    ASSERT_EQ(gAnswer.seen.size(), asked + (c.how == kClickAndReturn ? 2 : 1));
     EXPECT_EQ(wgt_Point == b9->label, c.moved);
+    // The cell editor opens on the row gone to only.
+    EXPECT_EQ(wgt != nullptr, c.moved && c.how == kDoubleClick);
     EXPECT_STREQ(PtTestText(tag), c.moved ? "B9" : c.name);
     EXPECT_STREQ(GszRecord, c.moved ? "B9" : c.name);
     EXPECT_EQ(CSGetIndex(GszServer, "TABLE", 5, c.name) != 0, c.answer == 1);
@@ -908,7 +916,8 @@ TEST_F(Table, SaveWritesTheRowTheTagShows) {
       EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10");
     }
   }
-  EXPECT_EQ(Names(), (std::vector<std::string>{"A10", "A10W", "A10Y", "A10X", "B9", "C1A", "DFF"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A10", "A10T", "A10U", "A10V", "A10W", "A10Y", "A10X",
+                                               "B9", "C1A", "DFF"}));
 }
 
 // The table shown over a selected record, no row highlighted: a copy takes the record as the
