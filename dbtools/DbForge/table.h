@@ -94,6 +94,11 @@ void ForEachRowCell(TableRow* row, const std::function<void(TableColumn&, PtWidg
 // A row's name label (UTF-8) and its record name (CP866).
 std::string RowName(const TableRow* row);
 
+// The cell's row made the chosen one, as its focus does (a name typed for the highlighted row's
+// new record asked about first); false when it stays another's: no editor, no move from it.
+// A double click's second press asks nothing when its first was refused.
+bool ChooseCellRow(PtWidget_t* cell, bool secondPress = false);
+
 // Editing (keys and clicks on the cells, one editor over a cell at a time).
 void create_edit_wgt(PtWidget_t* cell, PhEvent_t* event, bool byKey);
 void DestroyEditor();

@@ -107,6 +107,7 @@ static_assert(sizeof gArgs / sizeof gArgs[0] == 21, "HandEntry's option table");
 short gScreenW = 800, gScreenH = 600;
 char* gWorkBuffer = nullptr;
 int gChannel = -1;
+PtInputId_t* gChannelInput = nullptr;  // the channel's handler, from the registration on
 char gSpec[250] = "";
 ApDBase_t* gPicture = nullptr;
 std::string gPicturePath;
@@ -461,6 +462,8 @@ void hnd_reset() {
   gRecType = gDataClass = 0;
   gKeepInFront = 0;
   gChannel = -1;
+  if (gChannelInput) PtAppRemoveInput(nullptr, gChannelInput);
+  gChannelInput = nullptr;
   HndSelect = DbSelectInfo{};
   if (gPicture) ApCloseDBase(gPicture);
   gPicture = nullptr;
@@ -529,6 +532,15 @@ int hnd_init(int argc, char** argv) {
   int rc = Qv_init_process("qvas/HANDENTRY", 0, &chid, 'W', argv[0]);
   if (rc < 0) return Fail();
   gChannel = rc == 0 ? chid : -1;
+  // Answered from here on: the opening menus wait in the event loop too, and a second start
+  // waits for the answer.
+  if (gChannel > 0 && !gChannelInput) {
+    const int fd = ChannelFd(gChannel);
+    if (fd < 0 || !(gChannelInput = PtAppAddInput(nullptr, fd, ChannelInput, nullptr))) {
+      std::snprintf(PW_err_msg, sizeof PW_err_msg, "Unable to add input handler ?");
+      return Fail();
+    }
+  }
   link_uc_tab();
   if (!gWorkBuffer && !(gWorkBuffer = static_cast<char*>(std::malloc(kWorkBufferSize))))
     Qvmemfail("soe_init()");
@@ -651,13 +663,6 @@ int hnd_draw_window(int mode) {
     SizeWindow(mode, width, height);
     QvSetWindowPos(HndWindow, 1, 0);
     PtWindowFocus(HndWindow);
-    if (gChannel > 0) {
-      const int fd = ChannelFd(gChannel);
-      if (fd < 0 || !PtAppAddInput(nullptr, fd, ChannelInput, nullptr)) {
-        std::printf("%s: Unable to add input handler ?\n", GszAppName);
-        HndEndProgram(1);
-      }
-    }
   }
   PW_err_msg[0] = 0;
   return 1;

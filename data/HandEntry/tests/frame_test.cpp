@@ -588,17 +588,29 @@ TEST_F(Frame, AMenuTagLongerThanItsNameIsRefusedNotCut) {
   }
 }
 
+// The first one answers the wake-up from its start on: with its window, and while it still
+// waits in its opening menu (the picture menu, the main menu).
 TEST_F(Frame, SecondStartWakesTheFirstAndOpensItsOwn) {
   if (access(ts::BinPath("HandEntry").c_str(), X_OK) != 0) GTEST_SKIP() << "HandEntry not built";
-  ts::Child first(ts::BinPath("HandEntry"), {"-q", "-G", "BOILER", "-R", "PRESSURE", "-T", "1"},
-                  {"QT_QPA_PLATFORM=offscreen"});
-  ASSERT_TRUE(ts::WaitForName("qvas/HANDENTRY", 20000));
-  ASSERT_EQ(Init({"-G", "BOILER", "-R", "BURNER", "-T", "2"}), 1) << out_;
-  ASSERT_EQ(hnd_setup(), 1);
-  EXPECT_NE(HndWindow, nullptr);
-  EXPECT_EQ(first.Wait(300), -1);  // the first one still runs
-  first.Signal(SIGTERM);
-  first.Wait(5000);
+  ts::WriteFile(tree_.path() + "/conf/Dialogs/HND_MainMenu.dial", "Pressure|BOILER.N.PRESSURE.0;");
+  const std::vector<std::vector<std::string>> firsts = {
+      {"-q", "-G", "BOILER", "-R", "PRESSURE", "-T", "1"}, {"-q", "-M", "0"}, {"-q", "-M", "1"}};
+  for (const auto& args : firsts) {
+    SCOPED_TRACE(args.back());
+    if (HndWindow) PtDestroyWidget(HndWindow);
+    Qv_detach();
+    hnd_reset();
+    gEnded = -1;
+    ts::Child first(ts::BinPath("HandEntry"), args, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_TRUE(ts::WaitForName("qvas/HANDENTRY", 20000));
+    ASSERT_EQ(Init({"-G", "BOILER", "-R", "BURNER", "-T", "2"}), 1) << out_;
+    EXPECT_EQ(gEnded, -1);
+    ASSERT_EQ(hnd_setup(), 1);
+    EXPECT_NE(HndWindow, nullptr);
+    EXPECT_EQ(first.Wait(300), -1);  // the first one still runs
+    first.Signal(SIGTERM);
+    first.Wait(5000);
+  }
 }
 
 // A send the server does not take (refused, answered with an error such as a locked record,

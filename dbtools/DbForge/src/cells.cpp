@@ -382,16 +382,19 @@ int raw(PtWidget_t* cell, void*, PtCallbackInfo_t* info) {
   if (!ev) return Pt_CONTINUE;
   if (ev->type == Ph_EV_BUT_PRESS) {
     auto* pe = static_cast<PhPointerEvent_t*>(PhGetData(ev));
-    if (pe && pe->buttons == Ph_BUTTON_SELECT && pe->click_count == 2) create_edit_wgt(cell, ev, false);
+    if (pe && pe->buttons == Ph_BUTTON_SELECT && pe->click_count == 2 &&
+        ChooseCellRow(cell, true))
+      create_edit_wgt(cell, ev, false);
     return Pt_CONTINUE;
   }
   auto* key = ev->type == Ph_EV_KEY ? static_cast<PhKeyEvent_t*>(PhGetData(ev)) : nullptr;
   if (!key || !(key->key_flags & Pk_KF_Key_Down)) return Pt_CONTINUE;
   if (key->key_sym == Pk_Return || key->key_sym == Pk_KP_Enter) {
-    create_edit_wgt(cell, ev, true);
+    if (ChooseCellRow(cell)) create_edit_wgt(cell, ev, true);
     return Pt_HALT;
   }
   if (key->key_sym != Pk_Right && key->key_sym != Pk_Left) return Pt_CONTINUE;
+  if (!ChooseCellRow(cell)) return Pt_HALT;
   CellInfo* ci = CellInfoOf(cell);
   int col = CellColumn(cell);
   int n = static_cast<int>(ColumnPosition.size());

@@ -232,15 +232,36 @@ TableRow* RowOfLabel(PtWidget_t* label) {
   return row ? *row : nullptr;
 }
 
+// A name typed in the Tag field is that of the record the highlighted row's cells make: before
+// another row is chosen it is saved or dropped, as the user answers. False when it stays
+// (the question cancelled, or its save did not go through): the highlight and the name stay.
+bool LeaveRenamedRow(TableRow* row) {
+  if (row->label == wgt_Point || !GbNameModified || GbSingleRecordMode) return true;
+  CheckSaveRecord();
+  if (GbRecordModified && GbNameModified) return false;
+  GbNameModified = 0;  // saved, or dropped by the answer no
+  return true;
+}
+
+// The cell whose row was refused as it got the focus: the second press of that double click
+// opens nothing and asks nothing again.
+PtWidget_t* gRefusedCell = nullptr;
+
 // The row's name label highlighted (the one highlighted before gets its fill back), and its
-// record name shown in the Tag field.
+// record the one selected: the Tag field shows its name and the Save button writes it. A name still
+// typed for this row's new record stays.
 void HighlightRow(TableRow* row) {
-  if (row->label == wgt_Point) return;
-  if (wgt_Point && PtWidgetIsAlive(wgt_Point)) PtSetResource(wgt_Point, Pt_ARG_FILL_COLOR, color_Point, 0);
-  wgt_Point = row->label;
-  color_Point = Colour(row->label, Pt_ARG_FILL_COLOR);
-  PtSetResource(row->label, Pt_ARG_FILL_COLOR, 0x00FF00, 0);
-  DvlChangeText(DbForgeWidget("Tag"), PtGetString(row->label, Pt_ARG_TEXT_STRING));
+  if (row->label != wgt_Point) {
+    if (wgt_Point && PtWidgetIsAlive(wgt_Point)) PtSetResource(wgt_Point, Pt_ARG_FILL_COLOR, color_Point, 0);
+    wgt_Point = row->label;
+    color_Point = Colour(row->label, Pt_ARG_FILL_COLOR);
+    PtSetResource(row->label, Pt_ARG_FILL_COLOR, 0x00FF00, 0);
+    DvlChangeText(DbForgeWidget("Tag"), PtGetString(row->label, Pt_ARG_TEXT_STRING));
+  }
+  nItemSelLevel = DBF_LEVEL_RECORD;
+  GuRecType = curRecType;
+  SetSaveAllowed(true);  // the row's cells are its record's, read when the row was built
+  if (!GbNameModified) std::snprintf(GszRecord, sizeof GszRecord, "%s", RowName(row).c_str());
 }
 
 // The value area scrolled; or a cell got the focus: it is scrolled into view, highlighted
@@ -253,6 +274,11 @@ int cb_scroll(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
   CellInfo* info = CellInfoOf(cell);
   int col = CellColumn(cell);
   if (!info || !info->row || col < 0 || !sa_p) return Pt_CONTINUE;
+  gRefusedCell = nullptr;
+  if (!LeaveRenamedRow(info->row)) {
+    gRefusedCell = cell;
+    return Pt_CONTINUE;
+  }
   const TableColumn& c = ColumnPosition[col];
   PhPoint_t at = ScrollPos(sa_p);
   int top = info->row->position * kRow;
@@ -267,9 +293,11 @@ int cb_scroll(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
   ScrollTo(sa_p, at.x, at.y);
   gApplied = ScrollPos(sa_p);
   ShowRowsInView();
-  t_color = Colour(cell, Pt_ARG_OUTLINE_COLOR);
-  b_color = Colour(cell, Pt_ARG_INLINE_COLOR);
-  f_color = Colour(cell, Pt_ARG_FILL_COLOR);
+  if (gFocusCell != cell) {  // its own colours kept, not the highlight's
+    t_color = Colour(cell, Pt_ARG_OUTLINE_COLOR);
+    b_color = Colour(cell, Pt_ARG_INLINE_COLOR);
+    f_color = Colour(cell, Pt_ARG_FILL_COLOR);
+  }
   gFocusCell = cell;
   PtSetResource(cell, Pt_ARG_OUTLINE_COLOR, 0xFF0000, 0);
   PtSetResource(cell, Pt_ARG_INLINE_COLOR, 0xFF0000, 0);
@@ -280,6 +308,7 @@ int cb_scroll(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
 }
 
 int cb_lost_focus(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
+  if (cell == gRefusedCell) gRefusedCell = nullptr;
   if (cell != gFocusCell) return Pt_CONTINUE;
   gFocusCell = nullptr;
   PtSetResource(cell, Pt_ARG_OUTLINE_COLOR, t_color, 0);
@@ -291,19 +320,14 @@ int cb_lost_focus(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
 // A row name got the focus: its record becomes the selected one.
 int cb_got_focus_t(PtWidget_t* label, void*, PtCallbackInfo_t*) {
   TableRow* row = RowOfLabel(label);
-  if (!row) return Pt_CONTINUE;
-  nItemSelLevel = DBF_LEVEL_RECORD;
-  GuRecType = curRecType;
+  if (!row || !LeaveRenamedRow(row)) return Pt_CONTINUE;
   if (sa_p) {
     PhPoint_t names = ScrollPos(sa_t), values = ScrollPos(sa_p);
     ScrollTo(sa_p, values.x, names.y);
     gApplied = ScrollPos(sa_p);
     ShowRowsInView();
   }
-  // The name is taken also when a cell's focus highlighted the row before (a cell's focus
-  // leaves the selected record as it was).
   HighlightRow(row);
-  std::snprintf(GszRecord, sizeof GszRecord, "%s", RowName(row).c_str());
   DestroyEditor();
   return Pt_CONTINUE;
 }
@@ -346,6 +370,15 @@ void DrawNameCol(RecPict* layout) {
 }
 
 }  // namespace
+
+bool ChooseCellRow(PtWidget_t* cell, bool secondPress) {
+  CellInfo* info = CellInfoOf(cell);
+  if (!info || !info->row) return false;
+  if (info->row->label == wgt_Point) return true;
+  if (secondPress && cell == gRefusedCell) return false;  // asked at the first press
+  cb_scroll(cell, nullptr, nullptr);
+  return info->row->label == wgt_Point;
+}
 
 namespace {
 

@@ -850,6 +850,76 @@ TEST_F(Table, RowSaveCopyPasteAndRename) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRec + 68)), std::string(160, 'a'));
 }
 
+// The Save button writes the row the Tag field names. A name typed for a row's new record is
+// asked about before another row is chosen: yes makes the record of that row's cells, no
+// drops the name, cancel (or the box closed) keeps the row and the name; its own row chosen
+// again keeps the name.
+TEST_F(Table, SaveWritesTheRowTheTagShows) {
+  ShowTable("TABLE", 5);
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  PtWidget_t* save = DbForgeWidget("SaveIt");
+  ASSERT_NE(save, nullptr);
+  auto row = [](const char* name) {
+    for (TableRow* r : AreaPoint)
+      if (PtTestText(r->label) == std::string(name)) return r;
+    return static_cast<TableRow*>(nullptr);
+  };
+  // A row's name chosen, another row's cell edited: that row is the one saved.
+  PtTestClick(AreaPoint[0]->label);
+  DoubleClick(Cell(kT, 1));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "y");
+  PtTestKey(wgt, Pk_Return, 0);
+  EXPECT_STREQ(PtTestText(tag), "B9");
+  PtTestClick(save);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "B9"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "9y");
+
+  enum How { kClick, kDoubleClick, kClickAndReturn };  // how row B9's cell is gone to
+  struct Case {
+    int answer;        // 1 yes, 2 no, 3 cancel, 0 the box closed
+    const char* name;  // typed for row A10's new record
+    bool moved;        // the highlight went to the row clicked
+    How how = kClick;
+  };
+  for (const Case& c : {Case{3, "A10X", false}, Case{0, "A10Y", false}, Case{2, "A10Z", true},
+                        Case{1, "A10W", true}, Case{3, "A10V", false, kDoubleClick},
+                        Case{3, "A10U", false, kClickAndReturn}, Case{1, "A10T", true, kDoubleClick}}) {
+    SCOPED_TRACE(c.name);
+    PtTestClick(row("A10")->label);
+    PtTestClick(tag);
+    PtTestKey(tag, 'a', Pk_KM_Ctrl);
+    PtTestType(tag, c.name);
+    // Its own row chosen again: the name stays.
+    PtTestClick(row("A10")->label);
+    EXPECT_STREQ(GszRecord, c.name);
+    EXPECT_EQ(GbNameModified, 1);
+    gAnswer.button = c.answer;
+    size_t asked = gAnswer.seen.size();
+    TableRow* b9 = row("B9");
+    if (c.how == kDoubleClick) DoubleClick(Cell(kT, b9->position));
+    else PtTestClick(Cell(kT, b9->position));
+    if (c.how == kClickAndReturn) PtTestKey(Cell(kT, b9->position), Pk_Return, 0);
+    // A double click asks once; the key on the cell kept refused asks again.
+    ASSERT_EQ(gAnswer.seen.size(), asked + (c.how == kClickAndReturn ? 2 : 1));
+    EXPECT_EQ(wgt_Point == b9->label, c.moved);
+    // The cell editor opens on the row gone to only.
+    EXPECT_EQ(wgt != nullptr, c.moved && c.how == kDoubleClick);
+    EXPECT_STREQ(PtTestText(tag), c.moved ? "B9" : c.name);
+    EXPECT_STREQ(GszRecord, c.moved ? "B9" : c.name);
+    EXPECT_EQ(CSGetIndex(GszServer, "TABLE", 5, c.name) != 0, c.answer == 1);
+    // What the Save button writes is what the Tag shows: never row B9's cells under the name.
+    PtTestClick(save);
+    EXPECT_EQ(CSGetIndex(GszServer, "TABLE", 5, c.name) != 0, c.answer != 2);
+    if (c.answer != 2) {
+      ASSERT_TRUE(ReadRecord("TABLE", 5, c.name));
+      EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "10");
+    }
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A10", "A10T", "A10U", "A10V", "A10W", "A10Y", "A10X",
+                                               "B9", "C1A", "DFF"}));
+}
+
 // The table shown over a selected record, no row highlighted: a copy takes the record as the
 // server holds it, not the image the table cleared.
 TEST_F(Table, CopyWithoutHighlightedRowTakesTheRecord) {
@@ -1203,3 +1273,4 @@ TEST(TableDemo, AValueCellEditorTakesEveryDigitTyped) {
 }
 
 }  // namespace
+
