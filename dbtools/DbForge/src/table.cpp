@@ -375,7 +375,12 @@ bool ChooseCellRow(PtWidget_t* cell, bool secondPress) {
   CellInfo* info = CellInfoOf(cell);
   if (!info || !info->row) return false;
   if (info->row->label == wgt_Point) return true;
-  if (secondPress && cell == gRefusedCell) return false;  // asked at the first press
+  if (secondPress && cell == gRefusedCell) {
+    // Asked at this double click's first press: its second one is swallowed, once; the next
+    // double click on the cell asks again.
+    gRefusedCell = nullptr;
+    return false;
+  }
   cb_scroll(cell, nullptr, nullptr);
   return info->row->label == wgt_Point;
 }

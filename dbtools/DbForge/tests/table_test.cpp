@@ -905,6 +905,12 @@ TEST_F(Table, SaveWritesTheRowTheTagShows) {
     EXPECT_EQ(wgt_Point == b9->label, c.moved);
     // The cell editor opens on the row gone to only.
     EXPECT_EQ(wgt != nullptr, c.moved && c.how == kDoubleClick);
+    if (c.how == kDoubleClick && !c.moved) {
+      // Double-clicked again while it keeps the focus: asked again, never a dead click.
+      DoubleClick(Cell(kT, b9->position));
+      EXPECT_EQ(gAnswer.seen.size(), asked + 2);
+      EXPECT_EQ(wgt, nullptr);
+    }
     EXPECT_STREQ(PtTestText(tag), c.moved ? "B9" : c.name);
     EXPECT_STREQ(GszRecord, c.moved ? "B9" : c.name);
     EXPECT_EQ(CSGetIndex(GszServer, "TABLE", 5, c.name) != 0, c.answer == 1);
