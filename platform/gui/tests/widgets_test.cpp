@@ -2059,13 +2059,19 @@ TEST_F(Widgets, TreeItemsCarryDataAndOpen) {
   EXPECT_STREQ(PtTestText(real), "7.000000000");
 }
 
-TEST_F(Widgets, NativeIdOfWindowsOnly) {
+// A window has an id other processes know it by, and so has a widget within it (an embedded
+// region is placed over it); none for no widget.
+TEST_F(Widgets, NativeIdOfWindowsAndWidgetsWithin) {
   PtRealizeWidget(win);
   const unsigned long id = PtWindowNativeId(win);
   EXPECT_NE(id, 0u);
   EXPECT_EQ(PtWindowNativeId(win), id);  // the same for the window's life
   PtWidget_t* button = PtCreateWidget(PtButton, win, 0, nullptr);
-  EXPECT_EQ(PtWindowNativeId(button), 0u);
+  PtRealizeWidget(button);
+  const unsigned long within = PtWindowNativeId(button);
+  EXPECT_NE(within, 0u);
+  EXPECT_NE(within, id);
+  EXPECT_EQ(PtWindowNativeId(button), within);
   EXPECT_EQ(PtWindowNativeId(nullptr), 0u);
 }
 
