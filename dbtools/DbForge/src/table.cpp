@@ -5,6 +5,7 @@
 #include "dbtools/DbForge/table.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,9 +244,13 @@ bool LeaveRenamedRow(TableRow* row) {
   return true;
 }
 
-// The cell whose row was refused as it got the focus: the second press of that double click
-// opens nothing and asks nothing again.
+// The cell whose row was refused as it got the focus, and when the question was put away: the
+// second press of that double click (it comes at once) opens nothing and asks nothing again; a
+// press that comes later (a new double click after a refused click, Tab, or a first press whose
+// second the box took) asks again.
 PtWidget_t* gRefusedCell = nullptr;
+std::chrono::steady_clock::time_point gRefusedAt;
+constexpr std::chrono::milliseconds kSameDoubleClick{400};
 
 // The row's name label highlighted (the one highlighted before gets its fill back), and its
 // record the one selected: the Tag field shows its name and the Save button writes it. A name still
@@ -277,6 +282,7 @@ int cb_scroll(PtWidget_t* cell, void*, PtCallbackInfo_t*) {
   gRefusedCell = nullptr;
   if (!LeaveRenamedRow(info->row)) {
     gRefusedCell = cell;
+    gRefusedAt = std::chrono::steady_clock::now();
     return Pt_CONTINUE;
   }
   const TableColumn& c = ColumnPosition[col];
@@ -376,10 +382,10 @@ bool ChooseCellRow(PtWidget_t* cell, bool secondPress) {
   if (!info || !info->row) return false;
   if (info->row->label == wgt_Point) return true;
   if (secondPress && cell == gRefusedCell) {
-    // Asked at this double click's first press: its second one is swallowed, once; the next
+    // Asked at this double click's first press: its second one is swallowed, once; a later
     // double click on the cell asks again.
     gRefusedCell = nullptr;
-    return false;
+    if (std::chrono::steady_clock::now() - gRefusedAt < kSameDoubleClick) return false;
   }
   cb_scroll(cell, nullptr, nullptr);
   return info->row->label == wgt_Point;

@@ -905,10 +905,13 @@ TEST_F(Table, SaveWritesTheRowTheTagShows) {
     EXPECT_EQ(wgt_Point == b9->label, c.moved);
     // The cell editor opens on the row gone to only.
     EXPECT_EQ(wgt != nullptr, c.moved && c.how == kDoubleClick);
-    if (c.how == kDoubleClick && !c.moved) {
-      // Double-clicked again while it keeps the focus: asked again, never a dead click.
+    if (!c.moved && c.how != kClickAndReturn) {
+      // Double-clicked later while it keeps the focus (after a refused double click or click):
+      // asked again, never a dead click.
+      PtTestWait(500);
+      const size_t before = gAnswer.seen.size();
       DoubleClick(Cell(kT, b9->position));
-      EXPECT_EQ(gAnswer.seen.size(), asked + 2);
+      EXPECT_EQ(gAnswer.seen.size(), before + 1);
       EXPECT_EQ(wgt, nullptr);
     }
     EXPECT_STREQ(PtTestText(tag), c.moved ? "B9" : c.name);
