@@ -933,28 +933,32 @@ TEST_F(PanelViewLive, ARecordDeletedEmptiesItsBarAndDial) {
   EXPECT_EQ(PtTestPixel(GstPV.window, nx, ny), 0xFFFFFFu);  // the mimic's background
 }
 
+// A symbol file of one colour, 20 by 20, in a group directory.
+struct SymbolFile {
+  const char* file;
+  int format;
+  PgColor_t colour;
+};
+void WriteSymbol(const std::string& group, const SymbolFile& f) {
+  PhImage_t* picture = PhCreateImage(nullptr, 20, 20, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) PiSetPixelRGB(picture, x, y, f.colour);
+  ASSERT_EQ(PxWriteImage((group + "/" + f.file).c_str(), picture, nullptr, f.format, 0), 0);
+  picture->flags |= Ph_RELEASE_IMAGE_ALL;
+  PhReleaseImage(picture);
+  std::free(picture);
+}
+
 // An animation's frames saved in other kinds of image than the image's own picture (the editor
 // keeps a frame's name alone) are shown: the frame's own file was looked for in the picture's
 // kind only, and the image stood still on its picture.
 TEST_F(PanelViewLive, AnimationShowsFramesOfEveryKind) {
   const std::string group = tree_.path() + "/conf/Symbols/lamps";
   ASSERT_EQ(mkdir(group.c_str(), 0777), 0);
-  const struct {
-    const char* file;
-    int format;
-    PgColor_t colour;
-  } kFiles[] = {{"off.bmp", Pi_FORMAT_BMP, 0x0000FF},
+  const SymbolFile kFiles[] = {{"off.bmp", Pi_FORMAT_BMP, 0x0000FF},
                 {"on.gif", Pi_FORMAT_GIF, 0x00FF00},
                 {"fault.png", Pi_FORMAT_PNG, 0xFF0000}};
-  for (const auto& f : kFiles) {
-    PhImage_t* picture = PhCreateImage(nullptr, 20, 20, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
-    for (int y = 0; y < 20; ++y)
-      for (int x = 0; x < 20; ++x) PiSetPixelRGB(picture, x, y, f.colour);
-    ASSERT_EQ(PxWriteImage((group + "/" + f.file).c_str(), picture, nullptr, f.format, 0), 0);
-    picture->flags |= Ph_RELEASE_IMAGE_ALL;
-    PhReleaseImage(picture);
-    std::free(picture);
-  }
+  for (const SymbolFile& f : kFiles) ASSERT_NO_FATAL_FAILURE(WriteSymbol(group, f));
   {
     Mimic m(200, 120, 0xFFFFFF);
     Gob* image = AllocGob(GT_Image);
@@ -996,22 +1000,10 @@ TEST_F(PanelViewLive, AnimationShowsFramesOfEveryKind) {
 TEST_F(PanelViewLive, AnimationTakesTheFrameOfItsOwnKindFirst) {
   const std::string group = tree_.path() + "/conf/Symbols/lamps";
   ASSERT_EQ(mkdir(group.c_str(), 0777), 0);
-  const struct {
-    const char* file;
-    int format;
-    PgColor_t colour;
-  } kFiles[] = {{"off.bmp", Pi_FORMAT_BMP, 0x0000FF},
+  const SymbolFile kFiles[] = {{"off.bmp", Pi_FORMAT_BMP, 0x0000FF},
                 {"on.bmp", Pi_FORMAT_BMP, 0xFFFF00},
                 {"on.gif", Pi_FORMAT_GIF, 0x00FF00}};
-  for (const auto& f : kFiles) {
-    PhImage_t* picture = PhCreateImage(nullptr, 20, 20, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
-    for (int y = 0; y < 20; ++y)
-      for (int x = 0; x < 20; ++x) PiSetPixelRGB(picture, x, y, f.colour);
-    ASSERT_EQ(PxWriteImage((group + "/" + f.file).c_str(), picture, nullptr, f.format, 0), 0);
-    picture->flags |= Ph_RELEASE_IMAGE_ALL;
-    PhReleaseImage(picture);
-    std::free(picture);
-  }
+  for (const SymbolFile& f : kFiles) ASSERT_NO_FATAL_FAILURE(WriteSymbol(group, f));
   {
     Mimic m(200, 120, 0xFFFFFF);
     auto add = [&](const char* name, const char* ext, short x) {
