@@ -245,12 +245,6 @@ int DialogEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-// So does Escape.
-int DialogEscape(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  Unblock(-1);
-  return Pt_CONTINUE;
-}
-
 void SetupIOSInfo(PtWidget_t* dialog) {
   DvlInitContainerText(dialog);
   char number[16];
@@ -431,7 +425,7 @@ void EditSlot(int slot) {
     add("Apply", Pt_CB_ACTIVATE, IOSApply);
     add("Cancel", Pt_CB_ACTIVATE, IOSCancel);
     PtAddCallback(gDialog, Pt_CB_WINDOW, DialogEvent, nullptr);
-    PtAddHotkeyHandler(gDialog, Pk_Escape, 0, 0, nullptr, DialogEscape);
+    PtAddHotkeyHandler(gDialog, Pk_Escape, 0, 0, nullptr, IOSCancel);  // Escape cancels too
     PtSetResource(gDialog, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
     PtSetResource(gDialog, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
     PtRealizeWidget(gDialog);

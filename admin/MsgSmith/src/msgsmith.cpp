@@ -492,8 +492,7 @@ void MsgSmithServer(const char* server) {
   }
   // A name of no server is refused in words before any question (the selection below tells
   // it): the list stays the server's in force.
-  const bool located = SetPrimeServer(name.c_str()) > 0;
-  SetPrimeServer(GszServer);
+  const bool located = GetPrimeServerPID(name.c_str()) > 0;
   if (located && !DoWeSave()) {
     // The list is still the current server's, its changes kept: so says the box, not the
     // server chosen.

@@ -605,17 +605,7 @@ int SetupDataGrid(PtWidget_t* window, void*, PtCallbackInfo_t*) {
                   Ph_WM_RENDER_RESIZE);
     PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, s.help ? long(Ph_WM_RENDER_HELP) : 0L,
                   Ph_WM_RENDER_HELP);
-    SetDim(window, s.width, s.height);
-    SetWidth(Find("MainMenu"), s.width);
-    PtWidget_t* box = Find("os_container");
-    if (box) {
-      PhPoint_t at{};
-      PtWidget_t* w = box;
-      const PhPoint_t* p = static_cast<const PhPoint_t*>(PtGetData(w, Pt_ARG_POS, nullptr));
-      if (p) at = *p;
-      SetDim(box, s.width, s.height - at.y - 2);
-      SetDim(Find("DvlList"), s.width, s.height - at.y - 2 - 22);
-    }
+    SetDim(window, s.width, s.height);  // the menu and the table are laid out to it below
     for (int c = 0; c < DG_COLUMNS; ++c) SetWidth(Find(HeaderNames[c]), *ColumnValue(s, c));
   }
   gDescriptionStretch = 0;

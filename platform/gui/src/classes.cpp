@@ -1893,11 +1893,10 @@ void gui_apply(PtWidget* w, long type) {
         if (gui_find(w, Pt_ARG_ARM_COLOR)) ApplyPalette(w);
       }
       if (auto* c = dynamic_cast<Canvas*>(q)) c->update();
-      // A label that gets focus takes it on a click too, and then the keys.
-      if (k == GuiKind::Label) q->setFocusPolicy(f & Pt_GETS_FOCUS ? Qt::StrongFocus : Qt::NoFocus);
-      // So does a scroll container the program keeps from the focus: a click on what it shows
-      // leaves the focus where it was (a window that takes its keys itself keeps them).
-      if (k == GuiKind::ScrollContainer)
+      // A label that gets focus takes it on a click too, and then the keys; a scroll container
+      // the program keeps from the focus leaves it where it was on a click on what it shows (a
+      // window that takes its keys itself keeps them).
+      if (k == GuiKind::Label || k == GuiKind::ScrollContainer)
         q->setFocusPolicy(f & Pt_GETS_FOCUS ? Qt::StrongFocus : Qt::NoFocus);
       break;
     }

@@ -1,6 +1,8 @@
 // Byte formats of the database files, and the load and save procedures over the model.
+#include "client/numtext.h"
 #include "server/Zarn/dbfiles.h"
 
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,15 +71,10 @@ long Dec(const std::string& s) { return std::strtol(s.c_str(), nullptr, 10); }
 // A field that is a decimal number and nothing else, blanks around it allowed: "40O" or "" is
 // no size, and taking it as 40 or 0 would cut every record of the type.
 bool WholeDec(const std::string& field, long& value) {
-  std::string s = Trimmed(field, field.size());
-  if (s.empty()) return false;
-  size_t digits = s[0] == '-' || s[0] == '+' ? 1 : 0;
-  if (digits == s.size()) return false;
-  for (size_t i = digits; i < s.size(); ++i)
-    if (s[i] < '0' || s[i] > '9') return false;
-  errno = 0;
-  value = std::strtol(s.c_str(), nullptr, 10);
-  return errno == 0;
+  long long whole = 0;
+  if (!TextToWhole(Trimmed(field, field.size()), LONG_MIN, LONG_MAX, &whole)) return false;
+  value = long(whole);
+  return true;
 }
 unsigned long Hex(const std::string& s) { return std::strtoul(s.c_str(), nullptr, 16); }
 

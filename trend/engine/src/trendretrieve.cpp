@@ -482,9 +482,10 @@ void build_extremes_block(TrakRec* t, int xy, ReadInfo* ri, QvField* fi, ReadInf
   start_block(b);
   const int n = static_cast<int>(
       std::min<uint32_t>({lo.filled, hi.filled, ilo.filled, ihi.filled, TREND_POINTS}));
-  std::vector<PhPoint_t> mins(TREND_POINTS), maxs(TREND_POINTS);
-  const int nlo = trak_pixel_points(t, xy, ilo.array, fi, lo.array, f0, n, ppp, mins.data());
-  const int nhi = trak_pixel_points(t, xy, ihi.array, fi, hi.array, f0, n, ppp, maxs.data());
+  // Scratch kept between rebuilds: this runs for every paired track at every online tick.
+  static PhPoint_t mins[TREND_POINTS], maxs[TREND_POINTS];
+  const int nlo = trak_pixel_points(t, xy, ilo.array, fi, lo.array, f0, n, ppp, mins);
+  const int nhi = trak_pixel_points(t, xy, ihi.array, fi, hi.array, f0, n, ppp, maxs);
   const int m = std::min(nlo, nhi);
   for (int j = 0; j < m; ++j) {
     b.current[2 * j] = mins[j];

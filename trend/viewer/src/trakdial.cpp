@@ -209,13 +209,10 @@ int param_combo_code(PtWidget* combo) {
   if (!combo || param_dial_path(combo, path) < 0) return -1;
   // Through the suite's one conversion: a sign without a code would be other letters.
   std::string typed;
-  char text[256];
-  if (TypedTextToCp866(PtGetString(combo, Pt_ARG_TEXT_STRING), sizeof text, &typed) !=
-      kTypedTextTaken)
+  if (TypedTextToCp866(PtGetString(combo, Pt_ARG_TEXT_STRING), 256, &typed) != kTypedTextTaken ||
+      typed.empty())
     return -1;
-  snprintf(text, sizeof text, "%s", typed.c_str());
-  if (!text[0]) return -1;
-  char* texts[1] = {text};
+  char* texts[1] = {typed.data()};
   int number = -1;
   return get_dial_item(path, texts, &number, 'T') == 1 ? number : -1;
 }
