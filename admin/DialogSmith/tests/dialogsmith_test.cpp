@@ -550,7 +550,9 @@ TEST_F(Dial, ChangedItemsAreAskedAboutBeforeTheyGo) {
   edits[0].edit();
   EXPECT_EQ(act("Сохранить"), -1000);
   EXPECT_EQ(Read("ask.dial"), "Edited|a;\nTwo|b;\n");
-  EXPECT_EQ(act("Выход"), 1);
+  // The end taken from the menu's action itself: thrown through a click, the test's end of the
+  // program would leave Qt's copy of the click behind.
+  EXPECT_EQ(Action("EXIT"), 1);
   EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
   PtAppRemoveTimer(chooser);
 }
