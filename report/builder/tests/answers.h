@@ -42,13 +42,24 @@ inline int AnswerProc(void*, unsigned) {
   if (box && PtTestIsVisible(box) && g_clicking != 0 && PtWidgetRid(PtFindDisjoint(box)) == g_clicking)
     return Pt_CONTINUE;
   if (g_answers.front() == kEscape || g_answers.front() == kClose) {
-    if (!box || !PtTestIsVisible(box)) return Pt_CONTINUE;  // not up yet
+    // The answer is taken when its box has gone: a key given before the box could take it (on
+    // a loaded machine) is given again at the next tick, as the user presses it once it shows.
+    static unsigned long sent_to = 0;
+    const bool up = box && PtTestIsVisible(box);
+    const unsigned long rid = up ? PtWidgetRid(PtFindDisjoint(box)) : 0;
+    if (sent_to != 0 && rid != sent_to) {
+      sent_to = 0;
+      g_answers.erase(g_answers.begin());
+      g_answer_ticks = 0;
+      return g_answers.empty() ? Pt_END : Pt_CONTINUE;
+    }
+    if (!up) return Pt_CONTINUE;  // not up yet
     PtWidget_t* win = PtFindDisjoint(box);
-    for (PtWidget_t* w = PtWidgetFamily(win, nullptr); w; w = PtWidgetFamily(win, w))
-      if (PtWidgetIsClass(w, PtLabel)) g_question += PtTestText(w) + std::string("|");
+    if (sent_to == 0)
+      for (PtWidget_t* w = PtWidgetFamily(win, nullptr); w; w = PtWidgetFamily(win, w))
+        if (PtWidgetIsClass(w, PtLabel)) g_question += PtTestText(w) + std::string("|");
     const bool escape = g_answers.front() == kEscape;
-    g_answers.erase(g_answers.begin());
-    g_answer_ticks = 0;
+    sent_to = rid;
     const unsigned long was = g_clicking;
     g_clicking = PtWidgetRid(win);
     if (escape) {
@@ -59,7 +70,7 @@ inline int AnswerProc(void*, unsigned) {
       PtTestWindowClose(win);
     }
     g_clicking = was;
-    return g_answers.empty() ? Pt_END : Pt_CONTINUE;
+    return Pt_CONTINUE;
   }
   if (box && PtTestIsVisible(box)) b = PtTestFind(PtFindDisjoint(box), g_answers.front().c_str());
   if (!b && !g_in_box) b = PtTestFind(nullptr, g_answers.front().c_str());
