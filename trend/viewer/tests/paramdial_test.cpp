@@ -1347,7 +1347,9 @@ TEST_F(ParamDialogSaved, ASpanWhoseListStopPassesTheLastTimeShownIsTold) {
   std::string list_stop;
   Answered("rtrv_window", [&](PtWidget_t* w) {
     TypeOver(PtTestFind(w, "rtrtrv_exact_stop"), "31/12/69 23:59:59.000");
-    TypeOver(PtTestFind(w, "rtrtrv_hours_val"), "1");
+    // An hours part other than the one shown, so that the field changes whatever the clock.
+    PtWidget_t* hours = PtTestFind(w, "rtrtrv_hours_val");
+    TypeOver(hours, std::string(PtTestText(hours)) == "1" ? "2" : "1");
     list_stop = PtTestText(PtTestFind(w, "rtrtrv_list_stop"));
     PtTestClick(PtTestFind(w, "rtrv_cancel"));
   }, [&] { Menu("RTRV"); return 1; });
