@@ -124,6 +124,14 @@ bool PagesUpTo(int last) {
   return true;
 }
 
+// The data error line of an item below its line; a dump gets the page the line needs.
+void DataErrorAfter(const dyn_header& d, int line) {
+  if (d.typSampl == 1) PagesUpTo((line + 1) / REPORT_PAGE);
+  if (!LineExists(line + 1)) return;
+  rpt_point point{d.column, d.x, 0.0f, 0, 0, 0};
+  ItemLabel(line + 1, d, Error_Data_Line, false, Pg_TRANSPARENT, point, kDataColor);
+}
+
 int CeilDiv(long a, long b) { return static_cast<int>((a + b - 1) / b); }
 
 // The further lines of a periodic or dump item after its own line. The first sample of the
@@ -149,7 +157,12 @@ void FurtherLines(const dyn_header& d, WindowRead& read, int wanted) {
       wanted -= read.K();
       if (wanted <= 0) return;
     }
-    if (!read.Next(dump ? 0 : wanted, dump ? 0 : d.period) || read.K() == 0) return;
+    if (!read.Next(dump ? 0 : wanted, dump ? 0 : d.period) || read.K() == 0) {
+      // A later answer that failed leaves the list cut short: the line after it says so,
+      // or the report would pass for whole.
+      if (read.failed() || read.error()) DataErrorAfter(d, line);
+      return;
+    }
     // Pages that the refusal leaves out end the item at their first line.
     if (dump) PagesUpTo((line + read.K()) / REPORT_PAGE);
     k = 0;

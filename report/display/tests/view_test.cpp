@@ -998,6 +998,50 @@ TEST_F(ReportViewTest, HistoryReadThatFailsIsADataError) {
   EXPECT_EQ(lines[6].substr(1, 10), Cp866("нет данных"));
 }
 
+// A list read answer by answer whose later answer fails ends in a data error line below what
+// was read, not as if it were the whole list: a dump, and periodic lines past one answer.
+TEST_F(ReportViewTest, HistoryListCutByAFailedLaterReadSaysSo) {
+  const time_t base = time(nullptr) / 60 * 60 - 20000;
+  std::vector<histgen::Sample> samples;
+  for (int k = 0; k < 2000; ++k) samples.push_back({double(base + 1 + 2 * k), double(k)});
+  ASSERT_NO_FATAL_FAILURE(History(4, 1, samples));
+  struct Case {
+    const char* item;
+    const char* refused_from;  // the history read the server refuses first
+  };
+  // The dump counts its samples in two reads, then reads them again: the fourth read fails.
+  // Periodic lines want 1700 samples, an answer holds 1600: the second read fails.
+  const Case cases[] = {
+      {"sampling=1 interval=10000", "4"},
+      {"sampling=0 samples=1700 interval=1700 period=1", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    plant_->Stop();
+    setenv("DOVREL_TEST_REFUSE_REQUESTS", "60", 1);
+    setenv("DOVREL_TEST_REFUSE_FROM", c.refused_from, 1);
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+    unsetenv("DOVREL_TEST_REFUSE_FROM");
+    Form("CUT", std::string("font cour10\nlines 2 66 1\nlength 80\npages 30\n") +
+         "item history b0:0 col=1 group=HIST point=HN width=8 prec=0 time=1 " + c.item + "\n");
+    ClearReports();
+    ASSERT_EQ(View({"-F", "CUT", "-U", "-f", "-n", "1", "-T", std::to_string(base), "-b"}).code, 0);
+    // The body lines in order: a sample's line, or the data error.
+    int read = 0, errors = 0;
+    for (const std::string& l : Lines(OnlyReport())) {
+      if (l.size() > 18 && l[3] == ':' && l[6] == ':') {
+        EXPECT_EQ(errors, 0) << "a sample after the error: " << l;
+        ++read;
+      } else if (l.size() > 14 && l.substr(1, 13) == Cp866("Ошибка Данных")) {
+        ++errors;
+      }
+    }
+    EXPECT_EQ(read, 1600);
+    EXPECT_EQ(errors, 1);
+  }
+}
+
 // ---- calculation items ----
 
 TEST_F(ReportViewTest, CalculationsOverPointsConstantsAndColumns) {
