@@ -54,7 +54,14 @@ extern int GnItems;                  // items in GspItemList
 extern int32_t BitColor_00, BitColor_01, BitColor_10, BitColor_11;
 extern char GszStatus[56];           // CP866
 
+// The colour of the row that says why the table is empty.
+constexpr int32_t DG_FAILURE_COLOUR = 0xA00000;
+
 int BuildPointList();
+// Why the last build could not read the records the table is to show (the server not reached,
+// the group not on it, the subscription refused), in CP866; "" when it read them. The table
+// shows it in a row of its own, the fault log has it once.
+const char* DgTableFailure();
 UpdmRecNode* AddPoint(const char* server, const char* group, int recordType, const char* record);
 int NCreateList(PtWidget_t* list);
 int UpdateList(PtWidget_t* list);

@@ -51,6 +51,7 @@ constexpr int kReasonNotAtIndex = 28960;  // the record is no longer at the row'
 constexpr int kNotAtIndex = -1000000;     // not a status of the server's
 constexpr uint32_t kDisableAck = 0x4;
 constexpr uint32_t kDisableMenu = 0x8000;
+constexpr int kRetryTicks = 10;         // ticks of 100 ms between builds of a failed table
 constexpr const char* kTableFont = "TextFont12";  // the rows, at the standard font
 char gProgram[] = "DataGrid";
 PtWidget_t* gWindow = nullptr;
@@ -367,6 +368,19 @@ int ItemSelected(PtWidget_t* list, void*, PtCallbackInfo_t* info) {
 int TimerTick(PtWidget_t* w, void* d, PtCallbackInfo_t* i) {
   while (proc_reap(-1, nullptr, false) > 0) {
   }
+  // A table left empty by a server not reached or a group not on it is built again once a
+  // second, not at every tick (each build asks the server for its menus), until the server
+  // answers with the records; the group box then shows the server's groups again.
+  static int failedTicks = 0;
+  if (*DgTableFailure()) {
+    if (++failedTicks < kRetryTicks) return Pt_CONTINUE;
+    failedTicks = 0;
+    if (!GszGroup[0]) FirstGroup();
+    NDispList(Find("DvlList"));
+    if (!*DgTableFailure()) GroupList();
+    return Pt_CONTINUE;
+  }
+  failedTicks = 0;
   return Update(w, d, i);
 }
 

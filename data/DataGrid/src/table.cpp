@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
+#include "client/faultlog.h"
 #include "client/menus.h"
 #include "client/msgtext.h"
 #include "client/records.h"
@@ -19,6 +21,7 @@
 #include "data/DataGrid/datagrid.h"
 #include "platform/gui/draw.h"
 #include "suite/dvlapp.h"
+#include "toolkit/qvmsg.h"
 
 int GnFilter = 0;
 TableSummary* GstSumm = nullptr;
@@ -39,6 +42,45 @@ constexpr int kCellsAllocated = 7;
 constexpr size_t kRecordReadSize = 600;  // every type's record fits
 
 PtWidget_t* gList = nullptr;  // the list last given items
+
+// Why the last build could not read the records it was to show (CP866, "" when it could):
+// the table then shows this in place of its rows, and the refresh builds it again.
+std::string gFailure;
+std::string gFailureRow;   // its text in the table (UTF-8)
+std::string gFailureTold;  // the failure last written to the fault log
+constexpr int kMsgNotShown = 28964;     // server, reason
+constexpr int kReasonNoGroup = 28965;   // group
+constexpr int kReasonNoRecord = 28196;
+
+// The failure said once in the fault log, not at each build again while it lasts.
+void SetFailure(std::string reason) {
+  gFailure.clear();
+  gFailureRow.clear();
+  if (reason.empty()) {
+    gFailureTold.clear();
+    return;
+  }
+  char text[512];
+  QvFormatText(text, sizeof text,
+               DvlMsgOr(kMsgNotShown, "Записи сервера %s не показаны: %s. Таблица заполнится, "
+                                      "когда они будут прочитаны")
+                   .c_str(),
+               GszServer, reason.c_str());
+  gFailure = text;
+  gFailureRow = Cp866ToUtf8(text);
+  if (gFailure != gFailureTold) FaultLog(GszAppName, text);
+  gFailureTold = gFailure;
+}
+
+// Whether the menu lists the item.
+bool MenuHolds(const char* menu, const char* item) {
+  const int n = MenuItemCount(menu);
+  for (int i = 0; i < n; ++i) {
+    const char* m = GetMenuItem(menu, i);
+    if (m && std::strcmp(m, item) == 0) return true;
+  }
+  return false;
+}
 
 // A text whose UTF-8 is longer than the buffer keeps the whole characters that fit (Russian
 // letters take two bytes, some signs three); an empty cell would hide all of it.
@@ -298,6 +340,19 @@ int CreateList(PtWidget_t* list, bool mayRebuild) {
     items[used].cells = c;
     ++used;
   }
+  if (used == 0 && !gFailure.empty()) {
+    // Empty for a failure, not for a selection without records: the row says why.
+    auto* cells = static_cast<DvlListCell*>(std::calloc(kCellsAllocated, sizeof(DvlListCell)));
+    if (!cells) {
+      std::free(items);
+      return 2;
+    }
+    for (int c = 0; c < DG_COLUMNS; ++c) SetCell(cells[c], nullptr, 0, -1);
+    SetCell(cells[1], gFailureRow.c_str(), DG_FAILURE_COLOUR, -1);
+    items[used].ncells = DG_COLUMNS;
+    items[used].cells = cells;
+    ++used;
+  }
   GspItemList = items;
   GnItems = used;
   if (got == -2 && mayRebuild) {
@@ -400,13 +455,24 @@ int BuildPointList() {
   // generation of the server's record set.
   const std::uint32_t generation = UpdmRecordSetGeneration(GszServer);
   FilterRule rule = RuleOf(GnFilter);
-  bool ok = true;
-  if (GnFilter == 0) {
+  // A server not reached or a group it does not hold gives no rows, but is no table without
+  // records: said, and built again at the refresh until the records are read.
+  std::string failure;
+  if (generation == 0) {
+    failure = DvlServerReason(DB_RESULT_SEND_FAILED);
+  } else if (GnFilter == 0 && !MenuHolds(GstSumm->groupMenu, GszGroup)) {
+    char text[200];
+    QvFormatText(text, sizeof text, DvlMsgOr(kReasonNoGroup, "группы %s нет на сервере").c_str(),
+                 GszGroup);
+    failure = text;
+  }
+  bool ok = failure.empty();
+  if (ok && GnFilter == 0) {
     for (int t = rule.firstType; t <= rule.lastType && ok; ++t) {
       GstSumm->nHeadings++;
       ok = AddGroupType(GszGroup, t, rule.selector);
     }
-  } else {
+  } else if (ok) {
     int groups = MenuItemCount(GstSumm->groupMenu);
     for (int g = 0; g < groups && ok; ++g) {
       char group[81];
@@ -419,7 +485,18 @@ int BuildPointList() {
     }
   }
   for (UpdmRecNode* n = UpdmGetFirst(GszServer); n; n = n->next) n->namesFound = generation;
-  if (ok && UpdmGetFirst(GszServer) && UpdmRegisterList(GszServer) != 255) ok = false;
+  if (ok && UpdmGetFirst(GszServer)) {
+    const int status = UpdmRegisterList(GszServer);
+    if (status != 255) {
+      ok = false;
+      failure = DvlServerReason(status);
+    }
+  }
+  if (!ok && failure.empty())
+    failure = UpdmRecordSetGeneration(GszServer) == 0
+                  ? DvlServerReason(DB_RESULT_SEND_FAILED)
+                  : DvlMsgOr(kReasonNoRecord, "Запись не найдена");
+  SetFailure(failure);
   if (!ok) {
     FreeAppData(GszServer);
     UpdmFreeRecList(GszServer);
@@ -436,6 +513,8 @@ int BuildPointList() {
 }
 
 int NCreateList(PtWidget_t* list) { return CreateList(list, true); }
+
+const char* DgTableFailure() { return gFailure.c_str(); }
 
 void DgMakeValue(UpdmRecNode* n, bool refresh) {
   auto* row = static_cast<PointRow*>(n->userData);

@@ -857,4 +857,40 @@ TEST_F(Window, TheStatusColumnFitsItsWidestText) {
   }
 }
 
+// A table chosen while the server is lost is no table without records: a row says why, the
+// fault log has it once however long it lasts, and the table fills when the server answers.
+TEST_F(Window, ATableThatCannotBeReadSaysWhyAndFillsWhenTheServerAnswers) {
+  PtWidget_t* groups = PtTestFind(window_, "Group");
+  ASSERT_NE(groups, nullptr);
+  const int pumps = PtListItemPos(groups, "PUMPS");
+  ASSERT_GT(pumps, 0);
+  // The client library looks for a lost server again after 30 seconds: its clock is the test's.
+  static uint32_t now = 1000;
+  ZarnSetRescanClock([] { return now; });
+  struct SystemClockAtEnd {
+    ~SystemClockAtEnd() { ZarnSetRescanClock(nullptr); }
+  } restore;
+  ASSERT_EQ(server_.Halt(), 0);
+  PtTestSelect(groups, pumps);
+  ASSERT_STREQ(GszGroup, "PUMPS");
+  ASSERT_EQ(GnItems, 1);
+  const std::string row = GspItemList[0].cells[1].text ? GspItemList[0].cells[1].text : "";
+  EXPECT_EQ(row.find("Записи сервера DEMO не показаны: нет связи с сервером"), 0u) << row;
+  EXPECT_EQ(FindSelectedItem(0), nullptr);
+  // Built again each second while the server is away: told once.
+  PtTestWait(2500);
+  const std::string log = FaultLines(), told = DgTableFailure();
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(log.find(told), log.rfind(told));
+  ASSERT_NE(log.find(told), std::string::npos);
+  ASSERT_EQ(server_.Resume(), "");
+  now += 31;
+  ASSERT_TRUE(PtTestWaitUntil([] { return GnItems > 1; }, 20000)) << Cp866ToUtf8(DgTableFailure());
+  EXPECT_STREQ(DgTableFailure(), "");
+  UpdmRecNode* first = FindSelectedItem(1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->group, "PUMPS");
+  EXPECT_STREQ(PtTestText(groups), "PUMPS");
+}
+
 }  // namespace

@@ -479,11 +479,20 @@ TEST_F(Table, FailedSendAtTheBuildRebuildsAndMarksTheRows) {
       5000));
 }
 
+// A selection without records gives no rows; a group the server does not hold is no such
+// selection: its one row says so.
 TEST_F(Table, EmptySelectionGivesNoRows) {
-  std::snprintf(GszGroup, sizeof GszGroup, "NOGROUP");
-  Build(0);
+  Build(6);
   EXPECT_EQ(GnItems, 0);
   EXPECT_EQ(FindSelectedItem(0), nullptr);
+  EXPECT_STREQ(DgTableFailure(), "");
+  std::snprintf(GszGroup, sizeof GszGroup, "NOGROUP");
+  Build(0);
+  ASSERT_EQ(GnItems, 1);
+  EXPECT_EQ(FindSelectedItem(0), nullptr);
+  const std::string row = GspItemList[0].cells[1].text ? GspItemList[0].cells[1].text : "";
+  EXPECT_NE(row.find("группы NOGROUP нет на сервере"), std::string::npos) << row;
+  EXPECT_EQ(GspItemList[0].cells[1].color, DG_FAILURE_COLOUR);
 }
 
 }  // namespace
