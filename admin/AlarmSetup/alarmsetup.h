@@ -22,10 +22,13 @@ extern char Fname[256];
 // ---- the layout, apart from the window ----
 
 // The date pattern of date codes, CP866 ("0/1/2 3:4:5" gives "ДД/ММ/ГГ чч:мм:сс"); codes the
-// pattern cannot show give the default pattern. Returns pattern (64 bytes).
+// pattern cannot show give the default pattern; codes that begin with no field (or are empty)
+// give the pattern of the default codes, the date the lines are printed with. Returns pattern
+// (64 bytes).
 char* make_date_format(const char* codes, char* pattern);
 // The codes of a typed pattern (CP866), in the fixed order day, month, year, hour, minute,
-// second with each field's separators. 0, or -1 when the pattern breaks the rules.
+// second with each field's separators. 0, or -1 when the pattern breaks the rules or names no
+// field.
 int ParseDatePattern(const char* pattern, char codes[28]);
 // Takes a new date pattern and its codes when its columns and the one after are free or the
 // date's; false when it would run over a field (the old pattern stays).

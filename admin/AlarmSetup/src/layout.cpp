@@ -79,8 +79,11 @@ bool FieldOf(char letter, int** start, int** width) {
 }
 
 char* make_date_format(const char* codes, char* pattern) {
+  // Codes that do not begin with a field (none at all among them) are printed as the default
+  // date: the line shows that date, so that what is edited is what is printed.
+  if (!codes || !codes[0] || !std::strchr("0123458", codes[0])) codes = kDefaultDateFormat;
   std::string out;
-  for (const char* p = codes ? codes : ""; *p; ++p) {
+  for (const char* p = codes; *p; ++p) {
     switch (*p) {
       case '0': out += kDay; break;
       case '1': out += kMonth; break;
@@ -127,6 +130,9 @@ int ParseDatePattern(const char* pattern, char codes[28]) {
       return -1;
     }
   }
+  // A pattern that names no field would show a line without a date, which no reader prints:
+  // every line begins with a date, the default one when the codes name no field.
+  if (current < 0) return -1;
   static const char kCodes[6] = {'0', '1', 0, '3', '4', '5'};
   std::string out;
   for (int i = 0; i < 6; ++i) {

@@ -43,6 +43,8 @@ TEST(DatePattern, TypedPatternsToCodesAndBack) {
       {"D.MM.YY", -1, ""},
       {"DD.MM.YYY", -1, ""},
       {"DDxMM", -1, ""},
+      {"", -1, ""},                          // no field: every line is printed with a date
+      {" -/.", -1, ""},
   };
   for (const Case& c : cases) {
     char codes[28] = "";
@@ -56,6 +58,8 @@ TEST(DatePattern, TypedPatternsToCodesAndBack) {
       {"0 1-8-3:4", "ДД ММ-ГГГГ-чч:мм"},
       {"0/1/2 3:4:5", "ДД/ММ/ГГ чч:мм:сс"},
       {"0x1", "ДД/ММ/ГГГГ чч:мм:сс"},
+      {"", "ДД/ММ/ГГ чч:мм:сс"},  // printed with the default codes' date
+      {"/0", "ДД/ММ/ГГ чч:мм:сс"},
   };
   for (const Shown& s : shown) {
     char pattern[64];

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,11 @@
 
 #include "admin/AlarmSetup/alarmsetup.h"
 #include "client/access.h"
+#include "client/alevformat.h"
 #include "client/codepage.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
+#include "client/timestamp.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
@@ -597,9 +600,9 @@ namespace {
 // the engineer types them, at the control's largest, smallest and a middle value, on a cleared
 // line (a width on a field placed at column 18 first, as a field without a start takes no
 // width), saved through the File menu: a new window shows the same controls and the same
-// sample line, and saved unchanged the file keeps every byte. The comment's widest, 159 (a
-// start of 0 takes a field off the line), fits only from column 1 on a line without a date:
-// its field is placed there. The widest took 16, the leading digits of a 160 that never fits.
+// sample line, and saved unchanged the file keeps every byte. The comment's widest, 157, fits
+// only from column 3, after the shortest date (a day's two columns) and a free column: its
+// field is placed there. The widest took 16, the leading digits of a 160 that never fits.
 TEST_F(LayoutEditor, EveryFieldsWidthStartAndDateTypedAtItsLimitsIsSaved) {
   FileSelector menus(tree_.path());
   gShown.clear();
@@ -629,13 +632,10 @@ TEST_F(LayoutEditor, EveryFieldsWidthStartAndDateTypedAtItsLimitsIsSaved) {
       if (n < int(std::size(cases))) {
         const bool wholeLine = control == "CMLen";
         if (wholeLine) {
-          PtTestClick(W("DateFormatT"));
-          PtTestKey(W("DateFormatT"), 'a', Pk_KM_Ctrl);
-          PtTestKey(W("DateFormatT"), Pk_Delete, 0);
-          PtTestKey(W("DateFormatT"), Pk_Return, 0);
-          typed.push_back({"DateFormatT", "text", ""});
+          Enter("DateFormatT", "ДД");
+          typed.push_back({"DateFormatT", "text", "ДД"});
         }
-        const int start = wholeLine ? 1 : 18;
+        const int start = wholeLine ? 3 : 18;
         if (cases[n].start) SetNumber(cases[n].start, start);
         PtTestFillOptions options;
         options.choice = choice;
@@ -669,6 +669,85 @@ TEST_F(LayoutEditor, EveryFieldsWidthStartAndDateTypedAtItsLimitsIsSaved) {
   PtAppRemoveTimer(chooser);
   PtAppRemoveTimer(answer);
   EXPECT_EQ(PtTestJoin(gShown), "");
+}
+
+// Where the line a reader of the saved layout prints differs from what the editor shows (""
+// when nowhere): the shown pattern's letters are the printed date's digits and its separators
+// stand as shown; after it, the server's columns on the sample line hold the server's name and
+// a blank column a blank.
+std::string ShownNotPrinted(const std::string& shownPattern, const std::string& sample,
+                            const std::string& printed) {
+  const std::string pattern = Utf8ToCp866(shownPattern.c_str());
+  const std::string server = "Srv123";
+  const size_t serverAt = sample.find('S');
+  for (size_t c = 0; c < sample.size(); ++c) {
+    const unsigned char shown = c < pattern.size() ? pattern[c] : 0;
+    const bool letter = shown >= 0x80 || std::isalpha(shown);
+    const char want = c >= pattern.size() ? (sample[c] == 'S' ? server[c - serverAt] : ' ')
+                      : letter               ? '9'
+                                             : char(shown);
+    const bool same = want == '9' ? std::isdigit(static_cast<unsigned char>(printed[c])) != 0
+                                  : printed[c] == want;
+    if (!same || (c < pattern.size()) != (sample[c] == 'T'))
+      return "column " + std::to_string(c) + ": shown «" + shownPattern + "» «" + sample +
+             "», printed «" + printed.substr(0, sample.size()) + "»";
+  }
+  return "";
+}
+
+// The line of a record alarm from the server "Srv123" as every reader prints it: the layout
+// file loaded by the library, the line built by it.
+std::string PrintedLine() {
+  AlEvFormat read{};
+  LoadAlmEvCfg(0, &read, nullptr);
+  AlarmEventRecord event{};
+  event.kind = 0;
+  event.index = 1;
+  event.timeStamp = TimeStamp(1700000000, 0);
+  return ConstructAlmMsg(&event, "Srv123");
+}
+
+// A date pattern that names no field (emptied, blanks, separators alone) is refused in words,
+// the pattern in force kept: every reader prints a date at the start of the line, the default
+// when the codes name none, and the fields the engineer placed on a line shown without one were
+// printed over it. A layout saved with no date codes opens showing the date it is printed with.
+TEST_F(LayoutEditor, ADatePatternNamingNoFieldIsRefusedAndTheLineIsPrintedAsShown) {
+  FileSelector menus(tree_.path());
+  unsigned answer = PtAppAddTimer(20, 20, AnswerAll, nullptr);
+  unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
+  const std::string refused = Cp866ToUtf8(GetMsg(30131, nullptr));
+  const std::string file = SystemFile("AlmMsgCfg.dat");
+  for (const char* typed : {"", "   ", "-/.:"}) {
+    SCOPED_TRACE(std::string("«") + typed + "»");
+    Open();
+    PtTestClick(W("ClearBtn"));
+    const std::string inForce = PtTestText(W("DateFormatT"));
+    gShown.clear();
+    PtTestClick(W("DateFormatT"));
+    PtTestKey(W("DateFormatT"), 'a', Pk_KM_Ctrl);
+    PtTestKey(W("DateFormatT"), Pk_Delete, 0);
+    PtTestType(W("DateFormatT"), typed);
+    PtTestKey(W("DateFormatT"), Pk_Return, 0);
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_NE(gShown[0].find(refused), std::string::npos) << gShown[0];
+    EXPECT_EQ(PtTestText(W("DateFormatT")), inForce);
+    SetNumber("SNPos", 1);
+    SetNumber("SNLen", 6);
+    gItem = "&Сохранить";
+    PtTestClick(W("FileBtn"));
+    ASSERT_EQ(bDataChanged, 0);
+    EXPECT_EQ(ShownNotPrinted(PtTestText(W("DateFormatT")), PtTestText(W("Sample")), PrintedLine()), "");
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
+  std::string saved = PtTestFileBytes(file.c_str());
+  ASSERT_EQ(saved.size(), kAlEvFormatSize);
+  std::memset(saved.data(), 0, sizeof AlEvFormat::dateFormat);
+  ts::WriteFile(file, saved);
+  Open();
+  EXPECT_EQ(ShownNotPrinted(PtTestText(W("DateFormatT")), PtTestText(W("Sample")), PrintedLine()), "");
+  PtAppRemoveTimer(chooser);
+  PtAppRemoveTimer(answer);
 }
 
 }  // namespace

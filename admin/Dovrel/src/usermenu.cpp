@@ -123,6 +123,10 @@ void UCM_AddUCMElem(const UCMElem* element) {
 void UCM_DeleteList() {
   while (GUCMList) {
     UCMElem* next = GUCMList->next;
+    // The bar may outlive its list (the last seconds of the run): its press must not find the
+    // freed element.
+    if (GUCMList->widget && PtWidgetIsAlive(GUCMList->widget))
+      PtRemoveCallback(GUCMList->widget, Pt_CB_ARM, UCM_ButtonCallback, GUCMList);
     free(GUCMList);
     GUCMList = next;
   }
@@ -269,6 +273,7 @@ void DovrelFollowUser() {
 }
 
 int DovrelStartAccess(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (DovrelShuttingDown()) return Pt_CONTINUE;
   // One login window: a click while it is open starts no other (a second one's end would
   // leave the first unknown to the bar).
   if (nAccessPid > 0 && proc_alive(nAccessPid)) return Pt_CONTINUE;
@@ -468,6 +473,9 @@ void UCM_CreateButtonMenu(UCMElem* element) {
 }
 
 int UCM_ButtonCallback(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
+  // While the run ends the bar stays up but does nothing: its list is being freed, and a
+  // program started now would outlive the launcher that stops them.
+  if (DovrelShuttingDown()) return Pt_CONTINUE;
   auto* element = static_cast<UCMElem*>(data);
   if (!element) return Pt_CONTINUE;
   if (element->plain) HandleMenu(widget);
@@ -551,6 +559,7 @@ void DovrelLoadMenus() {
 // ---- commands ----
 
 int HandleMenu(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (DovrelShuttingDown()) return Pt_CONTINUE;
   if (!widget) {
     puts("Widget point not valid");
     return Pt_CONTINUE;
@@ -571,6 +580,7 @@ int HandleMenu(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
                     nullptr, 1);
       // The menus are made anew once this one is done with.
       PtAppAddTimer(1, 0, [](void*, unsigned) -> int {
+        if (DovrelShuttingDown()) return Pt_END;
         DoUserStuff();
         DovrelLoadMenus();
         if (UCM_ReservedButtons.access) UCM_ShowAccess(UCM_ReservedButtons.access);
@@ -619,6 +629,7 @@ int HandleMenu(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 }
 
 int DateTimeSelected(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (DovrelShuttingDown()) return Pt_CONTINUE;
   char name[] = "ClockSet";
   char* argv[] = {name, nullptr};
   StartProgram(InstallProgram("ClockSet"), argv);
@@ -652,6 +663,7 @@ void DovrelHelpFailed() {
 }
 
 int Help(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (DovrelShuttingDown()) return Pt_CONTINUE;
   // A page that is not there, or no program that can show it, is told: the operator asked.
   char path[1024], root[1024];
   DovrelHelpLocation(path, root, sizeof path);

@@ -474,6 +474,44 @@ TEST_F(Bar, MenusFollowTheUser) {
   EXPECT_EQ(gSpawned.size(), 1u);
 }
 
+// The bar's widgets pressed at every wait of a shutdown.
+std::vector<PtWidget_t*> gPressedWhileEnding;
+void PressTheBar(int) {
+  for (PtWidget_t* w : gPressedWhileEnding)
+    if (PtWidgetIsAlive(w)) PtTestClick(w);
+}
+
+// The bar stays up until the process ends, its list freed in the last seconds: pressed then,
+// its buttons, the login and clock labels, the help button and an item of a menu left open
+// start nothing and show nothing. A button's press read its freed element and could start a
+// program that outlived the launcher.
+TEST_F(Bar, PressedWhileTheRunEndsTheBarDoesNothing) {
+  WriteBar(
+      "BUTTON NAME=Plain; FILE_DIALOG=AlarmBoard; END_BUT\n"
+      "BUTTON NAME=Tools; FILE_DIALOG=DIALOG@Tools; END_BUT\n"
+      "BUTTON NAME=_ACCESS_; END_BUT BUTTON NAME=_CLOCKSET_; END_BUT BUTTON NAME=_HELP_; END_BUT\n");
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Tools.Viewer.dial", "Viewer item|FaultLog");
+  ASSERT_NE(DovrelShowBar(), nullptr);
+  UCMElem* tools = Element("Tools");
+  LoadDialogMenu("Viewer", tools);
+  ASSERT_NE(tools->menu, nullptr);
+  PtTestClick(tools->widget);
+  ASSERT_TRUE(PtMenuIsUp(tools->menu));
+  gPressedWhileEnding = {PtWidgetChildFront(tools->menu)};
+  for (const char* name : {"Plain", "Tools", "_ACCESS_", "_CLOCKSET_", "_HELP_"})
+    gPressedWhileEnding.push_back(Element(name)->widget);
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  gBoxes.clear();
+  gSpawned.clear();
+  GnWorkstation = 1;
+  GDovrelHooks.sleep = PressTheBar;
+  EXPECT_EQ(ExitStatus([] { Shutdown(0); }), 0);
+  PtAppRemoveTimer(answer);
+  EXPECT_TRUE(gSpawned.empty()) << gSpawned.front().path;
+  EXPECT_EQ(PtTestJoin(gBoxes), "");
+  EXPECT_EQ(GUCMList, nullptr);
+}
+
 // The first tick loads the menus and shows the user; when the login program ends, the next
 // tick reads the user again (no server here: nobody, the "Viewer" menus).
 TEST_F(Bar, LoginProgramsEndChangesUserAndMenus) {
