@@ -174,7 +174,9 @@ class ReportViewTest : public ::testing::Test {
       return r;
     posix_spawn_file_actions_destroy(&fa);
     int status = 0;
-    bool done = dovrel::test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+    // A bound for a program that hangs, not a measure: a dump of thousands of samples on a
+    // loaded machine under the sanitizers takes well over 20 s.
+    bool done = dovrel::test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 180000);
     if (!done) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
