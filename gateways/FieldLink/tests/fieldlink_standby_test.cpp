@@ -38,27 +38,44 @@ int WaitRole(const char* node) {
   return role;
 }
 
-TEST(FieldLinkStandby, ServesOnlyOnceItsServerIsActive) {
-  ::setenv("MVRNODE", "3", 1);
-  ::setenv("DOVREL_NODENAME", "gamma", 1);
+ts::Child StartServer(ZarnTree& t, int node, const char* name) {
+  return t.Start({"-d", "-E", "-H"}, {"MVRNODE=" + std::to_string(node),
+                                      std::string("DOVREL_NODENAME=") + name,
+                                      std::string("SRVRLIST=") + kList});
+}
+
+// A pair, alpha active and beta standby, and FieldLink on beta's node on a port of its own.
+struct Pair {
+  Pair() {
+    ::setenv("MVRNODE", "3", 1);
+    ::setenv("DOVREL_NODENAME", "gamma", 1);
+    const std::vector<PlantRecord> plant = {{"G1", 1, "R1", 4, 1.5}};
+    alpha.WritePlant(plant);
+    beta.WritePlant(plant);
+  }
+  ~Pair() {
+    for (const char* v : {"MVRNODE", "DOVREL_NODENAME"}) ::unsetenv(v);
+  }
+  ts::Child StartLink() {
+    return ts::Child(ts::BinPath("FieldLink"), {"-p", std::to_string(port)},
+                     {"MVRNODE=2", "DOVREL_NODENAME=beta", std::string("SRVRLIST=") + kList,
+                      "SRVRNAME=T1", "CONFPATH=" + beta.conf()});
+  }
   ZarnTree alpha, beta;
-  const std::vector<PlantRecord> plant = {{"G1", 1, "R1", 4, 1.5}};
-  alpha.WritePlant(plant);
-  beta.WritePlant(plant);
-  auto start = [&](ZarnTree& t, int node, const char* name) {
-    return t.Start({"-d", "-E", "-H"}, {"MVRNODE=" + std::to_string(node),
-                                        std::string("DOVREL_NODENAME=") + name,
-                                        std::string("SRVRLIST=") + kList});
-  };
-  ts::Child a = start(alpha, 1, "alpha");
+  const int port = FreePort();
+};
+
+TEST(FieldLinkStandby, ServesOnlyOnceItsServerIsActive) {
+  Pair p;
+  ZarnTree& alpha = p.alpha;
+  ZarnTree& beta = p.beta;
+  const int port = p.port;
+  ts::Child a = StartServer(alpha, 1, "alpha");
   ASSERT_EQ(WaitRole("alpha"), 1);
-  ts::Child b = start(beta, 2, "beta");
+  ts::Child b = StartServer(beta, 2, "beta");
   ASSERT_EQ(WaitRole("beta"), 0);
 
-  const int port = FreePort();
-  ts::Child link(ts::BinPath("FieldLink"), {"-p", std::to_string(port)},
-                 {"MVRNODE=2", "DOVREL_NODENAME=beta", std::string("SRVRLIST=") + kList,
-                  "SRVRNAME=T1", "CONFPATH=" + beta.conf()});
+  ts::Child link = p.StartLink();
   ASSERT_TRUE(link.ok());
   // The listener is open, but no message is served while the server is standby.
   Peer peer;
@@ -77,7 +94,37 @@ TEST(FieldLinkStandby, ServesOnlyOnceItsServerIsActive) {
   EXPECT_EQ(Text(r, 4), "T1");
   link.Kill();
   b.Kill();
-  for (const char* v : {"MVRNODE", "DOVREL_NODENAME"}) ::unsetenv(v);
+}
+
+// The server FieldLink waits on restarts: the connection it had is gone for good, and the wait
+// finds the new server and goes on waiting until it takes over.
+TEST(FieldLinkStandby, WaitFindsItsServerAgainAfterARestart) {
+  Pair p;
+  ts::Child a = StartServer(p.alpha, 1, "alpha");
+  ASSERT_EQ(WaitRole("alpha"), 1);
+  ts::Child b = StartServer(p.beta, 2, "beta");
+  ASSERT_EQ(WaitRole("beta"), 0);
+  ts::Child link = p.StartLink();
+  ASSERT_TRUE(link.ok());
+  Peer peer;
+  ASSERT_TRUE(ts::WaitUntil([&] { return peer.Connect(p.port); }, 10000));
+
+  // Whenever FieldLink next asks, it asks over the connection to the server that is gone.
+  b.Kill();
+  ASSERT_TRUE(ts::WaitUntil([] { return Role("beta") < 0; }, 10000));
+  b = StartServer(p.beta, 2, "beta");
+  ASSERT_EQ(WaitRole("beta"), 0);
+  a.Kill();
+  ASSERT_TRUE(ts::WaitUntil([] { return Role("beta") == 1; }, 15000));
+
+  Msg m = M(63);
+  ASSERT_TRUE(peer.SendRaw(m.data(), m.size()));
+  Msg r{};
+  ASSERT_EQ(recv(PeerFd(peer), r.data(), r.size(), MSG_WAITALL), ssize_t(r.size()));
+  EXPECT_EQ(Result(r), 0);
+  EXPECT_EQ(Text(r, 4), "T1");
+  link.Kill();
+  b.Kill();
 }
 
 }  // namespace
