@@ -48,7 +48,35 @@ struct Search {
   std::uint32_t kind;
   bool log;      // scan lines at log level 4
   int err = 0;   // historian error of a failed export
+  // Unusable samples are passed over within the scan: a long run of them costs one search,
+  // not one search for each of them.
+  bool usableOnly = false;
+  double unusableAt = -HUGE_VAL;  // backward: the newest unusable sample passed over
+  bool passed = false;            // forward: an unusable sample was passed over
 };
+
+bool Usable(const HistExportBuffer* b, int i) {
+  return (std::uint32_t(HistExpSample(b, i)->flags) & HIST_UNUSABLE_FLAGS) == 0;
+}
+
+// Whether sample i is the one looked for backward: at most t (below t when strict), and usable
+// when only usable ones count (an unusable one is noted as passed over).
+bool BackHit(Search& s, const HistExportBuffer* b, int i, double t, bool strict) {
+  double ti = SampleTime(b, i);
+  if (!(strict ? ti < t : ti <= t)) return false;
+  if (!s.usableOnly || Usable(b, i)) return true;
+  s.unusableAt = std::max(s.unusableAt, ti);
+  return false;
+}
+
+// Whether sample i is the one looked for forward: above t, and usable when only usable ones
+// count.
+bool ForwardHit(Search& s, const HistExportBuffer* b, int i, double t) {
+  if (!(SampleTime(b, i) > t)) return false;
+  if (!s.usableOnly || Usable(b, i)) return true;
+  s.passed = true;
+  return false;
+}
 
 void LogScan(const Search& s, const HistExportBuffer* b, int i) {
   char when[40];
@@ -78,8 +106,7 @@ int LastInWindow(Search& s, double start, double end, double t, bool strict, std
     int n = Returned(b);
     for (int i = n - 1; i >= 0; --i) {
       if (s.log) LogScan(s, b, i);
-      double ti = SampleTime(b, i);
-      if (strict ? ti < t : ti <= t) {
+      if (BackHit(s, b, i, t, strict)) {
         *size = put_hist_rec(b, elem, i, s.type);
         found = 1;
         break;
@@ -98,8 +125,7 @@ int ScanLast(Search& s, const HistExportBuffer* b, int n, double t, bool strict,
              std::uint8_t* elem, int* size) {
   for (int i = n - 1; i >= 0; --i) {
     if (s.log) LogScan(s, b, i);
-    double ti = SampleTime(b, i);
-    if (strict ? ti < t : ti <= t) {
+    if (BackHit(s, b, i, t, strict)) {
       *size = put_hist_rec(b, elem, i, s.type);
       return 1;
     }
@@ -157,7 +183,7 @@ int FirstInWindow(Search& s, double start, double end, double t, std::uint8_t* e
     int n = Returned(b);
     for (int i = 0; i < n; ++i) {
       if (s.log) LogScan(s, b, i);
-      if (SampleTime(b, i) > t) {
+      if (ForwardHit(s, b, i, t)) {
         *size = put_hist_rec(b, elem, i, s.type);
         std::free(b);
         return 1;
@@ -311,8 +337,9 @@ double hist_elem_value(const std::uint8_t* elem, int type) {
 }
 
 int getLeftBound(std::uint8_t* elem, int index, int type, double t, double a,
-                 std::uint32_t kind) {
+                 std::uint32_t kind, bool* passed) {
   Search s{index, type, kind, Monitor_mode >= 4};
+  s.usableOnly = passed != nullptr;
   if (s.log) {
     char when[40];
     log_mesf(NGW_LOG_MAIN, 0, "getLeftBound: zarnTimeBound= %s (%10.3f)\n",
@@ -320,7 +347,10 @@ int getLeftBound(std::uint8_t* elem, int index, int type, double t, double a,
   }
   double wstart = a > 0 ? t - a : t;
   double wend = a > 0 ? t : t - a;
-  return SearchBack(s, wstart, wend, t, false, elem, "getLeftBound");
+  int size = SearchBack(s, wstart, wend, t, false, elem, "getLeftBound");
+  // Passed over: an unusable sample newer than the one found (or than none).
+  if (passed) *passed = s.unusableAt > hist_elem_time(elem);
+  return size;
 }
 
 int getHistBeforeTime(int index, int type, double t, std::uint32_t kind, std::uint8_t* elem,
@@ -334,8 +364,9 @@ int getHistBeforeTime(int index, int type, double t, std::uint32_t kind, std::ui
 }
 
 int getHistAfterTime(int index, int type, double t, std::uint32_t kind, std::uint8_t* elem,
-                     double* time) {
+                     double* time, bool* passed) {
   Search s{index, type, kind, Monitor_mode >= 4};
+  s.usableOnly = passed != nullptr;
   if (s.log) {
     char when[40];
     log_mesf(NGW_LOG_MAIN, 0, "getHistAfterTime: zarnTimeBound= %s (%10.3f)\n",
@@ -359,6 +390,7 @@ int getHistAfterTime(int index, int type, double t, std::uint32_t kind, std::uin
     size = put_hist_rec(nullptr, elem, 0, type);
   }
   if (time) *time = hist_elem_time(elem);
+  if (passed) *passed = s.passed;
   return size;
 }
 
