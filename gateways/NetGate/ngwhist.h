@@ -94,6 +94,7 @@ int ngw_hist_bound_error();
 
 // Days of the historian's day files (local midnights) before a day, newest first, or after
 // it, oldest first. Returns the count; *list is malloc'ed (null when none), freed by the caller.
+// -1 (and no list) when the historian's list of day files could not be had.
 int buildListBefore(double day, double** list);
 int buildListAfter(double day, double** list);
 

@@ -210,6 +210,7 @@ int SearchBack(Search& s, double wstart, double wend, double t, bool strict, std
   if (r == 0) {
     double* days = nullptr;
     int count = buildListBefore(day, &days);
+    if (count < 0) r = -1;
     for (int k = 0; k < count && r == 0; ++k)
       r = LastInRange(s, days[k], days[k] + kDayLast, t, strict, elem, &size);
     std::free(days);
@@ -227,9 +228,10 @@ int SearchBack(Search& s, double wstart, double wend, double t, bool strict, std
   return size;
 }
 
-// Day files of the historian's menu as local midnights, in menu order.
-std::vector<double> MenuDays() {
-  std::vector<double> days;
+// Day files of the historian's menu as local midnights, in menu order; false when the menu
+// could not be had (refused, unreadable, the server gone): that is no empty history.
+bool MenuDays(std::vector<double>& days) {
+  days.clear();
   char* menu = HistFileMenu(GszServerName);
   // The reader serves one request at a time and answers busy in between: asked again like the
   // history reads are.
@@ -239,7 +241,7 @@ std::vector<double> MenuDays() {
     usleep(kBusyPauseUs);
     menu = HistFileMenu(GszServerName);
   }
-  if (!menu) return days;
+  if (!menu) return !LastMenuFailed();
   const char* p = menu;
   while (*p) {
     const char* end = p + std::strcspn(p, ";");
@@ -249,7 +251,7 @@ std::vector<double> MenuDays() {
     p = *end ? end + 1 : end;
   }
   std::free(menu);
-  return days;
+  return true;
 }
 
 // Times the calendar routines take: finite and within about 30000 years of 1970.
@@ -259,7 +261,7 @@ int ToList(std::vector<double>& days, double** list) {
   *list = nullptr;
   if (days.empty()) return 0;
   *list = static_cast<double*>(std::malloc(days.size() * sizeof(double)));
-  if (!*list) return 0;
+  if (!*list) return -1;
   std::memcpy(*list, days.data(), days.size() * sizeof(double));
   return int(days.size());
 }
@@ -379,6 +381,7 @@ int getHistAfterTime(int index, int type, double t, std::uint32_t kind, std::uin
   if (r == 0) {
     double* days = nullptr;
     int count = buildListAfter(day, &days);
+    if (count < 0) r = -1;
     for (int k = 0; k < count && r == 0; ++k)
       r = FirstInWindow(s, days[k], days[k] + kDayLast, t, elem, &size);
     std::free(days);
@@ -395,14 +398,18 @@ int getHistAfterTime(int index, int type, double t, std::uint32_t kind, std::uin
 }
 
 int buildListBefore(double day, double** list) {
-  std::vector<double> days = MenuDays();
+  std::vector<double> days;
+  *list = nullptr;
+  if (!MenuDays(days)) return -1;
   std::erase_if(days, [&](double d) { return !(d < day); });
   std::sort(days.begin(), days.end(), [](double x, double y) { return x > y; });
   return ToList(days, list);
 }
 
 int buildListAfter(double day, double** list) {
-  std::vector<double> days = MenuDays();
+  std::vector<double> days;
+  *list = nullptr;
+  if (!MenuDays(days)) return -1;
   std::erase_if(days, [&](double d) { return !(d > day); });
   std::sort(days.begin(), days.end());
   return ToList(days, list);
