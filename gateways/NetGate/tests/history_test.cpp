@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -745,18 +746,28 @@ TEST(NetGateHistory, AFailingBoundSearchIsAnErrorAnswer) {
   }
 }
 
-// The list of day files refused: a search that needs the earlier days is an error answer (-5),
-// not "no sample before" as if the plant had no history.
+// The list of day files refused, or a history directory that cannot be listed: a search that
+// needs the earlier days is an error answer (-5), not "no sample before" as if the plant had no
+// history.
 TEST(NetGateHistory, AFailedDayFileListIsAnErrorAnswer) {
-  HistRun r({"DOVREL_TEST_REFUSE_REQUESTS=67"});
-  const double next = r.d2() + 12 * H1;  // HV's samples all lie in the day before
-  for (const std::vector<uint8_t>& req :
-       {AtTime86(1, "HV", {next}), Read81(1, "HV", 1, 0, next, next + H1)}) {
-    std::vector<Answer> a = Packets(r.c(), req);
-    ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ(a[0].h.ret_code, NGW_RC_READ_FAILED) << a[0].h.msg_type;
-    EXPECT_EQ(a[0].h.data_len, 0) << a[0].h.msg_type;
-    EXPECT_EQ(a[0].h.packet_type, PACK_TYPE_LAST) << a[0].h.msg_type;
+  for (bool refused : {true, false}) {
+    HistRun r(refused ? std::vector<std::string>{"DOVREL_TEST_REFUSE_REQUESTS=67"}
+                      : std::vector<std::string>{});
+    if (!refused) {
+      // Listing fails even for root where a directory is expected and a file stands.
+      const std::string history = r.run().tree().conf() + "/History";
+      ASSERT_EQ(::rename(history.c_str(), (history + ".moved").c_str()), 0);
+      ASSERT_TRUE(WriteFile(history, "not a directory"));
+    }
+    const double next = r.d2() + 12 * H1;  // HV's samples all lie in the day before
+    for (const std::vector<uint8_t>& req :
+         {AtTime86(1, "HV", {next}), Read81(1, "HV", 1, 0, next, next + H1)}) {
+      std::vector<Answer> a = Packets(r.c(), req);
+      ASSERT_EQ(a.size(), 1u);
+      EXPECT_EQ(a[0].h.ret_code, NGW_RC_READ_FAILED) << refused << " " << a[0].h.msg_type;
+      EXPECT_EQ(a[0].h.data_len, 0) << refused << " " << a[0].h.msg_type;
+      EXPECT_EQ(a[0].h.packet_type, PACK_TYPE_LAST) << refused << " " << a[0].h.msg_type;
+    }
   }
 }
 
