@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@ using zarn_test::PlantRecord;
 using zarn_test::ZarnTree;
 
 constexpr const char* kList = "T1,[1]/net/alpha,[2]/net/beta";
+
+// Sockets a process holds: its connections to the servers, once it has attached.
+int Sockets(pid_t pid) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    n += std::filesystem::read_symlink(e.path(), ec).string().rfind("socket:", 0) == 0;
+  return n;
+}
 
 // Role of the server on a node: 1 active, 0 standby, -1 not there yet.
 int Role(const char* node) {
@@ -106,6 +116,8 @@ TEST(FieldLinkStandby, WaitFindsItsServerAgainAfterARestart) {
   ASSERT_EQ(WaitRole("beta"), 0);
   ts::Child link = p.StartLink();
   ASSERT_TRUE(link.ok());
+  // Attached: its listener and a connection to each server of the pair.
+  ASSERT_TRUE(ts::WaitUntil([&] { return Sockets(link.pid()) >= 3; }, 10000));
   Peer peer;
   ASSERT_TRUE(ts::WaitUntil([&] { return peer.Connect(p.port); }, 10000));
 
