@@ -430,9 +430,12 @@ int ChimedMain(int argc, char** argv) {
   for (;;) {
     ServerListEntry* entry = LocateServer(server);
     int connection = entry && entry->current >= 0 ? entry->slot[entry->current].connection : -1;
-    if (CheckServerActive(server, connection) == 1) break;
-    if (connection < 0) MyServerState();  // locates the server again
+    int state = CheckServerActive(server, connection);
+    if (state == 1) break;
     sleep(1);
+    // A request that failed has dropped the connection, and a server that restarted is not
+    // reached through the old one: the server is looked up afresh.
+    if (state < 0) DefaultServerAttach(64000);
   }
 
   std::string dir = ChimedSoundDir();
