@@ -106,8 +106,9 @@ TEST(FieldLinkStandby, ServesOnlyOnceItsServerIsActive) {
   b.Kill();
 }
 
-// The server FieldLink waits on restarts: the connection it had is gone for good, and the wait
-// finds the new server and goes on waiting until it takes over.
+// The server FieldLink waits on restarts: the connection it had is gone for good. While its
+// own server is down the partner on the other node is active, and FieldLink still waits; it
+// finds its server again and goes on once that one takes over.
 TEST(FieldLinkStandby, WaitFindsItsServerAgainAfterARestart) {
   Pair p;
   ts::Child a = StartServer(p.alpha, 1, "alpha");
@@ -120,17 +121,25 @@ TEST(FieldLinkStandby, WaitFindsItsServerAgainAfterARestart) {
   ASSERT_TRUE(ts::WaitUntil([&] { return Sockets(link.pid()) >= 3; }, 10000));
   Peer peer;
   ASSERT_TRUE(ts::WaitUntil([&] { return peer.Connect(p.port); }, 10000));
+  // Sent now: any serving from here on answers it.
+  Msg m = M(63);
+  ASSERT_TRUE(peer.SendRaw(m.data(), m.size()));
 
   // Whenever FieldLink next asks, it asks over the connection to the server that is gone.
   b.Kill();
   ASSERT_TRUE(ts::WaitUntil([] { return Role("beta") < 0; }, 10000));
+  // It has asked, failed and dropped that connection (the listener and alpha's are left); a few
+  // rounds of its wait later it has served nobody.
+  ASSERT_TRUE(ts::WaitUntil([&] { return Sockets(link.pid()) == 2; }, 10000));
+  pollfd answer{PeerFd(peer), POLLIN, 0};
+  EXPECT_EQ(poll(&answer, 1, 4000), 0) << "served while its own server was down";
+  EXPECT_EQ(link.Wait(0), -1);
+
   b = StartServer(p.beta, 2, "beta");
   ASSERT_EQ(WaitRole("beta"), 0);
   a.Kill();
   ASSERT_TRUE(ts::WaitUntil([] { return Role("beta") == 1; }, 15000));
 
-  Msg m = M(63);
-  ASSERT_TRUE(peer.SendRaw(m.data(), m.size()));
   Msg r{};
   ASSERT_EQ(recv(PeerFd(peer), r.data(), r.size(), MSG_WAITALL), ssize_t(r.size()));
   EXPECT_EQ(Result(r), 0);
