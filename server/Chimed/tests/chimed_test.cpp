@@ -344,8 +344,9 @@ int Role(const char* node) {
   return n < 0 || MsgSendReplyLength() != 20 ? -1 : DbGetU8(buf.data(), DBMSG_OFF_VALUE);
 }
 
-// Chimed waits on the standby of a pair; that server restarts during the wait (the connection
-// Chimed had is gone for good) and later takes over: Chimed finds it again and starts.
+// Chimed waits on the standby of a pair; that server stops during the wait (the connection
+// Chimed had is gone for good) and stays down a while, the other node's server active: Chimed
+// still waits. Restarted, it is found again, and Chimed starts once it takes over.
 TEST_F(ChimedTask, WaitFindsItsServerAgainAfterARestart) {
   const std::string list = "T1,[1]/net/alpha,[2]/net/beta";
   ::setenv("MVRNODE", "3", 1);
@@ -374,16 +375,22 @@ TEST_F(ChimedTask, WaitFindsItsServerAgainAfterARestart) {
   // Attached (a connection to each server of the pair), and waiting.
   ASSERT_TRUE(ts::WaitUntil([&] { return Sockets(chimed_.pid()) >= 2; }, 10000));
 
+  // Past its wait Chimed reads its configuration, and says that there is none.
+  auto started = [&] { return ts::ReadFile(output_).find("Couldn't open file") != std::string::npos; };
   b.Kill();
   ASSERT_TRUE(role("beta", -1, 10000));
+  // It has asked beta, failed and dropped that connection; while beta stays down (alpha active
+  // on the other node) it goes on waiting.
+  ASSERT_TRUE(ts::WaitUntil([&] { return Sockets(chimed_.pid()) == 1; }, 10000));
+  EXPECT_FALSE(ts::WaitUntil(started, 4000)) << "passed its wait while its own server was down";
   b = start(beta, 2, "beta");
   ASSERT_TRUE(role("beta", 0, 20000));
-  EXPECT_EQ(ts::ReadFile(output_).find("Couldn't open file"), std::string::npos);
+  // Found again, and waiting: its server is the standby.
+  ASSERT_TRUE(ts::WaitUntil([&] { return Sockets(chimed_.pid()) == 2; }, 10000));
+  EXPECT_FALSE(started());
   a.Kill();
   ASSERT_TRUE(role("beta", 1, 15000));
-  EXPECT_TRUE(ts::WaitUntil(
-      [&] { return ts::ReadFile(output_).find("Couldn't open file") != std::string::npos; },
-      15000));
+  EXPECT_TRUE(ts::WaitUntil(started, 15000));
   chimed_.Kill();
   b.Kill();
   for (const char* v : {"MVRNODE", "DOVREL_NODENAME"}) ::unsetenv(v);
