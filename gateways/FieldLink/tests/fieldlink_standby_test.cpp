@@ -148,5 +148,33 @@ TEST(FieldLinkStandby, WaitFindsItsServerAgainAfterARestart) {
   b.Kill();
 }
 
+// FieldLink started while its own server is not up, the partner active on the other node: it
+// attaches, but serves only once its own server has come and taken over.
+TEST(FieldLinkStandby, StartedWhileItsServerIsDownWaitsForIt) {
+  Pair p;
+  ts::Child a = StartServer(p.alpha, 1, "alpha");
+  ASSERT_EQ(WaitRole("alpha"), 1);
+  ts::Child link = p.StartLink();
+  ASSERT_TRUE(link.ok());
+  // Attached: its listener and a connection to alpha.
+  ASSERT_TRUE(ts::WaitUntil([&] { return Sockets(link.pid()) >= 2; }, 10000));
+  Peer peer;
+  ASSERT_TRUE(ts::WaitUntil([&] { return peer.Connect(p.port); }, 10000));
+  Msg m = M(63);
+  ASSERT_TRUE(peer.SendRaw(m.data(), m.size()));
+  pollfd answer{PeerFd(peer), POLLIN, 0};
+  EXPECT_EQ(poll(&answer, 1, 3000), 0) << "served while its own server was down";
+
+  ts::Child b = StartServer(p.beta, 2, "beta");
+  ASSERT_EQ(WaitRole("beta"), 0);
+  a.Kill();
+  ASSERT_TRUE(ts::WaitUntil([] { return Role("beta") == 1; }, 15000));
+  Msg r{};
+  ASSERT_EQ(recv(PeerFd(peer), r.data(), r.size(), MSG_WAITALL), ssize_t(r.size()));
+  EXPECT_EQ(Result(r), 0);
+  link.Kill();
+  b.Kill();
+}
+
 }  // namespace
 }  // namespace fieldlink_test
