@@ -460,7 +460,11 @@ int GetZozodizServerNodeList(int nodes[2], const char* name) {
 
 // ---- Attachment ------------------------------------------------------------------------------
 
-void* DefaultServerAttach(unsigned size) {
+namespace {
+
+// The attachment of DefaultServerAttach; with ownNodeOnly a server that has a slot on this node
+// is reached there or not at all.
+void* AttachDefault(unsigned size, bool ownNodeOnly) {
   _GnMyNid = 0;
   const char* name = std::getenv("SRVRNAME");
   if (!name) {
@@ -478,6 +482,18 @@ void* DefaultServerAttach(unsigned size) {
     ServerListEntry* found = QuerySlot(_GszDefServer, 1, 0, &chosen);
     if (found && found->slot[chosen].connection > 0) entry = found;
     Pause20ms();
+  }
+  if (!entry && ownNodeOnly) {
+    ServerListEntry* listed = LocateServer(_GszDefServer);
+    bool ownSlot = false;
+    for (int i = 0; listed && i < listed->slotCount; ++i)
+      ownSlot = ownSlot || listed->slot[i].kind == SLOT_KIND_OWN;
+    if (ownSlot) {
+      // Left unattached: the refresh may have made the other node's server current, and a
+      // state asked over the attachment must not be that server's.
+      _GnServerPid = -1;
+      return nullptr;
+    }
   }
   if (!entry) {
     for (int attempt = 0; attempt < 5 && !entry; ++attempt) {
@@ -499,6 +515,12 @@ void* DefaultServerAttach(unsigned size) {
   si_GnServerPid = entry;
   return AttachBuffers(size);
 }
+
+}  // namespace
+
+void* DefaultServerAttach(unsigned size) { return AttachDefault(size, false); }
+
+void* OwnServerAttach(unsigned size) { return AttachDefault(size, true); }
 
 void* ClientServerAttach(unsigned size, const char* name) {
   _GnMyNid = -1;

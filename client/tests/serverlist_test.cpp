@@ -274,6 +274,30 @@ TEST_F(ServerListTest, NameLongerThanTwelveIsRefusedNotCut) {
   EXPECT_EQ(Received("PLANT_BOILER", 1), (std::vector<int>{23}));
 }
 
+// A pair with its server up only on the other node: the default attachment reaches that one;
+// the own-node attachment does not, and leaves nothing that a state request could go to, until
+// this node's server answers. A server without a slot here is attached wherever it runs.
+TEST_F(ServerListTest, OwnNodeAttachReachesThisNodesServerOnly) {
+  auto other = StartServer("P", 2, 1);
+  auto elsewhere = StartServer("R", 2, 1);
+  setenv("SRVRLIST", "P,[1]/net/node1,[2]/net/node2,R,[2]/net/node2", 1);
+  setenv("SRVRNAME", "P", 1);
+  ASSERT_NE(DefaultServerAttach(1000), nullptr);
+  EXPECT_EQ(CheckServerActive("P", _GnServerPid), 1);
+  EXPECT_EQ(OwnServerAttach(1000), nullptr);
+  EXPECT_EQ(_GnServerPid, -1);
+  EXPECT_EQ(CheckServerActive("P", _GnServerPid), -1);
+
+  auto own = StartServer("P", 1, 0);
+  ASSERT_NE(OwnServerAttach(1000), nullptr);
+  EXPECT_GT(_GnServerPid, 0);
+  EXPECT_EQ(CheckServerActive("P", _GnServerPid), 0);  // this node's standby, not the other's
+
+  setenv("SRVRNAME", "R", 1);
+  ASSERT_NE(OwnServerAttach(1000), nullptr);
+  EXPECT_EQ(CheckServerActive("R", _GnServerPid), 1);
+}
+
 TEST_F(ServerListTest, DefaultAttachWithoutServerNameEnds) {
   EXPECT_EXIT(DefaultServerAttach(1000), ::testing::ExitedWithCode(255), "");
   EXPECT_NE(FaultLogText().find("28005"), std::string::npos) << FaultLogText();

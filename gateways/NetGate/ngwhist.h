@@ -75,13 +75,17 @@ double hist_elem_value(const std::uint8_t* elem, int type);
 
 // The last sample with time at most t. Window [t - a, t] for a above 0, else [t, t - a]; then
 // the rest of that day and the earlier day files, newest first. Returns the element's size.
-int getLeftBound(std::uint8_t* elem, int index, int type, double t, double a, std::uint32_t kind);
+// With passed given, only a usable sample counts (flags without HIST_UNUSABLE_FLAGS), and
+// *passed tells whether unusable ones newer than it were passed over.
+int getLeftBound(std::uint8_t* elem, int index, int type, double t, double a, std::uint32_t kind,
+                 bool* passed = nullptr);
 // The last sample with time below t (element size returned; value: its time, -1 when none).
 int getHistBeforeTime(int index, int type, double t, std::uint32_t kind, std::uint8_t* elem,
                       double* time);
-// The first sample with time above t (element size returned; time -1 when none).
+// The first sample with time above t (element size returned; time -1 when none); with passed
+// given, the first usable one, as getLeftBound.
 int getHistAfterTime(int index, int type, double t, std::uint32_t kind, std::uint8_t* elem,
-                     double* time);
+                     double* time, bool* passed = nullptr);
 
 // The failure of the last of those three searches: the historian's error or the reply status of
 // the export that failed (the element is then the empty one), 0 when the search was answered,
@@ -90,6 +94,7 @@ int ngw_hist_bound_error();
 
 // Days of the historian's day files (local midnights) before a day, newest first, or after
 // it, oldest first. Returns the count; *list is malloc'ed (null when none), freed by the caller.
+// -1 (and no list) when the historian's list of day files could not be had.
 int buildListBefore(double day, double** list);
 int buildListAfter(double day, double** list);
 

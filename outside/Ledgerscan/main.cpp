@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -138,8 +139,9 @@ class DayFile {
 // when the directory has changed: a day directory made or removed changes its link count and
 // its modification time. A change within the clock tick of the time stamp last seen could
 // leave it as it was: the list is kept only once the directory had been unchanged for two
-// seconds when it was read.
-const std::vector<std::string>& Days(const std::string& root) {
+// seconds when it was read. A history directory not made yet holds no days; one that is there
+// but cannot be listed gives nullptr: its days are not known, which is not "none".
+const std::vector<std::string>* Days(const std::string& root) {
   static std::vector<std::string> days;
   static struct stat seen{};
   static time_t listedAt = 0;
@@ -149,25 +151,26 @@ const std::vector<std::string>& Days(const std::string& root) {
   if (stat(root.c_str(), &st) != 0) {
     days.clear();
     listed = false;
-    return days;
+    return errno == ENOENT ? &days : nullptr;
   }
   if (listed && st.st_dev == seen.st_dev && st.st_ino == seen.st_ino &&
       st.st_nlink == seen.st_nlink && st.st_mtim.tv_sec == seen.st_mtim.tv_sec &&
       st.st_mtim.tv_nsec == seen.st_mtim.tv_nsec && seen.st_mtim.tv_sec + 2 <= listedAt)
-    return days;
+    return &days;
   days.clear();
-  if (DIR* d = opendir(root.c_str())) {
-    while (dirent* e = readdir(d))
-      if (histfile::IsDayName(e->d_name)) days.push_back(e->d_name);
-    closedir(d);
-  }
+  listed = false;
+  DIR* d = opendir(root.c_str());
+  if (!d) return nullptr;
+  while (dirent* e = readdir(d))
+    if (histfile::IsDayName(e->d_name)) days.push_back(e->d_name);
+  closedir(d);
   std::sort(days.begin(), days.end(), [](const std::string& a, const std::string& b) {
     return histfile::DayKey(a) < histfile::DayKey(b);
   });
   seen = st;
   listedAt = now;
   listed = true;
-  return days;
+  return &days;
 }
 
 struct Reader {
@@ -326,8 +329,12 @@ size_t HistoryRead(uint8_t* buf, const std::string& root) {
   int status = R::StatusDone;
   // Only the normal historian's history is kept here.
   bool normal = DbGetU8(buf, R::Historian) != 2;
-  if (normal && r.index != 0 && start == start && end == end && start <= end) {
-    const std::vector<std::string>& days = Days(root);
+  const std::vector<std::string>* list = nullptr;
+  if (normal && r.index != 0 && start == start && end == end && start <= end &&
+      !(list = Days(root))) {
+    status = -1;  // the day files cannot be listed: a failed read, not an empty interval
+  } else if (list) {
+    const std::vector<std::string>& days = *list;
     double next = 0;
     int skip = 0;
     bool more;
@@ -355,7 +362,14 @@ size_t HistoryRead(uint8_t* buf, const std::string& root) {
 size_t FileMenu(uint8_t* buf, const std::string& root) {
   size_t hs = DbMsgHeaderSize(buf);
   if (hs < DBMSG_HEADER_SIZE || hs > 248) hs = DBMSG_HEADER_SIZE;
-  const std::vector<std::string>& days = Days(root);
+  const std::vector<std::string>* list = Days(root);
+  if (!list) {
+    DbMsgSetHeaderSize(buf, hs);
+    DbMsgSetDataLength(buf, 0);
+    DbMsgSetStatus(buf, -1);
+    return hs;
+  }
+  const std::vector<std::string>& days = *list;
   std::string menu;
   for (auto it = days.rbegin(); it != days.rend(); ++it) {
     const char* d = it->c_str();

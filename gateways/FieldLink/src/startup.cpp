@@ -334,10 +334,15 @@ int FieldLinkMain(int argc, char** argv) {
     return -1;
   }
   GuAccessLevel = kSuperUserLevel;
-  while (CheckServerActive(serverName, _GnServerPid) != 1) {
-    // A standby (or a server still starting) is waited for, a second at a time.
+  // A standby (or a server still starting) is waited for, a second at a time. Only the server
+  // on this node counts: while it is down its partner may be active on the other node, and
+  // serving then would serve beside a server that is not this node's.
+  OwnServerAttach(64000);
+  for (int state; (state = CheckServerActive(serverName, _GnServerPid)) != 1;) {
     sleep(1);
-    if (_GnServerPid <= 0) DefaultServerAttach(64000);
+    // A request that failed has dropped the connection, and a server that restarted is not
+    // reached through the old one: the server is looked up afresh.
+    if (state < 0) OwnServerAttach(64000);
   }
   if (GFieldLink.ctrlQueue > 0) IOServerAttachCtrlMgr(serverName, GFieldLink.ctrlQueue, 100);
   MonPrint("\n\rMasterServer is ready\n");

@@ -48,7 +48,35 @@ struct Search {
   std::uint32_t kind;
   bool log;      // scan lines at log level 4
   int err = 0;   // historian error of a failed export
+  // Unusable samples are passed over within the scan: a long run of them costs one search,
+  // not one search for each of them.
+  bool usableOnly = false;
+  double unusableAt = -HUGE_VAL;  // backward: the newest unusable sample passed over
+  bool passed = false;            // forward: an unusable sample was passed over
 };
+
+bool Usable(const HistExportBuffer* b, int i) {
+  return (std::uint32_t(HistExpSample(b, i)->flags) & HIST_UNUSABLE_FLAGS) == 0;
+}
+
+// Whether sample i is the one looked for backward: at most t (below t when strict), and usable
+// when only usable ones count (an unusable one is noted as passed over).
+bool BackHit(Search& s, const HistExportBuffer* b, int i, double t, bool strict) {
+  double ti = SampleTime(b, i);
+  if (!(strict ? ti < t : ti <= t)) return false;
+  if (!s.usableOnly || Usable(b, i)) return true;
+  s.unusableAt = std::max(s.unusableAt, ti);
+  return false;
+}
+
+// Whether sample i is the one looked for forward: above t, and usable when only usable ones
+// count.
+bool ForwardHit(Search& s, const HistExportBuffer* b, int i, double t) {
+  if (!(SampleTime(b, i) > t)) return false;
+  if (!s.usableOnly || Usable(b, i)) return true;
+  s.passed = true;
+  return false;
+}
 
 void LogScan(const Search& s, const HistExportBuffer* b, int i) {
   char when[40];
@@ -78,8 +106,7 @@ int LastInWindow(Search& s, double start, double end, double t, bool strict, std
     int n = Returned(b);
     for (int i = n - 1; i >= 0; --i) {
       if (s.log) LogScan(s, b, i);
-      double ti = SampleTime(b, i);
-      if (strict ? ti < t : ti <= t) {
+      if (BackHit(s, b, i, t, strict)) {
         *size = put_hist_rec(b, elem, i, s.type);
         found = 1;
         break;
@@ -98,8 +125,7 @@ int ScanLast(Search& s, const HistExportBuffer* b, int n, double t, bool strict,
              std::uint8_t* elem, int* size) {
   for (int i = n - 1; i >= 0; --i) {
     if (s.log) LogScan(s, b, i);
-    double ti = SampleTime(b, i);
-    if (strict ? ti < t : ti <= t) {
+    if (BackHit(s, b, i, t, strict)) {
       *size = put_hist_rec(b, elem, i, s.type);
       return 1;
     }
@@ -157,7 +183,7 @@ int FirstInWindow(Search& s, double start, double end, double t, std::uint8_t* e
     int n = Returned(b);
     for (int i = 0; i < n; ++i) {
       if (s.log) LogScan(s, b, i);
-      if (SampleTime(b, i) > t) {
+      if (ForwardHit(s, b, i, t)) {
         *size = put_hist_rec(b, elem, i, s.type);
         std::free(b);
         return 1;
@@ -184,6 +210,7 @@ int SearchBack(Search& s, double wstart, double wend, double t, bool strict, std
   if (r == 0) {
     double* days = nullptr;
     int count = buildListBefore(day, &days);
+    if (count < 0) r = -1;
     for (int k = 0; k < count && r == 0; ++k)
       r = LastInRange(s, days[k], days[k] + kDayLast, t, strict, elem, &size);
     std::free(days);
@@ -201,9 +228,10 @@ int SearchBack(Search& s, double wstart, double wend, double t, bool strict, std
   return size;
 }
 
-// Day files of the historian's menu as local midnights, in menu order.
-std::vector<double> MenuDays() {
-  std::vector<double> days;
+// Day files of the historian's menu as local midnights, in menu order; false when the menu
+// could not be had (refused, unreadable, the server gone): that is no empty history.
+bool MenuDays(std::vector<double>& days) {
+  days.clear();
   char* menu = HistFileMenu(GszServerName);
   // The reader serves one request at a time and answers busy in between: asked again like the
   // history reads are.
@@ -213,7 +241,7 @@ std::vector<double> MenuDays() {
     usleep(kBusyPauseUs);
     menu = HistFileMenu(GszServerName);
   }
-  if (!menu) return days;
+  if (!menu) return !LastMenuFailed();
   const char* p = menu;
   while (*p) {
     const char* end = p + std::strcspn(p, ";");
@@ -223,7 +251,7 @@ std::vector<double> MenuDays() {
     p = *end ? end + 1 : end;
   }
   std::free(menu);
-  return days;
+  return true;
 }
 
 // Times the calendar routines take: finite and within about 30000 years of 1970.
@@ -233,7 +261,7 @@ int ToList(std::vector<double>& days, double** list) {
   *list = nullptr;
   if (days.empty()) return 0;
   *list = static_cast<double*>(std::malloc(days.size() * sizeof(double)));
-  if (!*list) return 0;
+  if (!*list) return -1;
   std::memcpy(*list, days.data(), days.size() * sizeof(double));
   return int(days.size());
 }
@@ -311,8 +339,9 @@ double hist_elem_value(const std::uint8_t* elem, int type) {
 }
 
 int getLeftBound(std::uint8_t* elem, int index, int type, double t, double a,
-                 std::uint32_t kind) {
+                 std::uint32_t kind, bool* passed) {
   Search s{index, type, kind, Monitor_mode >= 4};
+  s.usableOnly = passed != nullptr;
   if (s.log) {
     char when[40];
     log_mesf(NGW_LOG_MAIN, 0, "getLeftBound: zarnTimeBound= %s (%10.3f)\n",
@@ -320,7 +349,10 @@ int getLeftBound(std::uint8_t* elem, int index, int type, double t, double a,
   }
   double wstart = a > 0 ? t - a : t;
   double wend = a > 0 ? t : t - a;
-  return SearchBack(s, wstart, wend, t, false, elem, "getLeftBound");
+  int size = SearchBack(s, wstart, wend, t, false, elem, "getLeftBound");
+  // Passed over: an unusable sample newer than the one found (or than none).
+  if (passed) *passed = s.unusableAt > hist_elem_time(elem);
+  return size;
 }
 
 int getHistBeforeTime(int index, int type, double t, std::uint32_t kind, std::uint8_t* elem,
@@ -334,8 +366,9 @@ int getHistBeforeTime(int index, int type, double t, std::uint32_t kind, std::ui
 }
 
 int getHistAfterTime(int index, int type, double t, std::uint32_t kind, std::uint8_t* elem,
-                     double* time) {
+                     double* time, bool* passed) {
   Search s{index, type, kind, Monitor_mode >= 4};
+  s.usableOnly = passed != nullptr;
   if (s.log) {
     char when[40];
     log_mesf(NGW_LOG_MAIN, 0, "getHistAfterTime: zarnTimeBound= %s (%10.3f)\n",
@@ -348,6 +381,7 @@ int getHistAfterTime(int index, int type, double t, std::uint32_t kind, std::uin
   if (r == 0) {
     double* days = nullptr;
     int count = buildListAfter(day, &days);
+    if (count < 0) r = -1;
     for (int k = 0; k < count && r == 0; ++k)
       r = FirstInWindow(s, days[k], days[k] + kDayLast, t, elem, &size);
     std::free(days);
@@ -359,18 +393,23 @@ int getHistAfterTime(int index, int type, double t, std::uint32_t kind, std::uin
     size = put_hist_rec(nullptr, elem, 0, type);
   }
   if (time) *time = hist_elem_time(elem);
+  if (passed) *passed = s.passed;
   return size;
 }
 
 int buildListBefore(double day, double** list) {
-  std::vector<double> days = MenuDays();
+  std::vector<double> days;
+  *list = nullptr;
+  if (!MenuDays(days)) return -1;
   std::erase_if(days, [&](double d) { return !(d < day); });
   std::sort(days.begin(), days.end(), [](double x, double y) { return x > y; });
   return ToList(days, list);
 }
 
 int buildListAfter(double day, double** list) {
-  std::vector<double> days = MenuDays();
+  std::vector<double> days;
+  *list = nullptr;
+  if (!MenuDays(days)) return -1;
   std::erase_if(days, [&](double d) { return !(d > day); });
   std::sort(days.begin(), days.end());
   return ToList(days, list);

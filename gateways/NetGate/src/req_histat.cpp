@@ -18,56 +18,43 @@ namespace {
 constexpr const char* kLabel86 = "HIST_AT_TIME(86)";
 constexpr double kAtTime = 0.01;   // a sample this close before a time stamp is its value
 
-bool Unusable(const std::uint8_t* elem) {
-  return (hist_elem_flags(elem) & HIST_UNUSABLE_FLAGS) != 0;
-}
-
 double lin_conv(double t, double t1, double v1, double t2, double v2) {
   if (t2 == t1) return v1;
   return v1 + (v2 - v1) * (t - t1) / (t2 - t1);
 }
 
 // The element of one time stamp into out; returns its size, or -1 when the historian failed
-// (its error into *err): no sample is then known, and none may be claimed.
+// (its error into *err): no sample is then known, and none may be claimed. The unusable
+// samples on either side are passed over inside the searches: a run of them, however long,
+// costs a search and not a search for each.
 int getHistRecAtTime(int index, int type, std::uint32_t kind, double t, std::uint8_t* out,
                      int* err) {
   std::uint8_t left[HELEM_MAX], right[HELEM_MAX];
   std::uint8_t flags = 0;
   bool passed = false;
-  double search = t;
   bool text = type == 3;
-  for (;;) {
-    getLeftBound(left, index, type, search, -kAtTime, kind);
-    if ((*err = ngw_hist_bound_error()) != 0) return -1;
-    double lt = hist_elem_time(left);
-    if (lt < 0.5) {
-      flags = VAT_NO_SAMPLE | (passed ? VAT_PASSED : 0);
-      out[VATE_FLAGS] = flags;
-      if (text) {
-        NgwPutU16(out + VATE_VALUE, 1);
-        out[VATE_TEXT] = 0;
-        return int(VATE_TEXT) + 1;
-      }
-      std::memset(out + VATE_VALUE, 0, 8);
-      return int(VATE_SIZE);
-    }
-    if (!Unusable(left)) break;
-    passed = true;
-    search = lt - 0.1;
-  }
+  getLeftBound(left, index, type, t, -kAtTime, kind, &passed);
+  if ((*err = ngw_hist_bound_error()) != 0) return -1;
   double lt = hist_elem_time(left);
+  if (lt < 0.5) {
+    flags = VAT_NO_SAMPLE | (passed ? VAT_PASSED : 0);
+    out[VATE_FLAGS] = flags;
+    if (text) {
+      NgwPutU16(out + VATE_VALUE, 1);
+      out[VATE_TEXT] = 0;
+      return int(VATE_TEXT) + 1;
+    }
+    std::memset(out + VATE_VALUE, 0, 8);
+    return int(VATE_SIZE);
+  }
   if (t - lt <= kAtTime) {
     flags = 0;
   } else if (type == 0 || type == 1) {
     double rt = -1;
-    double after = t;
-    for (;;) {
-      getHistAfterTime(index, type, after, kind, right, &rt);
-      if ((*err = ngw_hist_bound_error()) != 0) return -1;
-      if (rt < 0 || !Unusable(right)) break;
-      passed = true;
-      after = rt;
-    }
+    bool passedRight = false;
+    getHistAfterTime(index, type, t, kind, right, &rt, &passedRight);
+    if ((*err = ngw_hist_bound_error()) != 0) return -1;
+    passed = passed || passedRight;
     if (rt < 0) {
       flags = VAT_HELD | VAT_PASSED;
     } else {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -62,7 +63,7 @@ const HistPlantRecord kPlant[] = {
     {"HT", 3, 5, RecordFlag::Historian}, {"HE", 1, 6, RecordFlag::Historian},
     {"NH", 1, 7, 0},         {"HM", 6, 8, RecordFlag::Historian},
     {"HX", 3, 9, RecordFlag::Historian}, {"HK", 3, 10, RecordFlag::Historian},
-    {"HS", 1, 11, RecordFlag::Historian},
+    {"HS", 1, 11, RecordFlag::Historian}, {"HU", 1, 12, RecordFlag::Historian},
 };
 
 class HistRun {
@@ -71,8 +72,10 @@ class HistRun {
   // serverEnv: more of the server's environment; ngwArgs: more of NetGate's options; hk: the
   // number of HK's samples.
   // everySecond: HS has a sample every second of a whole day (from d2 on).
+  // unusableRun: HU has 10.0 at d1 noon, then as many unusable samples a second apart from d2
+  // on, then 30.0 at d3 noon.
   explicit HistRun(std::vector<std::string> serverEnv = {}, std::vector<std::string> ngwArgs = {},
-                   int hk = 0, bool everySecond = false) {
+                   int hk = 0, bool everySecond = false, int unusableRun = 0) {
     d0_ = DayStart(7);
     d1_ = DayStart(6);
     d2_ = DayStart(5);
@@ -113,6 +116,13 @@ class HistRun {
       std::vector<Sample> hs;
       for (int i = 0; i < kDaySeconds; ++i) hs.push_back({HsTime(i), double(i)});
       WriteHistory(11, 1, hs);
+    }
+    if (unusableRun > 0) {
+      std::vector<Sample> hu = {{d1_ + 12 * H1, 10.0}};
+      for (int i = 0; i < unusableRun; ++i)
+        hu.push_back({d2_ + i, 99.0, RecordFlag::Historian | RecordFlag::ValueInvalid});
+      hu.push_back({d3_ + 12 * H1, 30.0});
+      WriteHistory(12, 1, hu);
     }
     serverEnv.push_back("SRVRLIST=T1,[0]/net/ngwnode");
     zarn_ = run_.tree().StartServing({"-d"}, serverEnv);
@@ -656,6 +666,33 @@ TEST(NetGateHistory, ValuesAtTimeStamps) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(a[1].data.data() + VATE_TEXT)), text);
 }
 
+// A long run of unusable samples around the time stamps is passed over in one search, not a
+// search per sample: the answer comes at once, and other clients are served meanwhile.
+TEST(NetGateHistory, ValuesAtTimeStampsPassOverALongUnusableRun) {
+  const int run = 40000;
+  HistRun r({}, {}, 0, false, run);
+  const double left = r.d1() + 12 * H1, right = r.d3() + 12 * H1;
+  const double before = r.d1() + 13 * H1;   // the run lies between it and the next sample
+  const double after = r.d2() + run + 100;  // the run lies between it and the sample before
+  auto lin = [&](double t) { return 10.0 + 20.0 * (t - left) / (right - left); };
+  TcpClient other(r.run().port());
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(r.c().Send(AtTime86(1, "HU", {before, after})));
+  std::vector<Answer> b = Packets(other, Count80(1, "HB", r.d1(), r.d1() + 24 * H1));
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(NgwGetI32(b[0].data.data()), 25);
+  Answer a;
+  ASSERT_TRUE(r.c().Read(a, 30000));
+  EXPECT_EQ(a.h.ret_code, 0);
+  ASSERT_EQ(a.data.size(), 2 * VATE_SIZE);
+  const uint8_t* e = a.data.data();
+  EXPECT_EQ(e[VATE_FLAGS], VAT_HELD | VAT_PASSED);
+  EXPECT_NEAR(NgwGetF64(e + VATE_VALUE), lin(before), 1e-9);
+  e += VATE_SIZE;
+  EXPECT_EQ(e[VATE_FLAGS], VAT_HELD | VAT_PASSED);
+  EXPECT_NEAR(NgwGetF64(e + VATE_VALUE), lin(after), 1e-9);
+}
+
 // Clients send any f64 as a time: one beyond the calendar is a day of its own, after (or
 // before) every day file, so the searches around it do not walk the whole history.
 TEST(NetGateHistory, TimesBeyondTheCalendar) {
@@ -706,6 +743,31 @@ TEST(NetGateHistory, AFailingBoundSearchIsAnErrorAnswer) {
     EXPECT_EQ(a.back().h.ret_code, NGW_RC_READ_FAILED) << k.what;
     EXPECT_EQ(a.back().h.data_len, 0) << k.what;
     EXPECT_EQ(a.back().h.packet_type, PACK_TYPE_LAST) << k.what;
+  }
+}
+
+// The list of day files refused, or a history directory that cannot be listed: a search that
+// needs the earlier days is an error answer (-5), not "no sample before" as if the plant had no
+// history.
+TEST(NetGateHistory, AFailedDayFileListIsAnErrorAnswer) {
+  for (bool refused : {true, false}) {
+    HistRun r(refused ? std::vector<std::string>{"DOVREL_TEST_REFUSE_REQUESTS=67"}
+                      : std::vector<std::string>{});
+    if (!refused) {
+      // Listing fails even for root where a directory is expected and a file stands.
+      const std::string history = r.run().tree().conf() + "/History";
+      ASSERT_EQ(::rename(history.c_str(), (history + ".moved").c_str()), 0);
+      ASSERT_TRUE(WriteFile(history, "not a directory"));
+    }
+    const double next = r.d2() + 12 * H1;  // HV's samples all lie in the day before
+    for (const std::vector<uint8_t>& req :
+         {AtTime86(1, "HV", {next}), Read81(1, "HV", 1, 0, next, next + H1)}) {
+      std::vector<Answer> a = Packets(r.c(), req);
+      ASSERT_EQ(a.size(), 1u);
+      EXPECT_EQ(a[0].h.ret_code, NGW_RC_READ_FAILED) << refused << " " << a[0].h.msg_type;
+      EXPECT_EQ(a[0].h.data_len, 0) << refused << " " << a[0].h.msg_type;
+      EXPECT_EQ(a[0].h.packet_type, PACK_TYPE_LAST) << refused << " " << a[0].h.msg_type;
+    }
   }
 }
 

@@ -20,6 +20,7 @@
 #include "client/msgtext.h"
 #include "client/records.h"
 #include "client/serverlist.h"
+#include "client/transport.h"
 #include "platform/sound/sound.h"
 #include "client/RecordHeader.h"
 #include "server/Zarn/alarms.h"
@@ -426,13 +427,14 @@ int ChimedMain(int argc, char** argv) {
     LogNoServer();
     return -1;
   }
-  // On the standby node Chimed waits here: only the active server posts sounds.
-  for (;;) {
-    ServerListEntry* entry = LocateServer(server);
-    int connection = entry && entry->current >= 0 ? entry->slot[entry->current].connection : -1;
-    if (CheckServerActive(server, connection) == 1) break;
-    if (connection < 0) MyServerState();  // locates the server again
+  // On the standby node Chimed waits here: only the active server posts sounds. It is this
+  // node's server that is asked: while it is down its partner on the other node is active.
+  OwnServerAttach(64000);
+  for (int state; (state = CheckServerActive(server, _GnServerPid)) != 1;) {
     sleep(1);
+    // A request that failed has dropped the connection, and a server that restarted is not
+    // reached through the old one: the server is looked up afresh.
+    if (state < 0) OwnServerAttach(64000);
   }
 
   std::string dir = ChimedSoundDir();

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -319,6 +320,81 @@ TEST_F(ChimedTask, ASoundShorterThanOneFrameIsNotPlayed) {
 }  // namespace
 
 namespace {
+
+// Sockets a process holds: its connections to the servers, once it has attached.
+int Sockets(pid_t pid) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    n += std::filesystem::read_symlink(e.path(), ec).string().rfind("socket:", 0) == 0;
+  return n;
+}
+
+// Role of the pair's server on a node: 1 active, 0 standby, -1 not there.
+int Role(const char* node) {
+  int coid = qnx6_name_locate((std::string("/net/") + node).c_str(), "MRTDBS/T1");
+  if (coid < 0) return -1;
+  std::vector<uint8_t> buf(ZARN_MAX_MESSAGE, 0);
+  DbPutU16(buf.data(), DBMSG_OFF_TYPE, REQ_ACTIVE_OR_STANDBY);
+  DbPutU16(buf.data(), DBMSG_OFF_HEADER_SIZE, 20);
+  DbPutI32(buf.data(), DBMSG_OFF_NODE, 3);
+  DbPutU8(buf.data(), DBMSG_OFF_FLAGS, DBMSG_FLAG_CLIENT);
+  long n = MsgSend(coid, buf.data(), 20, buf.data(), buf.size());
+  qnx6_vc_detach(coid);
+  return n < 0 || MsgSendReplyLength() != 20 ? -1 : DbGetU8(buf.data(), DBMSG_OFF_VALUE);
+}
+
+// Chimed waits on the standby of a pair; that server stops during the wait (the connection
+// Chimed had is gone for good) and stays down a while, the other node's server active: Chimed
+// still waits. Restarted, it is found again, and Chimed starts once it takes over.
+TEST_F(ChimedTask, WaitFindsItsServerAgainAfterARestart) {
+  const std::string list = "T1,[1]/net/alpha,[2]/net/beta";
+  ::setenv("MVRNODE", "3", 1);
+  ::setenv("DOVREL_NODENAME", "gamma", 1);
+  zarn_test::ZarnTree alpha, beta;
+  const std::vector<zarn_test::PlantRecord> plant = {{"G1", 1, "R1", 4, 1.5}};
+  alpha.WritePlant(plant);
+  beta.WritePlant(plant);
+  auto start = [&](zarn_test::ZarnTree& t, int node, const char* name) {
+    return t.Start({"-d", "-E", "-H"}, {"MVRNODE=" + std::to_string(node),
+                                        std::string("DOVREL_NODENAME=") + name, "SRVRLIST=" + list});
+  };
+  auto role = [](const char* node, int want, int ms) {
+    return ts::WaitUntil([&] { return Role(node) == want; }, ms);
+  };
+  ts::Child a = start(alpha, 1, "alpha");
+  ASSERT_TRUE(role("alpha", 1, 20000));
+  ts::Child b = start(beta, 2, "beta");
+  ASSERT_TRUE(role("beta", 0, 20000));
+  output_ = sounds_ + "/chimed.out";
+  chimed_ = ts::Child("/bin/sh", {"-c", "exec \"$0\" > \"$1\" 2>&1", ts::BinPath("Chimed"), output_},
+                      {"MVRNODE=2", "DOVREL_NODENAME=beta", "SRVRLIST=" + list, "SRVRNAME=T1",
+                       "CONFPATH=" + beta.conf(), "DOVREL_SOUND_DIR=" + sounds_,
+                       "DOVREL_SOUND_QUEUE=" + queueName_, "DOVREL_SOUND_FILE=" + played_});
+  ASSERT_TRUE(chimed_.ok());
+  // Attached (a connection to each server of the pair), and waiting.
+  ASSERT_TRUE(ts::WaitUntil([&] { return Sockets(chimed_.pid()) >= 2; }, 10000));
+
+  // Past its wait Chimed reads its configuration, and says that there is none.
+  auto started = [&] { return ts::ReadFile(output_).find("Couldn't open file") != std::string::npos; };
+  b.Kill();
+  ASSERT_TRUE(role("beta", -1, 10000));
+  // It has asked beta, failed and dropped that connection; while beta stays down (alpha active
+  // on the other node) it goes on waiting.
+  ASSERT_TRUE(ts::WaitUntil([&] { return Sockets(chimed_.pid()) == 1; }, 10000));
+  EXPECT_FALSE(ts::WaitUntil(started, 4000)) << "passed its wait while its own server was down";
+  b = start(beta, 2, "beta");
+  ASSERT_TRUE(role("beta", 0, 20000));
+  // Found again, and waiting: its server is the standby.
+  ASSERT_TRUE(ts::WaitUntil([&] { return Sockets(chimed_.pid()) == 2; }, 10000));
+  EXPECT_FALSE(started());
+  a.Kill();
+  ASSERT_TRUE(role("beta", 1, 15000));
+  EXPECT_TRUE(ts::WaitUntil(started, 15000));
+  chimed_.Kill();
+  b.Kill();
+  for (const char* v : {"MVRNODE", "DOVREL_NODENAME"}) ::unsetenv(v);
+}
 
 TEST_F(ChimedTask, StartFailures) {
   // Without SRVRNAME: -2; with a server that does not run: -1 and a log line.
