@@ -122,9 +122,11 @@ int GetZozodizServerNodeList(int nodes[2], const char* name);
 // pass 64000.
 void* DefaultServerAttach(unsigned size);
 // As DefaultServerAttach, but a server with a slot on this node is attached there only: when
-// that server does not answer, NULL, and the process is left unattached (_GnServerPid -1), not
-// attached to the server of the other node. For programs that must wait on their own node's
-// server. A server without a slot on this node is attached as DefaultServerAttach does.
+// that server does not answer, NULL, and _GnServerPid is -1, so that CheckServerActive answers
+// -1 and does not ask the server of the other node. Only _GnServerPid is dropped: a record
+// request made then still goes to the server the list made current, which may be the other
+// node's. For programs that wait on their own node's server with state requests only. A
+// server without a slot on this node is attached as DefaultServerAttach does.
 void* OwnServerAttach(unsigned size);
 // Attaches to the named server (the default server for NULL); the record buffer, or NULL. A
 // name longer than SERVER_NAME_MAX is refused with text 28008; so is a default name, which
