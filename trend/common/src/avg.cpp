@@ -76,6 +76,23 @@ float merged(float old, int32_t covered, double add, long added) {
   return total > 0 ? float((covered * double(old) + added * add) / total) : float(add);
 }
 
+// What the averages of read at code are of (padding zeroed: the sources are compared whole).
+AvgSource source_of(const ReadInfo* read, const DbInfo* db, int code) {
+  AvgSource s;
+  memset(&s, 0, sizeof s);
+  memcpy(s.server, read->server, sizeof s.server);
+  if (db) {
+    static_assert(sizeof s.group == sizeof db->group && sizeof s.record == sizeof db->record);
+    memcpy(s.group, db->group, sizeof s.group);
+    memcpy(s.record, db->record, sizeof s.record);
+  }
+  s.db_index = read->db_index;
+  s.rec_type = read->rec_type;
+  s.subindex = read->subindex;
+  s.code = uint8_t(code);
+  return s;
+}
+
 }  // namespace
 
 AvgInfo* new_avg_info() {
@@ -209,6 +226,11 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   if (count <= 0 || !x->points) return 0;
   const long T0 = long(std::trunc(x->points[0].value));
   const long T1 = long(std::trunc(x->points[count - 1].value));
+  const DbInfo* db = slot_dbinfo(t->slots[0]);
+  // The averages held build on only while they are of the same point at the same period: a
+  // track moved to another point (or another period) over the same window starts again.
+  const AvgSource source = source_of(read, db, code);
+  const bool same_source = memcmp(&source, &a->source, sizeof source) == 0;
 
   // Mode: full, or incremental while the window only scrolled.
   bool full;
@@ -222,17 +244,16 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
     a->flags &= uint8_t(~AVG_SET_PERIOD);
     full = true;
   } else {
-    if (!a->period) a->period = avg_period_of(code);
+    if (!a->period || !same_source) a->period = avg_period_of(code);
     if (!a->period) return -1;
     // Only a window moved forward (or not at all) builds on the stored averages: moved back,
     // they belong to later periods than the ones now in the window.
-    full = !(T1 - a->t1 == T0 - a->t0 && T1 >= a->t1 && T0 < a->t1 && T1 > a->t0 &&
-             (a->flags & AVG_COMPUTED));
+    full = !(same_source && T1 - a->t1 == T0 - a->t0 && T1 >= a->t1 && T0 < a->t1 &&
+             T1 > a->t0 && (a->flags & AVG_COMPUTED));
     if (full) a->flags &= kKept;
   }
   const long P = a->period;
   const ReadArray* v = &read->values[kStatAverage];
-  const DbInfo* db = slot_dbinfo(t->slots[0]);
   const bool historised = db && (db->status & 0x02);
 
   // Boundaries.
@@ -351,6 +372,7 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   }
 
   // Bookkeeping.
+  a->source = source;
   a->t0 = int32_t(T0);
   a->t1 = int32_t(T1);
   a->current_start = int32_t(K);
