@@ -1658,6 +1658,32 @@ TEST_F(CurveWatchPointer, AveragingOverAWindowTooLongAndOffAgain) {
   PtAppRemoveTimer(answer);
 }
 
+// A click on a scroll key steps the window and nothing else: the axis under the key opens no
+// dialog.
+int CloseAxisDialog(void* shown, unsigned) {
+  if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "axis_dialog"); w && PtTestIsVisible(w)) {
+    *static_cast<bool*>(shown) = true;
+    PtTestWindowClose(w);
+  }
+  return Pt_CONTINUE;
+}
+
+TEST_F(CurveWatchPointer, AScrollKeyStepsTheWindowAndOpensNoAxisDialog) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Window(t0_ - 7200, t0_ - 3600, 60, 0x01);
+  redraw_whole_trend();
+  bool shown = false;
+  const unsigned guard = PtAppAddTimer(20, 20, CloseAxisDialog, &shown);
+  for (const char* key : {"RB1", "LB2"}) {
+    SCOPED_TRACE(key);
+    const double before = g_->rtrv[0]->window_stop;
+    ASSERT_EQ(PtTestClick(PtTestFind(nullptr, key)), 0);
+    EXPECT_NE(g_->rtrv[0]->window_stop, before);
+    EXPECT_FALSE(shown);
+  }
+  PtAppRemoveTimer(guard);
+}
+
 TEST_F(CurveWatchPointer, NameRules) {
   ASSERT_NO_FATAL_FAILURE(Open());
   TrakRec* t = g_->tracks[0];
