@@ -167,7 +167,10 @@ double avg_add_hist(ReadInfo* read, int npoints, double from, double to, int* er
   h.index.allocated = TREND_POINTS;
   h.index.count = uint32_t(n);
   const double step = std::trunc((to - from) / n);
-  for (int k = 0; k < n; ++k) h.index_points[k] = ReadElement{from + step * k, nullptr, 0x02, 0, {}};
+  // Each point at the end of its part: its average is that part's. (A point at the start holds
+  // the value at the start alone: one point gave the period's first value for its average.)
+  for (int k = 0; k < n; ++k)
+    h.index_points[k] = ReadElement{from + step * (k + 1), nullptr, 0x02, 0, {}};
   h.window = RtrvParams{};
   h.window.flags = uint8_t((read->rtrv ? read->rtrv->flags : 0) | 0x03);
   h.window.window_start = h.window.list_start = from;
@@ -296,13 +299,22 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   float first = a->first_avg;
   bool whole = false, complete_first = false;
   int pos = 0;
+  // Offline, a period that ended before the present's is completed from its history up to its
+  // end: its average then already holds the samples a forward scroll brings into the window.
+  const bool completed =
+      !OnlineOperation && historised && P * long(trend_now() / double(P)) >= K + P;
+  // A first period that was the current one is read from history as a full computation reads
+  // it: its average held only what the window showed, or (completed) the history after it.
+  const bool current_now_first = L > prevL && S > 0 && S >= prevM;
   if (L <= 0) {
     a->flags &= uint8_t(~AVG_FIRST_HIST);
-  } else if (L < prevL || !prev_whole || full) {
+  } else if (L < prevL || !prev_whole || full || (historised && current_now_first)) {
     int err = 1;
+    // The whole period is read, at the window's resolution over the period: the same average
+    // whatever part of it the window shows, as a later scroll keeps it.
     if (historised)
-      first = float(avg_add_hist(read, hist_points(count, T0 - (L - P), span), double(L - P),
-                                 double(L), &err));
+      first = float(avg_add_hist(read, hist_points(count, P, span), double(L - P), double(L),
+                                 &err));
     if (err) {
       // The period's history not read (or none): the values retrieved stand for it, as for a
       // point without history, not the read's default value; not being a whole period's, it
@@ -338,7 +350,9 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   // The current period.
   float current = a->current_avg;
   int32_t covered = a->covered;
-  if (full) {
+  if (full || completed) {
+    // A completed period is computed whole each time, never merged with the samples added:
+    // they are in its history part already.
     int err = 1;
     if (K <= T0 && historised)
       current = float(avg_add_hist(read, hist_points(count, T1 - K, span), double(K), double(T1),
@@ -346,9 +360,7 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
     // Without its history the current period is the values retrieved, as the first period.
     if (err) current = float(average(x, v, double(K), double(T1), 0, nullptr));
     covered = int32_t(T1 - K);
-    // Offline, a past period is completed from history up to its end.
-    const double now = trend_now();
-    if (!OnlineOperation && historised && P * long(now / double(P)) >= K + P) {
+    if (completed) {
       const long r = K + P - T1;
       if (r > 0) {
         int err = 0;
