@@ -19,6 +19,19 @@ constexpr uint8_t AVG_FIRST_WHOLE = 0x20;  // the first period's average covers 
 constexpr uint8_t AVG_TOLD_TOO_LONG = 0x40;  // the window's being too long to average was told
 constexpr uint8_t AVG_FIRST_HIST = 0x80;   // the first period's average was read from history
 
+// What a block's averages are of: the point (its server, database index, record type and
+// subindex, and its names) and the period code. Averages kept for one point are never carried on
+// for another, though the window stays where it was.
+struct AvgSource {
+  char server[16];
+  char group[81];
+  char record[81];
+  uint16_t db_index;
+  uint16_t rec_type;
+  int16_t subindex;
+  uint8_t code;
+};
+
 struct AvgInfo {
   uint8_t flags;
   int32_t period;         // P, seconds
@@ -31,6 +44,7 @@ struct AvgInfo {
   float current_avg;
   float first_avg;
   int32_t saved_style;    // the track's style before averaging, -1 none
+  AvgSource source;       // what the last computation averaged
   float avgs[AVG_PERIODS];  // [0] first period, [1..M-1] full periods, [M] current period
   ReadArray values;       // the step curve at the time index's points
   ReadElement value_points[AVG_POINTS];

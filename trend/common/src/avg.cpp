@@ -76,6 +76,23 @@ float merged(float old, int32_t covered, double add, long added) {
   return total > 0 ? float((covered * double(old) + added * add) / total) : float(add);
 }
 
+// What the averages of read at code are of (padding zeroed: the sources are compared whole).
+AvgSource source_of(const ReadInfo* read, const DbInfo* db, int code) {
+  AvgSource s;
+  memset(&s, 0, sizeof s);
+  memcpy(s.server, read->server, sizeof s.server);
+  if (db) {
+    static_assert(sizeof s.group == sizeof db->group && sizeof s.record == sizeof db->record);
+    memcpy(s.group, db->group, sizeof s.group);
+    memcpy(s.record, db->record, sizeof s.record);
+  }
+  s.db_index = read->db_index;
+  s.rec_type = read->rec_type;
+  s.subindex = read->subindex;
+  s.code = uint8_t(code);
+  return s;
+}
+
 }  // namespace
 
 AvgInfo* new_avg_info() {
@@ -150,7 +167,10 @@ double avg_add_hist(ReadInfo* read, int npoints, double from, double to, int* er
   h.index.allocated = TREND_POINTS;
   h.index.count = uint32_t(n);
   const double step = std::trunc((to - from) / n);
-  for (int k = 0; k < n; ++k) h.index_points[k] = ReadElement{from + step * k, nullptr, 0x02, 0, {}};
+  // Each point at the end of its part: its average is that part's. (A point at the start holds
+  // the value at the start alone: one point gave the period's first value for its average.)
+  for (int k = 0; k < n; ++k)
+    h.index_points[k] = ReadElement{from + step * (k + 1), nullptr, 0x02, 0, {}};
   h.window = RtrvParams{};
   h.window.flags = uint8_t((read->rtrv ? read->rtrv->flags : 0) | 0x03);
   h.window.window_start = h.window.list_start = from;
@@ -209,6 +229,11 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   if (count <= 0 || !x->points) return 0;
   const long T0 = long(std::trunc(x->points[0].value));
   const long T1 = long(std::trunc(x->points[count - 1].value));
+  const DbInfo* db = slot_dbinfo(t->slots[0]);
+  // The averages held build on only while they are of the same point at the same period: a
+  // track moved to another point (or another period) over the same window starts again.
+  const AvgSource source = source_of(read, db, code);
+  const bool same_source = memcmp(&source, &a->source, sizeof source) == 0;
 
   // Mode: full, or incremental while the window only scrolled.
   bool full;
@@ -222,17 +247,16 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
     a->flags &= uint8_t(~AVG_SET_PERIOD);
     full = true;
   } else {
-    if (!a->period) a->period = avg_period_of(code);
+    if (!a->period || !same_source) a->period = avg_period_of(code);
     if (!a->period) return -1;
     // Only a window moved forward (or not at all) builds on the stored averages: moved back,
     // they belong to later periods than the ones now in the window.
-    full = !(T1 - a->t1 == T0 - a->t0 && T1 >= a->t1 && T0 < a->t1 && T1 > a->t0 &&
-             (a->flags & AVG_COMPUTED));
+    full = !(same_source && T1 - a->t1 == T0 - a->t0 && T1 >= a->t1 && T0 < a->t1 &&
+             T1 > a->t0 && (a->flags & AVG_COMPUTED));
     if (full) a->flags &= kKept;
   }
   const long P = a->period;
   const ReadArray* v = &read->values[kStatAverage];
-  const DbInfo* db = slot_dbinfo(t->slots[0]);
   const bool historised = db && (db->status & 0x02);
 
   // Boundaries.
@@ -275,13 +299,22 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   float first = a->first_avg;
   bool whole = false, complete_first = false;
   int pos = 0;
+  // Offline, a period that ended before the present's is completed from its history up to its
+  // end: its average then already holds the samples a forward scroll brings into the window.
+  const bool completed =
+      !OnlineOperation && historised && P * long(trend_now() / double(P)) >= K + P;
+  // A first period that was the current one is read from history as a full computation reads
+  // it: its average held only what the window showed, or (completed) the history after it.
+  const bool current_now_first = L > prevL && S > 0 && S >= prevM;
   if (L <= 0) {
     a->flags &= uint8_t(~AVG_FIRST_HIST);
-  } else if (L < prevL || !prev_whole || full) {
+  } else if (L < prevL || !prev_whole || full || (historised && current_now_first)) {
     int err = 1;
+    // The whole period is read, at the window's resolution over the period: the same average
+    // whatever part of it the window shows, as a later scroll keeps it.
     if (historised)
-      first = float(avg_add_hist(read, hist_points(count, T0 - (L - P), span), double(L - P),
-                                 double(L), &err));
+      first = float(avg_add_hist(read, hist_points(count, P, span), double(L - P), double(L),
+                                 &err));
     if (err) {
       // The period's history not read (or none): the values retrieved stand for it, as for a
       // point without history, not the read's default value; not being a whole period's, it
@@ -317,7 +350,9 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   // The current period.
   float current = a->current_avg;
   int32_t covered = a->covered;
-  if (full) {
+  if (full || completed) {
+    // A completed period is computed whole each time, never merged with the samples added:
+    // they are in its history part already.
     int err = 1;
     if (K <= T0 && historised)
       current = float(avg_add_hist(read, hist_points(count, T1 - K, span), double(K), double(T1),
@@ -325,9 +360,7 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
     // Without its history the current period is the values retrieved, as the first period.
     if (err) current = float(average(x, v, double(K), double(T1), 0, nullptr));
     covered = int32_t(T1 - K);
-    // Offline, a past period is completed from history up to its end.
-    const double now = trend_now();
-    if (!OnlineOperation && historised && P * long(now / double(P)) >= K + P) {
+    if (completed) {
       const long r = K + P - T1;
       if (r > 0) {
         int err = 0;
@@ -351,6 +384,7 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
   }
 
   // Bookkeeping.
+  a->source = source;
   a->t0 = int32_t(T0);
   a->t1 = int32_t(T1);
   a->current_start = int32_t(K);

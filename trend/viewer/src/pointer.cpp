@@ -526,6 +526,28 @@ void on_drag(PhEvent_t* ev) {
   redraw_graph(g);
 }
 
+// A press or release on a scroll key is the key's own: the layer gives it to the trend widget
+// too (the key has no pointer handler), where it would hit the axis under the key and open
+// the axis dialog at each step.
+bool on_scroll_key(PhEvent_t* ev) {
+  const auto* pe = static_cast<const PhPointerEvent_t*>(PhGetData(ev));
+  PlotRec* p = plot();
+  if (!pe || !p) return false;
+  for (GraphRec* g : p->graphs) {
+    if (!g) continue;
+    for (AxisRec* a : g->axes) {
+      if (!a) continue;
+      for (PtWidget* key : a->scroll) {
+        if (!key || !PtWidgetIsRealized(key)) continue;
+        PhArea_t area{};
+        PtWidgetArea(key, &area);
+        if (is_point_in_area(&pe->pos, &area)) return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void erase_cursor_line() {
@@ -545,8 +567,12 @@ int trend_raw_event_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
     case Ph_EV_EXPOSE:
       if (ev->subtype == 0) on_draw(widget, ev);
       break;
-    case Ph_EV_BUT_PRESS: on_press(widget, ev); break;
-    case Ph_EV_BUT_RELEASE: on_release(widget, ev); break;
+    case Ph_EV_BUT_PRESS:
+      if (!on_scroll_key(ev)) on_press(widget, ev);
+      break;
+    case Ph_EV_BUT_RELEASE:
+      if (!on_scroll_key(ev)) on_release(widget, ev);
+      break;
     case Ph_EV_DRAG: on_drag(ev); break;
     default: break;
   }

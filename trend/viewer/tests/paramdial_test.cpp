@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "client/codepage.h"
 #include "client/ucformat.h"
@@ -37,6 +38,7 @@
 #include "trend/common/mcontext.h"
 #include "trend/engine/tests/trend_file_bytes.h"
 #include "trend/engine/tests/trend_fixture.h"
+#include "trend/engine/trendavg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendfile.h"
 #include "trend/engine/trendlayout.h"
@@ -542,6 +544,73 @@ TEST_F(ParamDialog, ANewPointShowsItsAlarmLimits) {
   EXPECT_DOUBLE_EQ(line->limit, 55);
   EXPECT_EQ(line->colour, 0xFF0000u);
   EXPECT_DOUBLE_EQ(static_cast<TrakAlarmLine*>(track_->alarm_lines[1])->limit, 45);
+}
+
+// An averaged track moved to another point in the track dialog over the same window: the
+// averages drawn are the new point's alone, as averaging asked afresh gives them, never the old
+// point's carried on.
+TEST_F(ParamDialog, AnAveragedTrackMovedToAnotherPointAveragesThatPoint) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  install_trend_program_hooks();  // as CurveWatch starts: the averages computed as drawn
+  install_curvewatch_hooks();
+  const int flow = Trend->dbinfos[track_->slots[0] - 1]->db_index;
+  FeedHour(flow, "FLOW", [](int) { return 500.0; });
+  TrackDataChangeAllowed = 1;
+  List("Flows_trak1.dial", Designation("LEVEL"));
+  patch_new_pars();
+  Retrieve();
+  // The track menu's item of tag chosen as soon as the menu shows.
+  auto track_menu = [&](const char* tag) {
+    struct Item {
+      const char* tag;
+      bool done;
+    } item{tag, false};
+    const unsigned timer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
+      static bool busy = false;
+      PtTestNotWithin guard(busy);
+      auto* i = static_cast<Item*>(data);
+      if (!guard || i->done || !TrakAddMenu || !PtMenuIsUp(TrakAddMenu)) return Pt_CONTINUE;
+      if (PtWidget_t* w = QvFindTaggedItem(TrakAddMenu, i->tag, 0)) {
+        i->done = true;
+        PtTestClick(w);
+      }
+      return Pt_CONTINUE;
+    }, &item);
+    trak_add_dial(TrendWidget, nullptr, g_, track_);
+    PtAppRemoveTimer(timer);
+    EXPECT_TRUE(item.done) << tag;
+  };
+  const auto* a = static_cast<const AvgInfo*>(track_->averaging);
+  ASSERT_TRUE(a);
+  auto curve = [&] {
+    std::vector<double> values;
+    for (uint32_t j = 0; j < a->values.filled; ++j) values.push_back(a->value_points[j].value);
+    return values;
+  };
+  track_menu("3");  // hourly averages
+  ASSERT_TRUE(track_->state & TRS_AVERAGING);
+  const std::vector<double> of_flow = curve();
+  ASSERT_FALSE(of_flow.empty());
+  EXPECT_NEAR(of_flow[0], 500, 0.01);
+  EXPECT_EQ(Axis([&](PtWidget_t* w) {
+              TrackDialog(w, [&](PtWidget_t* t) {
+                const unsigned pick = Pick(Designation("LEVEL").c_str());
+                PtTestClick(PtTestFind(t, "trak_assign"));
+                PtAppRemoveTimer(pick);
+                PtTestClick(PtTestFind(t, "trak_apply"));
+              });
+              PtTestClick(PtTestFind(w, "axis_apply"));
+            }),
+            1);
+  ASSERT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "LEVEL");
+  const std::vector<double> moved = curve();
+  // The same window averaged afresh: averaging off and on again.
+  track_menu("2");
+  track_menu("3");
+  const std::vector<double> afresh = curve();
+  ASSERT_FALSE(afresh.empty());
+  EXPECT_LT(afresh[0], 100) << "LEVEL's values are 10 to 70";
+  EXPECT_EQ(moved, afresh);
 }
 
 // The fitting method chosen in the track dialog reaches the track only when the axis dialog is

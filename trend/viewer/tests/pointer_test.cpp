@@ -1658,6 +1658,81 @@ TEST_F(CurveWatchPointer, AveragingOverAWindowTooLongAndOffAgain) {
   PtAppRemoveTimer(answer);
 }
 
+// A click on a scroll key steps the window and nothing else: the axis under the key opens no
+// dialog.
+int CloseAxisDialog(void* shown, unsigned) {
+  if (PtWidget_t* w = ApGetWidgetPtr(nullptr, "axis_dialog"); w && PtTestIsVisible(w)) {
+    *static_cast<bool*>(shown) = true;
+    PtTestWindowClose(w);
+  }
+  return Pt_CONTINUE;
+}
+
+TEST_F(CurveWatchPointer, AScrollKeyStepsTheWindowAndOpensNoAxisDialog) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Window(t0_ - 7200, t0_ - 3600, 60, 0x01);
+  redraw_whole_trend();
+  bool shown = false;
+  const unsigned guard = PtAppAddTimer(20, 20, CloseAxisDialog, &shown);
+  for (const char* key : {"RB1", "LB2"}) {
+    SCOPED_TRACE(key);
+    const double before = g_->rtrv[0]->window_stop;
+    ASSERT_EQ(PtTestClick(PtTestFind(nullptr, key)), 0);
+    EXPECT_NE(g_->rtrv[0]->window_stop, before);
+    EXPECT_FALSE(shown);
+  }
+  PtAppRemoveTimer(guard);
+}
+
+// Hourly averages of a window of the past scrolled forward with the scroll buttons, step by step
+// within the current hour and over into the next: each step's averages are those of the same
+// window averaged afresh (averaging off and on again). The current hour of a window of the past
+// is completed from its history, which holds the samples a step brings into the window: they
+// are not counted again.
+TEST_F(CurveWatchPointer, AveragesScrolledForwardOfflineAreThoseOfTheWindowAfresh) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  patch_new_pars();
+  TrakRec* t = g_->tracks[0];
+  t->style = 2;
+  const int flow = trend_slot_field(Trend->fields, t->slots[0])->dbinfo->db_index;
+  // Three hours before the last one: 0 in the first half of each hour, 60 in the second.
+  const double h = t0_ - 3 * 3600;
+  for (int m = 0; m <= 180; ++m) ASSERT_EQ(Feed(flow, h + 60 * m, m % 60 < 30 ? 0 : 60), 1);
+  ASSERT_TRUE(WaitStored("FLOW", h, h + 180 * 60, 181));
+  Window(h + 600, h + 4200, 60, 0x01);
+  redraw_whole_trend();
+  TrackMenu(t, "3");  // hourly averages
+  const auto* a = static_cast<const AvgInfo*>(t->averaging);
+  auto curve = [&] {
+    std::vector<double> values;
+    for (uint32_t j = 0; j < a->values.filled; ++j) values.push_back(a->value_points[j].value);
+    return values;
+  };
+  ASSERT_FALSE(curve().empty());
+  const RtrvParams& w = *g_->rtrv[0];
+  const double step = [&] {
+    const double before = w.window_stop;
+    EXPECT_EQ(PtTestClick(PtTestFind(nullptr, "RB1")), 0);
+    return w.window_stop - before;
+  }();
+  ASSERT_GT(step, 0);
+  ASSERT_LT(step, 1800);
+  // Steps until the window's start has passed into the second hour and its end into the third.
+  for (int k = 1; w.window_start <= h + 3600 + step; ++k) {
+    SCOPED_TRACE(k);
+    if (k > 1) ASSERT_EQ(PtTestClick(PtTestFind(nullptr, "RB1")), 0);
+    ASSERT_DOUBLE_EQ(w.window_stop, h + 4200 + k * step);
+    const std::vector<double> scrolled = curve();
+    TrackMenu(t, "2");
+    TrackMenu(t, "3");
+    const std::vector<double> afresh = curve();
+    ASSERT_EQ(scrolled.size(), afresh.size());
+    ASSERT_FALSE(afresh.empty());
+    for (size_t j = 0; j < afresh.size(); ++j) ASSERT_NEAR(scrolled[j], afresh[j], 1e-3) << j;
+    EXPECT_NEAR(afresh[0], 30, 1) << "the whole first hour";
+  }
+}
+
 TEST_F(CurveWatchPointer, NameRules) {
   ASSERT_NO_FATAL_FAILURE(Open());
   TrakRec* t = g_->tracks[0];
