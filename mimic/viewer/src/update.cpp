@@ -153,7 +153,20 @@ void GetZarnData() {
   }
 }
 
-// Re-binds the indirect links whose address changed. 1 when one was.
+// Shows an indirect link's copy as a record that cannot be read (stars, white, an empty
+// gauge), from the data of the record it showed last, and follows that record no longer: the
+// address names another one now.
+void ShowUnaddressed(DynLinkNode* node, DynRec* target, UpdmRecNode* last) {
+  target->h.flags |= DYN_UNAVAILABLE;
+  target->watched = last;
+  if (last != nullptr) ChangeGob(target, node->spGob, nullptr);
+  target->watched = nullptr;
+  if (node->spGob) AddAreaToList(&node->spGob->extent, &GstPV.drawing);
+}
+
+// Re-binds the indirect links whose address changed. 1 when one was. An address that cannot
+// be read, or names no record, leaves the copy shown as unreadable and is read again the next
+// periods until it names a record.
 int RebindIndirectLinks() {
   int rebound = 0;
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
@@ -161,22 +174,30 @@ int RebindIndirectLinks() {
       if (!(link->h.flags & DYN_INDIRECT_CHANGED) || link->indirect == nullptr) continue;
       link->h.flags &= ~DYN_INDIRECT_CHANGED;
       UpdmRecNode* watched = Watched(link);
+      if (watched == nullptr) continue;
       DynDbLink* db = DynDbLinkOf(link);
-      RecordAddress address{};
-      if (watched == nullptr ||
-          ReadIndirectAddressInfo(db->server, db->group, db->record, UpdmNodeIndex(watched),
-                                  &address) != 1)
-        continue;
       auto* target = static_cast<DynRec*>(link->indirect);
       DynDbLink* tdb = DynDbLinkOf(target);
-      if (std::strcmp(address.server, tdb->server) == 0 &&
+      UpdmRecNode* last = Watched(target);
+      RecordAddress address{};
+      if (ReadIndirectAddressInfo(db->server, db->group, db->record, UpdmNodeIndex(watched),
+                                  &address) != 1) {
+        link->h.flags |= DYN_INDIRECT_CHANGED;
+        if (last != nullptr) ShowUnaddressed(node, target, last);
+        continue;
+      }
+      if (last != nullptr && std::strcmp(address.server, tdb->server) == 0 &&
           std::strcmp(address.group, tdb->group) == 0 &&
           std::strcmp(address.record, tdb->record) == 0 && address.recordType == tdb->record_type)
         continue;
       static_assert(sizeof(RecordAddress) == 180);
       std::memcpy(tdb, &address, sizeof address);
-      if (!AddToUpdmList(node, target))
+      if (!AddToUpdmList(node, target)) {
         std::printf("ERROR ADDING REC %s TO UPDM LIST\n", tdb->record);
+        link->h.flags |= DYN_INDIRECT_CHANGED;
+        if (last != nullptr) ShowUnaddressed(node, target, last);
+        continue;
+      }
       ChangeGob(target, node->spGob, nullptr);
       if (node->spGob) AddAreaToList(&node->spGob->extent, &GstPV.drawing);
       rebound = 1;
@@ -421,10 +442,9 @@ void UpdateList() {
       DynDbLink* db = DynDbLinkOf(link);
       bool recordChanged = watched->updateFlag != UPDM_SEEN;
       if (IsIndirect(link, db)) {
-        if (recordChanged) {
-          link->h.flags |= DYN_INDIRECT_CHANGED;
-          indirectChanged = true;
-        }
+        if (recordChanged) link->h.flags |= DYN_INDIRECT_CHANGED;
+        // An address that named no record is read again until it does.
+        if (link->h.flags & DYN_INDIRECT_CHANGED) indirectChanged = true;
         continue;
       }
       if (recordChanged && watched->updateFlag == UPDM_CHANGED) {
@@ -489,11 +509,14 @@ void UpdateList() {
   } else if (balloons != GnShowBalloons) {
     RedrawWholeWindow();
   }
-  if (indirectChanged && RebindIndirectLinks()) {
+  if (indirectChanged) {
+    const int rebound = RebindIndirectLinks();
     DrawAreaList(0);
     FreeAreaList();
-    BuildBalloonGobList(&GsBalloonInfo, GstPV.links);
-    resubscribe = true;
+    if (rebound) {
+      BuildBalloonGobList(&GsBalloonInfo, GstPV.links);
+      resubscribe = true;
+    }
   }
   if (resubscribe) UpdmRegisterList(nullptr);
   UpdmClearUpdateFlag(nullptr);

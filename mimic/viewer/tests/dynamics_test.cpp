@@ -567,6 +567,8 @@ class PanelViewLive : public Viewer {
   static uint32_t Index(const char* group, int type, const char* record) {
     return CSGetIndex(DemoServer::kName, group, type, record);
   }
+  void StartOnIndirectAddress();
+  static void Address(const char* record);
   // A mimic saved as name of a number text ("f000.0") for each of BOILER's numeric records
   // given, one under the other 50 pixels apart from (10, 10), each showing its record's value;
   // the texts are the objects 1, 2, ... in that order.
@@ -1116,8 +1118,9 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 
-TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
-  // The plant again with an indirect-address record pointing at the set point.
+// The plant again with an indirect-address record LINKS.SHOWN pointing at the set point, and
+// PanelView on a mimic whose number text (object 1) shows the record it points at.
+void PanelViewLive::StartOnIndirectAddress() {
   const std::string mvr = tree_.path() + "/mvr", conf = tree_.path() + "/conf";
   server_.Halt();
   ASSERT_TRUE(ts::WriteFile(mvr + "/default/RecTypes.dat",
@@ -1140,23 +1143,50 @@ TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
     m.Save("Indirect");
   }
   ASSERT_EQ(Start({"-f", "Indirect"}), -1000);
-  Gob* number = FindGobId(1, &GstPV.drawing);
-  EXPECT_STREQ(number->text, "  82.0");
+  ASSERT_STREQ(FindGobId(1, &GstPV.drawing)->text, "  82.0");
+}
 
-  // Another address: the object shows that record from the next period on.
+// Points LINKS.SHOWN at the numeric record BOILER.<record>.
+void PanelViewLive::Address(const char* record) {
   const uint32_t shown = Index("LINKS", RecType::IndirectAddress, "SHOWN");
   ASSERT_NE(shown, 0u);
   RecordAddress address{};
   std::snprintf(address.server, sizeof address.server, "%s", DemoServer::kName);
   std::snprintf(address.group, sizeof address.group, "BOILER");
-  std::snprintf(address.record, sizeof address.record, "TEMP_IN");
+  std::snprintf(address.record, sizeof address.record, "%s", record);
   address.recordType = RecType::Numeric;
   ASSERT_EQ(WriteIndirectAddressInfo(DemoServer::kName, static_cast<int>(shown), &address), 1);
+}
+
+TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
+  ASSERT_NO_FATAL_FAILURE(StartOnIndirectAddress());
+  Gob* number = FindGobId(1, &GstPV.drawing);
+
+  // Another address: the object shows that record from the next period on.
+  ASSERT_NO_FATAL_FAILURE(Address("TEMP_IN"));
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  61.8") == 0; })) << number->text;
   // And it follows the new record's values.
   const uint32_t in = Index("BOILER", 1, "TEMP_IN");
   ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, in, 55.5));
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  55.5") == 0; })) << number->text;
+}
+
+// An address that names no record shows as a record that cannot be read, not as the record
+// addressed before (whose later values do not show either); once the record is made, it shows.
+TEST_F(PanelViewLive, IndirectAddressOfNoRecordShowsNoOldValue) {
+  ASSERT_NO_FATAL_FAILURE(StartOnIndirectAddress());
+  Gob* number = FindGobId(1, &GstPV.drawing);
+  ASSERT_NO_FATAL_FAILURE(Address("LATER"));
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "******") == 0; }, 5000))
+      << number->text;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 33.3));
+  std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+  uint16_t made = 0;
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, "LATER", &made, nullptr, int(image.size()),
+                    image.data()),
+            1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, made, 12.5));
+  EXPECT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  12.5") == 0; })) << number->text;
 }
 
 TEST_F(PanelViewLive, TheDemoMimicShowsThePlantsRussianTextsWhole) {
