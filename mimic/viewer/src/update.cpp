@@ -23,6 +23,7 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "client/updm.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/viewer/panelview.h"
 #include "toolkit/qvaltu.h"
@@ -379,6 +380,8 @@ void ForceCompleteUpdate(int rounds) {
 
 void UpdateList() {
   const int balloons = GnShowBalloons;
+  // Settings a record's balloon switch takes over lay the balloons out anew.
+  const BalloonSettings balloonSettings = GsBalloonInfo;
   GetZarnData();
   FreeAreaList();
   const bool unitsChanged = qv_unit_system_has_changed(nullptr) != 0;
@@ -506,7 +509,9 @@ void UpdateList() {
     DrawGobsForExtent(nullptr, 0);
     const PhRect_t whole = PvWindowRect();
     McStop(&whole);
-  } else if (balloons != GnShowBalloons) {
+  } else if (balloons != GnShowBalloons ||
+             (GnShowBalloons && std::memcmp(&balloonSettings, &GsBalloonInfo,
+                                            sizeof balloonSettings) != 0)) {
     RedrawWholeWindow();
   }
   if (indirectChanged) {

@@ -1189,6 +1189,65 @@ TEST_F(PanelViewLive, IndirectAddressOfNoRecordShowsNoOldValue) {
   EXPECT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  12.5") == 0; })) << number->text;
 }
 
+// Balloons switched on and off by a record, and the settings of another switch taken over
+// while they show, reach the screen at the period that switches them.
+TEST_F(PanelViewLive, BalloonsSwitchedByARecordShowAndGo) {
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    const struct {
+      int type;
+      const char* record;
+      FieldAt at;
+      int32_t fill;
+      int y;
+    } switches[] = {{2, "BURNER", pvtest::kState, 0xFFFF00, 20},
+                    {1, "TEMP_SP", pvtest::kValue, 0x00FFFF, 120}};
+    for (const auto& s : switches) {
+      Gob* lamp = m.Rect(100, s.y, 140, s.y + 40, 0x00FF00);
+      DynRec* link = m.Link("BOILER", s.type, s.record, kBalloonLink);
+      BalloonSettings settings{};
+      settings.flags = BALLOON_RIGHT | BALLOON_VCENTRE;
+      settings.text_colour = 0x0000FF;
+      settings.fill_colour = s.fill;
+      std::snprintf(settings.font, sizeof settings.font, "helv12");
+      m.Entry(link, s.at, DYN_BALLOON_SWITCH, &settings, sizeof settings, 1);
+      m.Attach(lamp, link);
+    }
+    m.Save("Balloons");
+  }
+  ASSERT_EQ(Start({"-f", "Balloons"}), -1000);
+  // A point of the burner's balloon's background, beside its text.
+  const Gob* balloon = nullptr;
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
+    if (std::strcmp(DynDbLinkOf(node->first)->record, "BURNER") == 0)
+      balloon = BalloonOfLink(node->first);
+  ASSERT_NE(balloon, nullptr);
+  const int x = balloon->extent.ul.x + 2, y = balloon->extent.ul.y + 2;
+  const int burner = static_cast<int>(Index("BOILER", 2, "BURNER"));
+  const uint32_t setpoint = Index("BOILER", 1, "TEMP_SP");
+  // The set point's switch off, then: the burner's switch off and on, the set point's on.
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, setpoint, 0));
+  const struct {
+    bool burner;
+    int state;
+    int shown;
+    unsigned long colour;
+  } steps[] = {{true, 0, 0, 0xFFFFFF}, {true, 1, 1, 0xFFFF00}, {false, 5, 1, 0x00FFFF}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(&step - steps);
+    if (step.burner)
+      ASSERT_EQ(WriteRawLogical(DemoServer::kName, burner, step.state), 1);
+    else
+      ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, setpoint, step.state));
+    ASSERT_TRUE(WaitFor([&] {
+      return GnShowBalloons == step.shown &&
+             (!step.shown || GsBalloonInfo.fill_colour == static_cast<int32_t>(step.colour));
+    }));
+    EXPECT_TRUE(WaitFor([&] { return Pixel(x, y) == step.colour; }, 3000))
+        << std::hex << Pixel(x, y);
+  }
+}
+
 TEST_F(PanelViewLive, TheDemoMimicShowsThePlantsRussianTextsWhole) {
   // The demo's boiler house as its builder writes it, on the demo plant.
   ts::Child tool(ts::BinPath("DemoPlant"),
