@@ -123,7 +123,7 @@ void StartEmbeddedTrend(DynRec* link, Gob* gob) {
 }
 
 void ResolveLink(DynLinkNode* node, DynRec* link) {
-  link->h.flags &= ~(DYN_MOMENTARY | DYN_HAS_INVERT);
+  link->h.flags &= ~(DYN_MOMENTARY | DYN_HAS_INVERT | DYN_RECORD_LOST);
   if (link->h.type != DYN_DB_LINK) {
     link->h.flags |= DYN_NOT_LIVE;
     if (link->h.type == DYN_EMBEDDED_TREND) StartEmbeddedTrend(link, node->spGob);
@@ -206,6 +206,45 @@ int RebindIndirectLinks() {
   return rebound;
 }
 
+// A lost link's record read anew by its names into the node its names have in the list (the
+// node's index was the deleted record's). True when the record was found.
+bool ReadLostRecord(const DynDbLink* db, UpdmRecNode* listed) {
+  const int size = ZarnSizeof(db->record_type);
+  uint16_t index = 0;
+  if (size <= 0 ||
+      CSQuery(REQ_READ_RECORD, db->server, db->group, db->record_type, db->record, &index, nullptr,
+              size, nullptr) != DB_STATUS_DONE ||
+      index == 0 || GstDbRec == nullptr)
+    return false;
+  std::memcpy(listed->head, GstDbRec, static_cast<size_t>(std::min(size, UPDM_HEAD_SIZE)));
+  std::memcpy(listed->head, &index, 2);
+  std::free(listed->userData);
+  listed->userData = nullptr;
+  listed->updateFlag = UPDM_CHANGED;
+  return true;
+}
+
+// Looks for a lost link's record by its names: each node once a period (found: whether its
+// record was). True when the link follows its record again.
+bool FindLostRecord(DynLinkNode* node, DynRec* link,
+                    std::unordered_map<const UpdmRecNode*, bool>* found) {
+  DynDbLink* db = DynDbLinkOf(link);
+  ServerListEntry* entry = LocateServer(db->server);
+  UpdmRecNode* listed =
+      entry ? UpdmFindRec(entry, db->group, db->record_type, db->record) : nullptr;
+  if (listed == nullptr) {
+    const bool bound = AddToUpdmList(node, link) != 0;
+    if (!bound) link->h.flags |= DYN_RECORD_LOST | DYN_UNAVAILABLE;
+    return bound;
+  }
+  auto [at, fresh] = found->try_emplace(listed, false);
+  if (fresh) at->second = ReadLostRecord(db, listed);
+  if (!at->second) return false;
+  link->watched = listed;
+  link->h.flags &= ~(DYN_RECORD_LOST | DYN_UNAVAILABLE);
+  return true;
+}
+
 void RedrawWholeWindow() {
   McStart();
   DrawGobsForExtent(nullptr, 0);
@@ -234,7 +273,7 @@ int AddToUpdmList(DynLinkNode* node, DynRec* link) {
   }
   // Made now by its names (a node listed already in this binding was too).
   if (watched->namesFound == 0) watched->namesFound = generation;
-  link->h.flags &= ~DYN_UNAVAILABLE;
+  link->h.flags &= ~(DYN_UNAVAILABLE | DYN_RECORD_LOST);
   const uint8_t* rec = GstDbRec;
   if (db->record_type == RecType::Logical && rec != nullptr) {
     if (PvMomentarySetting(rec) == 1)
@@ -430,12 +469,22 @@ void UpdateList() {
     }
   }
   std::unordered_map<const UpdmRecNode*, int> found;
+  std::unordered_map<const UpdmRecNode*, bool> lostFound;
   bool resubscribe = false;
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     Gob* gob = node->spGob;
     int changed = 0;
     for (DynRec* link = node->first; link != nullptr; link = link->next) {
       if (link->h.type != DYN_DB_LINK || (link->h.flags & DYN_NOT_LIVE)) continue;
+      if (link->h.flags & DYN_RECORD_LOST) {
+        // Shown as unreadable since; its record found again (made anew, read again): at
+        // its index now, shown from this period on.
+        if (FindLostRecord(node, link, &lostFound)) {
+          resubscribe = true;
+          changed |= ChangeGob(link, gob, &kinds);
+        }
+        continue;
+      }
       UpdmRecNode* watched = Watched(link);
       if (watched == nullptr) continue;
       if (watched->updateFlag == UPDM_INVALID)
@@ -462,10 +511,10 @@ void UpdateList() {
         }
         resubscribe |= at->second == 2;
         if (at->second == 0) {
-          // Deleted since the link was bound, its index perhaps another record's: the object
-          // shows the record as missing (no number, no value colour), then is no longer
-          // followed.
-          link->h.flags |= DYN_UNAVAILABLE;
+          // Deleted since the link was bound (or not read), its index perhaps another
+          // record's: the object shows the record as missing (no number, no value colour),
+          // and the index is followed no longer; its names are looked for again each period.
+          link->h.flags |= DYN_UNAVAILABLE | DYN_RECORD_LOST;
           changed |= ChangeGob(link, gob, &kinds);
           link->watched = nullptr;
           continue;

@@ -869,18 +869,47 @@ TEST_F(PanelViewLive, ChangedRecordsInDoubtAreCheckedTogether) {
 }
 
 // A record deleted while the mimic shows it (nothing made in its place) shows as missing from
-// the next period on, never as the last value it had.
-TEST_F(PanelViewLive, ARecordDeletedShowsAsMissing) {
+// the next period on, never as the last value it had; made again (at its old index, or at
+// another while a record made before it took the old one), it shows its values again.
+TEST_F(PanelViewLive, ARecordDeletedShowsAsMissingUntilMadeAgain) {
   SaveNumberTexts("Deleted", {"TEMP_IN", "PRESSURE"});
   ASSERT_EQ(Start({"-f", "Deleted"}), -1000);
   Gob* inlet = FindGobId(1, &GstPV.drawing);
   Gob* witness = FindGobId(2, &GstPV.drawing);
   ASSERT_STREQ(inlet->text, "  61.8");
-  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
-  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "PRESSURE") & 0xFFFF, 7.7));
-  ASSERT_TRUE(WaitFor([&] { return std::strcmp(witness->text, "   7.7") == 0; }));
-  EXPECT_TRUE(WaitFor([&] { return std::strcmp(inlet->text, "******") == 0; }, 5000))
-      << inlet->text;
+  auto make = [](const char* name) {
+    std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+    uint16_t index = 0;
+    EXPECT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, name, &index, nullptr,
+                      int(image.size()), image.data()), 1) << name;
+    return uint32_t(index);
+  };
+  const uint32_t pressure = Index("BOILER", 1, "PRESSURE") & 0xFFFF;
+  const struct {
+    const char* before;  // made after the deletion, before the record
+    double value;
+  } cases[] = {{nullptr, 44.4}, {"OTHER", 55.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before ? c.before : "at its old index");
+    const uint32_t old = Index("BOILER", 1, "TEMP_IN") & 0xFFFF;
+    ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr),
+              1);
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, c.value));
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%6.1f", c.value);
+    ASSERT_TRUE(WaitFor([&] { return std::strcmp(witness->text, shown) == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return std::strcmp(inlet->text, "******") == 0; }, 5000))
+        << inlet->text;
+    if (c.before != nullptr) {
+      ASSERT_EQ(make(c.before), old);
+      ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, old, 1.5));
+    }
+    const uint32_t again = make("TEMP_IN");
+    ASSERT_EQ(again == old, c.before == nullptr);
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, again, c.value));
+    EXPECT_TRUE(WaitFor([&] { return std::strcmp(inlet->text, shown) == 0; }, 5000))
+        << inlet->text;
+  }
 }
 
 // A bar and a dial on a record deleted while shown are left empty and without their needle,
