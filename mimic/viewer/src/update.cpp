@@ -26,6 +26,7 @@
 #include "mimic/objects/dynvalues.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/viewer/panelview.h"
+#include "mimic/viewer/pvfields.h"
 #include "toolkit/qvaltu.h"
 #include "toolkit/qvnames.h"
 
@@ -123,7 +124,7 @@ void StartEmbeddedTrend(DynRec* link, Gob* gob) {
 }
 
 void ResolveLink(DynLinkNode* node, DynRec* link) {
-  link->h.flags &= ~(DYN_MOMENTARY | DYN_HAS_INVERT | DYN_RECORD_LOST);
+  link->h.flags &= ~(DYN_MOMENTARY | DYN_HAS_INVERT | DYN_RECORD_LOST | DYN_INDIRECT_CHANGED);
   if (link->h.type != DYN_DB_LINK) {
     link->h.flags |= DYN_NOT_LIVE;
     if (link->h.type == DYN_EMBEDDED_TREND) StartEmbeddedTrend(link, node->spGob);
@@ -155,12 +156,19 @@ void GetZarnData() {
 }
 
 // Shows an indirect link's copy as a record that cannot be read (stars, white, an empty
-// gauge), from the data of the record it showed last, and follows that record no longer: the
-// address names another one now.
+// gauge), from the data of the record it showed last (none yet: a record of zeros of the
+// addressed type), and follows that record no longer: the address names another one now.
 void ShowUnaddressed(DynLinkNode* node, DynRec* target, UpdmRecNode* last) {
   target->h.flags |= DYN_UNAVAILABLE;
-  target->watched = last;
-  if (last != nullptr) ChangeGob(target, node->spGob, nullptr);
+  UpdmRecNode none{};
+  std::vector<uint8_t> zeros;
+  if (last == nullptr) {
+    const int size = ZarnSizeof(DynDbLinkOf(target)->record_type);
+    zeros.assign(static_cast<size_t>(std::max(size, UPDM_HEAD_SIZE)), 0);
+    none.userData = zeros.data();
+  }
+  target->watched = last != nullptr ? last : &none;
+  ChangeGob(target, node->spGob, nullptr);
   target->watched = nullptr;
   if (node->spGob) AddAreaToList(&node->spGob->extent, &GstPV.drawing);
 }
@@ -338,14 +346,17 @@ DynRec* CreateIndirectLink(DynRec* link) {
   copy->indirect = nullptr;
   DynDbLink* cdb = DynDbLinkOf(copy);
   RecordAddress address{};
-  if (ReadIndirectAddressInfo(db->server, db->group, db->record, 0, &address) != 1) {
-    // The copy shares the link's field entries and the rest of the chain: only the copy goes.
-    copy->fields = nullptr;
-    copy->next = nullptr;
-    FreeDynRecList(copy);
-    return nullptr;
+  if (ReadIndirectAddressInfo(db->server, db->group, db->record, 0, &address) == 1) {
+    std::memcpy(cdb, &address, sizeof address);
+  } else {
+    // An address that names no record yet: the copy names none (never the address record,
+    // whose bytes are not laid out as the fields are), shows as unreadable, and the address
+    // is read again each period until it names one.
+    std::memset(cdb, 0, sizeof address);
+    cdb->record_type = db->indirect_type;
+    copy->h.flags |= DYN_UNAVAILABLE;
+    link->h.flags |= DYN_INDIRECT_CHANGED;
   }
-  std::memcpy(cdb, &address, sizeof address);
   cdb->indirect_type = 0;
   cdb->indirect_word = 0;
   // The copy takes the field entries over.
@@ -364,6 +375,8 @@ void ResolveZarnLinks() {
   std::unordered_map<std::string, std::uint32_t> generations;
   gBindGenerations = &generations;
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
+    for (DynRec* link = node->first; link != nullptr; link = link->next)
+      PvTakeTemplates(link, node->spGob);
     // The chain grows while it is walked (indirect links go in after theirs): those are bound
     // by their own link.
     for (DynRec* link = node->first; link != nullptr; link = link->next) {
@@ -371,8 +384,12 @@ void ResolveZarnLinks() {
       if (link->indirect != nullptr) {
         auto* target = static_cast<DynRec*>(link->indirect);
         target->h.flags &= ~(DYN_MOMENTARY | DYN_HAS_INVERT);
-        AddToUpdmList(node, target);
-        ChangeGob(target, node->spGob, nullptr);
+        if (link->h.flags & DYN_INDIRECT_CHANGED) {
+          ShowUnaddressed(node, target, nullptr);
+        } else {
+          AddToUpdmList(node, target);
+          ChangeGob(target, node->spGob, nullptr);
+        }
         link = target;
       }
     }

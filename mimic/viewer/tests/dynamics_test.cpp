@@ -567,7 +567,7 @@ class PanelViewLive : public Viewer {
   static uint32_t Index(const char* group, int type, const char* record) {
     return CSGetIndex(DemoServer::kName, group, type, record);
   }
-  void StartOnIndirectAddress();
+  void StartOnIndirectAddress(const char* addressed = "TEMP_SP", const char* shown = "  82.0");
   static void Address(const char* record);
   // A mimic saved as name of a number text ("f000.0") for each of BOILER's numeric records
   // given, one under the other 50 pixels apart from (10, 10), each showing its record's value;
@@ -1147,9 +1147,10 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 
-// The plant again with an indirect-address record LINKS.SHOWN pointing at the set point, and
-// PanelView on a mimic whose number text (object 1) shows the record it points at.
-void PanelViewLive::StartOnIndirectAddress() {
+// The plant again with an indirect-address record LINKS.SHOWN pointing at BOILER.<addressed>
+// (the set point), and PanelView on a mimic whose number text (object 1) shows the record it
+// points at, shown as given at the start.
+void PanelViewLive::StartOnIndirectAddress(const char* addressed, const char* shown) {
   const std::string mvr = tree_.path() + "/mvr", conf = tree_.path() + "/conf";
   server_.Halt();
   ASSERT_TRUE(ts::WriteFile(mvr + "/default/RecTypes.dat",
@@ -1157,7 +1158,8 @@ void PanelViewLive::StartOnIndirectAddress() {
                                 "IndirectAddress,7,436,6\n"));
   const std::string plant = tree_ / "plant.txt";
   ASSERT_TRUE(ts::WriteFile(plant, ts::ReadFile(DOVREL_SOURCE_DIR "/demo/plant.txt") +
-                                       "group LINKS\nR SHOWN addr=DEMO,BOILER,1,TEMP_SP\n"));
+                                       "group LINKS\nR SHOWN addr=DEMO,BOILER,1," +
+                                       std::string(addressed) + "\n"));
   ts::Child build(ts::BinPath("DemoPlant"),
                   {"build", mvr + "/default", conf + "/Database", DemoServer::kName, plant});
   ASSERT_EQ(build.Wait(20000), 0);
@@ -1172,7 +1174,7 @@ void PanelViewLive::StartOnIndirectAddress() {
     m.Save("Indirect");
   }
   ASSERT_EQ(Start({"-f", "Indirect"}), -1000);
-  ASSERT_STREQ(FindGobId(1, &GstPV.drawing)->text, "  82.0");
+  ASSERT_STREQ(FindGobId(1, &GstPV.drawing)->text, shown);
 }
 
 // Points LINKS.SHOWN at the numeric record BOILER.<record>.
@@ -1220,6 +1222,20 @@ TEST_F(PanelViewLive, IndirectAddressOfNoRecordShowsNoOldValue) {
 
 // Balloons switched on and off by a record, and the settings of another switch taken over
 // while they show, reach the screen at the period that switches them.
+// An address that names no record when the mimic opens shows as a record that cannot be read,
+// never the address record's own bytes, and is read again until it names one.
+TEST_F(PanelViewLive, IndirectAddressOfNoRecordAtTheStartShowsItOnceMade) {
+  ASSERT_NO_FATAL_FAILURE(StartOnIndirectAddress("LATER", "******"));
+  Gob* number = FindGobId(1, &GstPV.drawing);
+  std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+  uint16_t made = 0;
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, "LATER", &made, nullptr, int(image.size()),
+                    image.data()),
+            1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, made, 12.5));
+  EXPECT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  12.5") == 0; })) << number->text;
+}
+
 TEST_F(PanelViewLive, BalloonsSwitchedByARecordShowAndGo) {
   {
     Mimic m(300, 200, 0xFFFFFF);
@@ -1328,7 +1344,10 @@ TEST_F(PanelViewLive, AFailedIndirectLinkLeavesTheObjectsOtherLinks) {
   DynLinkNode* node = FindGobInDynRecList(GstPV.links, 1);
   ASSERT_NE(node, nullptr);
   ASSERT_NE(node->first, nullptr);
+  // After the indirect link and the copy that shows what its address names.
   DynRec* second = node->first->next;
+  ASSERT_NE(second, nullptr);
+  if (second == node->first->indirect) second = second->next;
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->next, nullptr);
   EXPECT_STREQ(DynDbLinkOf(second)->record, "TEMP_SP");
