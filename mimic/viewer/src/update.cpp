@@ -40,6 +40,10 @@ namespace {
 // While the links are bound: per server, the generation of its record set asked before its
 // first record was found by names (null otherwise).
 std::unordered_map<std::string, std::uint32_t>* gBindGenerations = nullptr;
+// Per server, the generation of its record set under which its lost links were last looked
+// for by their names: a record deleted for good is asked about again only once records were
+// added or deleted there, not at every period.
+std::unordered_map<std::string, std::uint32_t> gLostLookedFor;
 
 int gSkipTicks = 0;     // timer ticks to pass over
 int gTimerBusy = 0;
@@ -374,6 +378,7 @@ void ResolveZarnLinks() {
   if (GstPV.window) PtSetResource(GstPV.window, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
   std::unordered_map<std::string, std::uint32_t> generations;
   gBindGenerations = &generations;
+  gLostLookedFor.clear();
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     for (DynRec* link = node->first; link != nullptr; link = link->next)
       PvTakeTemplates(link, node->spGob);
@@ -488,6 +493,13 @@ void UpdateList() {
   std::unordered_map<const UpdmRecNode*, int> found;
   std::unordered_map<const UpdmRecNode*, bool> lostFound;
   bool resubscribe = false;
+  // The servers whose lost links were looked for, or lost, at this period.
+  std::vector<const char*> lostServers;
+  auto NoteLost = [&lostServers](const char* server) {
+    for (const char* name : lostServers)
+      if (std::strcmp(name, server) == 0) return;
+    lostServers.push_back(server);
+  };
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     Gob* gob = node->spGob;
     int changed = 0;
@@ -495,7 +507,14 @@ void UpdateList() {
       if (link->h.type != DYN_DB_LINK || (link->h.flags & DYN_NOT_LIVE)) continue;
       if (link->h.flags & DYN_RECORD_LOST) {
         // Shown as unreadable since; its record found again (made anew, read again): at
-        // its index now, shown from this period on.
+        // its index now, shown from this period on. Looked for only when records were added
+        // or deleted on its server since it was last looked for.
+        const char* server = DynDbLinkOf(link)->server;
+        const std::uint32_t generation = GenerationOf(server);
+        const auto looked = gLostLookedFor.find(server);
+        if (generation == 0 || (looked != gLostLookedFor.end() && looked->second == generation))
+          continue;
+        NoteLost(server);
         if (FindLostRecord(node, link, &lostFound)) {
           resubscribe = true;
           changed |= ChangeGob(link, gob, &kinds);
@@ -534,6 +553,7 @@ void UpdateList() {
           link->h.flags |= DYN_UNAVAILABLE | DYN_RECORD_LOST;
           changed |= ChangeGob(link, gob, &kinds);
           link->watched = nullptr;
+          NoteLost(db->server);
           continue;
         }
       }
@@ -554,6 +574,7 @@ void UpdateList() {
       gob->flags &= ~static_cast<uint16_t>(GOB_MOVE_BUDDIES);
     }
   }
+  for (const char* server : lostServers) gLostLookedFor[server] = GenerationOf(server);
   if (GnHiFlashCounter > 1) {
     ShowHideAllHiFlash(GbHiFlashState, 0);
     GbHiFlashState = ~GbHiFlashState;

@@ -912,6 +912,32 @@ TEST_F(PanelViewLive, ARecordDeletedShowsAsMissingUntilMadeAgain) {
   }
 }
 
+// A record deleted for good is not looked for by its names at every period the mimic stays
+// open: once the server's record set has stood, a period asks about it no more.
+TEST_F(PanelViewLive, ARecordDeletedForGoodIsNotLookedUpEachPeriod) {
+  SaveNumberTexts("Lost", {"TEMP_IN", "PRESSURE"}, 200);
+  ASSERT_EQ(Start({"-f", "Lost"}), -1000);
+  Gob* inlet = FindGobId(1, &GstPV.drawing);
+  Gob* witness = FindGobId(2, &GstPV.drawing);
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr),
+            1);
+  const uint32_t pressure = Index("BOILER", 1, "PRESSURE") & 0xFFFF;
+  double value = 10;
+  // Writes the witness and waits until a period shows it; the look-ups made meanwhile.
+  auto period = [&] {
+    value += 1;
+    const int before = gLookups;
+    EXPECT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, value));
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%6.1f", value);
+    EXPECT_TRUE(WaitFor([&] { return std::strcmp(witness->text, shown) == 0; })) << shown;
+    return gLookups - before;
+  };
+  ASSERT_TRUE(ts::WaitUntil([&] { return period() == 0; }, 15000));
+  EXPECT_STREQ(inlet->text, "******");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(period(), 0) << i;
+}
+
 // A bar and a dial on a record deleted while shown are left empty and without their needle,
 // never showing the value last read.
 TEST_F(PanelViewLive, ARecordDeletedEmptiesItsBarAndDial) {
