@@ -57,6 +57,11 @@ bool IsIndirect(const DynRec* link, const DynDbLink* db) {
 
 UpdmRecNode* Watched(const DynRec* link) { return static_cast<UpdmRecNode*>(link->watched); }
 
+// What a link takes from its record once bound to it (at the start, or found again after it
+// was deleted and made anew): the momentary setting, the units of alternative-units fields and
+// of dials and bars, whether it inverts, and the first application of a balloon switch.
+void SetUpForRecord(DynLinkNode* node, DynRec* link, const uint8_t* rec);
+
 // Marks a dial or bar to be computed again.
 void MarkForRecalculation(Gob* gob) {
   if (GobDialData* dial = GobDial(gob)) {
@@ -218,6 +223,14 @@ int RebindIndirectLinks() {
   return rebound;
 }
 
+// The whole record just read (the record buffer) kept with its node, in place of the copy of
+// the record the node's index held before.
+void KeepWholeRecord(UpdmRecNode* node, int size) {
+  std::free(node->userData);
+  node->userData = std::malloc(static_cast<size_t>(size));
+  if (node->userData != nullptr) std::memcpy(node->userData, GstDbRec, static_cast<size_t>(size));
+}
+
 // A lost link's record read anew by its names into the node its names have in the list (the
 // node's index was the deleted record's). True when the record was found.
 bool ReadLostRecord(const DynDbLink* db, UpdmRecNode* listed) {
@@ -230,8 +243,7 @@ bool ReadLostRecord(const DynDbLink* db, UpdmRecNode* listed) {
     return false;
   std::memcpy(listed->head, GstDbRec, static_cast<size_t>(std::min(size, UPDM_HEAD_SIZE)));
   std::memcpy(listed->head, &index, 2);
-  std::free(listed->userData);
-  listed->userData = nullptr;
+  KeepWholeRecord(listed, size);
   listed->updateFlag = UPDM_CHANGED;
   return true;
 }
@@ -254,6 +266,7 @@ bool FindLostRecord(DynLinkNode* node, DynRec* link,
   if (!at->second) return false;
   link->watched = listed;
   link->h.flags &= ~(DYN_RECORD_LOST | DYN_UNAVAILABLE);
+  SetUpForRecord(node, link, static_cast<const uint8_t*>(listed->userData));
   return true;
 }
 
@@ -286,7 +299,15 @@ int AddToUpdmList(DynLinkNode* node, DynRec* link) {
   // Made now by its names (a node listed already in this binding was too).
   if (watched->namesFound == 0) watched->namesFound = generation;
   link->h.flags &= ~(DYN_UNAVAILABLE | DYN_RECORD_LOST);
-  const uint8_t* rec = GstDbRec;
+  SetUpForRecord(node, link, GstDbRec);
+  return 1;
+}
+
+namespace {
+
+void SetUpForRecord(DynLinkNode* node, DynRec* link, const uint8_t* rec) {
+  DynDbLink* db = DynDbLinkOf(link);
+  const uint8_t unitsBefore = db->units_index;
   if (db->record_type == RecType::Logical && rec != nullptr) {
     if (PvMomentarySetting(rec) == 1)
       link->h.flags |= DYN_MOMENTARY;
@@ -313,8 +334,14 @@ int AddToUpdmList(DynLinkNode* node, DynRec* link) {
       if (GobBarData* bar = GobBar(gob)) bar->units_index = db->units_index;
     }
   }
-  return 1;
+  // A record made anew in other units: the scales of a dial or bar are laid out again.
+  if (db->units_index != unitsBefore && node != nullptr && node->spGob != nullptr) {
+    node->spGob->flags |= GOB_DAMAGED;
+    MarkForRecalculation(node->spGob);
+  }
 }
+
+}  // namespace
 
 int PvRefindWatched(DynRec* link, bool* reached) {
   if (reached) *reached = false;
@@ -335,9 +362,8 @@ int PvRefindWatched(DynRec* link, bool* reached) {
     return 0;
   std::memcpy(watched->head, GstDbRec, static_cast<size_t>(std::min(size, UPDM_HEAD_SIZE)));
   std::memcpy(watched->head, &index, 2);
-  // The copy of the full record was the other record's: read anew when next needed.
-  std::free(watched->userData);
-  watched->userData = nullptr;
+  // The copy of the full record was the other record's.
+  KeepWholeRecord(watched, size);
   return 2;
 }
 
@@ -545,7 +571,11 @@ void UpdateList() {
             if (reached && at->second != 0) watched->namesFound = generation;
           }
         }
-        resubscribe |= at->second == 2;
+        if (at->second == 2) {
+          // Made anew at another index, perhaps in other units.
+          resubscribe = true;
+          SetUpForRecord(node, link, static_cast<const uint8_t*>(watched->userData));
+        }
         if (at->second == 0) {
           // Deleted since the link was bound (or not read), its index perhaps another
           // record's: the object shows the record as missing (no number, no value colour),

@@ -1173,6 +1173,66 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 
+// A record deleted and made anew without the engineering units it had shows its values in its
+// own units, not converted from the old ones: found again at its old index once missing, or at
+// another index at its next change.
+TEST_F(PanelViewLive, ARecordMadeAnewInOtherUnitsShowsInThem) {
+  const std::string conf = tree_.path() + "/conf";
+  ASSERT_TRUE(ts::WriteFile(conf + "/Database/DEMO.altu",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/demo/config/Database/DEMO.altu")));
+  ts::Child units(ts::BinPath("QvUcServer"), {DOVREL_SOURCE_DIR "/demo/config/System/QvUnits.cfg"});
+  ASSERT_TRUE(units.ok());
+  ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 20000));
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    int y = 10;
+    for (const char* record : {"TEMP_IN", "TEMP_SP"}) {
+      Gob* number = m.Text("f000.0", 10, y, 0, 0x000000, 0xFFFFFF);
+      DynRec* temp = m.Link("BOILER", 1, record);
+      m.Entry(temp, pvtest::kValue, 15)->e.flag_mask = kDynFieldAltUnits;
+      m.Attach(number, temp);
+      y += 50;
+    }
+    m.Save("Anew", 0, 0, 200);
+  }
+  ASSERT_EQ(Start({"-f", "Anew"}), -1000);
+  Gob* inlet = FindGobId(1, &GstPV.drawing);
+  Gob* setpoint = FindGobId(2, &GstPV.drawing);
+  const uint32_t system = Index("GLOBALS", 2, "UNITS_SYSTEM");
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(system), 1), 1);  // degF
+  ASSERT_TRUE(WaitFor([&] {
+    return std::strcmp(inlet->text, " 143.2") == 0 && std::strcmp(setpoint->text, " 179.6") == 0;
+  })) << inlet->text << "|" << setpoint->text;
+  auto remove = [](const char* name) {
+    ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, name, nullptr, nullptr, 0, nullptr), 1);
+  };
+  auto make = [](const char* name) {  // no units
+    std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+    uint16_t index = 0;
+    EXPECT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, name, &index, nullptr,
+                      int(image.size()), image.data()), 1) << name;
+    return uint32_t(index);
+  };
+
+  const uint32_t in = Index("BOILER", 1, "TEMP_IN") & 0xFFFF;
+  remove("TEMP_IN");
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(inlet->text, "******") == 0; })) << inlet->text;
+  ASSERT_EQ(make("TEMP_IN"), in);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, in, 20));
+  EXPECT_TRUE(WaitFor([&] { return std::strcmp(inlet->text, "  20.0") == 0; })) << inlet->text;
+
+  const uint32_t sp = Index("BOILER", 1, "TEMP_SP") & 0xFFFF;
+  remove("TEMP_SP");
+  ASSERT_EQ(make("OTHER"), sp);
+  const uint32_t again = make("TEMP_SP");
+  ASSERT_NE(again, sp);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, again, 20));
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 1.5));
+  EXPECT_TRUE(WaitFor([&] { return std::strcmp(setpoint->text, "  20.0") == 0; }))
+      << setpoint->text;
+  WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
+}
+
 // The plant again with an indirect-address record LINKS.SHOWN pointing at BOILER.<addressed>
 // (the set point), and PanelView on a mimic whose number text (object 1) shows the record it
 // points at, shown as given at the start.
