@@ -376,14 +376,15 @@ DynRec* CreateIndirectLink(DynRec* link) {
   copy->indirect = nullptr;
   DynDbLink* cdb = DynDbLinkOf(copy);
   RecordAddress address{};
-  if (ReadIndirectAddressInfo(db->server, db->group, db->record, 0, &address) == 1) {
-    std::memcpy(cdb, &address, sizeof address);
-  } else {
-    // An address that names no record yet: the copy names none (never the address record,
-    // whose bytes are not laid out as the fields are), shows as unreadable, and the address
-    // is read again each period until it names one.
-    std::memset(cdb, 0, sizeof address);
-    cdb->record_type = db->indirect_type;
+  const bool addressed =
+      ReadIndirectAddressInfo(db->server, db->group, db->record, 0, &address) == 1;
+  // An address that names no record yet leaves the copy with the names it holds (none when it
+  // cannot be read), never the address record's, whose bytes are not laid out as the fields
+  // are: the copy shows as unreadable, and the address is read again each period until it
+  // names a record.
+  std::memcpy(cdb, &address, sizeof address);
+  if (!addressed) {
+    if (cdb->record_type == 0) cdb->record_type = db->indirect_type;
     copy->h.flags |= DYN_UNAVAILABLE;
     link->h.flags |= DYN_INDIRECT_CHANGED;
   }

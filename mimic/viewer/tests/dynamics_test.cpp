@@ -1313,6 +1313,11 @@ TEST_F(PanelViewLive, IndirectAddressOfNoRecordShowsNoOldValue) {
 TEST_F(PanelViewLive, IndirectAddressOfNoRecordAtTheStartShowsItOnceMade) {
   ASSERT_NO_FATAL_FAILURE(StartOnIndirectAddress("LATER", "******"));
   Gob* number = FindGobId(1, &GstPV.drawing);
+  // What the objects show (and a control on them would write) is the record the address
+  // names, not found yet.
+  auto* shown = static_cast<DynRec*>(FindGobInDynRecList(GstPV.links, 1)->first->indirect);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_STREQ(DynDbLinkOf(shown)->record, "LATER");
   std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
   uint16_t made = 0;
   ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, "LATER", &made, nullptr, int(image.size()),
