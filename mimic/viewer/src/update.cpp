@@ -580,7 +580,8 @@ void UpdateList() {
         if (at->second == 0) {
           // Deleted since the link was bound (or not read), its index perhaps another
           // record's: the object shows the record as missing (no number, no value colour),
-          // and the index is followed no longer; its names are looked for again each period.
+          // and the index is followed no longer; its names are looked for again once records
+          // were added or deleted on its server.
           link->h.flags |= DYN_UNAVAILABLE | DYN_RECORD_LOST;
           changed |= ChangeGob(link, gob, &kinds);
           link->watched = nullptr;
