@@ -187,6 +187,9 @@ enum : int32_t {
   DYN_MOMENTARY = 0x00010000,
   DYN_HAS_INVERT = 0x00020000,
   DYN_INDIRECT_CHANGED = 0x00040000,
+  // Its record was not found by its names at a period: shown as unreadable, followed by
+  // nothing, looked for again in a period after records were added or deleted on its server.
+  DYN_RECORD_LOST = 0x00080000,
   DYN_EVERY_PERIOD = static_cast<int32_t>(0xFF000000),
 };
 

@@ -37,6 +37,9 @@ struct PvFieldState {
   char table[kPvMaxStates][kPvStateSlot];
 };
 PvFieldState* PvStateOf(DynField* f);
+// Takes the templates of the link's text fields from the text object as loaded, before any
+// link of the object writes it: another link's value or stars are no template.
+void PvTakeTemplates(DynRec* link, Gob* gob);
 // The 8 bytes at the offset within the data held (zero beyond it).
 void PvFieldBytes(const PvData& d, int offset, uint8_t out[8]);
 // True when the field's bytes are what was last applied (never on the first application);

@@ -189,6 +189,15 @@ const char* Template(DynField* f, Gob* gob) {
   return s->templ;
 }
 
+}  // namespace
+
+void PvTakeTemplates(DynRec* link, Gob* gob) {
+  if (gob == nullptr || gob->type != GT_Text) return;
+  for (DynField* f = link->fields; f != nullptr; f = f->next) Template(f, gob);
+}
+
+namespace {
+
 int FieldText(DynField* f, Gob* gob, const PvData& d) {
   if (f->e.kind != 'S') return 0;
   std::string text;

@@ -71,7 +71,15 @@ void McStart() {
 
 void McStop(const PhRect_t* rect) {
   if (mc == nullptr || mcStarted <= 0) return;
-  if (--mcStarted > 0) return;
+  if (--mcStarted > 0) {
+    // Drawn within an outer bracket (the timer's, a click's): its stop copies the rectangle.
+    // A whole-window redraw is pending nowhere else, and was never seen.
+    const PhRect_t* last = damaged_idx > 0 ? &arrOfDamagedGobs[damaged_idx - 1] : nullptr;
+    if (rect != nullptr && !(last && last->ul.x == rect->ul.x && last->ul.y == rect->ul.y &&
+                             last->lr.x == rect->lr.x && last->lr.y == rect->lr.y))
+      AddPending(rect);
+    return;
+  }
   PmMemStop(mc);
   PmMemFlush(mc, mc_image);
   if (rect != nullptr) McDrawGob(rect);

@@ -23,8 +23,10 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "client/updm.h"
+#include "mimic/objects/dynvalues.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/viewer/panelview.h"
+#include "mimic/viewer/pvfields.h"
 #include "toolkit/qvaltu.h"
 #include "toolkit/qvnames.h"
 
@@ -38,6 +40,10 @@ namespace {
 // While the links are bound: per server, the generation of its record set asked before its
 // first record was found by names (null otherwise).
 std::unordered_map<std::string, std::uint32_t>* gBindGenerations = nullptr;
+// Per server, the generation of its record set under which its lost links were last looked
+// for by their names: a record deleted for good is asked about again only once records were
+// added or deleted there, not at every period.
+std::unordered_map<std::string, std::uint32_t> gLostLookedFor;
 
 int gSkipTicks = 0;     // timer ticks to pass over
 int gTimerBusy = 0;
@@ -50,6 +56,11 @@ bool IsIndirect(const DynRec* link, const DynDbLink* db) {
 }
 
 UpdmRecNode* Watched(const DynRec* link) { return static_cast<UpdmRecNode*>(link->watched); }
+
+// What a link takes from its record once bound to it (at the start, or found again after it
+// was deleted and made anew): the momentary setting, the units of alternative-units fields and
+// of dials and bars, whether it inverts, and the first application of a balloon switch.
+void SetUpForRecord(DynLinkNode* node, DynRec* link, const uint8_t* rec);
 
 // Marks a dial or bar to be computed again.
 void MarkForRecalculation(Gob* gob) {
@@ -122,7 +133,7 @@ void StartEmbeddedTrend(DynRec* link, Gob* gob) {
 }
 
 void ResolveLink(DynLinkNode* node, DynRec* link) {
-  link->h.flags &= ~(DYN_MOMENTARY | DYN_HAS_INVERT);
+  link->h.flags &= ~(DYN_MOMENTARY | DYN_HAS_INVERT | DYN_RECORD_LOST | DYN_INDIRECT_CHANGED);
   if (link->h.type != DYN_DB_LINK) {
     link->h.flags |= DYN_NOT_LIVE;
     if (link->h.type == DYN_EMBEDDED_TREND) StartEmbeddedTrend(link, node->spGob);
@@ -153,7 +164,27 @@ void GetZarnData() {
   }
 }
 
-// Re-binds the indirect links whose address changed. 1 when one was.
+// Shows an indirect link's copy as a record that cannot be read (stars, white, an empty
+// gauge), from the data of the record it showed last (none yet: a record of zeros of the
+// addressed type), and follows that record no longer: the address names another one now.
+void ShowUnaddressed(DynLinkNode* node, DynRec* target, UpdmRecNode* last) {
+  target->h.flags |= DYN_UNAVAILABLE;
+  UpdmRecNode none{};
+  std::vector<uint8_t> zeros;
+  if (last == nullptr) {
+    const int size = ZarnSizeof(DynDbLinkOf(target)->record_type);
+    zeros.assign(static_cast<size_t>(std::max(size, UPDM_HEAD_SIZE)), 0);
+    none.userData = zeros.data();
+  }
+  target->watched = last != nullptr ? last : &none;
+  ChangeGob(target, node->spGob, nullptr);
+  target->watched = nullptr;
+  if (node->spGob) AddAreaToList(&node->spGob->extent, &GstPV.drawing);
+}
+
+// Re-binds the indirect links whose address changed. 1 when one was. An address that cannot
+// be read, or names no record, leaves the copy shown as unreadable and is read again the next
+// periods until it names a record.
 int RebindIndirectLinks() {
   int rebound = 0;
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
@@ -161,27 +192,82 @@ int RebindIndirectLinks() {
       if (!(link->h.flags & DYN_INDIRECT_CHANGED) || link->indirect == nullptr) continue;
       link->h.flags &= ~DYN_INDIRECT_CHANGED;
       UpdmRecNode* watched = Watched(link);
+      if (watched == nullptr) continue;
       DynDbLink* db = DynDbLinkOf(link);
-      RecordAddress address{};
-      if (watched == nullptr ||
-          ReadIndirectAddressInfo(db->server, db->group, db->record, UpdmNodeIndex(watched),
-                                  &address) != 1)
-        continue;
       auto* target = static_cast<DynRec*>(link->indirect);
       DynDbLink* tdb = DynDbLinkOf(target);
-      if (std::strcmp(address.server, tdb->server) == 0 &&
+      UpdmRecNode* last = Watched(target);
+      RecordAddress address{};
+      if (ReadIndirectAddressInfo(db->server, db->group, db->record, UpdmNodeIndex(watched),
+                                  &address) != 1) {
+        link->h.flags |= DYN_INDIRECT_CHANGED;
+        if (last != nullptr) ShowUnaddressed(node, target, last);
+        continue;
+      }
+      if (last != nullptr && std::strcmp(address.server, tdb->server) == 0 &&
           std::strcmp(address.group, tdb->group) == 0 &&
           std::strcmp(address.record, tdb->record) == 0 && address.recordType == tdb->record_type)
         continue;
       static_assert(sizeof(RecordAddress) == 180);
       std::memcpy(tdb, &address, sizeof address);
-      if (!AddToUpdmList(node, target))
+      if (!AddToUpdmList(node, target)) {
         std::printf("ERROR ADDING REC %s TO UPDM LIST\n", tdb->record);
+        link->h.flags |= DYN_INDIRECT_CHANGED;
+        if (last != nullptr) ShowUnaddressed(node, target, last);
+        continue;
+      }
       ChangeGob(target, node->spGob, nullptr);
       if (node->spGob) AddAreaToList(&node->spGob->extent, &GstPV.drawing);
       rebound = 1;
     }
   return rebound;
+}
+
+// The whole record just read (the record buffer) kept with its node, in place of the copy of
+// the record the node's index held before.
+void KeepWholeRecord(UpdmRecNode* node, int size) {
+  std::free(node->userData);
+  node->userData = std::malloc(static_cast<size_t>(size));
+  if (node->userData != nullptr) std::memcpy(node->userData, GstDbRec, static_cast<size_t>(size));
+}
+
+// A lost link's record read anew by its names into the node its names have in the list (the
+// node's index was the deleted record's). True when the record was found.
+bool ReadLostRecord(const DynDbLink* db, UpdmRecNode* listed) {
+  const int size = ZarnSizeof(db->record_type);
+  uint16_t index = 0;
+  if (size <= 0 ||
+      CSQuery(REQ_READ_RECORD, db->server, db->group, db->record_type, db->record, &index, nullptr,
+              size, nullptr) != DB_STATUS_DONE ||
+      index == 0 || GstDbRec == nullptr)
+    return false;
+  std::memcpy(listed->head, GstDbRec, static_cast<size_t>(std::min(size, UPDM_HEAD_SIZE)));
+  std::memcpy(listed->head, &index, 2);
+  KeepWholeRecord(listed, size);
+  listed->updateFlag = UPDM_CHANGED;
+  return true;
+}
+
+// Looks for a lost link's record by its names: each node once a period (found: whether its
+// record was). True when the link follows its record again.
+bool FindLostRecord(DynLinkNode* node, DynRec* link,
+                    std::unordered_map<const UpdmRecNode*, bool>* found) {
+  DynDbLink* db = DynDbLinkOf(link);
+  ServerListEntry* entry = LocateServer(db->server);
+  UpdmRecNode* listed =
+      entry ? UpdmFindRec(entry, db->group, db->record_type, db->record) : nullptr;
+  if (listed == nullptr) {
+    const bool bound = AddToUpdmList(node, link) != 0;
+    if (!bound) link->h.flags |= DYN_RECORD_LOST | DYN_UNAVAILABLE;
+    return bound;
+  }
+  auto [at, fresh] = found->try_emplace(listed, false);
+  if (fresh) at->second = ReadLostRecord(db, listed);
+  if (!at->second) return false;
+  link->watched = listed;
+  link->h.flags &= ~(DYN_RECORD_LOST | DYN_UNAVAILABLE);
+  SetUpForRecord(node, link, static_cast<const uint8_t*>(listed->userData));
+  return true;
 }
 
 void RedrawWholeWindow() {
@@ -212,8 +298,16 @@ int AddToUpdmList(DynLinkNode* node, DynRec* link) {
   }
   // Made now by its names (a node listed already in this binding was too).
   if (watched->namesFound == 0) watched->namesFound = generation;
-  link->h.flags &= ~DYN_UNAVAILABLE;
-  const uint8_t* rec = GstDbRec;
+  link->h.flags &= ~(DYN_UNAVAILABLE | DYN_RECORD_LOST);
+  SetUpForRecord(node, link, GstDbRec);
+  return 1;
+}
+
+namespace {
+
+void SetUpForRecord(DynLinkNode* node, DynRec* link, const uint8_t* rec) {
+  DynDbLink* db = DynDbLinkOf(link);
+  const uint8_t unitsBefore = db->units_index;
   if (db->record_type == RecType::Logical && rec != nullptr) {
     if (PvMomentarySetting(rec) == 1)
       link->h.flags |= DYN_MOMENTARY;
@@ -240,8 +334,14 @@ int AddToUpdmList(DynLinkNode* node, DynRec* link) {
       if (GobBarData* bar = GobBar(gob)) bar->units_index = db->units_index;
     }
   }
-  return 1;
+  // A record made anew in other units: the scales of a dial or bar are laid out again.
+  if (db->units_index != unitsBefore && node != nullptr && node->spGob != nullptr) {
+    node->spGob->flags |= GOB_DAMAGED;
+    MarkForRecalculation(node->spGob);
+  }
 }
+
+}  // namespace
 
 int PvRefindWatched(DynRec* link, bool* reached) {
   if (reached) *reached = false;
@@ -262,9 +362,8 @@ int PvRefindWatched(DynRec* link, bool* reached) {
     return 0;
   std::memcpy(watched->head, GstDbRec, static_cast<size_t>(std::min(size, UPDM_HEAD_SIZE)));
   std::memcpy(watched->head, &index, 2);
-  // The copy of the full record was the other record's: read anew when next needed.
-  std::free(watched->userData);
-  watched->userData = nullptr;
+  // The copy of the full record was the other record's.
+  KeepWholeRecord(watched, size);
   return 2;
 }
 
@@ -277,14 +376,18 @@ DynRec* CreateIndirectLink(DynRec* link) {
   copy->indirect = nullptr;
   DynDbLink* cdb = DynDbLinkOf(copy);
   RecordAddress address{};
-  if (ReadIndirectAddressInfo(db->server, db->group, db->record, 0, &address) != 1) {
-    // The copy shares the link's field entries and the rest of the chain: only the copy goes.
-    copy->fields = nullptr;
-    copy->next = nullptr;
-    FreeDynRecList(copy);
-    return nullptr;
-  }
+  const bool addressed =
+      ReadIndirectAddressInfo(db->server, db->group, db->record, 0, &address) == 1;
+  // An address that names no record yet leaves the copy with the names it holds (none when it
+  // cannot be read), never the address record's, whose bytes are not laid out as the fields
+  // are: the copy shows as unreadable, and the address is read again each period until it
+  // names a record.
   std::memcpy(cdb, &address, sizeof address);
+  if (!addressed) {
+    if (cdb->record_type == 0) cdb->record_type = db->indirect_type;
+    copy->h.flags |= DYN_UNAVAILABLE;
+    link->h.flags |= DYN_INDIRECT_CHANGED;
+  }
   cdb->indirect_type = 0;
   cdb->indirect_word = 0;
   // The copy takes the field entries over.
@@ -302,7 +405,10 @@ void ResolveZarnLinks() {
   if (GstPV.window) PtSetResource(GstPV.window, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
   std::unordered_map<std::string, std::uint32_t> generations;
   gBindGenerations = &generations;
+  gLostLookedFor.clear();
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
+    for (DynRec* link = node->first; link != nullptr; link = link->next)
+      PvTakeTemplates(link, node->spGob);
     // The chain grows while it is walked (indirect links go in after theirs): those are bound
     // by their own link.
     for (DynRec* link = node->first; link != nullptr; link = link->next) {
@@ -310,8 +416,12 @@ void ResolveZarnLinks() {
       if (link->indirect != nullptr) {
         auto* target = static_cast<DynRec*>(link->indirect);
         target->h.flags &= ~(DYN_MOMENTARY | DYN_HAS_INVERT);
-        AddToUpdmList(node, target);
-        ChangeGob(target, node->spGob, nullptr);
+        if (link->h.flags & DYN_INDIRECT_CHANGED) {
+          ShowUnaddressed(node, target, nullptr);
+        } else {
+          AddToUpdmList(node, target);
+          ChangeGob(target, node->spGob, nullptr);
+        }
         link = target;
       }
     }
@@ -358,6 +468,8 @@ void ForceCompleteUpdate(int rounds) {
 
 void UpdateList() {
   const int balloons = GnShowBalloons;
+  // Settings a record's balloon switch takes over lay the balloons out anew.
+  const BalloonSettings balloonSettings = GsBalloonInfo;
   GetZarnData();
   FreeAreaList();
   const bool unitsChanged = qv_unit_system_has_changed(nullptr) != 0;
@@ -406,12 +518,36 @@ void UpdateList() {
     }
   }
   std::unordered_map<const UpdmRecNode*, int> found;
+  std::unordered_map<const UpdmRecNode*, bool> lostFound;
   bool resubscribe = false;
+  // The servers whose lost links were looked for, or lost, at this period.
+  std::vector<const char*> lostServers;
+  auto NoteLost = [&lostServers](const char* server) {
+    for (const char* name : lostServers)
+      if (std::strcmp(name, server) == 0) return;
+    lostServers.push_back(server);
+  };
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     Gob* gob = node->spGob;
     int changed = 0;
     for (DynRec* link = node->first; link != nullptr; link = link->next) {
       if (link->h.type != DYN_DB_LINK || (link->h.flags & DYN_NOT_LIVE)) continue;
+      if (link->h.flags & DYN_RECORD_LOST) {
+        // Shown as unreadable since; its record found again (made anew, read again): at
+        // its index now, shown from this period on. Looked for only when records were added
+        // or deleted on its server since it was last looked for.
+        const char* server = DynDbLinkOf(link)->server;
+        const std::uint32_t generation = GenerationOf(server);
+        const auto looked = gLostLookedFor.find(server);
+        if (generation == 0 || (looked != gLostLookedFor.end() && looked->second == generation))
+          continue;
+        NoteLost(server);
+        if (FindLostRecord(node, link, &lostFound)) {
+          resubscribe = true;
+          changed |= ChangeGob(link, gob, &kinds);
+        }
+        continue;
+      }
       UpdmRecNode* watched = Watched(link);
       if (watched == nullptr) continue;
       if (watched->updateFlag == UPDM_INVALID)
@@ -421,10 +557,9 @@ void UpdateList() {
       DynDbLink* db = DynDbLinkOf(link);
       bool recordChanged = watched->updateFlag != UPDM_SEEN;
       if (IsIndirect(link, db)) {
-        if (recordChanged) {
-          link->h.flags |= DYN_INDIRECT_CHANGED;
-          indirectChanged = true;
-        }
+        if (recordChanged) link->h.flags |= DYN_INDIRECT_CHANGED;
+        // An address that named no record is read again until it does.
+        if (link->h.flags & DYN_INDIRECT_CHANGED) indirectChanged = true;
         continue;
       }
       if (recordChanged && watched->updateFlag == UPDM_CHANGED) {
@@ -437,14 +572,20 @@ void UpdateList() {
             if (reached && at->second != 0) watched->namesFound = generation;
           }
         }
-        resubscribe |= at->second == 2;
+        if (at->second == 2) {
+          // Made anew at another index, perhaps in other units.
+          resubscribe = true;
+          SetUpForRecord(node, link, static_cast<const uint8_t*>(watched->userData));
+        }
         if (at->second == 0) {
-          // Deleted since the link was bound, its index perhaps another record's: the object
-          // shows the record as missing (no number, no value colour), then is no longer
-          // followed.
-          link->h.flags |= DYN_UNAVAILABLE;
+          // Deleted since the link was bound (or not read), its index perhaps another
+          // record's: the object shows the record as missing (no number, no value colour),
+          // and the index is followed no longer; its names are looked for again once records
+          // were added or deleted on its server.
+          link->h.flags |= DYN_UNAVAILABLE | DYN_RECORD_LOST;
           changed |= ChangeGob(link, gob, &kinds);
           link->watched = nullptr;
+          NoteLost(db->server);
           continue;
         }
       }
@@ -465,6 +606,7 @@ void UpdateList() {
       gob->flags &= ~static_cast<uint16_t>(GOB_MOVE_BUDDIES);
     }
   }
+  for (const char* server : lostServers) gLostLookedFor[server] = GenerationOf(server);
   if (GnHiFlashCounter > 1) {
     ShowHideAllHiFlash(GbHiFlashState, 0);
     GbHiFlashState = ~GbHiFlashState;
@@ -486,14 +628,19 @@ void UpdateList() {
     DrawGobsForExtent(nullptr, 0);
     const PhRect_t whole = PvWindowRect();
     McStop(&whole);
-  } else if (balloons != GnShowBalloons) {
+  } else if (balloons != GnShowBalloons ||
+             (GnShowBalloons && std::memcmp(&balloonSettings, &GsBalloonInfo,
+                                            sizeof balloonSettings) != 0)) {
     RedrawWholeWindow();
   }
-  if (indirectChanged && RebindIndirectLinks()) {
+  if (indirectChanged) {
+    const int rebound = RebindIndirectLinks();
     DrawAreaList(0);
     FreeAreaList();
-    BuildBalloonGobList(&GsBalloonInfo, GstPV.links);
-    resubscribe = true;
+    if (rebound) {
+      BuildBalloonGobList(&GsBalloonInfo, GstPV.links);
+      resubscribe = true;
+    }
   }
   if (resubscribe) UpdmRegisterList(nullptr);
   UpdmClearUpdateFlag(nullptr);

@@ -567,6 +567,8 @@ class PanelViewLive : public Viewer {
   static uint32_t Index(const char* group, int type, const char* record) {
     return CSGetIndex(DemoServer::kName, group, type, record);
   }
+  void StartOnIndirectAddress(const char* addressed = "TEMP_SP", const char* shown = "  82.0");
+  static void Address(const char* record);
   // A mimic saved as name of a number text ("f000.0") for each of BOILER's numeric records
   // given, one under the other 50 pixels apart from (10, 10), each showing its record's value;
   // the texts are the objects 1, 2, ... in that order.
@@ -867,18 +869,73 @@ TEST_F(PanelViewLive, ChangedRecordsInDoubtAreCheckedTogether) {
 }
 
 // A record deleted while the mimic shows it (nothing made in its place) shows as missing from
-// the next period on, never as the last value it had.
-TEST_F(PanelViewLive, ARecordDeletedShowsAsMissing) {
+// the next period on, never as the last value it had; made again (at its old index, or at
+// another while a record made before it took the old one), it shows its values again.
+TEST_F(PanelViewLive, ARecordDeletedShowsAsMissingUntilMadeAgain) {
   SaveNumberTexts("Deleted", {"TEMP_IN", "PRESSURE"});
   ASSERT_EQ(Start({"-f", "Deleted"}), -1000);
   Gob* inlet = FindGobId(1, &GstPV.drawing);
   Gob* witness = FindGobId(2, &GstPV.drawing);
   ASSERT_STREQ(inlet->text, "  61.8");
-  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
-  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "PRESSURE") & 0xFFFF, 7.7));
-  ASSERT_TRUE(WaitFor([&] { return std::strcmp(witness->text, "   7.7") == 0; }));
-  EXPECT_TRUE(WaitFor([&] { return std::strcmp(inlet->text, "******") == 0; }, 5000))
-      << inlet->text;
+  auto make = [](const char* name) {
+    std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+    uint16_t index = 0;
+    EXPECT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, name, &index, nullptr,
+                      int(image.size()), image.data()), 1) << name;
+    return uint32_t(index);
+  };
+  const uint32_t pressure = Index("BOILER", 1, "PRESSURE") & 0xFFFF;
+  const struct {
+    const char* before;  // made after the deletion, before the record
+    double value;
+  } cases[] = {{nullptr, 44.4}, {"OTHER", 55.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before ? c.before : "at its old index");
+    const uint32_t old = Index("BOILER", 1, "TEMP_IN") & 0xFFFF;
+    ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr),
+              1);
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, c.value));
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%6.1f", c.value);
+    ASSERT_TRUE(WaitFor([&] { return std::strcmp(witness->text, shown) == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return std::strcmp(inlet->text, "******") == 0; }, 5000))
+        << inlet->text;
+    if (c.before != nullptr) {
+      ASSERT_EQ(make(c.before), old);
+      ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, old, 1.5));
+    }
+    const uint32_t again = make("TEMP_IN");
+    ASSERT_EQ(again == old, c.before == nullptr);
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, again, c.value));
+    EXPECT_TRUE(WaitFor([&] { return std::strcmp(inlet->text, shown) == 0; }, 5000))
+        << inlet->text;
+  }
+}
+
+// A record deleted for good is not looked for by its names at every period the mimic stays
+// open: once the server's record set has stood, a period asks about it no more.
+TEST_F(PanelViewLive, ARecordDeletedForGoodIsNotLookedUpEachPeriod) {
+  SaveNumberTexts("Lost", {"TEMP_IN", "PRESSURE"}, 200);
+  ASSERT_EQ(Start({"-f", "Lost"}), -1000);
+  Gob* inlet = FindGobId(1, &GstPV.drawing);
+  Gob* witness = FindGobId(2, &GstPV.drawing);
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr),
+            1);
+  const uint32_t pressure = Index("BOILER", 1, "PRESSURE") & 0xFFFF;
+  double value = 10;
+  // Writes the witness and waits until a period shows it; the look-ups made meanwhile.
+  auto period = [&] {
+    value += 1;
+    const int before = gLookups;
+    EXPECT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, value));
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%6.1f", value);
+    EXPECT_TRUE(WaitFor([&] { return std::strcmp(witness->text, shown) == 0; })) << shown;
+    return gLookups - before;
+  };
+  ASSERT_TRUE(ts::WaitUntil([&] { return period() == 0; }, 15000));
+  EXPECT_STREQ(inlet->text, "******");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(period(), 0) << i;
 }
 
 // A bar and a dial on a record deleted while shown are left empty and without their needle,
@@ -1116,8 +1173,70 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 
-TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
-  // The plant again with an indirect-address record pointing at the set point.
+// A record deleted and made anew without the engineering units it had shows its values in its
+// own units, not converted from the old ones: found again at its old index once missing, or at
+// another index at its next change.
+TEST_F(PanelViewLive, ARecordMadeAnewInOtherUnitsShowsInThem) {
+  const std::string conf = tree_.path() + "/conf";
+  ASSERT_TRUE(ts::WriteFile(conf + "/Database/DEMO.altu",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/demo/config/Database/DEMO.altu")));
+  ts::Child units(ts::BinPath("QvUcServer"), {DOVREL_SOURCE_DIR "/demo/config/System/QvUnits.cfg"});
+  ASSERT_TRUE(units.ok());
+  ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 20000));
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    int y = 10;
+    for (const char* record : {"TEMP_IN", "TEMP_SP"}) {
+      Gob* number = m.Text("f000.0", 10, y, 0, 0x000000, 0xFFFFFF);
+      DynRec* temp = m.Link("BOILER", 1, record);
+      m.Entry(temp, pvtest::kValue, 15)->e.flag_mask = kDynFieldAltUnits;
+      m.Attach(number, temp);
+      y += 50;
+    }
+    m.Save("Anew", 0, 0, 200);
+  }
+  ASSERT_EQ(Start({"-f", "Anew"}), -1000);
+  Gob* inlet = FindGobId(1, &GstPV.drawing);
+  Gob* setpoint = FindGobId(2, &GstPV.drawing);
+  const uint32_t system = Index("GLOBALS", 2, "UNITS_SYSTEM");
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(system), 1), 1);  // degF
+  ASSERT_TRUE(WaitFor([&] {
+    return std::strcmp(inlet->text, " 143.2") == 0 && std::strcmp(setpoint->text, " 179.6") == 0;
+  })) << inlet->text << "|" << setpoint->text;
+  auto remove = [](const char* name) {
+    ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, name, nullptr, nullptr, 0, nullptr), 1);
+  };
+  auto make = [](const char* name) {  // no units
+    std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+    uint16_t index = 0;
+    EXPECT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, name, &index, nullptr,
+                      int(image.size()), image.data()), 1) << name;
+    return uint32_t(index);
+  };
+
+  const uint32_t in = Index("BOILER", 1, "TEMP_IN") & 0xFFFF;
+  remove("TEMP_IN");
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(inlet->text, "******") == 0; })) << inlet->text;
+  ASSERT_EQ(make("TEMP_IN"), in);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, in, 20));
+  EXPECT_TRUE(WaitFor([&] { return std::strcmp(inlet->text, "  20.0") == 0; })) << inlet->text;
+
+  const uint32_t sp = Index("BOILER", 1, "TEMP_SP") & 0xFFFF;
+  remove("TEMP_SP");
+  ASSERT_EQ(make("OTHER"), sp);
+  const uint32_t again = make("TEMP_SP");
+  ASSERT_NE(again, sp);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, again, 20));
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 1.5));
+  EXPECT_TRUE(WaitFor([&] { return std::strcmp(setpoint->text, "  20.0") == 0; }))
+      << setpoint->text;
+  WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
+}
+
+// The plant again with an indirect-address record LINKS.SHOWN pointing at BOILER.<addressed>
+// (the set point), and PanelView on a mimic whose number text (object 1) shows the record it
+// points at, shown as given at the start.
+void PanelViewLive::StartOnIndirectAddress(const char* addressed, const char* shown) {
   const std::string mvr = tree_.path() + "/mvr", conf = tree_.path() + "/conf";
   server_.Halt();
   ASSERT_TRUE(ts::WriteFile(mvr + "/default/RecTypes.dat",
@@ -1125,7 +1244,8 @@ TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
                                 "IndirectAddress,7,436,6\n"));
   const std::string plant = tree_ / "plant.txt";
   ASSERT_TRUE(ts::WriteFile(plant, ts::ReadFile(DOVREL_SOURCE_DIR "/demo/plant.txt") +
-                                       "group LINKS\nR SHOWN addr=DEMO,BOILER,1,TEMP_SP\n"));
+                                       "group LINKS\nR SHOWN addr=DEMO,BOILER,1," +
+                                       std::string(addressed) + "\n"));
   ts::Child build(ts::BinPath("DemoPlant"),
                   {"build", mvr + "/default", conf + "/Database", DemoServer::kName, plant});
   ASSERT_EQ(build.Wait(20000), 0);
@@ -1140,23 +1260,128 @@ TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
     m.Save("Indirect");
   }
   ASSERT_EQ(Start({"-f", "Indirect"}), -1000);
-  Gob* number = FindGobId(1, &GstPV.drawing);
-  EXPECT_STREQ(number->text, "  82.0");
+  ASSERT_STREQ(FindGobId(1, &GstPV.drawing)->text, shown);
+}
 
-  // Another address: the object shows that record from the next period on.
+// Points LINKS.SHOWN at the numeric record BOILER.<record>.
+void PanelViewLive::Address(const char* record) {
   const uint32_t shown = Index("LINKS", RecType::IndirectAddress, "SHOWN");
   ASSERT_NE(shown, 0u);
   RecordAddress address{};
   std::snprintf(address.server, sizeof address.server, "%s", DemoServer::kName);
   std::snprintf(address.group, sizeof address.group, "BOILER");
-  std::snprintf(address.record, sizeof address.record, "TEMP_IN");
+  std::snprintf(address.record, sizeof address.record, "%s", record);
   address.recordType = RecType::Numeric;
   ASSERT_EQ(WriteIndirectAddressInfo(DemoServer::kName, static_cast<int>(shown), &address), 1);
+}
+
+TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
+  ASSERT_NO_FATAL_FAILURE(StartOnIndirectAddress());
+  Gob* number = FindGobId(1, &GstPV.drawing);
+
+  // Another address: the object shows that record from the next period on.
+  ASSERT_NO_FATAL_FAILURE(Address("TEMP_IN"));
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  61.8") == 0; })) << number->text;
   // And it follows the new record's values.
   const uint32_t in = Index("BOILER", 1, "TEMP_IN");
   ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, in, 55.5));
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  55.5") == 0; })) << number->text;
+}
+
+// An address that names no record shows as a record that cannot be read, not as the record
+// addressed before (whose later values do not show either); once the record is made, it shows.
+TEST_F(PanelViewLive, IndirectAddressOfNoRecordShowsNoOldValue) {
+  ASSERT_NO_FATAL_FAILURE(StartOnIndirectAddress());
+  Gob* number = FindGobId(1, &GstPV.drawing);
+  ASSERT_NO_FATAL_FAILURE(Address("LATER"));
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "******") == 0; }, 5000))
+      << number->text;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 33.3));
+  std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+  uint16_t made = 0;
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, "LATER", &made, nullptr, int(image.size()),
+                    image.data()),
+            1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, made, 12.5));
+  EXPECT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  12.5") == 0; })) << number->text;
+}
+
+// Balloons switched on and off by a record, and the settings of another switch taken over
+// while they show, reach the screen at the period that switches them.
+// An address that names no record when the mimic opens shows as a record that cannot be read,
+// never the address record's own bytes, and is read again until it names one.
+TEST_F(PanelViewLive, IndirectAddressOfNoRecordAtTheStartShowsItOnceMade) {
+  ASSERT_NO_FATAL_FAILURE(StartOnIndirectAddress("LATER", "******"));
+  Gob* number = FindGobId(1, &GstPV.drawing);
+  // What the objects show (and a control on them would write) is the record the address
+  // names, not found yet.
+  auto* shown = static_cast<DynRec*>(FindGobInDynRecList(GstPV.links, 1)->first->indirect);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_STREQ(DynDbLinkOf(shown)->record, "LATER");
+  std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+  uint16_t made = 0;
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, "LATER", &made, nullptr, int(image.size()),
+                    image.data()),
+            1);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, made, 12.5));
+  EXPECT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  12.5") == 0; })) << number->text;
+}
+
+TEST_F(PanelViewLive, BalloonsSwitchedByARecordShowAndGo) {
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    const struct {
+      int type;
+      const char* record;
+      FieldAt at;
+      int32_t fill;
+      int y;
+    } switches[] = {{2, "BURNER", pvtest::kState, 0xFFFF00, 20},
+                    {1, "TEMP_SP", pvtest::kValue, 0x00FFFF, 120}};
+    for (const auto& s : switches) {
+      Gob* lamp = m.Rect(100, s.y, 140, s.y + 40, 0x00FF00);
+      DynRec* link = m.Link("BOILER", s.type, s.record, kBalloonLink);
+      BalloonSettings settings{};
+      settings.flags = BALLOON_RIGHT | BALLOON_VCENTRE;
+      settings.text_colour = 0x0000FF;
+      settings.fill_colour = s.fill;
+      std::snprintf(settings.font, sizeof settings.font, "helv12");
+      m.Entry(link, s.at, DYN_BALLOON_SWITCH, &settings, sizeof settings, 1);
+      m.Attach(lamp, link);
+    }
+    m.Save("Balloons");
+  }
+  ASSERT_EQ(Start({"-f", "Balloons"}), -1000);
+  // A point of the burner's balloon's background, beside its text.
+  const Gob* balloon = nullptr;
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
+    if (std::strcmp(DynDbLinkOf(node->first)->record, "BURNER") == 0)
+      balloon = BalloonOfLink(node->first);
+  ASSERT_NE(balloon, nullptr);
+  const int x = balloon->extent.ul.x + 2, y = balloon->extent.ul.y + 2;
+  const int burner = static_cast<int>(Index("BOILER", 2, "BURNER"));
+  const uint32_t setpoint = Index("BOILER", 1, "TEMP_SP");
+  // The set point's switch off, then: the burner's switch off and on, the set point's on.
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, setpoint, 0));
+  const struct {
+    bool burner;
+    int state;
+    int shown;
+    unsigned long colour;
+  } steps[] = {{true, 0, 0, 0xFFFFFF}, {true, 1, 1, 0xFFFF00}, {false, 5, 1, 0x00FFFF}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(&step - steps);
+    if (step.burner)
+      ASSERT_EQ(WriteRawLogical(DemoServer::kName, burner, step.state), 1);
+    else
+      ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, setpoint, step.state));
+    ASSERT_TRUE(WaitFor([&] {
+      return GnShowBalloons == step.shown &&
+             (!step.shown || GsBalloonInfo.fill_colour == static_cast<int32_t>(step.colour));
+    }));
+    EXPECT_TRUE(WaitFor([&] { return Pixel(x, y) == step.colour; }, 3000))
+        << std::hex << Pixel(x, y);
+  }
 }
 
 TEST_F(PanelViewLive, TheDemoMimicShowsThePlantsRussianTextsWhole) {
@@ -1210,7 +1435,10 @@ TEST_F(PanelViewLive, AFailedIndirectLinkLeavesTheObjectsOtherLinks) {
   DynLinkNode* node = FindGobInDynRecList(GstPV.links, 1);
   ASSERT_NE(node, nullptr);
   ASSERT_NE(node->first, nullptr);
+  // After the indirect link and the copy that shows what its address names.
   DynRec* second = node->first->next;
+  ASSERT_NE(second, nullptr);
+  if (second == node->first->indirect) second = second->next;
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->next, nullptr);
   EXPECT_STREQ(DynDbLinkOf(second)->record, "TEMP_SP");
