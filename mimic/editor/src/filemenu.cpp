@@ -321,8 +321,8 @@ void FileMenu(const char* tag) {
       Save();
       break;
     case 'A':
-      MimicMenuDialog();
-      Save();
+      // Cancelled, nothing is saved: the mimic stays under its name, changed as it was.
+      if (MimicMenuDialog()) Save();
       break;
     case 'C':
       MimicMenuDialog();

@@ -2143,6 +2143,43 @@ TEST_F(FileMenuSteps, DetailsAppliedAreAChangeAskedForAndCancelledAreNone) {
   PtAppRemoveTimer(acting);
 }
 
+// Save As cancelled by its Cancel, by Escape or by the window's close saves nothing: no file
+// under either name, the mimic keeps its name and stays changed.
+TEST_F(FileMenuSteps, SaveAsCancelledSavesNothing) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Kept");
+  AddBox();
+  const std::function<void(PtWidget_t*)> ways[] = {
+      [](PtWidget_t* window) { PtTestClick(PtTestFind(window, "Cancel")); },
+      [](PtWidget_t* window) { PtTestKey(ApGetWidgetPtr(window, "MimicName"), Pk_Escape, 0); },
+      [](PtWidget_t* window) { PtTestWindowClose(window); },
+  };
+  for (size_t way = 0; way < std::size(ways); ++way) {
+    SCOPED_TRACE("way " + std::to_string(way));
+    gInDialogs = {{"MimicName", [&](PtWidget_t* window) {
+                     PtWidget_t* name = ApGetWidgetPtr(window, "MimicName");
+                     PtTestClick(name);
+                     PtTestKey(name, 'a', Pk_KM_Ctrl);
+                     PtTestType(name, "Other");
+                     ways[way](window);
+                   }}};
+    gAnswers = {{"Сохранить как", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_TRUE(gInDialogs.empty());
+    PtTestWaitUntil([] { return GbInDialog == 0; }, 10000);
+    for (const char* name : {"Kept", "Other"}) {
+      struct stat st;
+      EXPECT_NE(stat((Pictures() + "/" + name + ".dvp").c_str(), &st), 0) << name;
+      MimicRec out{};
+      EXPECT_EQ(GetMimicData(&out, name), 0) << name;
+    }
+    EXPECT_STREQ(GstPS.mimic.name, "Kept");
+    EXPECT_EQ(+GstPS.modified, 1);
+  }
+  PtAppRemoveTimer(acting);
+}
+
 // The preferences dialog opened from the Tools window, every field typed at its maximum, minimum
 // and a middle value, saved with its own Save and applied: opened again the dialog shows what was
 // typed, and saved again unchanged the preferences file keeps its bytes.
