@@ -93,6 +93,7 @@ struct PanelSmithState {
   uint32_t info_id;
   Gob* info;
   MimicRec mimic_edit;
+  int16_t edit_width, edit_height;  // the drawing's size as the details dialog edits it
   int32_t dialog_result;          // 0 running, 1 applied, -1 cancelled
   uint32_t link_id;
   Gob* selected;                  // the object whose handles are shown
@@ -364,8 +365,9 @@ void NewMimic();
 // run modally.
 PtWidget_t* OpenMimicDet();
 void CloseMimicDet();
-void MimicMenuDialog();
-// A toggle of the details dialog: the bit follows its set state; the mimic counts as changed.
+// Whether it ended by Apply.
+bool MimicMenuDialog();
+// A toggle of the details dialog: the bit follows its set state in the working copy.
 void DvlGetAndSetFlag(PtWidget_t* toggle, uint32_t* flags, uint32_t bit);
 
 // ---- Dynamic mode --------------------------------------------------------------------------------

@@ -545,6 +545,7 @@ void DBSelApply() {
   Link()->field_count = static_cast<uint16_t>(GuNumOfFields);
   GstFieldList = nullptr;
   GuNumOfFields = 0;
+  ps::ApplyAnimationGroup();
   ps::EndDialog(gDb, 1);
 }
 
@@ -552,6 +553,7 @@ void DBSelCancel() {
   GbAddingFields = 0;
   DropWorkingValues();
   FreeWorkingList();
+  ps::DropAnimationGroup();
   ps::EndDialog(gDb, -1);
 }
 
@@ -613,6 +615,7 @@ PtWidget_t* OpenDBSelect(int object_type) {
   DvlInitContainerText(gDb);
   GstField = DynField{};
   p_GstField = nullptr;
+  ps::DropAnimationGroup();
   ps::BlockCanvas(true);
   if (Link()->server[0] == '\0') snprintf(Link()->server, sizeof Link()->server, "%s", GszServer);
   SetText("SelServer", ps::Utf8(Link()->server));

@@ -675,9 +675,11 @@ Gob* CopyGob(Gob* gob, uint32_t id) {
   }
   if (GobImageData* im = GobImage(dup)) {
     if ((im->image_flags & IMAGE_DYNAMIC) && gob->symbol != nullptr) {
+      // The copy's own symbol is made as the original's was: transparent only when it is.
+      const int transparent = (im->image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
       dup->symbol = QvLoadRotatedSymbol(im->group, im->name, im->ext, 3,
-                                        static_cast<PgColor_t>(im->key_colour), 1, 1,
-                                        im->rotation);
+                                        static_cast<PgColor_t>(im->key_colour), transparent,
+                                        transparent, im->rotation);
       if (dup->symbol == nullptr) im->image_flags &= ~IMAGE_DYNAMIC;
     } else {
       dup->symbol = gob->symbol;

@@ -151,6 +151,10 @@ void SetRangeDynType(int type);
 void TextIndexInfo(PtWidget_t* pane);
 void ShowRangeTextInfo(PtWidget_t* pane);
 void ShowSymInfo(PtWidget_t* pane);
+// The symbol group an animation's symbols were chosen from, held for the link dialog: put into
+// the linked image object when the dialog is applied, dropped when it is cancelled or opened.
+void ApplyAnimationGroup();
+void DropAnimationGroup();
 // The balloon settings pane on GspBalloonInfo; with_key: the pane's own shortcut-key part.
 void SetupBalloonInfo(PtWidget_t* pane, bool with_key);
 // Forgets the pane widgets (their pane is gone).

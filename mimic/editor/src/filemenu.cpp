@@ -33,6 +33,7 @@ void (*GPanelSmithExit)(int status) = [](int status) { PtExit(status); };
 namespace {
 
 PtWidget_t* gDet = nullptr;
+bool gDetApplied = false;  // the details dialog last run ended by Apply
 
 // The canvas title: text 30445 with the mimic's name and title.
 void CanvasTitle() {
@@ -320,8 +321,8 @@ void FileMenu(const char* tag) {
       Save();
       break;
     case 'A':
-      MimicMenuDialog();
-      Save();
+      // Cancelled, nothing is saved: the mimic stays under its name, changed as it was.
+      if (MimicMenuDialog()) Save();
       break;
     case 'C':
       MimicMenuDialog();
@@ -415,7 +416,6 @@ void CopyText(char* field, size_t size, PtWidget_t* w, PtCallbackInfo_t* info) {
   if (text == nullptr) text = "";
   unc_to_cp866(text, field, static_cast<int>(size));
   field[size - 1] = '\0';
-  GstPS.modified = 1;
 }
 int ChgMimicName(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   CopyText(GstPS.mimic_edit.name, sizeof GstPS.mimic_edit.name, w, info);
@@ -451,11 +451,11 @@ int SetUpdateRate(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 int SetPicWidth(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  GstPS.drawing.header.width = Size(info);
+  GstPS.edit_width = Size(info);
   return Pt_CONTINUE;
 }
 int SetPicHeight(PtWidget_t*, void*, PtCallbackInfo_t* info) {
-  GstPS.drawing.header.height = Size(info);
+  GstPS.edit_height = Size(info);
   return Pt_CONTINUE;
 }
 void ShowAccess() {
@@ -505,7 +505,6 @@ int SetNodeAccess(PtWidget_t* w, void*, PtCallbackInfo_t*) {
                  Utf8ToCp866(cancel.c_str()).c_str(), Utf8ToCp866(apply.c_str()).c_str(), bits, 0,
                  0xFF0000, 0xC0C0C0, 2, &at) == 1) {
     memcpy(GstPS.mimic_edit.nodeBits, bits, sizeof bits);
-    GstPS.modified = 1;
     ShowNodes();
   }
   return Pt_CONTINUE;
@@ -542,7 +541,23 @@ int ApplyMimicDetails(PtWidget_t*, void*, PtCallbackInfo_t*) {
       strcmp(GstPS.mimic_edit.name, GstPS.mimic.name) != 0 &&
       MimicExists(GstPS.mimic_edit.name) && !AskReplace(gDet))
     return Pt_CONTINUE;
-  if (GstPS.mimic_edit.name[0] != '\0') GstPS.mimic = GstPS.mimic_edit;
+  // The dialog edits copies: only what Apply puts in place changes the mimic, and that is
+  // marked changed so that exit, New and Open ask before it is lost.
+  bool changed = false;
+  if (GstPS.mimic_edit.name[0] != '\0') {
+    changed = memcmp(&GstPS.mimic, &GstPS.mimic_edit, sizeof GstPS.mimic) != 0;
+    GstPS.mimic = GstPS.mimic_edit;
+  }
+  if (GstPS.edit_width != GstPS.drawing.header.width ||
+      GstPS.edit_height != GstPS.drawing.header.height) {
+    GstPS.drawing.header.width = GstPS.edit_width;
+    GstPS.drawing.header.height = GstPS.edit_height;
+    TmpSetDrawingSize(DrawFrameWindow(), &GstPS.drawing);
+    DrawGobsForExtent(nullptr);
+    changed = true;
+  }
+  if (changed) GstPS.modified = 1;
+  gDetApplied = true;
   CanvasTitle();
   GbInDialog = 0;
   return Pt_CONTINUE;
@@ -592,8 +607,10 @@ PtWidget_t* OpenMimicDet() {
   if (m.updatePeriod == 0) m.updatePeriod = 1000;
   PtSetResource(Det("MimicName"), Pt_ARG_TEXT_STRING, ps::Utf8(m.name).c_str(), 0);
   PtSetResource(Det("MenuNameAndTitle"), Pt_ARG_TEXT_STRING, ps::Utf8(m.title).c_str(), 0);
-  ps::SetNumber(Det("PicWidth"), GstPS.drawing.header.width);
-  ps::SetNumber(Det("PicHeight"), GstPS.drawing.header.height);
+  GstPS.edit_width = GstPS.drawing.header.width;
+  GstPS.edit_height = GstPS.drawing.header.height;
+  ps::SetNumber(Det("PicWidth"), GstPS.edit_width);
+  ps::SetNumber(Det("PicHeight"), GstPS.edit_height);
   ps::SetNumber(Det("XOffset"), m.xOffset);
   ps::SetNumber(Det("YOffset"), m.yOffset);
   ps::SetNumber(Det("UpdateRate"), m.updatePeriod);
@@ -627,8 +644,9 @@ void CloseMimicDet() {
   gDet = nullptr;
 }
 
-void MimicMenuDialog() {
-  if (OpenMimicDet() == nullptr) return;
+bool MimicMenuDialog() {
+  gDetApplied = false;
+  if (OpenMimicDet() == nullptr) return false;
   // The editor's other windows take no input meanwhile: a mimic opened or begun from the Tools
   // window would take the drawing's place, and the details applied and saved would be the
   // other mimic's.
@@ -639,10 +657,10 @@ void MimicMenuDialog() {
   PtUnblockWindows(blocked);
   GbInDialog = 0;
   CloseMimicDet();
+  return gDetApplied;
 }
 
 void DvlGetAndSetFlag(PtWidget_t* toggle, uint32_t* flags, uint32_t bit) {
-  GstPS.modified = 1;
   // The flags may be a packed record's: read and written through their bytes.
   uint32_t value;
   memcpy(&value, flags, sizeof value);

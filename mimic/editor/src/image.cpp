@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,11 +240,16 @@ GobImageData* LinkedImage() {
   Gob* linked = GstPS.link_id != 0 ? FindGobId(GstPS.link_id, &GstPS.drawing) : nullptr;
   return linked != nullptr ? GobImage(linked) : nullptr;
 }
+// The group the animation's symbols were last chosen from while the link dialog is open; the
+// image object takes it only when the dialog is applied.
+std::optional<std::string> gAnimationGroup;
+
 int SymSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!ps::TakeSymbolRoot()) return Pt_CONTINUE;
   const GobImageData* image = LinkedImage();
   char group[QV_SYMBOL_NAME_MAX + 1] = "", name[QV_SYMBOL_NAME_MAX + 1] = "", ext[64] = "";
-  if (image != nullptr) snprintf(group, sizeof group, "%s", image->group);
+  if (gAnimationGroup) snprintf(group, sizeof group, "%s", gAnimationGroup->c_str());
+  else if (image != nullptr) snprintf(group, sizeof group, "%s", image->group);
   int colour = image != nullptr ? image->key_colour : -1;
   if (QvSymbolSelectDialog(ps::Pane(), 30, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1)
     return Pt_CONTINUE;
@@ -413,8 +419,8 @@ void ChooseImageSymbol(const char* group, const char* name, const char* ext, int
 }
 
 void AnimationSymbolChosen(const char* group, const char* name, const char* ext, int colour) {
-  GobImageData* image = LinkedImage();
-  if (image != nullptr) snprintf(image->group, sizeof image->group, "%s", group);
+  const GobImageData* image = LinkedImage();
+  if (image != nullptr) gAnimationGroup = group;
   const int trans = image != nullptr && (image->image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
   if (QvFindSymbol(group, name, 1, ext, QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP, static_cast<PgColor_t>(colour), trans,
                    trans) != nullptr)
@@ -463,6 +469,15 @@ void ShowSymInfo(PtWidget_t* pane) {
   Attach(Pane(), kCbs, sizeof kCbs / sizeof kCbs[0]);
   if (PtWidget_t* list = Pw("SymbolList")) PtGiveFocus(list, nullptr);
 }
+
+void ApplyAnimationGroup() {
+  GobImageData* image = LinkedImage();
+  if (image != nullptr && gAnimationGroup)
+    snprintf(image->group, sizeof image->group, "%s", gAnimationGroup->c_str());
+  gAnimationGroup.reset();
+}
+
+void DropAnimationGroup() { gAnimationGroup.reset(); }
 
 void BalloonInfoDefaults(BalloonSettings* info) {
   info->flags = 0x42;

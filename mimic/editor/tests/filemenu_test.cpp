@@ -2094,6 +2094,92 @@ TEST_F(FileMenuSteps, EveryFieldOfTheMimicDetailsTypedIsSavedAndOpensAgainTheSam
   PtAppRemoveTimer(acting);
 }
 
+// The details dialog edits a copy: a field typed and applied is a change of the mimic, which
+// Open then asks about; typed and cancelled, nothing changes and nothing is asked.
+TEST_F(FileMenuSteps, DetailsAppliedAreAChangeAskedForAndCancelledAreNone) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* button;
+  } cases[] = {{"XOffset", "40", "Apply"},    {"UpdateRate", "500", "Apply"},
+               {"PicWidth", "640", "Apply"},  {"PicWidth", "640", "Cancel"},
+               {"XOffset", "40", "Cancel"},   {"MenuNameAndTitle", "Котельная", "Cancel"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.button);
+    FreeDrawing();
+    GstPS.mimic = MimicRec{};
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Asked");
+    AddBox();
+    gBoxes.clear();
+    ASSERT_EQ(File("S"), -1);
+    ASSERT_EQ(+GstPS.modified, 0);
+    const MimicRec record = GstPS.mimic;
+    const int16_t width = GstPS.drawing.header.width;
+    gInDialogs = {{"MimicName", [&](PtWidget_t* window) {
+                     PtWidget_t* f = ApGetWidgetPtr(window, c.field);
+                     PtTestClick(f);
+                     PtTestKey(f, 'a', Pk_KM_Ctrl);
+                     PtTestType(f, c.typed);
+                     PtTestKey(f, Pk_Tab, 0);
+                     PtTestClick(PtTestFind(window, c.button));
+                   }}};
+    gAnswers = {{"Параметры мнемосхемы", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_TRUE(gInDialogs.empty());
+    const bool applied = std::string(c.button) == "Apply";
+    EXPECT_EQ(+GstPS.modified, applied ? 1 : 0);
+    if (!applied) {
+      EXPECT_EQ(memcmp(&record, &GstPS.mimic, sizeof record), 0);
+      EXPECT_EQ(+GstPS.drawing.header.width, width);
+    }
+    // Open: the question of the changes (not saved), then the mimic menu dismissed.
+    gBoxes.clear();
+    gAnswers = {{"Открыть", 0}, {"", 2}, {"", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_EQ(gBoxes.size(), applied ? 1u : 0u);
+  }
+  PtAppRemoveTimer(acting);
+}
+
+// Save As cancelled by its Cancel, by Escape or by the window's close saves nothing: no file
+// under either name, the mimic keeps its name and stays changed.
+TEST_F(FileMenuSteps, SaveAsCancelledSavesNothing) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Kept");
+  AddBox();
+  const std::function<void(PtWidget_t*)> ways[] = {
+      [](PtWidget_t* window) { PtTestClick(PtTestFind(window, "Cancel")); },
+      [](PtWidget_t* window) { PtTestKey(ApGetWidgetPtr(window, "MimicName"), Pk_Escape, 0); },
+      [](PtWidget_t* window) { PtTestWindowClose(window); },
+  };
+  for (size_t way = 0; way < std::size(ways); ++way) {
+    SCOPED_TRACE("way " + std::to_string(way));
+    gInDialogs = {{"MimicName", [&](PtWidget_t* window) {
+                     PtWidget_t* name = ApGetWidgetPtr(window, "MimicName");
+                     PtTestClick(name);
+                     PtTestKey(name, 'a', Pk_KM_Ctrl);
+                     PtTestType(name, "Other");
+                     ways[way](window);
+                   }}};
+    gAnswers = {{"Сохранить как", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_TRUE(gInDialogs.empty());
+    PtTestWaitUntil([] { return GbInDialog == 0; }, 10000);
+    for (const char* name : {"Kept", "Other"}) {
+      struct stat st;
+      EXPECT_NE(stat((Pictures() + "/" + name + ".dvp").c_str(), &st), 0) << name;
+      MimicRec out{};
+      EXPECT_EQ(GetMimicData(&out, name), 0) << name;
+    }
+    EXPECT_STREQ(GstPS.mimic.name, "Kept");
+    EXPECT_EQ(+GstPS.modified, 1);
+  }
+  PtAppRemoveTimer(acting);
+}
+
 // The preferences dialog opened from the Tools window, every field typed at its maximum, minimum
 // and a middle value, saved with its own Save and applied: opened again the dialog shows what was
 // typed, and saved again unchanged the preferences file keeps its bytes.

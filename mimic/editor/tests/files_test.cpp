@@ -474,8 +474,8 @@ TEST_F(Details, DetailsSizesAndOffsetsStayWithinTheirRange) {
         PtTestKey(f, c.key, 0);
         PtTestKey(f, Pk_Tab, 0);
       }
-      const int now = c.field[0] == 'P' ? (c.field[3] == 'W' ? GstPS.drawing.header.width
-                                                             : GstPS.drawing.header.height)
+      const int now = c.field[0] == 'P' ? (c.field[3] == 'W' ? GstPS.edit_width
+                                                             : GstPS.edit_height)
                                         : (c.field[0] == 'X' ? GstPS.mimic_edit.xOffset
                                                              : GstPS.mimic_edit.yOffset);
       EXPECT_EQ(static_cast<int16_t>(now), c.kept);

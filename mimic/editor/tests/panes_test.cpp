@@ -744,8 +744,8 @@ TEST_F(Panes, AnimationList) {
   EXPECT_FALSE(Enabled("AnimateValue"));
 }
 
-// The chooser's group goes to the image object that receives the link, not to an object
-// selected before (the link tree edits links of any object).
+// The chooser's group goes, once the link is applied, to the image object that receives the
+// link, not to an object selected before (the link tree edits links of any object).
 TEST_F(Panes, AnimationSymbolGroupGoesToTheLinkedImage) {
   Gob* images[2] = {AllocGob(GT_Image), AllocGob(GT_Image)};
   const char* groups[2] = {"Tanks", "Pumps"};
@@ -758,6 +758,8 @@ TEST_F(Panes, AnimationSymbolGroupGoesToTheLinkedImage) {
   GstPS.link_id = images[1]->id;
   ps::ShowSymInfo(pane_);
   AnimationSymbolChosen("Valves", "NoSuchSymbol", "bmp", -1);
+  EXPECT_STREQ(GobImage(images[1])->group, "Pumps");  // the link dialog not yet applied
+  ps::ApplyAnimationGroup();
   EXPECT_STREQ(GobImage(images[0])->group, "Tanks");
   EXPECT_STREQ(GobImage(images[1])->group, "Valves");
   Activate(Find("AddSymbolToList"));  // a symbol that cannot be found is not taken

@@ -578,6 +578,80 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
 
 namespace {
 
+// An animation's symbol chosen from another group of the library, and the link dialog left by
+// its Cancel, by Escape or by its window's close: the image object keeps its group, and the
+// mimic saved keeps every byte.
+TEST_F(TypedPanes, AnAnimationSymbolChosenAndCancelledChangesNothing) {
+  const std::string valves = tree_->path() + "/conf/Symbols/Valves";
+  mkdir(valves.c_str(), 0777);
+  PhImage_t* image = PhCreateImage(nullptr, 16, 16, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+  memset(image->image, 0x30, static_cast<size_t>(image->bpl) * 16);
+  PxWriteImage((valves + "/Valve.bmp").c_str(), image, nullptr, Pi_FORMAT_BMP, 0);
+  PhReleaseImage(image);
+  free(image);
+  const std::function<void()> ways[] = {
+      [] { PtTestClick(PtTestFind(nullptr, "DBSCancel")); },
+      [] {
+        PtWidget_t* list = ps::PaneWidget("SymbolList");
+        PtTestClick(list);
+        PtTestKey(list, Pk_Escape, 0);
+      },
+      [] { PtTestWindowClose(Window("DBSCancel")); },
+  };
+  for (size_t way = 0; way < std::size(ways); ++way) {
+    SCOPED_TRACE("way " + std::to_string(way));
+    FreeDrawing();
+    FreeDynamix(&GstPS.links);
+    GstPS.mimic = MimicRec{};
+    const std::string name = "AnimCancel" + std::to_string(way);
+    const PhPoint_t at = NewMimicWith(GT_Image, name.c_str());
+    Gob* gob = GstPS.drawing.tail;
+    const auto before = Files();
+    FreeFieldList(GstLastDynRec.fields);
+    GstLastDynRec = DynRec{};
+    auto* last = DynDbLinkOf(&GstLastDynRec);
+    snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
+    snprintf(last->group, sizeof last->group, "BOILER");
+    snprintf(last->record, sizeof last->record, "TEMP_OUT");
+    last->record_type = 1;
+    LinksMode();
+    Choose("Связь с базой данных");
+    ChooseFrom("TypeSelect", "Анимация");
+    ChooseFrom("FldType", "");
+    ClickWhenUp("SymbolSelect");
+    Then("choose Valve", [] {
+      PtWidget_t* window = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+      return window != nullptr && PtTestIsVisible(window);
+    }, [] {
+      PtWidget_t* window = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+      PtWidget_t* groups = ApGetWidgetPtr(window, "symbol_group");
+      PtTestSelect(groups, PtListItemPos(groups, "Valves"));
+      PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+    }, false);
+    Then("cancel", [] {
+      PtWidget_t* shown = ps::PaneWidget("SymName");
+      PtWidget_t* cancel = PtTestFind(nullptr, "DBSCancel");
+      return shown != nullptr && std::string("Valve") == PtTestText(shown) &&
+             ApGetWidgetPtr(nullptr, "symbol_select_dial") == nullptr && cancel != nullptr &&
+             !(PtGetLong(cancel, Pt_ARG_FLAGS) & (Pt_BLOCKED | Pt_GHOST)) &&
+             !(PtGetLong(PtGetWindow(cancel), Pt_ARG_FLAGS) & Pt_BLOCKED);
+    }, ways[way], false);
+    PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    ASSERT_TRUE(Done()) << gSteps.front().what;
+    EXPECT_EQ(PtTestFind(nullptr, "DBSCancel"), nullptr);
+    EXPECT_STREQ(GobImage(gob)->group, "Pumps");
+    File("Сохранить");
+    ASSERT_TRUE(Done());
+    const auto after = Files();
+    ASSERT_EQ(before.size(), after.size());
+    for (const auto& [file, bytes] : before) EXPECT_EQ(PtTestBytesDifference(bytes, after.at(file)), "") << file;
+    EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+    gBoxes.clear();
+    if (HasFailure()) return;
+  }
+}
+
 // A Cyrillic dialog file (its name on disk in CP866, as DialogSmith writes it) chosen in the
 // dialog-list pane's selector as the engineer does: its directory opened with a double click,
 // the file clicked; the link applied and the mimic saved from the File menu, opened again: the

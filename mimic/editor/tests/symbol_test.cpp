@@ -344,6 +344,48 @@ TEST_F(PlacedSymbol, EachPlacementIsTheSymbolChosen) {
   EXPECT_EQ(opened, placed);
 }
 
+// A dynamic image (its own copy of the symbol) copied and pasted with the Tools window's
+// buttons: the copy draws its symbol's transparent colour as the original does, transparent or
+// not as its flag says.
+TEST_F(PlacedSymbol, ACopiedDynamicImageKeepsItsTransparency) {
+  DrawSolid(library_, "solid", Pi_FORMAT_BMP, Pg_IMAGE_DIRECT_888, 24, 12, 0x0000FF);
+  ps::TakeSymbolRoot();
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "transparent" : "opaque");
+    FreeDrawing();
+    Gob* gob = AllocGob(GT_Image);
+    GobImageData* image = GobImage(gob);
+    snprintf(image->group, sizeof image->group, "marks");
+    snprintf(image->name, sizeof image->name, "solid");
+    snprintf(image->ext, sizeof image->ext, "bmp");
+    image->key_colour = 0x0000FF;  // every pixel of the symbol
+    image->tint = image->last_tint = -1;
+    image->image_flags = IMAGE_DYNAMIC | IMAGE_LEFT | IMAGE_TOP | (transparent ? IMAGE_TRANSPARENT : 0);
+    image->anchor = {20, 100};
+    gob->extent.ul = image->anchor;
+    gob->symbol = QvLoadRotatedSymbol("marks", "solid", "bmp", QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP, 0x0000FF,
+                                      transparent, transparent, 0);
+    ASSERT_NE(gob->symbol, nullptr);
+    gob->id = ++GstPS.last_id;
+    SetImageGobExtent(gob);
+    AddGobToDrawing(gob, &GstPS.drawing);
+    DrawGobsForExtent(nullptr);
+    const unsigned long shown = transparent ? 0xC0C0C0u : 0x0000FFu;
+    ASSERT_EQ(PtTestPixel(frame_, 25, 105), shown);
+    PtTestClickAt(frame_, 25, 105, Ph_BUTTON_SELECT, 1);
+    ASSERT_NE(gob->flags & GOB_SELECTED, 0u);
+    PtTestClick(PtTestFind(tools_, "Copy"));
+    PtTestClick(PtTestFind(tools_, "Paste"));
+    Gob* pasted = GstPS.drawing.tail;
+    ASSERT_NE(pasted, gob);
+    ASSERT_EQ(+pasted->type, GT_Image);
+    EXPECT_EQ(+GobImage(pasted)->image_flags, +image->image_flags);
+    DrawGobsForExtent(nullptr);
+    EXPECT_EQ(PtTestPixel(frame_, pasted->extent.ul.x + 5, pasted->extent.ul.y + 5), shown);
+  }
+  FreeDrawing();
+}
+
 // A placed symbol changed in its image dialog (a click on its picture, then Apply) to a symbol of
 // another kind of image: the chooser offers every kind, and the object becomes the one chosen.
 TEST_F(PlacedSymbol, ImageDialogChangesToAnotherKind) {
