@@ -145,13 +145,15 @@ void Choose(const std::string& item) {
   });
 }
 // A widget of a window that is up clicked once it takes the click: a button enabled by the
-// choice in a menu is clicked after the menu is gone and the choice is made.
-void ClickWhenUp(const char* name) {
+// choice in a menu is clicked after the menu is gone and the choice is made. A click that opens
+// no dialog is one step whole: the window made active before the press runs the events pending,
+// and a step after it run there (Apply) came before the press (Add).
+void ClickWhenUp(const char* name, bool opens = true) {
   Then(std::string("click ") + name, [name] {
     PtWidget_t* w = PtTestFind(nullptr, name);
     return w != nullptr && PtTestIsVisible(w) && !(PtGetLong(w, Pt_ARG_FLAGS) & (Pt_BLOCKED | Pt_GHOST)) &&
            ShownMenu() == nullptr;
-  }, [name] { PtTestClick(PtTestFind(nullptr, name)); });
+  }, [name] { PtTestClick(PtTestFind(nullptr, name)); }, opens);
 }
 bool Done(int msec = 20000) { return PtTestWaitUntil([] { return gSteps.empty(); }, msec); }
 // A button whose menu runs a loop of its own (the dynamics, the fields), the item chosen in it,
@@ -503,7 +505,7 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
                                         "Animate0Off1Rotate"})
             if (f.key == exclusive) f.typed = PtTestIsSet(ps::PaneWidget(exclusive)) ? "1" : "0";
       }, false);
-      ClickWhenUp("FieldAdd");
+      ClickWhenUp("FieldAdd", false);
       ClickWhenUp("DBSApply");
       PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
       PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
@@ -691,7 +693,7 @@ TEST_F(TypedPanes, ACyrillicDialogFileChosenIsSavedAndOpensAgainTheSame) {
     PtTestSelectClicks(sel, row, 2);
     PtTestSelect(sel, 2);  // after ".."
   }, false);
-  ClickWhenUp("FieldAdd");
+  ClickWhenUp("FieldAdd", false);
   ClickWhenUp("DBSApply");
   PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
   PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
@@ -1026,8 +1028,8 @@ TEST_F(TypedPanes, DeleteAfterAddRemovesTheEntryChosen) {
        [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); }, false);
   ChooseFrom("TypeSelect", "Скрыть");
   ChooseFrom("FldType", "");
-  ClickWhenUp("FieldAdd");
-  ClickWhenUp("DeleteField");
+  ClickWhenUp("FieldAdd", false);
+  ClickWhenUp("DeleteField", false);
   ClickWhenUp("DBSApply");
   PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
   PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
