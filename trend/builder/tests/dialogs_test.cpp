@@ -417,6 +417,43 @@ TEST_F(TrackDialogs, ATypedLegendStaysThroughAScaleTypeChange) {
   EXPECT_STREQ(Gr_ptr->tracks[0]->legend.text, "Пар котла");
 }
 
+// A text typed into a list box of the track more dialog that names no item of its list (a part of
+// one, one changed, nothing), then Apply: told, the box showing again the item
+// the copy holds, the dialog open. Applied then, the track's record is as it was.
+TEST_F(TrackDialogs, ATypedTextNamingNoItemIsRefused) {
+  const TrakEditRec before = Tedit[0];
+  const struct Case {
+    const char* box;
+    const char* typed;
+  } cases[] = {{"trak_data_type", "Средние!"},   {"trak_type", "Линия X"},
+               {"trak_assoc1_usage", "Цвет"},   {"trak_assoc2_usage", ""},
+               {"nscale_type", "Лог"},           {"nscale_method", "По данным 4"}};
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    PtWidget_t* box = W(TrakMoreWindow, c.box);
+    ASSERT_TRUE(box);
+    const std::string shown = PtTestText(box);
+    Notices notices;
+    TypeOver(box, c.typed, false);
+    PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+    ASSERT_TRUE(TrakMoreWindow) << "the dialog stays open";
+    ASSERT_EQ(notices.told.size(), 1u) << (notices.told.empty() ? "" : notices.told.back());
+    EXPECT_NE(notices.told[0].find(Shown(26147).substr(0, 10)), std::string::npos) << notices.told[0];
+    EXPECT_EQ(PtTestText(box), shown);
+  }
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  EXPECT_FALSE(TrakMoreWindow);
+  EXPECT_EQ(memcmp(&before, &Tedit[0], sizeof before), 0);
+  // An item's whole text typed, without Enter, is the one applied.
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtWidget_t* type = W(TrakMoreWindow, "trak_type");
+  TypeOver(type, "Только точки", false);
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  EXPECT_FALSE(TrakMoreWindow);
+  EXPECT_EQ(Tedit[0].type, 2);
+}
+
 TEST_F(TrackDialogs, FittedLinesAndLineParameters) {
   ASSERT_NO_FATAL_FAILURE(More(0));
   PtTestClick(W(TrakMoreWindow, "trak_line_fitting_active"));
