@@ -178,6 +178,10 @@ void update_scaling_widgets(PtWidget* pane, int which, const char* units);
 // maximum of a time scaling in pane holds a text that is no time (its value is the last time
 // the field held while it was typed); true otherwise.
 bool scaling_times_readable(PtWidget* pane, PtWidget* window);
+// For Apply: a fixed scale whose maximum, as the pane shows it, is not above its minimum told
+// over window (text 26146) with the maximum focused, false: the trend would draw a range of its
+// own, not the one typed. True otherwise (a time that is no time is scaling_times_readable's).
+bool scaling_limits_ordered(PtWidget* pane, PtWidget* window);
 // For Apply: the scale type and method the pane shows taken (dial_choice_taken); false when
 // one of them names no item (told, the item held shown again).
 bool scaling_choices_taken(PtWidget* pane);

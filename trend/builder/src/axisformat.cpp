@@ -181,6 +181,7 @@ int axis_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   if (!dial_choice_taken(widget_of(kGrid), &grid)) return Pt_CONTINUE;
   Aedit.grid_type = static_cast<int16_t>(grid);
   if (!scaling_choices_taken(scaling_pane())) return Pt_CONTINUE;
+  if (!scaling_limits_ordered(scaling_pane(), AxisFormatWindow)) return Pt_CONTINUE;
   if (AxisRec* a = current_axis()) {
     mark_trend_changed();
     get_aedit_data(a);

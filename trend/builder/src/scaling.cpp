@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/codepage.h"
+#include "client/numtext.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/widgets.h"
@@ -232,6 +233,31 @@ bool scaling_times_readable(PtWidget* pane, PtWidget* window) {
     }
   }
   return true;
+}
+
+bool scaling_limits_ordered(PtWidget* pane, PtWidget* window) {
+  const ScalingInfo* s = scaling_of_pane(pane);
+  if (!s || s->method != 0) return true;
+  const bool time = s->flags & SCL_TIME;
+  double limit[2] = {};
+  std::string told[2];
+  for (int i : {0, 1}) {
+    PtWidget* w = find_scaling_widget(pane, i == 0 ? SCALE_W_MIN : SCALE_W_MAX);
+    if (!w) return true;
+    if (time) {
+      const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
+      if (!text || !text[0] || get_double_time(text, &limit[i]) != 1) return true;
+      told[i] = text;
+    } else {
+      limit[i] = PtGetDouble(w, Pt_ARG_NUMERIC_VALUE);
+      told[i] = NumberToldText(limit[i], -1);
+    }
+  }
+  if (limit[1] > limit[0]) return true;
+  QvSetErrMsg(26146, told[1].c_str(), told[0].c_str());
+  tell_trend_error(window);
+  PtGiveFocus(find_scaling_widget(pane, SCALE_W_MAX), nullptr);
+  return false;
 }
 
 int scale_min_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {

@@ -304,6 +304,9 @@ int trak_more_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   // What the list boxes show, typed perhaps without a selection, is what is applied; a text
   // naming no item is told and the dialog stays open with the rest of the work.
   if (TrakMoreWindow && !choices_taken()) return Pt_CONTINUE;
+  if (TrakMoreWindow &&
+      !scaling_limits_ordered(ApGetWidgetPtr(TrakMoreWindow, "trak_scaling_info"), TrakMoreWindow))
+    return Pt_CONTINUE;
   if (TED_ptr_original) *TED_ptr_original = Tmp_ted;
   close_trak_more_dialog();
   return Pt_CONTINUE;

@@ -454,6 +454,41 @@ TEST_F(TrackDialogs, ATypedTextNamingNoItemIsRefused) {
   EXPECT_EQ(Tedit[0].type, 2);
 }
 
+// A fixed scale's maximum typed not above its minimum, then Apply: told once, the dialog open
+// with what was typed, the track's record as it was. Ordered, it is applied.
+TEST_F(TrackDialogs, AFixedMaximumNotAboveTheMinimumIsRefused) {
+  Tedit[0].scalings[0].method = 0;  // fixed
+  const TrakEditRec before = Tedit[0];
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtWidget_t* pane = W(TrakMoreWindow, "trak_scaling_info");
+  PtWidget_t* min = find_scaling_widget(pane, SCALE_W_MIN);
+  PtWidget_t* max = find_scaling_widget(pane, SCALE_W_MAX);
+  ASSERT_TRUE(min && max);
+  const struct {
+    const char *min, *max;
+  } cases[] = {{"40", "25.5"}, {"40", "40"}, {"-1.25", "-3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.min) + " " + c.max);
+    TypeOver(min, c.min, false);
+    TypeOver(max, c.max, false);
+    Notices notices;
+    PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+    ASSERT_TRUE(TrakMoreWindow) << "the dialog stays open";
+    ASSERT_EQ(notices.told.size(), 1u);
+    char want[256] = "";
+    QvFormatMsg(want, sizeof want, 26146, c.max, c.min);
+    EXPECT_EQ(notices.told[0], Cp866ToUtf8(want));
+    EXPECT_EQ(PtGetDouble(min, Pt_ARG_NUMERIC_VALUE), atof(c.min));
+    EXPECT_EQ(PtGetDouble(max, Pt_ARG_NUMERIC_VALUE), atof(c.max));
+    EXPECT_EQ(memcmp(&before, &Tedit[0], sizeof before), 0) << "nothing stored";
+  }
+  TypeOver(max, "80", false);
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  EXPECT_FALSE(TrakMoreWindow);
+  EXPECT_EQ(Tedit[0].scalings[0].user_min, -1.25);
+  EXPECT_EQ(Tedit[0].scalings[0].user_max, 80);
+}
+
 TEST_F(TrackDialogs, FittedLinesAndLineParameters) {
   ASSERT_NO_FATAL_FAILURE(More(0));
   PtTestClick(W(TrakMoreWindow, "trak_line_fitting_active"));
