@@ -454,6 +454,31 @@ TEST_F(TrackDialogs, ATypedTextNamingNoItemIsRefused) {
   EXPECT_EQ(Tedit[0].type, 2);
 }
 
+// A text naming no item typed into a list box and ended with Enter: told once, the box showing
+// again the item held, the dialog open (the Enter went on to Apply, which closed it). Its
+// list keeps its items.
+TEST_F(TrackDialogs, AnEnterOnATextNamingNoItemLeavesTheDialogOpen) {
+  const TrakEditRec before = Tedit[0];
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  for (const char* name : {"trak_type", "nscale_method"}) {
+    SCOPED_TRACE(name);
+    PtWidget_t* box = W(TrakMoreWindow, name);
+    ASSERT_TRUE(box);
+    const std::string shown = PtTestText(box);
+    const long items = PtGetLong(box, Pt_ARG_LIST_ITEM_COUNT);
+    Notices notices;
+    TypeOver(box, "Линия X", true);
+    ASSERT_TRUE(TrakMoreWindow) << "the dialog stays open";
+    ASSERT_EQ(notices.told.size(), 1u);
+    EXPECT_NE(notices.told[0].find(Shown(26147).substr(0, 10)), std::string::npos) << notices.told[0];
+    EXPECT_EQ(PtTestText(box), shown);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_LIST_ITEM_COUNT), items);
+  }
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  EXPECT_FALSE(TrakMoreWindow);
+  EXPECT_EQ(memcmp(&before, &Tedit[0], sizeof before), 0);
+}
+
 // A fixed scale's maximum typed not above its minimum, then Apply: told once, the dialog open
 // with what was typed, the track's record as it was. Ordered, it is applied.
 TEST_F(TrackDialogs, AFixedMaximumNotAboveTheMinimumIsRefused) {
