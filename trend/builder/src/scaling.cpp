@@ -22,6 +22,7 @@
 #include "toolkit/qvtime.h"
 #include "toolkit/qvudata.h"
 #include "trend/builder/curvesmith.h"
+#include "trend/common/dialitem.h"
 #include "trend/common/trendsave.h"
 
 namespace {
@@ -396,18 +397,11 @@ int take_named_item(PtWidget* combo, const char* utf8, int* number) {
     printf("%s\n", PW_err_msg);
     return -1;
   }
-  std::string typed;
-  int found = 0;
-  const TypedTextResult converted = TypedTextToCp866(utf8 ? utf8 : "", 255, &typed);
-  if (converted == kTypedTextTaken && !typed.empty() &&
-      get_dial_item_tag(path, typed.c_str(), &found, 'n', 0) > 0) {
-    *number = found;
-    return 1;
+  const int named = dial_item_named(path, utf8, number);
+  if (named != 0) {
+    if (named < 0) printf("%s\n", PW_err_msg);
+    return named;
   }
-  if (converted == kTypedTextNoCode)
-    QvSetErrMsg(29580);
-  else
-    QvSetErrMsg(26147, utf8 && *utf8 ? Utf8ToCp866(utf8).c_str() : "\"\"");
   tell_trend_error(PtFindDisjoint(combo));
   show_dial_item(combo, *number);
   PtGiveFocus(combo, nullptr);
