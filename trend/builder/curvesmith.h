@@ -178,6 +178,13 @@ void update_scaling_widgets(PtWidget* pane, int which, const char* units);
 // maximum of a time scaling in pane holds a text that is no time (its value is the last time
 // the field held while it was typed); true otherwise.
 bool scaling_times_readable(PtWidget* pane, PtWidget* window);
+// For Apply: a fixed scale whose maximum, as the pane shows it, is not above its minimum told
+// over window (text 26146) with the maximum focused, false: the trend would draw a range of its
+// own, not the one typed. True otherwise (a time that is no time is scaling_times_readable's).
+bool scaling_limits_ordered(PtWidget* pane, PtWidget* window);
+// For Apply: the scale type and method the pane shows taken (dial_choice_taken); false when
+// one of them names no item (told, the item held shown again).
+bool scaling_choices_taken(PtWidget* pane);
 int scale_method_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_type_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
 int scale_inverted_cb(PtWidget* widget, void* data, PtCallbackInfo_t* info);
@@ -203,10 +210,16 @@ bool builder_dial_path(const char* name, char* path, int size);
 // Shows in a combo box whose user data names a list file the item numbered number (selected in
 // its list); a missing file prints its error text and leaves the box as it was.
 void show_dial_item(PtWidget* combo, int number);
-// The number of the first item of the combo box's list file whose text begins with the text
-// selected (final selection with a text); 1 with *number set, else 0 (a missing file prints its
-// error text).
+// The number of the item of the combo box's list file whose text is the text selected (a final
+// selection, chosen from the list or typed): 1 with *number set. *number holds, on the call, the
+// item the work holds: a text naming no item is told in a box over the box's window (text 26147,
+// or 29580 for a sign without a CP866 code), the item held shown again, 0. 0 also for a missing
+// list file (its error text printed).
 int selected_dial_item(PtWidget* combo, PtCallbackInfo_t* info, int* number);
+// For Apply: the item the combo box shows (typed, perhaps, without a selection) taken into
+// *number, true; a text naming no item told as above, the item held (*number) shown again and
+// the box given the focus, false. True with *number unchanged when the list file is missing.
+bool dial_choice_taken(PtWidget* combo, int* number);
 
 // ---- Track more dialog -------------------------------------------------------------------------------
 // One track's less common settings, edited in a copy of its track info record; Apply writes the

@@ -75,11 +75,12 @@ int trak_point_symbol_cb(PtWidget*, void*, PtCallbackInfo_t*);
 int param_dial_path(PtWidget* widget, char* path);
 // A combo box filled from its dialog-list file showing the item numbered code; 1 found, else 0.
 int param_combo_show(PtWidget* combo, int code);
-// The number of the item a combo box shows, -1 when its file has no such item (or the text has
-// a sign without a CP866 code: no item's).
+// The number of the item whose whole text a combo box shows, -1 when its file has no such item
+// (a part of an item's text, another spelling, a sign without a CP866 code).
 int param_combo_code(PtWidget* combo);
-// Whether the text typed in a combo box has a sign without a CP866 code: then told in a box
-// over window (29580) and the combo given the focus, for the dialog to stay open with it.
+// Whether the text in a combo box that can be typed names no item of its file: then told in a
+// box over window (26147 naming the text, 29580 for a sign without a CP866 code) and the combo
+// given the focus, for the dialog to stay open with it.
 bool param_combo_refused(PtWidget* combo, PtWidget* window);
 // A dialog's picture in the installation's Pict directory, opened; NULL with message 25000 in
 // PW_err_msg (printed) when it cannot be.

@@ -414,8 +414,32 @@ void gui_ensure_app() {
   gui_new_application(argc, argv);
 }
 
+namespace {
+
+QObject* g_key_receiver = nullptr;  // the first receiver of the key press being delivered
+
+// The layer's application notes the first receiver of each key press: Qt hands a key a widget
+// leaves to its parents as the same event, and a program's box shown while the widget took the
+// key leaves no focus widget behind it, so that the parents' pass looked like a key of its own.
+class GuiApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return QApplication::notify(receiver, e);
+    QObject* const outer = g_key_receiver;  // a key delivered inside another's handling
+    g_key_receiver = receiver;
+    const bool done = QApplication::notify(receiver, e);
+    g_key_receiver = outer;
+    return done;
+  }
+};
+
+}  // namespace
+
+QObject* gui_key_first_receiver() { return g_key_receiver; }
+
 void gui_new_application(int& argc, char** argv) {
-  new QApplication(argc, argv);
+  new GuiApplication(argc, argv);
   // Qt has set every category from the environment. Only the character type stays the user's:
   // numbers, dates and month names (strftime), collation and the C library's own messages go
   // back to the C locale, as in the suite's programs without windows.

@@ -69,6 +69,9 @@ void gui_ensure_app();
 // dates through it (printf, strtod, sscanf, strftime) read and write alike on any machine, in
 // files, requests and values to the plant. Qt's own widgets keep the user's locale.
 void gui_new_application(int& argc, char** argv);
+// The object a key press being delivered was sent to first (before Qt hands it on to the
+// parents of a widget that left it); null outside a key press's delivery.
+QObject* gui_key_first_receiver();
 
 // The Qt font of a suite font name ("helv10b", "TextFont09", "courier", ...); an unknown
 // name gives the default font (DejaVu Sans, 10 pixels).

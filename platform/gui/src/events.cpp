@@ -617,10 +617,13 @@ class EventFilter : public QObject {
     if (ke->type() == QEvent::KeyPress && gui_alive(w) &&
         RunHotkey(w, kev.key_sym, kev.key_mods, IsTextInput(o), &ev))
       return true;
-    // Enter and Escape of a dialog window, once, as the key reaches the widget with the focus.
+    // Enter and Escape of a dialog window, once, as the key reaches the widget it was sent to
+    // (the one with the focus): never again as it passes to the parents of a widget that acted
+    // on it and left it, as a text field's Enter whose refusal was told in a box.
     QWidget* focus = QApplication::focusWidget();
-    if (ke->type() == QEvent::KeyPress && gui_alive(w) && (o == focus || (!focus && o == w->qw)) &&
-        gui_dialog_key(w, ke, &ev))
+    QObject* first = gui_key_first_receiver();
+    const bool first_pass = first ? o == first : (o == focus || (!focus && o == w->qw));
+    if (ke->type() == QEvent::KeyPress && gui_alive(w) && first_pass && gui_dialog_key(w, ke, &ev))
       return true;
     return false;
   }

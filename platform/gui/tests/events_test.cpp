@@ -719,6 +719,61 @@ TEST_F(Loop, EnterPressesTheDefaultButtonAndEscapeTheCancelButton) {
   PtDestroyWidget(win);
 }
 
+// Enter taken by a field that tells a refusal in a box is spent there: the dialog's default
+// button is not pressed as the key, left by the field, passes on to its parents after the box
+// (which leaves no focus widget behind it). A field that does not act on Enter presses it.
+TEST_F(Loop, AnEnterRefusedInABoxDoesNotPressTheDefaultButton) {
+  PhArea_t area{{100, 100}, {300, 120}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PtWidget_t* pane = PtCreateWidget(PtGroup, win, 0, nullptr);
+  std::vector<std::string> pressed;
+  auto make = [&](PtWidgetClassRef_t cls, PtWidget_t* parent, const char* name, short y) {
+    PhArea_t r{{10, y}, {120, 24}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    PtWidget_t* w = PtCreateWidget(cls, parent, 1, a);
+    ApSetName(w, name);
+    return w;
+  };
+  const auto refuse = [](PtWidget_t* w, void* data, PtCallbackInfo_t*) -> int {
+    static_cast<std::vector<std::string>*>(data)->push_back(ApName(w));
+    PtNotice(w, nullptr, "", nullptr, "refused", nullptr, "OK", nullptr, 0);
+    return Pt_CONTINUE;
+  };
+  PtWidget_t* field = make(PtText, pane, "field", 10);
+  PtAddCallback(field, Pt_CB_ACTIVATE, refuse, &pressed);
+  PtWidget_t* combo = make(PtComboBox, win, "combo", 40);
+  const char* items[] = {"one", "two"};
+  PtListAddItems(combo, items, 2, 0);
+  PtAddCallback(combo, Pt_CB_ACTIVATE, refuse, &pressed);
+  PtWidget_t* bare = make(PtText, pane, "bare", 70);
+  PtWidget_t* apply = make(PtButton, win, "apply", 100);
+  PtAddCallback(apply, Pt_CB_ACTIVATE, NoteActivated, &pressed);
+  ASSERT_EQ(PtDialogButtons(win, apply, nullptr), 0);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  const unsigned answer = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
+    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m))
+      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
+    return Pt_CONTINUE;
+  }, nullptr);
+  const struct {
+    PtWidget_t* w;
+    std::vector<std::string> pressed;
+  } cases[] = {{field, {"field"}}, {combo, {"combo"}}, {bare, {"apply"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ApName(c.w));
+    pressed.clear();
+    PtGiveFocus(c.w, nullptr);
+    PtTestType(c.w, "x");
+    PtTestKey(c.w, Pk_Return, 0);
+    EXPECT_EQ(pressed, c.pressed);
+  }
+  PtAppRemoveTimer(answer);
+  PtDestroyWidget(win);
+}
+
 namespace {
 
 int CountCall(PtWidget_t*, void* data, PtCallbackInfo_t*) {

@@ -153,7 +153,7 @@ int axis_interval(PtWidget*, void* data, PtCallbackInfo_t* info) {
 }
 
 int axis_grid_type(PtWidget* widget, void*, PtCallbackInfo_t* info) {
-  int number = 0;
+  int number = Aedit.grid_type;
   if (selected_dial_item(widget, info, &number) == 1) Aedit.grid_type = static_cast<int16_t>(number);
   return Pt_CONTINUE;
 }
@@ -175,6 +175,13 @@ int axis_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   // A limit of a time scale typed that is no time is told and the dialog stays open with it:
   // applied, the limit would be the last time the field held while it was typed.
   if (!scaling_times_readable(scaling_pane(), AxisFormatWindow)) return Pt_CONTINUE;
+  // What the list boxes show, typed perhaps without a selection, is what is applied; a text
+  // naming no item is told and the dialog stays open with the rest of the work.
+  int grid = Aedit.grid_type;
+  if (!dial_choice_taken(widget_of(kGrid), &grid)) return Pt_CONTINUE;
+  Aedit.grid_type = static_cast<int16_t>(grid);
+  if (!scaling_choices_taken(scaling_pane())) return Pt_CONTINUE;
+  if (!scaling_limits_ordered(scaling_pane(), AxisFormatWindow)) return Pt_CONTINUE;
   if (AxisRec* a = current_axis()) {
     mark_trend_changed();
     get_aedit_data(a);

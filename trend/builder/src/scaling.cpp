@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/codepage.h"
+#include "client/numtext.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/widgets.h"
@@ -21,6 +22,7 @@
 #include "toolkit/qvtime.h"
 #include "toolkit/qvudata.h"
 #include "trend/builder/curvesmith.h"
+#include "trend/common/dialitem.h"
 #include "trend/common/trendsave.h"
 
 namespace {
@@ -234,6 +236,31 @@ bool scaling_times_readable(PtWidget* pane, PtWidget* window) {
   return true;
 }
 
+bool scaling_limits_ordered(PtWidget* pane, PtWidget* window) {
+  const ScalingInfo* s = scaling_of_pane(pane);
+  if (!s || s->method != 0) return true;
+  const bool time = s->flags & SCL_TIME;
+  double limit[2] = {};
+  std::string told[2];
+  for (int i : {0, 1}) {
+    PtWidget* w = find_scaling_widget(pane, i == 0 ? SCALE_W_MIN : SCALE_W_MAX);
+    if (!w) return true;
+    if (time) {
+      const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
+      if (!text || !text[0] || get_double_time(text, &limit[i]) != 1) return true;
+      told[i] = text;
+    } else {
+      limit[i] = PtGetDouble(w, Pt_ARG_NUMERIC_VALUE);
+      told[i] = NumberToldText(limit[i], -1);
+    }
+  }
+  if (limit[1] > limit[0]) return true;
+  QvSetErrMsg(26146, told[1].c_str(), told[0].c_str());
+  tell_trend_error(window);
+  PtGiveFocus(find_scaling_widget(pane, SCALE_W_MAX), nullptr);
+  return false;
+}
+
 int scale_min_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
   ScalingInfo* s = scaling_of_widget(widget);
   if (!s || !info || !info->cbdata) return Pt_CONTINUE;
@@ -260,27 +287,49 @@ int scale_range_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-int scale_type_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
-  ScalingInfo* s = scaling_of_widget(widget);
-  int number = 0;
-  if (!s || !chosen_number(widget, info, 5, s->type, &number)) return Pt_CONTINUE;
+namespace {
+
+void set_scale_type(PtWidget* pane, ScalingInfo* s, int number) {
   s->type = static_cast<int16_t>(number);
-  PtWidget* pane = pane_of(widget);
   for (const auto& [p, retitle] : Retitles())
     if (p == pane && retitle) retitle();
+}
+
+void set_scale_method(PtWidget* pane, ScalingInfo* s, int number) {
+  s->method = static_cast<int16_t>(number);
+  // Whether the trend fits the limits itself follows the method.
+  for (int which : {SCALE_W_MIN, SCALE_W_MAX})
+    if (PtWidget* w = find_scaling_widget(pane, which)) show_held(pane, w, *s, which);
+}
+
+}  // namespace
+
+int scale_type_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
+  ScalingInfo* s = scaling_of_widget(widget);
+  int number = s ? s->type : 0;
+  if (s && chosen_number(widget, info, 5, s->type, &number))
+    set_scale_type(pane_of(widget), s, number);
   return Pt_CONTINUE;
 }
 
 int scale_method_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {
   ScalingInfo* s = scaling_of_widget(widget);
-  int number = 0;
-  if (!s || !chosen_number(widget, info, 4, s->method, &number)) return Pt_CONTINUE;
-  s->method = static_cast<int16_t>(number);
-  // Whether the trend fits the limits itself follows the method.
-  PtWidget* pane = pane_of(widget);
-  for (int which : {SCALE_W_MIN, SCALE_W_MAX})
-    if (PtWidget* w = find_scaling_widget(pane, which)) show_held(pane, w, *s, which);
+  int number = s ? s->method : 0;
+  if (s && chosen_number(widget, info, 4, s->method, &number))
+    set_scale_method(pane_of(widget), s, number);
   return Pt_CONTINUE;
+}
+
+bool scaling_choices_taken(PtWidget* pane) {
+  ScalingInfo* s = scaling_of_pane(pane);
+  if (!s) return true;
+  int number = s->type;
+  if (!dial_choice_taken(find_scaling_widget(pane, SCALE_W_TYPE), &number)) return false;
+  if (number != s->type && number >= 0 && number < 5) set_scale_type(pane, s, number);
+  number = s->method;
+  if (!dial_choice_taken(find_scaling_widget(pane, SCALE_W_METHOD), &number)) return false;
+  if (number != s->method && number >= 0 && number < 4) set_scale_method(pane, s, number);
+  return true;
 }
 
 int scale_inverted_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
@@ -335,17 +384,40 @@ void show_dial_item(PtWidget* combo, int number) {
   PtSetResource(combo, Pt_ARG_TEXT_STRING, utf8, 0);
 }
 
-int selected_dial_item(PtWidget* combo, PtCallbackInfo_t* info, int* number) {
-  const auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
-  if (!cb || !cb->item || !cb->item_len || info->reason_subtype != 0) return 0;
+namespace {
+
+// The item of the combo box's list file whose text is the text typed or chosen (UTF-8) taken into
+// *number, 1. A text naming no item (a part of one, another spelling, nothing) is told over the
+// box's window and the item held (*number as given) shown again, 0: taken, the box showed one
+// item and the work held another. -1 when the list file cannot be found (its error printed).
+int take_named_item(PtWidget* combo, const char* utf8, int* number) {
   const char* file = static_cast<const char*>(QvDecodeUserData(combo, nullptr, '@'));
   char path[512];
   if (!file || !builder_dial_path(file, path, sizeof path)) {
     printf("%s\n", PW_err_msg);
-    return 0;
+    return -1;
   }
-  char text[256];
-  unc_to_cp866(std::string(cb->item, cb->item_len).c_str(), text, sizeof text);
-  char* texts[1] = {text};
-  return get_dial_item(path, texts, number, 'T') == 1 ? 1 : 0;
+  const int named = dial_item_named(path, utf8, number);
+  if (named != 0) {
+    if (named < 0) printf("%s\n", PW_err_msg);
+    return named;
+  }
+  tell_trend_error(PtFindDisjoint(combo));
+  show_dial_item(combo, *number);
+  PtGiveFocus(combo, nullptr);
+  return 0;
+}
+
+}  // namespace
+
+int selected_dial_item(PtWidget* combo, PtCallbackInfo_t* info, int* number) {
+  const auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || info->reason_subtype != 0) return 0;
+  const std::string chosen = cb->item ? std::string(cb->item, cb->item_len) : std::string();
+  return take_named_item(combo, chosen.c_str(), number) == 1 ? 1 : 0;
+}
+
+bool dial_choice_taken(PtWidget* combo, int* number) {
+  if (!combo) return true;
+  return take_named_item(combo, PtGetString(combo, Pt_ARG_TEXT_STRING), number) != 0;
 }

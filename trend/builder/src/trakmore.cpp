@@ -111,21 +111,22 @@ int trak_legend_use_desc(PtWidget* w, void*, PtCallbackInfo_t*) {
 }
 
 int trak_data_type(PtWidget* w, void*, PtCallbackInfo_t* info) {
-  int number = 0;
+  int number = Tmp_ted.data_type;
   if (selected_dial_item(w, info, &number)) Tmp_ted.data_type = static_cast<uint16_t>(number);
   return Pt_CONTINUE;
 }
 
 int trak_type(PtWidget* w, void*, PtCallbackInfo_t* info) {
-  int number = 0;
+  int number = Tmp_ted.type;
   if (selected_dial_item(w, info, &number)) Tmp_ted.type = static_cast<int16_t>(number);
   return Pt_CONTINUE;
 }
 
 int trak_dassoc_usage(PtWidget* w, void*, PtCallbackInfo_t* info) {
   const int tag = tag_of(w);
-  int number = 0;
-  if (tag >= 0 && tag <= 3 && selected_dial_item(w, info, &number))
+  if (tag < 0 || tag > 3) return Pt_CONTINUE;
+  int number = Tmp_ted.usages[tag];
+  if (selected_dial_item(w, info, &number))
     Tmp_ted.usages[tag] = static_cast<uint16_t>(number);
   return Pt_CONTINUE;
 }
@@ -198,6 +199,24 @@ int trak_assoc_data_assign(PtWidget* w, void*, PtCallbackInfo_t*) {
 // scale type's transform); a legend typed with the automatic legend off stays.
 void scale_type_changed() {
   if (Tmp_ted.flags & 0x01) update_trak_legend();
+}
+
+// The items the list boxes show taken into the copy; false when one names no item.
+bool choices_taken() {
+  int number = Tmp_ted.data_type;
+  if (!dial_choice_taken(widget(0), &number)) return false;
+  Tmp_ted.data_type = static_cast<uint16_t>(number);
+  number = Tmp_ted.type;
+  if (!dial_choice_taken(widget(18), &number)) return false;
+  Tmp_ted.type = static_cast<int16_t>(number);
+  for (int which : {11, 12}) {
+    const int tag = tag_of(widget(which));
+    if (tag < 0 || tag > 3) continue;
+    number = Tmp_ted.usages[tag];
+    if (!dial_choice_taken(widget(which), &number)) return false;
+    Tmp_ted.usages[tag] = static_cast<uint16_t>(number);
+  }
+  return scaling_choices_taken(ApGetWidgetPtr(TrakMoreWindow, "trak_scaling_info"));
 }
 
 int trak_more_closing_cb(PtWidget*, void*, PtCallbackInfo_t*) {
@@ -281,6 +300,12 @@ int trak_more_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   // applied, the limit would be the last time the field held while it was typed.
   if (TrakMoreWindow &&
       !scaling_times_readable(ApGetWidgetPtr(TrakMoreWindow, "trak_scaling_info"), TrakMoreWindow))
+    return Pt_CONTINUE;
+  // What the list boxes show, typed perhaps without a selection, is what is applied; a text
+  // naming no item is told and the dialog stays open with the rest of the work.
+  if (TrakMoreWindow && !choices_taken()) return Pt_CONTINUE;
+  if (TrakMoreWindow &&
+      !scaling_limits_ordered(ApGetWidgetPtr(TrakMoreWindow, "trak_scaling_info"), TrakMoreWindow))
     return Pt_CONTINUE;
   if (TED_ptr_original) *TED_ptr_original = Tmp_ted;
   close_trak_more_dialog();

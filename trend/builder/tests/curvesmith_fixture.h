@@ -66,6 +66,34 @@ inline void WithOperators(std::vector<Operator> ops, const std::function<void()>
   gOps.clear();
 }
 
+// Every notice shown while it lives answered, its text kept in order.
+class Notices {
+ public:
+  Notices() : timer_(PtAppAddTimer(20, 20, Tick, this)) {}
+  ~Notices() { PtAppRemoveTimer(timer_); }
+  std::vector<std::string> told;
+
+ private:
+  static int Tick(void* self, unsigned) {
+    PtWidget_t* message = PtTestFind(nullptr, "message");
+    if (message && PtTestIsVisible(message)) {
+      static_cast<Notices*>(self)->told.push_back(PtTestText(message));
+      PtTestClick(PtTestFind(nullptr, "btn1"));
+    }
+    return Pt_CONTINUE;
+  }
+  unsigned timer_;
+};
+
+// A text typed over what a combo box shows, ended with Enter or not.
+inline void TypeOver(PtWidget_t* box, const char* utf8, bool enter) {
+  PtTestType(box, "");  // the focus
+  PtTestKey(box, 'a', Pk_KM_Ctrl);
+  PtTestKey(box, Pk_Delete, 0);
+  if (*utf8) PtTestType(box, utf8);
+  if (enter) PtTestKey(box, Pk_Return, 0);
+}
+
 inline std::string Shown(int number) {
   char text[129], utf8[512];
   Qvmsgtxt(number, text, nullptr, 128);

@@ -1191,6 +1191,34 @@ void GeneratedTitle(PtWidget_t* window, std::vector<PtTestField>& typed) {
     if (automatic && f.key == "axis_title") f.typed = PtTestText(PtTestFind(window, "axis_title"));
 }
 
+// A fixed scale's maximum not above its minimum is refused (and told): where the walk typed both
+// limits alike (each at its field's extreme), the maximum is typed above the minimum, as the
+// engineer would.
+void OrderedLimits(PtWidget_t* window, std::vector<PtTestField>& typed) {
+  PtWidget_t* min = PtTestFind(window, "nscale_eumin");
+  PtWidget_t* max = PtTestFind(window, "nscale_eumax");
+  if (!min || !max || (PtWidgetFlags(max) & Pt_BLOCKED) || (PtWidgetFlags(min) & Pt_BLOCKED)) return;
+  const double low = PtGetDouble(min, Pt_ARG_NUMERIC_VALUE);
+  if (PtGetDouble(max, Pt_ARG_NUMERIC_VALUE) > low) return;
+  const bool raise_max = low < 1000;
+  PtWidget_t* w = raise_max ? max : min;
+  const char* value = raise_max ? "1000" : "-1000";
+  PtTestClick(w);
+  PtTestKey(w, 'a', Pk_KM_Ctrl);
+  PtTestType(w, value);
+  PtTestKey(w, Pk_Tab, 0);
+  for (PtTestField& f : typed)
+    if (f.key == ApName(w)) {
+      char shown[64];
+      snprintf(shown, sizeof shown, "%.*f", f.decimals, atof(value));
+      f.typed = shown;
+    }
+}
+void TitleAndOrderedLimits(PtWidget_t* window, std::vector<PtTestField>& typed) {
+  GeneratedTitle(window, typed);
+  OrderedLimits(window, typed);
+}
+
 // A time scaling's limits take a date and time, which is refused otherwise (and told): they are
 // left to the walk and typed here as the engineer types a time, one for each choice.
 bool TimeField(PtWidget_t* w) {
@@ -1252,17 +1280,18 @@ class CurveSmithNested : public CurveSmithMenu {
           if (f.key == "axis_common") f.typed = "0";
       };
       const Route routes[] = {
-          {"track more", "TRAKS", {kTrackInfo, more_last}, nullptr, nullptr, TitledAxisRegenerates},
+          {"track more", "TRAKS", {kTrackInfo, more_last}, OrderedLimits, nullptr,
+           TitledAxisRegenerates},
           {"fitted lines", "TRAKS", {kTrackInfo, more, {"fitted_lines", "fl_apply", "fl_cancel", nullptr}}},
-          {"axis Y1", "TREND", {to("axis_y1", false), axis}, GeneratedTitle},
+          {"axis Y1", "TREND", {to("axis_y1", false), axis}, TitleAndOrderedLimits},
           {"axis X1", "TREND", {to("axis_x1", false), axis}, clock_axis, TimeField},
-          {"axis Y2", "TREND", {to("axis_y2", false), axis}, GeneratedTitle},
-          {"axis Y3", "TREND", {to("axis_y3", false), axis}, GeneratedTitle},
-          {"axis Y4", "TREND", {to("axis_y4", false), axis}, GeneratedTitle},
-          {"axis Y5", "TREND", {to("axis_y5", true), axis}, GeneratedTitle},
-          {"axis Y6", "TREND", {to("axis_y6", true), axis}, GeneratedTitle},
-          {"axis Y7", "TREND", {to("axis_y7", true), axis}, GeneratedTitle},
-          {"axis Y8", "TREND", {to("axis_y8", true), axis}, GeneratedTitle},
+          {"axis Y2", "TREND", {to("axis_y2", false), axis}, TitleAndOrderedLimits},
+          {"axis Y3", "TREND", {to("axis_y3", false), axis}, TitleAndOrderedLimits},
+          {"axis Y4", "TREND", {to("axis_y4", false), axis}, TitleAndOrderedLimits},
+          {"axis Y5", "TREND", {to("axis_y5", true), axis}, TitleAndOrderedLimits},
+          {"axis Y6", "TREND", {to("axis_y6", true), axis}, TitleAndOrderedLimits},
+          {"axis Y7", "TREND", {to("axis_y7", true), axis}, TitleAndOrderedLimits},
+          {"axis Y8", "TREND", {to("axis_y8", true), axis}, TitleAndOrderedLimits},
           {"axis X2", "TREND", {to("axis_x2", true), axis}, clock_axis, TimeField},
       };
       // The axis format dialog's colours are picked in the colour selector.

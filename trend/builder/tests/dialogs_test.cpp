@@ -417,6 +417,103 @@ TEST_F(TrackDialogs, ATypedLegendStaysThroughAScaleTypeChange) {
   EXPECT_STREQ(Gr_ptr->tracks[0]->legend.text, "Пар котла");
 }
 
+// A text typed into a list box of the track more dialog that names no item of its list (a part of
+// one, one changed, nothing), then Apply: told, the box showing again the item
+// the copy holds, the dialog open. Applied then, the track's record is as it was.
+TEST_F(TrackDialogs, ATypedTextNamingNoItemIsRefused) {
+  const TrakEditRec before = Tedit[0];
+  const struct Case {
+    const char* box;
+    const char* typed;
+  } cases[] = {{"trak_data_type", "Средние!"},   {"trak_type", "Линия X"},
+               {"trak_assoc1_usage", "Цвет"},   {"trak_assoc2_usage", ""},
+               {"nscale_type", "Лог"},           {"nscale_method", "По данным 4"}};
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    PtWidget_t* box = W(TrakMoreWindow, c.box);
+    ASSERT_TRUE(box);
+    const std::string shown = PtTestText(box);
+    Notices notices;
+    TypeOver(box, c.typed, false);
+    PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+    ASSERT_TRUE(TrakMoreWindow) << "the dialog stays open";
+    ASSERT_EQ(notices.told.size(), 1u) << (notices.told.empty() ? "" : notices.told.back());
+    EXPECT_NE(notices.told[0].find(Shown(26147).substr(0, 10)), std::string::npos) << notices.told[0];
+    EXPECT_EQ(PtTestText(box), shown);
+  }
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  EXPECT_FALSE(TrakMoreWindow);
+  EXPECT_EQ(memcmp(&before, &Tedit[0], sizeof before), 0);
+  // An item's whole text typed, without Enter, is the one applied.
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtWidget_t* type = W(TrakMoreWindow, "trak_type");
+  TypeOver(type, "Только точки", false);
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  EXPECT_FALSE(TrakMoreWindow);
+  EXPECT_EQ(Tedit[0].type, 2);
+}
+
+// A text naming no item typed into a list box and ended with Enter: told once, the box showing
+// again the item held, the dialog open (the Enter went on to Apply, which closed it). Its
+// list keeps its items.
+TEST_F(TrackDialogs, AnEnterOnATextNamingNoItemLeavesTheDialogOpen) {
+  const TrakEditRec before = Tedit[0];
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  for (const char* name : {"trak_type", "nscale_method"}) {
+    SCOPED_TRACE(name);
+    PtWidget_t* box = W(TrakMoreWindow, name);
+    ASSERT_TRUE(box);
+    const std::string shown = PtTestText(box);
+    const long items = PtGetLong(box, Pt_ARG_LIST_ITEM_COUNT);
+    Notices notices;
+    TypeOver(box, "Линия X", true);
+    ASSERT_TRUE(TrakMoreWindow) << "the dialog stays open";
+    ASSERT_EQ(notices.told.size(), 1u);
+    EXPECT_NE(notices.told[0].find(Shown(26147).substr(0, 10)), std::string::npos) << notices.told[0];
+    EXPECT_EQ(PtTestText(box), shown);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_LIST_ITEM_COUNT), items);
+  }
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  EXPECT_FALSE(TrakMoreWindow);
+  EXPECT_EQ(memcmp(&before, &Tedit[0], sizeof before), 0);
+}
+
+// A fixed scale's maximum typed not above its minimum, then Apply: told once, the dialog open
+// with what was typed, the track's record as it was. Ordered, it is applied.
+TEST_F(TrackDialogs, AFixedMaximumNotAboveTheMinimumIsRefused) {
+  Tedit[0].scalings[0].method = 0;  // fixed
+  const TrakEditRec before = Tedit[0];
+  ASSERT_NO_FATAL_FAILURE(More(0));
+  PtWidget_t* pane = W(TrakMoreWindow, "trak_scaling_info");
+  PtWidget_t* min = find_scaling_widget(pane, SCALE_W_MIN);
+  PtWidget_t* max = find_scaling_widget(pane, SCALE_W_MAX);
+  ASSERT_TRUE(min && max);
+  const struct {
+    const char *min, *max;
+  } cases[] = {{"40", "25.5"}, {"40", "40"}, {"-1.25", "-3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.min) + " " + c.max);
+    TypeOver(min, c.min, false);
+    TypeOver(max, c.max, false);
+    Notices notices;
+    PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+    ASSERT_TRUE(TrakMoreWindow) << "the dialog stays open";
+    ASSERT_EQ(notices.told.size(), 1u);
+    char want[256] = "";
+    QvFormatMsg(want, sizeof want, 26146, c.max, c.min);
+    EXPECT_EQ(notices.told[0], Cp866ToUtf8(want));
+    EXPECT_EQ(PtGetDouble(min, Pt_ARG_NUMERIC_VALUE), atof(c.min));
+    EXPECT_EQ(PtGetDouble(max, Pt_ARG_NUMERIC_VALUE), atof(c.max));
+    EXPECT_EQ(memcmp(&before, &Tedit[0], sizeof before), 0) << "nothing stored";
+  }
+  TypeOver(max, "80", false);
+  PtTestClick(W(TrakMoreWindow, "trak_more_apply"));
+  EXPECT_FALSE(TrakMoreWindow);
+  EXPECT_EQ(Tedit[0].scalings[0].user_min, -1.25);
+  EXPECT_EQ(Tedit[0].scalings[0].user_max, 80);
+}
+
 TEST_F(TrackDialogs, FittedLinesAndLineParameters) {
   ASSERT_NO_FATAL_FAILURE(More(0));
   PtTestClick(W(TrakMoreWindow, "trak_line_fitting_active"));

@@ -496,6 +496,47 @@ TEST_F(FormatsTest, ATimeLimitThatIsNoTimeIsToldOnApply) {
   EXPECT_DOUBLE_EQ(x1->in_use->user_min, typed);
 }
 
+// A fixed time axis whose maximum typed is not above its minimum: Apply tells it once and the
+// dialog stays open with what was typed; the axis keeps its scaling.
+TEST_F(FormatsTest, AFixedMaximumNotAboveTheMinimumIsToldOnApply) {
+  ASSERT_NO_FATAL_FAILURE(OpenTrendFormat());
+  PtTestClick(T("graph_format_hsplit"));
+  Toggle(T("graph_lot_type"));
+  PtTestClick(T("axis_x1"));
+  ASSERT_TRUE(AxisFormatWindow);
+  PtWidget_t* pane = A("axis_scaling_info");
+  PtTestSelect(find_scaling_widget(pane, SCALE_W_METHOD), 1);
+  ASSERT_EQ(Aedit.scaling.method, 0);
+  AxisRec* x1 = g_->axes[0];
+  ASSERT_TRUE(x1 && x1->in_use);
+  const ScalingInfo before = *x1->in_use;
+  PtWidget_t* min = find_scaling_widget(pane, SCALE_W_MIN);
+  PtWidget_t* max = find_scaling_widget(pane, SCALE_W_MAX);
+  ASSERT_TRUE(min && max);
+  PtSetResource(min, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(min, "12/03/24 21:00:00");
+  PtSetResource(max, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(max, "12/03/24 20:30:00");
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, [](void* out, unsigned) {
+    PtWidget_t* message = PtTestFind(nullptr, "message");
+    if (message && PtTestIsVisible(message)) {
+      static_cast<std::vector<std::string>*>(out)->push_back(PtTestText(message));
+      PtTestClick(PtTestFind(nullptr, "btn1"));
+    }
+    return int(Pt_CONTINUE);
+  }, &told);
+  PtTestClick(A("axis_apply"));
+  PtAppRemoveTimer(answer);
+  char want[256] = "";
+  QvFormatMsg(want, sizeof want, 26146, "12/03/24 20:30:00", "12/03/24 21:00:00");
+  EXPECT_EQ(told, std::vector<std::string>{Cp866ToUtf8(want)});
+  ASSERT_TRUE(AxisFormatWindow) << "the dialog stays open";
+  EXPECT_EQ(std::string(PtTestText(min)), "12/03/24 21:00:00");
+  EXPECT_EQ(std::string(PtTestText(max)), "12/03/24 20:30:00");
+  EXPECT_EQ(memcmp(x1->in_use, &before, sizeof before), 0);
+}
+
 TEST_F(FormatsTest, EditedTrendSavedAndReadBack) {
   ASSERT_NO_FATAL_FAILURE(OpenTrendFormat());
   PtTestClick(T("graph_format_hsplit"));

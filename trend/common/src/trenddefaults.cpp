@@ -9,10 +9,6 @@
 #include <ctime>
 #include <string>
 
-#include "client/access.h"
-#include "client/events.h"
-#include "client/numtext.h"
-#include "client/paths.h"
 #include "client/records.h"
 #include "toolkit/qvconv.h"
 #include "toolkit/qvinit.h"
@@ -21,6 +17,7 @@
 #include "toolkit/qvunits.h"
 #include "trend/engine/dbdrivers.h"
 #include "trend/engine/dbhistory.h"
+#include "trend/engine/plantevent.h"
 #include "trend/engine/trendlayout.h"
 #include "trend/engine/trendretrieve.h"
 
@@ -144,32 +141,6 @@ bool current_target_index(const QvField* target, ReadInfo* r) {
 
 }  // namespace
 
-namespace {
-
-// A value written into the plant is an operator event naming the user logged in now, the value
-// told with the point's decimals (every digit it has when the point keeps none).
-void log_plant_write(const QvField* target, const ReadInfo* r, int type, double number,
-                     const char* text) {
-  constexpr size_t kEventValueMax = 20;  // what the event holds of the value
-  const DbInfo* db = target->dbinfo;
-  // The user is the one logged in where the right to write was checked (the default server,
-  // as the login program logs in there); the record's own server may hold no login.
-  UserRecord user{};
-  const char* name = CurrentAccessDataAM(&user, nullptr) > 0 && user.name[0] ? user.name
-                                                                             : GszUserName;
-  std::string shown;
-  if (type == 3) {
-    shown = text ? text : "";
-  } else {
-    const int decimals = db && db->precision >= 0 && db->precision <= 9 ? db->precision : -1;
-    shown = NumberToldText(number, type == 1 ? decimals : -1, kEventValueMax);
-  }
-  GenOpLogEventOn(r->server, db ? db->group : nullptr, db ? db->record : nullptr, name, getnid(),
-                  shown.c_str(), PW_exec_name);
-}
-
-}  // namespace
-
 int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, double start,
                                double stop) {
   if (!target || !target->readinfo || start <= 1.0) return 1;
@@ -265,12 +236,6 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
       written = true;
     }
   }
-  if (written) {
-    // The event goes out after the reason of a part not written is kept for the caller.
-    char reason[sizeof PW_err_msg];
-    memcpy(reason, PW_err_msg, sizeof reason);
-    log_plant_write(target, r, type, number, text);
-    memcpy(PW_err_msg, reason, sizeof reason);
-  }
+  if (written) log_plant_write(r->server, target->dbinfo, type, number, text);
   return result;
 }

@@ -22,6 +22,7 @@
 #include "toolkit/qvudata.h"
 #include "toolkit/qvwindow.h"
 #include "trend/engine/dbdrivers.h"
+#include "trend/engine/plantevent.h"
 #include "trend/engine/trendretrieve.h"
 
 namespace {
@@ -224,12 +225,17 @@ int disp_anotate_dial(PtWidget* parent, const char* picture, const char* title,
 
 namespace {
 
+// The names of the record read into slot, when the reads are those of the trend shown.
+DbInfo* db_of(ReadInfo** reads, int slot) {
+  const TrendRec* tr = Trnd_ptr ? Trnd_ptr : Trend;
+  return tr && reads == tr->readinfos ? tr->dbinfos[slot - 1] : nullptr;
+}
+
 // The annotation record found again by its names just before the write: the index kept from
 // the set-up may since belong to another record, which must not get the text. False with the
 // reason in PW_err_msg when the record is gone.
 bool current_text_index(ReadInfo** reads, int slot, ReadInfo* r) {
-  const TrendRec* tr = Trnd_ptr ? Trnd_ptr : Trend;
-  DbInfo* db = tr && reads == tr->readinfos ? tr->dbinfos[slot - 1] : nullptr;
+  DbInfo* db = db_of(reads, slot);
   if (!db || !db->record[0]) return true;
   const uint32_t found = CSGetIndex(db->server, db->group, 3, db->record);
   if (!found) {
@@ -300,6 +306,7 @@ int anotate_track(GraphRec* g, TrakRec* t, const PhPoint_t* click, PtWidget* par
   if (!trend_hooks.user_may_change()) return -1;
   if (!current_text_index(reads, slot, r)) return -1;
   if (put_ZarnDBVal(r->server, 3, r->db_index, 14, text, nullptr, at, 0) <= 0) return -1;
+  log_plant_write(r->server, db_of(reads, slot), 3, 0, text);
   if (uint32_t(point) >= values.allocated) return result;
   ReadElement& e = values.array[point];
   ReadElement* te = times.array && uint32_t(point) < times.allocated ? &times.array[point] : nullptr;

@@ -10,7 +10,9 @@
 #include <functional>
 #include <string>
 
+#include "client/access.h"
 #include "client/codepage.h"
+#include "data/testing/op_events.h"
 #include "platform/gui/testing.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -262,6 +264,54 @@ TEST_F(TrendAnnotateTest, TextTypedIsStoredAsShownOrRefusedInWords) {
       EXPECT_EQ(TextAt(30, ""), "");
     }
   }
+}
+
+// A text written into the plant, and one deleted, is an operator event naming the user logged
+// in with the text; a text refused in the dialog and one for a record gone are none.
+TEST_F(TrendAnnotateTest, ATextWrittenIntoThePlantIsAnEventNamingTheUser) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // no users yet: everyone is 240
+  UserRecord oper{};
+  snprintf(oper.name, sizeof oper.name, "oper");
+  snprintf(oper.password, sizeof oper.password, "o1");
+  memset(oper.nodeBits, 0xFF, sizeof oper.nodeBits);
+  ASSERT_EQ(AddUserAM(&oper, 16, nullptr), 1);
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  ASSERT_EQ(LoginAM("oper", "o1", 0, &level, nullptr), 1);
+  ASSERT_TRUE(OperatorEventsStart(kServer));
+  const auto apply = [](const char* text) {
+    return [text](PtWidget_t* w) {
+      PtTestType(PtTestFind(w, "anot_text"), text);
+      PtTestClick(PtTestFind(w, "anot_apply"));
+    };
+  };
+  EXPECT_EQ(Annotate(30, apply("Пуск")), 1);
+  EXPECT_EQ(OperatorEvents(kServer, "NOTE"), std::vector<std::string>{"oper=" + Cp866("Пуск")});
+  EXPECT_EQ(TextAt(30, Cp866("Пуск")), Cp866("Пуск"));
+  draw_trak_anotations(t_, 0, -1, nullptr);
+  EXPECT_EQ(Annotate(30, [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "anot_delete")); }), 2);
+  EXPECT_EQ(OperatorEvents(kServer, "NOTE"), std::vector<std::string>{"oper="});
+
+  // Refused in the dialog (no CP866 code), then cancelled: nothing written, no event.
+  EXPECT_EQ(Annotate(30, [](PtWidget_t* w) {
+              PtTestType(PtTestFind(w, "anot_text"), "«Пуск»");
+              auto answer = [](void*, unsigned) {
+                PtWidget_t* box = PtTestFind(nullptr, "message");
+                if (box && PtTestIsVisible(box)) PtTestClick(PtTestFind(nullptr, "btn1"));
+                return int(Pt_CONTINUE);
+              };
+              const unsigned timer = PtAppAddTimer(20, 20, answer, nullptr);
+              PtTestClick(PtTestFind(w, "anot_apply"));
+              PtAppRemoveTimer(timer);
+              PtTestClick(PtTestFind(w, "anot_cancel"));
+            }),
+            0);
+  // The record gone: the write refused, no event.
+  ASSERT_EQ(ZarnQuery(5, nullptr, "PLANT", 3, "NOTE", nullptr, nullptr, 0, 0, nullptr), 1);
+  EXPECT_EQ(Annotate(30, apply("Стоп")), -1);
+  EXPECT_EQ(OperatorEvents(kServer), std::vector<std::string>{});
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
 }
 
 // After an online step the texts moved one point towards the front; their times moved with

@@ -28,6 +28,7 @@
 #include "toolkit/qvsymsel.h"
 #include "toolkit/qvudata.h"
 #include "toolkit/qvunits.h"
+#include "trend/common/dialitem.h"
 #include "trend/common/trendsave.h"
 #include "toolkit/qvwindow.h"
 #include "trend/engine/dbdrivers.h"
@@ -207,22 +208,20 @@ int param_combo_show(PtWidget* combo, int code) {
 int param_combo_code(PtWidget* combo) {
   char path[512];
   if (!combo || param_dial_path(combo, path) < 0) return -1;
-  // Through the suite's one conversion: a sign without a code would be other letters.
-  std::string typed;
-  if (TypedTextToCp866(PtGetString(combo, Pt_ARG_TEXT_STRING), 256, &typed) != kTypedTextTaken ||
-      typed.empty())
-    return -1;
-  char* texts[1] = {typed.data()};
   int number = -1;
-  return get_dial_item(path, texts, &number, 'T') == 1 ? number : -1;
+  return dial_item_named(path, PtGetString(combo, Pt_ARG_TEXT_STRING), &number) == 1 ? number : -1;
 }
 
 bool param_combo_refused(PtWidget* combo, PtWidget* window) {
-  std::string typed;
-  if (!combo || TypedTextToCp866(PtGetString(combo, Pt_ARG_TEXT_STRING), 0, &typed) !=
-                    kTypedTextNoCode)
+  char path[512];
+  if (!combo || (PtWidgetFlags(combo) & Pt_BLOCKED) || param_dial_path(combo, path) < 0)
     return false;
-  QvSetErrMsg(29580);
+  int number = -1;
+  const int named = dial_item_named(path, PtGetString(combo, Pt_ARG_TEXT_STRING), &number);
+  if (named != 0) {
+    if (named < 0) printf("%s\n", PW_err_msg);  // no list to take from: the value stays
+    return false;
+  }
   tell_trend_error(window);
   PtGiveFocus(combo, nullptr);
   return true;

@@ -1281,6 +1281,65 @@ TEST_F(ParamDialog, AListChoiceTypedWithASignWithoutACodeIsRefusedInWords) {
   EXPECT_EQ(track_->draw_mode, type);
 }
 
+// A draw mode or scaling method typed that is no item's whole text (the first letters of one, the
+// rest the box offered deleted; one with more after it) is refused in words (26147), the dialog
+// left open with it: taken by its first letters it was another item than shown, or dropped
+// without a word.
+TEST_F(ParamDialog, AListChoiceTypedThatNamesNoItemIsRefusedInWords) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // Typed over what the box shows, the rest of an item it offers deleted.
+  const auto type_part = [](PtWidget_t* box, const char* typed) {
+    PtTestClick(box);
+    PtTestKey(box, 'a', Pk_KM_Ctrl);
+    PtTestType(box, typed);
+    PtTestKey(box, Pk_Delete, 0);
+    PtTestKey(box, Pk_Tab, 0);
+  };
+  track_->draw_mode = 2;
+  axis_->in_use->method = 0;
+  const auto told_for = [](const char* typed) {
+    char message[256] = "";
+    QvFormatMsg(message, sizeof message, 26147, Utf8ToCp866(typed).c_str());
+    return Cp866ToUtf8(message) + "\n";
+  };
+  for (const char* typed : {"Лин", "Линия и", "Точки X"}) {
+    SCOPED_TRACE(typed);
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    bool track_open = false;
+    std::string shown;
+    Axis([&](PtWidget_t* w) {
+      TrackDialog(w, [&](PtWidget_t* t) {
+        type_part(PtTestFind(t, "trak_type"), typed);
+        PtTestClick(PtTestFind(t, "trak_apply"));
+        track_open = ApGetWidgetPtr(nullptr, "trak_dialog") != nullptr;
+        if (!track_open) return;
+        shown = PtTestText(PtTestFind(t, "trak_type"));
+        PtTestClick(PtTestFind(t, "trak_cancel"));
+      });
+      PtTestClick(PtTestFind(w, "axis_cancel"));
+    });
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(PtTestJoin(told), told_for(typed));
+    EXPECT_TRUE(track_open);
+    EXPECT_EQ(shown, typed);
+    EXPECT_EQ(track_->draw_mode, 2);
+  }
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+  bool axis_open = false;
+  Axis([&](PtWidget_t* w) {
+    type_part(PtTestFind(w, "nscale_method"), "Пределы авто");
+    PtTestClick(PtTestFind(w, "axis_apply"));
+    axis_open = ApGetWidgetPtr(nullptr, "axis_dialog") != nullptr;
+    if (axis_open) PtTestClick(PtTestFind(w, "axis_cancel"));
+  });
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(PtTestJoin(told), told_for("Пределы авто"));
+  EXPECT_TRUE(axis_open);
+  EXPECT_EQ(axis_->in_use->method, 0);
+}
+
 // A scaling method typed with a sign without a code names no item: the axis dialog closed as
 // if applied, the method passed over. Told (29580), the dialog left open with it.
 TEST_F(ParamDialog, AScalingMethodTypedWithASignWithoutACodeIsRefusedInWords) {
