@@ -221,17 +221,35 @@ QvSymbol* Symbol(Gob* gob, const char* name) {
   return nullptr;
 }
 
-// Shows the symbol in the image; 1 when it changed. The old and new areas are queued.
+// The same frame: a rotated image holds its own copy of the frame, known by its file.
+bool SameFrame(const QvSymbol* shown, const QvSymbol* frame) {
+  if (shown == frame) return true;
+  return shown != nullptr && std::strcmp(shown->group, frame->group) == 0 &&
+         std::strcmp(shown->name, frame->name) == 0 && std::strcmp(shown->ext, frame->ext) == 0;
+}
+
+// Shows the symbol (a frame of the library) in the image; 1 when it changed. The old and new
+// areas are queued. A rotated image shows every frame rotated as the image is: the frame is
+// loaded privately, rotated, and the image's previous private copy goes.
 int Show(Gob* gob, QvSymbol* symbol) {
-  if (symbol == nullptr || symbol == gob->symbol) return 0;
+  if (symbol == nullptr) return 0;
   GobImageData* image = GobImage(gob);
-  // A privately loaded (rotated) symbol of the drawing goes; frames are shared.
-  if (image->image_flags & IMAGE_DYNAMIC) {
-    QvFreeSymbol(&gob->symbol, 1);
-    image->image_flags &= ~static_cast<uint16_t>(IMAGE_DYNAMIC);
+  if (image == nullptr) return 0;
+  const bool rotated = (image->image_flags & IMAGE_DYNAMIC) && image->rotation != IMAGE_ROT_NONE;
+  if (rotated ? SameFrame(gob->symbol, symbol) : symbol == gob->symbol) return 0;
+  QvSymbol* shown = symbol;
+  if (rotated) {
+    const int transparent = (image->image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
+    shown = QvLoadRotatedSymbol(symbol->group, symbol->name, symbol->ext,
+                                QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP,
+                                static_cast<PgColor_t>(image->key_colour), transparent,
+                                transparent, image->rotation);
+    if (shown == nullptr) return 0;  // the image keeps what it shows
   }
+  if (gob->symbol != nullptr && !(gob->symbol->options & QV_SYMBOL_LISTED))
+    QvFreeSymbol(&gob->symbol, 1);
   const PhRect_t old_extent = gob->extent;
-  gob->symbol = symbol;
+  gob->symbol = shown;
   SetImageGobExtent(gob);
   gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
   Erase(old_extent);

@@ -933,16 +933,18 @@ TEST_F(PanelViewLive, ARecordDeletedEmptiesItsBarAndDial) {
   EXPECT_EQ(PtTestPixel(GstPV.window, nx, ny), 0xFFFFFFu);  // the mimic's background
 }
 
-// A symbol file of one colour, 20 by 20, in a group directory.
+// A symbol file of one colour, 20 by 20 unless told, in a group directory.
 struct SymbolFile {
   const char* file;
   int format;
   PgColor_t colour;
+  short width = 20, height = 20;
 };
 void WriteSymbol(const std::string& group, const SymbolFile& f) {
-  PhImage_t* picture = PhCreateImage(nullptr, 20, 20, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 20; ++x) PiSetPixelRGB(picture, x, y, f.colour);
+  PhImage_t* picture =
+      PhCreateImage(nullptr, f.width, f.height, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) PiSetPixelRGB(picture, x, y, f.colour);
   ASSERT_EQ(PxWriteImage((group + "/" + f.file).c_str(), picture, nullptr, f.format, 0), 0);
   picture->flags |= Ph_RELEASE_IMAGE_ALL;
   PhReleaseImage(picture);
@@ -992,6 +994,51 @@ TEST_F(PanelViewLive, AnimationShowsFramesOfEveryKind) {
     EXPECT_TRUE(WaitFor([&] { return Pixel(50, 50) == c.colour; }, 5000)) << std::hex << Pixel(50, 50);
     ASSERT_NE(image->symbol, nullptr);
     EXPECT_STREQ(image->symbol->ext, c.ext);
+  }
+}
+
+// A turned image shows every frame turned as it is: the frames after the first were drawn as
+// stored, lying across where the image stands.
+TEST_F(PanelViewLive, AnimationOfATurnedImageTurnsItsFrames) {
+  const std::string group = tree_.path() + "/conf/Symbols/turned";
+  ASSERT_EQ(mkdir(group.c_str(), 0777), 0);
+  // A group of its own: the library keeps what it loaded for the tests after this one.
+  // Lying frames, 20 wide and 10 high: turned a quarter, they stand 10 wide and 20 high.
+  const SymbolFile kFiles[] = {{"off.bmp", Pi_FORMAT_BMP, 0x0000FF, 20, 10},
+                               {"on.bmp", Pi_FORMAT_BMP, 0x00FF00, 20, 10}};
+  for (const SymbolFile& f : kFiles) ASSERT_NO_FATAL_FAILURE(WriteSymbol(group, f));
+  {
+    Mimic m(200, 120, 0xFFFFFF);
+    Gob* image = AllocGob(GT_Image);
+    GobImageData* im = GobImage(image);
+    std::strcpy(im->group, "turned"), std::strcpy(im->name, "off"), std::strcpy(im->ext, "bmp");
+    im->key_colour = -1, im->tint = -1, im->last_tint = -1;
+    im->image_flags = IMAGE_LEFT | IMAGE_TOP | IMAGE_DYNAMIC;
+    im->rotation = IMAGE_ROT_CW;
+    im->anchor = {40, 40};
+    im->rect = {{40, 40}, {49, 59}};
+    image->extent = im->rect;
+    m.Add(image);
+    const AnimationEntry frames[2] = {{0, "off", 0}, {1, "on", 0}};
+    DynRec* link = m.Link("BOILER", 1, "PRESSURE", 0x01000000);
+    m.Entry(link, pvtest::kValue, 11, frames, sizeof(AnimationEntry), 2);
+    m.Attach(image, link);
+    m.Save("TurnedLamp", 0, 0, 0);
+  }
+  const uint32_t pressure = Index("BOILER", 1, "PRESSURE") & 0xFFFF;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, 0));
+  ASSERT_EQ(Start({"-f", "TurnedLamp"}), -1000);
+  Gob* image = FindGobId(1, &GstPV.drawing);
+  ASSERT_NE(image, nullptr);
+  for (const auto& [value, colour] : {std::pair{1.0, 0x00FF00u}, std::pair{0.0, 0x0000FFu},
+                                      std::pair{1.0, 0x00FF00u}}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, value));
+    EXPECT_TRUE(WaitFor([&] { return Pixel(45, 55) == colour; }, 5000)) << std::hex << Pixel(45, 55);
+    EXPECT_EQ(Pixel(55, 45), 0xFFFFFFu) << std::hex << Pixel(55, 45);  // beside it: background
+    ASSERT_NE(image->symbol, nullptr);
+    EXPECT_EQ(image->symbol->size.w, 10);
+    EXPECT_EQ(image->symbol->size.h, 20);
   }
 }
 
