@@ -53,12 +53,14 @@ struct Range {
   bool reversed;
   double value_start, value_end;
   bool values_from_bar;
+  int units;  // the bar's alternative-units index: values go along its scale as it shows them
 };
 
 bool MoveRange(MoveXYInfo* info, Gob* gob, bool x, Range* r) {
   r->low = info->start, r->high = info->end, r->reversed = false;
   r->value_start = info->value_start, r->value_end = info->value_end;
   r->values_from_bar = false;
+  r->units = 0;
   if (!(info->flags & MOVE_USE_BUDDY) || info->buddy_id == 0) return true;
   Gob* buddy = FindGobId(static_cast<uint32_t>(info->buddy_id), &GstPV.drawing);
   if (buddy == nullptr) {
@@ -83,8 +85,17 @@ bool MoveRange(MoveXYInfo* info, Gob* gob, bool x, Range* r) {
         r->low = bar->value_rect.ul.y, r->high = bar->value_rect.lr.y, r->reversed = true;
     }
     if (info->flags & MOVE_BUDDY_SCALE) {
-      r->value_start = bar->minimum, r->value_end = bar->maximum;
+      // The scale as the bar shows it: in the alternative unit, as the value moved along it
+      // is, with the ends the bar rounded them to when drawn (a bar to be drawn again is
+      // taken from its ends); the object keeps to the bar's value end.
+      const SegmentedScaleInfo* scale = buddy->scale;
+      if (scale != nullptr && scale->range > 0 && (buddy->flags & GOB_DRAWN))
+        r->value_start = scale->low, r->value_end = scale->high;
+      else
+        r->value_start = DvlAltUnitsValue(bar->minimum, bar->units_index),
+        r->value_end = DvlAltUnitsValue(bar->maximum, bar->units_index);
       r->values_from_bar = true;
+      r->units = bar->units_index;
       if (bar->direction < 0) r->reversed = !r->reversed;
     }
   } else {
@@ -111,11 +122,13 @@ int PvMovePosition(MoveXYInfo* info, Gob* gob, bool x, double value, int* positi
     info->factor = factor;
     origin = std::min(r.value_start, r.value_end);
   }
-  double v = value;
+  // Along a bar's scale the value is converted as the bar converts its own, so that the
+  // object and the bar's value end keep together.
+  double v = r.values_from_bar ? DvlAltUnitsValue(value, r.units) : value;
   if (info->flags & MOVE_WRAP) {
     double span = r.high - r.low;
     if (!(span > FLT_EPSILON)) span = 1;
-    v = std::fabs(value) + info->wrap_offset;
+    v = std::fabs(v) + info->wrap_offset;
     if (v > span) v -= span * std::trunc(v / span);
   }
   const bool reverse = r.reversed != ((info->flags & MOVE_REVERSE) != 0);
@@ -173,9 +186,6 @@ int DynXYMoveObject(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force)
                               : buddy->extent.ul.y - gob->extent.ul.y;
     }
   }
-  if (f->e.kind == 'D' && (f->e.flag_mask & kDynFieldAltUnits) && f->e.units_index &&
-      (info->flags & MOVE_BUDDY_SCALE))
-    value = DvlAltUnitsValue(value, f->e.units_index);
   int position = 0;
   if (PvMovePosition(info, gob, x, value, &position) <= 0) return 0;
   Erase(old_extent);

@@ -1163,6 +1163,59 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 
+// An object moved along a bar's scale keeps to the bar's value end when the bar shows its
+// record in another unit: the object went by the converted value over the scale's stored
+// ends, and stood apart from the bar.
+TEST_F(PanelViewLive, AnObjectMovedAlongABarKeepsToItsValueEndInAnotherUnit) {
+  const std::string conf = tree_.path() + "/conf";
+  ASSERT_TRUE(ts::WriteFile(conf + "/Database/DEMO.altu",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/demo/config/Database/DEMO.altu")));
+  ts::Child units(ts::BinPath("QvUcServer"), {DOVREL_SOURCE_DIR "/demo/config/System/QvUnits.cfg"});
+  ASSERT_TRUE(units.ok());
+  ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 20000));
+  const uint32_t system = Index("GLOBALS", 2, "UNITS_SYSTEM");
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(system), 1), 1);  // degF
+  {
+    Mimic m(300, 260, 0xFFFFFF);
+    Gob* bar = AllocGob(GT_Bar);
+    GobBarData* b = GobBar(bar);
+    b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
+    b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
+    b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+    b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+    std::strcpy(b->font, "helv10");
+    m.Add(bar);
+    DynRec* shown = m.Link("BOILER", 1, "TEMP_OUT");
+    m.Entry(shown, pvtest::kValue, 50)->e.flag_mask = kDynFieldAltUnits;
+    m.Attach(bar, shown);
+    Gob* pointer = m.Rect(120, 0, 140, 4, 0xFF0000);
+    MoveXYInfo along{};
+    along.flags = MOVE_SCALED | MOVE_USE_BUDDY | MOVE_BUDDY_SCALE | MOVE_REVERSE;
+    along.start = 20, along.end = 220;
+    along.buddy_id = static_cast<int32_t>(bar->id);
+    DynRec* moved = m.Link("BOILER", 1, "TEMP_OUT");
+    m.Entry(moved, pvtest::kValue, DYN_MOVE_Y, &along, sizeof along, 1)->e.flag_mask =
+        kDynFieldAltUnits;
+    m.Attach(pointer, moved);
+    m.Save("Pointer", 0, 0, 1000);
+  }
+  const uint32_t temp = Index("BOILER", 1, "TEMP_OUT") & 0xFFFF;
+  ASSERT_EQ(Start({"-f", "Pointer"}), -1000);
+  Gob* bar = FindGobId(1, &GstPV.drawing);
+  Gob* pointer = FindGobId(2, &GstPV.drawing);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(pointer, nullptr);
+  for (double value : {50.0, 120.0, 10.0}) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, temp, value));
+    ASSERT_TRUE(WaitFor([&] { return GobBar(bar)->value == value && (bar->flags & GOB_DRAWN); }));
+    const int end = GobBar(bar)->value_rect.ul.y;  // the top of the fill
+    EXPECT_TRUE(WaitFor([&] { return std::abs(pointer->extent.ul.y - end) <= 1; }, 3000))
+        << "pointer at " << pointer->extent.ul.y << ", the bar's value end at " << end;
+  }
+  WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
+}
+
 TEST_F(PanelViewLive, IndirectAddressShowsTheAddressedRecord) {
   // The plant again with an indirect-address record pointing at the set point.
   const std::string mvr = tree_.path() + "/mvr", conf = tree_.path() + "/conf";
