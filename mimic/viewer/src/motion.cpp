@@ -397,6 +397,9 @@ int GaugeMissing(DynField* f, Gob* gob, GobDialData* dial) {
     AddAreaToList(&area, &GstPV.drawing);
     return 0;
   }
+  // The bar is emptied here: a period that changes only colours draws its areas over what is
+  // there, and a bar without a ground of its own would keep its last fill.
+  Erase(gob->extent);
   gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
   AddAreaToList(&gob->extent, &GstPV.drawing);
   return 0;
