@@ -500,6 +500,8 @@ int Gauge(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
     bar->flags |= BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
     gob->flags |= GOB_MOVE_BUDDIES;
   }
+  // Drawn anew on a clean ground, whatever the period's kind of redraw (see GaugeMissing).
+  Erase(gob->extent);
   gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
   AddAreaToList(&gob->extent, &GstPV.drawing);
   return 0;

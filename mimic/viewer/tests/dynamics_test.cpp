@@ -933,43 +933,66 @@ TEST_F(PanelViewLive, ARecordDeletedEmptiesItsBarAndDial) {
   EXPECT_EQ(PtTestPixel(GstPV.window, nx, ny), 0xFFFFFFu);  // the mimic's background
 }
 
-// A bar whose record goes is emptied in a period that changes only colours as well (such a
-// period draws its areas over what is there): it kept its last fill.
-TEST_F(PanelViewLive, ABarEmptiedInAColourOnlyPeriodShowsNoFill) {
-  {
-    Mimic m(300, 260, 0xFFFFFF);
-    Gob* bar = AllocGob(GT_Bar);
-    GobBarData* b = GobBar(bar);
-    b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
-    b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
-    b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
-    b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
-    b->background_colour = -1;  // no ground of its own: the mimic shows through
-    std::strcpy(b->font, "helv10");
-    m.Add(bar);
-    DynRec* inlet = m.Link("BOILER", 1, "TEMP_IN");
-    m.Entry(inlet, pvtest::kValue, 50);
-    m.Attach(bar, inlet);
-    // The same record's colour on a lamp: its change is the period's only kind of change.
-    Gob* lamp = m.Rect(150, 20, 190, 60, 0x00FF00);
-    DynRec* colour = m.Link("BOILER", 1, "TEMP_IN");
-    m.Entry(colour, pvtest::kColour, 1);
-    m.Attach(lamp, colour);
-    m.Save("ColourOnlyBar", 0, 0, 1000);
+// A bar drawn again in a period that changes only colours as well (such a period draws its
+// areas over what is there) shows no fill it no longer has: a bar without a ground of its own
+// kept its last fill when its record went, and the old fill's top when its scale grew.
+TEST_F(PanelViewLive, ABarRedrawnInAColourOnlyPeriodShowsNoFillItLost) {
+  const uint32_t sp = Index("BOILER", 1, "TEMP_SP") & 0xFFFF;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 100));
+  const struct {
+    const char* mimic;
+    bool deleted;  // else the scale's maximum (TEMP_SP) grows
+  } kCases[] = {{"BarRescaled", false}, {"BarGone", true}};  // the record goes last
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mimic);
+    {
+      Mimic m(300, 260, 0xFFFFFF);
+      Gob* bar = AllocGob(GT_Bar);
+      GobBarData* b = GobBar(bar);
+      b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
+      b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
+      b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+      b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+      b->background_colour = -1;  // no ground of its own: the mimic shows through
+      std::strcpy(b->font, "helv10");
+      m.Add(bar);
+      DynRec* inlet = m.Link("BOILER", 1, "TEMP_IN");
+      m.Entry(inlet, pvtest::kValue, 50);
+      m.Attach(bar, inlet);
+      const char* changed = "TEMP_IN";
+      if (!c.deleted) {
+        changed = "TEMP_SP";
+        DynRec* top = m.Link("BOILER", 1, changed);
+        m.Entry(top, pvtest::kValue, 51);
+        m.Attach(bar, top);
+      }
+      // The changed record's colour on a lamp: the period's only kind of change besides.
+      Gob* lamp = m.Rect(150, 20, 190, 60, 0x00FF00);
+      DynRec* colour = m.Link("BOILER", 1, changed);
+      m.Entry(colour, pvtest::kColour, 1);
+      m.Attach(lamp, colour);
+      m.Save(c.mimic, 0, 0, 1000);
+    }
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    Gob* bar = FindGobId(1, &GstPV.drawing);
+    ASSERT_NE(bar->scale, nullptr);
+    const PhRect_t fill = bar->scale->value_rect;
+    const int x = (fill.ul.x + fill.lr.x) / 2;
+    ASSERT_EQ(Pixel(x, fill.ul.y + 2), 0x2060D0u);
+    const unsigned long empty = Pixel(x, fill.ul.y - 4);  // above the fill
+    ASSERT_NE(empty, 0x2060D0u);
+    if (c.deleted) {
+      ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
+      ASSERT_TRUE(WaitFor([&] {
+        return (bar->scale->state & SCALE_VALUE_HIDDEN) && (bar->flags & GOB_DRAWN);
+      }));
+    } else {
+      ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 400));
+      ASSERT_TRUE(WaitFor([&] { return GobBar(bar)->maximum == 400 && (bar->flags & GOB_DRAWN); }));
+    }
+    EXPECT_EQ(Pixel(x, fill.ul.y + 2), empty) << std::hex << Pixel(x, fill.ul.y + 2);
+    Reset();
   }
-  ASSERT_EQ(Start({"-f", "ColourOnlyBar"}), -1000);
-  Gob* bar = FindGobId(1, &GstPV.drawing);
-  ASSERT_NE(bar->scale, nullptr);
-  const PhRect_t fill = bar->scale->value_rect;
-  const int x = (fill.ul.x + fill.lr.x) / 2, y = fill.lr.y - 2;
-  ASSERT_EQ(Pixel(x, y), 0x2060D0u);
-  const unsigned long empty = Pixel(x, fill.ul.y - 4);  // above the fill
-  ASSERT_NE(empty, 0x2060D0u);
-  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
-  ASSERT_TRUE(WaitFor([&] { return Pixel(170, 40) == 0xFFFFFFu; }))  // the lamp: no colour
-      << std::hex << Pixel(170, 40);
-  EXPECT_EQ(Pixel(x, y), empty) << std::hex << Pixel(x, y);
-  EXPECT_EQ(Pixel(x, (fill.ul.y + fill.lr.y) / 2), empty);
 }
 
 // A symbol file of one colour, 20 by 20 unless told, in a group directory.
