@@ -544,6 +544,9 @@ int BalloonText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   std::string keep = shown;
   UpdateBalloonTextGob(&GsBalloonInfo, data, balloon, gob, keep.c_str());
   if (GnShowBalloons) {
+    // The old balloon goes first: a period that changes only colours draws over what is
+    // there, and a shorter text would leave the longer one's end.
+    Erase(old_extent);
     PhRect_t all = old_extent;
     MaxExtent(&all, &balloon->extent);
     MaxExtent(&all, &gob->extent);

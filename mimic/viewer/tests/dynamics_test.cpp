@@ -995,6 +995,46 @@ TEST_F(PanelViewLive, ABarRedrawnInAColourOnlyPeriodShowsNoFillItLost) {
   }
 }
 
+// A balloon whose text gets shorter in a period that changes only colours as well leaves no
+// part of its longer self behind.
+TEST_F(PanelViewLive, ABalloonThatShrinksInAColourOnlyPeriodLeavesNothingBehind) {
+  const uint32_t mode = Index("BOILER", 3, "MODE_TEXT");
+  ASSERT_EQ(WriteText(DemoServer::kName, static_cast<int>(mode), std::string(20, 'W').c_str(),
+                      nullptr),
+            1);
+  {
+    Mimic m(400, 200, 0xFFFFFF);
+    // The balloons shown from the start, with the records' texts.
+    BalloonSettings settings{};
+    settings.flags = BALLOON_RIGHT | BALLOON_BELOW;
+    settings.text_source = 2;
+    settings.text_colour = 0x000000, settings.fill_colour = 0xFFFF00;
+    std::snprintf(settings.font, sizeof settings.font, "helv12");
+    DynRec* shown = m.Link("BOILER", 1, "TEMP_IN");
+    m.Entry(shown, pvtest::kValue, DYN_BALLOON_SWITCH, &settings, sizeof settings, 1);
+    m.Attach(m.Rect(300, 150, 310, 160, 0xC0C0C0), shown);
+    // A lamp with the mode's text in its balloon, and the mode's colour.
+    Gob* lamp = m.Rect(10, 10, 30, 30, 0x00FF00);
+    BalloonData balloon{};
+    balloon.position = BALLOON_RIGHT | BALLOON_BELOW;
+    DynRec* link = m.Link("BOILER", 3, "MODE_TEXT", kBalloonLink);
+    m.Entry(link, pvtest::kText, DYN_BALLOON_TEXT, &balloon, sizeof balloon, 1);
+    m.Entry(link, pvtest::kColour, 1);
+    m.Attach(lamp, link);
+    m.Save("Balloons", 0, 0, 1000);
+  }
+  ASSERT_EQ(Start({"-f", "Balloons"}), -1000);
+  ASSERT_TRUE(WaitFor([] { return GnShowBalloons != 0 && BalloonFirstGob != nullptr; }));
+  const PhRect_t wide = BalloonFirstGob->extent;
+  const int x = wide.lr.x - 3, y = wide.ul.y + 1;  // the long one's ground, at its end
+  ASSERT_TRUE(WaitFor([&] { return Pixel(x, y) == 0xFFFF00u; })) << std::hex << Pixel(x, y);
+  ASSERT_EQ(WriteText(DemoServer::kName, static_cast<int>(mode), "W", nullptr), 1);
+  ASSERT_TRUE(WaitFor([] { return std::strcmp(BalloonFirstGob->text, "W") == 0; }))
+      << BalloonFirstGob->text;
+  ASSERT_LT(BalloonFirstGob->extent.lr.x, x);
+  EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << std::hex << Pixel(x, y);
+}
+
 // A symbol file of one colour, 20 by 20 unless told, in a group directory.
 struct SymbolFile {
   const char* file;
