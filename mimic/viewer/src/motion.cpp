@@ -86,14 +86,13 @@ bool MoveRange(MoveXYInfo* info, Gob* gob, bool x, Range* r) {
     }
     if (info->flags & MOVE_BUDDY_SCALE) {
       // The scale as the bar shows it: in the alternative unit, as the value moved along it
-      // is, with the ends the bar rounded them to when drawn (a bar to be drawn again is
-      // taken from its ends); the object keeps to the bar's value end.
+      // is, with the ends the bar rounds them to (a bar waiting to be drawn again, as it
+      // will be drawn in this period); the object keeps to the bar's value end.
       const SegmentedScaleInfo* scale = buddy->scale;
       if (scale != nullptr && scale->range > 0 && (buddy->flags & GOB_DRAWN))
         r->value_start = scale->low, r->value_end = scale->high;
       else
-        r->value_start = DvlAltUnitsValue(bar->minimum, bar->units_index),
-        r->value_end = DvlAltUnitsValue(bar->maximum, bar->units_index);
+        DvlBarScaleEnds(bar, &r->value_start, &r->value_end);
       r->values_from_bar = true;
       r->units = bar->units_index;
       if (bar->direction < 0) r->reversed = !r->reversed;

@@ -1267,7 +1267,9 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
 
 // An object moved along a bar's scale keeps to the bar's value end when the bar shows its
 // record in another unit: the object went by the converted value over the scale's stored
-// ends, and stood apart from the bar.
+// ends, and stood apart from the bar. A scale whose converted range is not whole has its ends
+// rounded by the bar; the object keeps to them also when it is moved while the bar waits to be
+// drawn again (a limit changed by a record): it stood apart until its value changed.
 TEST_F(PanelViewLive, AnObjectMovedAlongABarKeepsToItsValueEndInAnotherUnit) {
   const std::string conf = tree_.path() + "/conf";
   ASSERT_TRUE(ts::WriteFile(conf + "/Database/DEMO.altu",
@@ -1277,44 +1279,66 @@ TEST_F(PanelViewLive, AnObjectMovedAlongABarKeepsToItsValueEndInAnotherUnit) {
   ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 20000));
   const uint32_t system = Index("GLOBALS", 2, "UNITS_SYSTEM");
   ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(system), 1), 1);  // degF
-  {
-    Mimic m(300, 260, 0xFFFFFF);
-    Gob* bar = AllocGob(GT_Bar);
-    GobBarData* b = GobBar(bar);
-    b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
-    b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
-    b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
-    b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
-    std::strcpy(b->font, "helv10");
-    m.Add(bar);
-    DynRec* shown = m.Link("BOILER", 1, "TEMP_OUT");
-    m.Entry(shown, pvtest::kValue, 50)->e.flag_mask = kDynFieldAltUnits;
-    m.Attach(bar, shown);
-    Gob* pointer = m.Rect(120, 0, 140, 4, 0xFF0000);
-    MoveXYInfo along{};
-    along.flags = MOVE_SCALED | MOVE_USE_BUDDY | MOVE_BUDDY_SCALE | MOVE_REVERSE;
-    along.start = 20, along.end = 220;
-    along.buddy_id = static_cast<int32_t>(bar->id);
-    DynRec* moved = m.Link("BOILER", 1, "TEMP_OUT");
-    m.Entry(moved, pvtest::kValue, DYN_MOVE_Y, &along, sizeof along, 1)->e.flag_mask =
-        kDynFieldAltUnits;
-    m.Attach(pointer, moved);
-    m.Save("Pointer", 0, 0, 1000);
-  }
   const uint32_t temp = Index("BOILER", 1, "TEMP_OUT") & 0xFFFF;
-  ASSERT_EQ(Start({"-f", "Pointer"}), -1000);
-  Gob* bar = FindGobId(1, &GstPV.drawing);
-  Gob* pointer = FindGobId(2, &GstPV.drawing);
-  ASSERT_NE(bar, nullptr);
-  ASSERT_NE(pointer, nullptr);
-  for (double value : {50.0, 120.0, 10.0}) {
-    SCOPED_TRACE(value);
-    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, temp, value));
-    ASSERT_TRUE(WaitFor([&] { return GobBar(bar)->value == value && (bar->flags & GOB_DRAWN); }));
-    const int end = GobBar(bar)->value_rect.ul.y;  // the top of the fill
-    EXPECT_TRUE(WaitFor([&] { return std::abs(pointer->extent.ul.y - end) <= 1; }, 3000))
-        << "pointer at " << pointer->extent.ul.y << ", the bar's value end at " << end;
+  const uint32_t sp = Index("BOILER", 1, "TEMP_SP") & 0xFFFF;
+  // 0..150 degC is 32..302 degF, whole over 5 intervals; 0..110 is 32..230, rounded to 25..275.
+  for (const double maximum : {150.0, 110.0}) {
+    SCOPED_TRACE(maximum);
+    {
+      Mimic m(300, 260, 0xFFFFFF);
+      Gob* bar = AllocGob(GT_Bar);
+      GobBarData* b = GobBar(bar);
+      b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
+      b->minimum = 0, b->maximum = maximum, b->major = 5, b->minor = 2, b->label_width = 4;
+      b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+      b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+      std::strcpy(b->font, "helv10");
+      m.Add(bar);
+      DynRec* shown = m.Link("BOILER", 1, "TEMP_OUT");
+      m.Entry(shown, pvtest::kValue, 50)->e.flag_mask = kDynFieldAltUnits;
+      m.Attach(bar, shown);
+      DynRec* limit = m.Link("BOILER", 1, "TEMP_SP");
+      m.Entry(limit, pvtest::kValue, 53);  // the low limit
+      m.Attach(bar, limit);
+      Gob* pointer = m.Rect(120, 0, 140, 4, 0xFF0000);
+      MoveXYInfo along{};
+      along.flags = MOVE_SCALED | MOVE_USE_BUDDY | MOVE_BUDDY_SCALE | MOVE_REVERSE;
+      along.start = 20, along.end = 220;
+      along.buddy_id = static_cast<int32_t>(bar->id);
+      DynRec* moved = m.Link("BOILER", 1, "TEMP_OUT");
+      m.Entry(moved, pvtest::kValue, DYN_MOVE_Y, &along, sizeof along, 1)->e.flag_mask =
+          kDynFieldAltUnits;
+      m.Attach(pointer, moved);
+      m.Save("Pointer", 0, 0, 1000);
+    }
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 30));
+    ASSERT_EQ(Start({"-f", "Pointer"}), -1000);
+    Gob* bar = FindGobId(1, &GstPV.drawing);
+    Gob* pointer = FindGobId(2, &GstPV.drawing);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(pointer, nullptr);
+    auto KeepsToTheFill = [&] {
+      const int end = GobBar(bar)->value_rect.ul.y;  // the top of the fill
+      EXPECT_TRUE(WaitFor([&] { return std::abs(pointer->extent.ul.y - end) <= 1; }, 3000))
+          << "pointer at " << pointer->extent.ul.y << ", the bar's value end at " << end;
+    };
+    for (double value : {50.0, 120.0, 100.0}) {
+      SCOPED_TRACE(value);
+      ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, temp, value));
+      ASSERT_TRUE(WaitFor([&] { return GobBar(bar)->value == value && (bar->flags & GOB_DRAWN); }));
+      KeepsToTheFill();
+    }
+    // The limit changed: the bar is drawn anew, the object moved before it is.
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 40));
+    ASSERT_TRUE(WaitFor([&] {
+      double low = 0;
+      std::memcpy(&low, &GobBar(bar)->limits[LIMIT_L], sizeof low);
+      return low == 40 && (bar->flags & GOB_DRAWN);
+    }));
+    KeepsToTheFill();
+    Reset();
   }
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 82));
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 
