@@ -238,8 +238,8 @@ bool SameFrame(const QvSymbol* shown, const QvSymbol* frame) {
 }
 
 // Shows the symbol (a frame of the library) in the image; 1 when it changed. The old and new
-// areas are queued. A rotated image shows every frame rotated as the image is: the frame is
-// loaded privately, rotated, and the image's previous private copy goes.
+// areas are queued. A rotated image shows every frame rotated as the image is: each frame is
+// turned once and kept by the image.
 int Show(Gob* gob, QvSymbol* symbol) {
   if (symbol == nullptr) return 0;
   GobImageData* image = GobImage(gob);
@@ -248,15 +248,10 @@ int Show(Gob* gob, QvSymbol* symbol) {
   if (rotated ? SameFrame(gob->symbol, symbol) : symbol == gob->symbol) return 0;
   QvSymbol* shown = symbol;
   if (rotated) {
-    const int transparent = (image->image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
-    shown = QvLoadRotatedSymbol(symbol->group, symbol->name, symbol->ext,
-                                QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP,
-                                static_cast<PgColor_t>(image->key_colour), transparent,
-                                transparent, image->rotation);
+    shown = GobTurnedFrame(gob, symbol);
     if (shown == nullptr) return 0;  // the image keeps what it shows
   }
-  if (gob->symbol != nullptr && !(gob->symbol->options & QV_SYMBOL_LISTED))
-    QvFreeSymbol(&gob->symbol, 1);
+  ReleaseGobSymbol(gob);
   const PhRect_t old_extent = gob->extent;
   gob->symbol = shown;
   SetImageGobExtent(gob);

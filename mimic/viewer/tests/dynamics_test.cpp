@@ -1100,7 +1100,8 @@ TEST_F(PanelViewLive, AnimationShowsFramesOfEveryKind) {
 }
 
 // A turned image shows every frame turned as it is: the frames after the first were drawn as
-// stored, lying across where the image stands.
+// stored, lying across where the image stands. Each frame is turned once and kept: its file
+// gone, the animation cycles on (it was read and turned at every change).
 TEST_F(PanelViewLive, AnimationOfATurnedImageTurnsItsFrames) {
   const std::string group = tree_.path() + "/conf/Symbols/turned";
   ASSERT_EQ(mkdir(group.c_str(), 0777), 0);
@@ -1132,15 +1133,20 @@ TEST_F(PanelViewLive, AnimationOfATurnedImageTurnsItsFrames) {
   ASSERT_EQ(Start({"-f", "TurnedLamp"}), -1000);
   Gob* image = FindGobId(1, &GstPV.drawing);
   ASSERT_NE(image, nullptr);
-  for (const auto& [value, colour] : {std::pair{1.0, 0x00FF00u}, std::pair{0.0, 0x0000FFu},
-                                      std::pair{1.0, 0x00FF00u}}) {
-    SCOPED_TRACE(value);
-    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, value));
-    EXPECT_TRUE(WaitFor([&] { return Pixel(45, 55) == colour; }, 5000)) << std::hex << Pixel(45, 55);
-    EXPECT_EQ(Pixel(55, 45), 0xFFFFFFu) << std::hex << Pixel(55, 45);  // beside it: background
-    ASSERT_NE(image->symbol, nullptr);
-    EXPECT_EQ(image->symbol->size.w, 10);
-    EXPECT_EQ(image->symbol->size.h, 20);
+  for (const bool files : {true, false}) {
+    SCOPED_TRACE(files ? "with the files" : "the files gone");
+    if (!files)
+      for (const SymbolFile& f : kFiles) ASSERT_EQ(unlink((group + "/" + f.file).c_str()), 0);
+    for (const auto& [value, colour] : {std::pair{1.0, 0x00FF00u}, std::pair{0.0, 0x0000FFu},
+                                        std::pair{1.0, 0x00FF00u}}) {
+      SCOPED_TRACE(value);
+      ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, value));
+      EXPECT_TRUE(WaitFor([&] { return Pixel(45, 55) == colour; }, 5000)) << std::hex << Pixel(45, 55);
+      EXPECT_EQ(Pixel(55, 45), 0xFFFFFFu) << std::hex << Pixel(55, 45);  // beside it: background
+      ASSERT_NE(image->symbol, nullptr);
+      EXPECT_EQ(image->symbol->size.w, 10);
+      EXPECT_EQ(image->symbol->size.h, 20);
+    }
   }
 }
 
