@@ -87,6 +87,10 @@ int DvlUpdateBarValue(Gob* bar, double value, PhRect_t* out);
 void DvlCalcBarExtent(Gob* bar);
 // Settles the scale; returns the bar's length in pixels along its axis.
 int DvlScaleBarEUVals(Gob* bar);
+// The scale ends the bar shows, from its record alone (nothing is stored): its ends in the
+// selected unit, rounded to nice ends where that unit's range is not whole over the major
+// intervals. In the bar's order (low may be the larger end); the next draw settles them so.
+void DvlBarScaleEnds(const GobBarData* bar, double* low, double* high);
 void DvlCreateBarTickMarks(Gob* bar);
 void DvlDrawBarTickMarks(Gob* bar);
 void DvlCreateBarSegments(Gob* bar);

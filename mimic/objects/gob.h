@@ -114,6 +114,12 @@ struct Gob {
   PgPicture_t* still;
   uint8_t* still_key;
   uint32_t still_key_size;
+  // Run-time: an animated image's frames turned as the image is (private records), turned
+  // once and kept so that a cycling animation reads no file at each change; the symbol may be
+  // one of them. turned_code is the turn they were made with.
+  QvSymbol** turned;
+  uint32_t turned_count;
+  int32_t turned_code;
 };
 
 // Typed views of the type data (NULL when the object is of another type).
@@ -152,6 +158,14 @@ Gob* AllocGob(int type);
 void FreeGobData(Gob* gob);
 // Forgets the object's still picture (it is drawn anew next time).
 void FreeGobStill(Gob* gob);
+// Lets go of the image's symbol (gob->symbol becomes NULL): a listed one stays for its other
+// users, a kept turned frame stays with the frames, a private one is freed.
+void ReleaseGobSymbol(Gob* gob);
+// Frees the image's kept turned frames (its symbol is let go first when it is one of them).
+void FreeGobTurnedFrames(Gob* gob);
+// The frame (a symbol of the library) turned as the image is, kept by the image: turned from
+// its file on first use only. NULL when it cannot be loaded.
+QvSymbol* GobTurnedFrame(Gob* gob, const QvSymbol* frame);
 // FreeGobData and the object itself.
 void FreeGob(Gob* gob);
 // Sets the pointer words of the type data to 1 where their block exists, else 0.

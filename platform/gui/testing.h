@@ -39,6 +39,9 @@ int PtTestClickWith(PtWidget_t* widget, int x, int y, unsigned short button, int
 int PtTestPress(PtWidget_t* widget, int x, int y, unsigned short button);
 int PtTestRelease(PtWidget_t* widget, int x, int y, unsigned short button);
 int PtTestMove(PtWidget_t* widget, int x, int y, unsigned short buttons);
+// The mouse wheel turned by notches (positive: away from the operator) with the pointer at
+// (x, y) within the widget.
+int PtTestWheel(PtWidget_t* widget, int x, int y, int notches);
 // Types UTF-8 text (Cyrillic too) into the widget, character by character, as key events.
 int PtTestType(PtWidget_t* widget, const char* utf8);
 // Pastes UTF-8 text into the widget as the operator does: the text on the clipboard, then

@@ -163,8 +163,7 @@ int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   const uint16_t changed = NewFlags ^ cur->image_flags;
   if (NewImage || NewImageGob.rotation != cur->rotation || (changed & (IMAGE_TRANSPARENT | IMAGE_DYNAMIC))) {
-    if (gGob->symbol != nullptr && (gGob->symbol->options & QV_SYMBOL_LISTED)) gGob->symbol = nullptr;
-    QvFreeSymbol(&gGob->symbol, 1);
+    ReleaseGobSymbol(gGob);
     *cur = NewImageGob;
     cur->symbol_word = 0;
     cur->image_flags = NewFlags;

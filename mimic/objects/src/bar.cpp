@@ -175,14 +175,32 @@ void DvlInitialiseBar(GobBarData* bar) {
   bar->char_width = width, bar->line_height = height;
 }
 
+void DvlBarScaleEnds(const GobBarData* bar, double* low, double* high) {
+  int16_t major = bar->major, minor = bar->minor;
+  DvlFitGaugeIntervals(&major, &minor);
+  *low = bar->minimum;
+  *high = bar->maximum;
+  const bool converted = DvlAltUnitsActive(bar->units_index);
+  if (converted) {
+    *low = DvlAltUnitsValue(*low, bar->units_index);
+    *high = DvlAltUnitsValue(*high, bar->units_index);
+  }
+  if (converted || (bar->flags & BAR_ALT_UNITS)) {
+    const double range = std::fabs(*high - *low);
+    const double rest = std::fmod(range, major);
+    const bool whole = range >= major && (rest <= DBL_EPSILON || major - rest <= DBL_EPSILON);
+    if (!whole) gauge::RoundScaleEnds(low, high, major * minor, bar->decimals);
+  }
+}
+
 int DvlScaleBarEUVals(Gob* gob) {
   GobBarData* bar = GobBar(gob);
   SegmentedScaleInfo* scale = gob != nullptr ? gob->scale : nullptr;
   if (bar == nullptr || scale == nullptr) return 0;
   DvlFitGaugeIntervals(bar);
   scale->tick_count = bar->major * bar->minor;
-  scale->low = bar->minimum;
-  scale->high = bar->maximum;
+  DvlBarScaleEnds(bar, &scale->low, &scale->high);
+  bar->flags &= ~BAR_ALT_UNITS;  // the ends are rounded now
   const bool horizontal = Horizontal(bar);
   if ((horizontal && bar->minimum > bar->maximum) || (!horizontal && bar->minimum < bar->maximum))
     scale->state |= SCALE_REVERSED;
@@ -192,18 +210,8 @@ int DvlScaleBarEUVals(Gob* gob) {
   for (int i = 0; i < 4; ++i) scale->limits[i] = bar->limits[i];
   if (DvlAltUnitsActive(bar->units_index)) {
     auto convert = [bar](double v) { return DvlAltUnitsValue(v, bar->units_index); };
-    scale->low = convert(scale->low);
-    scale->high = convert(scale->high);
     scale->mid = convert(scale->mid);
     for (double& limit : scale->limits) limit = convert(limit);
-    bar->flags |= BAR_ALT_UNITS;
-  }
-  if (bar->flags & BAR_ALT_UNITS) {
-    bar->flags &= ~BAR_ALT_UNITS;
-    const double range = std::fabs(scale->high - scale->low);
-    const double rest = std::fmod(range, bar->major);
-    const bool whole = range >= bar->major && (rest <= DBL_EPSILON || bar->major - rest <= DBL_EPSILON);
-    if (!whole) gauge::RoundScaleEnds(&scale->low, &scale->high, scale->tick_count, bar->decimals);
   }
   scale->range = std::fabs(scale->high - scale->low);
   const double smaller = std::min(scale->low, scale->high);

@@ -123,15 +123,74 @@ void FreeGobData(Gob* gob) {
   still::FreeRenderCache(&gob->cache);
   FreeGobStill(gob);
   FreeSegmentedScaleInfo2(gob, 1);
-  // A symbol of the shared list stays for its other users; QvFreeSymbol knows which is which.
-  if (gob->symbol != nullptr) {
-    if (gob->symbol->options & QV_SYMBOL_LISTED)
-      gob->symbol = nullptr;
-    else
-      QvFreeSymbol(&gob->symbol, 1);
-  }
+  FreeGobTurnedFrames(gob);
+  ReleaseGobSymbol(gob);
   free(gob->data);
   gob->data = nullptr;
+}
+
+namespace {
+
+bool IsTurnedFrame(const Gob* gob, const QvSymbol* symbol) {
+  for (uint32_t i = 0; i < gob->turned_count; ++i)
+    if (gob->turned[i] == symbol) return true;
+  return false;
+}
+
+// The frames an image keeps at most: the names may come from the database, and a record that
+// names ever new files must not fill the memory. Beyond, the kept frames are made anew.
+constexpr uint32_t kMaxTurnedFrames = 64;
+
+// Frees the kept frames but the shown one, which becomes the image's own record.
+void DropTurnedFrames(Gob* gob) {
+  for (uint32_t i = 0; i < gob->turned_count; ++i)
+    if (gob->turned[i] != gob->symbol) QvFreeSymbol(&gob->turned[i], 1);
+  gob->turned_count = 0;
+}
+
+}  // namespace
+
+void ReleaseGobSymbol(Gob* gob) {
+  if (gob == nullptr || gob->symbol == nullptr) return;
+  // A symbol of the shared list stays for its other users; QvFreeSymbol knows which is which.
+  if ((gob->symbol->options & QV_SYMBOL_LISTED) || IsTurnedFrame(gob, gob->symbol))
+    gob->symbol = nullptr;
+  else
+    QvFreeSymbol(&gob->symbol, 1);
+}
+
+void FreeGobTurnedFrames(Gob* gob) {
+  if (gob == nullptr) return;
+  if (IsTurnedFrame(gob, gob->symbol)) gob->symbol = nullptr;
+  for (uint32_t i = 0; i < gob->turned_count; ++i) QvFreeSymbol(&gob->turned[i], 1);
+  free(gob->turned);
+  gob->turned = nullptr;
+  gob->turned_count = 0;
+}
+
+QvSymbol* GobTurnedFrame(Gob* gob, const QvSymbol* frame) {
+  GobImageData* image = GobImage(gob);
+  if (image == nullptr || frame == nullptr) return nullptr;
+  const int32_t code = image->rotation;  // a packed field, by value
+  if (gob->turned_code != code) DropTurnedFrames(gob);  // turned another way
+  for (uint32_t i = 0; i < gob->turned_count; ++i) {
+    QvSymbol* kept = gob->turned[i];
+    if (std::strcmp(kept->group, frame->group) == 0 && std::strcmp(kept->name, frame->name) == 0 &&
+        std::strcmp(kept->ext, frame->ext) == 0)
+      return kept;
+  }
+  const int transparent = (image->image_flags & IMAGE_TRANSPARENT) ? 1 : 0;
+  QvSymbol* turned = QvLoadRotatedSymbol(frame->group, frame->name, frame->ext,
+                                         QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP,
+                                         static_cast<PgColor_t>(image->key_colour), transparent,
+                                         transparent, code);
+  if (turned == nullptr) return nullptr;
+  if (gob->turned_count == kMaxTurnedFrames) DropTurnedFrames(gob);
+  if (gob->turned == nullptr)
+    gob->turned = static_cast<QvSymbol**>(ZeroedOrDie(kMaxTurnedFrames * sizeof(QvSymbol*)));
+  gob->turned[gob->turned_count++] = turned;
+  gob->turned_code = code;
+  return turned;
 }
 
 long long& still::KeptPixels() {

@@ -117,8 +117,7 @@ void ReloadRotated(Gob* gob, int32_t code) {
       QvLoadRotatedSymbol(image->group, image->name, image->ext, QV_SYMBOL_IMAGE | QV_SYMBOL_BITMAP,
                           static_cast<PgColor_t>(image->key_colour), transparent, transparent, code);
   if (symbol == nullptr) return;
-  if (gob->symbol != nullptr && !(gob->symbol->options & QV_SYMBOL_LISTED))
-    QvFreeSymbol(&gob->symbol, 1);
+  ReleaseGobSymbol(gob);
   gob->symbol = symbol;
   DvlGetAdjImageExtent(gob);
 }

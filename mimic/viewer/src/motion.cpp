@@ -53,12 +53,14 @@ struct Range {
   bool reversed;
   double value_start, value_end;
   bool values_from_bar;
+  int units;  // the bar's alternative-units index: values go along its scale as it shows them
 };
 
 bool MoveRange(MoveXYInfo* info, Gob* gob, bool x, Range* r) {
   r->low = info->start, r->high = info->end, r->reversed = false;
   r->value_start = info->value_start, r->value_end = info->value_end;
   r->values_from_bar = false;
+  r->units = 0;
   if (!(info->flags & MOVE_USE_BUDDY) || info->buddy_id == 0) return true;
   Gob* buddy = FindGobId(static_cast<uint32_t>(info->buddy_id), &GstPV.drawing);
   if (buddy == nullptr) {
@@ -83,8 +85,16 @@ bool MoveRange(MoveXYInfo* info, Gob* gob, bool x, Range* r) {
         r->low = bar->value_rect.ul.y, r->high = bar->value_rect.lr.y, r->reversed = true;
     }
     if (info->flags & MOVE_BUDDY_SCALE) {
-      r->value_start = bar->minimum, r->value_end = bar->maximum;
+      // The scale as the bar shows it: in the alternative unit, as the value moved along it
+      // is, with the ends the bar rounds them to (a bar waiting to be drawn again, as it
+      // will be drawn in this period); the object keeps to the bar's value end.
+      const SegmentedScaleInfo* scale = buddy->scale;
+      if (scale != nullptr && scale->range > 0 && (buddy->flags & GOB_DRAWN))
+        r->value_start = scale->low, r->value_end = scale->high;
+      else
+        DvlBarScaleEnds(bar, &r->value_start, &r->value_end);
       r->values_from_bar = true;
+      r->units = bar->units_index;
       if (bar->direction < 0) r->reversed = !r->reversed;
     }
   } else {
@@ -111,11 +121,13 @@ int PvMovePosition(MoveXYInfo* info, Gob* gob, bool x, double value, int* positi
     info->factor = factor;
     origin = std::min(r.value_start, r.value_end);
   }
-  double v = value;
+  // Along a bar's scale the value is converted as the bar converts its own, so that the
+  // object and the bar's value end keep together.
+  double v = r.values_from_bar ? DvlAltUnitsValue(value, r.units) : value;
   if (info->flags & MOVE_WRAP) {
     double span = r.high - r.low;
     if (!(span > FLT_EPSILON)) span = 1;
-    v = std::fabs(value) + info->wrap_offset;
+    v = std::fabs(v) + info->wrap_offset;
     if (v > span) v -= span * std::trunc(v / span);
   }
   const bool reverse = r.reversed != ((info->flags & MOVE_REVERSE) != 0);
@@ -173,9 +185,6 @@ int DynXYMoveObject(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force)
                               : buddy->extent.ul.y - gob->extent.ul.y;
     }
   }
-  if (f->e.kind == 'D' && (f->e.flag_mask & kDynFieldAltUnits) && f->e.units_index &&
-      (info->flags & MOVE_BUDDY_SCALE))
-    value = DvlAltUnitsValue(value, f->e.units_index);
   int position = 0;
   if (PvMovePosition(info, gob, x, value, &position) <= 0) return 0;
   Erase(old_extent);
@@ -221,17 +230,30 @@ QvSymbol* Symbol(Gob* gob, const char* name) {
   return nullptr;
 }
 
-// Shows the symbol in the image; 1 when it changed. The old and new areas are queued.
+// The same frame: a rotated image holds its own copy of the frame, known by its file.
+bool SameFrame(const QvSymbol* shown, const QvSymbol* frame) {
+  if (shown == frame) return true;
+  return shown != nullptr && std::strcmp(shown->group, frame->group) == 0 &&
+         std::strcmp(shown->name, frame->name) == 0 && std::strcmp(shown->ext, frame->ext) == 0;
+}
+
+// Shows the symbol (a frame of the library) in the image; 1 when it changed. The old and new
+// areas are queued. A rotated image shows every frame rotated as the image is: each frame is
+// turned once and kept by the image.
 int Show(Gob* gob, QvSymbol* symbol) {
-  if (symbol == nullptr || symbol == gob->symbol) return 0;
+  if (symbol == nullptr) return 0;
   GobImageData* image = GobImage(gob);
-  // A privately loaded (rotated) symbol of the drawing goes; frames are shared.
-  if (image->image_flags & IMAGE_DYNAMIC) {
-    QvFreeSymbol(&gob->symbol, 1);
-    image->image_flags &= ~static_cast<uint16_t>(IMAGE_DYNAMIC);
+  if (image == nullptr) return 0;
+  const bool rotated = (image->image_flags & IMAGE_DYNAMIC) && image->rotation != IMAGE_ROT_NONE;
+  if (rotated ? SameFrame(gob->symbol, symbol) : symbol == gob->symbol) return 0;
+  QvSymbol* shown = symbol;
+  if (rotated) {
+    shown = GobTurnedFrame(gob, symbol);
+    if (shown == nullptr) return 0;  // the image keeps what it shows
   }
+  ReleaseGobSymbol(gob);
   const PhRect_t old_extent = gob->extent;
-  gob->symbol = symbol;
+  gob->symbol = shown;
   SetImageGobExtent(gob);
   gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
   Erase(old_extent);
@@ -369,6 +391,9 @@ int GaugeMissing(DynField* f, Gob* gob, GobDialData* dial) {
     AddAreaToList(&area, &GstPV.drawing);
     return 0;
   }
+  // The bar is emptied here: a period that changes only colours draws its areas over what is
+  // there, and a bar without a ground of its own would keep its last fill.
+  Erase(gob->extent);
   gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
   AddAreaToList(&gob->extent, &GstPV.drawing);
   return 0;
@@ -469,6 +494,8 @@ int Gauge(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
     bar->flags |= BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
     gob->flags |= GOB_MOVE_BUDDIES;
   }
+  // Drawn anew on a clean ground, whatever the period's kind of redraw (see GaugeMissing).
+  Erase(gob->extent);
   gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
   AddAreaToList(&gob->extent, &GstPV.drawing);
   return 0;
@@ -511,6 +538,9 @@ int BalloonText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   std::string keep = shown;
   UpdateBalloonTextGob(&GsBalloonInfo, data, balloon, gob, keep.c_str());
   if (GnShowBalloons) {
+    // The old balloon goes first: a period that changes only colours draws over what is
+    // there, and a shorter text would leave the longer one's end.
+    Erase(old_extent);
     PhRect_t all = old_extent;
     MaxExtent(&all, &balloon->extent);
     MaxExtent(&all, &gob->extent);

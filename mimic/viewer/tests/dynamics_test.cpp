@@ -990,16 +990,120 @@ TEST_F(PanelViewLive, ARecordDeletedEmptiesItsBarAndDial) {
   EXPECT_EQ(PtTestPixel(GstPV.window, nx, ny), 0xFFFFFFu);  // the mimic's background
 }
 
-// A symbol file of one colour, 20 by 20, in a group directory.
+// A bar drawn again in a period that changes only colours as well (such a period draws its
+// areas over what is there) shows no fill it no longer has: a bar without a ground of its own
+// kept its last fill when its record went, and the old fill's top when its scale grew.
+TEST_F(PanelViewLive, ABarRedrawnInAColourOnlyPeriodShowsNoFillItLost) {
+  const uint32_t sp = Index("BOILER", 1, "TEMP_SP") & 0xFFFF;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 100));
+  const struct {
+    const char* mimic;
+    bool deleted;  // else the scale's maximum (TEMP_SP) grows
+  } kCases[] = {{"BarRescaled", false}, {"BarGone", true}};  // the record goes last
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mimic);
+    {
+      Mimic m(300, 260, 0xFFFFFF);
+      Gob* bar = AllocGob(GT_Bar);
+      GobBarData* b = GobBar(bar);
+      b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
+      b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
+      b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+      b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+      b->background_colour = -1;  // no ground of its own: the mimic shows through
+      std::strcpy(b->font, "helv10");
+      m.Add(bar);
+      DynRec* inlet = m.Link("BOILER", 1, "TEMP_IN");
+      m.Entry(inlet, pvtest::kValue, 50);
+      m.Attach(bar, inlet);
+      const char* changed = "TEMP_IN";
+      if (!c.deleted) {
+        changed = "TEMP_SP";
+        DynRec* top = m.Link("BOILER", 1, changed);
+        m.Entry(top, pvtest::kValue, 51);
+        m.Attach(bar, top);
+      }
+      // The changed record's colour on a lamp: the period's only kind of change besides.
+      Gob* lamp = m.Rect(150, 20, 190, 60, 0x00FF00);
+      DynRec* colour = m.Link("BOILER", 1, changed);
+      m.Entry(colour, pvtest::kColour, 1);
+      m.Attach(lamp, colour);
+      m.Save(c.mimic, 0, 0, 1000);
+    }
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    Gob* bar = FindGobId(1, &GstPV.drawing);
+    ASSERT_NE(bar->scale, nullptr);
+    const PhRect_t fill = bar->scale->value_rect;
+    const int x = (fill.ul.x + fill.lr.x) / 2;
+    ASSERT_EQ(Pixel(x, fill.ul.y + 2), 0x2060D0u);
+    const unsigned long empty = Pixel(x, fill.ul.y - 4);  // above the fill
+    ASSERT_NE(empty, 0x2060D0u);
+    if (c.deleted) {
+      ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
+      ASSERT_TRUE(WaitFor([&] {
+        return (bar->scale->state & SCALE_VALUE_HIDDEN) && (bar->flags & GOB_DRAWN);
+      }));
+    } else {
+      ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 400));
+      ASSERT_TRUE(WaitFor([&] { return GobBar(bar)->maximum == 400 && (bar->flags & GOB_DRAWN); }));
+    }
+    EXPECT_EQ(Pixel(x, fill.ul.y + 2), empty) << std::hex << Pixel(x, fill.ul.y + 2);
+    Reset();
+  }
+}
+
+// A balloon whose text gets shorter in a period that changes only colours as well leaves no
+// part of its longer self behind.
+TEST_F(PanelViewLive, ABalloonThatShrinksInAColourOnlyPeriodLeavesNothingBehind) {
+  const uint32_t mode = Index("BOILER", 3, "MODE_TEXT");
+  ASSERT_EQ(WriteText(DemoServer::kName, static_cast<int>(mode), std::string(20, 'W').c_str(),
+                      nullptr),
+            1);
+  {
+    Mimic m(400, 200, 0xFFFFFF);
+    // The balloons shown from the start, with the records' texts.
+    BalloonSettings settings{};
+    settings.flags = BALLOON_RIGHT | BALLOON_BELOW;
+    settings.text_source = 2;
+    settings.text_colour = 0x000000, settings.fill_colour = 0xFFFF00;
+    std::snprintf(settings.font, sizeof settings.font, "helv12");
+    DynRec* shown = m.Link("BOILER", 1, "TEMP_IN");
+    m.Entry(shown, pvtest::kValue, DYN_BALLOON_SWITCH, &settings, sizeof settings, 1);
+    m.Attach(m.Rect(300, 150, 310, 160, 0xC0C0C0), shown);
+    // A lamp with the mode's text in its balloon, and the mode's colour.
+    Gob* lamp = m.Rect(10, 10, 30, 30, 0x00FF00);
+    BalloonData balloon{};
+    balloon.position = BALLOON_RIGHT | BALLOON_BELOW;
+    DynRec* link = m.Link("BOILER", 3, "MODE_TEXT", kBalloonLink);
+    m.Entry(link, pvtest::kText, DYN_BALLOON_TEXT, &balloon, sizeof balloon, 1);
+    m.Entry(link, pvtest::kColour, 1);
+    m.Attach(lamp, link);
+    m.Save("Balloons", 0, 0, 1000);
+  }
+  ASSERT_EQ(Start({"-f", "Balloons"}), -1000);
+  ASSERT_TRUE(WaitFor([] { return GnShowBalloons != 0 && BalloonFirstGob != nullptr; }));
+  const PhRect_t wide = BalloonFirstGob->extent;
+  const int x = wide.lr.x - 3, y = wide.ul.y + 1;  // the long one's ground, at its end
+  ASSERT_TRUE(WaitFor([&] { return Pixel(x, y) == 0xFFFF00u; })) << std::hex << Pixel(x, y);
+  ASSERT_EQ(WriteText(DemoServer::kName, static_cast<int>(mode), "W", nullptr), 1);
+  ASSERT_TRUE(WaitFor([] { return std::strcmp(BalloonFirstGob->text, "W") == 0; }))
+      << BalloonFirstGob->text;
+  ASSERT_LT(BalloonFirstGob->extent.lr.x, x);
+  EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << std::hex << Pixel(x, y);
+}
+
+// A symbol file of one colour, 20 by 20 unless told, in a group directory.
 struct SymbolFile {
   const char* file;
   int format;
   PgColor_t colour;
+  short width = 20, height = 20;
 };
 void WriteSymbol(const std::string& group, const SymbolFile& f) {
-  PhImage_t* picture = PhCreateImage(nullptr, 20, 20, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 20; ++x) PiSetPixelRGB(picture, x, y, f.colour);
+  PhImage_t* picture =
+      PhCreateImage(nullptr, f.width, f.height, Pg_IMAGE_DIRECT_888, nullptr, 0, 0);
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) PiSetPixelRGB(picture, x, y, f.colour);
   ASSERT_EQ(PxWriteImage((group + "/" + f.file).c_str(), picture, nullptr, f.format, 0), 0);
   picture->flags |= Ph_RELEASE_IMAGE_ALL;
   PhReleaseImage(picture);
@@ -1049,6 +1153,57 @@ TEST_F(PanelViewLive, AnimationShowsFramesOfEveryKind) {
     EXPECT_TRUE(WaitFor([&] { return Pixel(50, 50) == c.colour; }, 5000)) << std::hex << Pixel(50, 50);
     ASSERT_NE(image->symbol, nullptr);
     EXPECT_STREQ(image->symbol->ext, c.ext);
+  }
+}
+
+// A turned image shows every frame turned as it is: the frames after the first were drawn as
+// stored, lying across where the image stands. Each frame is turned once and kept: its file
+// gone, the animation cycles on (it was read and turned at every change).
+TEST_F(PanelViewLive, AnimationOfATurnedImageTurnsItsFrames) {
+  const std::string group = tree_.path() + "/conf/Symbols/turned";
+  ASSERT_EQ(mkdir(group.c_str(), 0777), 0);
+  // A group of its own: the library keeps what it loaded for the tests after this one.
+  // Lying frames, 20 wide and 10 high: turned a quarter, they stand 10 wide and 20 high.
+  const SymbolFile kFiles[] = {{"off.bmp", Pi_FORMAT_BMP, 0x0000FF, 20, 10},
+                               {"on.bmp", Pi_FORMAT_BMP, 0x00FF00, 20, 10}};
+  for (const SymbolFile& f : kFiles) ASSERT_NO_FATAL_FAILURE(WriteSymbol(group, f));
+  {
+    Mimic m(200, 120, 0xFFFFFF);
+    Gob* image = AllocGob(GT_Image);
+    GobImageData* im = GobImage(image);
+    std::strcpy(im->group, "turned"), std::strcpy(im->name, "off"), std::strcpy(im->ext, "bmp");
+    im->key_colour = -1, im->tint = -1, im->last_tint = -1;
+    im->image_flags = IMAGE_LEFT | IMAGE_TOP | IMAGE_DYNAMIC;
+    im->rotation = IMAGE_ROT_CW;
+    im->anchor = {40, 40};
+    im->rect = {{40, 40}, {49, 59}};
+    image->extent = im->rect;
+    m.Add(image);
+    const AnimationEntry frames[2] = {{0, "off", 0}, {1, "on", 0}};
+    DynRec* link = m.Link("BOILER", 1, "PRESSURE", 0x01000000);
+    m.Entry(link, pvtest::kValue, 11, frames, sizeof(AnimationEntry), 2);
+    m.Attach(image, link);
+    m.Save("TurnedLamp", 0, 0, 0);
+  }
+  const uint32_t pressure = Index("BOILER", 1, "PRESSURE") & 0xFFFF;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, 0));
+  ASSERT_EQ(Start({"-f", "TurnedLamp"}), -1000);
+  Gob* image = FindGobId(1, &GstPV.drawing);
+  ASSERT_NE(image, nullptr);
+  for (const bool files : {true, false}) {
+    SCOPED_TRACE(files ? "with the files" : "the files gone");
+    if (!files)
+      for (const SymbolFile& f : kFiles) ASSERT_EQ(unlink((group + "/" + f.file).c_str()), 0);
+    for (const auto& [value, colour] : {std::pair{1.0, 0x00FF00u}, std::pair{0.0, 0x0000FFu},
+                                        std::pair{1.0, 0x00FF00u}}) {
+      SCOPED_TRACE(value);
+      ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, pressure, value));
+      EXPECT_TRUE(WaitFor([&] { return Pixel(45, 55) == colour; }, 5000)) << std::hex << Pixel(45, 55);
+      EXPECT_EQ(Pixel(55, 45), 0xFFFFFFu) << std::hex << Pixel(55, 45);  // beside it: background
+      ASSERT_NE(image->symbol, nullptr);
+      EXPECT_EQ(image->symbol->size.w, 10);
+      EXPECT_EQ(image->symbol->size.h, 20);
+    }
   }
 }
 
@@ -1170,6 +1325,83 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
   ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(pump), 0), 1);
   ASSERT_TRUE(WaitFor([] { return Pixel(100, 130) == 0x808080u; })) << std::hex << Pixel(100, 130);
   EXPECT_EQ(Pixel(125, 125), 0xFF00FFu);
+  WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
+}
+
+// An object moved along a bar's scale keeps to the bar's value end when the bar shows its
+// record in another unit: the object went by the converted value over the scale's stored
+// ends, and stood apart from the bar. A scale whose converted range is not whole has its ends
+// rounded by the bar; the object keeps to them also when it is moved while the bar waits to be
+// drawn again (a limit changed by a record): it stood apart until its value changed.
+TEST_F(PanelViewLive, AnObjectMovedAlongABarKeepsToItsValueEndInAnotherUnit) {
+  const std::string conf = tree_.path() + "/conf";
+  ASSERT_TRUE(ts::WriteFile(conf + "/Database/DEMO.altu",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/demo/config/Database/DEMO.altu")));
+  ts::Child units(ts::BinPath("QvUcServer"), {DOVREL_SOURCE_DIR "/demo/config/System/QvUnits.cfg"});
+  ASSERT_TRUE(units.ok());
+  ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 20000));
+  const uint32_t system = Index("GLOBALS", 2, "UNITS_SYSTEM");
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(system), 1), 1);  // degF
+  const uint32_t temp = Index("BOILER", 1, "TEMP_OUT") & 0xFFFF;
+  const uint32_t sp = Index("BOILER", 1, "TEMP_SP") & 0xFFFF;
+  // 0..150 degC is 32..302 degF, whole over 5 intervals; 0..110 is 32..230, rounded to 25..275.
+  for (const double maximum : {150.0, 110.0}) {
+    SCOPED_TRACE(maximum);
+    {
+      Mimic m(300, 260, 0xFFFFFF);
+      Gob* bar = AllocGob(GT_Bar);
+      GobBarData* b = GobBar(bar);
+      b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
+      b->minimum = 0, b->maximum = maximum, b->major = 5, b->minor = 2, b->label_width = 4;
+      b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+      b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+      std::strcpy(b->font, "helv10");
+      m.Add(bar);
+      DynRec* shown = m.Link("BOILER", 1, "TEMP_OUT");
+      m.Entry(shown, pvtest::kValue, 50)->e.flag_mask = kDynFieldAltUnits;
+      m.Attach(bar, shown);
+      DynRec* limit = m.Link("BOILER", 1, "TEMP_SP");
+      m.Entry(limit, pvtest::kValue, 53);  // the low limit
+      m.Attach(bar, limit);
+      Gob* pointer = m.Rect(120, 0, 140, 4, 0xFF0000);
+      MoveXYInfo along{};
+      along.flags = MOVE_SCALED | MOVE_USE_BUDDY | MOVE_BUDDY_SCALE | MOVE_REVERSE;
+      along.start = 20, along.end = 220;
+      along.buddy_id = static_cast<int32_t>(bar->id);
+      DynRec* moved = m.Link("BOILER", 1, "TEMP_OUT");
+      m.Entry(moved, pvtest::kValue, DYN_MOVE_Y, &along, sizeof along, 1)->e.flag_mask =
+          kDynFieldAltUnits;
+      m.Attach(pointer, moved);
+      m.Save("Pointer", 0, 0, 1000);
+    }
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 30));
+    ASSERT_EQ(Start({"-f", "Pointer"}), -1000);
+    Gob* bar = FindGobId(1, &GstPV.drawing);
+    Gob* pointer = FindGobId(2, &GstPV.drawing);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(pointer, nullptr);
+    auto KeepsToTheFill = [&] {
+      const int end = GobBar(bar)->value_rect.ul.y;  // the top of the fill
+      EXPECT_TRUE(WaitFor([&] { return std::abs(pointer->extent.ul.y - end) <= 1; }, 3000))
+          << "pointer at " << pointer->extent.ul.y << ", the bar's value end at " << end;
+    };
+    for (double value : {50.0, 120.0, 100.0}) {
+      SCOPED_TRACE(value);
+      ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, temp, value));
+      ASSERT_TRUE(WaitFor([&] { return GobBar(bar)->value == value && (bar->flags & GOB_DRAWN); }));
+      KeepsToTheFill();
+    }
+    // The limit changed: the bar is drawn anew, the object moved before it is.
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 40));
+    ASSERT_TRUE(WaitFor([&] {
+      double low = 0;
+      std::memcpy(&low, &GobBar(bar)->limits[LIMIT_L], sizeof low);
+      return low == 40 && (bar->flags & GOB_DRAWN);
+    }));
+    KeepsToTheFill();
+    Reset();
+  }
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 82));
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 

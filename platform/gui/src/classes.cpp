@@ -542,8 +542,15 @@ class Canvas : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+  // A widget with rows to scroll takes the wheel; any other leaves it to its parent (a drawing
+  // inside a scroll container: the container scrolls).
   void wheelEvent(QWheelEvent* e) override {
-    if (vbar) vbar->setValue(vbar->value() - e->angleDelta().y() / 4);
+    if (vbar && vbar->maximum() > vbar->minimum()) {
+      vbar->setValue(vbar->value() - e->angleDelta().y() / 4);
+      e->accept();
+      return;
+    }
+    e->ignore();
   }
 };
 

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cerrno>
 #include <cstdio>
@@ -191,6 +192,27 @@ int PtTestClickWith(PtWidget_t* w, int x, int y, unsigned short button, int clic
     if (!gui_alive(w) || !w->qw) break;
     SendMouse(q, QEvent::MouseButtonRelease, at, b, Qt::NoButton, mods);
     if (!gui_alive(w) || !w->qw) break;
+  }
+  PtProcessPending();
+  return 0;
+}
+int PtTestWheel(PtWidget_t* w, int x, int y, int notches) {
+  QWidget* q = Shown(w);
+  if (!q || !q->isVisible()) return -1;
+  QWidget* target = q;
+  QPoint at(x, y);
+  if (QWidget* child = q->childAt(at)) target = child;
+  const QPointF global = q->mapToGlobal(QPointF(at));
+  const QPoint delta(0, 120 * notches);
+  // As the platform gives the operator's wheel: to the widget under the pointer, and on to
+  // its parents while the one given it leaves it (a drawing inside a scroll container).
+  for (QPointer<QWidget> r = target; r;) {
+    const QPointF local = r->mapFromGlobal(global);
+    QWheelEvent e(local, global, QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(r, &e);
+    if (e.isAccepted() || !r || r->isWindow()) break;
+    r = r->parentWidget();
   }
   PtProcessPending();
   return 0;

@@ -278,3 +278,29 @@ TEST_F(Scrolling, LabelMarginKeepsTextFromTheEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wheel turned over a drawing inside a scroll container scrolls the container: the
+// drawing kept the wheel to itself, and a mimic larger than its window could not be wheeled.
+TEST_F(Scrolling, TheWheelOverADrawingScrollsItsContainer) {
+  PtWidget_t* sc = Make(PtScrollContainer, win, 10, 10, 200, 150);
+  PtWidget_t* drawing = Make(PtRaw, sc, 0, 0, 1000, 1000);
+  Seen seen;
+  PtAddCallback(sc, Pt_CB_SCROLLED, Scrolled, &seen);
+  PtRealizeWidget(win);
+  PtTestWait(20);
+  ASSERT_EQ(PtTestWheel(drawing, 50, 50, -2), 0);  // towards the operator: down
+  EXPECT_GE(seen.count, 1);
+  EXPECT_GT(seen.pos.y, 0);
+  PhPoint_t* now = nullptr;
+  PtGetResource(sc, Pt_ARG_SCROLL_AREA_POS, &now, 0);
+  ASSERT_NE(now, nullptr);
+  EXPECT_GT(now->y, 0);
+  const int down = now->y;
+  ASSERT_EQ(PtTestWheel(drawing, 50, 50 + down, 1), 0);  // and back up
+  PtGetResource(sc, Pt_ARG_SCROLL_AREA_POS, &now, 0);
+  EXPECT_LT(now->y, down);
+}
+
+}  // namespace
