@@ -40,7 +40,8 @@ int PtTestPress(PtWidget_t* widget, int x, int y, unsigned short button);
 int PtTestRelease(PtWidget_t* widget, int x, int y, unsigned short button);
 int PtTestMove(PtWidget_t* widget, int x, int y, unsigned short buttons);
 // The mouse wheel turned by notches (positive: away from the operator) with the pointer at
-// (x, y) within the widget.
+// (x, y) within the widget, as the platform delivers it: a widget that takes the focus on a
+// wheel turn is given it first, and a widget that leaves the turn passes it to its parent.
 int PtTestWheel(PtWidget_t* widget, int x, int y, int notches);
 // Types UTF-8 text (Cyrillic too) into the widget, character by character, as key events.
 int PtTestType(PtWidget_t* widget, const char* utf8);

@@ -36,6 +36,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -192,6 +193,37 @@ class StaleMenuClicks : public QObject {
 
  private:
   bool dropping_ = false;  // the press of the click under way was dropped
+};
+
+// The widgets that hold a value (numbers, choices, sliders, tabs) take the wheel only while the
+// operator works in them (they have the keyboard focus): a wheel turned to scroll a form or a
+// dialog passing over one would change a set point or switch a choice without a word. Any other
+// turn goes on to the container under them, which scrolls. Nor does a turn give them the focus
+// (it would then be theirs at once).
+class WheelWhenFocused : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Wheel && e->type() != QEvent::Polish) return false;
+    if (!o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (!HoldsValue(w)) return false;
+    if (e->type() == QEvent::Polish) {
+      if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
+      return false;
+    }
+    const QWidget* f = QApplication::focusWidget();
+    if (f && (f == w || w->isAncestorOf(f))) return false;
+    e->ignore();
+    return true;
+  }
+
+ private:
+  static bool HoldsValue(QWidget* w) {
+    if (qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QTabBar*>(w))
+      return true;
+    return qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w);
+  }
 };
 
 // A line as an item of a menu: shown at its size; a click activates it and ends the menu.
@@ -1299,6 +1331,14 @@ void gui_menu_click_filter_install() {
   static QPointer<StaleMenuClicks> filter;
   if (filter || !qApp) return;
   filter = new StaleMenuClicks(qApp);
+  qApp->installEventFilter(filter);
+}
+// The filter keeping the wheel from value widgets the operator is not working in: every such
+// widget of the layer, the dialogs' own too. Installed with the layer's own filter.
+void gui_wheel_filter_install() {
+  static QPointer<WheelWhenFocused> filter;
+  if (filter || !qApp) return;
+  filter = new WheelWhenFocused(qApp);
   qApp->installEventFilter(filter);
 }
 

@@ -204,6 +204,15 @@ int PtTestWheel(PtWidget_t* w, int x, int y, int notches) {
   if (QWidget* child = q->childAt(at)) target = child;
   const QPointF global = q->mapToGlobal(QPointF(at));
   const QPoint delta(0, 120 * notches);
+  // The platform first gives the focus to the widget under the pointer that takes it on a
+  // wheel turn, up to one that has it already.
+  for (QWidget* f = target; f; f = f->parentWidget()) {
+    if (f->isEnabled() && (f->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) {
+      f->setFocus(Qt::MouseFocusReason);
+      break;
+    }
+    if (f->isWindow() || f->hasFocus()) break;
+  }
   // As the platform gives the operator's wheel: to the widget under the pointer, and on to
   // its parents while the one given it leaves it (a drawing inside a scroll container).
   for (QPointer<QWidget> r = target; r;) {

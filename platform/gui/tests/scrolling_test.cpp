@@ -304,3 +304,74 @@ TEST_F(Scrolling, TheWheelOverADrawingScrollsItsContainer) {
 }
 
 }  // namespace
+
+namespace {
+
+int Count(PtWidget_t*, void* data, PtCallbackInfo_t*) {
+  ++*static_cast<int*>(data);
+  return Pt_CONTINUE;
+}
+
+// The wheel turned to scroll a form passes over its value fields: one the operator is not
+// working in keeps its value and the form scrolls (a set point changed silently, a choice or a
+// tab switched under the pointer, before); one with the keyboard focus takes the wheel.
+TEST_F(Scrolling, TheWheelOverAnUnfocusedValueFieldScrollsTheFormAndLeavesTheValue) {
+  struct Case {
+    const char* name;
+    PtWidgetClassRef_t cls;
+    long changed;  // the callback that tells of a new value
+    PhPoint_t focus;  // a click there gives the field the focus; x < 0: the Tab key only
+  };
+  const Case cases[] = {
+      {"whole number", PtNumericInteger, Pt_CB_NUMERIC_CHANGED, {10, 12}},
+      {"real number", PtNumericFloat, Pt_CB_NUMERIC_CHANGED, {10, 12}},
+      {"combo box", PtComboBox, Pt_CB_SELECTION, {10, 12}},
+      {"slider", PtSlider, Pt_CB_SLIDER_MOVE, {60, 12}},  // on the handle: no page
+      {"tabs", PtPanelGroup, Pt_CB_PG_PANEL_SWITCHING, {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtWidget_t* form = Make(PtWindow, Pt_NO_PARENT, 40, 40, 400, 300);
+    PtWidget_t* other = Make(PtText, form, 250, 10, 100, 24);  // where the operator typed last
+    PtWidget_t* sc = Make(PtScrollContainer, form, 10, 10, 200, 150);
+    Make(PtLabel, sc, 0, 0, 150, 1000);  // a long form
+    PtWidget_t* field = Make(c.cls, sc, 10, 20, 120, c.cls == PtPanelGroup ? 80 : 24);
+    if (c.cls == PtComboBox) {
+      const char* items[] = {"первый", "второй", "третий"};
+      PtListAddItems(field, items, 3, 0);
+      PtSetResource(field, Pt_ARG_CBOX_SEL_ITEM, 2, 0);
+    } else if (c.cls == PtSlider) {
+      PtSetResource(field, Pt_ARG_GAUGE_MAXIMUM, 100, 0);
+      PtSetResource(field, Pt_ARG_GAUGE_VALUE, 50, 0);
+    } else if (c.cls == PtPanelGroup) {
+      for (const char* title : {"Один", "Два", "Три"}) {
+        PtWidget_t* pane = Make(PtPane, field, 0, 0, 100, 40);
+        PtSetResource(pane, Pt_ARG_TITLE, title, 0);
+      }
+      PtPanelGroupSwitch(field, 1);
+    }
+    int changes = 0;
+    PtAddCallback(field, c.changed, Count, &changes);
+    Seen seen;
+    PtAddCallback(sc, Pt_CB_SCROLLED, Scrolled, &seen);
+    PtRealizeWidget(form);
+    PtTestWait(20);
+    ASSERT_EQ(PtTestClick(other), 0);
+
+    ASSERT_EQ(PtTestWheel(field, 10, 8, -1), 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_GE(seen.count, 1);
+    EXPECT_GT(seen.pos.y, 0);
+
+    if (c.focus.x >= 0) {
+      ASSERT_EQ(PtTestClickAt(field, c.focus.x, c.focus.y, Ph_BUTTON_SELECT, 1), 0);
+      changes = 0;
+      ASSERT_EQ(PtTestWheel(field, 10, 8, -1), 0);
+      EXPECT_EQ(changes, 1);
+    }
+    PtDestroyWidget(form);
+    PtProcessPending();
+  }
+}
+
+}  // namespace
