@@ -50,6 +50,9 @@ char* HistFileMenu(const char* server);
 char* EvFileMenu(const char* server);
 char* UserGroupMenu(const char* server);
 char* RecordTypeName(const char* server, int recordType);
+// Whether the last of the menu requests above failed (the server not located, the send failed,
+// a failure status or a reply not taken): a NULL menu without it is an empty menu.
+bool LastMenuFailed();
 
 // The reply in the request buffer as a new string: NULL when the status is not 1, the data
 // length is 0 or memory fails. The data length is taken no further than the bytes received.

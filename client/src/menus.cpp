@@ -26,9 +26,13 @@ std::size_t g_received = 0;
 
 std::size_t BufferBytes() { return std::size_t(_GuMaxSize) + DBMSG_MAX_HEADER; }
 
+// Whether the last menu request failed, an empty menu being no failure: see LastMenuFailed.
+bool g_menuFailed = false;
+
 // Builds the 104-byte request and sends it; the new menu string or NULL.
 char* AskMenu(ServerListEntry* entry, int type, const char* name, int recordType, int selector,
               bool dropMarkOnFailure) {
+  g_menuFailed = true;
   if (!entry || !GvpMessageBuffer) return nullptr;
   _SetHeader(type, 0, int(MENU_REQUEST_SIZE), 0);
   MenuRequest req{};
@@ -41,7 +45,10 @@ char* AskMenu(ServerListEntry* entry, int type, const char* name, int recordType
     if (dropMarkOnFailure) _GnServerPid = -1;
     return nullptr;
   }
-  return AllocAndReturnMenu();
+  char* menu = AllocAndReturnMenu();
+  g_menuFailed = !menu && (DbMsgStatus(GvpMessageBuffer) != DB_STATUS_DONE ||
+                           DbMsgDataLength(GvpMessageBuffer) != 0);
+  return menu;
 }
 
 // Copies at most 80 characters of text (up to ";", "|" or the end) into the result buffer.
@@ -152,6 +159,8 @@ char* RecordFieldMenu(const char* server, int recordType, int selector, char* ki
   if (!entry && server) entry = ZarnServerLoc(nullptr);
   return AskMenu(entry, REQ_FIELD_MENU, kinds, recordType, selector, false);
 }
+
+bool LastMenuFailed() { return g_menuFailed; }
 
 char* HistFileMenu(const char* server) {
   return AskMenu(ZarnServerLoc(server), REQ_HIST_FILE_MENU, nullptr, 0, 0, true);

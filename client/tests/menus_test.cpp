@@ -39,6 +39,20 @@ TEST_F(MenuRequests, FieldsSentAndRepliesTaken) {
   EXPECT_EQ(Got(RecordMenu(nullptr, "short", 1, 255)), "A;B;");
   EXPECT_EQ(Got(RecordMenu(nullptr, "long", 1, 255)), std::string(4000 - 16, 'x'));
 
+  // A menu that failed is told from an empty one.
+  struct FailCase {
+    const char* server;
+    const char* group;
+    bool failed;
+  } failures[] = {
+      {nullptr, "empty", false}, {nullptr, "fail", true}, {nullptr, "short", false},
+      {"NOSUCH", "short", true},  // the server not located
+  };
+  for (const FailCase& k : failures) {
+    std::free(RecordMenu(k.server, k.group, 1, 255));
+    EXPECT_EQ(LastMenuFailed(), k.failed) << (k.server ? k.server : "") << " " << k.group;
+  }
+
   // Names above 80 characters: the record menu sends nothing, the field menu cuts the kinds.
   std::string long81(81, 'k');
   size_t before = Received().size();

@@ -9,6 +9,7 @@
 #include "client/DatabaseMsgHeader.h"
 #include "client/codepage.h"
 #include "client/msgtext.h"
+#include "client/transport.h"
 #include "suite/dvlapp.h"
 #include "suite/src/dvl_internal.h"
 #include "toolkit/qvmsg.h"
@@ -230,6 +231,13 @@ std::string DvlServerReason(int status) {
   char text[200];
   QvFormatText(text, sizeof text, refused.c_str(), std::to_string(status).c_str());
   return text;
+}
+
+std::string DvlMenuFailure() {
+  // A request not sent or not answered leaves the status it went with (0) or the last reply's.
+  int status = GvpMessageBuffer ? DbMsgStatus(GvpMessageBuffer) : 0;
+  if (status == 0 || status == DB_STATUS_DONE) status = DB_RESULT_SEND_FAILED;
+  return DvlServerReason(status);
 }
 
 int DvlDateTime(PtWidget_t* label) {
