@@ -53,6 +53,7 @@ constexpr int kTextAckRefused = 29259;  // the server, the alarms left
 constexpr int kTextNoCode = 29580;      // a typed character without a CP866 code
 constexpr int kTextTooLong = 29612;     // a typed text longer than its field (its length)
 constexpr int kTextNoServer = 28192;    // no server answers to the name
+constexpr int kTextAlarmsUnknown = 28973;  // the server, the reason
 constexpr int kSelectAlarmFlags = 134;  // records with any of the flags 0x1, 0x2, 0x4
 constexpr PgColor_t kAckRed = 0xFF0000, kAckGrey = 0xC0C0C0;
 
@@ -70,8 +71,13 @@ DvlListItem LostItem_g;
 
 void ShowServerLost() {
   if (!AlmListWidget_g) return;
-  LostLine_g = std::string(GszServerName) + ": " +
-               DvlUtf8(DvlServerReason(DB_RESULT_SEND_FAILED).c_str());
+  char text[512];
+  QvFormatText(text, sizeof text,
+               DvlMsgOr(kTextAlarmsUnknown, "Тревоги сервера %s неизвестны: %s. Список "
+                                            "заполнится, когда сервер ответит")
+                   .c_str(),
+               GszServerName, DvlServerReason(DB_RESULT_SEND_FAILED).c_str());
+  LostLine_g = DvlUtf8(text);
   LostCell_g = DvlListCell{};
   LostCell_g.text = LostLine_g.c_str();
   LostCell_g.color = 0xFFFF00;  // a fault line, apart from every alarm colour

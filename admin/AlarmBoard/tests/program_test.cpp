@@ -572,7 +572,7 @@ TEST_F(Banner, ServerLossAndReturnAndFormatReload) {
     return PtGenListItemCount(AlmListWidget_g) == 1 &&
            LineText(0).find("нет связи с сервером") != std::string::npos;
   }, 5000)) << LineText(0);
-  EXPECT_EQ(LineText(0).rfind(DemoServer::kName, 0), 0u) << LineText(0);
+  EXPECT_NE(LineText(0).find(DemoServer::kName), std::string::npos) << LineText(0);
   EXPECT_TRUE(Lines().empty());
   ASSERT_EQ(server_.Resume(), "");
   // The library looks for a lost server again after 30 seconds: a clock that runs fast.
