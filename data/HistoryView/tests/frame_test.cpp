@@ -274,8 +274,14 @@ TEST_F(Frame, DayTimeAndServerChoices) {
   EXPECT_EQ(PrevPageNum, 1);
   EXPECT_TRUE(PtWidgetIsRealized(HDataArr[0].time));
 
-  // Another server: the page history goes, the record chosen before is still read.
+  // Another server: the page history goes, the record chosen before is still read. No server
+  // answers to that name: its lists are told as not had.
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   change_server("ELSEWHERE");
+  PtAppRemoveTimer(timer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("ELSEWHERE"), std::string::npos) << gBoxes[0];
   EXPECT_EQ(PrevPageNum, 0);
   EXPECT_FALSE(PtWidgetIsRealized(HDataArr[0].time));
   EXPECT_STREQ(CurrDBRec.record, "");
@@ -368,6 +374,41 @@ TEST_F(Frame, ASettingsFileThatCannotBeWrittenIsTold) {
 }
 
 // A historian that fails a read is told, not taken for a day without history.
+// A group list and a day list the server does not give are told once, with the server and the
+// reason, not shown as a server without records or days; they are read again each second and
+// shown when the server gives them.
+TEST_F(Frame, ListsTheServerDoesNotGiveAreToldAndFilledWhenItDoes) {
+  server_.Halt();
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "25,67:-1", 1);
+  const std::string problem = server_.Resume();  // attached again it would ask for the groups
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(problem, "");
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Open({"-D", "DEMO"});
+  PtTestWait(1500);  // a read again or more while the server still refuses: not told again
+  PtAppRemoveTimer(timer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0],
+            "Группы сервера DEMO не получены: сервер отказал в запросе (код -1)\n"
+            "Список дней истории сервера DEMO не получен: сервер отказал в запросе (код -1)");
+  EXPECT_EQ(PtTestSelect(HvTree, 1), -1);
+  EXPECT_STREQ(PtTestText(Find("hist_view_date")), "");
+  EXPECT_EQ(CurrDate, 0);
+  server_.Halt();
+  ASSERT_EQ(server_.Resume(), "");
+  // The library looks for a lost server again after 30 seconds: a clock that runs fast.
+  ZarnSetRescanClock([] {
+    static uint32_t now = 100000;
+    return now += 31;
+  });
+  EXPECT_TRUE(PtTestWaitUntil([&] { return CurrDate > 0; }, 10000));
+  EXPECT_STRNE(PtTestText(Find("hist_view_date")), "");
+  EXPECT_TRUE(PtTestWaitUntil([&] { return PtTestSelect(HvTree, 1) != -1; }, 10000));  // the group
+  ZarnSetRescanClock(nullptr);
+  EXPECT_EQ(gBoxes.size(), 1u);
+}
+
 class FailingHistorian : public Frame {
  protected:
   void SetUp() override {
