@@ -8,6 +8,7 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/codepage.h"
+#include "client/menus.h"
 #include "client/msgtext.h"
 #include "client/transport.h"
 #include "suite/dvlapp.h"
@@ -234,10 +235,22 @@ std::string DvlServerReason(int status) {
 }
 
 std::string DvlMenuFailure() {
-  // A request not sent or not answered leaves the status it went with (0) or the last reply's.
-  int status = GvpMessageBuffer ? DbMsgStatus(GvpMessageBuffer) : 0;
-  if (status == 0 || status == DB_STATUS_DONE) status = DB_RESULT_SEND_FAILED;
+  constexpr int kReasonNoRights = 28974, kReasonNameTooLong = 28975;
+  const int status = LastMenuStatus();
+  // The request given back unchanged: the server builds menus only for a user of its level.
+  if (status == 0)
+    return DvlMsgOr(kReasonNoRights,
+                    "нет прав: сервер не даёт список этому пользователю (никто не вошёл или мал уровень доступа)");
+  if (status == DB_RESULT_NAME_TOO_LONG) return DvlMsgOr(kReasonNameTooLong, "имя длиннее 80 знаков");
+  // Done, yet no menu taken: the reply came damaged, as from a server not reached whole.
+  if (status == DB_STATUS_DONE) return DvlServerReason(DB_RESULT_SEND_FAILED);
   return DvlServerReason(status);
+}
+
+bool DvlMenuRetry() {
+  const int status = LastMenuStatus();
+  return status == DB_RESULT_NOT_LOCATED || status == DB_RESULT_SEND_FAILED || status == DB_STATUS_BUSY ||
+         status == DB_STATUS_DONE;
 }
 
 int DvlDateTime(PtWidget_t* label) {
