@@ -113,7 +113,7 @@ void free_dblist_data_list() {
   }
 }
 
-bool BuildDynTree(const char* server, std::string* reason) {
+bool BuildDynTree(const char* server, std::string* reason, bool* retry) {
   if (CurrDBRec.server[0] && std::strcmp(CurrDBRec.server, server) != 0) CurrDBRec = DbSelectInfo{};
   free_dblist_data_list();
   if (!HvTree) return true;
@@ -129,6 +129,9 @@ bool BuildDynTree(const char* server, std::string* reason) {
   };
   char* groups = GroupMenu(server, kAll);
   check();
+  // Only a tree without its groups for want of the server is worth building again: a refusal
+  // stands, and a tree built partway holds what the user may have opened.
+  if (retry) *retry = !built && DvlMenuRetry();
   PtTreeItem_t* lastGroup = nullptr;
   std::vector<PtTreeItem_t*> toOpen, chosen;
   for (const auto& [group, gtag] : Items(groups)) {

@@ -250,9 +250,9 @@ int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-// The server's lists that could not be had at the last choice of the server: read again each
-// second, without a word, until the server gives them.
-bool gTreeFailed = false, gDaysFailed = false;
+// The server's lists that could not be had at the last choice of the server for want of the
+// server (not reached or busy): read again each second, without a word, until it gives them.
+bool gTreeRetry = false, gDaysRetry = false;
 
 // The day list of the server's history files into the day box, the newest day shown. False,
 // with why in *reason (CP866), when the list could not be had: the box is then empty.
@@ -260,6 +260,7 @@ bool ReadDayList(std::string* reason) {
   char* files = HistFileMenu(CurrSrvr);
   const bool failed = !files && LastMenuFailed();
   if (failed) *reason = DvlMenuFailure();
+  gDaysRetry = failed && DvlMenuRetry();
   PtWidget_t* day = Find("hist_view_date");
   gHFileList = files ? files : "";
   std::free(files);
@@ -283,8 +284,8 @@ int Reap(void*, unsigned) {
   while (proc_reap(-1, nullptr, false) > 0) {
   }
   std::string ignored;
-  if (gTreeFailed) gTreeFailed = !BuildDynTree(CurrSrvr, &ignored);
-  if (gDaysFailed) gDaysFailed = !ReadDayList(&ignored);
+  if (gTreeRetry) BuildDynTree(CurrSrvr, &ignored, &gTreeRetry);
+  if (gDaysRetry) ReadDayList(&ignored);
   return Pt_CONTINUE;
 }
 
@@ -454,19 +455,19 @@ void change_server(const char* name) {
   // Lists the server could not give are told once, not shown as a server without records or
   // days; they are read again until it gives them.
   std::string treeReason, daysReason;
-  gTreeFailed = !BuildDynTree(CurrSrvr, &treeReason);
-  gDaysFailed = !ReadDayList(&daysReason);
+  const bool treeFailed = !BuildDynTree(CurrSrvr, &treeReason, &gTreeRetry);
+  const bool daysFailed = !ReadDayList(&daysReason);
   CurrTime = 0;
   ShowTimeOfDay();
-  if (!gTreeFailed && !gDaysFailed) return;
+  if (!treeFailed && !daysFailed) return;
   std::string told;
   auto add = [&](int number, const char* own, const std::string& reason) {
     char text[512];
     QvFormatText(text, sizeof text, DvlMsgOr(number, own).c_str(), CurrSrvr, reason.c_str());
     told += (told.empty() ? "" : "\n") + std::string(text);
   };
-  if (gTreeFailed) add(kTextNoGroups, "Группы сервера %s не получены: %s", treeReason);
-  if (gDaysFailed) add(kTextNoDays, "Список дней истории сервера %s не получен: %s", daysReason);
+  if (treeFailed) add(kTextNoGroups, "Группы сервера %s не получены: %s", treeReason);
+  if (daysFailed) add(kTextNoDays, "Список дней истории сервера %s не получен: %s", daysReason);
   FaultLog(GszAppName ? GszAppName : "HistoryView", told.c_str());
   PtAskQuestion(HvWindow, GszAppName, Cp866ToUtf8(told.c_str()).c_str(), nullptr, "&OK", nullptr, nullptr,
                 1);
