@@ -96,6 +96,9 @@ FieldBusStats* GetIOSFBData(const char* server, int id, int position);
 int FBSReset(const char* server, int id, int fieldBusId);                          // 133
 // 135: the server's 16-bit count of field-bus updates; the display redraws when it changes.
 int FBUpdate(const char* server);
+// Whether the last of the numbered requests above (120-135) was not sent or not answered (the
+// server not located or lost), as against one the server answered, a refusal or "none" too.
+bool LastIOSRequestFailed();
 // Menu string of the configured I/O servers of a table: IOSMenuText "|%d;" per entry; the
 // description is cut to 80 characters in the table itself. NULL for a NULL table.
 const char* MakeIOSMenu(IOSConfigRecord* table);

@@ -39,7 +39,8 @@ void DecodeMenuRequest(const std::uint8_t* msg, MenuRequest& request);
 // server NULL: the default server. The user's level (GuAccessLevel) goes with every request.
 
 char* GroupMenu(const char* server, int selector);
-// NULL without sending for a group name above 80 characters.
+// NULL without sending for a group name above 80 characters (a failure, LastMenuStatus
+// DB_RESULT_NAME_TOO_LONG).
 char* RecordMenu(const char* server, const char* group, int recordType, int selector);
 char* RecordTypeMenu(const char* server, const char* group, int selector);
 // kinds: field-kind letters that filter the fields (NULL or "" all); cut to 80 in place. The
@@ -53,6 +54,11 @@ char* RecordTypeName(const char* server, int recordType);
 // Whether the last of the menu requests above failed (the server not located, the send failed,
 // a failure status or a reply not taken): a NULL menu without it is an empty menu.
 bool LastMenuFailed();
+// How the last of them ended: the status the server answered with (DB_STATUS_DONE for a menu
+// given; 0 when it gave back the request unchanged, as for a user below the menu's level), or,
+// when the server did not answer, DB_RESULT_NOT_LOCATED or DB_RESULT_SEND_FAILED;
+// DB_RESULT_NAME_TOO_LONG when nothing was sent for the name's length.
+int LastMenuStatus();
 
 // The reply in the request buffer as a new string: NULL when the status is not 1, the data
 // length is 0 or memory fails. The data length is taken no further than the bytes received.

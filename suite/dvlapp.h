@@ -63,6 +63,13 @@ std::string DvlMsgOr(int number, const char* own);
 // not reached, the record locked by another program, or the server's refusal with its status.
 // The program's own words stand in for a text the server (which may be the one lost) cannot give.
 std::string DvlServerReason(int status);
+// Why the last menu request failed (LastMenuFailed), in words (CP866): no rights when the
+// server gave the request back unchanged (status 0), the server's refusal with its status when
+// it answered another, a name too long when nothing was sent, else the server not reached.
+std::string DvlMenuFailure();
+// Whether the last menu request that failed may be given by asking again: the server was not
+// reached, was busy, or its reply came damaged. A refusal stands until the user changes.
+bool DvlMenuRetry();
 // Sets the widget's text (and colour) from the message named in its user data ("#" and a
 // decimal number after any other text; nothing for user data beginning with a digit). Usable as
 // a callback: the last two arguments are not read. 0.

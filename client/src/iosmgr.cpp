@@ -38,9 +38,13 @@ ServerListEntry* Find(const char* server) {
   return entry;
 }
 
+// Whether the last Send was not sent or not answered: see LastIOSRequestFailed.
+bool g_iosFailed = false;
+
 // Header of a management request with the id and the field-bus field; the sent status or -1.
 int Send(int type, const char* server, int id, int fb = 0, const void* data = nullptr,
          std::size_t dataLength = 0) {
+  g_iosFailed = true;
   ServerListEntry* entry = Find(server);
   if (!entry) return -1;
   _SetHeader(type, 0, IOS_HEADER_SIZE, int(dataLength));
@@ -48,6 +52,7 @@ int Send(int type, const char* server, int id, int fb = 0, const void* data = nu
   DbPutU16(GvpMessageBuffer, IOS_OFF_FB, std::uint16_t(fb));
   if (data) std::memcpy(GvpMessageBuffer + IOS_HEADER_SIZE, data, dataLength);
   if (DoSend(entry) != 0) return -1;
+  g_iosFailed = false;
   return DbMsgStatus(GvpMessageBuffer);
 }
 
@@ -163,6 +168,8 @@ FieldBusStats* GetIOSFBData(const char* server, int id, int position) {
 int FBSReset(const char* server, int id, int fieldBusId) {
   return Send(REQ_IOS_FB_RESET, server, id, fieldBusId) == DB_STATUS_DONE ? 1 : 0;
 }
+
+bool LastIOSRequestFailed() { return g_iosFailed; }
 
 int FBUpdate(const char* server) {
   return Send(REQ_IOS_FB_UPDATE, server, 0) == DB_STATUS_DONE

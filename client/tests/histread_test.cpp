@@ -400,12 +400,15 @@ TEST_F(HistReadTest, EventsLoggedByDiaristReadBackThroughEventPump) {
     EXPECT_EQ(none->returned, 0);
   }
 
-  // The file list through the server.
+  // The file list through the server, asked for again the moment each answer is in: the pump
+  // is always found ready, never answered busy (which a client would take for no files).
   zarn_test::Client c;
-  c.Request(81, 16);
-  ASSERT_GT(c.Send(16), 16);
-  EXPECT_EQ(c.status(), 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.buf() + 16)), "08.03.24;07.03.24;");
+  for (int i = 0; i < 300; ++i) {
+    c.Request(81, 16);
+    ASSERT_GT(c.Send(16), 16) << "request " << i << ", status " << c.status();
+    ASSERT_EQ(c.status(), 1);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(c.buf() + 16)), "08.03.24;07.03.24;");
+  }
 }
 
 }  // namespace

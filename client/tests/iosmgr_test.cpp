@@ -75,6 +75,9 @@ TEST_F(ClientIosMgr, TableStaysWhenTheServerIsGoneAndFailedConnectionsSendNothin
   EXPECT_EQ(UpdateFBStats(4, 1, 0), 0);
   _GnServerPid = connection;
   EXPECT_EQ(GetNumFBs(nullptr, 4), 0);  // the server saw none of it
+  EXPECT_FALSE(LastIOSRequestFailed());
+  EXPECT_EQ(GetIOSData(nullptr, 9), nullptr);  // no such I/O server: answered, not failed
+  EXPECT_FALSE(LastIOSRequestFailed());
   EXPECT_EQ(AddFBToStats(4, 1, std::string(90, 'n').c_str()), 1);
   FieldBusStats* s = GetIOSFBData(nullptr, 4, 0);
   ASSERT_NE(s, nullptr);
@@ -86,6 +89,7 @@ TEST_F(ClientIosMgr, TableStaysWhenTheServerIsGoneAndFailedConnectionsSendNothin
   EXPECT_EQ(table[4].id, 4);
   EXPECT_STREQ(table[4].description, "Kept");
   EXPECT_EQ(GetIOSData(nullptr, 4), nullptr);
+  EXPECT_TRUE(LastIOSRequestFailed());
   EXPECT_EQ(FBUpdate(nullptr), 0);
 }
 

@@ -39,26 +39,34 @@ TEST_F(MenuRequests, FieldsSentAndRepliesTaken) {
   EXPECT_EQ(Got(RecordMenu(nullptr, "short", 1, 255)), "A;B;");
   EXPECT_EQ(Got(RecordMenu(nullptr, "long", 1, 255)), std::string(4000 - 16, 'x'));
 
-  // A menu that failed is told from an empty one.
+  // A menu that failed is told from an empty one, and how it ended: answered with a status,
+  // not reached (after an answered one too), or not sent for a name above 80 characters.
+  const std::string long81(81, 'k');
   struct FailCase {
     const char* server;
-    const char* group;
+    std::string group;
+    bool typeMenu;
     bool failed;
+    int status;
   } failures[] = {
-      {nullptr, "empty", false}, {nullptr, "fail", true}, {nullptr, "short", false},
-      {"NOSUCH", "short", true},  // the server not located
+      {nullptr, "empty", false, false, DB_STATUS_DONE},
+      {nullptr, "fail", false, true, 0},
+      {"NOSUCH", "short", false, true, DB_RESULT_NOT_LOCATED},
+      {nullptr, "short", false, false, DB_STATUS_DONE},
+      {nullptr, long81, false, true, DB_RESULT_NAME_TOO_LONG},
+      {nullptr, "short", true, false, DB_STATUS_DONE},
+      {nullptr, long81, true, true, DB_RESULT_NAME_TOO_LONG},
   };
-  for (const FailCase& k : failures) {
-    std::free(RecordMenu(k.server, k.group, 1, 255));
-    EXPECT_EQ(LastMenuFailed(), k.failed) << (k.server ? k.server : "") << " " << k.group;
-  }
-
-  // Names above 80 characters: the record menu sends nothing, the field menu cuts the kinds.
-  std::string long81(81, 'k');
   size_t before = Received().size();
-  EXPECT_EQ(RecordMenu(nullptr, long81.c_str(), 1, 255), nullptr);
-  EXPECT_EQ(RecordTypeMenu(nullptr, long81.c_str(), 255), nullptr);
-  EXPECT_EQ(Received().size(), before);
+  for (const FailCase& k : failures) {
+    std::free(k.typeMenu ? RecordTypeMenu(k.server, k.group.c_str(), 255)
+                         : RecordMenu(k.server, k.group.c_str(), 1, 255));
+    EXPECT_EQ(LastMenuFailed(), k.failed) << (k.server ? k.server : "") << " " << k.group;
+    EXPECT_EQ(LastMenuStatus(), k.status) << (k.server ? k.server : "") << " " << k.group;
+  }
+  EXPECT_EQ(Received().size(), before + 4);  // the names above 80 characters sent nothing
+
+  // The field menu cuts the kinds to 80 characters.
   std::vector<char> cut(long81.begin(), long81.end());
   cut.push_back(0);
   EXPECT_EQ(Got(RecordFieldMenu(nullptr, 1, 255, cut.data())),
@@ -80,6 +88,7 @@ TEST_F(MenuRequests, FailedSendDropsTheMarkForSomeRequests) {
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
   EXPECT_EQ(GroupMenu(nullptr, 255), nullptr);
+  EXPECT_EQ(LastMenuStatus(), DB_RESULT_SEND_FAILED);
   EXPECT_EQ(GroupExists(nullptr, "x"), 0);  // no default connection any more
   ZarnServerListReset();
   ZarnTransportReset();

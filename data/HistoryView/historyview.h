@@ -102,7 +102,11 @@ struct DbListData {
   int16_t highSpeed;
   DbListData* next;
 };
-void BuildDynTree(const char* server);
+// Builds the record tree of the server's historised records. False when a menu of the server
+// could not be had (the tree then holds what was read), with why in words (CP866) in *reason;
+// *retry is then whether building it again may give more (the groups not had from a server not
+// reached or busy).
+bool BuildDynTree(const char* server, std::string* reason = nullptr, bool* retry = nullptr);
 void free_dblist_data_list();
 int dbrec_selection_cb(PtWidget_t* tree, void* data, PtCallbackInfo_t* info);
 // The tree's widget (set by the window).

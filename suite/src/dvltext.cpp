@@ -8,7 +8,9 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/codepage.h"
+#include "client/menus.h"
 #include "client/msgtext.h"
+#include "client/transport.h"
 #include "suite/dvlapp.h"
 #include "suite/src/dvl_internal.h"
 #include "toolkit/qvmsg.h"
@@ -230,6 +232,25 @@ std::string DvlServerReason(int status) {
   char text[200];
   QvFormatText(text, sizeof text, refused.c_str(), std::to_string(status).c_str());
   return text;
+}
+
+std::string DvlMenuFailure() {
+  constexpr int kReasonNoRights = 28974, kReasonNameTooLong = 28975;
+  const int status = LastMenuStatus();
+  // The request given back unchanged: the server builds menus only for a user of its level.
+  if (status == 0)
+    return DvlMsgOr(kReasonNoRights,
+                    "нет прав: сервер не даёт список этому пользователю (никто не вошёл или мал уровень доступа)");
+  if (status == DB_RESULT_NAME_TOO_LONG) return DvlMsgOr(kReasonNameTooLong, "имя длиннее 80 знаков");
+  // Done, yet no menu taken: the reply came damaged, as from a server not reached whole.
+  if (status == DB_STATUS_DONE) return DvlServerReason(DB_RESULT_SEND_FAILED);
+  return DvlServerReason(status);
+}
+
+bool DvlMenuRetry() {
+  const int status = LastMenuStatus();
+  return status == DB_RESULT_NOT_LOCATED || status == DB_RESULT_SEND_FAILED || status == DB_STATUS_BUSY ||
+         status == DB_STATUS_DONE;
 }
 
 int DvlDateTime(PtWidget_t* label) {

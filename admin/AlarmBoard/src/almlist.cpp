@@ -53,12 +53,40 @@ constexpr int kTextAckRefused = 29259;  // the server, the alarms left
 constexpr int kTextNoCode = 29580;      // a typed character without a CP866 code
 constexpr int kTextTooLong = 29612;     // a typed text longer than its field (its length)
 constexpr int kTextNoServer = 28192;    // no server answers to the name
+constexpr int kTextAlarmsUnknown = 28973;  // the server, the reason
 constexpr int kSelectAlarmFlags = 134;  // records with any of the flags 0x1, 0x2, 0x4
 constexpr PgColor_t kAckRed = 0xFF0000, kAckGrey = 0xC0C0C0;
 
 // The text of each line slot; a slot's cell points at it.
 std::string LineText_g[kAlarmListCapacity];
 long LastIndication_g = -1;  // the acknowledge button's colour last set, -1 none yet
+
+// The server does not answer: its alarms are not known, and the list says so in its one line
+// instead of standing empty, which reads as "no alarms". Set once at the loss, cleared at the
+// first answer.
+bool ServerLost_g = false;
+std::string LostLine_g;
+DvlListCell LostCell_g;
+DvlListItem LostItem_g;
+
+void ShowServerLost() {
+  if (!AlmListWidget_g) return;
+  char text[512];
+  QvFormatText(text, sizeof text,
+               DvlMsgOr(kTextAlarmsUnknown, "Тревоги сервера %s неизвестны: %s. Список "
+                                            "заполнится, когда сервер ответит")
+                   .c_str(),
+               GszServerName, DvlServerReason(DB_RESULT_SEND_FAILED).c_str());
+  LostLine_g = DvlUtf8(text);
+  LostCell_g = DvlListCell{};
+  LostCell_g.text = LostLine_g.c_str();
+  LostCell_g.color = 0xFFFF00;  // a fault line, apart from every alarm colour
+  LostCell_g.fill = -1;
+  LostItem_g = DvlListItem{};
+  LostItem_g.ncells = 1;
+  LostItem_g.cells = &LostCell_g;
+  PtSetResource(AlmListWidget_g, Dvl_ARG_LIST_ITEMS, &LostItem_g, 1);
+}
 
 bool Unacked(const AlarmEventRecord& r) { return (r.flags & AlarmBit::Unacknowledged) != 0; }
 bool Active(const AlarmEventRecord& r) { return (r.flags & AlarmBit::Active) != 0; }
@@ -319,12 +347,19 @@ int GetNewAlarms() {
 void CheckServerForNewAlarms() {
   NeedWakeUp_g = 0;
   if (GetNewAlarms() < 0) {
+    // Told once: the next polls find it lost still and leave the line as it is.
+    if (ServerLost_g) return;
+    ServerLost_g = true;
     DeleteAllAlarmFromList(GszServerName, &GstAlmList);
     DisplayedAlarmsCount_g = 0;  // the map no longer holds freed nodes
-    DisplayAlarmMessages(ListItems_g, 0);
+    DisplayQueue();
     SetAlarmIndication();
     FlBuild = 0;
     return;
+  }
+  if (ServerLost_g) {
+    ServerLost_g = false;
+    UpdateAlarmList_g = 1;  // the line of the loss goes even when the server lists no alarm
   }
   if (!FlBuild) BuildAlmListFromDatabase(GszServerName);
   if (DropAlarmsOfDeletedRecords(GszServerName)) UpdateAlarmList_g = 1;
@@ -463,6 +498,11 @@ void DisplayQueue() {
   // them their texts and the map to their nodes: the list reads the cells in place, and the
   // acknowledgement goes to the alarms on screen, not to ones that came since.
   if (NoDisplayAlarmMessages && AlmListWidget_g) return;
+  if (ServerLost_g) {
+    DisplayedAlarmsCount_g = 0;  // the line acknowledges nothing
+    ShowServerLost();
+    return;
+  }
   if (GstAlmList.count == 0) {
     DisplayedAlarmsCount_g = 0;
     DisplayAlarmMessages(ListItems_g, 0);
@@ -689,7 +729,8 @@ int ServerChanged(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   DisplayedAlarmsCount_g = 0;
   // The server chosen sends the alarms it lists for subscribers; those it held before (raised
   // before its last start, or beyond its list) are in its database: read as at start.
-  if (ConnectToZarn(server.c_str()) == 0) BuildAlmListFromDatabase(GszServerName);
+  ServerLost_g = ConnectToZarn(server.c_str()) != 0;
+  if (!ServerLost_g) BuildAlmListFromDatabase(GszServerName);
   else FlBuild = 0;  // built when the server can be reached
   ChangeGroupList(GszServerName);
   DisplayQueue();
@@ -746,5 +787,6 @@ void AlarmListReset() {
   FlBuild = UpdateAlarmList_g = NeedWakeUp_g = NoDisplayAlarmMessages = NewAlarm_g = 0;
   LastIndication_g = -1;
   RecordSetChecked_g = 0;
+  ServerLost_g = false;
   AlmListWidget_g = AckButton_g = nullptr;
 }

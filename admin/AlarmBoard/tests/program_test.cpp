@@ -562,11 +562,18 @@ TEST_F(Banner, ServerLossAndReturnAndFormatReload) {
   PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
   EXPECT_EQ(LineText(0).rfind("N1", 0), 0u) << LineText(0);
   EXPECT_NE(LineText(0), before);
-  // The server stops (saving its values): its lines go; it comes back: the list is built again.
+  // The server stops (saving its values): its lines go, and the one line left says that the
+  // server is not reached (an empty list reads as "no alarms"); it comes back: the list is
+  // built again.
   ExitServer();
   server_.Halt();
-  EXPECT_TRUE(WaitLines([](auto& l) { return l.empty(); }, 5000));
-  EXPECT_EQ(PtGenListItemCount(AlmListWidget_g), 0);
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    PtTestWait(100);
+    return PtGenListItemCount(AlmListWidget_g) == 1 &&
+           LineText(0).find("нет связи с сервером") != std::string::npos;
+  }, 5000)) << LineText(0);
+  EXPECT_NE(LineText(0).find(DemoServer::kName), std::string::npos) << LineText(0);
+  EXPECT_TRUE(Lines().empty());
   ASSERT_EQ(server_.Resume(), "");
   // The library looks for a lost server again after 30 seconds: a clock that runs fast.
   ZarnSetRescanClock([] {

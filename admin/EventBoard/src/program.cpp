@@ -51,6 +51,7 @@ constexpr int kTextTypeNames = 30151;
 constexpr int kTextSizeNotSaved = 29365;  // the settings file
 constexpr int kTextNoCode = 29580;        // a typed character without a CP866 code
 constexpr int kTextTooLong = 29612;       // a format of the field's length
+constexpr int kTextNoDays = 28970;        // the server, the reason
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -156,7 +157,19 @@ int RecordSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 int DateSel(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   char* days = EvFileMenu(GszEvServer);
-  if (!days) return Pt_CONTINUE;
+  if (!days) {
+    // A list that could not be had is not a server without event files: told, the day shown
+    // stays.
+    if (LastMenuFailed()) {
+      char text[512];
+      QvFormatText(text, sizeof text,
+                   DvlMsgOr(kTextNoDays, "Список дней событий сервера %s не получен: %s").c_str(),
+                   GszEvServer, DvlMenuFailure().c_str());
+      PtAskQuestion(gWindow, gProgram, Cp866ToUtf8(text).c_str(), GszFont, "&OK", nullptr,
+                    nullptr, 1);
+    }
+    return Pt_CONTINUE;
+  }
   const char* tag = DvlDoDialog(w, gProgram, GszFont, days);
   if (tag && std::strlen(tag) == 8) {
     std::snprintf(GszFileName, sizeof GszFileName, "%s", tag);

@@ -848,6 +848,41 @@ TEST_F(EventDay, AServerNameTypedTooLongIsRefused) {
   EXPECT_STREQ(PtTestText(PtTestFind(window_, "CbxServer")), "DEMO");
 }
 
+// The day list that cannot be had (the server stopped, or refusing the list) is told in words
+// with the server and the reason; the day shown stays. It did nothing, as a server without days.
+TEST_F(EventDay, ADayListThatCannotBeHadIsTold) {
+  WriteDay("090308", {Event(At(8, 3, 1, 0), "E")});
+  Open();
+  ShowDay("08.03.09");
+  const std::string shown = PtTestText(PtTestFind(window_, "DateSel"));
+  const struct {
+    const char* refusal;  // "" the server stopped
+    const char* reason;
+  } cases[] = {{"", "нет связи с сервером"}, {"81:-1", "сервер отказал в запросе (код -1)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    server_.Halt();
+    if (*c.refusal) {
+      setenv("DOVREL_TEST_REFUSE_REQUESTS", c.refusal, 1);
+      const std::string problem = server_.Resume(true);
+      unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+      ASSERT_EQ(problem, "");
+    }
+    gBoxes = 0;
+    gLastBox.clear();
+    const unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(PtTestFind(window_, "DateSel"));
+    EXPECT_TRUE(PtTestWaitUntil([] { return gBoxes > 0; }, 10000));
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(gBoxes, 1);
+    EXPECT_EQ(gLastBox, std::string("Список дней событий сервера DEMO не получен: ") + c.reason);
+    EXPECT_EQ(PtTestText(PtTestFind(window_, "DateSel")), shown);
+    EXPECT_STREQ(GszFileName, "08.03.09");
+    server_.Halt();
+    ASSERT_EQ(server_.Resume(true), "");
+  }
+}
+
 // Filter fields set and not applied leave today's list read under the filters it shows: a new
 // event is listed as those filters list it (it was read again under the fields set, and the
 // list emptied). Applied, the fields shown are the filters, a Russian letter typed into the

@@ -43,10 +43,18 @@ constexpr std::uint32_t kDisableAck = 0x4;
 constexpr int kTextNoAccess = 28030, kTextNoServer = 28004, kTextClose = 29010;
 constexpr int kTextBusStatus = 28050, kTextAll = 29409, kTextNotDone = 30385;
 constexpr int kTextNoAction = 30388;  // the entry's tag, the menu file
+constexpr int kTextNoTable = 31300;   // the server
 
 PtWidget_t* gWindow = nullptr;
 char gFont[20] = "";
 std::vector<DvlListItem> gItems;
+// The I/O servers' table could not be read (the server lost or not reached): the list says so
+// in one row across it instead of standing empty, which reads as "no I/O servers". Told in the
+// fault log once, at the loss; read again at each tick until the server answers.
+bool gReadFailed = false;
+std::string gFailureText;
+DvlListCell gFailureCell;
+DvlListItem gFailureItem;
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -166,6 +174,19 @@ void ArrangeColumns() {
 
 int CheckIOSId(unsigned number) { return GuCompareId == 0 || GuCompareId == number; }
 
+void SetReadFailed(bool failed) {
+  if (failed && !gReadFailed) {
+    const std::string format =
+        DvlMsgOr(kTextNoTable, "Таблица серверов ввода-вывода сервера %s не получена: сервер "
+                               "недоступен или отказал в запросе");
+    char text[512];
+    QvFormatText(text, sizeof text, format.c_str(), GszServer);
+    FaultLog(GszAppName ? GszAppName : "IoStatus", text);
+    gFailureText = Utf8(text);
+  }
+  gReadFailed = failed;
+}
+
 void BuildIOSDataList() {
   // The list reads the rows' cells in place: it lets them go before they are freed, and shows
   // the new rows when they are displayed.
@@ -174,9 +195,14 @@ void BuildIOSDataList() {
   gItems.clear();
   FieldBusRow** tail = &GspRows;
   int row = 0;
+  bool failed = false;
   for (int id = 1; id <= IOS_MAX_ID; ++id) {
     if (!CheckIOSId(static_cast<unsigned>(id))) continue;
     IOSConfigRecord* record = GetIOSData(GszServer, id);
+    if (!record && LastIOSRequestFailed()) {
+      failed = true;
+      break;
+    }
     if (!record || record->id != id) continue;
     char program[IOS_PROGRAM_MAX + 1];
     snprintf(program, sizeof program, "%s", record->program);
@@ -195,6 +221,7 @@ void BuildIOSDataList() {
     }
   }
   gItems.resize(static_cast<size_t>(row));
+  SetReadFailed(failed);
 }
 
 void DisplayIOSData(int refresh) {
@@ -227,6 +254,21 @@ void DisplayIOSData(int refresh) {
     if (refresh && list) DvlListUpdatePos(list, r->row);
   }
   if (refresh || !list) return;
+  if (gReadFailed) {
+    // One column across the list: the text is not cut to the first column's width.
+    const PtListColumn_t whole{0, 32767};
+    PtSetResource(list, Pt_ARG_LIST_COLUMN_POS, &whole, 1);
+    gFailureCell = DvlListCell{};
+    gFailureCell.text = gFailureText.c_str();
+    gFailureCell.color = 0xA00000;
+    gFailureCell.fill = -1;
+    gFailureItem = DvlListItem{};
+    gFailureItem.ncells = 1;
+    gFailureItem.cells = &gFailureCell;
+    PtSetResource(list, Dvl_ARG_LIST_ITEMS, &gFailureItem, 1);
+    return;
+  }
+  ArrangeColumns();
   for (FieldBusRow* r = GspRows; r; r = r->next) {
     DvlListItem& item = gItems[static_cast<size_t>(r->row)];
     item = DvlListItem{};
@@ -237,7 +279,19 @@ void DisplayIOSData(int refresh) {
 }
 
 int UpdateList(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  // Lost, or not read since it was: the rows are built again (the row telling the loss, or
+  // the I/O servers once it answers).
+  if (gReadFailed) {
+    BuildIOSDataList();
+    DisplayIOSData(0);
+    return Pt_CONTINUE;
+  }
   int count = FBUpdate(GszServer);
+  if (LastIOSRequestFailed()) {
+    BuildIOSDataList();
+    DisplayIOSData(0);
+    return Pt_CONTINUE;
+  }
   if (count != static_cast<int>(GuUpdateCount)) {
     GuUpdateCount = static_cast<unsigned>(count);
     DisplayIOSData(1);

@@ -450,6 +450,34 @@ TEST_F(IoStat, ARepaintBetweenBuildAndDisplayDrawsNoFreedRow) {
   EXPECT_EQ(PtGenListItemCount(list), 3);
 }
 
+// The server lost: the list says in one row that the I/O servers' table is not had (an empty
+// list reads as "no I/O servers"), logged once; the server back, its I/O servers are listed.
+TEST_F(IoStat, AServerLostIsToldInTheListAndItsIOServersComeBack) {
+  Open();
+  ASSERT_EQ(Rows().size(), 3u);
+  PtWidget_t* list = W("IOSList");
+  auto Shown = [&] {
+    const DvlListItem* items =
+        static_cast<const DvlListItem*>(PtGetData(list, Dvl_ARG_LIST_ITEMS, nullptr));
+    return items && PtGenListItemCount(list) == 1 && items[0].cells[0].text
+               ? std::string(items[0].cells[0].text)
+               : std::string();
+  };
+  const std::string told =
+      "Таблица серверов ввода-вывода сервера DEMO не получена: сервер недоступен или отказал в "
+      "запросе";
+  ASSERT_EQ(server_.Halt(), 0);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return Shown() == told; }, 5000)) << Shown();
+  EXPECT_TRUE(Rows().empty());
+  PtTestWait(1500);  // read again while still lost: the row stays
+  EXPECT_EQ(Shown(), told);
+  ASSERT_EQ(server_.Resume(true), "");
+  ASSERT_TRUE(fake_.Announce());
+  EXPECT_TRUE(PtTestWaitUntil([&] { return PtGenListItemCount(list) == 3; }, 10000));
+  EXPECT_EQ(Rows().size(), 3u);
+  EXPECT_STREQ(Rows()[0]->text[1], "BUS-C");
+}
+
 // Reset, acknowledge and a special control the server does not carry out are told.
 TEST_F(IoStat, RequestsTheServerRefusesAreTold) {
   const std::string dir = tree_.path() + "/mvr/IOServers";

@@ -11,6 +11,7 @@
 #include "client/menus.h"
 #include "client/msgtext.h"
 #include "data/HistoryView/historyview.h"
+#include "suite/dvlapp.h"
 #include "toolkit/dial.h"
 #include "trend/engine/dbdrivers.h"
 
@@ -112,13 +113,25 @@ void free_dblist_data_list() {
   }
 }
 
-void BuildDynTree(const char* server) {
+bool BuildDynTree(const char* server, std::string* reason, bool* retry) {
   if (CurrDBRec.server[0] && std::strcmp(CurrDBRec.server, server) != 0) CurrDBRec = DbSelectInfo{};
   free_dblist_data_list();
-  if (!HvTree) return;
+  if (!HvTree) return true;
   PtTreeRemoveAll(HvTree);
   const bool opened = CurrRecord[0] != 0;
+  // A group or type menu that could not be had leaves the tree short, not a server without
+  // such records: the first failure is kept to be told.
+  bool built = true;
+  auto check = [&] {
+    if (!built || !LastMenuFailed()) return;
+    built = false;
+    if (reason) *reason = DvlMenuFailure();
+  };
   char* groups = GroupMenu(server, kAll);
+  check();
+  // Only a tree without its groups for want of the server is worth building again: a refusal
+  // stands, and a tree built partway holds what the user may have opened.
+  if (retry) *retry = !built && DvlMenuRetry();
   PtTreeItem_t* lastGroup = nullptr;
   std::vector<PtTreeItem_t*> toOpen, chosen;
   for (const auto& [group, gtag] : Items(groups)) {
@@ -126,6 +139,7 @@ void BuildDynTree(const char* server) {
     PtTreeItem_t* g = MakeDynTreeItem(group, nullptr, lastGroup, opened, -1);
     PtTreeItemSetData(g, nullptr);
     char* types = RecordTypeMenu(server, group.c_str(), kAll);
+    check();
     PtTreeItem_t* lastType = nullptr;
     int groupRecords = 0;
     for (const auto& [type, ttag] : Items(types)) {
@@ -133,6 +147,7 @@ void BuildDynTree(const char* server) {
       if (CurrRecord[0] && number != CurrTypeRecord) continue;
       PtTreeItem_t* t = lastType ? MakeDynTreeItem(TypeText(type), nullptr, lastType, opened, -1)
                                  : MakeDynTreeItem(TypeText(type), g, nullptr, opened, -1);
+      // Not checked: the server answers a type the group holds no record of as a failure.
       char* records = RecordMenu(server, group.c_str(), number, kHistorised);
       PtTreeItem_t* lastRecord = nullptr;
       int typeRecords = 0;
@@ -179,6 +194,7 @@ void BuildDynTree(const char* server) {
     PtTreeSelect(HvTree, chosen[0]);
     ChooseRecordItem(chosen[0], static_cast<DbListData*>(PtTreeItemData(chosen[0])));
   }
+  return built;
 }
 
 namespace {

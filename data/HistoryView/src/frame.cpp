@@ -21,6 +21,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/proc/proc.h"
+#include "suite/dvlapp.h"
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
 #include "suite/dvlsrvlist.h"
@@ -50,6 +51,7 @@ PtWidget_t* HvWindow = nullptr;
 
 namespace {
 
+constexpr int kTextNoDays = 28971, kTextNoGroups = 28972;  // the server, the reason
 char gDefSrvr[81] = "";
 int gEditing = 0;
 std::string gHFileList;  // the current server's history files, a menu string
@@ -248,9 +250,42 @@ int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
+// The server's lists that could not be had at the last choice of the server for want of the
+// server (not reached or busy): read again each second, without a word, until it gives them.
+bool gTreeRetry = false, gDaysRetry = false;
+
+// The day list of the server's history files into the day box, the newest day shown. False,
+// with why in *reason (CP866), when the list could not be had: the box is then empty.
+bool ReadDayList(std::string* reason) {
+  char* files = HistFileMenu(CurrSrvr);
+  const bool failed = !files && LastMenuFailed();
+  if (failed) *reason = DvlMenuFailure();
+  gDaysRetry = failed && DvlMenuRetry();
+  PtWidget_t* day = Find("hist_view_date");
+  gHFileList = files ? files : "";
+  std::free(files);
+  if (!gHFileList.empty()) {
+    char selected[256] = "";
+    short index = 1;
+    UpdateListWidgetList(day, gHFileList.c_str(), 1, 0, selected, &index, 0);
+    const char* first = get_dial_item_by_index(gHFileList.c_str(), 0, 0);
+    double at = 0;
+    CurrDate = first && convert_hfile_to_double_time(first, &at) ? at : 0;
+    ShowDay();
+  } else {
+    if (day) PtListDeleteAllItems(day);
+    PtSetResource(day, Pt_ARG_TEXT_STRING, "", 0);
+    CurrDate = 0;
+  }
+  return !failed;
+}
+
 int Reap(void*, unsigned) {
   while (proc_reap(-1, nullptr, false) > 0) {
   }
+  std::string ignored;
+  if (gTreeRetry) BuildDynTree(CurrSrvr, &ignored, &gTreeRetry);
+  if (gDaysRetry) ReadDayList(&ignored);
   return Pt_CONTINUE;
 }
 
@@ -417,26 +452,25 @@ void change_server(const char* name) {
   clear_page_history();
   CurrDBRec = DbSelectInfo{};
   if (name && name[0]) std::snprintf(CurrSrvr, sizeof CurrSrvr, "%.80s", name);
-  BuildDynTree(CurrSrvr);
-  char* files = HistFileMenu(CurrSrvr);
-  PtWidget_t* day = Find("hist_view_date");
-  gHFileList = files ? files : "";
-  std::free(files);
-  if (!gHFileList.empty()) {
-    char selected[256] = "";
-    short index = 1;
-    UpdateListWidgetList(day, gHFileList.c_str(), 1, 0, selected, &index, 0);
-    const char* first = get_dial_item_by_index(gHFileList.c_str(), 0, 0);
-    double at = 0;
-    CurrDate = first && convert_hfile_to_double_time(first, &at) ? at : 0;
-    ShowDay();
-  } else {
-    if (day) PtListDeleteAllItems(day);
-    PtSetResource(day, Pt_ARG_TEXT_STRING, "", 0);
-    CurrDate = 0;
-  }
+  // Lists the server could not give are told once, not shown as a server without records or
+  // days; they are read again until it gives them.
+  std::string treeReason, daysReason;
+  const bool treeFailed = !BuildDynTree(CurrSrvr, &treeReason, &gTreeRetry);
+  const bool daysFailed = !ReadDayList(&daysReason);
   CurrTime = 0;
   ShowTimeOfDay();
+  if (!treeFailed && !daysFailed) return;
+  std::string told;
+  auto add = [&](int number, const char* own, const std::string& reason) {
+    char text[512];
+    QvFormatText(text, sizeof text, DvlMsgOr(number, own).c_str(), CurrSrvr, reason.c_str());
+    told += (told.empty() ? "" : "\n") + std::string(text);
+  };
+  if (treeFailed) add(kTextNoGroups, "Группы сервера %s не получены: %s", treeReason);
+  if (daysFailed) add(kTextNoDays, "Список дней истории сервера %s не получен: %s", daysReason);
+  FaultLog(GszAppName ? GszAppName : "HistoryView", told.c_str());
+  PtAskQuestion(HvWindow, GszAppName, Cp866ToUtf8(told.c_str()).c_str(), nullptr, "&OK", nullptr, nullptr,
+                1);
 }
 
 int hist_view_setup(PtWidget_t* window, void*, PtCallbackInfo_t* info) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/access.h"
 #include "client/codepage.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
@@ -29,11 +30,12 @@
 #include "toolkit/qvmsg.h"
 #include "trend/engine/dbdrivers.h"
 
-// Counts the record-menu requests (the linker's wrap of DoSend).
-int gRecordMenus = 0;
+// Counts the record-menu and group-menu requests (the linker's wrap of DoSend).
+int gRecordMenus = 0, gGroupMenus = 0;
 extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
 extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
   if (GvpMessageBuffer && GvpMessageBuffer[0] == REQ_RECORD_MENU) ++gRecordMenus;
+  if (GvpMessageBuffer && GvpMessageBuffer[0] == REQ_GROUP_MENU) ++gGroupMenus;
   return __real__Z6DoSendP15ServerListEntry(entry);
 }
 
@@ -54,7 +56,7 @@ std::string Utf8(const char* cp866) {
 class Frame : public ::testing::Test {
  protected:
   void SetUp() override {
-    problem_ = server_.Start(kSource, tree_.path(), kSource + "/data/HistoryView/tests/plant.txt");
+    problem_ = server_.Start(kSource, tree_.path(), plant_);
     if (!problem_.empty()) GTEST_SKIP() << problem_;
     const time_t now = std::time(nullptr) - 86400;
     day_ = double(SecsAtMidnight(&now));
@@ -97,6 +99,7 @@ class Frame : public ::testing::Test {
   }
   const PhDim_t& Size(PtWidget_t* w) { return *static_cast<const PhDim_t*>(PtGetData(w, Pt_ARG_DIM, nullptr)); }
 
+  std::string plant_ = kSource + "/data/HistoryView/tests/plant.txt";
   ts::RunDir run_;
   ts::TempDir tree_;
   DemoServer server_;
@@ -274,8 +277,14 @@ TEST_F(Frame, DayTimeAndServerChoices) {
   EXPECT_EQ(PrevPageNum, 1);
   EXPECT_TRUE(PtWidgetIsRealized(HDataArr[0].time));
 
-  // Another server: the page history goes, the record chosen before is still read.
+  // Another server: the page history goes, the record chosen before is still read. No server
+  // answers to that name: its lists are told as not had.
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   change_server("ELSEWHERE");
+  PtAppRemoveTimer(timer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("ELSEWHERE"), std::string::npos) << gBoxes[0];
   EXPECT_EQ(PrevPageNum, 0);
   EXPECT_FALSE(PtWidgetIsRealized(HDataArr[0].time));
   EXPECT_STREQ(CurrDBRec.record, "");
@@ -365,6 +374,94 @@ TEST_F(Frame, ASettingsFileThatCannotBeWrittenIsTold) {
   // The sizes were not taken as saved: the next end writes them.
   EXPECT_EQ(close_win(), 0);
   EXPECT_NE(ts::ReadFile(file), "[Columns]\nTree=250\n");
+}
+
+// A group list and a day list the server does not give for being busy are told once, with the
+// server and the reason, not shown as a server without records or days; they are read again
+// each second and shown when the server gives them.
+TEST_F(Frame, ListsTheServerDoesNotGiveAreToldAndFilledWhenItDoes) {
+  server_.Halt();
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "25,67:10", 1);
+  const std::string problem = server_.Resume();  // attached again it would ask for the groups
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(problem, "");
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Open({"-D", "DEMO"});
+  PtTestWait(1500);  // a read again or more while the server still refuses: not told again
+  PtAppRemoveTimer(timer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0],
+            "Группы сервера DEMO не получены: сервер отказал в запросе (код 10)\n"
+            "Список дней истории сервера DEMO не получен: сервер отказал в запросе (код 10)");
+  EXPECT_EQ(PtTestSelect(HvTree, 1), -1);
+  EXPECT_STREQ(PtTestText(Find("hist_view_date")), "");
+  EXPECT_EQ(CurrDate, 0);
+  server_.Halt();
+  ASSERT_EQ(server_.Resume(), "");
+  // The library looks for a lost server again after 30 seconds: a clock that runs fast.
+  ZarnSetRescanClock([] {
+    static uint32_t now = 100000;
+    return now += 31;
+  });
+  EXPECT_TRUE(PtTestWaitUntil([&] { return CurrDate > 0; }, 10000));
+  EXPECT_STRNE(PtTestText(Find("hist_view_date")), "");
+  EXPECT_TRUE(PtTestWaitUntil([&] { return PtTestSelect(HvTree, 1) != -1; }, 10000));  // the group
+  ZarnSetRescanClock(nullptr);
+  EXPECT_EQ(gBoxes.size(), 1u);
+}
+
+// With nobody logged in the server gives no groups: told as no rights, not as a server lost,
+// and not asked again each second (the refusal stands).
+TEST_F(Frame, GroupsRefusedForWantOfRightsAreToldSoAndNotAskedAgain) {
+  // The first user added ends the super-user a new installation gives every node.
+  UserRecord op{};
+  std::strncpy(op.name, "op", sizeof op.name - 1);
+  ASSERT_EQ(AddUserAM(&op, 0x25, nullptr), 1);
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Open({"-D", "DEMO"});
+  const int asked = gGroupMenus;
+  PtTestWait(1500);  // the reading again would come within a second
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gGroupMenus, asked);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0],
+            "Группы сервера DEMO не получены: нет прав: сервер не даёт список этому пользователю "
+            "(никто не вошёл или мал уровень доступа)");
+}
+
+// A tree the server gave partway (one group's types, not the other's) is told and left as it
+// is: the branch the user chose stays chosen.
+class TwoGroups : public Frame {
+ protected:
+  void SetUp() override {
+    plant_ = dir_.path() + "/plant.txt";
+    ASSERT_TRUE(ts::WriteFile(plant_,
+                              "group AREA\nN FLOW desc=\"Flow\" value=1 units=m eu=0,10 prec=1 hist=1\n"
+                              "group PLANT\nN LEVEL desc=\"Level\" value=1 units=m eu=0,10 prec=1 hist=1\n"));
+    setenv("DOVREL_TEST_REFUSE_REQUESTS", "27:10", 1);  // busy from the second type list on
+    setenv("DOVREL_TEST_REFUSE_FROM", "2", 1);
+    Frame::SetUp();
+    unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+    unsetenv("DOVREL_TEST_REFUSE_FROM");
+  }
+  ts::TempDir dir_;
+};
+
+TEST_F(TwoGroups, ATreeGivenPartwayKeepsWhatTheUserChose) {
+  gBoxes.clear();
+  const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  Open({"-D", "DEMO"});
+  PtAppRemoveTimer(timer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  ASSERT_NE(PtTestSelect(HvTree, 1), -1);  // the group given
+  PtTreeItem_t* chosen = PtTreeGetCurrent(HvTree);
+  ASSERT_NE(chosen, nullptr);
+  const int asked = gGroupMenus;
+  PtTestWait(1500);  // the reading again would come within a second
+  EXPECT_EQ(gGroupMenus, asked);
+  EXPECT_EQ(PtTreeGetCurrent(HvTree), chosen);
 }
 
 // A historian that fails a read is told, not taken for a day without history.

@@ -307,15 +307,21 @@ int EventPumpMain() {
   }
   std::vector<uint8_t> buf(ZARN_MAX_MESSAGE);
   const std::string dir = EventDataPath();
-  for (;;) {
-    uint8_t ready[DBMSG_HEADER_SIZE] = {};
-    DbPutU16(ready, DBMSG_OFF_TYPE, REQ_EVENT_READER_READY);
-    DbPutU16(ready, DBMSG_OFF_HEADER_SIZE, DBMSG_HEADER_SIZE);
-    if (MsgSend(coid, ready, sizeof ready, buf.data(), buf.size()) < 0) break;
+  uint8_t ready[DBMSG_HEADER_SIZE] = {};
+  DbPutU16(ready, DBMSG_OFF_TYPE, REQ_EVENT_READER_READY);
+  DbPutU16(ready, DBMSG_OFF_HEADER_SIZE, DBMSG_HEADER_SIZE);
+  // Idle: the first request comes as the reply to the ready message.
+  long got = MsgSend(coid, ready, sizeof ready, buf.data(), buf.size());
+  while (got >= 0) {
     size_t received = std::min(MsgSendReplyLength(), buf.size());
     size_t answer = EventPumpAnswer(buf.data(), received, dir.c_str());
+    // The answer goes with the next ready message queued behind it: the server takes that as
+    // soon as it has passed the answer on, so the client's next request always finds the pump
+    // ready (a ready message sent after the acknowledgement races that request, which is then
+    // answered busy). The next request comes as the reply to the ready message.
     uint8_t ack[4];
-    if (MsgSend(coid, buf.data(), answer, ack, sizeof ack) < 0) break;
+    got = MsgSendThen(coid, buf.data(), answer, ack, sizeof ack, ready, sizeof ready, buf.data(),
+                      buf.size(), nullptr);
   }
   LogNoServer();
   name_close(coid);
