@@ -74,7 +74,7 @@ void ShowServerLost() {
   char text[512];
   QvFormatText(text, sizeof text,
                DvlMsgOr(kTextAlarmsUnknown, "Тревоги сервера %s неизвестны: %s. Список "
-                                            "заполнится, когда сервер ответит")
+                                            "заполнится при ответе сервера")
                    .c_str(),
                GszServerName, DvlServerReason(DB_RESULT_SEND_FAILED).c_str());
   LostLine_g = DvlUtf8(text);

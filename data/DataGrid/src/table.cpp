@@ -62,8 +62,8 @@ void SetFailure(std::string reason) {
   }
   char text[512];
   QvFormatText(text, sizeof text,
-               DvlMsgOr(kMsgNotShown, "Записи сервера %s не показаны: %s. Таблица заполнится, "
-                                      "когда они будут прочитаны")
+               DvlMsgOr(kMsgNotShown, "Записи сервера %s не показаны: %s. Таблица заполнится "
+                                      "после их чтения")
                    .c_str(),
                GszServer, reason.c_str());
   gFailure = text;
