@@ -60,12 +60,13 @@ AlarmEventRecord Event(double time, const char* record, uint32_t flags = 0x2,
 
 int gBoxes = 0;
 std::string gLastBox;  // the text of the last box answered
-int AnswerBox(void*, unsigned) {
+// Answers the first box of the window given as data (null: of any window), once.
+int AnswerBox(void* owner, unsigned) {
   // Its clicks process events, this timer's next tick too: not again inside itself.
   static bool busy = false;
   PtTestNotWithin guard(busy);
   if (!guard) return Pt_CONTINUE;
-  PtWidget_t* message = PtTestFind(nullptr, "message");
+  PtWidget_t* message = PtTestFind(static_cast<PtWidget_t*>(owner), "message");
   if (!message) return Pt_CONTINUE;
   // A box already answered may still be up while the click is carried out (this timer can
   // come again meanwhile): its title marks it.
@@ -79,6 +80,7 @@ int AnswerBox(void*, unsigned) {
 
 // The print window's Printer button clicked with its output going to printer through spool, its
 // boxes answered (gBoxes, gLastBox); the print window, open or not, or null when it would not open.
+// Only the print window's own boxes: one the list tells meanwhile is not the printout's answer.
 PtWidget_t* PrintAnswered(const std::string& spool, const char* printer) {
   setenv("DOVREL_PRINT_SPOOL", spool.c_str(), 1);
   setenv("DOVREL_PRINTER", printer, 1);
@@ -86,7 +88,7 @@ PtWidget_t* PrintAnswered(const std::string& spool, const char* printer) {
   gBoxes = 0;
   gLastBox.clear();
   if (print) {
-    unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    unsigned timer = PtAppAddTimer(20, 20, AnswerBox, print);
     PtTestClick(ApGetWidgetPtr(print, "Printer"));
     PtAppRemoveTimer(timer);
   }
