@@ -123,7 +123,7 @@ PhImage_t* RenderGradientShape(const PhRect_t& area, const PhRect_t& span,
 
 // Off-screen images of gradient shapes are made at most this large (in pixels). A larger
 // shape has only the part of it that can be seen rendered, without keeping it: the part within
-// the clip and at non-negative coordinates (a window has no others).
+// the clip and at non-negative coordinates (a window has no others), in tiles of this size.
 constexpr long kMaxGradientPixels = 512L * 512L;
 
 long Pixels(const PhRect_t& r) {
@@ -457,12 +457,20 @@ void PutGradient(Gob* gob, unsigned flags) {
   };
   auto mask = [&] { outline(Pg_WHITE); };
   if (Pixels(area) > kMaxGradientPixels) {
+    // The part seen, rendered in tiles no larger than a picture may be.
     const PhRect_t part = Visible(area);
-    if (Pixels(part) == 0 || Pixels(part) > kMaxGradientPixels) return;
-    PhImage_t* image = RenderGradientShape(part, area, shape->gradient, mask);
-    if (image == nullptr) return;
-    PgDrawPhImage(&part.ul, image, 0);
-    QvFreeImage(&image, 1);
+    if (Pixels(part) == 0) return;
+    constexpr int kTile = 512;
+    for (int y = part.ul.y; y <= part.lr.y; y += kTile)
+      for (int x = part.ul.x; x <= part.lr.x; x += kTile) {
+        const PhRect_t tile{{static_cast<short>(x), static_cast<short>(y)},
+                            {static_cast<short>(std::min(x + kTile - 1, int{part.lr.x})),
+                             static_cast<short>(std::min(y + kTile - 1, int{part.lr.y}))}};
+        PhImage_t* image = RenderGradientShape(tile, area, shape->gradient, mask);
+        if (image == nullptr) return;
+        PgDrawPhImage(&tile.ul, image, 0);
+        QvFreeImage(&image, 1);
+      }
     return;
   }
   const std::vector<uint8_t> key = ShapeKey(gob);

@@ -606,6 +606,30 @@ TEST(GobDraw, GradientPicturesAreKeptWithinTheBudget) {
   EXPECT_EQ(still::KeptPixels(), before);
 }
 
+// A gradient shape larger than a kept picture may be is drawn whole where it is seen, whether
+// the window is drawn without a clip or through one larger than a picture: its part seen was
+// drawn only while it was no larger than a picture, so a large vessel vanished on opening.
+TEST(GobDraw, ALargeGradientShapeIsDrawnWhereItIsSeen) {
+  Gob* gob = Coloured(fuzzseeds::Box(GT_Ellipse, 20, 20, 619, 619), Pg_BLACK, 0xFFFFFF, GOB_GRADIENT);
+  SetGradient(&GobBox(gob)->shape.gradient, GOB_GRAD_HORIZONTAL, Pg_RED, Pg_BLUE);
+  SetGobExtent(gob);
+  const PhRect_t whole = Rect(0, 0, 699, 699);
+  for (const PhRect_t* clip : {static_cast<const PhRect_t*>(nullptr), &whole}) {
+    SCOPED_TRACE(clip ? "through a clip" : "without a clip");
+    Canvas c(700, 700);
+    DvlSetClip(clip);
+    DrawGob(gob);
+    DvlSetClip(nullptr);
+    // Inside the ellipse: no pixel left in the background, at the centre and near each edge.
+    for (const PhPoint_t p : {PhPoint_t{320, 320}, PhPoint_t{40, 320}, PhPoint_t{600, 320},
+                              PhPoint_t{320, 40}, PhPoint_t{320, 600}, PhPoint_t{530, 530}})
+      EXPECT_NE(c.At(p.x, p.y), kBackground) << p.x << "," << p.y;
+    EXPECT_EQ(c.Count(kBackground, Rect(300, 300, 340, 340)), 0);
+    EXPECT_EQ(c.At(25, 25), kBackground);  // outside, at its corner
+  }
+  FreeGob(gob);
+}
+
 TEST(GobDraw, StillPicturesRedrawTheSamePixelsAndFollowChanges) {
   // Every object type and look: the first draw makes the still pictures, the second draws from
   // them, pixel for pixel the same.
