@@ -2486,7 +2486,7 @@ TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("NOINDEX", &report));
   EXPECT_NE(report.find("  82.40"), std::string::npos) << report;
-  EXPECT_NE(report.find("   164.8 "), std::string::npos) << report;
+  EXPECT_NE(report.find("   164.80"), std::string::npos) << report;
 }
 
 }  // namespace
@@ -2753,7 +2753,7 @@ TEST_F(ReportItems, ACalculationsMaskTypedIsSavedAndOpensAgainTheSame) {
       char want[64];
       snprintf(want, sizeof want, "%#*.*f", calc->head.width, calc->head.prec,
                static_cast<double>(82.4f * 2.0f));
-      const std::string result = std::string(want).substr(0, strlen(want) - 1);
+      const std::string result = calc->head.prec > 0 ? std::string(want) : std::string(want, strlen(want) - 1);
       EXPECT_EQ(lines[row].substr(30, result.size()), result) << lines[row];
     }
     ReportSmithReset();
