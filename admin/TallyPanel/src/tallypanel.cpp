@@ -34,6 +34,11 @@ namespace {
 PtWidget_t* gWindow = nullptr;
 bool gTooLong = false;           // an option's value did not fit its field
 std::vector<uint8_t> gRecord;    // the record buffer
+bool gStale = false;             // the last read failed: the fields show stars
+
+// What a field shows while its total cannot be read: no number, so that none is taken for
+// the current one.
+constexpr const char* kUnread = "********";
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -107,6 +112,7 @@ int TallyPanelInit(int argc, char** argv) {
 
 int TallyPanelVal(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   gWindow = window;
+  gStale = false;
   ShowText("Server", GszTallyServer);
   ShowText("Group", GszTallyGroup);
   ShowText("Record", GszTallyRecord);
@@ -149,12 +155,24 @@ int TallyPanelTimer(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // gives its index to the next record made, whose totals would show under this point's names.
   unsigned short index = 0;
   if (CSQuery(6, GszTallyServer, GszTallyGroup, 4, GszTallyRecord, &index, nullptr,
-              static_cast<int>(gRecord.size()), gRecord.data()) != 1)
+              static_cast<int>(gRecord.size()), gRecord.data()) != 1) {
+    // The server stopped, or the point deleted or renamed: the totals shown are no longer
+    // current, and the fields say so until a read succeeds again.
+    if (!gStale)
+      for (int i = 0; i < kTallyValues; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "AccVal%d", i);
+        if (PtWidget_t* widget = Find(name)) PtSetResource(widget, Pt_ARG_TEXT_STRING, kUnread, 0);
+      }
+    gStale = true;
     return Pt_CONTINUE;
+  }
   GnTallyIndex = index;
+  const bool all = gStale;  // the stars give way to every total, changed or not
+  gStale = false;
   for (int i = 0; i < kTallyValues; ++i) {
     double value = Value(i);
-    if (value == GdTallyValues[i] && !std::isnan(value)) continue;
+    if (!all && value == GdTallyValues[i] && !std::isnan(value)) continue;
     GdTallyValues[i] = value;
     ShowValue(i);
   }

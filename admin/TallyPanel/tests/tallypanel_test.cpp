@@ -109,7 +109,8 @@ TEST_F(Tally, HugeTotalsAreShownWhole) {
 }
 
 // The point deleted while shown and its index given to another accumulator made since: the
-// other's totals are not shown under this point's names; the point made again is followed.
+// other's totals are not shown under this point's names (the fields show stars); the point made
+// again is followed.
 TEST_F(Tally, FollowsThePointNotItsFormerIndex) {
   ASSERT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", "4"}), -1000);
   const uint16_t former = GnTallyIndex;
@@ -127,11 +128,30 @@ TEST_F(Tally, FollowsThePointNotItsFormerIndex) {
   };
   ASSERT_EQ(make("WATER_TOTAL", 777), former);
   TallyPanelTimer();
-  EXPECT_STREQ(Field("AccVal0"), "152340.5");
+  EXPECT_STREQ(Field("AccVal0"), "********");
   EXPECT_STREQ(Field("Record"), "GAS_TOTAL");
   ASSERT_NE(make("GAS_TOTAL", 999), former);
   TallyPanelTimer();
   EXPECT_STREQ(Field("AccVal0"), "999");
+}
+
+// The server stopped while the totals are shown: no field goes on showing a total as if it
+// were current; with the server back every total is shown again, also one that did not change.
+TEST_F(Tally, TotalsThatCannotBeReadShowStars) {
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", "4"}), -1000);
+  ASSERT_STREQ(Field("AccVal0"), "152340.5");
+  ASSERT_EQ(server_.Halt(), 0);
+  TallyPanelTimer();
+  for (int i = 0; i < kTallyValues; ++i)
+    EXPECT_STREQ(Field(("AccVal" + std::to_string(i)).c_str()), "********") << i;
+  ASSERT_EQ(server_.Resume(true), "");
+  const double totals[kTallyValues] = {152340.5, 0.4, 12, 13.6, -2.5, 0, 1, 2, 3, 4, 5, 6};
+  WriteTotals(totals);
+  TallyPanelTimer();
+  EXPECT_STREQ(Field("AccVal0"), "152340.5");
+  EXPECT_STREQ(Field("AccVal1"), "0.4");
+  EXPECT_STREQ(Field("AccVal11"), "6");
+  EXPECT_TRUE(gBoxes.empty());
 }
 
 TEST_F(Tally, RefusedPoints) {

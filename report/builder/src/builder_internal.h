@@ -115,6 +115,8 @@ int SetMask_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int Apply_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int Delete_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int Cancel_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// The placeholder of a new date/time or group-name item whose dialog is open; nullptr when none.
+PtWidget_t* ItemBeingPlaced();
 // Destroys the dialog window (none open: nothing).
 void CloseDynWnd();
 // Destroys the column marker.

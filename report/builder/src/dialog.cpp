@@ -754,11 +754,17 @@ int Delete_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+PtWidget_t* ItemBeingPlaced() {
+  if (DynWnd && click_point && !set_dynamic && (Dyn_data.dt == time_dyn || Dyn_data.dt == group_dyn) &&
+      Symbol_wdg && PtWidgetIsAlive(Symbol_wdg) && PtWidgetIsClass(Symbol_wdg, PtLabel))
+    return Symbol_wdg;
+  return nullptr;
+}
+
 int Cancel_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   DeBlock();
-  if (click_point && !set_dynamic && (Dyn_data.dt == time_dyn || Dyn_data.dt == group_dyn) &&
-      Symbol_wdg && PtWidgetIsAlive(Symbol_wdg) && PtWidgetIsClass(Symbol_wdg, PtLabel)) {
-    PtDestroyWidget(Symbol_wdg);
+  if (PtWidget_t* placing = ItemBeingPlaced()) {
+    PtDestroyWidget(placing);
     Symbol_wdg = nullptr;
   }
   calc_mode = 0;

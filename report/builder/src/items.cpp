@@ -1,8 +1,10 @@
 // Item widgets: one widget per report item on its line, carrying the item's header as user
 // data; the tail labels of multi-line items; copies of items onto other lines and pages.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "report/builder/reportsmith.h"
 #include "report/builder/src/builder_internal.h"
@@ -241,8 +243,25 @@ void CopyLine(int p) {
     for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c))
       if (c != String_wdg[line] && !IsTailLabel(c) && ItemHeader(c)) items.push_back(c);
   }
-  int saved = NumCreatedPage;
-  for (PtWidget_t* c : items) WidgetCreate(c, p);
+  // A page can be added while an item's dialog is open or a static text is being typed: the
+  // copies leave the current item, its calculation and the header being built as they were,
+  // so the dialog or the typing goes on with its own item.
+  PtWidget_t *symbol = Symbol_wdg, *tail = Tail_wdg;
+  dyn_header* data = dyn_data;
+  const char* text = dyn_text;
+  int width = dim_text, entries = stack_ptr, saved = NumCreatedPage;
+  std::vector<calc_entry> stack(CalcStack, CalcStack + kMaxCalcEntries);
+  // The placeholder of an item still being placed is no item of the form yet.
+  PtWidget_t* placing = ItemBeingPlaced();
+  for (PtWidget_t* c : items)
+    if (c != placing) WidgetCreate(c, p);
+  std::copy(stack.begin(), stack.end(), CalcStack);
+  stack_ptr = entries;
+  dim_text = width;
+  dyn_text = text;
+  dyn_data = data;
+  Tail_wdg = tail;
+  Symbol_wdg = symbol;
   NumCreatedPage = saved;
 }
 

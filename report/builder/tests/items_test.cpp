@@ -1517,6 +1517,77 @@ TEST_F(ReportItems, APageAddedForARefusedItemGetsTheTitleItems) {
   EXPECT_EQ(Items(Page_border + report_page + 1).size(), 1u);
 }
 
+// A page added from the page counter while an item's dialog is open or a static text is being
+// typed: the new page gets the title items, and the dialog or the typing still acts on its own
+// item, in the window and in the saved form.
+TEST_F(ReportItems, APageAddedHalfWayLeavesTheOpenItemItsOwn) {
+  struct Case {
+    const char* name;
+    void (*start)();   // the dialog opened or the typing begun
+    void (*finish)();  // after the page is added
+    void (*check)();   // in the form as saved and opened (the window's items alike)
+  } cases[] = {
+      {"APPLIED", [] { Click(Items(5).at(0)); },
+       [] {
+         SetMask("12345678");
+         AnswerNext("ПРОДОЛЖИТЬ");  // the notice the edit must not get
+         Apply();
+         EXPECT_EQ(g_question, "");
+         report_test::g_answers.clear();
+       },
+       [] {
+         ASSERT_EQ(Items(5).size(), 1u);
+         EXPECT_EQ(ItemHeader(Items(5)[0])->width, 8);
+       }},
+      {"DELETED", [] { Click(Items(5).at(0)); }, [] { Click(ButtonOf(DynWnd, "УДАЛИТЬ")); },
+       [] { EXPECT_TRUE(Items(5).empty()); }},
+      {"CANCELLED",
+       [] {
+         ClickAgain(Page_border + 2, 3);
+         Choose("ДАТА/ВРЕМЯ");
+       },
+       [] { Click(ButtonOf(DynWnd, "ПРЕРВАТЬ")); },
+       [] {
+         EXPECT_TRUE(Items(Page_border + 2).empty());
+         EXPECT_TRUE(Items(Page_border + report_page + 2).empty());
+       }},
+      {"TYPED",
+       [] {
+         ClickAgain(7, 4);
+         Choose("ТЕКСТ");
+         PtTestType(Symbol_wdg, "Итог");
+       },
+       [] {},
+       [] {
+         ASSERT_EQ(Items(7).size(), 1u);
+         EXPECT_STREQ(PtTestText(Items(7)[0]), "Итог");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    ClickAgain(Page_border + 1, 4);
+    Choose("СТРАНИЦА");
+    Start(5, 4, "ЕДИНИЦЫ", "ЧИСЛОВОЙ", "G9", "P2");
+    Apply();
+    ASSERT_EQ(Items(5).size(), 1u);
+    c.start();
+    AnswerNext("ДА");
+    StepCounter(Pager_wdg, NUM_PAGE + 2);
+    ASSERT_EQ(NUM_PAGE, 1);
+    // The new page's title: the page-number item alone.
+    ASSERT_EQ(Items(Page_border + report_page + 1).size(), 1u);
+    c.finish();
+    EXPECT_EQ(DynWnd, nullptr);
+    EXPECT_EQ(Items(Page_border + 1).size(), 1u);
+    if (!NewLine) c.check();  // a text still being typed is an item once taken
+    Save(c.name);
+    ASSERT_NO_FATAL_FAILURE(StartOn(c.name));
+    PtTestWait(20);
+    c.check();
+  }
+}
+
 // A history item's dialog shows its point's description and units, as a value item's does:
 // one placed here, and one of a form that names its point without its record index.
 TEST_F(ReportItems, AHistoryItemsDialogShowsItsPointsRecord) {
@@ -2415,7 +2486,7 @@ TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
   std::string report;
   ASSERT_NO_FATAL_FAILURE(ViewReport("NOINDEX", &report));
   EXPECT_NE(report.find("  82.40"), std::string::npos) << report;
-  EXPECT_NE(report.find("   164.8 "), std::string::npos) << report;
+  EXPECT_NE(report.find("   164.80"), std::string::npos) << report;
 }
 
 }  // namespace
@@ -2682,7 +2753,7 @@ TEST_F(ReportItems, ACalculationsMaskTypedIsSavedAndOpensAgainTheSame) {
       char want[64];
       snprintf(want, sizeof want, "%#*.*f", calc->head.width, calc->head.prec,
                static_cast<double>(82.4f * 2.0f));
-      const std::string result = std::string(want).substr(0, strlen(want) - 1);
+      const std::string result = calc->head.prec > 0 ? std::string(want) : std::string(want, strlen(want) - 1);
       EXPECT_EQ(lines[row].substr(30, result.size()), result) << lines[row];
     }
     ReportSmithReset();

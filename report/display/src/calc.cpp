@@ -317,12 +317,16 @@ void CalcItems(const ReportForm& form) {
     if (!LoadStack(form)) continue;
     const float value = ResolveStack();
     std::string text = Number(d, value);
-    // A result that is no number (a division by zero) keeps its word whole ("inf", "nan"),
-    // one character narrower as every result: the character dropped is a leading blank.
-    if (!std::isfinite(value)) {
-      if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-    } else if (!text.empty()) {
-      text.pop_back();
+    // Every digit the mask asks for is shown, as a value item shows it. Without decimals the
+    // "#" format leaves a point behind the number, which is no digit and goes (as the builder's
+    // placeholder has none); a result that is no number ("inf", "nan") is then as much narrower,
+    // by a leading blank, and keeps its word whole.
+    if (d.prec <= 0) {
+      if (!std::isfinite(value)) {
+        if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+      } else if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+      }
     }
     rpt_point point{d.column, d.x, value, 0, 0, 0};
     ItemLabel(d.y, d, text, true, Pg_TRANSPARENT, point, kCalcColor, "Error create 6");

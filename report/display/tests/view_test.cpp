@@ -404,8 +404,8 @@ TEST_F(ReportViewTest, UnknownItemTypeHidesTheLaterItems) {
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[2].substr(1, 3), "ONE");
     for (size_t l : {3, 4, 5, 6}) EXPECT_EQ(lines[l], std::string(80, ' ')) << l;
-    EXPECT_EQ(lines[7].substr(0, 10), "      7.  ");
-    EXPECT_EQ(lines[8].substr(0, 10), "     4.1  ");
+    EXPECT_EQ(lines[7].substr(0, 10), "      7.0 ");
+    EXPECT_EQ(lines[8].substr(0, 10), "     4.14 ");
     ClearReports();
   }
 }
@@ -719,7 +719,7 @@ TEST_F(ReportViewTest, TextsWiderThanTheirItemShownWhole) {
     int line;
     const char* tail;  // the text's end
     int width;         // the item's width
-  } cases[] = {{0, "     3.14", 8}, {1, "", 3}, {2, "3.14", 3}, {3, "152340.5", 5}, {4, "12345.", 3},
+  } cases[] = {{0, "     3.14", 8}, {1, "", 3}, {2, "3.14", 3}, {3, "152340.5", 5}, {4, "12345.0", 3},
                {5, "    3.14", 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -1080,6 +1080,8 @@ TEST_F(ReportViewTest, CalculationsOverPointsConstantsAndColumns) {
   // A division by zero and the mean of no cells: no number, shown as a whole word.
   item("1:6", "30", w10, {"13", "4 value=1", "4 value=0"});
   item("1:7", "30", w10, {"16", "2 text=50,0,9"});
+  // No decimals: the number without the format's point.
+  item("1:8", "30", "width=5 prec=0", {"4 value=12"});
   ReportForm form;
   std::string error;
   ASSERT_EQ(ParseFormDescription(d, &form, &error), 0) << error;
@@ -1099,20 +1101,21 @@ TEST_F(ReportViewTest, CalculationsOverPointsConstantsAndColumns) {
     return lines[static_cast<size_t>(page * 13 + 2 + line % 10)].substr(static_cast<size_t>(col),
                                                                         static_cast<size_t>(n));
   };
-  EXPECT_EQ(body(0, 30, 10), "     60.1 ");
-  EXPECT_EQ(body(1, 30, 10), "    -53.8 ");
-  EXPECT_EQ(body(2, 30, 10), "     26.5 ");
-  EXPECT_EQ(body(3, 30, 10), "     20.0 ");  // (3.14 + 50 + 7) / 3, column 20 not counted
-  EXPECT_EQ(body(4, 30, 10), "      0.0 ");
-  EXPECT_EQ(body(6, 30, 12), "   -999999. ");
-  EXPECT_EQ(body(7, 30, 12), "    999999. ");
-  EXPECT_EQ(body(9, 30, 10), "      5.0 ");
-  EXPECT_EQ(body(11, 30, 10), "      7.0 ");
-  EXPECT_EQ(body(12, 30, 8), "   12.5 ");
-  EXPECT_EQ(body(13, 40, 10), "      0.0 ");
-  EXPECT_EQ(body(15, 40, 10), "      2.0 ");
-  EXPECT_EQ(body(16, 30, 10), "      inf ");
-  EXPECT_NE(body(17, 30, 10).find("nan "), std::string::npos) << body(17, 30, 10);
+  EXPECT_EQ(body(0, 30, 10), "     60.14");
+  EXPECT_EQ(body(1, 30, 10), "    -53.86");
+  EXPECT_EQ(body(2, 30, 10), "     26.57");
+  EXPECT_EQ(body(3, 30, 10), "     20.05");  // (3.14 + 50 + 7) / 3, column 20 not counted
+  EXPECT_EQ(body(4, 30, 10), "      0.00");
+  EXPECT_EQ(body(6, 30, 12), "   -999999.0");
+  EXPECT_EQ(body(7, 30, 12), "    999999.0");
+  EXPECT_EQ(body(9, 30, 10), "      5.00");
+  EXPECT_EQ(body(11, 30, 10), "      7.00");
+  EXPECT_EQ(body(12, 30, 8), "   12.50");
+  EXPECT_EQ(body(13, 40, 10), "      0.00");
+  EXPECT_EQ(body(15, 40, 10), "      2.00");
+  EXPECT_EQ(body(16, 30, 10), "       inf");
+  EXPECT_NE(body(17, 30, 10).find("nan"), std::string::npos) << body(17, 30, 10);
+  EXPECT_EQ(body(18, 30, 6), "  12  ");
   // The cells a range used turn grey; results are red (in this process).
   ReportViewReset();
   ViewExit = RecordExit;
@@ -1154,12 +1157,12 @@ TEST_F(ReportViewTest, CalculationOperandsFoundByName) {
   ASSERT_EQ(View({"-F", "BYNAME", "-U", "-f", "-n", "1"}).code, 0);
   auto lines = Lines(OnlyReport());
   ASSERT_GE(lines.size(), 12u);
-  EXPECT_EQ(lines[2].substr(30, 10), "      3.1 ");  // PI's value, not HN's 50
-  EXPECT_EQ(lines[3].substr(30, 10), "    105.0 ");  // PI's high limit, not HN's
+  EXPECT_EQ(lines[2].substr(30, 10), "      3.14");  // PI's value, not HN's 50
+  EXPECT_EQ(lines[3].substr(30, 10), "    105.00");  // PI's high limit, not HN's
   EXPECT_EQ(lines[4].substr(0, 40), std::string(40, ' '))  // no point of the name: no number
       << "a point of no name takes no other's value";
   EXPECT_EQ(lines[5].substr(3, 8), "    50.0");
-  EXPECT_EQ(lines[5].substr(30, 10), "     50.0 ");  // the moved item's HN, not HB's 7
+  EXPECT_EQ(lines[5].substr(30, 10), "     50.00");  // the moved item's HN, not HB's 7
   EXPECT_EQ(lines[11].substr(3, 8), "     7.0");
 }
 
@@ -1175,8 +1178,8 @@ TEST_F(ReportViewTest, ACalculationOfADeletedPointShowsNoNumber) {
   ASSERT_EQ(View({"-F", "DELETED", "-U", "-f", "-n", "1"}).code, 0);
   auto lines = Lines(OnlyReport());
   ASSERT_GE(lines.size(), 6u);
-  EXPECT_EQ(lines[4].substr(30, 10), "     43.0 ");
-  EXPECT_EQ(lines[5].substr(30, 10), "     51.0 ");
+  EXPECT_EQ(lines[4].substr(30, 10), "     43.00");
+  EXPECT_EQ(lines[5].substr(30, 10), "     51.00");
   ClearReports();
   ASSERT_EQ(ZarnQuery(5, kServer, "HIST", 1, "HB", nullptr, nullptr, 0, 0, nullptr), 1);
   ASSERT_EQ(View({"-F", "DELETED", "-U", "-f", "-n", "1"}).code, 0);
@@ -1184,7 +1187,7 @@ TEST_F(ReportViewTest, ACalculationOfADeletedPointShowsNoNumber) {
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[3].substr(0, 20), std::string(20, ' '));     // HB's value item
   EXPECT_EQ(lines[4].substr(0, 80), std::string(80, ' '));     // HN - HB: no number
-  EXPECT_EQ(lines[5].substr(30, 10), "     51.0 ");            // HN + 1 still counted
+  EXPECT_EQ(lines[5].substr(30, 10), "     51.00");            // HN + 1 still counted
 }
 
 // Operands of every record and item kind are read as their items show them: an accumulator's
@@ -1220,11 +1223,11 @@ TEST_F(ReportViewTest, CalculationOperandsOfEveryRecordKind) {
   ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[2].substr(1, 10), "  152340.5");
   EXPECT_EQ(lines[3].substr(1, 10), "  152340.5");
-  EXPECT_EQ(lines[4].substr(30, 12), "   304681.0 ");  // the two totals
+  EXPECT_EQ(lines[4].substr(30, 12), "   304681.00");  // the two totals
   EXPECT_EQ(lines[5].substr(1, 2), "On");
-  EXPECT_EQ(lines[5].substr(30, 10), "      2.0 ");  // state 1, plus 1
+  EXPECT_EQ(lines[5].substr(30, 10), "      2.00");  // state 1, plus 1
   EXPECT_NE(lines[6].find("42.0"), std::string::npos) << lines[6];
-  EXPECT_EQ(lines[6].substr(30, 10), "     43.0 ");  // the history's sample, plus 1
+  EXPECT_EQ(lines[6].substr(30, 10), "     43.00");  // the history's sample, plus 1
 }
 
 // The demo's shift report on the demo plant with a week of made-up history: the shift's
@@ -1269,7 +1272,7 @@ TEST(ReportViewShift, TheDemoShiftReportFromHistory) {
     EXPECT_LT(low, high) << l;
     EXPECT_NEAR(mean, values[k], within[k]) << l;
   }
-  EXPECT_EQ(body(7).substr(46, 9), "    20.6 ");  // 82.4 - 61.8
+  EXPECT_EQ(body(7).substr(46, 9), "    20.60");  // 82.4 - 61.8
   // The hourly table: eight lines of time and the two temperatures.
   for (size_t h = 0; h < 9; ++h) {
     const std::string l = body(11 + h);
