@@ -53,6 +53,10 @@ char* RecordTypeName(const char* server, int recordType);
 // Whether the last of the menu requests above failed (the server not located, the send failed,
 // a failure status or a reply not taken): a NULL menu without it is an empty menu.
 bool LastMenuFailed();
+// The status of the last of them: the server's status in its reply (1 given; a record menu of
+// a type the group holds no item of comes with 0 and no data), or DB_RESULT_NOT_LOCATED /
+// DB_RESULT_SEND_FAILED when no reply came.
+int LastMenuStatus();
 
 // The reply in the request buffer as a new string: NULL when the status is not 1, the data
 // length is 0 or memory fails. The data length is taken no further than the bytes received.

@@ -28,11 +28,13 @@ std::size_t BufferBytes() { return std::size_t(_GuMaxSize) + DBMSG_MAX_HEADER; }
 
 // Whether the last menu request failed, an empty menu being no failure: see LastMenuFailed.
 bool g_menuFailed = false;
+int g_menuStatus = DB_STATUS_DONE;  // see LastMenuStatus
 
 // Builds the 104-byte request and sends it; the new menu string or NULL.
 char* AskMenu(ServerListEntry* entry, int type, const char* name, int recordType, int selector,
               bool dropMarkOnFailure) {
   g_menuFailed = true;
+  g_menuStatus = DB_RESULT_NOT_LOCATED;
   if (!entry || !GvpMessageBuffer) return nullptr;
   _SetHeader(type, 0, int(MENU_REQUEST_SIZE), 0);
   MenuRequest req{};
@@ -42,9 +44,11 @@ char* AskMenu(ServerListEntry* entry, int type, const char* name, int recordType
   req.level = std::uint8_t(GuAccessLevel);
   EncodeMenuRequest(req, GvpMessageBuffer);
   if (MenuSend(entry) != 0) {
+    g_menuStatus = DB_RESULT_SEND_FAILED;
     if (dropMarkOnFailure) _GnServerPid = -1;
     return nullptr;
   }
+  g_menuStatus = DbMsgStatus(GvpMessageBuffer);
   char* menu = AllocAndReturnMenu();
   g_menuFailed = !menu && (DbMsgStatus(GvpMessageBuffer) != DB_STATUS_DONE ||
                            DbMsgDataLength(GvpMessageBuffer) != 0);
@@ -161,6 +165,8 @@ char* RecordFieldMenu(const char* server, int recordType, int selector, char* ki
 }
 
 bool LastMenuFailed() { return g_menuFailed; }
+
+int LastMenuStatus() { return g_menuStatus; }
 
 char* HistFileMenu(const char* server) {
   return AskMenu(ZarnServerLoc(server), REQ_HIST_FILE_MENU, nullptr, 0, 0, true);

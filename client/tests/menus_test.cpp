@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "client/access.h"
 #include "client/tests/am_script_server.h"
@@ -39,18 +40,20 @@ TEST_F(MenuRequests, FieldsSentAndRepliesTaken) {
   EXPECT_EQ(Got(RecordMenu(nullptr, "short", 1, 255)), "A;B;");
   EXPECT_EQ(Got(RecordMenu(nullptr, "long", 1, 255)), std::string(4000 - 16, 'x'));
 
-  // A menu that failed is told from an empty one.
+  // A menu that failed is told from an empty one, with the status it came with.
   struct FailCase {
     const char* server;
     const char* group;
     bool failed;
+    int status;
   } failures[] = {
-      {nullptr, "empty", false}, {nullptr, "fail", true}, {nullptr, "short", false},
-      {"NOSUCH", "short", true},  // the server not located
+      {nullptr, "empty", false, 1}, {nullptr, "fail", true, 0}, {nullptr, "short", false, 1},
+      {"NOSUCH", "short", true, DB_RESULT_NOT_LOCATED},
   };
   for (const FailCase& k : failures) {
     std::free(RecordMenu(k.server, k.group, 1, 255));
     EXPECT_EQ(LastMenuFailed(), k.failed) << (k.server ? k.server : "") << " " << k.group;
+    EXPECT_EQ(LastMenuStatus(), k.status) << (k.server ? k.server : "") << " " << k.group;
   }
 
   // Names above 80 characters: the record menu sends nothing, the field menu cuts the kinds.
