@@ -48,6 +48,8 @@ PtWidget_t* gList = nullptr;  // the list last given items
 std::string gFailure;
 std::string gFailureRow;   // its text in the table (UTF-8)
 std::string gFailureTold;  // the failure last written to the fault log
+bool gSubscriptionsFull = false;  // the last build's subscription found the server's table full
+constexpr int kSubscriptionsFull = -17;
 constexpr int kMsgNotShown = 28964;     // server, reason
 constexpr int kReasonNoGroup = 28965;   // group
 constexpr int kReasonNoRecord = 28196;
@@ -502,8 +504,10 @@ int BuildPointList() {
     }
   }
   for (UpdmRecNode* n = UpdmGetFirst(GszServer); n; n = n->next) n->namesFound = generation;
+  gSubscriptionsFull = false;
   if (ok && UpdmGetFirst(GszServer)) {
     const int status = UpdmRegisterList(GszServer);
+    gSubscriptionsFull = status == kSubscriptionsFull;
     if (status != 255) {
       ok = false;
       failure = DvlServerReason(status);
@@ -532,6 +536,8 @@ int BuildPointList() {
 int NCreateList(PtWidget_t* list) { return CreateList(list, true); }
 
 const char* DgTableFailure() { return gFailure.c_str(); }
+
+bool DgSubscriptionsFull() { return !gFailure.empty() && gSubscriptionsFull; }
 
 void DgMakeValue(UpdmRecNode* n, bool refresh) {
   auto* row = static_cast<PointRow*>(n->userData);

@@ -647,6 +647,44 @@ TEST_F(Window, AMenuNotGivenAtTheBuildIsNoEmptyOne) {
   }
 }
 
+// A server whose table of subscriptions is full frees a place only as other programs end: a
+// table it refused is built again (every record read again) every ten seconds, not every second.
+class FullSubscriptions : public Window {
+ protected:
+  void SetUp() override {
+    setenv("DOVREL_TEST_REFUSE_REQUESTS", "30:-17", 1);
+    Window::SetUp();
+    unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  }
+};
+
+TEST_F(FullSubscriptions, AreAskedAgainEveryTenSeconds) {
+  PtWidget_t* groups = PtTestFind(window_, "Group");
+  ASSERT_NE(groups, nullptr);
+  PtTestSelect(groups, PtListItemPos(groups, "BOILER"));
+  ASSERT_NE(Cp866ToUtf8(DgTableFailure()).find("(код -17)"), std::string::npos)
+      << Cp866ToUtf8(DgTableFailure());
+  PtWidget_t* timer = PtTestFind(window_, "UpdateTimer");
+  ASSERT_NE(timer, nullptr);
+  // The server started again with room, found again by the library.
+  static uint32_t now = 1000;
+  ZarnSetRescanClock([] { return now; });
+  struct SystemClockAtEnd {
+    ~SystemClockAtEnd() { ZarnSetRescanClock(nullptr); }
+  } restore;
+  ASSERT_EQ(server_.Halt(), 0);
+  ASSERT_EQ(server_.Resume(), "");
+  ASSERT_TRUE(ts::WaitUntil([] {
+    now += 31;
+    return (CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF) != 0;
+  }, 20000));
+  for (int tick = 0; tick < 20; ++tick) PtTestExpire(timer);  // two seconds of the refresh
+  EXPECT_STRNE(DgTableFailure(), "");
+  for (int tick = 0; tick < 100; ++tick) PtTestExpire(timer);
+  EXPECT_STREQ(DgTableFailure(), "");
+  EXPECT_GT(GnItems, 1);
+}
+
 }  // namespace
 
 namespace {
