@@ -62,6 +62,9 @@ int BuildPointList();
 // the group not on it, the subscription refused), in CP866; "" when it read them. The table
 // shows it in a row of its own, the fault log has it once.
 const char* DgTableFailure();
+// Whether that failure is the server's subscription table being full: it frees a place only as
+// other programs end, so the table is built again (every record read again) less often.
+bool DgSubscriptionsFull();
 UpdmRecNode* AddPoint(const char* server, const char* group, int recordType, const char* record);
 int NCreateList(PtWidget_t* list);
 int UpdateList(PtWidget_t* list);

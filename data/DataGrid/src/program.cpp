@@ -52,6 +52,7 @@ constexpr int kNotAtIndex = -1000000;     // not a status of the server's
 constexpr uint32_t kDisableAck = 0x4;
 constexpr uint32_t kDisableMenu = 0x8000;
 constexpr int kRetryTicks = 10;         // ticks of 100 ms between builds of a failed table
+constexpr int kFullRetryTicks = 100;    // the same while the server's subscriptions are full
 constexpr const char* kTableFont = "TextFont12";  // the rows, at the standard font
 char gProgram[] = "DataGrid";
 PtWidget_t* gWindow = nullptr;
@@ -370,10 +371,12 @@ int TimerTick(PtWidget_t* w, void* d, PtCallbackInfo_t* i) {
   }
   // A table left empty by a server not reached or a group not on it is built again once a
   // second, not at every tick (each build asks the server for its menus), until the server
-  // answers with the records; the group box then shows the server's groups again.
+  // answers with the records; the group box then shows the server's groups again. A server
+  // whose subscription table is full is asked every ten seconds.
   static int failedTicks = 0;
   if (*DgTableFailure()) {
-    if (++failedTicks < kRetryTicks) return Pt_CONTINUE;
+    if (++failedTicks < (DgSubscriptionsFull() ? kFullRetryTicks : kRetryTicks))
+      return Pt_CONTINUE;
     failedTicks = 0;
     if (!GszGroup[0]) FirstGroup();
     NDispList(Find("DvlList"));

@@ -48,6 +48,8 @@ PtWidget_t* gList = nullptr;  // the list last given items
 std::string gFailure;
 std::string gFailureRow;   // its text in the table (UTF-8)
 std::string gFailureTold;  // the failure last written to the fault log
+bool gSubscriptionsFull = false;  // the last build's subscription found the server's table full
+constexpr int kSubscriptionsFull = -17;
 constexpr int kMsgNotShown = 28964;     // server, reason
 constexpr int kReasonNoGroup = 28965;   // group
 constexpr int kReasonNoRecord = 28196;
@@ -160,10 +162,23 @@ uint32_t FlagsOfSelector(int selector) {
   }
 }
 
-// Adds the records of one type of one group; false when one cannot be added.
-bool AddGroupType(const char* group, int type, int selector) {
+// A failed menu is no empty one: taken as one, the table would lack a group's or a type's
+// rows and look complete. The server answers the records menu of a type its group holds no
+// item of with status 0 and no data: that one is empty (the table's user has a level, to which
+// the server gives every menu).
+bool RecordMenuFailed() {
+  return LastMenuFailed() && LastMenuStatus() != 0;
+}
+
+// Adds the records of one type of one group; false when one cannot be added, or when their
+// menu failed (failure then says why).
+bool AddGroupType(const char* group, int type, int selector, std::string& failure) {
   char* menu = RecordMenu(GszServer, group, type, selector);
-  if (!menu) return true;
+  if (!menu) {
+    if (!RecordMenuFailed()) return true;
+    failure = DvlServerReason(LastMenuStatus());
+    return false;
+  }
   // The server lists for a selector the records of the I/O server with that number as well:
   // a record of I/O server 129 came with the overwritten ones. Its head, read as it is added,
   // tells whether it is one of the filter's.
@@ -451,14 +466,18 @@ int BuildPointList() {
   if (!GstSumm) return 0;
   std::snprintf(GstSumm->server, sizeof GstSumm->server, "%s", GszServer);
   GstSumm->groupMenu = GroupMenu(GszServer, MENU_SELECT_ALL);
+  // A server not reached, a menu it did not give or a group it does not hold gives no rows,
+  // but is no table without records: said, and built again at the refresh until the records
+  // are read.
+  std::string failure;
+  if (!GstSumm->groupMenu && LastMenuFailed()) failure = DvlServerReason(LastMenuStatus());
   // The records are found by their names after this: their indexes hold them in this
   // generation of the server's record set.
   const std::uint32_t generation = UpdmRecordSetGeneration(GszServer);
   FilterRule rule = RuleOf(GnFilter);
-  // A server not reached or a group it does not hold gives no rows, but is no table without
-  // records: said, and built again at the refresh until the records are read.
-  std::string failure;
-  if (generation == 0) {
+  if (!failure.empty()) {
+    // told above
+  } else if (generation == 0) {
     failure = DvlServerReason(DB_RESULT_SEND_FAILED);
   } else if (GnFilter == 0 && !MenuHolds(GstSumm->groupMenu, GszGroup)) {
     char text[200];
@@ -470,7 +489,7 @@ int BuildPointList() {
   if (ok && GnFilter == 0) {
     for (int t = rule.firstType; t <= rule.lastType && ok; ++t) {
       GstSumm->nHeadings++;
-      ok = AddGroupType(GszGroup, t, rule.selector);
+      ok = AddGroupType(GszGroup, t, rule.selector, failure);
     }
   } else if (ok) {
     int groups = MenuItemCount(GstSumm->groupMenu);
@@ -481,12 +500,14 @@ int BuildPointList() {
       std::snprintf(group, sizeof group, "%s", item);
       GstSumm->nHeadings++;
       for (int t = rule.firstType; t <= rule.lastType && ok; ++t)
-        ok = AddGroupType(group, t, rule.selector);
+        ok = AddGroupType(group, t, rule.selector, failure);
     }
   }
   for (UpdmRecNode* n = UpdmGetFirst(GszServer); n; n = n->next) n->namesFound = generation;
+  gSubscriptionsFull = false;
   if (ok && UpdmGetFirst(GszServer)) {
     const int status = UpdmRegisterList(GszServer);
+    gSubscriptionsFull = status == kSubscriptionsFull;
     if (status != 255) {
       ok = false;
       failure = DvlServerReason(status);
@@ -515,6 +536,8 @@ int BuildPointList() {
 int NCreateList(PtWidget_t* list) { return CreateList(list, true); }
 
 const char* DgTableFailure() { return gFailure.c_str(); }
+
+bool DgSubscriptionsFull() { return !gFailure.empty() && gSubscriptionsFull; }
 
 void DgMakeValue(UpdmRecNode* n, bool refresh) {
   auto* row = static_cast<PointRow*>(n->userData);

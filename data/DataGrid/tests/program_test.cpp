@@ -587,6 +587,104 @@ TEST_F(Window, RowMenuStartsTheChosenProgram) {
   EXPECT_EQ(gBox.shown, 1);
 }
 
+// A menu the server does not give while the table is built (a group's record types, or the
+// groups under a filter of every group) is no empty one: the table is not shown short of that
+// group's or type's rows, nor is a group said missing; the row says why, and the table fills
+// when the server gives its menus again.
+TEST_F(Window, AMenuNotGivenAtTheBuildIsNoEmptyOne) {
+  PtWidget_t* groups = PtTestFind(window_, "Group");
+  PtWidget_t* filter = PtTestFind(window_, "Filter");
+  ASSERT_TRUE(groups && filter);
+  static uint32_t now = 1000;
+  ZarnSetRescanClock([] { return now; });
+  struct SystemClockAtEnd {
+    ~SystemClockAtEnd() { ZarnSetRescanClock(nullptr); }
+  } restore;
+  // The server started again with the refusals (each start counts its requests afresh).
+  auto restart = [&](const char* refuse, const char* from) {
+    ASSERT_EQ(server_.Halt(), 0);
+    if (refuse) setenv("DOVREL_TEST_REFUSE_REQUESTS", refuse, 1);
+    if (from) setenv("DOVREL_TEST_REFUSE_FROM", from, 1);
+    const std::string resumed = server_.Resume();
+    unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+    unsetenv("DOVREL_TEST_REFUSE_FROM");
+    ASSERT_EQ(resumed, "");
+    // Found again by the library (a request of no menu's).
+    ASSERT_TRUE(PtTestWaitUntil([] {
+      now += 31;
+      return (CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF) != 0;
+    }, 20000));
+  };
+  struct Case {
+    const char* refuse;  // request codes: 26 a group's records of a type, 25 the groups
+    const char* from;    // the first of them refused
+    int filter;          // chosen in the filter box (2: numeric records of every group); 0: the
+                         // group PUMPS chosen
+  } cases[] = {{"26:10", "2", 0}, {"25:10", "1", 0}, {"26:10", "2", 2}, {"25:10", "2", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.refuse) + " from " + c.from + " filter " + std::to_string(c.filter));
+    restart(c.refuse, c.from);
+    if (c.filter) {
+      PtTestSelect(filter, c.filter);
+    } else {
+      const int pumps = PtListItemPos(groups, "PUMPS");
+      ASSERT_GT(pumps, 0);
+      PtTestSelect(groups, pumps);
+    }
+    EXPECT_EQ(GnItems, 1);
+    EXPECT_EQ(FindSelectedItem(0), nullptr);
+    const char* text = GnItems > 0 ? GspItemList[0].cells[1].text : nullptr;
+    const std::string row = text ? text : "";
+    EXPECT_EQ(row.find("Записи сервера DEMO не показаны: сервер отказал в запросе (код 10)"), 0u)
+        << row;
+    restart(nullptr, nullptr);
+    ASSERT_TRUE(PtTestWaitUntil([] { return GnItems > 1; }, 20000))
+        << Cp866ToUtf8(DgTableFailure());
+    EXPECT_STREQ(DgTableFailure(), "");
+    // Back to the group of the start, for the next case.
+    PtTestSelect(filter, 1);
+    PtTestSelect(groups, PtListItemPos(groups, "BOILER"));
+  }
+}
+
+// A server whose table of subscriptions is full frees a place only as other programs end: a
+// table it refused is built again (every record read again) every ten seconds, not every second.
+class FullSubscriptions : public Window {
+ protected:
+  void SetUp() override {
+    setenv("DOVREL_TEST_REFUSE_REQUESTS", "30:-17", 1);
+    Window::SetUp();
+    unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  }
+};
+
+TEST_F(FullSubscriptions, AreAskedAgainEveryTenSeconds) {
+  PtWidget_t* groups = PtTestFind(window_, "Group");
+  ASSERT_NE(groups, nullptr);
+  PtTestSelect(groups, PtListItemPos(groups, "BOILER"));
+  ASSERT_NE(Cp866ToUtf8(DgTableFailure()).find("(код -17)"), std::string::npos)
+      << Cp866ToUtf8(DgTableFailure());
+  PtWidget_t* timer = PtTestFind(window_, "UpdateTimer");
+  ASSERT_NE(timer, nullptr);
+  // The server started again with room, found again by the library.
+  static uint32_t now = 1000;
+  ZarnSetRescanClock([] { return now; });
+  struct SystemClockAtEnd {
+    ~SystemClockAtEnd() { ZarnSetRescanClock(nullptr); }
+  } restore;
+  ASSERT_EQ(server_.Halt(), 0);
+  ASSERT_EQ(server_.Resume(), "");
+  ASSERT_TRUE(ts::WaitUntil([] {
+    now += 31;
+    return (CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF) != 0;
+  }, 20000));
+  for (int tick = 0; tick < 20; ++tick) PtTestExpire(timer);  // two seconds of the refresh
+  EXPECT_STRNE(DgTableFailure(), "");
+  for (int tick = 0; tick < 100; ++tick) PtTestExpire(timer);
+  EXPECT_STREQ(DgTableFailure(), "");
+  EXPECT_GT(GnItems, 1);
+}
+
 }  // namespace
 
 namespace {

@@ -714,6 +714,10 @@ void Copy() {
 void Paste() {
   if (GstPS.mode != PS_MODE_EDIT || GstPS.copy.head == nullptr) return;
   ps::ClearSelection();
+  // The pasted copies are what is selected now: the object selected before is no longer the
+  // one the position, size, rotation and properties act on, nor are its handles shown.
+  GstPS.selected = nullptr;
+  FreeAnchor();
   bool first = true;
   // Each paste lands 10 pixels further right and down.
   AdjustPosOfGobsInCopyBuffer(10, 10);

@@ -29,6 +29,7 @@ int GnScale = 1;
 namespace {
 
 constexpr int kNameTooLong = 30265;  // the name %s is longer than %d characters
+constexpr int kGroupNotFound = 29420;  // group %s not found in the library
 
 PtWidget_t* gGog = nullptr;
 
@@ -318,13 +319,21 @@ int GogWinClose(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 }  // namespace
 
-int GogFileSel(const char* path) {
+int GogFileSel(const char* typed) {
+  // The field shows the path in UTF-8; the library's names on disk are CP866 (a path with a
+  // character CP866 has no code for is told there). A name typed may leave out its ".gog".
+  std::string path = ps::ChosenPath(typed, ".gog");
+  if (path.empty()) return 0;
   struct stat st{};
-  if (path == nullptr || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  snprintf(GstPS.gog_path, sizeof GstPS.gog_path, "%s", path);
+  if (stat(path.c_str(), &st) != 0 && stat((path + ".gog").c_str(), &st) == 0) path += ".gog";
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    ps::Tell(kGroupNotFound, Utf8ToCp866(typed).c_str());
+    return 0;
+  }
+  snprintf(GstPS.gog_path, sizeof GstPS.gog_path, "%s", path.c_str());
   FreeGog();
   ClearCopyBuffer();
-  LoadGroup(path, &GstPS.copy.head, &GstPS.copy.tail);
+  LoadGroup(path.c_str(), &GstPS.copy.head, &GstPS.copy.tail);
   RendGog();
   GnScale = 1;
   DrawGogExtent();
@@ -359,7 +368,7 @@ void LoadGog() {
   DvlInitContainerText(gGog);
   GnScale = 1;
   if (PtWidget_t* f = ApGetWidgetPtr(gGog, "GogFile")) {
-    PtSetResource(f, Pt_ARG_TEXT_STRING, DovrelGogsPath(), 0);
+    PtSetResource(f, Pt_ARG_TEXT_STRING, ps::Utf8(DovrelGogsPath()).c_str(), 0);
     PtAddCallback(f, Pt_CB_ACTIVATE, GogFileCb, nullptr);
   }
   for (const char* b : {"gd1", "gd2", "gd4", "gd8", "gd10", "gd16"})

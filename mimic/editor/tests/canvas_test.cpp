@@ -540,6 +540,33 @@ TEST_F(Canvas, CutUndoPasteAndGroups) {
   EXPECT_EQ(GobBox(GstPS.drawing.tail)->y1, GobBox(c)->y1 + 20);
 }
 
+// After a paste the copies are selected, not the object copied: a position typed, a rotation
+// or a flip leaves that object where and as it was.
+TEST_F(Canvas, APasteLeavesTheObjectCopiedAlone) {
+  const std::function<void()> steps[] = {
+      [&] { Type("X", "200"); },
+      [&] { Type("Y", "150"); },
+      [&] { Type("W", "90"); },
+      [&] { PtTestKey(frame_, 'r', Pk_KM_Ctrl); },
+  };
+  for (const auto& step : steps) {
+    FreeDrawing();
+    Gob* a = DrawBox('R', 10, 10, 50, 40);
+    Mode("Edit");
+    Pick(12, 12);  // inside the object, outside its copy (10 pixels right and down)
+    ASSERT_EQ(+GstPS.selected, a);
+    const GobBoxData before = *GobBox(a);
+    PtTestKey(frame_, 'c', Pk_KM_Ctrl);
+    PtTestKey(frame_, 'v', Pk_KM_Ctrl);
+    ASSERT_EQ(Ids().size(), 2u);
+    step();
+    EXPECT_EQ(GobBox(a)->x1, before.x1);
+    EXPECT_EQ(GobBox(a)->y1, before.y1);
+    EXPECT_EQ(GobBox(a)->x2, before.x2);
+    EXPECT_EQ(GobBox(a)->y2, before.y2);
+  }
+}
+
 TEST_F(Canvas, GroupingOrderAndStepping) {
   Gob* a = DrawBox('R', 10, 10, 50, 40);
   Gob* b = DrawBox('R', 100, 10, 140, 40);

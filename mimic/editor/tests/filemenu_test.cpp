@@ -473,6 +473,74 @@ TEST_F(FileMenuSteps, AFileIsChosenInAConfigurationNamedInCyrillic) {
   DovrelPathsReset();
 }
 
+// The group library's window, on a timer of its own (a box its field opens is answered by the
+// operator's timer meanwhile): a path typed into its field and entered ("#gog:<path>"), the
+// field's text before the first kept in gGogShown; "#take" takes the group shown (a press on it).
+std::string gGogShown;
+int GogSteps(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || gAnswers.empty() || PtTestFind(nullptr, "message")) return Pt_CONTINUE;
+  const std::string item = gAnswers.front().item;
+  PtWidget_t* field = PtTestFind(nullptr, "GogFile");
+  if (field == nullptr || !PtTestIsVisible(field)) return Pt_CONTINUE;
+  if (item.rfind("#gog:", 0) == 0) {
+    gAnswers.pop_front();
+    if (gGogShown.empty()) gGogShown = PtTestText(field);
+    PtTestClick(field);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, item.substr(5).c_str());
+    PtTestKey(field, Pk_Return, 0);
+  } else if (item == "#take") {
+    gAnswers.pop_front();
+    PtTestClickAt(PtTestFind(PtGetWindow(field), "GogArea"), 5, 5, Ph_BUTTON_SELECT, 1);
+  }
+  return Pt_CONTINUE;
+}
+
+// A group saved to the library under a Russian name, in a configuration whose path is Russian
+// too, is found there again: the library's field shows its path, and the name typed there is
+// the one saved. A name the library does not hold is told.
+TEST_F(FileMenuSteps, AGroupSavedUnderARussianNameIsLoadedBack) {
+  ts::TempDir tree;
+  const std::string gogs = tree.path() + "/" + Utf8ToCp866("Котельная");
+  ASSERT_EQ(mkdir(gogs.c_str(), 0755), 0);
+  setenv("GOGS", gogs.c_str(), 1);
+  DovrelPathsReset();
+  struct PathsAtEnd {
+    ~PathsAtEnd() {
+      unsetenv("GOGS");
+      DovrelPathsReset();
+    }
+  } restore;
+  const std::string library = Cp866ToUtf8(gogs.c_str());
+  Gob* box = AddBox();
+  ps::ClearSelection();
+  box->flags |= GOB_SELECTED;
+  DoGroup();
+  gAnswers = {{"#file:" + library + "/Насос", 0}};
+  ASSERT_EQ(SaveGog(GstPS.drawing.tail), 1);
+  const std::string saved = gogs + "/" + Utf8ToCp866("Насос.gog");
+  ASSERT_EQ(access(saved.c_str(), R_OK), 0);
+
+  ClearCopyBuffer();
+  gBoxes.clear();
+  gGogShown.clear();
+  gAnswers = {{"#gog:" + library + "/Нет", 0}, {"#gog:" + library + "/Насос", 0}, {"#take", 0}};
+  const unsigned timer = PtAppAddTimer(5, 5, GogSteps, nullptr);
+  LoadGog();
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(gAnswers.empty());
+  EXPECT_EQ(gGogShown, library);
+  EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+  EXPECT_NE(PtTestJoin(gBoxes).find("Группа " + library + "/Нет не найдена"), std::string::npos)
+      << PtTestJoin(gBoxes);
+  EXPECT_EQ(+GstPS.dialog_result, 1);
+  EXPECT_NE(GstPS.copy.head, nullptr);
+  EXPECT_EQ(std::string(GstPS.gog_path), saved);
+  ClearCopyBuffer();
+}
+
 // A group of the library saved under the name of one already there: replaced only when the
 // engineer says so.
 TEST_F(FileMenuSteps, AGroupOfTheLibraryIsReplacedOnlyWhenSaid) {
