@@ -531,6 +531,31 @@ TEST_F(Smith, RowsEditing) {
 
 // The action, the field and the minimum level are chosen from their lists, never typed: a
 // text typed over an item was shown while the entry and the header kept the item before.
+// The access box shows the level a recipe holds: the group whose code it is, or the number of a
+// level no group has, never another group (the first was shown while the level kept was saved).
+TEST_F(Smith, TheAccessBoxShowsTheLevelHeld) {
+  const struct {
+    uint16_t level;
+    const char* shown;
+  } cases[] = {{64, "Manager"}, {7, "7"}};
+  ASSERT_TRUE(Start());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    RecipeHeader* h = new_recipe_header();
+    h->minLevel = c.level;
+    h->nodes[0] = 1;
+    create_recipe_entry(h, nullptr, 0);
+    ASSERT_EQ(write_recipe_file(recipes_.c_str(), "LEVEL", h, 0), 1);
+    delete_recipe(&h, 0, 1);
+    gOp.files = PickFile(recipes_, "LEVEL");
+    FileMenu("Открыть...");
+    ASSERT_EQ(Recp.minLevel, c.level);
+    PtWidget_t* access = Find("Recp_access");
+    EXPECT_EQ(std::string(PtTestText(access)), c.shown);
+    EXPECT_EQ(PtGetLong(access, Pt_ARG_CBOX_SEL_ITEM) > 0, c.level == 64);
+  }
+}
+
 TEST_F(Smith, TheActionTheFieldAndTheLevelTakeNoTypedText) {
   ASSERT_TRUE(Start());
   EditMenu("Вставить после");
