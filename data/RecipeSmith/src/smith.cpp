@@ -184,6 +184,7 @@ void OpenRecipe() {
 }
 
 void SaveRecipe(bool as) {
+  bool renamed = false;
   if (as || !RecipeName()[0]) {
     char saved[sizeof RecpFSpec];
     std::memcpy(saved, RecpFSpec, sizeof saved);
@@ -196,6 +197,7 @@ void SaveRecipe(bool as) {
         std::strcmp(saved + kRecpFSpecName, RecpFSpec + kRecpFSpecName) != 0) {
       Recp.loadTime = 0;
       Recp.loadUser[0] = 0;
+      renamed = true;
     }
   }
   SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
@@ -206,6 +208,15 @@ void SaveRecipe(bool as) {
     QvSetErrMsg(kMsgSaveRefused, reason);
     RecpShowError(kMsgError);
     return;
+  }
+  // The load record is the loaders': a load recorded since the recipe was opened stays, not the
+  // one read at opening (the save wiped the newer one).
+  if (!renamed) {
+    if (RecipeHeader* now = read_recipe_file(RecpFSpec, RecipeName(), 1)) {
+      Recp.loadTime = now->loadTime;
+      std::memcpy(Recp.loadUser, now->loadUser, sizeof Recp.loadUser);
+      delete_recipe(&now, 0, 1);
+    }
   }
   // What the file held is kept in memory until the write is done: a failed write leaves the
   // recipe being edited as it was.
