@@ -184,6 +184,7 @@ void OpenRecipe() {
 }
 
 void SaveRecipe(bool as) {
+  bool renamed = false;
   if (as || !RecipeName()[0]) {
     char saved[sizeof RecpFSpec];
     std::memcpy(saved, RecpFSpec, sizeof saved);
@@ -196,6 +197,7 @@ void SaveRecipe(bool as) {
         std::strcmp(saved + kRecpFSpecName, RecpFSpec + kRecpFSpecName) != 0) {
       Recp.loadTime = 0;
       Recp.loadUser[0] = 0;
+      renamed = true;
     }
   }
   SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
@@ -206,6 +208,15 @@ void SaveRecipe(bool as) {
     QvSetErrMsg(kMsgSaveRefused, reason);
     RecpShowError(kMsgError);
     return;
+  }
+  // The load record is the loaders': a load recorded since the recipe was opened stays, not the
+  // one read at opening (the save wiped the newer one).
+  if (!renamed) {
+    if (RecipeHeader* now = read_recipe_file(RecpFSpec, RecipeName(), 1)) {
+      Recp.loadTime = now->loadTime;
+      std::memcpy(Recp.loadUser, now->loadUser, sizeof Recp.loadUser);
+      delete_recipe(&now, 0, 1);
+    }
   }
   // What the file held is kept in memory until the write is done: a failed write leaves the
   // recipe being edited as it was.
@@ -386,10 +397,24 @@ void nonphoton_msg_cb(void* msg, int rcvid, const struct _msg_info*, void*) {
 void update_recipe_hdr_display(const RecipeHeader* r) {
   if (!GRecpWindow || !r) return;
   if (PtWidget_t* access = RecpFind("Recp_access")) {
-    const char* group = GetUserGroupName(DefServer, r->minLevel & 0xFF);
-    char selected[QV_LIST_SEL_TEXT_MAX + 1];
-    std::snprintf(selected, sizeof selected, "%s", group ? group : "");
-    if (AccessList) UpdateListWidgetList(access, AccessList, 1, 0, selected, nullptr, 10);
+    // The group shown is the list's item whose code is the level held. A level no group has
+    // (none for it, one renamed or removed, the server not answering) is shown as its number
+    // with nothing selected: the list put its first group up while the recipe kept, and saved,
+    // another level.
+    const int level = r->minLevel & 0xFF;
+    short position = 0;
+    bool found = false;
+    for (int i = 0; AccessList && !found && *get_dial_item_by_index(AccessList, i, 0); ++i) {
+      const char* tag = get_dial_item_by_index(AccessList, i, 1);
+      found = *tag && std::atoi(tag) == level;
+      if (found) position = short(i + 1);
+    }
+    char selected[QV_LIST_SEL_TEXT_MAX + 1] = "";
+    if (AccessList) UpdateListWidgetList(access, AccessList, 1, 0, selected, &position, 10);
+    if (!found) {
+      PtSetResource(access, Pt_ARG_CBOX_SEL_ITEM, 0L, 0);
+      PtSetResource(access, Pt_ARG_TEXT_STRING, std::to_string(level).c_str(), 0);
+    }
   }
   if (RecipeName()[0])
     SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));

@@ -531,6 +531,31 @@ TEST_F(Smith, RowsEditing) {
 
 // The action, the field and the minimum level are chosen from their lists, never typed: a
 // text typed over an item was shown while the entry and the header kept the item before.
+// The access box shows the level a recipe holds: the group whose code it is, or the number of a
+// level no group has, never another group (the first was shown while the level kept was saved).
+TEST_F(Smith, TheAccessBoxShowsTheLevelHeld) {
+  const struct {
+    uint16_t level;
+    const char* shown;
+  } cases[] = {{64, "Manager"}, {7, "7"}};
+  ASSERT_TRUE(Start());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    RecipeHeader* h = new_recipe_header();
+    h->minLevel = c.level;
+    h->nodes[0] = 1;
+    create_recipe_entry(h, nullptr, 0);
+    ASSERT_EQ(write_recipe_file(recipes_.c_str(), "LEVEL", h, 0), 1);
+    delete_recipe(&h, 0, 1);
+    gOp.files = PickFile(recipes_, "LEVEL");
+    FileMenu("Открыть...");
+    ASSERT_EQ(Recp.minLevel, c.level);
+    PtWidget_t* access = Find("Recp_access");
+    EXPECT_EQ(std::string(PtTestText(access)), c.shown);
+    EXPECT_EQ(PtGetLong(access, Pt_ARG_CBOX_SEL_ITEM) > 0, c.level == 64);
+  }
+}
+
 TEST_F(Smith, TheActionTheFieldAndTheLevelTakeNoTypedText) {
   ASSERT_TRUE(Start());
   EditMenu("Вставить после");
@@ -1132,6 +1157,40 @@ TEST_F(Smith, RecipeOfTwoStepsLoadsInRecipePanel) {
   EXPECT_STREQ(h->loadUser, "");
   EXPECT_EQ(h->loadTime, 0);
   delete_recipe(&h, 0, 1);
+}
+
+// A load recorded while the recipe is open in RecipeSmith stays when it is saved: the save wrote
+// the load record read at opening over it.
+TEST_F(Smith, SavingKeepsALoadRecordedMeanwhile) {
+  RecipeHeader* h = new_recipe_header();
+  h->nodes[0] = 1;
+  h->loadTime = 1.6e9;
+  std::strcpy(h->loadUser, "old");
+  create_recipe_entry(h, nullptr, 0);
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "LOADED", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  ASSERT_TRUE(Start());
+  gOp.files = PickFile(recipes_, "LOADED");
+  FileMenu("Открыть...");
+  ASSERT_EQ(std::string(PtTestText(Find("Recp_load_user"))), "old");
+  // A loader records its run, as the run does: the header only.
+  RecipeHeader* run = read_recipe_file(recipes_.c_str(), "LOADED", 0);
+  ASSERT_NE(run, nullptr);
+  run->loadTime = 1.7e9;
+  std::strcpy(run->loadUser, "op");
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "LOADED", run, 1), 1);
+  delete_recipe(&run, 0, 1);
+  PtTestType(Find("Recp_desc"), "Прогрев");
+  PtTestKey(Find("Recp_desc"), Pk_Return, 0);
+  FileMenu("Сохранить");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  h = read_recipe_file(recipes_.c_str(), "LOADED", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(Utf8(h->description), "Прогрев");
+  EXPECT_STREQ(h->loadUser, "op");
+  EXPECT_DOUBLE_EQ(h->loadTime, 1.7e9);
+  delete_recipe(&h, 0, 1);
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_load_user"))), "op");
 }
 
 // File → New leaves no widget of the rows before: the rows' area holds nothing.

@@ -460,7 +460,15 @@ void get_tedit_data(int n) {
 
 void generate_trak_legend(TrakRec* t, QvField* field, const TrakEditRec* r) {
   if (!t || !r || !(t->flags & TRK_LEGEND)) return;
-  if ((r->flags & 0x01) || field) {
+  if ((r->flags & 0x01) && field) {
+    // Made from the field as applied, not taken from the record: the record's generated legend
+    // names the units and zero offset the track had when the dialog opened, and a unit chosen
+    // here reaches the field only now. Named by the point's description when the track asks so.
+    QvField named = *field;
+    if ((r->flags & 0x20) && r->fields[0].point_text[0])
+      snprintf(named.rec_name, sizeof named.rec_name, "%.20s", r->fields[0].point_text);
+    generate_legend_or_title(t->legend.text, &named, nullptr);
+  } else if ((r->flags & 0x01) || field) {
     snprintf(t->legend.text, sizeof t->legend.text, "%s", r->legend);
   } else {
     char number[12], cp866[129];

@@ -315,8 +315,9 @@ TEST_F(CurveSmithTest, SaveAsGoesToTheDirectoryShownAndNeverLeavesIt) {
   EXPECT_EQ(std::string(TrendName), Utf8ToCp866("Котёл"));
 }
 
-// The legend a track gets on Apply: the record's own while the legend is shown (the generated
-// one as the track more dialog made it, or one typed), the field's when it is hidden.
+// The legend a track gets on Apply: while the legend is shown, a generated one is made from the
+// point as applied (named by its description when the track asks so), a typed one is the
+// record's; the field's when it is hidden.
 TEST_F(CurveSmithTest, TheLegendOfAnAppliedTrack) {
   ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
   ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
@@ -325,17 +326,20 @@ TEST_F(CurveSmithTest, TheLegendOfAnAppliedTrack) {
   ASSERT_TRUE(g && g->tracks[0]);
   struct Case {
     const char* what;
-    uint8_t flags;  // bit 0 generated, bit 1 shown
+    uint8_t flags;  // bit 0 generated, bit 1 shown, bit 5 named by the description
     const char* legend;
     const char* shown;  // "" the field's own legend
   } cases[] = {
-      {"generated from the description, shown", 0x03, "Расход пара, m3/h", "Расход пара, m3/h"},
+      {"generated, shown", 0x03, "Расход пара, m3/h", "FLOW, m3/h"},
+      {"generated from the description, shown", 0x23, "FLOW", "Расход пара, m3/h"},
       {"typed, shown", 0x02, "Расход", "Расход"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
-    Tedit[0].flags = static_cast<uint8_t>((Tedit[0].flags & ~0x03) | c.flags);
+    Tedit[0].flags = static_cast<uint8_t>((Tedit[0].flags & ~0x23) | c.flags);
+    snprintf(Tedit[0].fields[0].point_text, sizeof Tedit[0].fields[0].point_text, "%s",
+             Utf8ToCp866("Расход пара").c_str());
     snprintf(Tedit[0].legend, sizeof Tedit[0].legend, "%s", c.legend);
     snprintf(Tedit[0].generated_legend, sizeof Tedit[0].generated_legend, "%s", c.legend);
     PtTestClick(PtTestFind(TrakInfoWindow, "trak_apply"));

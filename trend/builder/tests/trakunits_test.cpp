@@ -2,6 +2,7 @@
 // to, the choice applied to the track's field with its conversion.
 #include "trend/builder/tests/curvesmith_fixture.h"
 #include "toolkit/qvunits.h"
+#include "trend/engine/trendlayout.h"
 
 namespace drivers_test {
 namespace {
@@ -37,6 +38,37 @@ TEST_F(TrakUnitsTest, UnitsOfTheServer) {
   ASSERT_TRUE(field);
   EXPECT_STREQ(field->units, "l/s");
   EXPECT_NE(field->uc_index, 0) << "the field converts into the chosen units";
+}
+
+// Units chosen for a track whose legend is automatic are named in its legend, as in its axis
+// title, and saved so: the legend kept naming the units the dialog opened with.
+TEST_F(TrakUnitsTest, TheLegendNamesTheUnitsApplied) {
+  const std::string file = root_ / "units.cfg";
+  ts::WriteFile(file, "group flow\nm3/h 1 0\nl/s 0.27778 0\n");
+  units_ = ts::Child(ts::BinPath("QvUcServer"), {file});
+  ASSERT_TRUE(units_.ok() && ts::WaitForName(UC_SERVER_NAME, 10000));
+  ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
+  ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  TrakRec* t = Gr_ptr->tracks[0];
+  ASSERT_TRUE(t && (t->flags & TRK_LEGEND) && (t->flags & TRK_AUTO_LEGEND));
+  // The legend a track drawn once has: made from its point.
+  generate_trak_legend_and_label(t, trend_slot_field(Trend->fields, t->slots[0]));
+  ASSERT_STREQ(t->legend.text, "FLOW, m3/h");
+  ASSERT_TRUE(open_trak_info_dialog(TrendWindow));
+  PtWidget_t* units = find_trak_info_widget(0, 5);
+  ASSERT_TRUE(units);
+  PtTestSelect(units, PtListItemPos(units, "l/s"));
+  PtTestClick(PtTestFind(TrakInfoWindow, "trak_apply"));
+  ASSERT_FALSE(TrakInfoWindow);
+  EXPECT_STREQ(Gr_ptr->tracks[0]->legend.text, "FLOW, l/s");
+  const AxisRec* axis = Gr_ptr->axes[Gr_ptr->tracks[0]->axis - 1];
+  ASSERT_TRUE(axis);
+  EXPECT_STREQ(axis->title.text, "FLOW, l/s");
+  trend_menu_action("SAVE");
+  ASSERT_EQ(read_trend_file((root_ / "Formats/Boiler").c_str()), 1) << PW_err_msg;
+  ASSERT_TRUE(Trend->plot->graphs[0]->tracks[0]);
+  EXPECT_STREQ(Trend->plot->graphs[0]->tracks[0]->legend.text, "FLOW, l/s");
 }
 
 // The units and the axis are chosen from their lists: a text typed over them, with Enter,
