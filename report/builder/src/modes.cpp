@@ -622,10 +622,22 @@ void PlaceText(PtWidget_t* row, int x, int w, int h) {
   PtGiveFocus(Symbol_wdg, nullptr);
 }
 
+namespace {
+
+// Another static text chosen while one is typed ends the typing: left open, the typed text
+// would still show but no save would write it, and its Enter would later take the place of
+// whatever text was edited meanwhile. It is taken as Enter takes it; one that does not fit
+// stays open, told, and the choice is refused.
+void TakeTypedText() {
+  if (TakeOpenText()) LineEdited = NewLine = 0;
+}
+
+}  // namespace
+
 int ClickLine(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   if (DynWnd || Line_wdg) return Pt_CONTINUE;
   if (LineEdited || NewLine) {
-    LineEdited = NewLine = 0;
+    TakeTypedText();
     return Pt_CONTINUE;
   }
   unsigned short mods = 0;
@@ -663,7 +675,7 @@ int SelectLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   if (info && info->event && info->event->type == Ph_EV_BUT_PRESS) return Pt_CONTINUE;
   if ((LineEdited || NewLine) && widget == Symbol_wdg) return Pt_CONTINUE;  // its own focus
   if (LineEdited || NewLine) {
-    LineEdited = NewLine = 0;
+    TakeTypedText();
     return Pt_CONTINUE;
   }
   switch (Ask("РЕДАКТИРОВАТЬ ТЕХТ?", "ДА", "УДАЛИТЬ", "ПРЕРВАТЬ", 3)) {

@@ -776,6 +776,64 @@ TEST_F(ReportModes, AStaticTextTypedAndNotEnteredIsSavedAndAskedAbout) {
   EXPECT_EQ(found, 2);
 }
 
+// Another static text of the line chosen while a new one is typed: the typed one is taken at
+// its own place first, so a save writes both as shown; its Enter later (the other text edited
+// meanwhile) takes nothing of the other's place.
+TEST_F(ReportModes, ChoosingAnotherTextWhileOneIsTypedTakesTheTypedOne) {
+  for (bool edit_other : {false, true}) {
+    SCOPED_TRACE(edit_other ? "the other edited, Enter later" : "saved");
+    ReportForm form;
+    form.items = {Item(string_dyn, 8, 30, "ДРУГОЙ")};
+    Open(form);
+    PtWidget_t* other = Items(8).at(0);
+    report_test::ClickLine(String_wdg[8], Font, 4);
+    PtTestWait(5);
+    PtWidget_t* entry = PtTestFind(nullptr, "ТЕКСТ");
+    ASSERT_TRUE(entry && PtTestIsVisible(entry));
+    PtTestClick(entry);
+    PtTestWait(5);
+    ASSERT_EQ(NewLine, 1);
+    PtWidget_t* typed = Symbol_wdg;
+    PtTestType(typed, "ВСЕГО");
+    ClickWith(other, Ph_BUTTON_SELECT);
+    std::string other_text = "ДРУГОЙ";
+    if (edit_other) {
+      AnswerNext("ДА");
+      ClickWith(other, Ph_BUTTON_SELECT);
+      ASSERT_EQ(LineEdited, 1);
+      PtTestKey(other, Pk_End, 0);
+      PtTestType(other, "Й");
+      PtTestKey(other, Pk_Return, 0);
+      PtTestWait(5);
+      other_text += "Й";
+      // Enter in the first text again: taken, it only asks about editing it.
+      AnswerNext("ПРЕРВАТЬ");
+      PtTestKey(typed, Pk_Return, 0);
+      PtTestWait(5);
+      EXPECT_TRUE(report_test::g_answers.empty()) << g_question;
+    }
+    EXPECT_EQ(LineEdited + NewLine, 0);
+    EXPECT_STREQ(PtTestText(typed), "ВСЕГО");
+    EXPECT_STREQ(PtTestText(other), other_text.c_str());
+    AnswerNext("ДА");
+    PtTestClick(Save_wgt);
+    PtTestWait(10);
+    EXPECT_EQ(Report_changed, 0);
+    ReportForm back;
+    std::string error;
+    ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "F"), FormDynaPath(tmp_.path().c_str(), "F"), &back,
+                       &error),
+              0)
+        << error;
+    EXPECT_EQ(back.items.size(), 2u);
+    int found = 0;
+    for (const FormItem& i : back.items)
+      found += (i.head.y == 8 && i.head.column == 4 && i.text == "ВСЕГО") +
+               (i.head.y == 8 && i.head.column == 30 && i.text == other_text);
+    EXPECT_EQ(found, 2);
+  }
+}
+
 // A static text, new or edited, is taken only where it fits in its line: one that would run
 // past the line's end (and come out cut in the report) is refused with a message and stays
 // open for typing.
