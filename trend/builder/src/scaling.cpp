@@ -23,6 +23,7 @@
 #include "toolkit/qvudata.h"
 #include "trend/builder/curvesmith.h"
 #include "trend/common/dialitem.h"
+#include "trend/common/limitsorder.h"
 #include "trend/common/trendsave.h"
 
 namespace {
@@ -239,26 +240,8 @@ bool scaling_times_readable(PtWidget* pane, PtWidget* window) {
 bool scaling_limits_ordered(PtWidget* pane, PtWidget* window) {
   const ScalingInfo* s = scaling_of_pane(pane);
   if (!s || s->method != 0) return true;
-  const bool time = s->flags & SCL_TIME;
-  double limit[2] = {};
-  std::string told[2];
-  for (int i : {0, 1}) {
-    PtWidget* w = find_scaling_widget(pane, i == 0 ? SCALE_W_MIN : SCALE_W_MAX);
-    if (!w) return true;
-    if (time) {
-      const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
-      if (!text || !text[0] || get_double_time(text, &limit[i]) != 1) return true;
-      told[i] = text;
-    } else {
-      limit[i] = PtGetDouble(w, Pt_ARG_NUMERIC_VALUE);
-      told[i] = NumberToldText(limit[i], -1);
-    }
-  }
-  if (limit[1] > limit[0]) return true;
-  QvSetErrMsg(26146, told[1].c_str(), told[0].c_str());
-  tell_trend_error(window);
-  PtGiveFocus(find_scaling_widget(pane, SCALE_W_MAX), nullptr);
-  return false;
+  return fixed_limits_ordered(find_scaling_widget(pane, SCALE_W_MIN),
+                              find_scaling_widget(pane, SCALE_W_MAX), s->flags & SCL_TIME, window);
 }
 
 int scale_min_cb(PtWidget* widget, void*, PtCallbackInfo_t* info) {

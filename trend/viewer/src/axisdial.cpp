@@ -10,6 +10,7 @@
 
 #include "client/codepage.h"
 #include "client/numtext.h"
+#include "trend/common/limitsorder.h"
 #include "trend/common/textlimit.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -486,25 +487,8 @@ namespace {
 // A fixed scale whose maximum typed is not above its minimum is told and the dialog stays open
 // with what was typed: the trend would draw it over a range of its own, not the one typed.
 bool fixed_limits_ordered() {
-  if (param_combo_code(W(kMethod)) != 0 || !W(kMin) || !W(kMax)) return true;
-  double limit[2] = {};
-  std::string told[2];
-  for (int i : {0, 1}) {
-    PtWidget* w = W(i == 0 ? kMin : kMax);
-    if (g_time_scale) {
-      const char* text = PtGetString(w, Pt_ARG_TEXT_STRING);
-      if (!text || !text[0] || !get_double_time(text, &limit[i])) return true;
-      told[i] = text;
-    } else {
-      limit[i] = PtGetDouble(w, Pt_ARG_NUMERIC_VALUE);
-      told[i] = NumberToldText(limit[i], -1);
-    }
-  }
-  if (limit[1] > limit[0]) return true;
-  QvSetErrMsg(26146, told[1].c_str(), told[0].c_str());
-  tell_trend_error(W(kWindow));
-  PtGiveFocus(W(kMax), nullptr);
-  return false;
+  if (param_combo_code(W(kMethod)) != 0) return true;
+  return ::fixed_limits_ordered(W(kMin), W(kMax), g_time_scale, W(kWindow));
 }
 
 }  // namespace
