@@ -71,6 +71,9 @@ PtWidget* create_trend_draw_region(PtWidget* window);
 PtWidget* create_online_offline_button(PtWidget* parent, int x, int y);
 PtWidget* create_right_button(PtWidget* parent, int x, int y);
 void switch_online_offline(int on);
+// Annotations are edited offline: annotate mode ends in every graph (pointer, on/off button and
+// menu as when its menu item ends it).
+void end_annotation_mode();
 // Online operation ended (timer stopped, menu and button offline) without reading the history
 // again: for callers that read and draw the trend themselves next.
 void stop_online_operation();

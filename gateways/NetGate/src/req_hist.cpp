@@ -363,6 +363,7 @@ void GetHistInfo(int sock) {
     ret = rc;
   } else {
     const int M = ngw_hist_chunk(p.type);
+    bool first = true;
     for (;;) {
       int err = 0;
       HistExportBuffer* b = ngw_hist_export(p.index, p.type, start, end, 0, p.kind, &err);
@@ -377,16 +378,21 @@ void GetHistInfo(int sock) {
       double last = end;
       if (n > 0) {
         last = SampleTime(b, n - 1);
-        if (SampleTime(b, 0) < start) {
-          --total;   // the sample before the interval
+        // The sample before the interval; on a later export the last one of the export
+        // before, counted there already.
+        if (first ? SampleTime(b, 0) < start : SampleTime(b, 0) <= start) {
+          --total;
           if (n == 1) last = end;
         }
       }
-      bool more = n == M && end > last;
+      bool more = n == M && end > last && last > start;
       if (!more && n == 1 && end < last) --total;   // the one sample lies after the interval
       std::free(b);
       if (!more) break;
-      start = last + 0.1;
+      // Samples closer together than any step would be skipped: the next export begins at the
+      // last one counted.
+      start = last;
+      first = false;
       if (start > hist_now()) break;   // nothing can lie beyond now; the export would refuse it
     }
   }

@@ -64,6 +64,7 @@ const HistPlantRecord kPlant[] = {
     {"NH", 1, 7, 0},         {"HM", 6, 8, RecordFlag::Historian},
     {"HX", 3, 9, RecordFlag::Historian}, {"HK", 3, 10, RecordFlag::Historian},
     {"HS", 1, 11, RecordFlag::Historian}, {"HU", 1, 12, RecordFlag::Historian},
+    {"HF", 1, 13, RecordFlag::Historian},
 };
 
 class HistRun {
@@ -103,6 +104,9 @@ class HistRun {
     WriteHistory(5, 3, ht);
     WriteHistory(7, 1, nh);
     WriteHistory(8, 6, hm);
+    std::vector<Sample> hf;
+    for (int i = 0; i < 3000; ++i) hf.push_back({HfTime(i), double(i)});
+    WriteHistory(13, 1, hf);
     std::vector<Sample> hx;
     for (int i = 0; i < 200; ++i)
       hx.emplace_back(HxTime(i), 0, RecordFlag::Historian, HxText(i));
@@ -136,6 +140,8 @@ class HistRun {
 
   static constexpr int kDaySeconds = 86400;
   double HnTime(int i) const { return d0_ + H1 + 10.0 * i; }
+  // Sampled faster than ten times a second.
+  double HfTime(int i) const { return d0_ + 2 * H1 + 0.01 * i; }
   // Stamped to the millisecond, as values written in the field are.
   double HsTime(int i) const { return d2_ + i + 0.013 * (i % 10); }
   double HbTime(int h) const { return d1_ + h * H1; }
@@ -361,6 +367,13 @@ TEST(NetGateHistory, CountsAndForwardReadsAcrossPackets) {
     ASSERT_EQ(e[i].value, double(i)) << i;
   }
   EXPECT_EQ(e[0].flags, int32_t(RecordFlag::Historian));
+
+  // Samples 0.01 s apart over several exports: counted as many as are read.
+  a = Packets(r.c(), Read81(1, "HF", 0, 0, r.HfTime(0) - 1, r.HfTime(2999) + 1));
+  EXPECT_EQ(HistElems(a, 1).size(), 3000u);
+  a = Packets(r.c(), Count80(1, "HF", r.HfTime(0) - 1, r.HfTime(2999) + 1));
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(NgwGetI32(a[0].data.data()), 3000);
 
   // Text samples go 150 to an export: 200 are counted and read whole, in time order.
   a = Packets(r.c(), Count80(3, "HX", r.HxTime(0), r.HxTime(199)));

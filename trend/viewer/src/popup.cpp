@@ -242,6 +242,20 @@ void edit_window(GraphRec* g, PtCallbackInfo_t* info) {
   McStop();
 }
 
+// While a pointer mode is on the pointer drags and the on/off button is blocked: the timer's
+// updates wait for the mode to end.
+void set_plot_user_mode(bool any_before, int mode) {
+  PlotUserMode = mode;
+  const long block = Pt_GHOST | Pt_BLOCKED;
+  if (!any_before && PlotUserMode) {
+    PtSetResource(TrendWidget, Pt_ARG_CURSOR_TYPE, long(Ph_CURSOR_DRAG_HORIZONTAL), 0);
+    if (OnlineOfflineButton) PtSetResource(OnlineOfflineButton, Pt_ARG_FLAGS, block, block);
+  } else if (any_before && !PlotUserMode) {
+    PtSetResource(TrendWidget, Pt_ARG_CURSOR_TYPE, long(Ph_CURSOR_POINTER), 0);
+    if (OnlineOfflineButton) PtSetResource(OnlineOfflineButton, Pt_ARG_FLAGS, 0L, block);
+  }
+}
+
 void switch_mode(GraphRec* g, const char* tag) {
   const int h = current_half();
   uint8_t& z = g->zoom_mode[h];
@@ -275,19 +289,31 @@ void switch_mode(GraphRec* g, const char* tag) {
   } else {
     update_popup_menu(TrendPopupMenu, OnlineOperation, 0, 0, a, mc);
   }
-  PlotUserMode = (z || cu) ? 1 : a ? 2 : 0;
-  const long block = Pt_GHOST | Pt_BLOCKED;
-  if (!any_before && PlotUserMode) {
-    PtSetResource(TrendWidget, Pt_ARG_CURSOR_TYPE, long(Ph_CURSOR_DRAG_HORIZONTAL), 0);
-    if (OnlineOfflineButton) PtSetResource(OnlineOfflineButton, Pt_ARG_FLAGS, block, block);
-  } else if (any_before && !PlotUserMode) {
-    PtSetResource(TrendWidget, Pt_ARG_CURSOR_TYPE, long(Ph_CURSOR_POINTER), 0);
-    if (OnlineOfflineButton) PtSetResource(OnlineOfflineButton, Pt_ARG_FLAGS, 0L, block);
-  }
+  set_plot_user_mode(any_before, (z || cu) ? 1 : a ? 2 : 0);
   if (full_redraw) redraw_whole_trend();
 }
 
 }  // namespace
+
+void end_annotation_mode() {
+  bool ended = PlotUserMode == 2;
+  if (PlotRec* p = Trnd_ptr ? Trnd_ptr->plot : nullptr)
+    for (GraphRec* g : p->graphs)
+      if (g)
+        for (uint8_t& a : g->annotation_mode)
+          if (a) {
+            a = 0;
+            ended = true;
+          }
+  if (!ended) return;
+  // A zoom or cursor mode is never on together with annotate mode; what the current graph has
+  // of them stays as it is.
+  GraphRec* g = current_graph();
+  const int h = current_half();
+  const int16_t z = g ? g->zoom_mode[h] : 0, cu = g ? g->cursor_mode[h] : 0;
+  if (PlotUserMode == 2) set_plot_user_mode(true, 0);
+  update_popup_menu(TrendPopupMenu, OnlineOperation, z, cu, 0, static_cast<int16_t>(GetMcMode() ? 1 : 0));
+}
 
 void redraw_whole_trend() {
   if (!Trnd_ptr || !Trnd_ptr->plot) return;

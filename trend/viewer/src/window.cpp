@@ -254,9 +254,7 @@ void switch_online_offline(int on) {
     if (!OnlineOperation) InitOnlineOperation = 1;
     OnlineOperation = 1;
     end_rtrv_windows_at(trend_now());
-    if (PlotRec* p = Trnd_ptr ? Trnd_ptr->plot : nullptr)
-      for (GraphRec* g : p->graphs)
-        if (g) g->annotation_mode[0] = g->annotation_mode[1] = 0;
+    end_annotation_mode();
     McStart();
     draw_all(1);
     McStop();

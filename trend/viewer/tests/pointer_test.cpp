@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +24,9 @@
 #include "demo/testing/answer_boxes.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
+#include "platform/ipc/ipc.h"
 #include "toolkit/qvargs.h"
+#include "toolkit/qvinit.h"
 #include "toolkit/qvfont.h"
 #include "toolkit/qvmenu.h"
 #include "trend/common/mcontext.h"
@@ -30,6 +34,7 @@
 #include "trend/engine/trendavg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendfile.h"
+#include "trend/viewer/remotecontrol.h"
 #include "trend/viewer/tests/curvewatch_fixture.h"
 
 namespace drivers_test {
@@ -279,6 +284,62 @@ TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
   EXPECT_TRUE(written);
   EXPECT_GE(g_->tracks[0]->nannotations, 1);
   Choose("ANOTATE");
+}
+
+// The controlling process turns the trend online while the user annotates it offline: annotate
+// mode ends, the trend moves with the plant, and the on/off button and the menu are the user's.
+TEST_F(CurveWatchPointer, GoingOnlineRemotelyEndsAnnotateMode) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    TrakRec* t = g_->tracks[0];
+    t->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t->slot_kind[0] = 1;
+  }));
+  redraw_whole_trend();
+  Choose("ANOTATE");
+  ASSERT_EQ(g_->annotation_mode[0], 1);
+  ASSERT_TRUE(Ghosted(OnlineOfflineButton));
+  ASSERT_EQ(init_remote_control(0, nullptr), 1);
+  OnlineUpdateRate = 30;
+  RemoteControlMsg m{};
+  m.type = RC_MSG_TYPE;
+  m.flags = RC_ONLINE;
+  const std::string name = "CurveWatch-rc/" + std::to_string(getpid());
+  const pid_t controller = fork();  // a process of its own: a process does not send to itself
+  if (controller == 0) {
+    const int coid = name_open(name.c_str(), 0);
+    char reply[64];
+    _exit(coid > 0 && MsgSendTimeout(coid, &m, sizeof m, reply, sizeof reply, 20000) == 0 ? 0 : 1);
+  }
+  ASSERT_GT(controller, 0);
+  ts::WaitUntil([&] { PtTestWait(20); return OnlineOperation == 1; }, 20000);
+  int status = -1;
+  ASSERT_EQ(waitpid(controller, &status, 0), controller);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "answered";
+  ASSERT_EQ(OnlineOperation, 1);
+  EXPECT_EQ(g_->annotation_mode[0], 0);
+  EXPECT_EQ(PlotUserMode, 0);
+  EXPECT_FALSE(Ghosted(OnlineOfflineButton));
+  EXPECT_EQ(PtGetLong(TrendWidget, Pt_ARG_CURSOR_TYPE), long(Ph_CURSOR_POINTER));
+  EXPECT_FALSE(Ghosted(Item("ZOOM")));
+  EXPECT_FALSE(Ghosted(Item("CURSOR")));
+  EXPECT_TRUE(Ghosted(Item("ANOTATE")));
+  // The next ticks show the plant's value.
+  ReadInfo* r = Trend->readinfos[g_->tracks[0]->slots[0] - 1];
+  const double current = 42;
+  ASSERT_EQ(put_ZarnDBVal(kServer, 1, r->db_index, 12, &current, nullptr, nullptr, 0), 1);
+  Clock() = t0_ + 3600 + 65;
+  auto newest = [&] { return r->values[0].filled ? r->values[0].array[r->values[0].filled - 1].value : 0; };
+  ts::WaitUntil([&] { PtTestWait(20); return newest() == 42; }, 10000);
+  EXPECT_DOUBLE_EQ(newest(), 42) << "online updates";
+  // The button takes the trend offline again; annotate mode can be chosen once more.
+  PtTestClick(OnlineOfflineButton);
+  EXPECT_EQ(OnlineOperation, 0);
+  Choose("ANOTATE");
+  EXPECT_EQ(g_->annotation_mode[0], 1);
+  Choose("ANOTATE");
+  disable_remote_control();
+  Qv_detach();
 }
 
 // A click on a track whose line is drawn from its extremes (the maximum line of style 3, the
