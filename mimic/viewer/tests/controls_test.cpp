@@ -972,6 +972,36 @@ TEST_F(PanelViewOperate, KeypadInAlternativeUnits) {
   WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 0);
 }
 
+// An increment shown in degF steps a degC record by the step's scale only (1 degF is 5/9 degC,
+// not 1 degF taken as a temperature), and its limit is a temperature in degF.
+TEST_F(PanelViewOperate, IncrementInAlternativeUnits) {
+  const std::string conf = tree_.path() + "/conf";
+  ASSERT_TRUE(ts::WriteFile(conf + "/Database/DEMO.altu",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/demo/config/Database/DEMO.altu")));
+  ts::Child units(ts::BinPath("QvUcServer"), {DOVREL_SOURCE_DIR "/demo/config/System/QvUnits.cfg"});
+  ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 20000));
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 1), 1);
+  Mimic m(400, 300, 0xFFFFFF);
+  IncDecInfo wide{1, 212, {}}, tight{1, 180, {}};  // 100 degC and 82.2 degC
+  Gob* up = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* a = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(a, pvtest::kValue, 83, &wide, sizeof wide, 1)->e.flag_mask = kDynFieldAltUnits;
+  m.Attach(up, a);
+  Gob* capped = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* b = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(b, pvtest::kValue, 83, &tight, sizeof tight, 1)->e.flag_mask = kDynFieldAltUnits;
+  m.Attach(capped, b);
+  m.Save("Step");
+  ASSERT_EQ(Start({"-f", "Step"}), -1000);
+
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 82));
+  Click(FindGobId(up->id, &GstPV.drawing));
+  EXPECT_NEAR(Numeric("TEMP_SP"), 82 + 5.0 / 9, 1e-6);
+  Click(FindGobId(capped->id, &GstPV.drawing));
+  EXPECT_NEAR(Numeric("TEMP_SP"), (180 - 32) * 5.0 / 9, 1e-6);
+  WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 0);
+}
+
 // What the operator types into the keypad's box, then Enter; when the keypad stays open the
 // text is left there and the keypad cancelled.
 struct Typist {
