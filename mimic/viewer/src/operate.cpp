@@ -538,14 +538,12 @@ void DoIncDec(DynRec* link, DynField* entry) {
   if (!c.ok) return;
   // Every integer kind the editor offers an increment on is stepped from its own value.
   const double value = Number(entry, c, "DBCILUiu");
-  double step = info->step, limit = info->limit;
-  // The step and the limit are given in the units shown: the step is a difference, the limit a
-  // value, each taken back to the record's unit as such.
-  if (AltUnitsName(link, entry) != nullptr) {
-    step = PvAltReverse(step, entry->e.units_index, true);
-    limit = PvAltReverse(limit, entry->e.units_index);
-  }
-  const double next = PvIncDecValue(entry->e.dyn_type, value, step, limit);
+  double step = info->step;
+  // The step is given in the units shown and is a difference: taken back to the record's unit
+  // by the scale alone (with the offset, 1 degF became -17.2 degC). The limit stays in the
+  // record's unit, as stored, whatever unit system is in force.
+  if (AltUnitsName(link, entry) != nullptr) step = PvAltReverse(step, entry->e.units_index, true);
+  const double next = PvIncDecValue(entry->e.dyn_type, value, step, info->limit);
   if (IsOperatorControl(link)) {
     ControlNumber(link, next);
     return;

@@ -973,7 +973,7 @@ TEST_F(PanelViewOperate, KeypadInAlternativeUnits) {
 }
 
 // An increment shown in degF steps a degC record by the step's scale only (1 degF is 5/9 degC,
-// not 1 degF taken as a temperature), and its limit is a temperature in degF.
+// not 1 degF taken as a temperature); its limit is the record's, in degC, whatever is shown.
 TEST_F(PanelViewOperate, IncrementInAlternativeUnits) {
   const std::string conf = tree_.path() + "/conf";
   ASSERT_TRUE(ts::WriteFile(conf + "/Database/DEMO.altu",
@@ -982,7 +982,7 @@ TEST_F(PanelViewOperate, IncrementInAlternativeUnits) {
   ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 20000));
   ASSERT_EQ(WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 1), 1);
   Mimic m(400, 300, 0xFFFFFF);
-  IncDecInfo wide{1, 212, {}}, tight{1, 180, {}};  // 100 degC and 82.2 degC
+  IncDecInfo wide{1, 100, {}}, tight{1, 82.3, {}};  // degC, the record's unit
   Gob* up = m.Rect(10, 10, 50, 50, 0xC0C0C0);
   DynRec* a = m.Link("BOILER", 1, "TEMP_SP");
   m.Entry(a, pvtest::kValue, 83, &wide, sizeof wide, 1)->e.flag_mask = kDynFieldAltUnits;
@@ -997,8 +997,8 @@ TEST_F(PanelViewOperate, IncrementInAlternativeUnits) {
   ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 82));
   Click(FindGobId(up->id, &GstPV.drawing));
   EXPECT_NEAR(Numeric("TEMP_SP"), 82 + 5.0 / 9, 1e-6);
-  Click(FindGobId(capped->id, &GstPV.drawing));
-  EXPECT_NEAR(Numeric("TEMP_SP"), (180 - 32) * 5.0 / 9, 1e-6);
+  Click(FindGobId(capped->id, &GstPV.drawing));  // 83.1 held at the limit
+  EXPECT_NEAR(Numeric("TEMP_SP"), 82.3, 1e-6);
   WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 0);
 }
 
