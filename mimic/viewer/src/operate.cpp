@@ -528,7 +528,10 @@ void DoToggle(DynRec* link, DynField* entry) {
 
 double PvIncDecValue(uint16_t type, double value, double step, double limit) {
   if (std::fabs(step) < DBL_EPSILON) step = 1;
-  return type == 83 ? std::min(value + step, limit) : std::max(value - step, limit);
+  // Held at the limit, and never moved the other way: a value already past the limit (set from
+  // the keypad or another program) stays where it is; an increment took it down to the limit.
+  return type == 83 ? std::max(value, std::min(value + step, limit))
+                    : std::min(value, std::max(value - step, limit));
 }
 
 void DoIncDec(DynRec* link, DynField* entry) {

@@ -160,6 +160,9 @@ TEST(PanelViewControls, ToggleStatesAndIncrements) {
   EXPECT_DOUBLE_EQ(PvIncDecValue(83, 9, 0.5, 10), 9.5);
   EXPECT_DOUBLE_EQ(PvIncDecValue(84, 1, 0.5, 0.8), 0.8);
   EXPECT_DOUBLE_EQ(PvIncDecValue(83, 1, 0, 10), 2);  // no step counts as 1
+  // Past the limit already: an increment does not lower it, a decrement does not raise it.
+  EXPECT_DOUBLE_EQ(PvIncDecValue(83, 12, 0.5, 10), 12);
+  EXPECT_DOUBLE_EQ(PvIncDecValue(84, 0.5, 0.5, 0.8), 0.5);
   RecordAddress a{};
   std::snprintf(a.server, sizeof a.server, "DEMO");
   ASSERT_NE(GetZarnRecSpecFromString(&a, "BOILER.1.A_VERY_LONG_RECORD_NAME_INDEED", 0), nullptr);
@@ -997,7 +1000,10 @@ TEST_F(PanelViewOperate, IncrementInAlternativeUnits) {
   ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 82));
   Click(FindGobId(up->id, &GstPV.drawing));
   EXPECT_NEAR(Numeric("TEMP_SP"), 82 + 5.0 / 9, 1e-6);
-  Click(FindGobId(capped->id, &GstPV.drawing));  // 83.1 held at the limit
+  Click(FindGobId(capped->id, &GstPV.drawing));  // past its limit already: left where it is
+  EXPECT_NEAR(Numeric("TEMP_SP"), 82 + 5.0 / 9, 1e-6);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 82));
+  Click(FindGobId(capped->id, &GstPV.drawing));  // 82.56 held at the limit
   EXPECT_NEAR(Numeric("TEMP_SP"), 82.3, 1e-6);
   WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 0);
 }
