@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 const char* DovrelRecpPath();    // RECPPATH, else <conf>/Recipes
 const char* DovrelClipPath();    // CLIPART, else <conf>/Clipart
@@ -26,6 +27,11 @@ const char* DovrelPictPath();    // PICTURES, else <conf>/Pictures
 const char* DovrelHelpPath();    // DOVRELHELP, else <root>/help
 // Forgets the computed paths, so that the environment is read again (tests).
 void DovrelPathsReset();
+// The path as a file selector gives the paths it lists: absolute, without "." or ".." parts,
+// doubled "/" or a "/" at its end ("/" itself stays). A directory built from a root path ending
+// in "/" (or being "/") is compared with a chosen path in this form. The path unchanged when the
+// working directory cannot be had for a relative one.
+std::string DvlCleanPath(const char* path);
 
 // ---- the mimic index ----
 

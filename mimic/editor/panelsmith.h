@@ -382,6 +382,9 @@ const char* KeyConv(uint16_t modifier, uint16_t key);
 // the key), -1 the shortcut is used by another link (text 30451; still waiting), 1 stored in
 // GstDynRec (the capture ends), -2 no capture asked for (the key is left alone).
 void ArmShortcutCapture();
+// Ends a capture asked for and not completed: a link dialog that opens or ends leaves none, or
+// the next key typed into another link's field would become that link's shortcut.
+void DisarmShortcutCapture();
 int CaptureShortcut(uint16_t sym, uint16_t cap, unsigned long mods);
 // The SystemLink window on GstDynRec with the pane of GuDynType; SystemLinks runs it modally
 // (reset: a record of another type is cleared first) and gives the result.

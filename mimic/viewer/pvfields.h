@@ -64,8 +64,8 @@ std::string PvElapsedText(const char* templ, long v);
 // The name of a database unit in the alternative unit system in use; "" when none.
 const char* PvAltUnitName(int units_index);
 // A value of the alternative unit in use back in its database unit (DvlAltUnitsValue, of
-// mimic/objects/gauges.h, converts the other way).
-double PvAltReverse(double value, int units_index);
+// mimic/objects/gauges.h, converts the other way). A difference (a step) is scaled only.
+double PvAltReverse(double value, int units_index, bool difference = false);
 
 // One field entry applied to the object; *own is set when the handler queued its own redraw
 // areas. Non-zero when the object changed.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,16 @@ const char* DovrelWallPath() { return PathOf(gWall); }
 const char* DovrelDialPath() { return PathOf(gDial); }
 const char* DovrelPictPath() { return PathOf(gPict); }
 const char* DovrelHelpPath() { return PathOf(gHelp); }
+
+std::string DvlCleanPath(const char* path) {
+  if (path == nullptr) return {};
+  std::error_code failed;
+  const std::filesystem::path made = std::filesystem::absolute(path, failed);
+  if (failed) return path;
+  std::string clean = made.lexically_normal().string();
+  if (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+  return clean;
+}
 
 void DovrelPathsReset() {
   for (SuiteDir* dir : kAllDirs) {

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "client/paths.h"
 #include "suite/dvlpaths.h"
@@ -109,6 +111,17 @@ TEST_F(SuitePaths, HelpLocationByInstallationRoot) {
   setenv("PATH", "/nonexistent", 1);
   EXPECT_EQ(DovrelHelp("User Guide/x.html"), 0);
   setenv("PATH", path.c_str(), 1);
+}
+
+TEST_F(SuitePaths, CleanPathIsTheSelectorsForm) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"//IOServers", "/IOServers"},
+      {"/opt/inst//IOServers", "/opt/inst/IOServers"},
+      {"/opt/inst/./conf/../IOServers/", "/opt/inst/IOServers"},
+      {"/", "/"},
+      {"IOServers", std::filesystem::current_path().string() + "/IOServers"},
+  };
+  for (const auto& [path, clean] : cases) EXPECT_EQ(DvlCleanPath(path), clean) << path;
 }
 
 }  // namespace

@@ -265,11 +265,8 @@ void SetupIOSInfo(PtWidget_t* dialog) {
   SetText(FindD("IOSDESC"), GstTempRec.description);
   SetText(FindD("IOSNAME"), GstTempRec.program);
   if (PtWidget_t* sel = FindD("IOSSEL")) {
-    // The selector takes its directory in UTF-8 (it finds the CP866 names on disk itself): given
-    // the CP866 path of an installation under a Cyrillic name, it listed nothing.
-    const std::string dir = DvlUtf8(GszIOSDir);
-    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, dir.c_str(), 0);
-    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, dir.c_str(), 0);
+    // Given in the UTF-8 the selector takes: a CP866 path under a Cyrillic name listed nothing.
+    DvlFileSelDirectory(sel, GszIOSDir, GszIOSDir);
     PtSetResource(sel, Pt_ARG_FS_FILE_SPEC, "*IOS", 0);
   }
   if (FontGetCoeff(gFont) > 1) FontArrangeWindowF(dialog, gFont, nullptr);
@@ -677,7 +674,10 @@ int InitDisp(PtWidget_t* window) {
   if (const char* server = getenv("SRVRNAME")) snprintf(GszServer, sizeof GszServer, "%s", server);
   // The parameter tools and help pages are taken from there: cut, the path would name another
   // directory, whose tools would be run. Refused, as a failed start.
-  if (!Qv_take_dir(GszIOSDir, sizeof GszIOSDir, (std::string(RootPath()) + "/IOServers").c_str())) {
+  // Kept in the form the program selector gives its paths, so that a chosen program is found
+  // below it with a root path of "/" or one ending in "/".
+  if (!Qv_take_dir(GszIOSDir, sizeof GszIOSDir,
+                   DvlCleanPath((std::string(RootPath()) + "/IOServers").c_str()).c_str())) {
     FaultLog(kProgram, PW_err_msg);
     End(-1);
   }

@@ -873,6 +873,29 @@ TEST_F(Setup, TheProgramSelectorListsAnInstallationUnderACyrillicName) {
   EXPECT_STREQ(r7->program, "TestIOS");
 }
 
+// An installation path ending in "/" (or being "/") made the directory "<root>//IOServers";
+// the selector gives the chosen program as "<root>/IOServers/<name>", which was not found below
+// it and was refused whole as a name too long: no program could be chosen.
+TEST_F(Setup, AProgramIsChosenUnderARootEndingInASlash) {
+  AddProgram("TestIOS");
+  const std::string mvr = getenv("MVRPATH");
+  setenv("MVRPATH", (mvr + "/").c_str(), 1);
+  ZarnPathsReset();
+  Open();
+  gOp.dialog = [&](PtWidget_t* d) {
+    PtTestSelectClicks(ApGetWidgetPtr(d, "IOSSEL"), 1, 1);
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  Choose(7);
+  setenv("MVRPATH", mvr.c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_TRUE(gOp.dialog_seen);
+  EXPECT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  IOSConfigRecord* r7 = GetIOSData(nullptr, 7);
+  ASSERT_NE(r7, nullptr);
+  EXPECT_STREQ(r7->program, "TestIOS");
+}
+
 // An installation root so long that its I/O server directory does not fit: cut, the directory
 // would be <root>/IO, another one, whose parameter tool would be run for the slot's program.
 // The start is refused, and the reason logged.

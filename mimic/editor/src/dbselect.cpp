@@ -546,6 +546,7 @@ void DBSelApply() {
   GstFieldList = nullptr;
   GuNumOfFields = 0;
   ps::ApplyAnimationGroup();
+  DisarmShortcutCapture();
   ps::EndDialog(gDb, 1);
 }
 
@@ -554,6 +555,7 @@ void DBSelCancel() {
   DropWorkingValues();
   FreeWorkingList();
   ps::DropAnimationGroup();
+  DisarmShortcutCapture();
   ps::EndDialog(gDb, -1);
 }
 
@@ -610,6 +612,7 @@ void DisplayMoreData(int type) {
 PtWidget_t* OpenDBSelect(int object_type) {
   gObjectType = object_type;
   GstPS.dialog_result = 0;
+  DisarmShortcutCapture();
   gDb = ApCreateModule("DBSelect", nullptr, nullptr);
   if (gDb == nullptr) return nullptr;
   DvlInitContainerText(gDb);

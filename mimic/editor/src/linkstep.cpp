@@ -378,9 +378,14 @@ void ArmShortcutCapture() {
   gKeyOneShot = 1;
   gKeyMod = 0;
 }
+void DisarmShortcutCapture() {
+  gKeyOneShot = 0;
+  gKeyMod = 0;
+}
 
 PtWidget_t* OpenSystemLink() {
   GstPS.dialog_result = 0;
+  DisarmShortcutCapture();
   gSys = ApCreateModule("SystemLink", nullptr, nullptr);
   if (gSys == nullptr) return nullptr;
   DvlInitContainerText(gSys);
@@ -395,6 +400,7 @@ PtWidget_t* OpenSystemLink() {
 }
 
 void CloseSystemLink() {
+  DisarmShortcutCapture();
   if (gSys != nullptr && PtWidgetIsAlive(gSys)) PtDestroyWidget(gSys);
   gSys = nullptr;
 }

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -463,10 +462,7 @@ PtWidget_t* Pane() { return gPane != nullptr && PtWidgetIsAlive(gPane) ? gPane :
 std::string ChosenFileName(const char* chosen, const char* dir) {
   // The selector gives its paths absolute and clean ("conf//Dialogs/" of a configuration path
   // ending in "/" is ".../conf/Dialogs"), and in UTF-8: the directory is compared so.
-  std::error_code failed;
-  const std::filesystem::path made = std::filesystem::absolute(dir, failed);
-  std::string root = failed ? std::string(dir) : made.lexically_normal().string();
-  if (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::string root = DvlCleanPath(dir);
   const std::string shown_root = Utf8(root.c_str()), path = chosen != nullptr ? chosen : "";
   if (path.compare(0, shown_root.size(), shown_root) != 0 || path.size() <= shown_root.size() + 1 ||
       path[shown_root.size()] != '/')

@@ -294,6 +294,35 @@ TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
   PtAppRemoveTimer(told);
 }
 
+// The key button pressed and the dialog left without a key (Cancel, Apply, its frame closed):
+// the next link dialog takes the names typed as text, not the first key as its shortcut.
+TEST_F(DbSelect, AKeyCaptureLeftUnusedEndsWithTheDialog) {
+  const unsigned told = PtAppAddTimer(20, 20, PtTestCloseBoxes, nullptr);
+  const std::pair<const char*, std::function<void(PtWidget_t*)>> exits[] = {
+      {"Cancel", [](PtWidget_t* w) { PtTestClick(ApGetWidgetPtr(w, "DBSCancel")); }},
+      {"Apply", [](PtWidget_t* w) { PtTestClick(ApGetWidgetPtr(w, "DBSApply")); }},
+      {"close", [](PtWidget_t* w) { PtTestWindowClose(w); }},
+  };
+  for (const auto& [name, leave] : exits) {
+    SCOPED_TRACE(name);
+    GstDynRec = DynRec{};
+    PtWidget_t* w = OpenDBSelect(GT_Rect);
+    ASSERT_NE(w, nullptr);
+    PtTestClick(ApGetWidgetPtr(w, "KeySel"));
+    leave(w);
+    ASSERT_FALSE(PtWidgetIsAlive(w));
+    GstDynRec = DynRec{};
+    w = OpenDBSelect(GT_Rect);
+    ASSERT_NE(w, nullptr);
+    PtTestType(ApGetWidgetPtr(w, "SelRecord"), "TEMP_OUT");
+    EXPECT_EQ(+GstDynRec.h.key, 0);
+    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "");
+    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "SelRecord")), "TEMP_OUT");
+    DBSelCancel();
+  }
+  PtAppRemoveTimer(told);
+}
+
 // The list's stand-in for a server that gave no records is not taken for a record: chosen in the
 // list of a type of which the group holds none, the link names no record; a record chosen in the
 // list of another type is taken.

@@ -576,11 +576,13 @@ const char* PvAltUnitName(int units_index) {
   return e ? e->name : "";
 }
 
-double PvAltReverse(double value, int units_index) {
+double PvAltReverse(double value, int units_index, bool difference) {
   if (!DvlAltUnitsActive(units_index)) return value;
   const UcTabEntry* c = uc_entry(AltUnitsSysTab[AltUnitsID][units_index]->uc_index);
   const UcTabEntry* back = c ? uc_entry(c->reverse) : nullptr;
-  return back ? value * back->factor + back->offset : value;
+  if (back == nullptr) return value;
+  // A difference of two values has no zero point to move: only the scale applies.
+  return difference ? value * back->factor : value * back->factor + back->offset;
 }
 
 int PvMomentarySetting(const uint8_t* record) {

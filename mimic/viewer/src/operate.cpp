@@ -528,7 +528,10 @@ void DoToggle(DynRec* link, DynField* entry) {
 
 double PvIncDecValue(uint16_t type, double value, double step, double limit) {
   if (std::fabs(step) < DBL_EPSILON) step = 1;
-  return type == 83 ? std::min(value + step, limit) : std::max(value - step, limit);
+  // Held at the limit, and never moved the other way: a value already past the limit (set from
+  // the keypad or another program) stays where it is; an increment took it down to the limit.
+  return type == 83 ? std::max(value, std::min(value + step, limit))
+                    : std::min(value, std::max(value - step, limit));
 }
 
 void DoIncDec(DynRec* link, DynField* entry) {
@@ -539,7 +542,10 @@ void DoIncDec(DynRec* link, DynField* entry) {
   // Every integer kind the editor offers an increment on is stepped from its own value.
   const double value = Number(entry, c, "DBCILUiu");
   double step = info->step;
-  if (AltUnitsName(link, entry) != nullptr) step = PvAltReverse(step, entry->e.units_index);
+  // The step is given in the units shown and is a difference: taken back to the record's unit
+  // by the scale alone (with the offset, 1 degF became -17.2 degC). The limit stays in the
+  // record's unit, as stored, whatever unit system is in force.
+  if (AltUnitsName(link, entry) != nullptr) step = PvAltReverse(step, entry->e.units_index, true);
   const double next = PvIncDecValue(entry->e.dyn_type, value, step, info->limit);
   if (IsOperatorControl(link)) {
     ControlNumber(link, next);

@@ -160,6 +160,9 @@ TEST(PanelViewControls, ToggleStatesAndIncrements) {
   EXPECT_DOUBLE_EQ(PvIncDecValue(83, 9, 0.5, 10), 9.5);
   EXPECT_DOUBLE_EQ(PvIncDecValue(84, 1, 0.5, 0.8), 0.8);
   EXPECT_DOUBLE_EQ(PvIncDecValue(83, 1, 0, 10), 2);  // no step counts as 1
+  // Past the limit already: an increment does not lower it, a decrement does not raise it.
+  EXPECT_DOUBLE_EQ(PvIncDecValue(83, 12, 0.5, 10), 12);
+  EXPECT_DOUBLE_EQ(PvIncDecValue(84, 0.5, 0.5, 0.8), 0.5);
   RecordAddress a{};
   std::snprintf(a.server, sizeof a.server, "DEMO");
   ASSERT_NE(GetZarnRecSpecFromString(&a, "BOILER.1.A_VERY_LONG_RECORD_NAME_INDEED", 0), nullptr);
@@ -969,6 +972,39 @@ TEST_F(PanelViewOperate, KeypadInAlternativeUnits) {
   EXPECT_EQ(shown, "179.6");
   EXPECT_EQ(unit, "degF");
   EXPECT_NEAR(Numeric("TEMP_SP"), 100, 1e-6);
+  WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 0);
+}
+
+// An increment shown in degF steps a degC record by the step's scale only (1 degF is 5/9 degC,
+// not 1 degF taken as a temperature); its limit is the record's, in degC, whatever is shown.
+TEST_F(PanelViewOperate, IncrementInAlternativeUnits) {
+  const std::string conf = tree_.path() + "/conf";
+  ASSERT_TRUE(ts::WriteFile(conf + "/Database/DEMO.altu",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/demo/config/Database/DEMO.altu")));
+  ts::Child units(ts::BinPath("QvUcServer"), {DOVREL_SOURCE_DIR "/demo/config/System/QvUnits.cfg"});
+  ASSERT_TRUE(ts::WaitForName("QV_UC_SERVER", 20000));
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 1), 1);
+  Mimic m(400, 300, 0xFFFFFF);
+  IncDecInfo wide{1, 100, {}}, tight{1, 82.3, {}};  // degC, the record's unit
+  Gob* up = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* a = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(a, pvtest::kValue, 83, &wide, sizeof wide, 1)->e.flag_mask = kDynFieldAltUnits;
+  m.Attach(up, a);
+  Gob* capped = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* b = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(b, pvtest::kValue, 83, &tight, sizeof tight, 1)->e.flag_mask = kDynFieldAltUnits;
+  m.Attach(capped, b);
+  m.Save("Step");
+  ASSERT_EQ(Start({"-f", "Step"}), -1000);
+
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 82));
+  Click(FindGobId(up->id, &GstPV.drawing));
+  EXPECT_NEAR(Numeric("TEMP_SP"), 82 + 5.0 / 9, 1e-6);
+  Click(FindGobId(capped->id, &GstPV.drawing));  // past its limit already: left where it is
+  EXPECT_NEAR(Numeric("TEMP_SP"), 82 + 5.0 / 9, 1e-6);
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_SP"), 82));
+  Click(FindGobId(capped->id, &GstPV.drawing));  // 82.56 held at the limit
+  EXPECT_NEAR(Numeric("TEMP_SP"), 82.3, 1e-6);
   WriteRawLogical(DemoServer::kName, Index("GLOBALS", 2, "UNITS_SYSTEM"), 0);
 }
 
