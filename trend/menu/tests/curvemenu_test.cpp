@@ -40,7 +40,8 @@ class CurveMenuProgram : public testing::Test {
                   "Fails|w[exit 255];Three|w[exit 3];NoTag;"
                   "Climb|../Formats/Boiler;Dash|-C;Long|" + std::string(49, 'L') + ";Max|" +
                   std::string(48, 'M') + ";LongCommand|w[: " + std::string(255, 'c') + "];"
-                  "MaxCommand|w[: " + std::string(254, 'c') + "]\n");
+                  "MaxCommand|w[: " + std::string(254, 'c') + "];Units@(Hot|Boiler;Pumps|Pumps);"
+                  "Font|Day#helv12\n");
   }
   // Runs the driver; the exit status. report gets what the driver saw of the menu.
   int Run(const std::string& action, const std::vector<std::string>& options) {
@@ -104,6 +105,9 @@ TEST_F(CurveMenuProgram, WhatAChoiceStarts) {
       {"a command longer than 256", "LongCommand", {}, 1, {}, {}},
       {"a command of 256", "MaxCommand", {}, 0, {}, {}},
       {"dismissed", "dismiss", {}, 0, {}, {}},
+      // The tag as the menu takes it: the last of a sub-menu, one with a font.
+      {"the last item of a sub-menu", "Pumps", {}, 0, {viewer, "-f", "Pumps"}, {}},
+      {"an item with a font", "Font", {}, 0, {viewer, "-f", "Day"}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.item, c.options), c.status) << c.name;
