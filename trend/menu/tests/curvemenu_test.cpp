@@ -77,6 +77,18 @@ class CurveMenuProgram : public testing::Test {
   ts::TempDir dir_;
 };
 
+// A menu file whose first entry is an include that cannot be read still starts its items: the
+// list was taken by the tag lookup as a file to read, and every choice started nothing.
+TEST_F(CurveMenuProgram, AnUnreadIncludeFirstLeavesTheItemsTheirTrends) {
+  ts::WriteFile(dir_ / "Trends/Dial/CurveMenu.dial", "@Missing;Boiler|Boiler;Units@(Hot|Hot)\n");
+  for (const char* item : {"Boiler", "Hot"}) {
+    EXPECT_EQ(Run(item, {}), 0) << item;
+    EXPECT_EQ(Recorded("viewer.rec", 10000),
+              (std::vector<std::string>{dir_ / "install/bin/CurveWatch", "-f", item}))
+        << item;
+  }
+}
+
 TEST_F(CurveMenuProgram, WhatAChoiceStarts) {
   const std::string viewer = dir_ / "install/bin/CurveWatch";
   using Lines = std::vector<std::string>;
