@@ -585,15 +585,14 @@ int get_dial_item_text2(const char* list, char* dst, const void* tag, int kind, 
 
 int dial_menu_has_tag(const char* list, const char* tag) {
   if (!list || !tag || !*tag) return 0;
-  std::string owned;
-  std::string_view all;
-  if (!list_text(list, owned, all)) return -1;
+  const std::string_view all = list;
   int depth = 0;
   for (std::string_view item : split_items(all, ';')) {
     const bool in_submenu = depth > 0;
     depth = depth_after(item, depth);
     const ItemParts p = parts_of(item);
-    if (p.has_tag && equal_nocase(menu_tag(p.tag, in_submenu || depth > 0), tag)) return 1;
+    const bool opens = item.find("@(") != std::string_view::npos;  // a sub-menu of one item too
+    if (p.has_tag && equal_nocase(menu_tag(p.tag, in_submenu || depth > 0 || opens), tag)) return 1;
   }
   return 0;
 }

@@ -80,13 +80,17 @@ class CurveMenuProgram : public testing::Test {
 // A menu file whose first entry is an include that cannot be read still starts its items: the
 // list was taken by the tag lookup as a file to read, and every choice started nothing.
 TEST_F(CurveMenuProgram, AnUnreadIncludeFirstLeavesTheItemsTheirTrends) {
-  ts::WriteFile(dir_ / "Trends/Dial/CurveMenu.dial", "@Missing;Boiler|Boiler;Units@(Hot|Hot)\n");
+  ts::WriteFile(dir_ / "Trends/Dial/CurveMenu.dial",
+                "@Missing;Boiler|Boiler;Units@(Hot|Hot);Label\n");
   for (const char* item : {"Boiler", "Hot"}) {
     EXPECT_EQ(Run(item, {}), 0) << item;
     EXPECT_EQ(Recorded("viewer.rec", 10000),
               (std::vector<std::string>{dir_ / "install/bin/CurveWatch", "-f", item}))
         << item;
   }
+  // An item without a tag still starts nothing.
+  EXPECT_EQ(Run("Label", {}), 0);
+  EXPECT_EQ(Recorded("viewer.rec", 200), std::vector<std::string>{});
 }
 
 TEST_F(CurveMenuProgram, WhatAChoiceStarts) {
