@@ -58,6 +58,11 @@ int is_item_in_list(const void* list, const char* text, int sep, int is_array, i
 // item tag's decimal value; else a char* compared without regard to case) and copies its text
 // into dst (at most len characters and a NUL; dst may be NULL). Item number, 0 when not found.
 int get_dial_item_text2(const char* list, char* dst, const void* tag, int kind, int len);
+// 1 when an item of the list has the tag as a menu built from it takes it (up to the item's
+// attributes, font or title; a sub-menu's last without its closing ")"), else 0. The list is
+// the menu's text as built (its includes read): one beginning with "@name" has an include that
+// could not be read there, not a file to read.
+int dial_menu_has_tag(const char* list, const char* tag);
 
 // Finds the first item with a tag whose text equals text without regard to case and stores
 // its tag in dst (kind 'n'/'N': an int; else at most len characters and a NUL). Item number,

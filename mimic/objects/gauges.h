@@ -91,6 +91,9 @@ int DvlScaleBarEUVals(Gob* bar);
 // selected unit, rounded to nice ends where that unit's range is not whole over the major
 // intervals. In the bar's order (low may be the larger end); the next draw settles them so.
 void DvlBarScaleEnds(const GobBarData* bar, double* low, double* high);
+// The value area (the fill) the bar's next draw gives it, from its record alone (nothing is
+// stored): its scale, direction and value as that draw settles them.
+PhRect_t DvlBarValueRect(const GobBarData* bar);
 void DvlCreateBarTickMarks(Gob* bar);
 void DvlDrawBarTickMarks(Gob* bar);
 void DvlCreateBarSegments(Gob* bar);

@@ -94,6 +94,22 @@ ItemParts parts_of(std::string_view item) {
   return p;
 }
 
+// The tag as a menu takes it: up to the mark of the item's next part (its attributes, its
+// font, a title, a dropped item, the end of a line; in a sub-menu, the end of the sub-menu).
+std::string_view menu_tag(std::string_view tag, bool in_submenu) {
+  const char* marks = in_submenu ? "^#<>!\r\n@)" : "^#<>!\r\n@";
+  return trim(tag.substr(0, std::min(tag.size(), tag.find_first_of(marks))));
+}
+
+// The sub-menu depth after an item ("@(" opens one, a ")" inside one closes it).
+int depth_after(std::string_view item, int depth) {
+  for (size_t i = 0; i < item.size(); ++i) {
+    if (item[i] == '@' && i + 1 < item.size() && item[i + 1] == '(') ++depth, ++i;
+    else if (item[i] == ')' && depth > 0) --depth;
+  }
+  return depth;
+}
+
 std::string_view cut_at(std::string_view s, char c) {
   size_t at = s.find(c);
   return at == std::string_view::npos ? s : s.substr(0, at);
@@ -564,6 +580,20 @@ int get_dial_item_text2(const char* list, char* dst, const void* tag, int kind, 
   if (numeric) snprintf(sought, sizeof sought, "%d", *static_cast<const int*>(tag));
   const char* s = numeric ? sought : static_cast<const char*>(tag);
   QvSetErrMsg(25017, *s ? s : "' '", "Dialog");
+  return 0;
+}
+
+int dial_menu_has_tag(const char* list, const char* tag) {
+  if (!list || !tag || !*tag) return 0;
+  const std::string_view all = list;
+  int depth = 0;
+  for (std::string_view item : split_items(all, ';')) {
+    const bool in_submenu = depth > 0;
+    depth = depth_after(item, depth);
+    const ItemParts p = parts_of(item);
+    const bool opens = item.find("@(") != std::string_view::npos;  // a sub-menu of one item too
+    if (p.has_tag && equal_nocase(menu_tag(p.tag, in_submenu || depth > 0 || opens), tag)) return 1;
+  }
   return 0;
 }
 

@@ -146,6 +146,48 @@ PhRect_t StillArea(const Gob* gob) {
   return area;
 }
 
+// The scale along the bar as it is drawn: its ends in the units shown, their range, the mid
+// value, pixels per unit and the way the values grow.
+struct Along {
+  double low, high, range, mid, ppu;
+  int direction, length;
+};
+
+// The value area for the value (clamped to the scale, none taken as the low end or the mid
+// value of a centred bar; given back so).
+PhRect_t ValueArea(const GobBarData* bar, const Along& a, double* value) {
+  const double smaller = std::min(a.low, a.high);
+  const double larger = std::max(a.low, a.high);
+  SegmentedScaleInfo ends{};
+  ends.low = a.low, ends.high = a.high, ends.mid = a.mid;
+  const bool centred = Centred(bar, &ends);
+  if (std::isnan(*value)) *value = centred ? a.mid : smaller;
+  const double v = *value = std::clamp(*value, smaller, larger);
+  const double ppu = a.ppu;
+  const int direction = a.direction;
+  const BarBox b = Ordered(bar);
+  if (!(a.range > 0))  // an empty scale: no value area
+    return Horizontal(bar) ? Rect(b.x1, b.y1, b.x1 - 1, b.y2) : Rect(b.x1, b.y2 + 1, b.x2, b.y2);
+  if (Horizontal(bar)) {
+    if (!centred)
+      return direction > 0 ? Rect(b.x1, b.y1, b.x2 - coords::Pixels((larger - v) * ppu), b.y2)
+                           : Rect(b.x2 - coords::Pixels((v - smaller) * ppu), b.y1, b.x2, b.y2);
+    const int mid = (bar->flags & BAR_AUTO_MID)
+                        ? b.x1 + (b.x2 - b.x1) / 2
+                        : b.x1 + coords::Pixels(std::fabs(a.low - a.mid) * ppu);
+    const int d = coords::Pixels((v - a.mid) * ppu * direction);
+    return d >= 0 ? Rect(mid, b.y1, mid + d, b.y2) : Rect(mid + d, b.y1, mid, b.y2);
+  }
+  if (!centred)
+    return direction > 0 ? Rect(b.x1, b.y1 + coords::Pixels((larger - v) * ppu), b.x2, b.y2)
+                         : Rect(b.x1, b.y1, b.x2, b.y1 + coords::Pixels((v - smaller) * ppu));
+  const int mid = (bar->flags & BAR_AUTO_MID)
+                      ? b.y1 + (b.y2 - b.y1) / 2
+                      : b.y1 + coords::Pixels(std::fabs(a.high - a.mid) * ppu);
+  const int d = -coords::Pixels((v - a.mid) * ppu * direction);
+  return d >= 0 ? Rect(b.x1, mid, b.x2, mid + d) : Rect(b.x1, mid + d, b.x2, mid);
+}
+
 }  // namespace
 
 void DvlInitialiseBar(GobBarData* bar) {
@@ -193,81 +235,74 @@ void DvlBarScaleEnds(const GobBarData* bar, double* low, double* high) {
   }
 }
 
+namespace {
+
+// The scale along the bar from its record (nothing is stored), for the bar's mid value.
+Along AlongOf(const GobBarData* bar, double mid) {
+  Along a{};
+  DvlBarScaleEnds(bar, &a.low, &a.high);
+  a.mid = DvlAltUnitsActive(bar->units_index) ? DvlAltUnitsValue(mid, bar->units_index) : mid;
+  a.range = std::fabs(a.high - a.low);
+  const double smaller = std::min(a.low, a.high);
+  if (bar->flags & BAR_CENTRED) {
+    if (bar->flags & BAR_AUTO_MID)
+      a.mid = smaller + a.range / 2;
+    else
+      a.mid = std::clamp(a.mid, smaller, smaller + a.range);
+  }
+  const BarBox b = Ordered(bar);
+  a.length = Horizontal(bar) ? b.x2 - b.x1 : b.y2 - b.y1;
+  a.ppu = a.range > 0 ? (a.length + 1) / a.range : 0.0;
+  a.direction = bar->direction < 0 ? -1 : 1;
+  return a;
+}
+
+}  // namespace
+
 int DvlScaleBarEUVals(Gob* gob) {
   GobBarData* bar = GobBar(gob);
   SegmentedScaleInfo* scale = gob != nullptr ? gob->scale : nullptr;
   if (bar == nullptr || scale == nullptr) return 0;
   DvlFitGaugeIntervals(bar);
   scale->tick_count = bar->major * bar->minor;
-  DvlBarScaleEnds(bar, &scale->low, &scale->high);
-  bar->flags &= ~BAR_ALT_UNITS;  // the ends are rounded now
   const bool horizontal = Horizontal(bar);
   if ((horizontal && bar->minimum > bar->maximum) || (!horizontal && bar->minimum < bar->maximum))
     scale->state |= SCALE_REVERSED;
   else
     scale->state &= ~SCALE_REVERSED;
-  scale->mid = bar->mid;
   for (int i = 0; i < 4; ++i) scale->limits[i] = bar->limits[i];
-  if (DvlAltUnitsActive(bar->units_index)) {
-    auto convert = [bar](double v) { return DvlAltUnitsValue(v, bar->units_index); };
-    scale->mid = convert(scale->mid);
-    for (double& limit : scale->limits) limit = convert(limit);
-  }
-  scale->range = std::fabs(scale->high - scale->low);
-  const double smaller = std::min(scale->low, scale->high);
-  if (bar->flags & BAR_CENTRED) {
-    if (bar->flags & BAR_AUTO_MID)
-      scale->mid = smaller + scale->range / 2;
-    else
-      scale->mid = std::clamp(scale->mid, smaller, smaller + scale->range);
-  }
-  const BarBox b = Ordered(bar);
-  const int length = horizontal ? b.x2 - b.x1 : b.y2 - b.y1;
-  bar->pixels_per_unit = scale->range > 0 ? (length + 1) / scale->range : 0.0;
-  return length;
+  if (DvlAltUnitsActive(bar->units_index))
+    for (double& limit : scale->limits) limit = DvlAltUnitsValue(limit, bar->units_index);
+  const Along along = AlongOf(bar, bar->mid);
+  bar->flags &= ~BAR_ALT_UNITS;  // the ends are rounded now
+  scale->low = along.low, scale->high = along.high, scale->range = along.range;
+  scale->mid = along.mid;
+  bar->pixels_per_unit = along.ppu;
+  return along.length;
 }
 
 void DvlCalcBarExtent(Gob* gob) {
   GobBarData* bar = GobBar(gob);
   SegmentedScaleInfo* scale = gob != nullptr ? gob->scale : nullptr;
   if (bar == nullptr || scale == nullptr) return;
-  const double smaller = std::min(scale->low, scale->high);
-  const double larger = std::max(scale->low, scale->high);
-  // No number shows no value: the low end, or the middle of a centred bar.
-  if (std::isnan(scale->last_value)) scale->last_value = Centred(bar, scale) ? scale->mid : smaller;
-  const double v = scale->last_value = std::clamp(scale->last_value, smaller, larger);
-  const double ppu = bar->pixels_per_unit;
-  const int direction = bar->direction < 0 ? -1 : 1;
-  const BarBox b = Ordered(bar);
-  PhRect_t& r = scale->value_rect;
-  if (!(scale->range > 0)) {  // an empty scale: no value area
-    r = Horizontal(bar) ? Rect(b.x1, b.y1, b.x1 - 1, b.y2) : Rect(b.x1, b.y2 + 1, b.x2, b.y2);
-    return;
-  }
-  const bool centred = Centred(bar, scale);
-  if (Horizontal(bar)) {
-    if (!centred) {
-      r = direction > 0 ? Rect(b.x1, b.y1, b.x2 - coords::Pixels((larger - v) * ppu), b.y2)
-                        : Rect(b.x2 - coords::Pixels((v - smaller) * ppu), b.y1, b.x2, b.y2);
-    } else {
-      const int mid = (bar->flags & BAR_AUTO_MID)
-                          ? b.x1 + (b.x2 - b.x1) / 2
-                          : b.x1 + coords::Pixels(std::fabs(scale->low - scale->mid) * ppu);
-      const int d = coords::Pixels((v - scale->mid) * ppu * direction);
-      r = d >= 0 ? Rect(mid, b.y1, mid + d, b.y2) : Rect(mid + d, b.y1, mid, b.y2);
-    }
-  } else {
-    if (!centred) {
-      r = direction > 0 ? Rect(b.x1, b.y1 + coords::Pixels((larger - v) * ppu), b.x2, b.y2)
-                        : Rect(b.x1, b.y1, b.x2, b.y1 + coords::Pixels((v - smaller) * ppu));
-    } else {
-      const int mid = (bar->flags & BAR_AUTO_MID)
-                          ? b.y1 + (b.y2 - b.y1) / 2
-                          : b.y1 + coords::Pixels(std::fabs(scale->high - scale->mid) * ppu);
-      const int d = -coords::Pixels((v - scale->mid) * ppu * direction);
-      r = d >= 0 ? Rect(b.x1, mid, b.x2, mid + d) : Rect(b.x1, mid + d, b.x2, mid);
-    }
-  }
+  Along along{};
+  along.low = scale->low, along.high = scale->high, along.range = scale->range;
+  along.mid = scale->mid, along.ppu = bar->pixels_per_unit;
+  along.direction = bar->direction < 0 ? -1 : 1;
+  scale->value_rect = ValueArea(bar, along, &scale->last_value);
+}
+
+PhRect_t DvlBarValueRect(const GobBarData* bar) {
+  // As the next draw settles it: the direction and the mid value from the ends where the
+  // scale was changed, the scale from the record, the value converted as the bar shows it.
+  const bool anew = !(bar->flags & BAR_DEFAULTS_SET) || (bar->flags & BAR_NEW_TICKS);
+  double mid = bar->mid;
+  if (anew && (bar->flags & BAR_AUTO_MID))
+    mid = std::fmin(bar->minimum, bar->maximum) + std::fabs(bar->maximum - bar->minimum) / 2;
+  Along along = AlongOf(bar, mid);
+  if (anew) along.direction = bar->minimum > bar->maximum ? -1 : 1;
+  double value = DvlAltUnitsValue(bar->value, bar->units_index);
+  return ValueArea(bar, along, &value);
 }
 
 int DvlUpdateBarValue(Gob* gob, double value, PhRect_t* out) {

@@ -79,10 +79,13 @@ bool MoveRange(MoveXYInfo* info, Gob* gob, bool x, Range* r) {
   } else if (GobBarData* bar = GobBar(buddy)) {
     const bool horizontal = bar->flags & BAR_HORIZONTAL;
     if (info->flags & MOVE_BUDDY_PIXELS) {
+      // The fill as the bar shows it: a bar waiting to be drawn again (its scale changed, its
+      // value back) has its fill worked out only when drawn, later in this period.
+      const PhRect_t fill = (buddy->flags & GOB_DRAWN) ? bar->value_rect : DvlBarValueRect(bar);
       if (horizontal)
-        r->low = bar->value_rect.ul.x, r->high = bar->value_rect.lr.x;
+        r->low = fill.ul.x, r->high = fill.lr.x;
       else
-        r->low = bar->value_rect.ul.y, r->high = bar->value_rect.lr.y, r->reversed = true;
+        r->low = fill.ul.y, r->high = fill.lr.y, r->reversed = true;
     }
     if (info->flags & MOVE_BUDDY_SCALE) {
       // The scale as the bar shows it: in the alternative unit, as the value moved along it

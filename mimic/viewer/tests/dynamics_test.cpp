@@ -1405,6 +1405,59 @@ TEST_F(PanelViewLive, AnObjectMovedAlongABarKeepsToItsValueEndInAnotherUnit) {
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 
+// An object that rides a bar's fill keeps to its top when the bar's scale changes (the fill is
+// worked out anew only when the bar is drawn, after the object is moved in the same period),
+// and when the bar's value comes back after missing.
+TEST_F(PanelViewLive, AnObjectRidingABarsFillKeepsToItWhenTheScaleChanges) {
+  const uint32_t temp = Index("BOILER", 1, "TEMP_IN") & 0xFFFF;
+  const uint32_t sp = Index("BOILER", 1, "TEMP_SP") & 0xFFFF;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, temp, 50));
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 150));
+  {
+    Mimic m(300, 260, 0xFFFFFF);
+    Gob* bar = AllocGob(GT_Bar);
+    GobBarData* b = GobBar(bar);
+    b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
+    b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
+    b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+    b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+    std::strcpy(b->font, "helv10");
+    m.Add(bar);
+    DynRec* shown = m.Link("BOILER", 1, "TEMP_IN");
+    m.Entry(shown, pvtest::kValue, 50);
+    m.Attach(bar, shown);
+    DynRec* top = m.Link("BOILER", 1, "TEMP_SP");
+    m.Entry(top, pvtest::kValue, 51);  // the maximum
+    m.Attach(bar, top);
+    // Its value maps over the whole fill: at the value end of the scale, the fill's top.
+    Gob* pointer = m.Rect(120, 0, 140, 4, 0xFF0000);
+    MoveXYInfo along{};
+    along.flags = MOVE_SCALED | MOVE_USE_BUDDY | MOVE_BUDDY_PIXELS;
+    along.value_start = 0, along.value_end = 50;
+    along.buddy_id = static_cast<int32_t>(bar->id);
+    DynRec* moved = m.Link("BOILER", 1, "TEMP_IN");
+    m.Entry(moved, pvtest::kValue, DYN_MOVE_Y, &along, sizeof along, 1);
+    m.Attach(pointer, moved);
+    m.Save("Riding", 0, 0, 1000);
+  }
+  ASSERT_EQ(Start({"-f", "Riding"}), -1000);
+  Gob* bar = FindGobId(1, &GstPV.drawing);
+  Gob* pointer = FindGobId(2, &GstPV.drawing);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(pointer, nullptr);
+  auto KeepsToTheFill = [&] {
+    const int end = GobBar(bar)->value_rect.ul.y;
+    EXPECT_TRUE(WaitFor([&] { return std::abs(pointer->extent.ul.y - end) <= 1; }, 3000))
+        << "pointer at " << pointer->extent.ul.y << ", the fill's top at " << end;
+  };
+  ASSERT_TRUE(WaitFor([&] { return bar->flags & GOB_DRAWN; }));
+  KeepsToTheFill();
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 100));
+  ASSERT_TRUE(WaitFor([&] { return GobBar(bar)->maximum == 100 && (bar->flags & GOB_DRAWN); }));
+  KeepsToTheFill();
+  Reset();
+}
+
 // A record deleted and made anew without the engineering units it had shows its values in its
 // own units, not converted from the old ones: found again at its old index once missing, or at
 // another index at its next change.

@@ -160,7 +160,7 @@ int menu_cb(PtWidget* item, void*, PtCallbackInfo_t* info) {
   const char* data = static_cast<const char*>(PtGetData(item, Pt_ARG_USER_DATA, &length));
   std::string tag = data && length > 0 ? std::string(data, strnlen(data, length)) : "";
   // Items carry their text where they have no tag: such an item starts nothing.
-  if (tag.empty() || get_dial_item_text2(g_list.c_str(), nullptr, tag.c_str(), 's', 0) == 0)
+  if (tag.empty() || dial_menu_has_tag(g_list.c_str(), tag.c_str()) != 1)
     PtExit(0);
   if (Monitor) printf("Selected Item: %s\n", tag.c_str());
   // The pointer where the choice was made: the event's, else the pointer now.

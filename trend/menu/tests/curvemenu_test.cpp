@@ -40,7 +40,8 @@ class CurveMenuProgram : public testing::Test {
                   "Fails|w[exit 255];Three|w[exit 3];NoTag;"
                   "Climb|../Formats/Boiler;Dash|-C;Long|" + std::string(49, 'L') + ";Max|" +
                   std::string(48, 'M') + ";LongCommand|w[: " + std::string(255, 'c') + "];"
-                  "MaxCommand|w[: " + std::string(254, 'c') + "]\n");
+                  "MaxCommand|w[: " + std::string(254, 'c') + "];Units@(Hot|Boiler;Pumps|Pumps);"
+                  "Font|Day#helv12\n");
   }
   // Runs the driver; the exit status. report gets what the driver saw of the menu.
   int Run(const std::string& action, const std::vector<std::string>& options) {
@@ -76,6 +77,22 @@ class CurveMenuProgram : public testing::Test {
   ts::TempDir dir_;
 };
 
+// A menu file whose first entry is an include that cannot be read still starts its items: the
+// list was taken by the tag lookup as a file to read, and every choice started nothing.
+TEST_F(CurveMenuProgram, AnUnreadIncludeFirstLeavesTheItemsTheirTrends) {
+  ts::WriteFile(dir_ / "Trends/Dial/CurveMenu.dial",
+                "@Missing;Boiler|Boiler;Units@(Hot|Hot);Label\n");
+  for (const char* item : {"Boiler", "Hot"}) {
+    EXPECT_EQ(Run(item, {}), 0) << item;
+    EXPECT_EQ(Recorded("viewer.rec", 10000),
+              (std::vector<std::string>{dir_ / "install/bin/CurveWatch", "-f", item}))
+        << item;
+  }
+  // An item without a tag still starts nothing.
+  EXPECT_EQ(Run("Label", {}), 0);
+  EXPECT_EQ(Recorded("viewer.rec", 200), std::vector<std::string>{});
+}
+
 TEST_F(CurveMenuProgram, WhatAChoiceStarts) {
   const std::string viewer = dir_ / "install/bin/CurveWatch";
   using Lines = std::vector<std::string>;
@@ -104,6 +121,9 @@ TEST_F(CurveMenuProgram, WhatAChoiceStarts) {
       {"a command longer than 256", "LongCommand", {}, 1, {}, {}},
       {"a command of 256", "MaxCommand", {}, 0, {}, {}},
       {"dismissed", "dismiss", {}, 0, {}, {}},
+      // The tag as the menu takes it: the last of a sub-menu, one with a font.
+      {"the last item of a sub-menu", "Pumps", {}, 0, {viewer, "-f", "Pumps"}, {}},
+      {"an item with a font", "Font", {}, 0, {viewer, "-f", "Day"}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.item, c.options), c.status) << c.name;
