@@ -89,13 +89,15 @@ class HistFeed : public RecordsEnv {
     return a;
   }
 
-  // Reads until count samples are there (the writer stores behind the queue).
+  // Reads until count samples are there (the writer stores behind the queue). Each back-filled
+  // sample costs the writer a synced rewrite of its day file, so on a busy disk the queue takes
+  // seconds to drain: the bound only keeps a lost sample from hanging the test.
   Answer ReadCount(int index, int type, double start, double end, size_t count) {
     Answer a;
     ts::WaitUntil([&] {
       a = HistRead(index, type, start, end);
       return a.samples.size() >= count;
-    }, 5000);
+    }, 60000);
     return a;
   }
 
@@ -209,7 +211,7 @@ TEST_F(HistFeed, HistorianOnlyWritesReadBackInSlicesAndSteps) {
   EXPECT_DOUBLE_EQ(ReadNumeric(nullptr, idx), 5.0);  // the record itself is left alone
 
   // The oldest samples were written last: once they are kept, all are.
-  EXPECT_EQ(ReadCount(idx, 1, t0_, t0_, 3).samples.size(), 3u);
+  ASSERT_EQ(ReadCount(idx, 1, t0_, t0_, 3).samples.size(), 3u);
   double end = t0_ + 100;
   Answer all = HistRead(idx, 1, t0_, end);
   ASSERT_EQ(all.status, 2) << all.samples.size();
