@@ -426,8 +426,12 @@ void EditSlot(int slot) {
     PtSetResource(gDialog, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
     PtSetResource(gDialog, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
     PtRealizeWidget(gDialog);
+    // The slot list and the server box wait for the dialog: another slot or server chosen
+    // meanwhile would have this dialog's entry sent under that slot, or to that server.
+    PtBlockedList_t* blocked = PtBlockAllWindows(gDialog, Ph_CURSOR_NOINPUT, 0);
     gModal = PtModalCtrl_t{};
     if (GbDialog == 0) PtModalBlock(&gModal, 0);
+    PtUnblockWindows(blocked);
     PtDestroyWidget(gDialog);
     gDialog = nullptr;
     if (GbDialog != 1) return;

@@ -243,6 +243,29 @@ TEST_F(Setup, SlotListAndAFreeSlotEdited) {
   EXPECT_NE(ts::ReadFile(file).find("TestIOS"), std::string::npos);
 }
 
+// While a slot's dialog is up the slot list and the server box take nothing: another slot chosen
+// meanwhile opened a second dialog over the first, and the first then sent the second's entry
+// under its own slot.
+TEST_F(Setup, TheListWaitsForTheSlotDialog) {
+  Open();
+  AddProgram("TestIOS");
+  bool blocked = false;
+  gOp.dialog = [&](PtWidget_t* d) {
+    PtWidget_t* list = ApGetWidgetPtr(window_, "IOSList");
+    blocked = PtWidgetIsBlocked(list) && PtWidgetIsBlocked(ApGetWidgetPtr(window_, "CbxServer"));
+    if (blocked) Choose(9);  // taken by nothing
+    PtTestSelectClicks(ApGetWidgetPtr(d, "IOSSEL"), 1, 1);
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  Choose(7);
+  EXPECT_TRUE(blocked);
+  EXPECT_EQ(gOp.dialogs, 1);
+  ASSERT_NE(GetIOSData(nullptr, 7), nullptr);
+  EXPECT_STREQ(GetIOSData(nullptr, 7)->program, "TestIOS");
+  EXPECT_EQ(GetIOSData(nullptr, 9), nullptr);
+  EXPECT_FALSE(PtWidgetIsBlocked(ApGetWidgetPtr(window_, "IOSList")));  // free again after
+}
+
 // The table changed on one server, then another server chosen: its save is asked for the server
 // left (Cancel stays there, nothing saved; Yes saves it there, then the other is shown). The
 // question then belongs to the server chosen: leaving asks nothing.
