@@ -357,7 +357,10 @@ int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     PrintFresh();
     // A limit the keypad's decimals would round (9.5 shown "10") is shown with its digits: the
     // value shown is the value applied.
-    if (std::strtod(TBuf, nullptr) != limit) snprintf(TBuf, sizeof TBuf, "%s", NumberToldText(limit, -1).c_str());
+    if (std::strtod(TBuf, nullptr) != limit) {
+      snprintf(TBuf, sizeof TBuf, "%s", NumberToldText(limit, -1).c_str());
+      CPos = static_cast<short>(strlen(TBuf));  // the next key edits the text shown
+    }
     set_text_val();
     set_slider_val();
   }

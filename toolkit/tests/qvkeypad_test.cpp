@@ -522,6 +522,11 @@ TEST_F(QvKeypadTest, TheLimitsAreToldWithTheirDigits) {
       EXPECT_STREQ(PtTestText(Find(w, "kp_max")), c.high);
       PtTestClick(Find(w, "kp_max"));
       EXPECT_EQ(std::strtod(PtTestText(Find(w, "kp_val")), nullptr), maximum);
+      // A key after the jump edits the text shown: Backspace takes its last character.
+      const std::string shown = PtTestText(Find(w, "kp_val"));
+      PtTestKey(Find(w, "kp_slide"), Pk_BackSpace, 0);
+      EXPECT_EQ(PtTestText(Find(w, "kp_val")), shown.substr(0, shown.size() - 1));
+      PtTestClick(Find(w, "kp_max"));
       PtTestClick(Find(w, "kp_apply"));
     }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
     EXPECT_EQ(value, maximum);
