@@ -357,7 +357,13 @@ int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     PrintFresh();
     // A limit the keypad's decimals would round (9.5 shown "10") is shown with its digits: the
     // value shown is the value applied.
-    if (std::strtod(TBuf, nullptr) != limit) snprintf(TBuf, sizeof TBuf, "%s", NumberToldText(limit, -1).c_str());
+    if (std::strtod(TBuf, nullptr) != limit) {
+      snprintf(TBuf, sizeof TBuf, "%s", NumberToldText(limit, -1).c_str());
+      // The next key edits the text shown where the keys can edit it: a plain number within
+      // the keypad's width (one in exponent form or wider stays as it was, not to be typed on).
+      const size_t n = strlen(TBuf);
+      if (n <= static_cast<size_t>(kMaxWidth) && !strpbrk(TBuf, "eE")) CPos = static_cast<short>(n);
+    }
     set_text_val();
     set_slider_val();
   }

@@ -522,11 +522,34 @@ TEST_F(QvKeypadTest, TheLimitsAreToldWithTheirDigits) {
       EXPECT_STREQ(PtTestText(Find(w, "kp_max")), c.high);
       PtTestClick(Find(w, "kp_max"));
       EXPECT_EQ(std::strtod(PtTestText(Find(w, "kp_val")), nullptr), maximum);
+      // A key after the jump edits the text shown: Backspace takes its last character.
+      const std::string shown = PtTestText(Find(w, "kp_val"));
+      PtTestKey(Find(w, "kp_slide"), Pk_BackSpace, 0);
+      EXPECT_EQ(PtTestText(Find(w, "kp_val")), shown.substr(0, shown.size() - 1));
+      PtTestClick(Find(w, "kp_max"));
       PtTestClick(Find(w, "kp_apply"));
     }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
     EXPECT_EQ(value, maximum);
   }
   PtAppRemoveTimer(answer);
+}
+
+// A limit shown in exponent form after a jump is not typed on: digits added to "1e+20" made
+// "1e+2000", read as 0, and 0 was applied though the box showed no such value.
+TEST_F(QvKeypadTest, ALimitInExponentFormIsNotTypedOn) {
+  KeypadInfo info = Info(-1e20, 1e20, 0);
+  double value = 5;
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  std::string shown;
+  Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+    PtTestClick(Find(w, "kp_max"));
+    PtTestKey(Find(w, "kp_slide"), '0', 0);
+    PtTestKey(Find(w, "kp_slide"), '0', 0);
+    shown = PtTestText(Find(w, "kp_val"));
+    PtTestClick(Find(w, "kp_apply"));
+  }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(value, std::strtod(shown.c_str(), nullptr)) << shown;  // what is applied is shown
 }
 
 // A value that is not a finite number is never applied: a starting value that is not keeps
