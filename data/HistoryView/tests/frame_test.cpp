@@ -385,6 +385,17 @@ TEST_F(Frame, ListsTheServerDoesNotGiveAreToldAndFilledWhenItDoes) {
   const std::string problem = server_.Resume();  // attached again it would ask for the groups
   unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
   ASSERT_EQ(problem, "");
+  // The library found the server again before the window asks (it looks for a lost server
+  // after 30 seconds of its clock): the refusals are the server's, not a server not reached.
+  static uint32_t now = 1000;
+  ZarnSetRescanClock([] { return now; });
+  struct SystemClockAtEnd {
+    ~SystemClockAtEnd() { ZarnSetRescanClock(nullptr); }
+  } restore;
+  ASSERT_TRUE(ts::WaitUntil([] {
+    now += 31;
+    return (CSGetIndex(DemoServer::kName, "PLANT", 1, "LEVEL") & 0xFFFF) != 0;
+  }, 20000));
   gBoxes.clear();
   const unsigned timer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   Open({"-D", "DEMO"});
