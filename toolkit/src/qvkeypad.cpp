@@ -211,6 +211,26 @@ void PrintFresh() {
                            &CPos, &InitVal);
 }
 
+// Whether the keys go on from the value text: a plain number within the keypad's width. One in
+// exponent form ("1e+20", or "1e5" typed in the box) or wider is shown whole: digits added to
+// it would make another number, or none ("1e542" reads as no number at all).
+bool KeysGoOn() { return strlen(TBuf) <= static_cast<size_t>(kMaxWidth) && !strpbrk(TBuf, "eE"); }
+
+// The value text printed anew (PrintFresh) where it shows NewVal, else NewVal with every digit
+// it has, a text the keys do not go on from. The keypad's 15 characters cut a wider value into
+// another number (1e20 printed "1"); with exact, a value the decimals round is shown whole too
+// (a limit: 9.5 with no decimals printed "10"), else the rounding stays as the decimals ask.
+void ShowFresh(bool exact) {
+  PrintFresh();
+  if (!std::isfinite(NewVal)) return;
+  const short d = static_cast<short>(KPInfo.decimals);
+  char rounded[400];
+  snprintf(rounded, sizeof rounded, "%.*f", d < 0 ? 0 : d >= kMaxWidth ? kMaxWidth - 1 : d, NewVal);
+  if (Shown(TBuf) == (exact ? NewVal : Shown(rounded))) return;
+  snprintf(TBuf, sizeof TBuf, "%s", NumberToldText(NewVal, -1).c_str());
+  CPos = KeysGoOn() ? static_cast<short>(strlen(TBuf)) : 0;
+}
+
 void set_text_val() {
   if (PtWidget_t* box = W(kVal)) PtSetResource(box, Pt_ARG_TEXT_STRING, TBuf, 0);
 }
@@ -332,6 +352,24 @@ int kp_button_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     else Apply();
     return Pt_CONTINUE;
   }
+  if (!KeysGoOn()) {
+    // A value shown whole is no text to type on: the sign turns the value shown, and any other
+    // key starts a new entry, as the box then shows.
+    if (key == 'S') {
+      NewVal = -NewVal;
+      if (TBuf[0] == '-') memmove(TBuf, TBuf + 1, strlen(TBuf));
+      else if (TBuf[0] == '+') TBuf[0] = '-';
+      else if (strlen(TBuf) + 1 < sizeof TBuf) {
+        memmove(TBuf + 1, TBuf, strlen(TBuf) + 1);
+        TBuf[0] = '-';
+      }
+      CPos = KeysGoOn() ? static_cast<short>(strlen(TBuf)) : 0;
+      set_text_val();
+      set_slider_val();
+      return Pt_CONTINUE;
+    }
+    CPos = 0;
+  }
   NewVal = QvNumericKeypadResponse2(&key, TBuf, kMaxWidth, 9, NewVal, &CPos, &InitVal);
   set_text_val();
   set_slider_val();
@@ -342,7 +380,7 @@ int kp_slider_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!Open_ || !info || !info->cbdata) return Pt_CONTINUE;
   long v = static_cast<PtSliderCallback_t*>(info->cbdata)->value;
   NewVal = static_cast<double>(v) / Scale();
-  PrintFresh();
+  ShowFresh(false);
   set_text_val();
   return Pt_CONTINUE;
 }
@@ -354,16 +392,9 @@ int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   // is shown again over an emptied box.
   if (std::isfinite(limit) && (NewVal != limit || !TBuf[0])) {
     NewVal = limit;
-    PrintFresh();
     // A limit the keypad's decimals would round (9.5 shown "10") is shown with its digits: the
     // value shown is the value applied.
-    if (std::strtod(TBuf, nullptr) != limit) {
-      snprintf(TBuf, sizeof TBuf, "%s", NumberToldText(limit, -1).c_str());
-      // The next key edits the text shown where the keys can edit it: a plain number within
-      // the keypad's width (one in exponent form or wider stays as it was, not to be typed on).
-      const size_t n = strlen(TBuf);
-      if (n <= static_cast<size_t>(kMaxWidth) && !strpbrk(TBuf, "eE")) CPos = static_cast<short>(n);
-    }
+    ShowFresh(true);
     set_text_val();
     set_slider_val();
   }
@@ -454,7 +485,7 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
   }
   QvPictDialog& d = Dialog(KPInfo.options & KEYPAD_BIG);
   NewVal = *value;
-  PrintFresh();
+  ShowFresh(false);
   if (!(KPInfo.options & KEYPAD_CONTINUE)) CPos = 0;
 
   static PtCallback_t key_cb{kp_button_cb, nullptr}, limit_cb{kp_min_max_cb, nullptr},

@@ -552,6 +552,64 @@ TEST_F(QvKeypadTest, ALimitInExponentFormIsNotTypedOn) {
   EXPECT_EQ(value, std::strtod(shown.c_str(), nullptr)) << shown;  // what is applied is shown
 }
 
+// A value the keypad's 15 characters cannot hold as a plain number (a limit or a starting value
+// in exponent form or wider, a number typed in the box with an exponent) is shown whole, and
+// the key after it acts on that value: the sign turns the value shown, any other key starts a
+// new entry the box shows. The keys once went on from a cut copy of the text (1e+20 and ± gave
+// -1, 5 gave 15) or added digits to the exponent (1e5 and 4, 2 showed 1e542 and applied 0).
+TEST_F(QvKeypadTest, TheKeyAfterAWholeValueActsOnTheValueShown) {
+  struct Case {
+    const char* name;
+    KeypadInfo info;
+    double start;
+    std::function<void(PtWidget_t*)> before;  // what put the value in the box
+    std::vector<const char*> keys;
+    const char* shown;  // the box after the keys
+    double applied;
+  };
+  const KeypadInfo huge = Info(-1e20, 1e20, 0), wide = Info(-1e16, 1234567890123456, 0),
+                   open = Info(0, 0, 0), going_on = Info(0, 0, 0, KEYPAD_CONTINUE),
+                   box = Info(-1e6, 1e6, 0);
+  const auto typed_1e5 = [](PtWidget_t* w) {
+    Typed("1e5")(w);
+    PtTestKey(Find(w, "kp_val"), Pk_Tab, 0);
+  };
+  const Case cases[] = {
+      {"maximum 1e20, 5", huge, 5, nullptr, {"kp_max", "kp_5"}, "5", 5},
+      {"maximum 1e20, sign", huge, 5, nullptr, {"kp_max", "kp_sign"}, "-1e+20", -1e20},
+      {"minimum -1e20, sign", huge, 5, nullptr, {"kp_min", "kp_sign"}, "1e+20", 1e20},
+      {"maximum 1e20, sign twice, 7", huge, 5, nullptr, {"kp_max", "kp_sign", "kp_sign", "kp_7"},
+       "7", 7},
+      {"maximum 1e20, point, 5", huge, 5, nullptr, {"kp_max", "kp_pt", "kp_5"}, ".5", 0.5},
+      {"maximum 1e20, delete", huge, 5, nullptr, {"kp_max", "kp_bs"}, "0", 0},
+      {"16-digit maximum, 7", wide, 5, nullptr, {"kp_max", "kp_7"}, "7", 7},
+      {"16-digit maximum, sign", wide, 5, nullptr, {"kp_max", "kp_sign"}, "-1234567890123456",
+       -1234567890123456},
+      {"opened at 1e20", open, 1e20, nullptr, {}, "1e+20", 1e20},
+      {"opened at 1e20 going on, 5", going_on, 1e20, nullptr, {"kp_5"}, "5", 5},
+      {"opened at -1e20 going on, sign", going_on, -1e20, nullptr, {"kp_sign"}, "1e+20", 1e20},
+      {"1e5 typed, 4, 2", box, 5, typed_1e5, {"kp_4", "kp_2"}, "42", 42},
+      {"1e5 typed, sign", box, 5, typed_1e5, {"kp_sign"}, "-1e5", -1e5},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    double value = c.start;
+    std::string shown;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      if (c.before) c.before(w);
+      for (const char* key : c.keys) PtTestClick(Find(w, key));
+      shown = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_apply"));
+    }, [&] {
+      return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &c.info);
+    });
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(value, c.applied);
+    EXPECT_EQ(value, std::strtod(shown.c_str(), nullptr)) << "the value applied is the one shown";
+  }
+}
+
 // A value that is not a finite number is never applied: a starting value that is not keeps
 // the dialog open until the operator enters one, and a limit that is not is never jumped to.
 TEST_F(QvKeypadTest, NoValueThatIsNotAFiniteNumberIsApplied) {
