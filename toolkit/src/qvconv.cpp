@@ -133,14 +133,11 @@ double convert_value(const double* value, const QvField* f, int16_t skip_default
   double v = *value;
   if (skip_default && v == f->default_value) return v;
   const UcTabEntry* e = f->uc_index ? uc_entry(f->uc_index) : nullptr;
+  // The zero offset shifts the value in the point's units, before it is converted into the
+  // field's: a shift has no zero point, so only the entry's factor applies to it (an offset of
+  // 10 degC is 18 degF; taken as a temperature, 50 degF, 32 degF was added a second time).
   if (!inverse) {
-    double r;
-    if (!e) {
-      r = v + f->zero_offset;
-    } else {
-      r = v * e->factor + e->offset;
-      if (f->zero_offset != 0) r += f->zero_offset * e->factor + e->offset;
-    }
+    double r = e ? v * e->factor + e->offset + f->zero_offset * e->factor : v + f->zero_offset;
     if (f->transform_type != 0)
       r = transform_val(f->transform_type, r, f->transform_power, f->default_value);
     return r;
@@ -149,8 +146,7 @@ double convert_value(const double* value, const QvField* f, int16_t skip_default
     v = inv_transform_val(f->transform_type, v, f->transform_power, f->default_value);
   const UcTabEntry* r = e ? uc_entry(e->reverse) : nullptr;
   if (!e || !r) return v - f->zero_offset;
-  double c = f->zero_offset != 0 ? f->zero_offset * e->factor + e->offset : 0.0;
-  return (v - c) * r->factor + r->offset;
+  return (v - f->zero_offset * e->factor) * r->factor + r->offset;
 }
 
 char* centre_justify(char* text, int width, int pad) {

@@ -59,13 +59,14 @@ class QvConvTest : public testing::Test {
     return link_uc_tab() > 0;
   }
 
-  // A numeric field of width 8 and 2 decimals, left-justified, set up as the chooser does.
-  static QvField NumericField(const char* units = "") {
+  // A numeric field of width 8 and 2 decimals, left-justified, set up as the chooser does, on
+  // a point in point_units.
+  static QvField NumericField(const char* units = "", const char* point_units = "degC") {
     QvField f{};
     snprintf(f.units, sizeof f.units, "%s", units);
     DbSelectInfo si{};
     strcpy(si.record, "TEMP_OUT");
-    strcpy(si.units, "degC");
+    snprintf(si.units, sizeof si.units, "%s", point_units);
     si.type_index = 1;
     init_fld_from_db_select_info(&f, &si, 8, 2);
     return f;
@@ -145,8 +146,6 @@ TEST_F(QvConvTest, ConversionsThroughTheUnitsServer) {
   EXPECT_NEAR(convert_value(&v, &f, 0, 0), 212, 1e-9);
   char out[32];
   EXPECT_STREQ(create_fld_data_str(out, &f, &v, 0, nullptr, nullptr, nullptr, 1), "212.00  ");
-  f.zero_offset = 10;
-  EXPECT_NEAR(convert_value(&v, &f, 0, 0), 262, 1e-9);  // 212 + 18 + 32
 
   // Forward then inverse gives the value back, with offset and transform too.
   for (double start : {-40.0, 0.0, 36.6, 1000.0}) {
@@ -181,6 +180,37 @@ TEST_F(QvConvTest, ConversionsThroughTheUnitsServer) {
   QvField g = NumericField("bar");
   EXPECT_EQ(g.uc_index, 0);
   EXPECT_STREQ(g.units, "degC");
+}
+
+// The zero offset shifts the value in the point's units, and the shifted value is converted:
+// 100 degC shifted by 10 is 110 degC, shown 230 degF. The offset is a shift, not a temperature:
+// converted as one, the units' own offset was added twice (262 degF, and 0 K shifted by 10
+// showed 556.3 K). Converted back, the value shown gives the point's value.
+TEST_F(QvConvTest, TheZeroOffsetShiftsTheValueBeforeItIsConverted) {
+  if (!StartUnitsServer()) GTEST_SKIP() << "QvUcServer not built";
+  struct Case {
+    const char* point_units;
+    const char* units;
+    double zero_offset, value;
+    const char* shown;
+  } cases[] = {
+      {"degC", "degF", 0, 100, "212.00  "},  {"degC", "degF", 10, 100, "230.00  "},
+      {"degC", "degF", -40, 0, "-40.00  "},  {"degC", "degF", 2.5, -20, "0.50    "},
+      {"degC", "K", 10, 0, "283.15  "},      {"degC", "K", -273.15, 0, "0.00    "},
+      {"bar", "kPa", 0.5, 1, "150.00  "},    {"degC", "degC", 10, 100, "110.00  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.point_units) + " " + c.units + " zero offset " +
+                 std::to_string(c.zero_offset) + " value " + std::to_string(c.value));
+    QvField f = NumericField(c.units, c.point_units);
+    EXPECT_STREQ(f.units, c.units);
+    f.zero_offset = c.zero_offset;
+    char out[32];
+    EXPECT_STREQ(create_fld_data_str(out, &f, &c.value, 0, nullptr, nullptr, nullptr, 1), c.shown);
+    const double shown = std::strtod(c.shown, nullptr);
+    EXPECT_NEAR(convert_value(&c.value, &f, 0, 0), shown, 1e-9);
+    EXPECT_NEAR(convert_value(&shown, &f, 0, 1), c.value, 1e-9);
+  }
 }
 
 TEST_F(QvConvTest, NeutralWithoutUnitsServer) {
