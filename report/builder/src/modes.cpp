@@ -156,6 +156,14 @@ void MoveOperands(const dyn_header& h, int y, int column) {
            line == h.y;
   };
   const int16_t line = static_cast<int16_t>(y);
+  auto follow = [&](calc_entry& e) {
+    e.operand[6] = static_cast<uint8_t>(column);
+    memcpy(e.operand + 8, &line, 2);
+  };
+  // The calculation open in the item dialog works on its own copy of its entries, which its
+  // Apply puts in place of the item's: the copy follows too.
+  for (int i = 0; i < stack_ptr && i < kMaxCalcEntries; ++i)
+    if (same(CalcStack[i])) follow(CalcStack[i]);
   for (int l = 0; l < kMaxLines; ++l) {
     if (!Parent_wdg[l]) continue;
     for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[l]); c; c = PtWidgetBrotherInFront(c)) {
@@ -171,8 +179,7 @@ void MoveOperands(const dyn_header& h, int y, int column) {
         calc_entry e;
         memcpy(&e, data.data() + at, kCalcEntrySize);
         if (!same(e)) continue;
-        e.operand[6] = static_cast<uint8_t>(column);
-        memcpy(e.operand + 8, &line, 2);
+        follow(e);
         memcpy(data.data() + at, &e, kCalcEntrySize);
         moved = true;
       }
