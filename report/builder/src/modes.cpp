@@ -156,6 +156,14 @@ void MoveOperands(const dyn_header& h, int y, int column) {
            line == h.y;
   };
   const int16_t line = static_cast<int16_t>(y);
+  auto follow = [&](calc_entry& e) {
+    e.operand[6] = static_cast<uint8_t>(column);
+    memcpy(e.operand + 8, &line, 2);
+  };
+  // The calculation open in the item dialog works on its own copy of its entries, which its
+  // Apply puts in place of the item's: the copy follows too.
+  for (int i = 0; i < stack_ptr && i < kMaxCalcEntries; ++i)
+    if (same(CalcStack[i])) follow(CalcStack[i]);
   for (int l = 0; l < kMaxLines; ++l) {
     if (!Parent_wdg[l]) continue;
     for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[l]); c; c = PtWidgetBrotherInFront(c)) {
@@ -171,8 +179,7 @@ void MoveOperands(const dyn_header& h, int y, int column) {
         calc_entry e;
         memcpy(&e, data.data() + at, kCalcEntrySize);
         if (!same(e)) continue;
-        e.operand[6] = static_cast<uint8_t>(column);
-        memcpy(e.operand + 8, &line, 2);
+        follow(e);
         memcpy(data.data() + at, &e, kCalcEntrySize);
         moved = true;
       }
@@ -213,6 +220,13 @@ void MoveToLine(int y) {
     PtReParentWidget(t, Parent_wdg[line]);
     PtSetResource(t, Pt_ARG_POS, &pos, 0);
     if (PtWidgetIsRealized(Parent_wdg[line])) PtRealizeWidget(t);
+  }
+  // The static text being edited is typed on in its new row: the page in front is locked again
+  // around it, as when its editing began (the move may have turned the page).
+  if (LineEdited && w == Symbol_wdg) {
+    DeBlock();
+    Blocking();
+    PtSetResource(Parent_wdg[y], Pt_ARG_FLAGS, 0, Pt_BLOCKED);
   }
   ShowPosition(h);
 }
@@ -273,6 +287,15 @@ int TextTyped_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 dyn_header typed_head{};
 // The text of the static text being edited as it was before the typing.
 std::string typed_before;
+
+// Where the static text typed into widget stands: a text placed before, edited, keeps its
+// place in its own header, which the shift pad and the counters move while it is open; a new
+// one has none yet and stands where the click chose.
+dyn_header TypedPlace(PtWidget_t* widget) {
+  dyn_header place = typed_head;
+  if (const dyn_header* own = ItemHeader(widget)) memcpy(&place, own, 16);
+  return place;
+}
 
 void StartEditing(PtWidget_t* w) {
   LineEdited = 1;
@@ -700,13 +723,14 @@ namespace {
 // Takes the static text typed into widget as Enter takes it; false, told, when it does not fit
 // its line or the form (it stays open for typing).
 bool TakeText(PtWidget_t* widget) {
+  const dyn_header place = TypedPlace(widget);
   // The text is taken where it fits in its line; one that would run past the line's end (and
   // come out cut in the report) is told and stays open for typing.
   const int columns = ItemColumns(widget);
-  if (typed_head.column + columns > LEN_STRING) {
+  if (place.column + columns > LEN_STRING) {
     char say[200];
     snprintf(say, sizeof say, "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ",
-             columns, typed_head.column, LEN_STRING);
+             columns, place.column, LEN_STRING);
     Tell(say);
     PtGiveFocus(widget, nullptr);
     return false;
@@ -730,7 +754,7 @@ bool TakeText(PtWidget_t* widget) {
   PtSetResource(widget, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   PtSetResource(widget, Pt_ARG_FLAGS, Pt_ALL_BUTTONS | Pt_SELECTABLE, Pt_ALL_BUTTONS | Pt_SELECTABLE);
   dyn_header head{};
-  memcpy(&head, &typed_head, 16);
+  memcpy(&head, &place, 16);
   head.dt = string_dyn;
   PtSetResource(widget, Pt_ARG_USER_DATA, &head, 16);
   PtRemoveCallback(widget, Pt_CB_ACTIVATE, LineEnter, nullptr);
@@ -772,12 +796,9 @@ PtWidget_t* OpenTextAsItStands(std::optional<FormItem>* item) {
   PtWidget_t* w = OpenText();
   if (!w) return nullptr;
   FormItem typed;
-  if (const dyn_header* h = ItemHeader(w)) {
-    typed.head = *h;
-  } else {
-    memcpy(&typed.head, &typed_head, 16);
-    typed.head.dt = string_dyn;
-  }
+  const dyn_header place = TypedPlace(w);
+  memcpy(&typed.head, &place, 16);
+  typed.head.dt = string_dyn;
   typed.head.tail = 0;
   typed.text = PtGetString(w, Pt_ARG_TEXT_STRING);
   // The checks Enter makes, told to nobody: a text past its line's end or the file's room is

@@ -2448,6 +2448,43 @@ TEST_F(ReportItems, ASelectedItemsDialogAndTheShiftPadKeepEachOthersWork) {
   EXPECT_EQ(std::string(form.items[0].head.group), "G9");
 }
 
+// The operand's item selected, the calculation's dialog opened (a middle click keeps the
+// selection), the item moved with the shift pad while the dialog is open, the dialog applied:
+// the operand saved keeps the item's new place, not the one the dialog read when it opened.
+TEST_F(ReportItems, AnOperandItemMovedWhileItsCalculationIsOpenIsFollowed) {
+  PtWidget_t* value = nullptr;
+  ASSERT_NO_FATAL_FAILURE(DoubledValue(&value));
+  AnswerNext("ПРОДОЛЖИТЬ");
+  ClickWith(value, Ph_BUTTON_MENU);
+  ASSERT_EQ(Copy_wdg, value);
+  PtWidget_t* calc = Items(3).at(0);
+  ClickWith(calc, Ph_BUTTON_ADJUST);
+  ASSERT_NE(DynWnd, nullptr);
+  ASSERT_EQ(Copy_wdg, value);
+  ASSERT_NO_FATAL_FAILURE(ShiftPad({"Bdown", "Rright"}));
+  ASSERT_EQ(ItemHeader(value)->y, 1);
+  ASSERT_EQ(ItemHeader(value)->column, 31);
+  Apply();
+  ASSERT_EQ(DynWnd, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShiftPad({"Mmode"}));
+  ASSERT_NO_FATAL_FAILURE(report_test::SaveAs("OPENMOVE"));
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ReadForm(FormStringPath(plant_->conf().c_str(), "OPENMOVE"),
+                     FormDynaPath(plant_->conf().c_str(), "OPENMOVE"), &form, &error),
+            0)
+      << error;
+  const FormItem* saved = nullptr;
+  for (const FormItem& i : form.items)
+    if (i.head.dt == calc_dyn) saved = &i;
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->entries.size(), 3u);
+  int16_t line = 0;
+  memcpy(&line, saved->entries[1].operand + 8, 2);
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(saved->entries[1].operand[6], 31);
+}
+
 // A form whose items carry no record index (written elsewhere): the operand is found by its
 // item's place, which follows the item moved with the shift pad.
 TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {

@@ -949,6 +949,85 @@ TEST_F(ReportModes, TheShiftPadMovesTheSelectedItem) {
   EXPECT_EQ(Copy_wdg, nullptr);
 }
 
+// A selected static text opened for editing and moved with the shift pad while it is open: the
+// edit, closed by Enter or left open for the save, keeps the place where the text is shown, and
+// the form reopened shows it there.
+TEST_F(ReportModes, AStaticTextMovedWhileEditedIsSavedWhereItIsShown) {
+  for (bool enter : {true, false}) {
+    SCOPED_TRACE(enter ? "Enter, then saved" : "saved while open");
+    ReportForm form;
+    form.items = {Item(string_dyn, 3, 5, "ИТОГ")};
+    Open(form);
+    PtWidget_t* text = Items(3).at(0);
+    Select(text);
+    ASSERT_EQ(Copy_wdg, text);
+    AnswerNext("ДА");
+    ClickWith(text, Ph_BUTTON_SELECT);
+    ASSERT_EQ(LineEdited, 1);
+    Pad('B');
+    Pad('B');
+    Pad('R');
+    ASSERT_EQ(PtWidgetParent(text), Parent_wdg[5]);
+    ASSERT_EQ(ItemHeader(text)->column, 6);
+    PtTestKey(text, Pk_End, 0);
+    PtTestType(text, "О");
+    if (enter) {
+      PtTestKey(text, Pk_Return, 0);
+      PtTestWait(5);
+      ASSERT_EQ(LineEdited, 0);
+      EXPECT_EQ(PtWidgetParent(text), Parent_wdg[5]);
+      EXPECT_EQ(ItemHeader(text)->y, 5);
+      EXPECT_EQ(ItemHeader(text)->column, 6);
+    }
+    AnswerNext("ДА");
+    PtTestClick(Save_wgt);
+    PtTestWait(10);
+    EXPECT_EQ(Report_changed, 0);
+    ReportForm back;
+    std::string error;
+    ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "F"), FormDynaPath(tmp_.path().c_str(), "F"), &back,
+                       &error),
+              0)
+        << error;
+    ASSERT_EQ(back.items.size(), 1u);
+    EXPECT_EQ(back.items[0].text, "ИТОГО");
+    EXPECT_EQ(back.items[0].head.y, 5);
+    EXPECT_EQ(back.items[0].head.column, 6);
+    // Reopened from the file saved.
+    ReportSmithReset();
+    ReportExit = report_test::RecordExit;
+    snprintf(crt_name, sizeof crt_name, "F");
+    Argc = 3;
+    ASSERT_EQ(BuildReportWindow(), 0);
+    PtTestWait(20);
+    EXPECT_TRUE(Items(3).empty());
+    ASSERT_EQ(Items(5).size(), 1u);
+    EXPECT_STREQ(PtTestText(Items(5).at(0)), "ИТОГО");
+    EXPECT_EQ(ItemHeader(Items(5).at(0))->column, 6);
+  }
+  // Moved right while open, it is taken only where it fits from its new column: "ИТОГ ЗА"
+  // fits from column 10 of 20, not from 15.
+  ReportForm narrow;
+  narrow.header.LEN_STRING = 20;
+  narrow.items = {Item(string_dyn, 3, 10, "ИТОГ")};
+  Open(narrow);
+  PtWidget_t* text = Items(3).at(0);
+  Select(text);
+  AnswerNext("ДА");
+  ClickWith(text, Ph_BUTTON_SELECT);
+  ASSERT_EQ(LineEdited, 1);
+  for (int i = 0; i < 5; ++i) Pad('R');
+  ASSERT_EQ(ItemHeader(text)->column, 15);
+  PtTestKey(text, Pk_End, 0);
+  PtTestType(text, " ЗА");
+  AnswerNext("ПРОДОЛЖИТЬ");
+  PtTestKey(text, Pk_Return, 0);
+  PtTestWait(5);
+  EXPECT_NE(g_question.find("С ПОЗИЦИИ 15"), std::string::npos) << g_question;
+  EXPECT_EQ(LineEdited, 1);
+  EXPECT_NE(PtGetLong(text, Pt_ARG_TEXT_FLAGS) & Pt_EDITABLE, 0);
+}
+
 // The shift pad keeps an item among the lines of its band, also where the last body line of a
 // hundred pages and the first title line are neighbours, and a move onto another page shows
 // that page, whichever page was in front.

@@ -265,6 +265,10 @@ float ResolveStack() {
       }
       CalcEntry& o = CalcStack[op];
       float& V = o.value;
+      // "-" and "/" start from their first operand: a - b - c, a / b / c. Which one is first
+      // is told by its place in the run, not by a count: an operand's own bytes where an
+      // operator keeps its count are a range's last line, or whatever a constant left there.
+      bool first = true;
       while (i < stack_ptr) {
         CalcEntry& e = CalcStack[i];
         if (e.cop == 6) e.value = EntryValue(e.reg);
@@ -272,12 +276,8 @@ float ResolveStack() {
         switch (code) {
           case 10: case 16: V = V + v; break;
           case 11: case 13:
-            if (o.count > e.count) {
-              V = v;
-              o.count = 0;
-            } else {
-              V = code == 11 ? V - v : V / v;
-            }
+            if (first) V = v;
+            else V = code == 11 ? V - v : V / v;
             break;
           case 12: V = V * v; break;
           case 14: if (!(V > v)) V = v; break;
@@ -285,6 +285,7 @@ float ResolveStack() {
           default: break;
         }
         result = V;
+        first = false;
         ++i;
         if (i >= stack_ptr) {
           average();

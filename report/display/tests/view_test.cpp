@@ -1131,6 +1131,69 @@ TEST_F(ReportViewTest, CalculationsOverPointsConstantsAndColumns) {
   ReportViewReset();
 }
 
+// "-" and "/" start from their first operand, whatever its kind (a column range, a constant, a
+// point, an entry of no kind) and whatever the bytes an operand keeps where an operator keeps
+// its count (a range's last line, a constant's leftovers): a - b - c, a / b / c.
+TEST_F(ReportViewTest, SubtractionAndDivisionStartFromTheFirstOperand) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  std::string d = std::string(kHead) + "pages 1\n"
+      "item value b0:0 col=3 group=BOILER point=PI index=1 width=8 prec=2\n"
+      "item value b0:2 col=3 group=HIST point=HN index=4 width=8 prec=1\n"
+      "item value b0:5 col=3 group=HIST point=HB index=5 width=8 prec=1\n";
+  struct Operand {
+    const char* entry;
+    int16_t stored = 0;  // bytes 8-9 of the entry
+  };
+  struct Case {
+    std::vector<Operand> operands;
+    const char* shown;
+  };
+  const char* PI = "1 ref=BOILER/PI", *HN = "1 ref=HIST/HN", *HB = "1 ref=HIST/HB";
+  const std::vector<Case> cases = {
+      {{{"11"}, {"2 range=3,0,9", 9}, {"4 value=5"}}, "     55.14"},       // (3.14 + 50 + 7) - 5
+      {{{"13"}, {"2 range=3,2,5", 5}, {"4 value=7"}}, "     50.00"},       // (50 x 7) / 7
+      {{{"11"}, {"4 value=100", 7}, {PI}, {HN}}, "     46.86"},           // 100 - 3.14 - 50
+      {{{"13"}, {HN, 5}, {"4 value=2"}, {"4 value=5"}}, "      5.00"},    // 50 / 2 / 5
+      {{{"11"}, {HN}, {HB, -1}, {"4 value=3"}}, "     40.00"},          // 50 - 7 - 3
+      {{{"11"}, {"0", 9}, {HN}}, "    -50.00"},                          // 0 - 50
+      {{{"13"}, {"4 value=100"}, {HN}, {"4 value=4"}}, "      0.50"},    // 100 / 50 / 4
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    d += "item calc b0:" + std::to_string(i) + " col=30 width=10 prec=2\n";
+    for (const Operand& o : cases[i].operands) {
+      std::string e = o.entry;
+      if (e.find(" range=") == std::string::npos) d += "entry " + e + "\n";
+      else d += "entry 2\n";  // the range's words are set below
+    }
+  }
+  ReportForm form;
+  std::string error;
+  ASSERT_EQ(ParseFormDescription(d, &form, &error), 0) << error;
+  size_t c = 0;
+  for (FormItem& it : form.items) {
+    if (it.head.dt != calc_dyn) continue;
+    ASSERT_LT(c, cases.size());
+    const std::vector<Operand>& ops = cases[c++].operands;
+    ASSERT_EQ(it.entries.size(), ops.size());
+    for (size_t k = 0; k < ops.size(); ++k) {
+      calc_entry& e = it.entries[k];
+      const char* range = strstr(ops[k].entry, " range=");
+      if (range) {
+        int16_t words[3] = {};  // column, first line, last line
+        ASSERT_EQ(sscanf(range, " range=%hd,%hd,%hd", &words[0], &words[1], &words[2]), 3);
+        memcpy(e.operand, words, sizeof words);
+      }
+      memcpy(e.operand + 4, &ops[k].stored, 2);
+    }
+  }
+  ASSERT_EQ(WriteForm(conf_.c_str(), "MINUS", form, &error), 0) << error;
+  ASSERT_EQ(View({"-F", "MINUS", "-U", "-f", "-n", "1"}).code, 0);
+  auto lines = Lines(OnlyReport());
+  ASSERT_GE(lines.size(), 2 + cases.size());
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(lines[2 + i].substr(30, 10), cases[i].shown) << "calculation " << i;
+}
+
 // A point operand is found by its item's group and name, as a value item is: the index stored
 // in the form is of the database it was written against (here HN's index on PI's item). The
 // item is the one the calculation was built on also after it was moved in the builder: the
