@@ -332,7 +332,15 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 int IOSel(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  const char* menu = MakeIOSMenu(GetAllIOSData(GszServer));
+  IOSConfigRecord* table = GetAllIOSData(GszServer);
+  // A table not had is the one last read, maybe another server's: none of its I/O servers is
+  // offered; the list tells the loss for this server.
+  if (LastIOSRequestFailed()) {
+    BuildIOSDataList();
+    DisplayIOSData(0);
+    return Pt_CONTINUE;
+  }
+  const char* menu = MakeIOSMenu(table);
   if (!menu || !*menu) return Pt_CONTINUE;
   const char* tag = DvlDialogMenu(gWindow, nullptr, gFont, menu);
   if (!tag) return Pt_CONTINUE;

@@ -480,10 +480,11 @@ TEST_F(IoStat, AServerLostIsToldInTheListAndItsIOServersComeBack) {
 
 // The I/O servers' table of the server chosen not had after another server's was lost: the
 // list says so for the server asked, not for the one lost before, and shows nothing else; no
-// reset or acknowledgement goes to the I/O servers of the server shown before.
+// reset or acknowledgement goes to the I/O servers of the server shown before, and the I/O
+// server selector offers none of them.
 TEST_F(IoStat, AFailureAfterAnotherServerIsChosenNamesTheServerAskedAlone) {
   // OTHER answers the attachment; every table request to it fails, as to a server lost.
-  ts::Child other(ts::BinPath("zarn_script_server"), {"-n", "OTHER", "-q", "125"});
+  ts::Child other(ts::BinPath("zarn_script_server"), {"-n", "OTHER", "-q", "125", "-q", "127"});
   ASSERT_TRUE(other.ok());
   ASSERT_TRUE(ts::WaitForName("MRTDBS/OTHER", 10000));
   setenv("SRVRLIST", "DEMO,[1]/net/node1,OTHER,[1]/net/node1", 1);
@@ -492,6 +493,10 @@ TEST_F(IoStat, AFailureAfterAnotherServerIsChosenNamesTheServerAskedAlone) {
   ASSERT_NE(ClientServerAttach(64000, DemoServer::kName), nullptr);
   Open();
   ASSERT_EQ(Rows().size(), 3u);
+  gOperator = {nullptr, false};  // the selector's menu of DEMO's I/O servers, closed
+  PtTestClick(W("IOSSel"));
+  PtTestWait(100);
+  ASSERT_TRUE(gOperator.menu_seen);
   PtWidget_t* list = W("IOSList");
   auto Shown = [&] {
     std::vector<std::string> texts;
@@ -515,6 +520,11 @@ TEST_F(IoStat, AFailureAfterAnotherServerIsChosenNamesTheServerAskedAlone) {
   EXPECT_STREQ(GszServer, "OTHER");
   EXPECT_EQ(Shown(), Told("OTHER"));
   EXPECT_TRUE(Rows().empty());
+  gOperator = {nullptr, false};
+  PtTestClick(W("IOSSel"));
+  PtTestWait(100);
+  EXPECT_FALSE(gOperator.menu_seen);
+  EXPECT_EQ(Shown(), Told("OTHER"));
 }
 
 // Reset, acknowledge and a special control the server does not carry out are told.
