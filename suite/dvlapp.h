@@ -64,8 +64,9 @@ std::string DvlMsgOr(int number, const char* own);
 // The program's own words stand in for a text the server (which may be the one lost) cannot give.
 std::string DvlServerReason(int status);
 // Why the last menu request failed (LastMenuFailed), in words (CP866): no rights when the
-// server gave the request back unchanged (status 0), the server's refusal with its status when
-// it answered another, a name too long when nothing was sent, else the server not reached.
+// server gave the request back unchanged (status 0), the cause when a list of day files found
+// its directory missing or unreadable, the server's refusal with its status when it answered
+// another, a name too long when nothing was sent, else the server not reached.
 std::string DvlMenuFailure();
 // Whether the last menu request that failed may be given by asking again: the server was not
 // reached, was busy, or its reply came damaged. A refusal stands until the user changes.
