@@ -10,6 +10,7 @@
 #include "client/codepage.h"
 #include "client/menus.h"
 #include "client/msgtext.h"
+#include "client/records.h"
 #include "client/transport.h"
 #include "suite/dvlapp.h"
 #include "suite/src/dvl_internal.h"
@@ -232,6 +233,11 @@ std::string DvlServerReason(int status) {
   char text[200];
   QvFormatText(text, sizeof text, refused.c_str(), std::to_string(status).c_str());
   return text;
+}
+
+std::string DvlUserGroupText(const char* server, int level) {
+  const char* group = GetUserGroupName(server, level);
+  return group && *group ? std::string(group) : std::to_string(level);
 }
 
 std::string DvlMenuFailure() {
