@@ -43,6 +43,12 @@ constexpr int DB_STATUS_ACCEPTED = 255;            // subscriptions
 // the historian's queue was full, or no historian runs.
 constexpr int DB_STATUS_HIST_QUEUE_FULL = -6;
 constexpr int DB_STATUS_HIST_NOT_FED = 28153;
+// A list of day files (history, events) whose directory the reader cannot read: why, so that
+// the operator is told the cause (a missing directory is not a matter of rights).
+constexpr int DB_STATUS_DIR_MISSING = -30;      // no such directory
+constexpr int DB_STATUS_DIR_NOT_DIR = -31;      // the path names something else
+constexpr int DB_STATUS_DIR_NO_ACCESS = -32;    // the reader may not read it
+constexpr int DB_STATUS_DIR_UNREADABLE = -33;   // an error while reading it
 // True when a write's status says the record now holds what was written.
 constexpr bool DbWriteStored(int status) {
   return status == DB_STATUS_DONE || status == DB_STATUS_HIST_QUEUE_FULL ||

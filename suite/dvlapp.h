@@ -63,9 +63,14 @@ std::string DvlMsgOr(int number, const char* own);
 // not reached, the record locked by another program, or the server's refusal with its status.
 // The program's own words stand in for a text the server (which may be the one lost) cannot give.
 std::string DvlServerReason(int status);
+// How a user level is shown (CP866): the name of the server's user group of that level, or,
+// when no group of that level has a name (none, an empty name, the server not answering), the
+// level's number: an empty text would not tell such a level from another.
+std::string DvlUserGroupText(const char* server, int level);
 // Why the last menu request failed (LastMenuFailed), in words (CP866): no rights when the
-// server gave the request back unchanged (status 0), the server's refusal with its status when
-// it answered another, a name too long when nothing was sent, else the server not reached.
+// server gave the request back unchanged (status 0), the cause when a list of day files found
+// its directory missing or unreadable, the server's refusal with its status when it answered
+// another, a name too long when nothing was sent, else the server not reached.
 std::string DvlMenuFailure();
 // Whether the last menu request that failed may be given by asking again: the server was not
 // reached, was busy, or its reply came damaged. A refusal stands until the user changes.

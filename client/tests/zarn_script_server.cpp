@@ -9,10 +9,13 @@
 //   a client's change (flag bit 0) to a server started as not active: 16 bytes, status 11
 //   9   with -w status: 16 bytes with that status (a write the server refuses)
 //   7   with -x n: status 1 and n bytes 0xEE more record data than the request asked for
+//   with -q code (repeatable): every request of that code fails (an error, no reply), as to
+//   a server lost in the middle of the request
 //   any other: echoed with status 1
 // With -l file every request code received is appended to file, one a line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,8 +55,10 @@ int main(int argc, char** argv) {
   int state = 1;
   int writeStatus = 0;
   int extraData = 0;
+  std::vector<int> lost;
   int opt;
-  while ((opt = getopt(argc, argv, "n:s:l:w:x:")) != -1) {
+  while ((opt = getopt(argc, argv, "n:s:l:w:x:q:")) != -1) {
+    if (opt == 'q') lost.push_back(std::atoi(optarg));
     if (opt == 'x') extraData = std::atoi(optarg);
     if (opt == 'n') name = optarg;
     if (opt == 's') state = std::atoi(optarg);
@@ -78,6 +83,10 @@ int main(int argc, char** argv) {
     if (rcvid == 0) continue;  // pulses
     int code = DbMsgCode(buffer);
     Log(logFile, code);
+    if (std::find(lost.begin(), lost.end(), code) != lost.end()) {
+      MsgError(rcvid, EIO);
+      continue;
+    }
     if (state != 1 && IsChangeRequest(code) && (DbMsgFlags(buffer) & DBMSG_FLAG_CLIENT)) {
       ReplyShort(rcvid, DB_STATUS_NOT_ACTIVE);
       continue;

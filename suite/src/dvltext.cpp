@@ -10,6 +10,7 @@
 #include "client/codepage.h"
 #include "client/menus.h"
 #include "client/msgtext.h"
+#include "client/records.h"
 #include "client/transport.h"
 #include "suite/dvlapp.h"
 #include "suite/src/dvl_internal.h"
@@ -234,6 +235,11 @@ std::string DvlServerReason(int status) {
   return text;
 }
 
+std::string DvlUserGroupText(const char* server, int level) {
+  const char* group = GetUserGroupName(server, level);
+  return group && *group ? std::string(group) : std::to_string(level);
+}
+
 std::string DvlMenuFailure() {
   constexpr int kReasonNoRights = 28974, kReasonNameTooLong = 28975;
   const int status = LastMenuStatus();
@@ -242,6 +248,17 @@ std::string DvlMenuFailure() {
     return DvlMsgOr(kReasonNoRights,
                     "нет прав: сервер не даёт список этому пользователю (никто не вошёл или мал уровень доступа)");
   if (status == DB_RESULT_NAME_TOO_LONG) return DvlMsgOr(kReasonNameTooLong, "имя длиннее 80 знаков");
+  // A list of day files whose directory the server's reader could not read: the cause.
+  constexpr int kReasonDirMissing = 28976, kReasonNotDir = 28977, kReasonDirNoAccess = 28978,
+                kReasonDirUnreadable = 28979;
+  if (status == DB_STATUS_DIR_MISSING)
+    return DvlMsgOr(kReasonDirMissing, "каталог файлов не найден на сервере");
+  if (status == DB_STATUS_DIR_NOT_DIR)
+    return DvlMsgOr(kReasonNotDir, "путь каталога файлов на сервере ведёт не к каталогу");
+  if (status == DB_STATUS_DIR_NO_ACCESS)
+    return DvlMsgOr(kReasonDirNoAccess, "у программы сервера нет прав на чтение каталога файлов");
+  if (status == DB_STATUS_DIR_UNREADABLE)
+    return DvlMsgOr(kReasonDirUnreadable, "ошибка чтения каталога файлов на сервере");
   // Done, yet no menu taken: the reply came damaged, as from a server not reached whole.
   if (status == DB_STATUS_DONE) return DvlServerReason(DB_RESULT_SEND_FAILED);
   return DvlServerReason(status);

@@ -885,6 +885,35 @@ TEST_F(EventDay, ADayListThatCannotBeHadIsTold) {
   }
 }
 
+// The server's event directory that cannot be read (missing, or a file in its place) is told
+// with its cause: it was told as the user's lack of rights. The day shown stays.
+TEST_F(EventDay, ADayListWhoseDirectoryCannotBeReadTellsWhy) {
+  WriteDay("090308", {Event(At(8, 3, 1, 0), "E")});
+  Open();
+  ShowDay("08.03.09");
+  const std::string kept = events_ + ".kept";
+  ASSERT_EQ(rename(events_.c_str(), kept.c_str()), 0);
+  const struct {
+    bool file;  // a file where the directory stands
+    const char* reason;
+  } cases[] = {{false, "каталог файлов не найден на сервере"},
+               {true, "путь каталога файлов на сервере ведёт не к каталогу"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    if (c.file) ASSERT_TRUE(ts::WriteFile(events_, ""));
+    gBoxes = 0;
+    gLastBox.clear();
+    const unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(PtTestFind(window_, "DateSel"));
+    EXPECT_TRUE(PtTestWaitUntil([] { return gBoxes > 0; }, 10000));
+    PtAppRemoveTimer(timer);
+    EXPECT_EQ(gLastBox, std::string("Список дней событий сервера DEMO не получен: ") + c.reason);
+    EXPECT_STREQ(GszFileName, "08.03.09");
+  }
+  unlink(events_.c_str());
+  ASSERT_EQ(rename(kept.c_str(), events_.c_str()), 0);
+}
+
 // Filter fields set and not applied leave today's list read under the filters it shows: a new
 // event is listed as those filters list it (it was read again under the fields set, and the
 // list emptied). Applied, the fields shown are the filters, a Russian letter typed into the

@@ -50,9 +50,10 @@ char gFont[20] = "";
 std::vector<DvlListItem> gItems;
 // The I/O servers' table could not be read (the server lost or not reached): the list says so
 // in one row across it instead of standing empty, which reads as "no I/O servers". Told in the
-// fault log once, at the loss; read again at each tick until the server answers.
+// fault log once per server lost; read again at each tick until the server answers.
 bool gReadFailed = false;
 std::string gFailureText;
+std::string gFailedServer;  // the server the row names
 DvlListCell gFailureCell;
 DvlListItem gFailureItem;
 
@@ -175,7 +176,10 @@ void ArrangeColumns() {
 int CheckIOSId(unsigned number) { return GuCompareId == 0 || GuCompareId == number; }
 
 void SetReadFailed(bool failed) {
-  if (failed && !gReadFailed) {
+  // The row names the server asked at this read: another server chosen while the row stood
+  // and not reached either is told under its own name, not under the one lost before.
+  if (failed && (!gReadFailed || gFailedServer != GszServer)) {
+    gFailedServer = GszServer;
     const std::string format =
         DvlMsgOr(kTextNoTable, "Таблица серверов ввода-вывода сервера %s не получена: сервер "
                                "недоступен или отказал в запросе");
@@ -184,6 +188,7 @@ void SetReadFailed(bool failed) {
     FaultLog(GszAppName ? GszAppName : "IoStatus", text);
     gFailureText = Utf8(text);
   }
+  if (!failed) gFailedServer.clear();
   gReadFailed = failed;
 }
 
@@ -219,6 +224,12 @@ void BuildIOSDataList() {
       *tail = r;
       tail = &r->next;
     }
+  }
+  // A table read in part is no table: the rows read before the failure are not kept behind
+  // the row telling it (a reset, an acknowledgement or a click would act on them).
+  if (failed) {
+    FreeRows();
+    row = 0;
   }
   gItems.resize(static_cast<size_t>(row));
   SetReadFailed(failed);
@@ -321,7 +332,15 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 int IOSel(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  const char* menu = MakeIOSMenu(GetAllIOSData(GszServer));
+  IOSConfigRecord* table = GetAllIOSData(GszServer);
+  // A table not had is the one last read, maybe another server's: none of its I/O servers is
+  // offered; the list tells the loss for this server.
+  if (LastIOSRequestFailed()) {
+    BuildIOSDataList();
+    DisplayIOSData(0);
+    return Pt_CONTINUE;
+  }
+  const char* menu = MakeIOSMenu(table);
   if (!menu || !*menu) return Pt_CONTINUE;
   const char* tag = DvlDialogMenu(gWindow, nullptr, gFont, menu);
   if (!tag) return Pt_CONTINUE;

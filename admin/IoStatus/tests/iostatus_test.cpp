@@ -478,6 +478,55 @@ TEST_F(IoStat, AServerLostIsToldInTheListAndItsIOServersComeBack) {
   EXPECT_STREQ(Rows()[0]->text[1], "BUS-C");
 }
 
+// The I/O servers' table of the server chosen not had after another server's was lost: the
+// list says so for the server asked, not for the one lost before, and shows nothing else; no
+// reset or acknowledgement goes to the I/O servers of the server shown before, and the I/O
+// server selector offers none of them.
+TEST_F(IoStat, AFailureAfterAnotherServerIsChosenNamesTheServerAskedAlone) {
+  // OTHER answers the attachment; every table request to it fails, as to a server lost.
+  ts::Child other(ts::BinPath("zarn_script_server"), {"-n", "OTHER", "-q", "125", "-q", "127"});
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(ts::WaitForName("MRTDBS/OTHER", 10000));
+  setenv("SRVRLIST", "DEMO,[1]/net/node1,OTHER,[1]/net/node1", 1);
+  ZarnServerListReset();
+  ZarnTransportReset();
+  ASSERT_NE(ClientServerAttach(64000, DemoServer::kName), nullptr);
+  Open();
+  ASSERT_EQ(Rows().size(), 3u);
+  gOperator = {nullptr, false};  // the selector's menu of DEMO's I/O servers, closed
+  PtTestClick(W("IOSSel"));
+  PtTestWait(100);
+  ASSERT_TRUE(gOperator.menu_seen);
+  PtWidget_t* list = W("IOSList");
+  auto Shown = [&] {
+    std::vector<std::string> texts;
+    const auto* items = static_cast<const DvlListItem*>(PtGetData(list, Dvl_ARG_LIST_ITEMS, nullptr));
+    for (int i = 0; items && i < PtGenListItemCount(list); ++i)
+      for (int c = 0; c < items[i].ncells; ++c)
+        if (items[i].cells[c].text && *items[i].cells[c].text) texts.push_back(items[i].cells[c].text);
+    return texts;
+  };
+  auto Told = [](const char* server) {
+    return std::vector<std::string>{std::string("Таблица серверов ввода-вывода сервера ") + server +
+                                    " не получена: сервер недоступен или отказал в запросе"};
+  };
+  ASSERT_EQ(server_.Halt(), 0);
+  ASSERT_TRUE(PtTestWaitUntil([&] { return Shown() == Told("DEMO"); }, 5000));
+  PtTestClick(W("CbxServer"));
+  PtTestKey(W("CbxServer"), 'a', Pk_KM_Ctrl);
+  PtTestType(W("CbxServer"), "OTHER");
+  PtTestKey(W("CbxServer"), Pk_Return, 0);
+  PtTestWait(100);
+  EXPECT_STREQ(GszServer, "OTHER");
+  EXPECT_EQ(Shown(), Told("OTHER"));
+  EXPECT_TRUE(Rows().empty());
+  gOperator = {nullptr, false};
+  PtTestClick(W("IOSSel"));
+  PtTestWait(100);
+  EXPECT_FALSE(gOperator.menu_seen);
+  EXPECT_EQ(Shown(), Told("OTHER"));
+}
+
 // Reset, acknowledge and a special control the server does not carry out are told.
 TEST_F(IoStat, RequestsTheServerRefusesAreTold) {
   const std::string dir = tree_.path() + "/mvr/IOServers";

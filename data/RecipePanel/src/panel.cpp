@@ -116,8 +116,8 @@ std::string create_nodes_string(const unsigned char nodes[32]) {
 
 void update_hdr_display(const RecipeHeader* r) {
   if (!gWindow || !r) return;
-  const char* group = GetUserGroupName(DefServer, r->minLevel & 0xFF);
-  SetText("Recp_access", Utf8(group ? group : ""));
+  // A level without a group name shows its number: an empty field would pass for any level.
+  SetText("Recp_access", Utf8(DvlUserGroupText(DefServer, r->minLevel & 0xFF).c_str()));
   if (RecipeName()[0])
     SetText("Recp_selected_file", Utf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
   else

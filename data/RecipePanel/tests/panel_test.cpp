@@ -287,6 +287,29 @@ TEST_F(Panel, ApplyBlockedBelowTheRecipesLevel) {
   EXPECT_EQ(SetPoint(), 82);
 }
 
+// The recipe's level is shown by the name of its user group; a level no group has is shown as
+// its number (it was an empty field, as a recipe open to all may look).
+TEST_F(Panel, ARecipesLevelWithoutAGroupIsShownAsItsNumber) {
+  const struct {
+    const char* recipe;
+    int level;
+    const char* shown;
+  } cases[] = {{"MANAGERS", 0x40, "Manager"}, {"UNNAMED", 0x30, "48"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
+    ASSERT_NE(h, nullptr);
+    h->minLevel = uint16_t(c.level);
+    AccessLevel = 255;
+    ASSERT_EQ(write_recipe_file(recipes_.c_str(), c.recipe, h, 0), 1);
+    delete_recipe(&h, 0, 1);
+    ASSERT_TRUE(Start({"-f", c.recipe}));
+    EXPECT_EQ(Shown("Recp_access"), c.shown);
+    PtDestroyWidget(window_);
+    window_ = gWindow = nullptr;
+  }
+}
+
 TEST_F(Panel, LostFocusEndsWithXOnlyWhileNoMenuIsOpen) {
   ASSERT_TRUE(Start({"-X", "-f", "BOILER_WARMUP"}));
   gOp.loseFocusInMenu = true;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,19 +240,45 @@ long DayKey(const std::string& d) {
   return long(yy >= 70 ? 1900 + yy : 2000 + yy) * 10000 + std::atol(d.c_str() + 2);
 }
 
+// The status telling why the event directory could not be read.
+int DirectoryFailure(int error) {
+  switch (error) {
+    case ENOENT: return DB_STATUS_DIR_MISSING;
+    case ENOTDIR: return DB_STATUS_DIR_NOT_DIR;
+    case EACCES: case EPERM: return DB_STATUS_DIR_NO_ACCESS;
+    default: return DB_STATUS_DIR_UNREADABLE;
+  }
+}
+
 size_t FileList(uint8_t* buf, const char* dir) {
   DbMsgSetHeaderSize(buf, DBMSG_HEADER_SIZE);
   DbMsgSetDataLength(buf, 0);
+  // A directory not read is told with its cause: the status left as sent read as a refusal
+  // for the user's rights.
   DIR* d = opendir(dir);
-  if (!d) return DBMSG_HEADER_SIZE;
+  if (!d) {
+    DbMsgSetStatus(buf, DirectoryFailure(errno));
+    return DBMSG_HEADER_SIZE;
+  }
   std::vector<std::string> names;
-  while (dirent* e = readdir(d)) {
+  bool brokeOff = false;  // a read that broke off would list some days as if they were all
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(d);
+    if (!e) {
+      brokeOff = errno != 0;
+      break;
+    }
     if (int(names.size()) >= kEventPumpMaxFiles) break;
     const char* s = e->d_name;
     if (std::strlen(s) == 6 && std::all_of(s, s + 6, [](char c) { return c >= '0' && c <= '9'; }))
       names.emplace_back(s);
   }
   closedir(d);
+  if (brokeOff) {
+    DbMsgSetStatus(buf, DB_STATUS_DIR_UNREADABLE);
+    return DBMSG_HEADER_SIZE;
+  }
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return DayKey(a) > DayKey(b); });
   if (int(names.size()) > kEventPumpListedFiles) names.resize(kEventPumpListedFiles);  // newest

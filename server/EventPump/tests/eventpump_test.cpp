@@ -291,11 +291,17 @@ TEST_F(EventPumpRead, FileListNewestFirst) {
   EXPECT_EQ(len, 16 + want.size() + 1);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data() + 16)), want);
 
-  // No directory: nothing listed; other requests are refused.
+  // No directory, or a file in its place: nothing listed, the cause in the status (the status
+  // left as sent was read as no rights); other requests are refused.
   std::vector<uint8_t> none(ZARN_MAX_MESSAGE, 0);
-  DbPutU16(none.data(), DBMSG_OFF_TYPE, 81);
-  EXPECT_EQ(EventPumpAnswer(none.data(), 16, (dir_ / "missing").c_str()), 16u);
-  EXPECT_EQ(DbMsgDataLength(none.data()), 0);
+  for (const char* name : {"missing", "231231"}) {
+    SCOPED_TRACE(name);
+    DbPutU16(none.data(), DBMSG_OFF_TYPE, 81);
+    DbMsgSetStatus(none.data(), 0);
+    EXPECT_EQ(EventPumpAnswer(none.data(), 16, (dir_ / name).c_str()), 16u);
+    EXPECT_EQ(DbMsgDataLength(none.data()), 0);
+    EXPECT_EQ(DbMsgStatus(none.data()), name[0] == 'm' ? DB_STATUS_DIR_MISSING : DB_STATUS_DIR_NOT_DIR);
+  }
   DbPutU16(none.data(), DBMSG_OFF_TYPE, 82);
   EXPECT_EQ(EventPumpAnswer(none.data(), 16, dir_.path().c_str()), 16u);
   EXPECT_EQ(DbMsgStatus(none.data()), -1);
