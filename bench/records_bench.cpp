@@ -3,7 +3,9 @@
 //  - read by index (request 7, 68 bytes of a numeric record): median round trip and the
 //    ratio to the raw ping-pong (target: at most 1.5);
 //  - whole-head writes by index (request 9) with alarm processing and historian feed:
-//    requests per second, beside the raw ping-pong rate.
+//    requests per second, beside the raw ping-pong rate;
+//  - a meter's readings through the value processing of a counter accumulator (a locked read
+//    and the record written back): readings per second.
 #include <benchmark/benchmark.h>
 
 #include <csignal>
@@ -21,6 +23,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
+#include "client/valproc.h"
 #include "platform/ipc/ipc.h"
 
 namespace {
@@ -32,6 +35,7 @@ constexpr size_t kWriteRequest = 32 + 68, kWriteReply = 16;
 pid_t g_zarn = -1;
 bench::RawPingPong g_raw;
 int g_index = 0;
+int g_counter = 0;  // a counter accumulator
 double g_stamp = 1.6e9;
 
 // A configuration tree of its own, the server started on it, the library attached.
@@ -39,7 +43,7 @@ bool StartZarn(const std::string& dir) {
   std::string conf = dir + "/conf", mvr = dir + "/mvr";
   for (const std::string& d : {conf, conf + "/Database", conf + "/System", mvr, mvr + "/default"})
     mkdir(d.c_str(), 0700);
-  std::ofstream(mvr + "/default/RecTypes.dat") << "Numeric,1,480,14\n";
+  std::ofstream(mvr + "/default/RecTypes.dat") << "Numeric,1,480,14\nAccumulator,4,480,14\n";
   if (symlink(DOVREL_BIN_DIR, (mvr + "/bin").c_str()) != 0) return false;
   setenv("CONFPATH", conf.c_str(), 1);
   setenv("MVRPATH", mvr.c_str(), 1);
@@ -71,6 +75,15 @@ bool StartZarn(const std::string& dir) {
   if (ZarnQuery(8, kServer, "BENCH", 1, "FLOW", &index, nullptr, 480, 0, img.data()) != 1)
     return false;
   g_index = index;
+  std::vector<uint8_t> acc(480, 0);
+  DbPutU16(acc.data(), 2, 4);
+  DbPutU16(acc.data(), 264, 1);     // counter
+  DbPutF64(acc.data(), 444, 1e12);  // wrap value
+  ZarnQuery(2, kServer, "BENCH", 4, nullptr, nullptr, nullptr, 0, 0, nullptr);
+  index = 0;
+  if (ZarnQuery(8, kServer, "BENCH", 4, "METER", &index, nullptr, 480, 0, acc.data()) != 1)
+    return false;
+  g_counter = index;
   return true;
 }
 
@@ -109,6 +122,18 @@ void BM_WriteHeadByIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteHeadByIndex)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.5);
 
+void BM_CounterReading(benchmark::State& state) {
+  static double reading = 123456;
+  for (auto _ : state) {
+    reading += 3;
+    g_stamp += 0.3;
+    if (ProcessData(g_counter, 4, std::time_t(g_stamp), 0, &reading, 0) != 1)
+      state.SkipWithError("ProcessData");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CounterReading)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.5);
+
 void BM_RawWriteSizes(benchmark::State& state) {
   for (auto _ : state)
     if (!g_raw.Exchange(kWriteRequest, kWriteReply)) state.SkipWithError("raw");
@@ -138,6 +163,9 @@ int main(int argc, char** argv) {
   std::printf("whole-head write by index (9) with alarms and historian: %.0f requests/s, "
               "raw ping-pong %.0f/s\n",
               write > 0 ? 1e9 / write : 0.0, rawWrite > 0 ? 1e9 / rawWrite : 0.0);
+  double counter = reporter.medians["BM_CounterReading"];
+  std::printf("counter accumulator readings through value processing: %.0f readings/s\n",
+              counter > 0 ? 1e9 / counter : 0.0);
   g_raw.Stop();
   kill(g_zarn, SIGTERM);
   waitpid(g_zarn, nullptr, 0);

@@ -17,9 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "client/RequestType.h"
+#include "client/controls.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
 #include "client/src/transport_internal.h"
@@ -43,6 +45,9 @@ constexpr std::uint32_t kRescanSeconds = 30;
 constexpr int kDefaultTcpTimeoutMs = 3000;
 constexpr int kReceiveAttempts = 3;
 constexpr int kDefaultZarnPort = 7010;
+// The longest the server holds a control whose sender waits for its outcome: the record's
+// control time-out (16-bit seconds) and the once-a-second check that answers at its end.
+constexpr std::int64_t kHeldControlSeconds = 65535 + 2;
 
 std::uint32_t SystemSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
@@ -58,12 +63,18 @@ void DropCurrent(ServerListEntry* entry, int index) {
   if (entry->current == index) entry->current = -1;
 }
 
-// Receives exactly n bytes, at most three attempts. What arrived before a time-out is kept, so
-// the stream stays in step. 0, -1 (closed or failing), -2 (timed out).
-int ReceiveExactly(int sock, std::uint8_t* into, std::size_t n) {
+// Tells, after the receive attempts have timed out, whether to go on waiting for the reply.
+using KeepWaiting = std::function<bool()>;
+
+// Receives exactly n bytes, at most three attempts, and past them while keepWaiting (when given)
+// says so after each further time-out. What arrived before a time-out is kept, so the stream
+// stays in step. 0, -1 (closed or failing), -2 (timed out).
+int ReceiveExactly(int sock, std::uint8_t* into, std::size_t n,
+                   const KeepWaiting* keepWaiting = nullptr) {
   std::size_t got = 0;
   bool timedOut = false;
-  for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
+  for (int attempt = 0;; ++attempt) {
+    if (attempt >= kReceiveAttempts && !(timedOut && keepWaiting && (*keepWaiting)())) break;
     ssize_t k = recv(sock, into + got, n - got, MSG_WAITALL);
     if (k == 0) return -1;
     if (k > 0) {
@@ -75,6 +86,48 @@ int ReceiveExactly(int sock, std::uint8_t* into, std::size_t n) {
     timedOut = errno == EAGAIN || errno == EWOULDBLOCK;
   }
   return timedOut ? -2 : -1;
+}
+
+// A control whose sender waits for its outcome: the server answers only when the I/O server
+// reports completion or the control's time-out has run out, which may be long after the
+// receive attempts of an ordinary request.
+bool HeldControl(const std::uint8_t* request, int length) {
+  return length >= static_cast<int>(CTRL_HEADER_SIZE) && DbMsgCode(request) == REQ_CTRL_EXEC &&
+         DbGetI16(request, CTRL_OFF_EXTRA) != 0;
+}
+
+// One exchange over a TCP socket (IPSend); keepWaiting, when given, extends the wait for the
+// reply's header past the receive attempts.
+int Exchange(int sock, const void* request, void* reply, int length, int replyMax,
+             const KeepWaiting* keepWaiting) {
+  std::size_t capacity = replyMax > 0 ? static_cast<std::size_t>(replyMax) : BufferCapacity();
+  if (length <= 0 || capacity < DBMSG_HEADER_SIZE) return -1;
+  const auto* out = static_cast<const std::uint8_t*>(request);
+  auto* in = static_cast<std::uint8_t*>(reply);
+  std::size_t sent = 0;
+  errno = 0;
+  while (sent < static_cast<std::size_t>(length)) {
+    ssize_t n = send(sock, out + sent, static_cast<std::size_t>(length) - sent, 0);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) {
+      recv_pipe = 0;
+      return -1;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return -2;
+    return -1;
+  }
+  int result = ReceiveExactly(sock, in, DBMSG_HEADER_SIZE, keepWaiting);
+  if (result != 0) return result;
+  std::size_t total = DbMsgLength(in);
+  if (total <= DBMSG_HEADER_SIZE) return 0;
+  // A reply that would not fit is refused; the caller drops the connection, whose stream is
+  // out of step from here on.
+  if (total > capacity) return -1;
+  return ReceiveExactly(sock, in + DBMSG_HEADER_SIZE, total - DBMSG_HEADER_SIZE);
 }
 
 bool ResolveHost(const char* host, in_addr* address) {
@@ -235,7 +288,18 @@ int ZarnSlotExchange(ServerListEntry* entry, int index, const void* request, voi
     int capacity = replyMax;
     if (reply == GvpMessageBuffer && static_cast<std::size_t>(capacity) < BufferCapacity())
       capacity = static_cast<int>(BufferCapacity());
-    int result = IPSend(slot.connection, request, reply, length, capacity);
+    // A control the server holds until its outcome is waited for as long as the server may
+    // take, while its host still answers: given up earlier, the operator would be told it
+    // failed although the field carries it out.
+    KeepWaiting held;
+    if (HeldControl(static_cast<const std::uint8_t*>(request), length)) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kHeldControlSeconds);
+      const char* host = slot.host;
+      held = [until, host] {
+        return std::chrono::steady_clock::now() < until && ZarnReach(host) != 0;
+      };
+    }
+    int result = Exchange(slot.connection, request, reply, length, capacity, held ? &held : nullptr);
     if (result == 0) return 0;
     // A stream that timed out is dropped, also while the host does not answer: the request is
     // still outstanding, and its reply, come once the network is back, would be read as the
@@ -342,34 +406,7 @@ int ZARN_MsgSend(ServerListEntry* entry, const void* request, void* reply, int l
 }
 
 int IPSend(int sock, const void* request, void* reply, int length, int replyMax) {
-  std::size_t capacity = replyMax > 0 ? static_cast<std::size_t>(replyMax) : BufferCapacity();
-  if (length <= 0 || capacity < DBMSG_HEADER_SIZE) return -1;
-  const auto* out = static_cast<const std::uint8_t*>(request);
-  auto* in = static_cast<std::uint8_t*>(reply);
-  std::size_t sent = 0;
-  errno = 0;
-  while (sent < static_cast<std::size_t>(length)) {
-    ssize_t n = send(sock, out + sent, static_cast<std::size_t>(length) - sent, 0);
-    if (n > 0) {
-      sent += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EPIPE) {
-      recv_pipe = 0;
-      return -1;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return -2;
-    return -1;
-  }
-  int result = ReceiveExactly(sock, in, DBMSG_HEADER_SIZE);
-  if (result != 0) return result;
-  std::size_t total = DbMsgLength(in);
-  if (total <= DBMSG_HEADER_SIZE) return 0;
-  // A reply that would not fit is refused; the caller drops the connection, whose stream is
-  // out of step from here on.
-  if (total > capacity) return -1;
-  return ReceiveExactly(sock, in + DBMSG_HEADER_SIZE, total - DBMSG_HEADER_SIZE);
+  return Exchange(sock, request, reply, length, replyMax, nullptr);
 }
 
 int ZarnDConnect(const char* host) {

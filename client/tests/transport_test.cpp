@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -520,6 +521,74 @@ TEST_F(TcpTransportTest, DaemonGoneGivesMinus10AndTheProcessLivesOn) {
   EXPECT_EQ(SendEcho(10), DB_RESULT_SEND_FAILED);
   EXPECT_EQ(e->current, -1);
   EXPECT_EQ(SendEcho(10), DB_RESULT_NOT_LOCATED);  // rescanned at once: no daemon to connect to
+}
+
+// A control whose sender waits for its outcome is held by the server until the I/O server
+// answers, which may take longer than an ordinary reply: the sender waits for it while the host
+// still answers (asked after each receive time-out), sends it once, and gets the field's answer.
+// When the host stops answering, the wait ends as a failed send.
+std::atomic<int> gReachAsked{0};
+std::atomic<int> gReachAnswerNow{1};
+int CountingReach(const char*) {
+  ++gReachAsked;
+  return gReachAnswerNow.load();
+}
+
+TEST_F(TcpTransportTest, AControlTheServerHoldsIsWaitedForWhileTheHostAnswers) {
+  ServerListEntry* e = Attach();
+  ASSERT_NE(e, nullptr);
+  ZarnSetReachabilityTest(CountingReach);
+  struct Case {
+    const char* name;
+    int hostAnswers;  // the reachability test's answer while the control is held
+    int status;       // what ExecControl returns
+  } cases[] = {
+      {"answered late", 1, 1},
+      {"host gone", 0, DB_RESULT_SEND_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gNow += 100;  // a dropped slot is located again at once
+    ASSERT_NE(ZarnServerLoc("T"), nullptr);
+    gReachAsked = 0;
+    gReachAnswerNow = c.hostAnswers;
+    // Another client stands for the field's answer: it releases what the server holds.
+    auto release = [] {
+      int other = qnx6_name_locate("", "MRTDBS/T");
+      if (other <= 0) return;
+      std::uint8_t request[32] = {}, answer[32] = {};
+      DbPutU16(request, DBMSG_OFF_TYPE, REQ_UPD_UNSUBSCRIBE);
+      DbPutU16(request, DBMSG_OFF_HEADER_SIZE, 32);
+      MsgSend(other, request, sizeof request, answer, sizeof answer);
+      qnx6_vc_detach(other);
+    };
+    // The field answers once the sender has waited past its three receive attempts (1.5 s)
+    // and on: the host was asked after each time-out beyond them.
+    std::thread field([&] {
+      if (c.hostAnswers && ts::WaitUntil([] { return gReachAsked.load() >= 4; }, 20000)) release();
+    });
+    double value = 42.5;
+    int before = Count(Received("T", 1), REQ_CTRL_EXEC);
+    EXPECT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, 7, 1, &value), c.status);
+    field.join();
+    if (!c.hostAnswers) release();
+    EXPECT_EQ(Count(Received("T", 1), REQ_CTRL_EXEC), before + 1);  // sent once, never again
+    if (c.hostAnswers) {
+      EXPECT_GE(e->current, 0);  // the stream stays in step and in use
+      _SetHeader(REQ_PING | 0x100, 0, 16, 0);
+      ASSERT_EQ(DoSend(ZarnServerLoc(nullptr)), 0);
+      EXPECT_EQ(DbGetU32(GvpMessageBuffer, DBMSG_OFF_NODE), 12345u);
+    } else {
+      EXPECT_EQ(gReachAsked.load(), 1);  // given up at the first unanswered test
+      EXPECT_EQ(e->current, -1);
+    }
+  }
+  // A control that does not wait is answered at once.
+  gNow += 100;
+  gReachAnswerNow = 1;
+  ASSERT_NE(ZarnServerLoc("T"), nullptr);
+  double value = 1;
+  EXPECT_EQ(ExecControl(nullptr, CTRL_KIND_NUMERIC, 7, 0, &value), 1);
 }
 
 // ---- IPSend on a stream peer ---------------------------------------------------------------

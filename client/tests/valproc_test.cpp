@@ -570,6 +570,55 @@ TEST_F(ValueProcessing, AccumulatorModes) {
             int32_t(t + 10));
 }
 
+// A counter's first reading is its baseline: a meter standing at 123456 when its record is new
+// adds nothing, also when invalid values came before it; its advance counts from there. A
+// counter that read 0 before (a meter at 0) counts its advance from 0.
+TEST_F(ValueProcessing, ACountersFirstReadingIsItsBaseline) {
+  StartZarn({"-d", "-E", "-H"});
+  const std::time_t t = 1700000000;
+  struct Case {
+    const char* name;
+    bool readZeroBefore;  // slot 1 shown and stamped by an earlier reading of 0
+    bool invalidFirst;    // an invalid value came first
+    double first, second;
+    double totalAfterFirst, totalAfterSecond;
+  } cases[] = {
+      {"NEWCOUNTER", false, false, 123456, 123460, 100, 104},
+      {"INVALIDFIRST", false, true, 123456, 123460, 100, 104},
+      {"ZEROBEFORE", true, false, 5, 7, 105, 107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> img(kAccumulatorSize, 0);
+    RecordData r(img.data(), img.size());
+    r.Put<uint16_t>(RecHead::Type, 4);
+    r.Put<uint16_t>(AccumulatorRec::Mode, 1);
+    r.Put<double>(AccumulatorRec::WrapValue, 1e9);
+    r.Put<double>(AccumulatorRec::Slot1, 100);
+    if (c.readZeroBefore) {
+      r.Put<uint8_t>(RecHead::SlotShown, 1);
+      r.Put<double>(RecHead::TimeStamp, double(t - 60));
+    }
+    int idx = Make(4, c.name, img);
+    if (c.invalidFirst) {
+      double bad = 99;
+      ASSERT_EQ(ProcessData(idx, 4, t - 1, 0, &bad, ValueQuality::Invalid), 1);
+    }
+    ASSERT_EQ(ProcessData(idx, 4, t, 0, &c.first, 0), 1);
+    RecordData b = Back(idx, kAccumulatorSize);
+    EXPECT_EQ(b.Get<double>(AccumulatorRec::Slot1), c.totalAfterFirst);
+    EXPECT_EQ(b.Get<double>(RecHead::Value), c.totalAfterFirst);
+    EXPECT_EQ(b.Get<double>(AccumulatorRec::PreviousReading), c.first);
+    for (size_t at : AccumulatorRec::PeriodTotals)
+      EXPECT_EQ(b.Get<double>(at), c.totalAfterFirst - 100);
+    ASSERT_EQ(ProcessData(idx, 4, t + 1, 0, &c.second, 0), 1);
+    b = Back(idx, kAccumulatorSize);
+    EXPECT_EQ(b.Get<double>(AccumulatorRec::Slot1), c.totalAfterSecond);
+    for (size_t at : AccumulatorRec::PeriodTotals)
+      EXPECT_EQ(b.Get<double>(at), c.totalAfterSecond - 100);
+  }
+}
+
 TEST_F(ValueProcessing, ProcessData2DeadBandRangeHysteresisAndNewLimits) {
   StartZarn({"-d", "-E", "-H"});
   std::vector<uint8_t> img = NumericImage();

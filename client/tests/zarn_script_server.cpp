@@ -3,6 +3,7 @@
 //   23  the 20-byte state reply, byte 12 = the state given with -s (default 1 active)
 //   0   16 bytes, status 1, u32 at 8 = 12345
 //   33  held without a reply (a deferred request)
+//   205 with a wait flag (i16 at 22): held as 33 (a control waiting for the field's answer)
 //   31  replies to every held request (16 bytes, status 1), then to itself the same way
 //   38  header size 32, data length = u16 at 16: a reply as long as the request asks
 //   15  16 bytes, status 1, then exits
@@ -120,6 +121,14 @@ int main(int argc, char** argv) {
         break;
       case 33:
         held.push_back(rcvid);
+        break;
+      case 205:
+        if (DbGetI16(buffer, 22) != 0) {
+          held.push_back(rcvid);
+          break;
+        }
+        DbMsgSetStatus(buffer, 1);
+        MsgReply(rcvid, 0, buffer, DBMSG_HEADER_SIZE);
         break;
       case 31:
         for (int waiting : held) ReplyShort(waiting, 1);

@@ -120,8 +120,10 @@ int SetTime(int sock, const TcpPackHeader& h) {
              SET_TIME_SIZE);
     return kTimeBadLength;
   }
-  // The clock of the plant is the server's: only a computer of the rights file may set it.
-  if (!ngw_peer_listed(Log_con[sock].addr)) {
+  // The clock of the plant is the server's: only a computer of the rights file may set it,
+  // known by its address as a write's named computer is. With -a the address is the
+  // translating router's and names no computer: it is not compared, as for a write.
+  if (Ngw_check_peer && !ngw_peer_listed(Log_con[sock].addr)) {
     log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 1,
              "SET_TIME: Не выполнен: компьютер %s не указан в файле прав доступа",
              Log_con[sock].addr);

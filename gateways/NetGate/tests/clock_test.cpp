@@ -259,6 +259,8 @@ TEST_F(Clock, ZoneCorrectionUtcArgumentAndOneClockProgramAtATime) {
   EXPECT_TRUE(WaitRuns(2));
 }
 
+// Without -a only a computer of the rights file sets the clock, found by the address its
+// request comes from.
 TEST_F(Clock, OnlyListedComputersSetTheClock) {
   WriteFile(run_.cfg(), RightsText({{"10.9.9.9", "clock", 3}}));
   std::string by_name = run_.logdir() + "/byname.cfg";
@@ -274,6 +276,13 @@ TEST_F(Clock, OnlyListedComputersSetTheClock) {
   EXPECT_EQ(Offset(), 0);
   EXPECT_EQ(Pair(n, 20), 0);
   EXPECT_NEAR(Offset(), 20, 0.5);
+  // With -a the address is not the client's computer (a router translates it): the clock is
+  // set as a named computer's write is, without comparing the address with the listed ones.
+  Child translated = run_.Start({"-r", "3", "-a"}, Env());
+  TcpClient t(run_.port());
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(Pair(t, 20), 0);
+  EXPECT_NEAR(Offset(), 40, 0.5);
 }
 
 TEST_F(Clock, TimeMatchRunsTheHardwareClockTool) {
