@@ -127,7 +127,13 @@ namespace {
 // False with the reason in PW_err_msg when the record is gone.
 bool current_target_index(const QvField* target, ReadInfo* r) {
   DbInfo* db = target->dbinfo;
-  if (!db || !db->record[0]) return true;
+  if (!db || !db->record[0]) {
+    // Neither a name nor an index (the name rules could not form the record's name): no record
+    // to write, index 0 included.
+    if (r->db_index) return true;
+    QvSetErrMsg(26246, r->server);
+    return false;
+  }
   const uint32_t found = CSGetIndex(db->server, db->group, r->rec_type, db->record);
   if (!found) {
     char type_name[129];

@@ -22,6 +22,7 @@
 #include "toolkit/qvfont.h"
 #include "toolkit/qvnames.h"
 #include "trend/common/avg.h"
+#include "trend/engine/dbdrivers.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendavg.h"
 #include "trend/engine/trendlayout.h"
@@ -110,6 +111,15 @@ void axis_title(AxisRec* axis, const char* record, const QvField* field) {
   std::string title = record;
   if (field && field->units[0]) title = title + ", " + field->units;
   set_shown_text(axis->title.text, sizeof axis->title.text, title);
+}
+
+// A label made from the point's name (CurveSmith makes it so when the point is chosen) names
+// the new point; a label the engineer typed stays.
+void follow_label(TrakRec* t, const QvField* F, const char* made_before) {
+  if (!F || !t->label.text[0] || strcmp(t->label.text, made_before) != 0) return;
+  generate_label(t->label.text, F, nullptr);
+  set_text_area(t->label.text, t->label.font, 0, t->label.area.pos.x, t->label.area.pos.y,
+                &t->label.area);
 }
 
 }  // namespace
@@ -259,9 +269,12 @@ void set_point_params(int db_index, int dummy) {
   } else {
     F->units[0] = '\0';
   }
+  char made_label[sizeof t->label.text];
+  generate_label(made_label, F, nullptr);
   set_shown_text(t->legend.text, sizeof t->legend.text, D->record);
   axis_title(axis, D->record, F);
   set_text(F->rec_name, sizeof F->rec_name, D->record);
+  follow_label(t, F, made_label);
 }
 
 void load_alarm_lines(TrendRec* T, TrakRec* t) {
@@ -384,7 +397,9 @@ void prt_times(double start, double end) {
 }
 
 void modify_legend(TrakRec* track, DbInfo* dbinfo, ReadInfo*, QvField* field) {
-  if (!track || !(track->flags & TRK_LEGEND) || !(track->flags & TRK_AUTO_LEGEND)) return;
+  // An automatic legend follows its point hidden too: shown later from the track dialog, it
+  // would name the template's point.
+  if (!track || !(track->flags & TRK_AUTO_LEGEND)) return;
   if (track->state & 0x01) {
     if (!dbinfo || !dbinfo->group[0] || !dbinfo->record[0]) return;
     dbinfo->db_index = 0;
@@ -411,54 +426,106 @@ void modify_legend(TrakRec* track, DbInfo* dbinfo, ReadInfo*, QvField* field) {
   }
 }
 
+namespace {
+
+// The rules of the three kinds, each in the order given.
+struct NameRules {
+  std::vector<const char*> servers, groups, records;
+};
+
+// What the rules did to the point of one slot. The label is the one made from the point's name
+// before the rules, to tell a made label from a typed one.
+struct Rewritten {
+  bool done = false, regrouped = false, renamed = false;
+  char made_label[sizeof(MvText::text)] = "";
+};
+
+// The point of a slot renamed by the rules, once however many tracks, halves or links show it: a
+// rule applied twice (a suffix added, say) would name another point. A name the rules make too
+// long drops the point.
+const Rewritten& rewrite_point(TrendRec* T, int slot, const NameRules& rules,
+                               std::vector<Rewritten>& done) {
+  static const Rewritten none;
+  if (slot < 1 || slot > T->count || slot > TREND_SLOTS) return none;
+  Rewritten& r = done[static_cast<size_t>(slot)];
+  if (r.done) return r;
+  r.done = true;
+  QvField* F = T->fields[slot - 1];
+  DbInfo* D = T->dbinfos[slot - 1];
+  ReadInfo* R = T->readinfos[slot - 1];
+  // The clock of a time axis is no point of the plant.
+  if ((D && D->rec_type == CLOCK_REC_TYPE) || (R && R->rec_type == CLOCK_REC_TYPE)) return r;
+  if (F) generate_label(r.made_label, F, nullptr);
+  bool formed = true;
+  for (const char* rule : rules.servers)
+    if (D && apply_rule(D->server, 12, rule) < 0) formed = false;
+  for (const char* rule : rules.servers)
+    if (R && apply_rule(R->server, 12, rule) < 0) formed = false;
+  if (!D) return r;
+  for (const char* rule : rules.groups) {
+    if (!formed) break;
+    const int changed = apply_rule(D->group, 80, rule);
+    if (changed < 0) formed = false;
+    if (changed <= 0) continue;
+    r.regrouped = true;
+    D->db_index = 0;
+    D->word568 = 0;
+    if (R) R->db_index = 0, R->word98 = 0;
+  }
+  for (const char* rule : rules.records) {
+    if (!formed) break;
+    const int changed = apply_rule(D->record, 80, rule);
+    if (changed < 0) formed = false;
+    if (changed > 0) r.renamed = true;
+  }
+  if (!formed) {
+    drop_point(D, R);
+    r.regrouped = r.renamed = false;
+    return r;
+  }
+  // The field names its point as the legends, labels and titles made from it do.
+  if (r.renamed && F) set_text(F->rec_name, sizeof F->rec_name, D->record);
+  return r;
+}
+
+}  // namespace
+
 void subst_name() {
   TrendRec* T = Trend;
   if (!T || !T->plot || (!SrvrPtrn && !GrpPtrn && !RecPtrn)) return;
-  const std::vector<const char*> servers = rules_of(SrvrPtrn), groups = rules_of(GrpPtrn),
-                                  records = rules_of(RecPtrn);
+  const NameRules rules{rules_of(SrvrPtrn), rules_of(GrpPtrn), rules_of(RecPtrn)};
+  std::vector<Rewritten> done(TREND_SLOTS + 1);
   for (GraphRec* g : T->plot->graphs) {
     if (!g) continue;
+    // The X point of an X-Y half is a point of the plant like the tracks'; a time half's clock
+    // is none.
+    for (int h = 0; h < 2; ++h)
+      if (g->xy[h])
+        for (int k = 1; k < 3; ++k) rewrite_point(T, g->slots[h][k], rules, done);
     for (TrakRec* t : g->tracks) {
       if (!t) continue;
-      for (int16_t slot : t->slots) {
-        if (slot < 1 || slot > T->count) continue;
-        QvField* F = T->fields[slot - 1];
-        DbInfo* D = T->dbinfos[slot - 1];
-        ReadInfo* R = T->readinfos[slot - 1];
-        bool formed = true;
-        for (const char* rule : servers)
-          if (D && apply_rule(D->server, 12, rule) < 0) formed = false;
-        for (const char* rule : servers)
-          if (R && apply_rule(R->server, 12, rule) < 0) formed = false;
-        if (!D) continue;
-        for (const char* rule : groups) {
-          if (!formed) break;
-          const int r = apply_rule(D->group, 80, rule);
-          if (r < 0) formed = false;
-          if (r <= 0) continue;
-          D->db_index = 0;
-          D->word568 = 0;
-          if (R) R->db_index = 0, R->word98 = 0;
-          set_source_bits(t, 0);
-          modify_legend(t, D, R, F);
-        }
-        bool renamed = false;
-        for (const char* rule : records) {
-          if (!formed) break;
-          const int r = apply_rule(D->record, 80, rule);
-          if (r < 0) formed = false;
-          if (r <= 0) continue;
-          renamed = true;
-          set_source_bits(t, 1);
-          modify_legend(t, D, R, F);
-          set_source_bits(t, 0);
-        }
-        if (!formed) {
-          drop_point(D, R);
-          continue;
-        }
-        if (renamed && t->axis > 0 && t->axis <= GRAPH_AXES) axis_title(g->axes[t->axis - 1], D->record, F);
+      for (int k = 1; k < 4; ++k) rewrite_point(T, t->slots[k], rules, done);
+      // The fitted lines' results are written into the records their links name: those of the
+      // plant shown, never the template's.
+      if (LineFitStruct* lf = t->line_fit) {
+        for (int k = 1; k < 11; ++k) rewrite_point(T, lf->links[k], rules, done);
+        for (const FittedLine& l : lf->lines)
+          for (int16_t link : l.links) rewrite_point(T, link, rules, done);
       }
+      // The legend, label and axis title name the track's value point, not the records of its
+      // annotations or colours.
+      const int slot = t->slots[0];
+      const Rewritten& r = rewrite_point(T, slot, rules, done);
+      if (!r.regrouped && !r.renamed) continue;
+      QvField* F = T->fields[slot - 1];
+      DbInfo* D = T->dbinfos[slot - 1];
+      ReadInfo* R = T->readinfos[slot - 1];
+      set_source_bits(t, r.renamed ? 1 : 0);
+      modify_legend(t, D, R, F);
+      set_source_bits(t, 0);
+      if (!r.renamed) continue;
+      follow_label(t, F, r.made_label);
+      if (t->axis > 0 && t->axis <= GRAPH_AXES) axis_title(g->axes[t->axis - 1], D->record, F);
     }
   }
 }

@@ -30,6 +30,7 @@
 #include "toolkit/qvfont.h"
 #include "toolkit/qvmenu.h"
 #include "trend/common/mcontext.h"
+#include "trend/common/trenddefaults.h"
 #include "trend/common/trendsave.h"
 #include "trend/engine/trendavg.h"
 #include "trend/engine/trenddraw.h"
@@ -1548,6 +1549,8 @@ TEST_F(CurveWatchPointer, TheTrendOfOnePoint) {
   ASSERT_EQ(system(("mkdir -p " + (dir / "default") + " " + (dir / "Formats")).c_str()), 0);
   g_->tracks[0]->dependent.user_min = 0;
   g_->tracks[0]->dependent.user_max = 1;
+  // The template's label made from its point's name, as CurveSmith makes it.
+  generate_label(g_->tracks[0]->label.text, trend_slot_field(Trend->fields, 3), nullptr);
   const std::string template_legend = g_->tracks[0]->legend.text;
   ASSERT_TRUE(write_trend_file((dir / "default/Dummy").c_str())) << PW_err_msg;
   ASSERT_TRUE(write_trend_file((dir / ("Formats/" + std::to_string(temp))).c_str())) << PW_err_msg;
@@ -1576,6 +1579,7 @@ TEST_F(CurveWatchPointer, TheTrendOfOnePoint) {
     TrakRec* t = g->tracks[0];
     EXPECT_EQ(t->slots[0], 3) << c.name;
     EXPECT_STREQ(t->legend.text, c.record) << c.name;
+    EXPECT_STREQ(t->label.text, c.record) << c.name;
     EXPECT_STREQ(g->axes[2]->title.text, c.title) << c.name;
     EXPECT_EQ(std::string(TrendName), std::string("PLANT : ") + c.record) << c.name;
     EXPECT_DOUBLE_EQ(t->dependent.user_min, c.min) << c.name;
@@ -1589,6 +1593,8 @@ TEST_F(CurveWatchPointer, TheTrendOfOnePoint) {
       ASSERT_TRUE(t->alarm_lines[0]) << c.name;
       EXPECT_DOUBLE_EQ(static_cast<TrakAlarmLine*>(t->alarm_lines[0])->limit, c.limit) << c.name;
       EXPECT_STREQ(f->units, "degC") << c.name;
+      const std::string line = alarm_line_text(t, f, c.limit);
+      EXPECT_EQ(line.rfind(std::string(c.record) + " ", 0), 0u) << c.name << ": " << line;
     } else {
       EXPECT_FALSE(t->alarm_lines[0]) << c.name;
     }
@@ -1823,7 +1829,8 @@ TEST_F(CurveWatchPointer, NameRules) {
       {"a group too long", {}, {"PLANT,PLANT" + std::string(76, 'G')}, {}, nullptr, "", "", "Flow", "Flow axis", false},
       {"a record too long", {}, {}, {"*" + std::string(78, 'R')}, nullptr, "", "", "Flow", "Flow axis", false},
       {"a server too long", {server + ",SERVER_OF_THIRTEEN"}, {}, {}, nullptr, "", "", "Flow", "Flow axis", false},
-      {"a later rule too long", {}, {}, {"FLOW,AB", "AB,AB" + std::string(79, 'X')}, nullptr, "", "", "AB", "Flow axis", false},
+      // The point is dropped whole: its legend is not made from a name it never takes.
+      {"a later rule too long", {}, {}, {"FLOW,AB", "AB,AB" + std::string(79, 'X')}, nullptr, "", "", "Flow", "Flow axis", false},
   };
   for (const Case& c : cases) {
     *D = d0;
@@ -1863,6 +1870,168 @@ TEST_F(CurveWatchPointer, NameRules) {
     EXPECT_EQ(ts::ReadFile(dir / "Named").empty(), rules) << c.name;
     SrvrPtrn = GrpPtrn = RecPtrn = nullptr;
   }
+}
+
+// A trend of the template plant opened for another with name rules: TEMP1 against LEVEL1, its
+// legend made from the name and hidden, HEAT1 on the same axis with a legend and a label typed,
+// line 1's slope linked to SLOPE1 and the X range's start to XMIN1; each record in PLANT and as
+// <name>2 in PLANT2, all of them valued kUntouched.
+class TemplatePlantTrend : public CurveWatchPointer {
+ protected:
+  static constexpr double kUntouched = -12345;
+  enum { kTemp, kHeat, kLevel, kSlope, kXmin, kPoints };
+  int index_[2][kPoints] = {};  // [plant][point]
+
+  int Assign(int slot, const char* record) {
+    DbSelectInfo s = Selection(1, record);
+    return assign_data_structs(&s, slot, &Trend->used, 4, Trend->fields, Trend->dbinfos,
+                               Trend->readinfos, Trend->count, TREND_POINTS);
+  }
+  // The trend written, the program's options given, the trend opened by the operator.
+  void OpenWith(std::vector<const char*> options) {
+    const char* const names[kPoints] = {"TEMP", "HEAT", "LEVEL", "SLOPE", "XMIN"};
+    ASSERT_NO_FATAL_FAILURE(Open([&] {
+      for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < kPoints; ++k) {
+          Image image(1, kHist);
+          image.f64(12, kUntouched).f64(336, 100);
+          if (k == kTemp) image.f64(376, 95).u32(416, 0xFF0000);
+          const std::string name = names[k] + std::to_string(p + 1);
+          ASSERT_GT(index_[p][k] = MakeRecord(p ? "PLANT2" : "PLANT", 1, name.c_str(), image.d), 0);
+        }
+      ASSERT_EQ(Assign(g_->slots[0][1], "LEVEL1"), g_->slots[0][1]);
+      g_->xy[0] = 1;
+      set_scaling_info_from_db(&g_->scaling[0][1], Trend->dbinfos[g_->slots[0][1] - 1], 0);
+      TrakRec* temp = g_->tracks[0];
+      ASSERT_EQ(Assign(temp->slots[0], "TEMP1"), temp->slots[0]);
+      temp->flags = static_cast<uint8_t>((temp->flags | TRK_AUTO_LEGEND) & ~TRK_LEGEND);
+      generate_trak_legend_and_label(temp, Trend->fields[temp->slots[0] - 1]);
+      TrakRec* heat = Track(1, "HEAT1", 3);
+      heat->flags = static_cast<uint8_t>((heat->flags | TRK_LEGEND) & ~TRK_AUTO_LEGEND);
+      snprintf(heat->legend.text, sizeof heat->legend.text, "Нагрев");
+      snprintf(heat->label.text, sizeof heat->label.text, "Котёл");
+      temp->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+      temp->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+      temp->line_fit->lines[0].links[0] = static_cast<int16_t>(Assign(0, "SLOPE1"));
+      temp->line_fit->links[1] = static_cast<int16_t>(Assign(0, "XMIN1"));
+      AxisRec* axis = g_->axes[2];
+      axis->flags |= AX_AUTO_TITLE;
+      for (int i = 0; i < axis->ntracks; ++i)
+        if (axis->tracks[i] == 1) axis->current = static_cast<int16_t>(i);  // TEMP1's axis
+      update_graph_axis_array(g_, Trend->fields);
+    }));
+    ASSERT_EQ(system(("mkdir -p " + (root_ / "Formats")).c_str()), 0);
+    snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root_.path().c_str());
+    ASSERT_EQ(write_trend_file((root_ / "Formats/Plant").c_str()), 1) << PW_err_msg;
+    options.insert(options.begin(), "CurveWatch");
+    ASSERT_EQ(procargs(static_cast<int>(options.size()), const_cast<char**>(options.data()), cl_args,
+                       CURVEWATCH_OPTIONS),
+              0);
+    ts::TempDir run;
+    ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
+    ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
+                  ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+    const std::string run_dir = PW_Run_Dir;
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+    Choose("OPEN", "Qvfile_select_window", [](PtWidget_t* w) {
+      PtWidget_t* files = PtTestFind(w, "file_select");
+      for (int row = 1; row < 20 && strcmp(PtTestText(PtTestFind(w, "file_select_name")), "Plant"); ++row)
+        PtTestSelect(files, row);
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+    });
+    snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run_dir.c_str());
+    ASSERT_STREQ(TrendName, "Plant");
+    g_ = Trend->plot->graphs[0];
+    ASSERT_TRUE(g_->xy[0] && g_->tracks[0] && g_->tracks[1] && g_->tracks[0]->line_fit);
+    redraw_whole_trend();
+  }
+  PhPoint_t OnAxis() const {
+    const AxisRec* axis = g_->axes[2];
+    return PhPoint_t{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                     static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  }
+  // Line 1 defined from the axis menu by a drag across the data area.
+  void FitLine1() {
+    const PhPoint_t on_axis = OnAxis();
+    Answer({{"Задать линию 1", nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+    const PhArea_t& d = g_->data[0];
+    Drag(PhPoint_t{static_cast<short>(d.pos.x + 10), static_cast<short>(d.pos.y + d.size.h - 10)},
+         PhPoint_t{static_cast<short>(d.pos.x + d.size.w - 10), static_cast<short>(d.pos.y + 10)});
+    EXPECT_TRUE(g_->tracks[0]->line_fit->lines[0].flags0 & 0x01) << "the line is defined";
+  }
+  double Value(int plant, int point) { return ReadNumeric(kServer, index_[plant][point]); }
+
+  ts::TempDir root_;
+};
+
+// Every point the trend shows is the other plant's, the X point of its X-Y graph and the records
+// its fitted line writes results into too, so nothing is written into the template plant; the
+// legends, labels and titles made from the names name the points shown, and those the engineer
+// typed stay.
+TEST_F(TemplatePlantTrend, NameRulesReachEveryPointTheTrendShows) {
+  ASSERT_NO_FATAL_FAILURE(OpenWith({"-G", "PLANT,PLANT2", "-R", "1,2"}));
+  TrakRec* temp = g_->tracks[0];
+  TrakRec* heat = g_->tracks[1];
+  // The X values are plant 2's.
+  const int x = g_->slots[0][1];
+  EXPECT_STREQ(Trend->dbinfos[x - 1]->group, "PLANT2");
+  EXPECT_STREQ(Trend->dbinfos[x - 1]->record, "LEVEL2");
+  EXPECT_EQ(Trend->readinfos[x - 1]->db_index, index_[1][kLevel]);
+  EXPECT_STREQ(g_->legend[0].text, "LEVEL2") << "the X legend";
+  // What was made from TEMP1's name names TEMP2; what was typed stays.
+  QvField* f = trend_slot_field(Trend->fields, temp->slots[0]);
+  ASSERT_TRUE(f);
+  EXPECT_STREQ(f->rec_name, "TEMP2");
+  EXPECT_STREQ(temp->legend.text, "TEMP2") << "a hidden legend shown later";
+  EXPECT_STREQ(temp->label.text, "TEMP2");
+  EXPECT_STREQ(heat->legend.text, "Нагрев");
+  EXPECT_STREQ(heat->label.text, "Котёл");
+  ASSERT_TRUE(temp->alarm_lines[0]);
+  const std::string line = alarm_line_text(temp, f, static_cast<TrakAlarmLine*>(temp->alarm_lines[0])->limit);
+  EXPECT_EQ(line.rfind("TEMP2 95", 0), 0u) << line;
+
+  // A line fitted: its results go into plant 2's records, none into the template plant's.
+  FitLine1();
+  const LineFitStruct* lf = temp->line_fit;
+  EXPECT_DOUBLE_EQ(Value(1, kSlope), lf->lines[0].slope);
+  EXPECT_DOUBLE_EQ(Value(1, kXmin), lf->result[0]);
+  EXPECT_NE(Value(1, kSlope), kUntouched);
+  EXPECT_EQ(Value(0, kSlope), kUntouched) << "SLOPE1 written";
+  EXPECT_EQ(Value(0, kXmin), kUntouched) << "XMIN1 written";
+
+  // OK in the axis dialog titles the axis anew from its tracks' names: plant 2's.
+  AxisRec* axis = g_->axes[2];
+  const PhPoint_t on_axis = OnAxis();
+  qvtest::Operator ok{"axis_dialog", [](PtWidget_t* w) { PtTestClick(PtTestFind(w, "axis_apply")); }};
+  const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &ok);
+  Answer({{"Параметры оси...", nullptr, false}},
+         [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+  PtAppRemoveTimer(timer);
+  EXPECT_TRUE(ok.done);
+  EXPECT_STREQ(axis->title.text, "TEMP2 / HEAT2");
+  EXPECT_EQ(std::string(temp->legend.text).find("TEMP2"), 0u) << temp->legend.text;
+  EXPECT_STREQ(temp->label.text, "TEMP2");
+  EXPECT_STREQ(heat->legend.text, "Нагрев");
+  EXPECT_STREQ(heat->label.text, "Котёл");
+}
+
+// A rule that makes a linked record's name too long leaves the link naming no record: the result
+// goes into no plant's record, the template's neither, and the operator is told.
+TEST_F(TemplatePlantTrend, AResultLinkTheRulesCannotNameWritesNothing) {
+  const std::string too_long = "SLOPE," + std::string(80, 'S');
+  ASSERT_NO_FATAL_FAILURE(OpenWith({"-G", "PLANT,PLANT2", "-R", "1,2", "-R", too_long.c_str()}));
+  const int link = g_->tracks[0]->line_fit->lines[0].links[0];
+  EXPECT_STREQ(Trend->dbinfos[link - 1]->record, "");
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  FitLine1();
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("не задана запись"), std::string::npos) << gBoxes[0];
+  for (int plant : {0, 1}) EXPECT_EQ(Value(plant, kSlope), kUntouched) << plant;
+  EXPECT_EQ(Value(0, kXmin), kUntouched) << "XMIN1 written";
+  EXPECT_NE(Value(1, kXmin), kUntouched) << "XMIN2 not written";
 }
 
 // Descriptions, record names and units come from the database in CP866; the trend's legends
