@@ -64,7 +64,7 @@ const HistPlantRecord kPlant[] = {
     {"NH", 1, 7, 0},         {"HM", 6, 8, RecordFlag::Historian},
     {"HX", 3, 9, RecordFlag::Historian}, {"HK", 3, 10, RecordFlag::Historian},
     {"HS", 1, 11, RecordFlag::Historian}, {"HU", 1, 12, RecordFlag::Historian},
-    {"HF", 1, 13, RecordFlag::Historian},
+    {"HF", 1, 13, RecordFlag::Historian}, {"HD", 1, 14, RecordFlag::Historian},
 };
 
 class HistRun {
@@ -107,6 +107,9 @@ class HistRun {
     std::vector<Sample> hf;
     for (int i = 0; i < 3000; ++i) hf.push_back({HfTime(i), double(i)});
     WriteHistory(13, 1, hf);
+    std::vector<Sample> hd;
+    for (int i = 0; i < 3000; ++i) hd.push_back({HdTime(i), double(i)});
+    WriteHistory(14, 1, hd);
     std::vector<Sample> hx;
     for (int i = 0; i < 200; ++i)
       hx.emplace_back(HxTime(i), 0, RecordFlag::Historian, HxText(i));
@@ -145,6 +148,12 @@ class HistRun {
   // Stamped to the millisecond, as values written in the field are.
   double HsTime(int i) const { return d2_ + i + 0.013 * (i % 10); }
   double HbTime(int h) const { return d1_ + h * H1; }
+  // 10 s apart, but samples 1598 to 1600 share one time: an export of 1600 from the first one on
+  // ends with two of them, and the third is in the next export only.
+  double HdTime(int i) const {
+    return d0_ + 3 * H1 + 10.0 * (i >= kHdSame && i <= kHdSame + 2 ? kHdSame : i);
+  }
+  static constexpr int kHdSame = 1598;
   double HxTime(int i) const { return d0_ + 12 * H1 + 60.0 * i; }
   // 4000 samples a day from 25 days back on.
   double HkTime(int i) const { return hk0_ + (i / 4000) * 24 * H1 + 60 + (i % 4000) * 21.0; }
@@ -429,6 +438,38 @@ TEST(NetGateHistory, CountsAndForwardReadsAcrossPackets) {
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(a[0].h.ret_code, 0);
   EXPECT_EQ(a[0].h.data_len, 0);
+}
+
+// Samples that share one time across the end of an export: the next export, which begins at
+// that time, starts with those the client got already. Each sample is counted and sent once,
+// forward and backward (where that time is the seam of two windows); those of that time that
+// the first export did not hold are sent too.
+TEST(NetGateHistory, SamplesSharingATimeAtAnExportsEndAreSentOnce) {
+  HistRun r;
+  std::vector<double> forward, backward;
+  for (int i = 0; i < 3000; ++i) forward.push_back(double(i));
+  backward.assign(forward.rbegin(), forward.rend());
+  const double s = r.HdTime(0) - 1, e = r.HdTime(2999) + 1;
+  std::vector<Answer> a = Packets(r.c(), Count80(1, "HD", s, e));
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(a[0].data.size(), 4u);
+  EXPECT_EQ(NgwGetI32(a[0].data.data()), 3000);
+  struct ReadCase {
+    const char* what;
+    double from, to;
+    const std::vector<double>& values;
+  } reads[] = {
+      {"forward", s, e, forward},
+      // The first 12-hour window begins at the shared time.
+      {"backward", r.HdTime(HistRun::kHdSame) + 43200, s, backward},
+  };
+  for (const ReadCase& k : reads) {
+    std::vector<Elem> got = HistElems(Packets(r.c(), Read81(1, "HD", 0, 0, k.from, k.to)), 1);
+    std::vector<double> values;
+    for (const Elem& x : got) values.push_back(x.value);
+    EXPECT_EQ(values.size(), k.values.size()) << k.what;
+    EXPECT_EQ(values, k.values) << k.what;
+  }
 }
 
 TEST(NetGateHistory, ReadsAcrossDayFilesForwardAndBackward) {
