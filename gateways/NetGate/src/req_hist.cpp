@@ -134,8 +134,11 @@ void Reader::Forward(double S, double E) {
     double from = beyond ? now : pos;
     int want = 0;
     if (limit > 0) {
+      // What the limit leaves, the samples the export will begin with that are not sent (one at
+      // or before the start, or those at the position that the export before sent), and one
+      // more, so that an export holding more than the limit shows the read was cut by it.
       // Counted wide: a limit near the largest i32 is no count at all, never a wrapped one.
-      long long rest = (long long)limit - out.sent() + (bounds ? 1 : 2);
+      long long rest = (long long)limit - out.sent() + (first ? 1 : sent_at_pos) + 1;
       want = rest > M ? 0 : int(rest);
     }
     int err = 0;
@@ -162,15 +165,17 @@ void Reader::Forward(double S, double E) {
       }
     } else {
       last = SampleTime(b, n - 1);
-      // The samples that lead the export outside what is still to send: in the first round
-      // every one at or before the start (the last of them stays as the left bound with
-      // bounds), later the ones before the position and those at it that the export before
-      // sent already (several samples may share its time).
+      // The samples that lead the export outside what is still to send: every one before the
+      // position (the last of them stays as the left bound with bounds in the first round);
+      // then, in the first round, one at the start when none lay before it: a client asking on
+      // from the time of the last sample it got holds that one, but maybe not every other of
+      // that time, which are sent (one again rather than any lost); in a later round, those at
+      // the position that the export before sent (several samples may share its time).
       int lead = i;
+      while (lead < n && SampleTime(b, lead) < pos) ++lead;
       if (first) {
-        while (lead < n && SampleTime(b, lead) <= pos) ++lead;
+        if (lead == i && lead < n && SampleTime(b, lead) == pos) ++lead;
       } else {
-        while (lead < n && SampleTime(b, lead) < pos) ++lead;
         for (int same = 0; lead < n && same < sent_at_pos && SampleTime(b, lead) == pos; ++same)
           ++lead;
       }
@@ -216,7 +221,10 @@ void Reader::Forward(double S, double E) {
       AppendLeftBound(S);
       if (out.dead()) return;
     }
-    bool more = n == M && E > last && last > pos && !out.limit_hit();
+    // An export cut by what it may hold, or by the count asked: the read goes on, unless the
+    // limit is used up (noted then, so the client knows to ask on).
+    bool cut = n == M || (want > 0 && n >= want);
+    bool more = cut && E > last && last > pos && !out.LimitReached();
     if (!more) break;
     // Every sample of the export at its last time was sent: the next export starts with them.
     sent_at_pos = at_last;

@@ -472,6 +472,69 @@ TEST(NetGateHistory, SamplesSharingATimeAtAnExportsEndAreSentOnce) {
   }
 }
 
+// Limited reads over samples that share one time at an export's end. A read that the limit cuts
+// says so (any2 1) and holds the limit's number of elements, whatever the exports in it passed
+// over; the client asking on from the last time it got (where it may hold only some of the
+// samples of that time) gets every sample that it has not, possibly one again, none lost.
+TEST(NetGateHistory, ALimitedReadOverSamplesSharingATimeIsCutAndReadOnWhole) {
+  HistRun r;
+  const double s = r.HdTime(0) - 1, e = r.HdTime(2999) + 1;
+  const int same = HistRun::kHdSame;
+  struct LimitCase {
+    int bounds, limit;
+    int last;    // the last sample of the first answer
+    int next;    // the first sample after the left bound of the answer asked on from its end
+  } cases[] = {
+      // With bounds the first element is the left bound (none before s: the empty element).
+      {1, 2000, 1998, 1999},
+      {1, same + 4, same + 2, same + 1},
+      {0, same + 1, same, same + 1},
+      {0, same + 2, same + 1, same + 1},
+      {0, 2000, 1999, 2000},
+  };
+  auto read = [&](const LimitCase& k) {
+    std::vector<Answer> a = Packets(r.c(), Read81(1, "HD", k.bounds, k.limit, s, e));
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.back().h.any2, 1);
+    std::vector<Elem> first = HistElems(a, 1);
+    ASSERT_EQ(first.size(), size_t(k.limit));
+    std::vector<double> want;
+    if (k.bounds) want.push_back(0.0);   // the empty left bound
+    for (int i = 0; i <= k.last; ++i) want.push_back(double(i));
+    std::vector<double> values;
+    for (const Elem& x : first) values.push_back(x.value);
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back(), double(k.last));
+    EXPECT_EQ(values, want);
+    // Asking on from the last time got, as long as the answers say they were cut.
+    std::vector<Elem> got = first;
+    for (int answer = 1; answer < 10 && a.back().h.any2 == 1; ++answer) {
+      a = Packets(r.c(), Read81(1, "HD", k.bounds, k.limit, got.back().time, e));
+      ASSERT_FALSE(a.empty());
+      std::vector<Elem> more = HistElems(a, 1);
+      ASSERT_GT(more.size(), size_t(k.bounds)) << answer;
+      if (answer == 1) EXPECT_EQ(more[size_t(k.bounds)].value, double(k.next));
+      got.insert(got.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(a.back().h.any2, 0);
+    // Every sample came, each at its time: the empty bounds and those sent again aside.
+    std::map<double, double> samples;
+    for (const Elem& x : got)
+      if (x.time >= 0) samples.emplace(x.value, x.time);
+    ASSERT_EQ(samples.size(), 3000u);
+    int i = 0;
+    for (const auto& [value, time] : samples) {
+      EXPECT_EQ(value, double(i)) << i;
+      EXPECT_EQ(time, r.HdTime(i)) << i;
+      ++i;
+    }
+  };
+  for (const LimitCase& k : cases) {
+    SCOPED_TRACE("bounds " + std::to_string(k.bounds) + ", limit " + std::to_string(k.limit));
+    read(k);
+  }
+}
+
 TEST(NetGateHistory, ReadsAcrossDayFilesForwardAndBackward) {
   HistRun r;
   auto hours = [&](std::vector<int> hs) {
