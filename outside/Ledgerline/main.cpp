@@ -86,15 +86,24 @@ bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 ||
 
 struct OpenFile {
   int fd = -1;
+  size_t size = 0;      // bytes of a stored sample
   uint64_t count = 0;   // whole samples in the file
   double last = 0;      // time of the last sample
   bool dirty = false;
+  // Back-filled samples (older than the file's last one) in the order they came, not yet in
+  // the file: they go to their places in time together, in one rewrite of the file.
+  std::vector<uint8_t> pending;
 };
+
+// A file's back-filled samples are merged into it at the latest when this many wait, else at
+// the next sync (about once a second): a back-fill of an hour of 1-second samples then costs
+// a few rewrites of the file, not one synced rewrite per sample.
+constexpr size_t kMergeAt = 4096;
 
 class Store {
  public:
   explicit Store(std::string root) : root_(std::move(root)) {}
-  ~Store() { CloseAll(); }
+  ~Store() { CloseAll(true); }
 
   void Put(const Entry& e) {
     uint16_t index = LeGetU16(e.head, 0), type = LeGetU16(e.head, 2);
@@ -120,20 +129,38 @@ class Store {
       }
       return;
     }
-    Insert(path, *f, sample, size, t);
+    f->pending.insert(f->pending.end(), sample, sample + size);
+    if (f->pending.size() / size >= kMergeAt) Merge(path, *f);
   }
 
+  // Back-filled samples into their files, then the files' appends to the disk.
   void Sync() {
+    for (auto it = files_.begin(); it != files_.end();) {
+      auto here = it++;  // a file that cannot be opened again after its merge leaves the map
+      if (!here->second.pending.empty()) Merge(here->first, here->second);
+    }
     for (auto& [path, f] : files_)
       if (f.dirty) {
         fdatasync(f.fd);
         f.dirty = false;
       }
   }
-  void CloseAll() {
+  // Closes the files; one whose back-filled samples could not be written stays open with them
+  // for the next sync, unless the writer ends, which then tells what was lost.
+  void CloseAll(bool ending = false) {
     Sync();
-    for (auto& [path, f] : files_) close(f.fd);
-    files_.clear();
+    for (auto it = files_.begin(); it != files_.end();) {
+      OpenFile& f = it->second;
+      if (!f.pending.empty() && !ending) {
+        ++it;
+        continue;
+      }
+      if (!f.pending.empty())
+        std::fprintf(stderr, "Ledgerline: %zu back-filled samples not written to %s\n",
+                     f.pending.size() / f.size, it->first.c_str());
+      close(f.fd);
+      it = files_.erase(it);
+    }
   }
 
  private:
@@ -148,6 +175,7 @@ class Store {
     fstat(fd, &st);
     OpenFile f;
     f.fd = fd;
+    f.size = size;
     f.count = uint64_t(st.st_size) / size;
     // A sample cut short by a crash is dropped, so that every later one stays aligned.
     if (off_t(f.count * size) != st.st_size && ftruncate(fd, off_t(f.count * size)) != 0) {
@@ -161,27 +189,47 @@ class Store {
     return &files_.emplace(path, f).first->second;
   }
 
-  // A sample older than the file's last one (a back-filled value) goes to its place in time:
-  // the file is rewritten through a temporary file and a rename.
-  void Insert(const std::string& path, OpenFile& f, const uint8_t* sample, size_t size, double t) {
-    std::vector<uint8_t> all(f.count * size);
-    if (!all.empty() && pread(f.fd, all.data(), all.size(), 0) != ssize_t(all.size())) return;
-    uint64_t lo = 0, hi = f.count;
-    while (lo < hi) {  // after every sample at or before t
-      uint64_t mid = (lo + hi) / 2;
-      if (histfile::SampleTime(all.data() + mid * size) <= t) lo = mid + 1;
-      else hi = mid;
+  // The back-filled samples go to their places in time, each after every sample at or before
+  // its time and those of the same time in the order they came: the file is rewritten once
+  // through a temporary file and a rename, so that a crash leaves the file either as it was or
+  // with all of them. Samples that cannot be written stay waiting for the next sync.
+  void Merge(const std::string& path, OpenFile& f) {
+    const size_t size = f.size, n = f.pending.size() / size;
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    auto time = [&](uint32_t i) { return histfile::SampleTime(f.pending.data() + size_t(i) * size); };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return time(a) < time(b); });
+    std::vector<uint8_t> old(f.count * size);
+    if (!old.empty() && pread(f.fd, old.data(), old.size(), 0) != ssize_t(old.size())) {
+      std::fprintf(stderr, "Ledgerline: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+      return;
     }
-    all.insert(all.begin() + long(lo * size), sample, sample + size);
-    if (WriteFileAtomic(path.c_str(), all.data(), all.size(), 0644) != 0) return;
+    std::vector<uint8_t> all;
+    all.reserve(old.size() + f.pending.size());
+    size_t at = 0;
+    for (uint32_t i : order) {
+      const double t = time(i);
+      size_t upto = at;
+      while (upto < f.count && histfile::SampleTime(old.data() + upto * size) <= t) ++upto;
+      all.insert(all.end(), old.begin() + long(at * size), old.begin() + long(upto * size));
+      at = upto;
+      const uint8_t* s = f.pending.data() + size_t(i) * size;
+      all.insert(all.end(), s, s + size);
+    }
+    all.insert(all.end(), old.begin() + long(at * size), old.end());
+    if (WriteFileAtomic(path.c_str(), all.data(), all.size(), 0644) != 0) {
+      std::fprintf(stderr, "Ledgerline: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+      return;
+    }
+    f.count += n;
+    f.dirty = false;  // the new file is on the disk whole
+    f.pending.clear();
+    f.pending.shrink_to_fit();
     // The open descriptor still reads the replaced file: take the new one.
     close(f.fd);
     f.fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (f.fd < 0) {
-      files_.erase(path);  // opened afresh by the next sample
-      return;
-    }
-    ++f.count;
+    if (f.fd < 0) files_.erase(path);  // opened afresh by the next sample
   }
 
   std::string root_;
@@ -204,7 +252,7 @@ void WriterThread(Queue& q, Store& store, bool hold) {
       lastSync = now;
     }
   }
-  store.CloseAll();
+  store.CloseAll(true);
 }
 
 // ---- Receiving ----

@@ -19,3 +19,6 @@ int anotate_track(GraphRec* graph, TrakRec* track, const PhPoint_t* click, PtWid
 // 0 Cancel or a dialog already open, -1 the picture or a widget failed (PW_err_msg).
 int disp_anotate_dial(PtWidget* parent, const char* picture, const char* title,
                       const PhPoint_t* pos, double* time, char* text, int len, int show_time);
+// Closes an open annotation dialog as its Cancel does (it returns 0 and nothing is written):
+// for a trend whose points change under it, as when it goes online.
+void close_anotate_dial();

@@ -127,14 +127,18 @@ void Reader::Forward(double S, double E) {
   double pos = S;
   bool first = true, left_sent = false, right_in_export = false;
   double export_last = -1;   // last sample of the last export, -1 when it had none
+  int sent_at_pos = 0;       // samples at the position that the export before sent
   for (;;) {
     double now = hist_now();
     bool beyond = pos > now;
     double from = beyond ? now : pos;
     int want = 0;
     if (limit > 0) {
+      // What the limit leaves, the samples the export will begin with that are not sent (one at
+      // or before the start, or those at the position that the export before sent), and one
+      // more, so that an export holding more than the limit shows the read was cut by it.
       // Counted wide: a limit near the largest i32 is no count at all, never a wrapped one.
-      long long rest = (long long)limit - out.sent() + (bounds ? 1 : 2);
+      long long rest = (long long)limit - out.sent() + (first ? 1 : sent_at_pos) + 1;
       want = rest > M ? 0 : int(rest);
     }
     int err = 0;
@@ -161,20 +165,43 @@ void Reader::Forward(double S, double E) {
       }
     } else {
       last = SampleTime(b, n - 1);
-      if (SampleTime(b, i) <= pos) {
+      // The samples that lead the export outside what is still to send: every one before the
+      // position (the last of them stays as the left bound with bounds in the first round);
+      // then, in the first round, one at the start when none lay before it: a client asking on
+      // from the time of the last sample it got holds that one, but maybe not every other of
+      // that time, which are sent (one again rather than any lost); in a later round, those at
+      // the position that the export before sent (several samples may share its time).
+      int lead = i;
+      while (lead < n && SampleTime(b, lead) < pos) ++lead;
+      if (first) {
+        if (lead == i && lead < n && SampleTime(b, lead) == pos) ++lead;
+      } else {
+        for (int same = 0; lead < n && same < sent_at_pos && SampleTime(b, lead) == pos; ++same)
+          ++lead;
+      }
+      if (lead > i) {
         bool keep = bounds && first;
-        if (keep && k > 1 && std::fabs(SampleTime(b, i + 1) - pos) <= kSame) keep = false;
+        if (keep && lead < n && std::fabs(SampleTime(b, lead) - pos) <= kSame) keep = false;
         if (keep) {
           left_sent = true;
+          i = lead - 1;
         } else {
-          ++i;
-          --k;
-          if (k == 0) last = E;
+          i = lead;
         }
+        k = n - i;
+        if (k == 0) last = E;
       }
-      if (k == 1 && SampleTime(b, i) > E) {
-        if (bounds) right_in_export = true;
-        else k = 0;
+      // Samples after the end: the first of them is the right bound with bounds, none is sent
+      // without.
+      int after = 0;
+      while (after < k && SampleTime(b, i + k - 1 - after) > E) ++after;
+      if (after > 0) {
+        if (bounds) {
+          right_in_export = true;
+          k -= after - 1;
+        } else {
+          k -= after;
+        }
       }
       for (int j = i; j < i + k; ++j) {
         if (bounds && first && !left_sent) {
@@ -185,6 +212,8 @@ void Reader::Forward(double S, double E) {
       }
     }
     export_last = n > 0 ? SampleTime(b, n - 1) : -1;
+    int at_last = 0;
+    while (at_last < n && SampleTime(b, n - 1 - at_last) == export_last) ++at_last;
     std::free(b);
     if (out.dead()) return;
     if (bounds && first && !left_sent) {
@@ -192,8 +221,13 @@ void Reader::Forward(double S, double E) {
       AppendLeftBound(S);
       if (out.dead()) return;
     }
-    bool more = n == M && E > last && last > pos && !out.limit_hit();
+    // An export cut by what it may hold, or by the count asked: the read goes on, unless the
+    // limit is used up (noted then, so the client knows to ask on).
+    bool cut = n == M || (want > 0 && n >= want);
+    bool more = cut && E > last && last > pos && !out.LimitReached();
     if (!more) break;
+    // Every sample of the export at its last time was sent: the next export starts with them.
+    sent_at_pos = at_last;
     pos = last;
     first = false;
   }
@@ -277,7 +311,9 @@ void Reader::Backward(double H, double L) {
       }
     }
     if (!skip) {
-      if (k > 0 && SampleTime(b, top) == prev_oldest) {
+      // The samples on the seam with the window before were sent with it (every one of them:
+      // several samples may share that time).
+      while (k > 0 && SampleTime(b, top) == prev_oldest) {
         --top;
         --k;
         --total;
@@ -363,7 +399,7 @@ void GetHistInfo(int sock) {
     ret = rc;
   } else {
     const int M = ngw_hist_chunk(p.type);
-    bool first = true;
+    int counted_at_start = 0;   // samples at the start that the export before counted
     for (;;) {
       int err = 0;
       HistExportBuffer* b = ngw_hist_export(p.index, p.type, start, end, 0, p.kind, &err);
@@ -374,25 +410,30 @@ void GetHistInfo(int sock) {
         break;
       }
       int n = Returned(b);
-      total += n;
-      double last = end;
-      if (n > 0) {
-        last = SampleTime(b, n - 1);
-        // The sample before the interval; on a later export the last one of the export
-        // before, counted there already.
-        if (first ? SampleTime(b, 0) < start : SampleTime(b, 0) <= start) {
-          --total;
-          if (n == 1) last = end;
+      // Only the samples within the interval count: none before the start or after the end
+      // that the historian adds around it, and on a later export none of those at its start
+      // that the export before counted already (several samples may share that time).
+      int passed = 0;
+      for (int i = 0; i < n; ++i) {
+        const double t = SampleTime(b, i);
+        if (t < start || t > end) continue;
+        if (t == start && passed < counted_at_start) {
+          ++passed;
+          continue;
         }
+        ++total;
       }
+      double last = n > 0 ? SampleTime(b, n - 1) : end;
+      if (last < start) last = end;   // nothing of the interval in it
+      counted_at_start = 0;
+      while (counted_at_start < n && SampleTime(b, n - 1 - counted_at_start) == last)
+        ++counted_at_start;
       bool more = n == M && end > last && last > start;
-      if (!more && n == 1 && end < last) --total;   // the one sample lies after the interval
       std::free(b);
       if (!more) break;
       // Samples closer together than any step would be skipped: the next export begins at the
       // last one counted.
       start = last;
-      first = false;
       if (start > hist_now()) break;   // nothing can lie beyond now; the export would refuse it
     }
   }

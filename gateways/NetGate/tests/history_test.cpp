@@ -64,7 +64,7 @@ const HistPlantRecord kPlant[] = {
     {"NH", 1, 7, 0},         {"HM", 6, 8, RecordFlag::Historian},
     {"HX", 3, 9, RecordFlag::Historian}, {"HK", 3, 10, RecordFlag::Historian},
     {"HS", 1, 11, RecordFlag::Historian}, {"HU", 1, 12, RecordFlag::Historian},
-    {"HF", 1, 13, RecordFlag::Historian},
+    {"HF", 1, 13, RecordFlag::Historian}, {"HD", 1, 14, RecordFlag::Historian},
 };
 
 class HistRun {
@@ -107,6 +107,9 @@ class HistRun {
     std::vector<Sample> hf;
     for (int i = 0; i < 3000; ++i) hf.push_back({HfTime(i), double(i)});
     WriteHistory(13, 1, hf);
+    std::vector<Sample> hd;
+    for (int i = 0; i < 3000; ++i) hd.push_back({HdTime(i), double(i)});
+    WriteHistory(14, 1, hd);
     std::vector<Sample> hx;
     for (int i = 0; i < 200; ++i)
       hx.emplace_back(HxTime(i), 0, RecordFlag::Historian, HxText(i));
@@ -145,6 +148,12 @@ class HistRun {
   // Stamped to the millisecond, as values written in the field are.
   double HsTime(int i) const { return d2_ + i + 0.013 * (i % 10); }
   double HbTime(int h) const { return d1_ + h * H1; }
+  // 10 s apart, but samples 1598 to 1600 share one time: an export of 1600 from the first one on
+  // ends with two of them, and the third is in the next export only.
+  double HdTime(int i) const {
+    return d0_ + 3 * H1 + 10.0 * (i >= kHdSame && i <= kHdSame + 2 ? kHdSame : i);
+  }
+  static constexpr int kHdSame = 1598;
   double HxTime(int i) const { return d0_ + 12 * H1 + 60.0 * i; }
   // 4000 samples a day from 25 days back on.
   double HkTime(int i) const { return hk0_ + (i / 4000) * 24 * H1 + 60 + (i % 4000) * 21.0; }
@@ -429,6 +438,101 @@ TEST(NetGateHistory, CountsAndForwardReadsAcrossPackets) {
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(a[0].h.ret_code, 0);
   EXPECT_EQ(a[0].h.data_len, 0);
+}
+
+// Samples that share one time across the end of an export: the next export, which begins at
+// that time, starts with those the client got already. Each sample is counted and sent once,
+// forward and backward (where that time is the seam of two windows); those of that time that
+// the first export did not hold are sent too.
+TEST(NetGateHistory, SamplesSharingATimeAtAnExportsEndAreSentOnce) {
+  HistRun r;
+  std::vector<double> forward, backward;
+  for (int i = 0; i < 3000; ++i) forward.push_back(double(i));
+  backward.assign(forward.rbegin(), forward.rend());
+  const double s = r.HdTime(0) - 1, e = r.HdTime(2999) + 1;
+  std::vector<Answer> a = Packets(r.c(), Count80(1, "HD", s, e));
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(a[0].data.size(), 4u);
+  EXPECT_EQ(NgwGetI32(a[0].data.data()), 3000);
+  struct ReadCase {
+    const char* what;
+    double from, to;
+    const std::vector<double>& values;
+  } reads[] = {
+      {"forward", s, e, forward},
+      // The first 12-hour window begins at the shared time.
+      {"backward", r.HdTime(HistRun::kHdSame) + 43200, s, backward},
+  };
+  for (const ReadCase& k : reads) {
+    std::vector<Elem> got = HistElems(Packets(r.c(), Read81(1, "HD", 0, 0, k.from, k.to)), 1);
+    std::vector<double> values;
+    for (const Elem& x : got) values.push_back(x.value);
+    EXPECT_EQ(values.size(), k.values.size()) << k.what;
+    EXPECT_EQ(values, k.values) << k.what;
+  }
+}
+
+// Limited reads over samples that share one time at an export's end. A read that the limit cuts
+// says so (any2 1) and holds the limit's number of elements, whatever the exports in it passed
+// over; the client asking on from the last time it got (where it may hold only some of the
+// samples of that time) gets every sample that it has not, possibly one again, none lost.
+TEST(NetGateHistory, ALimitedReadOverSamplesSharingATimeIsCutAndReadOnWhole) {
+  HistRun r;
+  const double s = r.HdTime(0) - 1, e = r.HdTime(2999) + 1;
+  const int same = HistRun::kHdSame;
+  struct LimitCase {
+    int bounds, limit;
+    int last;    // the last sample of the first answer
+    int next;    // the first sample after the left bound of the answer asked on from its end
+  } cases[] = {
+      // With bounds the first element is the left bound (none before s: the empty element).
+      {1, 2000, 1998, 1999},
+      {1, same + 4, same + 2, same + 1},
+      {0, same + 1, same, same + 1},
+      {0, same + 2, same + 1, same + 1},
+      {0, 2000, 1999, 2000},
+  };
+  auto read = [&](const LimitCase& k) {
+    std::vector<Answer> a = Packets(r.c(), Read81(1, "HD", k.bounds, k.limit, s, e));
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.back().h.any2, 1);
+    std::vector<Elem> first = HistElems(a, 1);
+    ASSERT_EQ(first.size(), size_t(k.limit));
+    std::vector<double> want;
+    if (k.bounds) want.push_back(0.0);   // the empty left bound
+    for (int i = 0; i <= k.last; ++i) want.push_back(double(i));
+    std::vector<double> values;
+    for (const Elem& x : first) values.push_back(x.value);
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back(), double(k.last));
+    EXPECT_EQ(values, want);
+    // Asking on from the last time got, as long as the answers say they were cut.
+    std::vector<Elem> got = first;
+    for (int answer = 1; answer < 10 && a.back().h.any2 == 1; ++answer) {
+      a = Packets(r.c(), Read81(1, "HD", k.bounds, k.limit, got.back().time, e));
+      ASSERT_FALSE(a.empty());
+      std::vector<Elem> more = HistElems(a, 1);
+      ASSERT_GT(more.size(), size_t(k.bounds)) << answer;
+      if (answer == 1) EXPECT_EQ(more[size_t(k.bounds)].value, double(k.next));
+      got.insert(got.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(a.back().h.any2, 0);
+    // Every sample came, each at its time: the empty bounds and those sent again aside.
+    std::map<double, double> samples;
+    for (const Elem& x : got)
+      if (x.time >= 0) samples.emplace(x.value, x.time);
+    ASSERT_EQ(samples.size(), 3000u);
+    int i = 0;
+    for (const auto& [value, time] : samples) {
+      EXPECT_EQ(value, double(i)) << i;
+      EXPECT_EQ(time, r.HdTime(i)) << i;
+      ++i;
+    }
+  };
+  for (const LimitCase& k : cases) {
+    SCOPED_TRACE("bounds " + std::to_string(k.bounds) + ", limit " + std::to_string(k.limit));
+    read(k);
+  }
 }
 
 TEST(NetGateHistory, ReadsAcrossDayFilesForwardAndBackward) {

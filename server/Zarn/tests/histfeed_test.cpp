@@ -89,9 +89,9 @@ class HistFeed : public RecordsEnv {
     return a;
   }
 
-  // Reads until count samples are there (the writer stores behind the queue). Each back-filled
-  // sample costs the writer a synced rewrite of its day file, so on a busy disk the queue takes
-  // seconds to drain: the bound only keeps a lost sample from hanging the test.
+  // Reads until count samples are there (the writer stores behind the queue, and puts
+  // back-filled samples into their day file at its next sync): the bound only keeps a lost
+  // sample from hanging the test.
   Answer ReadCount(int index, int type, double start, double end, size_t count) {
     Answer a;
     ts::WaitUntil([&] {

@@ -221,6 +221,14 @@ int disp_anotate_dial(PtWidget* parent, const char* picture, const char* title,
   return result;
 }
 
+void close_anotate_dial() {
+  if (!g_dialog.active) return;
+  // Gone from the screen at once: what the caller draws next is no longer under a dialog
+  // that can still be pressed.
+  if (g_dialog.w[kWindow]) PtUnrealizeWidget(g_dialog.w[kWindow]);
+  end_dialog(0);
+}
+
 // ---- Annotating a point -----------------------------------------------------------------------
 
 namespace {

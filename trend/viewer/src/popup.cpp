@@ -19,6 +19,7 @@
 #include "toolkit/qvnames.h"
 #include "trend/common/mcontext.h"
 #include "trend/common/trendsave.h"
+#include "trend/engine/trendannotate.h"
 #include "trend/engine/trendcontrols.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendfile.h"
@@ -296,6 +297,9 @@ void switch_mode(GraphRec* g, const char* tag) {
 }  // namespace
 
 void end_annotation_mode() {
+  // An annotation dialog open on a point of the offline trend closes with it: its point and
+  // time belong to data that go now.
+  close_anotate_dial();
   bool ended = PlotUserMode == 2;
   if (PlotRec* p = Trnd_ptr ? Trnd_ptr->plot : nullptr)
     for (GraphRec* g : p->graphs)

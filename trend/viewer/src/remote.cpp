@@ -15,6 +15,7 @@
 #include "platform/ipc/ipc.h"
 #include "toolkit/qvinit.h"
 #include "trend/common/mcontext.h"
+#include "trend/engine/trendannotate.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendretrieve.h"
 #include "trend/viewer/curvewatch.h"
@@ -105,8 +106,12 @@ int remote_control_msg_cb(void*, int rcvid, void* message, size_t size) {
   GraphRec* g = p && graph < TREND_MAX_GRAPHS && static_cast<int>(graph) < p->ngraphs ? p->graphs[graph] : nullptr;
   if (!g) return 0;
   const char* title = reinterpret_cast<const char*>(m + offsetof(RemoteControlMsg, title));
-  if (title[0]) set_title(g, title);
   const uint32_t flags = LeGetU32(m, offsetof(RemoteControlMsg, flags));
+  // An annotation dialog open on a point of the trend shown closes before new windows or the
+  // other mode change the trend under it: nothing of it is applied to what comes instead.
+  if ((flags & (RC_NEW_WINDOW0 | RC_NEW_WINDOW1)) || bool(flags & RC_ONLINE) != bool(OnlineOperation))
+    close_anotate_dial();
+  if (title[0]) set_title(g, title);
   const uint8_t* windows = m + offsetof(RemoteControlMsg, window);
   if (flags & RC_NEW_WINDOW0) set_window(g, 0, windows);
   if (flags & RC_NEW_WINDOW1) set_window(g, 1, windows + 80);

@@ -343,6 +343,93 @@ TEST_F(CurveWatchPointer, GoingOnlineRemotelyEndsAnnotateMode) {
   Qv_detach();
 }
 
+// The controlling process turns the trend online, or gives it a new window, while the
+// annotation dialog is open on a point of the offline trend: the dialog closes with the change,
+// and nothing of it reaches the plant, even when the user then presses Apply where the dialog
+// stood. The parameter: the message's flags.
+class AnnotationDialogAndRemoteControl : public CurveWatchPointer,
+                                        public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(AnnotationDialogAndRemoteControl, TheDialogClosesAndWritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int) { return 50.0; }));
+    TrakRec* t = g_->tracks[0];
+    t->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t->slot_kind[0] = 1;
+  }));
+  ASSERT_TRUE(OperatorEventsStart(kServer));
+  redraw_whole_trend();
+  Choose("ANOTATE");
+  ASSERT_EQ(g_->annotation_mode[0], 1);
+  ASSERT_EQ(init_remote_control(0, nullptr), 1);
+  OnlineUpdateRate = 30;
+  // A new window is the one shown, an hour earlier.
+  struct Steps {
+    RemoteControlMsg m{};
+    pid_t controller = -1;
+    bool typed = false, applied = false;
+  } steps;
+  steps.m.type = RC_MSG_TYPE;
+  steps.m.flags = GetParam();
+  const RtrvParams& w = *g_->rtrv[0];
+  LePutF64(steps.m.window[0], RC_WINDOW_START, w.window_start - 3600);
+  LePutF64(steps.m.window[0], RC_WINDOW_STOP, w.window_stop - 3600);
+  LePutF64(steps.m.window[0], RC_WINDOW_LIST_START, w.list_start - 3600);
+  LePutF64(steps.m.window[0], RC_WINDOW_LIST_STOP, w.list_stop - 3600);
+  // The user types a text; meanwhile the controlling process (a process of its own: a process
+  // does not send to itself) sends the message. Once it has its answer (the message is applied
+  // by then), the user presses Apply on the dialog if it is still there.
+  auto act = [](void* data, unsigned) -> int {
+    auto* st = static_cast<Steps*>(data);
+    PtWidget_t* dialog = ApGetWidgetPtr(nullptr, "anotate_dialog");
+    if (!st->typed) {
+      if (!dialog || !PtTestIsVisible(dialog)) return Pt_CONTINUE;
+      st->typed = true;
+      PtTestType(PtTestFind(dialog, "anot_text"), "Пуск");
+      const std::string name = "CurveWatch-rc/" + std::to_string(getpid());
+      st->controller = fork();
+      if (st->controller == 0) {
+        const int coid = name_open(name.c_str(), 0);
+        char reply[64];
+        _exit(coid > 0 && MsgSendTimeout(coid, &st->m, sizeof st->m, reply, sizeof reply, 20000) == 0
+                  ? 0
+                  : 1);
+      }
+    } else if (st->controller > 0) {
+      int status = 0;
+      if (waitpid(st->controller, &status, WNOHANG) != st->controller) return Pt_CONTINUE;
+      st->controller = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -2;
+      if (dialog && PtTestIsVisible(dialog)) {
+        st->applied = true;
+        PtTestClick(PtTestFind(dialog, "anot_apply"));
+      }
+    }
+    return Pt_CONTINUE;
+  };
+  const PhArea_t& d = g_->data[0];
+  const PhPoint_t at{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)};
+  const unsigned timer = PtAppAddTimer(20, 20, act, &steps);
+  Drag(at, at);  // a line drag: the dialog at its end, until it closes
+  ASSERT_TRUE(steps.typed) << "the annotation dialog at the release";
+  // The dialog closed with the message: the controlling process is reaped here.
+  ts::WaitUntil([&] { PtTestWait(20); return steps.controller <= 0; }, 20000);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(steps.controller, 0) << "the message answered";
+  EXPECT_FALSE(steps.applied) << "the dialog stayed open on the changed trend";
+  EXPECT_EQ(ApGetWidgetPtr(nullptr, "anotate_dialog"), nullptr);
+  EXPECT_EQ(OnlineOperation, GetParam() & RC_ONLINE ? 1 : 0);
+  EXPECT_TRUE(OperatorEvents(kServer).empty()) << "nothing written to the plant";
+  if (OnlineOperation) PtTestClick(OnlineOfflineButton);
+  if (g_->annotation_mode[0]) Choose("ANOTATE");
+  disable_remote_control();
+  Qv_detach();
+}
+
+INSTANTIATE_TEST_SUITE_P(Message, AnnotationDialogAndRemoteControl,
+                         ::testing::Values(RC_ONLINE, RC_NEW_WINDOW0));
+
 // A click on a track whose line is drawn from its extremes (the maximum line of style 3, the
 // minimum line of style 4, the minimum and maximum pairs of style 5) hits it and annotates it.
 class AnnotationOnAStyle : public CurveWatchPointer, public ::testing::WithParamInterface<int> {};
