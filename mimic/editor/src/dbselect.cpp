@@ -60,15 +60,43 @@ std::string TypeName(int type) {
   return ps::Utf8(text.c_str());
 }
 
+// The server's description of a field of the type whose fields the link reads: the entry's
+// kind, offset, size and flag mask as an entry keeps them, and the field's name (CP866); false
+// when the server gives none.
+bool DescribeField(int field, DynFieldImage* entry, std::string* name) {
+  int n = 0;
+  auto* d = static_cast<const uint8_t*>(GetFieldData(Link()->server, GuEffRecType, field, 1, &n));
+  if (d == nullptr || n < 1) return false;
+  if (name != nullptr) {
+    char text[FieldDefImage::NameSize + 1] = {};
+    memcpy(text, d + FieldDefImage::Name, FieldDefImage::NameSize);
+    *name = text;
+  }
+  int32_t offset = 0, size = 0;
+  memcpy(&offset, d + FieldDefImage::Offset, 4);
+  memcpy(&size, d + FieldDefImage::Size, 4);
+  entry->kind = static_cast<int16_t>(d[FieldDefImage::Kind]);
+  entry->offset = static_cast<int16_t>(offset);
+  entry->size = static_cast<int16_t>(size);
+  entry->flag_mask = d[FieldDefImage::FlagMask];
+  return true;
+}
+
+// True when the record shown has the entry's field: the field of that number is of the kind,
+// place and size the entry was made for.
+bool FieldOfTheRecordShown(const DynFieldImage& e) {
+  DynFieldImage now{};
+  return DescribeField(e.field, &now, nullptr) && now.kind == e.kind && now.offset == e.offset &&
+         now.size == e.size;
+}
+
 // The list text of an entry: the dynamic's label and the field's name.
 std::string AddListData(const DynField* f) {
   const DynToGobEntry* row = FindGobToDynData(f->e.dyn_type);
-  int n = 0;
-  auto* d = static_cast<const uint8_t*>(GetFieldData(Link()->server, GuEffRecType, f->e.field, 1, &n));
-  if (row == nullptr || d == nullptr || n < 1) return {};
-  char name[FieldDefImage::NameSize + 1] = {};
-  memcpy(name, d + FieldDefImage::Name, FieldDefImage::NameSize);
-  return ps::Utf8(row->label.c_str()) + "\t" + ps::Utf8(name);
+  DynFieldImage e{};
+  std::string name;
+  if (row == nullptr || !DescribeField(f->e.field, &e, &name)) return {};
+  return ps::Utf8(row->label.c_str()) + "\t" + ps::Utf8(name.c_str());
 }
 
 void RefillList() {
@@ -132,6 +160,44 @@ void DropChosenField() {
   EmptyPane();
 }
 
+// The server and the type whose fields the list's entries and the field chosen were checked
+// against last.
+std::string gFieldsServer;
+
+// The entries are fields of the record shown. After another record type, indirect target or
+// server, an entry whose field that record has not goes, and so does a field chosen but not
+// added: kept, the list showed the new record's field of that number (or nothing) and Apply
+// stored the old field's kind, place and size against a record that has no such field. Told
+// when an entry goes; the list shows the names of the record now shown.
+void KeepFieldsOfTheRecordShown() {
+  gFieldsServer = Link()->server;
+  if ((GbAddingFields & 2) && !FieldOfTheRecordShown(GstField.e)) DropChosenField();
+  bool dropped = false;
+  for (DynField** at = &GstFieldList; *at != nullptr;) {
+    if (FieldOfTheRecordShown((*at)->e)) {
+      at = &(*at)->next;
+      continue;
+    }
+    DynField* gone = *at;
+    // Its pane edits the entry itself: closed before the entry goes.
+    if (p_GstField == gone) ResetDynamicFieldSelection();
+    *at = gone->next;
+    gone->next = nullptr;
+    FreeField(gone);
+    --GuNumOfFields;
+    dropped = true;
+  }
+  if (!dropped) {
+    RefillList();
+    return;
+  }
+  // The positions changed: no entry stays chosen.
+  if (GbAddingFields == 4 || (p_GstField != nullptr && p_GstField != &GstField)) ResetDynamicFieldSelection();
+  GnSelectedItem = -1;
+  RefillList();
+  PtMessageBox(gDb, "PanelSmith", ps::Msg(29446).c_str(), GszFont, ps::Msg(30241).c_str());
+}
+
 void ShowIndirect();
 
 // The type whose fields the link reads and the indirect type it stores, worked out again from
@@ -149,7 +215,7 @@ void ResolveRecord() {
   }
   ps::SetSet(indirect, Link()->indirect_type != 0);
   ShowIndirect();
-  if (GuEffRecType != before && (GbAddingFields & 2)) DropChosenField();
+  if (GuEffRecType != before || gFieldsServer != Link()->server) KeepFieldsOfTheRecordShown();
 }
 
 // The item chosen in a list, as names are kept: CP866 ("" when none).
@@ -427,18 +493,19 @@ void DbSelChooseType(int type) {
   const bool other = type != Link()->record_type;
   Link()->record_type = static_cast<int16_t>(type);
   SetText("SelType", TypeName(type));
-  ResolveRecord();
+  int had = 0;
   if (other) {
     // The entries are fields of the type shown before: they go, told when there were any. The
     // kind of dynamic chosen for a new entry stays; its field, of the other type, goes.
     if (GbAddingFields == 4 || (p_GstField != nullptr && p_GstField != &GstField)) ResetDynamicFieldSelection();
     else if (GbAddingFields & 2) DropChosenField();
     GnSelectedItem = -1;
-    const int had = GuNumOfFields;
+    had = GuNumOfFields;
     FreeWorkingList();
     if (PtWidget_t* list = Db("FieldList")) PtListDeleteAllItems(list);
-    if (had > 0) PtMessageBox(gDb, "PanelSmith", ps::Msg(29444).c_str(), GszFont, ps::Msg(30241).c_str());
   }
+  ResolveRecord();
+  if (had > 0) PtMessageBox(gDb, "PanelSmith", ps::Msg(29444).c_str(), GszFont, ps::Msg(30241).c_str());
   DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, type);
 }
 
@@ -475,21 +542,11 @@ int DbSelChooseDynType(int type) {
 int DbSelChooseField(int field) {
   GstField.e.field = static_cast<uint16_t>(field);
   ps::Enable(Db("FieldAdd"), true);
-  int n = 0;
-  auto* d = static_cast<const uint8_t*>(GetFieldData(Link()->server, GuEffRecType, field, 1, &n));
-  if (d == nullptr || n < 1) return 0;
-  char name[FieldDefImage::NameSize + 1] = {};
-  memcpy(name, d + FieldDefImage::Name, FieldDefImage::NameSize);
-  SetText("ShowFieldType", ps::Utf8(name));
-  int32_t offset = 0, size = 0;
-  memcpy(&offset, d + FieldDefImage::Offset, 4);
-  memcpy(&size, d + FieldDefImage::Size, 4);
-  GstField.e.kind = static_cast<int16_t>(d[FieldDefImage::Kind]);
-  GstField.e.offset = static_cast<int16_t>(offset);
-  GstField.e.size = static_cast<int16_t>(size);
-  // Saved as the loader makes it from the same description: opened and saved again, the link
-  // is the same bytes.
-  GstField.e.flag_mask = d[FieldDefImage::FlagMask];
+  // Kind, place, size and flag mask as the loader makes them from the same description: opened
+  // and saved again, the link is the same bytes.
+  std::string name;
+  if (!DescribeField(field, &GstField.e, &name)) return 0;
+  SetText("ShowFieldType", ps::Utf8(name.c_str()));
   GbAddingFields |= 2;
   p_GstField = &GstField;
   if (GstField.e.dyn_type >= 1 && GstField.e.dyn_type <= 199) DisplayMoreData(GstField.e.dyn_type);
@@ -621,6 +678,7 @@ PtWidget_t* OpenDBSelect(int object_type) {
   ps::DropAnimationGroup();
   ps::BlockCanvas(true);
   if (Link()->server[0] == '\0') snprintf(Link()->server, sizeof Link()->server, "%s", GszServer);
+  gFieldsServer = Link()->server;
   SetText("SelServer", ps::Utf8(Link()->server));
   DvlInitGroupList(Db("SelGroup"), Link()->server);
   SetText("SelGroup", ps::Utf8(Link()->group));

@@ -18,6 +18,7 @@
 
 #include "client/codepage.h"
 #include "client/faultlog.h"
+#include "client/records.h"
 #include "client/serverlist.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
@@ -907,6 +908,102 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
     File({"Сохранить"});
     EXPECT_EQ(PtTestBytesDifference(once, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo plant with two indirect-address records in BOILER: IND_N pointing at the numeric
+// TEMP_OUT, IND_L at the logical BURNER.
+class IndirectLinks : public LinkAsTyped {
+ protected:
+  void SetUp() override {
+    server_.extra_types = "Indirect,7,436,6\n";
+    LinkAsTyped::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // A number shown from a field of any kind but a text.
+    DynToGobEntry** tail = &GstGobToDynList;
+    while (*tail != nullptr) tail = &(*tail)->next;
+    DynToGobEntry row;
+    ASSERT_TRUE(ParseDynToGobLine("15,216,BCDFILTUiu,Number,FFFF", &row));
+    *tail = new DynToGobEntry(row);
+    ZarnQuery(2, nullptr, "BOILER", 7, nullptr, nullptr, nullptr, 0, 0, nullptr);
+    const struct {
+      const char* name;
+      const char* target;
+      int16_t type;
+    } kRecords[] = {{"IND_N", "TEMP_OUT", 1}, {"IND_L", "BURNER", 2}};
+    for (const auto& r : kRecords) {
+      std::vector<uint8_t> image(436, 0);
+      uint16_t index = 0;
+      ASSERT_EQ(ZarnQuery(8, nullptr, "BOILER", 7, r.name, &index, nullptr, int(image.size()), 0, image.data()), 1);
+      RecordAddress a{};
+      snprintf(a.server, sizeof a.server, "%s", DemoServer::kName);
+      snprintf(a.group, sizeof a.group, "BOILER");
+      snprintf(a.record, sizeof a.record, "%s", r.target);
+      a.recordType = r.type;
+      ASSERT_EQ(WriteIndirectAddressInfo(nullptr, index, &a), 1);
+    }
+  }
+  // The items of a list, one a line.
+  static std::string Items(PtWidget_t* w) {
+    PtArg_t arg;
+    PtSetArg(&arg, Pt_ARG_ITEMS, 0, 0);
+    PtGetResources(w, 1, &arg);
+    const auto* const* items = reinterpret_cast<const char* const*>(arg.value);
+    std::vector<std::string> lines;
+    for (long i = 0; items != nullptr && i < arg.len; ++i) lines.push_back(items[i]);
+    return PtTestJoin(lines);
+  }
+};
+
+// Entries made for the fields of the record an indirect-address record points at, then another
+// indirect-address record chosen that points at a record of another type: the entry whose field
+// that type has not (the numeric Value: the logical record's field of that number is its State,
+// one byte where the value is eight) goes, told; the field both have (Colour) stays, and the list
+// shows what Apply stores. The list kept the numeric record's entries, and Apply bound the
+// logical record to the numeric field's kind and size.
+TEST_F(IndirectLinks, AnotherRecordOfAnotherTypeKeepsOnlyEntriesOfItsFields) {
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  gRoots = {tools_, frame_, w};
+  Type(ApGetWidgetPtr(w, "SelGroup"), "BOILER", false);
+  Pick(ApGetWidgetPtr(w, "SelType"), "Indirect");
+  PtWidget_t* records = ApGetWidgetPtr(w, "SelRecord");
+  ASSERT_GT(ItemPos(records, "IND_N"), 0) << Items(records);
+  PtTestSelect(records, ItemPos(records, "IND_N"));
+  PtWidget_t* indirect = ApGetWidgetPtr(w, "UseIndAdr");
+  PtTestClickAt(indirect, 8, 8, Ph_BUTTON_SELECT, 1);
+  ASSERT_TRUE(PtTestIsSet(indirect));
+  ASSERT_EQ(+Link()->indirect_type, 1);
+  for (const char* field : {"Colour", "Value"}) {
+    Pick(ApGetWidgetPtr(w, "TypeSelect"), "Number");
+    Pick(ApGetWidgetPtr(w, "FldType"), field);
+    PtTestClick(ApGetWidgetPtr(w, "FieldAdd"));
+  }
+  PtWidget_t* list = ApGetWidgetPtr(w, "FieldList");
+  ASSERT_EQ(Items(list), "Number\tValue\nNumber\tColour\n") << PtTestJoin(gMenus);
+
+  PtTestSelect(records, ItemPos(records, "IND_L"));
+  EXPECT_STREQ(Link()->record, "IND_L");
+  EXPECT_EQ(+Link()->indirect_type, 2);
+  EXPECT_EQ(Items(list), "Number\tColour\n");
+  ASSERT_EQ(gTold.size(), 1u) << PtTestJoin(gTold);
+  EXPECT_NE(gTold[0].find("удалены из списка связи"), std::string::npos) << gTold[0];
+  // The logical record's fields are offered: its own field of that number, not the numeric's.
+  Pick(ApGetWidgetPtr(w, "TypeSelect"), "Number");
+  Pick(ApGetWidgetPtr(w, "FldType"), "State");
+  PtTestClick(ApGetWidgetPtr(w, "FieldAdd"));
+  EXPECT_EQ(Items(list), "Number\tState\nNumber\tColour\n");
+  PtTestClick(ApGetWidgetPtr(w, "DBSApply"));
+  ASSERT_EQ(+GstPS.dialog_result, 1);
+  std::vector<std::string> stored;
+  for (const DynField* f = GstDynRec.fields; f != nullptr; f = f->next)
+    stored.push_back(std::to_string(f->e.field) + " " + static_cast<char>(f->e.kind) + " at " +
+                     std::to_string(f->e.offset));
+  EXPECT_EQ(PtTestJoin(stored), "1 B at 12\n16 U at 24\n");
+  EXPECT_EQ(Link()->field_count, 2);
 }
 
 }  // namespace
