@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
@@ -60,13 +61,20 @@ std::string TypeName(int type) {
   return ps::Utf8(text.c_str());
 }
 
+// What the server said of a field of the type whose fields the link reads.
+enum class FieldAnswer {
+  kDescribed,  // the field's description
+  kNone,       // the type has no such field (of those a link may read)
+  kNoAnswer,   // the server not reached, or the request refused: nothing is known of the field
+};
+
 // The server's description of a field of the type whose fields the link reads: the entry's
-// kind, offset, size and flag mask as an entry keeps them, and the field's name (CP866); false
-// when the server gives none.
-bool DescribeField(int field, DynFieldImage* entry, std::string* name) {
+// kind, offset, size and flag mask as an entry keeps them, and the field's name (CP866).
+FieldAnswer DescribeField(int field, DynFieldImage* entry, std::string* name) {
   int n = 0;
   auto* d = static_cast<const uint8_t*>(GetFieldData(Link()->server, GuEffRecType, field, 1, &n));
-  if (d == nullptr || n < 1) return false;
+  if (d == nullptr) return FieldAnswer::kNoAnswer;
+  if (n < 1) return FieldAnswer::kNone;
   if (name != nullptr) {
     char text[FieldDefImage::NameSize + 1] = {};
     memcpy(text, d + FieldDefImage::Name, FieldDefImage::NameSize);
@@ -79,15 +87,17 @@ bool DescribeField(int field, DynFieldImage* entry, std::string* name) {
   entry->offset = static_cast<int16_t>(offset);
   entry->size = static_cast<int16_t>(size);
   entry->flag_mask = d[FieldDefImage::FlagMask];
-  return true;
+  return FieldAnswer::kDescribed;
 }
 
-// True when the record shown has the entry's field: the field of that number is of the kind,
-// place and size the entry was made for.
-bool FieldOfTheRecordShown(const DynFieldImage& e) {
+// Whether the record shown has the entry's field: the field of that number is of the kind,
+// place and size the entry was made for (kDescribed, its name then in name), it is not (kNone),
+// or the server did not say (kNoAnswer).
+FieldAnswer FieldOfTheRecordShown(const DynFieldImage& e, std::string* name) {
   DynFieldImage now{};
-  return DescribeField(e.field, &now, nullptr) && now.kind == e.kind && now.offset == e.offset &&
-         now.size == e.size;
+  const FieldAnswer answer = DescribeField(e.field, &now, name);
+  if (answer != FieldAnswer::kDescribed) return answer;
+  return now.kind == e.kind && now.offset == e.offset && now.size == e.size ? answer : FieldAnswer::kNone;
 }
 
 // The list text of an entry: the dynamic's label and the field's name.
@@ -95,7 +105,7 @@ std::string AddListData(const DynField* f) {
   const DynToGobEntry* row = FindGobToDynData(f->e.dyn_type);
   DynFieldImage e{};
   std::string name;
-  if (row == nullptr || !DescribeField(f->e.field, &e, &name)) return {};
+  if (row == nullptr || DescribeField(f->e.field, &e, &name) != FieldAnswer::kDescribed) return {};
   return ps::Utf8(row->label.c_str()) + "\t" + ps::Utf8(name.c_str());
 }
 
@@ -160,21 +170,46 @@ void DropChosenField() {
   EmptyPane();
 }
 
-// The server and the type whose fields the list's entries and the field chosen were checked
-// against last.
-std::string gFieldsServer;
-
-// The entries are fields of the record shown. After another record type, indirect target or
-// server, an entry whose field that record has not goes, and so does a field chosen but not
-// added: kept, the list showed the new record's field of that number (or nothing) and Apply
-// stored the old field's kind, place and size against a record that has no such field. Told
-// when an entry goes; the list shows the names of the record now shown.
+// The entries are fields of the record shown, judged against it each time a record is chosen
+// and its type known (the entries, and a field chosen but not added, may have been made while
+// the fields of another type were offered). An entry whose field that record has not goes, and
+// so does a field chosen but not added: kept, the list showed the new record's field of that
+// number (or nothing) and Apply stored the old field's kind, place and size against a record
+// that has no such field. Told when an entry goes; the list shows the names of the record now
+// shown. Only the server's word that a field differs or is missing removes anything: when it
+// does not answer, everything stays as it was (the list with the names it had) and that is told.
 void KeepFieldsOfTheRecordShown() {
-  gFieldsServer = Link()->server;
-  if ((GbAddingFields & 2) && !FieldOfTheRecordShown(GstField.e)) DropChosenField();
+  std::string chosen_name;
+  bool chosen_kept = true, answered = true;
+  if (GbAddingFields & 2) {
+    const FieldAnswer answer = FieldOfTheRecordShown(GstField.e, &chosen_name);
+    answered = answer != FieldAnswer::kNoAnswer;
+    chosen_kept = answer != FieldAnswer::kNone;
+  }
+  // Each entry's answer first: nothing goes unless every one was given.
+  std::vector<bool> keep;
+  for (const DynField* f = GstFieldList; f != nullptr && answered; f = f->next) {
+    const FieldAnswer answer = FieldOfTheRecordShown(f->e, nullptr);
+    answered = answer != FieldAnswer::kNoAnswer;
+    keep.push_back(answer == FieldAnswer::kDescribed);
+  }
+  if (!answered) {
+    // In the program's own words when the text cannot be had: it comes from that server.
+    const std::string pattern = DvlMsgOr(29447,
+                                         "Поля записи %s не проверены: сервер %s недоступен или отказал в "
+                                         "запросе. Список связи оставлен как был");
+    std::string text(pattern.size() + sizeof Link()->record + sizeof Link()->server + 64, '\0');
+    QvFormatText(text.data(), static_cast<int>(text.size()), pattern.c_str(), Link()->record, Link()->server);
+    PtMessageBox(gDb, "PanelSmith", ps::Utf8(text.c_str()).c_str(), GszFont,
+                 ps::Utf8(DvlMsgOr(30241, "&Применить").c_str()).c_str());
+    return;
+  }
+  if (!chosen_kept) DropChosenField();
+  else if (GbAddingFields & 2) SetText("ShowFieldType", ps::Utf8(chosen_name.c_str()));
   bool dropped = false;
-  for (DynField** at = &GstFieldList; *at != nullptr;) {
-    if (FieldOfTheRecordShown((*at)->e)) {
+  size_t i = 0;
+  for (DynField** at = &GstFieldList; *at != nullptr; ++i) {
+    if (keep[i]) {
       at = &(*at)->next;
       continue;
     }
@@ -189,6 +224,9 @@ void KeepFieldsOfTheRecordShown() {
   }
   if (!dropped) {
     RefillList();
+    // The entry chosen in the list stays chosen, and is shown so: Delete removes the entry shown.
+    if (GnSelectedItem > 0)
+      if (PtWidget_t* list = Db("FieldList")) PtListSelectPos(list, GnSelectedItem);
     return;
   }
   // The positions changed: no entry stays chosen.
@@ -202,20 +240,31 @@ void ShowIndirect();
 
 // The type whose fields the link reads and the indirect type it stores, worked out again from
 // the server, group, type and record shown and the indirect switch, whichever of them changed:
-// the switch then shows what is stored, and the field menu lists the fields of that type.
+// the field menu lists the fields of that type, and the type shown beside the switch is the one
+// stored (none while no record is shown or its target cannot be read).
 void ResolveRecord() {
-  const int before = GuEffRecType;
   PtWidget_t* indirect = Db("UseIndAdr");
   GuEffRecType = Link()->record_type;
   Link()->indirect_type = 0;
-  if (Link()->record_type == 7 && Link()->record[0] != '\0' && ps::IsSet(indirect)) {
-    const int type = GetEffectiveRecType(Link()->server, Link()->group, Link()->record);
-    Link()->indirect_type = static_cast<uint8_t>(type);
-    if (type != 0) GuEffRecType = type;
+  // Whether the fields the link reads are known: a record is shown and, read through the
+  // switch, its target could be read.
+  bool known = Link()->record[0] != '\0';
+  if (Link()->record_type == 7 && ps::IsSet(indirect)) {
+    // The switch stays as the engineer set it while no record is shown or the target cannot be
+    // read: the next record chosen is read through it.
+    if (known) {
+      const int type = GetEffectiveRecType(Link()->server, Link()->group, Link()->record);
+      Link()->indirect_type = static_cast<uint8_t>(type);
+      if (type != 0) GuEffRecType = type;
+      else known = false;
+    }
+  } else {
+    ps::SetSet(indirect, false);
   }
-  ps::SetSet(indirect, Link()->indirect_type != 0);
   ShowIndirect();
-  if (GuEffRecType != before || gFieldsServer != Link()->server) KeepFieldsOfTheRecordShown();
+  // Judged against no record (one cleared, a target not read), every entry went as not of the
+  // indirect-address record's own type: the entries stay until a record says what it has.
+  if (known) KeepFieldsOfTheRecordShown();
 }
 
 // The item chosen in a list, as names are kept: CP866 ("" when none).
@@ -545,7 +594,7 @@ int DbSelChooseField(int field) {
   // Kind, place, size and flag mask as the loader makes them from the same description: opened
   // and saved again, the link is the same bytes.
   std::string name;
-  if (!DescribeField(field, &GstField.e, &name)) return 0;
+  if (DescribeField(field, &GstField.e, &name) != FieldAnswer::kDescribed) return 0;
   SetText("ShowFieldType", ps::Utf8(name.c_str()));
   GbAddingFields |= 2;
   p_GstField = &GstField;
@@ -678,7 +727,6 @@ PtWidget_t* OpenDBSelect(int object_type) {
   ps::DropAnimationGroup();
   ps::BlockCanvas(true);
   if (Link()->server[0] == '\0') snprintf(Link()->server, sizeof Link()->server, "%s", GszServer);
-  gFieldsServer = Link()->server;
   SetText("SelServer", ps::Utf8(Link()->server));
   DvlInitGroupList(Db("SelGroup"), Link()->server);
   SetText("SelGroup", ps::Utf8(Link()->group));
