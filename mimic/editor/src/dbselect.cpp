@@ -36,6 +36,14 @@ int GuEffRecType = 255;
 int GnSelectedItem = -1;
 int gObjectType = 0;
 
+// The type and server whose fields the entries were judged against last (or, on opening, the
+// link's stored ones), and whether the entries or the field chosen are of a type the link reads
+// no more: the server did not answer when they were to be judged against the type it reads now.
+// Apply refuses them so: stored, they bound the record read to fields of another type.
+int gJudgedType = 0;
+std::string gJudgedServer;
+bool gUnjudged = false;
+
 PtWidget_t* Db(const char* name) { return ps::DialogWidget(gDb, name); }
 DynDbLink* Link() { return reinterpret_cast<DynDbLink*>(GstDynRec.data); }
 
@@ -143,6 +151,7 @@ void EmptyPane() {
 void ResetDynamicFieldSelection() {
   GbAddingFields = 0;
   DropWorkingValues();
+  if (GstFieldList == nullptr) gUnjudged = false;  // nothing left to judge
   SetText("ShowFieldType", " ");
   SetText("ShowDynType", " ");
   EnableFieldChoice(false, false);
@@ -153,6 +162,7 @@ void FreeWorkingList() {
   FreeFieldList(GstFieldList);
   GstFieldList = nullptr;
   GuNumOfFields = 0;
+  gUnjudged = false;  // no entry left to judge
 }
 
 // The field chosen for the working entry goes, its dynamic kind stays: a field is of one
@@ -168,6 +178,16 @@ void DropChosenField() {
   SetText("ShowFieldType", " ");
   EnableFieldChoice((GbAddingFields & 1) != 0, false);
   EmptyPane();
+}
+
+// A text of the program told over the dialog, its %s filled with a and b; in the program's own
+// words when the text cannot be had (the texts come from the server, which may not answer).
+void Tell(int number, const char* own, const char* a = nullptr, const char* b = nullptr) {
+  const std::string pattern = DvlMsgOr(number, own);
+  std::string text(pattern.size() + 2 * sizeof Link()->record + 64, '\0');
+  QvFormatText(text.data(), static_cast<int>(text.size()), pattern.c_str(), a, b);
+  PtMessageBox(gDb, "PanelSmith", ps::Utf8(text.c_str()).c_str(), GszFont,
+               ps::Utf8(DvlMsgOr(30241, "&Применить").c_str()).c_str());
 }
 
 // The entries are fields of the record shown, judged against it each time a record is chosen
@@ -194,16 +214,15 @@ void KeepFieldsOfTheRecordShown() {
     keep.push_back(answer == FieldAnswer::kDescribed);
   }
   if (!answered) {
-    // In the program's own words when the text cannot be had: it comes from that server.
-    const std::string pattern = DvlMsgOr(29447,
-                                         "Поля записи %s не проверены: сервер %s недоступен или отказал в "
-                                         "запросе. Список связи оставлен как был");
-    std::string text(pattern.size() + sizeof Link()->record + sizeof Link()->server + 64, '\0');
-    QvFormatText(text.data(), static_cast<int>(text.size()), pattern.c_str(), Link()->record, Link()->server);
-    PtMessageBox(gDb, "PanelSmith", ps::Utf8(text.c_str()).c_str(), GszFont,
-                 ps::Utf8(DvlMsgOr(30241, "&Применить").c_str()).c_str());
+    if (GuEffRecType != gJudgedType || gJudgedServer != Link()->server) gUnjudged = true;
+    Tell(29447,
+         "Поля записи %s не проверены: сервер %s недоступен или отказал в запросе. Список связи оставлен как был",
+         Link()->record, Link()->server);
     return;
   }
+  gJudgedType = GuEffRecType;
+  gJudgedServer = Link()->server;
+  gUnjudged = false;
   if (!chosen_kept) DropChosenField();
   else if (GbAddingFields & 2) SetText("ShowFieldType", ps::Utf8(chosen_name.c_str()));
   bool dropped = false;
@@ -248,23 +267,54 @@ void ResolveRecord() {
   Link()->indirect_type = 0;
   // Whether the fields the link reads are known: a record is shown and, read through the
   // switch, its target could be read.
-  bool known = Link()->record[0] != '\0';
+  bool known = Link()->record[0] != '\0', unread = false;
   if (Link()->record_type == 7 && ps::IsSet(indirect)) {
     // The switch stays as the engineer set it while no record is shown or the target cannot be
     // read: the next record chosen is read through it.
     if (known) {
       const int type = GetEffectiveRecType(Link()->server, Link()->group, Link()->record);
       Link()->indirect_type = static_cast<uint8_t>(type);
-      if (type != 0) GuEffRecType = type;
-      else known = false;
+      if (type != 0) {
+        GuEffRecType = type;
+      } else {
+        known = false;
+        unread = true;
+      }
     }
   } else {
     ps::SetSet(indirect, false);
   }
   ShowIndirect();
+  // The engineer sees why the type beside the switch is blank; Apply refuses the link so.
+  if (unread)
+    Tell(29448,
+         "Запись по адресу из %s не прочитана: тип её полей неизвестен. Выберите другую запись или выключите "
+         "косвенную адресацию",
+         Link()->record);
   // Judged against no record (one cleared, a target not read), every entry went as not of the
   // indirect-address record's own type: the entries stay until a record says what it has.
   if (known) KeepFieldsOfTheRecordShown();
+}
+
+// Whether Apply may store the link as shown; told when not. Read through the switch, the link
+// needs its target's type: stored without it, the viewer reads the indirect-address record
+// itself at the places of the target's fields (and a control writes there). Entries not judged
+// against the type the link reads would be bound to it all the same.
+bool LinkShownCanBeStored() {
+  if (Link()->record_type == 7 && ps::IsSet(Db("UseIndAdr")) && Link()->indirect_type == 0) {
+    Tell(29449,
+         "Связь не применена: запись по адресу из выбранной записи не прочитана. Выберите запись или "
+         "выключите косвенную адресацию");
+    return false;
+  }
+  if (gUnjudged && GstFieldList != nullptr) {
+    Tell(29457,
+         "Связь не применена: поля списка связи не проверены по записи %s. Выберите её снова когда "
+         "сервер %s ответит",
+         Link()->record, Link()->server);
+    return false;
+  }
+  return true;
 }
 
 // The item chosen in a list, as names are kept: CP866 ("" when none).
@@ -643,6 +693,8 @@ void DbSelDeleteField(int position) {
 }
 
 void DBSelApply() {
+  // Refused, the dialog stays as it is: nothing of it is changed.
+  if (!LinkShownCanBeStored()) return;
   GbAddingFields = 0;
   DropWorkingValues();
   ps::BlockCanvas(false);
@@ -733,6 +785,8 @@ PtWidget_t* OpenDBSelect(int object_type) {
   SetText("SelRecord", ps::Utf8(Link()->record));
   GuEffRecType = Link()->record_type;
   if (Link()->indirect_type != 0) GuEffRecType = Link()->indirect_type;
+  gJudgedType = GuEffRecType;  // the stored entries are fields of the type stored
+  gJudgedServer = Link()->server;
   for (const Flag& f : kFlags) ps::SetSet(Db(f.name), GstDynRec.h.flags & f.bit);
   SetText("KeyCode", KeyConv(GstDynRec.h.modifiers, GstDynRec.h.key));
   if (Link()->record_type != 0 && Link()->record_type != 255) {

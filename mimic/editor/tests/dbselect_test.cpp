@@ -1049,28 +1049,33 @@ TEST_F(IndirectLinks, AnotherRecordOfAnotherTypeKeepsOnlyEntriesOfItsFields) {
 // A link moved to another indirect-address record pointing at a record of the same type, as the
 // engineer moves it: the record shown goes while no record is chosen (another group typed that
 // holds no record of its name, another server typed) or the record chosen points at one that
-// cannot be read. Nothing then says what fields the link reads: the entries stay as they are,
-// untold, and the next record read through the switch keeps them. They went, each with its
-// parameters, told that the record has no such fields: they were judged against the
-// indirect-address record's own type.
+// cannot be read, which is told as it is chosen: the type beside the switch stays blank. Nothing
+// then says what fields the link reads: the entries stay as they are, and the next record read
+// through the switch keeps them. They went, each with its parameters, told that the record has
+// no such fields: they were judged against the indirect-address record's own type. Apply refuses
+// the link so, told, the dialog staying as it is: it stored the switch off and the record type of
+// the indirect-address record with the entries made for its target's, and the viewer bound them
+// to the indirect-address record itself, reading (and for a control writing) its bytes at the
+// target's places.
 TEST_F(IndirectLinks, EntriesStayWhileNoRecordIsResolved) {
   const struct {
     const char* what;
     std::function<void()> away;  // what leaves the link with no record resolved
     const char* record;          // the record shown then
+    const char* told;            // what is told of it (nothing of the entries)
     std::function<void()> back;  // a record read through the switch again
     const char* group;
   } kCases[] = {
-      {"another group typed", [this] { Type(W("SelGroup"), "PUMPS", false); }, "",
+      {"another group typed", [this] { Type(W("SelGroup"), "PUMPS", false); }, "", nullptr,
        [this] { PickRecord("IND_P"); }, "PUMPS"},
-      {"another server typed", [this] { Type(W("SelServer"), "OTHER", false); }, "",
+      {"another server typed", [this] { Type(W("SelServer"), "OTHER", false); }, "", nullptr,
        [this] {
          Type(W("SelServer"), DemoServer::kName, false);
          Type(W("SelGroup"), "BOILER", false);
          PickRecord("IND_N");
        },
        "BOILER"},
-      {"a target that cannot be read", [this] { PickRecord("IND_X"); }, "IND_X",
+      {"a target that cannot be read", [this] { PickRecord("IND_X"); }, "IND_X", "не прочитана",
        [this] { PickRecord("IND_N"); }, "BOILER"},
   };
   for (const auto& c : kCases) {
@@ -1079,12 +1084,28 @@ TEST_F(IndirectLinks, EntriesStayWhileNoRecordIsResolved) {
     ASSERT_NO_FATAL_FAILURE(c.away());
     EXPECT_STREQ(Link()->record, c.record);
     EXPECT_EQ(+Link()->indirect_type, 0);
+    EXPECT_STREQ(PtTestText(W("IndType")), "");
     // The engineer's switch stays: the next record chosen is read through it.
     EXPECT_TRUE(PtTestIsSet(W("UseIndAdr")));
     EXPECT_EQ(Items(W("FieldList")), kIndN);
     // (Another server's groups that cannot be had are told: nothing is told of the entries.)
     for (const std::string& told : gTold)
       EXPECT_EQ(told.find("списка связи"), std::string::npos) << told;
+    if (c.told != nullptr) {
+      ASSERT_EQ(gTold.size(), 1u) << PtTestJoin(gTold);
+      for (const std::string word : {c.record, c.told})
+        EXPECT_NE(gTold[0].find(word), std::string::npos) << word << ": " << gTold[0];
+    }
+    gTold.clear();
+    PtTestClick(W("DBSApply"));
+    EXPECT_TRUE(PtWidgetIsAlive(w_));
+    EXPECT_EQ(+GstPS.dialog_result, 0);
+    EXPECT_EQ(+GstDynRec.fields, nullptr);
+    ASSERT_EQ(gTold.size(), 1u) << PtTestJoin(gTold);
+    EXPECT_NE(gTold[0].find("не применена"), std::string::npos) << gTold[0];
+    EXPECT_STREQ(Link()->record, c.record);
+    EXPECT_TRUE(PtTestIsSet(W("UseIndAdr")));
+    EXPECT_EQ(Items(W("FieldList")), kIndN);
     gTold.clear();
     ASSERT_NO_FATAL_FAILURE(c.back());
     EXPECT_STREQ(Link()->group, c.group);
@@ -1102,7 +1123,9 @@ TEST_F(IndirectLinks, EntriesStayWhileNoRecordIsResolved) {
 // The server stops answering, then the link is read another way (the switch turned off): no
 // answer is no word on the fields. The entries and the field chosen stay as they are, and the
 // engineer is told that the server did not answer. Every entry went, each with its parameters,
-// told that the record has no such fields.
+// told that the record has no such fields. Apply then refuses the entries never judged against
+// the record the link now reads, told, the dialog staying as it is: it stored the switch off with
+// the entries made for the target's fields, bound so to the indirect-address record itself.
 TEST_F(IndirectLinks, NoAnswerFromTheServerKeepsTheEntries) {
   ASSERT_NO_FATAL_FAILURE(OpenOnIndN());
   ChooseEntry("Colour");
@@ -1116,6 +1139,17 @@ TEST_F(IndirectLinks, NoAnswerFromTheServerKeepsTheEntries) {
   // In the program's own words: its texts come from the server that does not answer.
   for (const std::string word : {"IND_N", DemoServer::kName, "не проверены"})
     EXPECT_NE(gTold[0].find(word), std::string::npos) << word << ": " << gTold[0];
+  gTold.clear();
+  // (Apply asks first whether the field chosen is added: the question closed, it is not.)
+  PtTestClick(W("DBSApply"));
+  EXPECT_TRUE(PtWidgetIsAlive(w_));
+  EXPECT_EQ(+GstPS.dialog_result, 0);
+  EXPECT_EQ(+GstDynRec.fields, nullptr);
+  ASSERT_FALSE(gTold.empty());
+  for (const std::string word : {"не применена", "IND_N", DemoServer::kName})
+    EXPECT_NE(gTold.back().find(word), std::string::npos) << word << ": " << gTold.back();
+  EXPECT_FALSE(PtTestIsSet(W("UseIndAdr")));
+  EXPECT_EQ(Items(W("FieldList")), kIndN);
   PtTestClick(W("DBSCancel"));
 }
 
