@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/RecordHeader.h"
 #include "client/codepage.h"
@@ -35,6 +36,14 @@ int GuEffRecType = 255;
 int GnSelectedItem = -1;
 int gObjectType = 0;
 
+// The type and server whose fields the entries were judged against last (or, on opening, the
+// link's stored ones), and whether the entries or the field chosen are of a type the link reads
+// no more: the server did not answer when they were to be judged against the type it reads now.
+// Apply refuses them so: stored, they bound the record read to fields of another type.
+int gJudgedType = 0;
+std::string gJudgedServer;
+bool gUnjudged = false;
+
 PtWidget_t* Db(const char* name) { return ps::DialogWidget(gDb, name); }
 DynDbLink* Link() { return reinterpret_cast<DynDbLink*>(GstDynRec.data); }
 
@@ -60,15 +69,52 @@ std::string TypeName(int type) {
   return ps::Utf8(text.c_str());
 }
 
+// What the server said of a field of the type whose fields the link reads.
+enum class FieldAnswer {
+  kDescribed,  // the field's description
+  kNone,       // the type has no such field (of those a link may read)
+  kNoAnswer,   // the server not reached, or the request refused: nothing is known of the field
+};
+
+// The server's description of a field of the type whose fields the link reads: the entry's
+// kind, offset, size and flag mask as an entry keeps them, and the field's name (CP866).
+FieldAnswer DescribeField(int field, DynFieldImage* entry, std::string* name) {
+  int n = 0;
+  auto* d = static_cast<const uint8_t*>(GetFieldData(Link()->server, GuEffRecType, field, 1, &n));
+  if (d == nullptr) return FieldAnswer::kNoAnswer;
+  if (n < 1) return FieldAnswer::kNone;
+  if (name != nullptr) {
+    char text[FieldDefImage::NameSize + 1] = {};
+    memcpy(text, d + FieldDefImage::Name, FieldDefImage::NameSize);
+    *name = text;
+  }
+  int32_t offset = 0, size = 0;
+  memcpy(&offset, d + FieldDefImage::Offset, 4);
+  memcpy(&size, d + FieldDefImage::Size, 4);
+  entry->kind = static_cast<int16_t>(d[FieldDefImage::Kind]);
+  entry->offset = static_cast<int16_t>(offset);
+  entry->size = static_cast<int16_t>(size);
+  entry->flag_mask = d[FieldDefImage::FlagMask];
+  return FieldAnswer::kDescribed;
+}
+
+// Whether the record shown has the entry's field: the field of that number is of the kind,
+// place and size the entry was made for (kDescribed, its name then in name), it is not (kNone),
+// or the server did not say (kNoAnswer).
+FieldAnswer FieldOfTheRecordShown(const DynFieldImage& e, std::string* name) {
+  DynFieldImage now{};
+  const FieldAnswer answer = DescribeField(e.field, &now, name);
+  if (answer != FieldAnswer::kDescribed) return answer;
+  return now.kind == e.kind && now.offset == e.offset && now.size == e.size ? answer : FieldAnswer::kNone;
+}
+
 // The list text of an entry: the dynamic's label and the field's name.
 std::string AddListData(const DynField* f) {
   const DynToGobEntry* row = FindGobToDynData(f->e.dyn_type);
-  int n = 0;
-  auto* d = static_cast<const uint8_t*>(GetFieldData(Link()->server, GuEffRecType, f->e.field, 1, &n));
-  if (row == nullptr || d == nullptr || n < 1) return {};
-  char name[FieldDefImage::NameSize + 1] = {};
-  memcpy(name, d + FieldDefImage::Name, FieldDefImage::NameSize);
-  return ps::Utf8(row->label.c_str()) + "\t" + ps::Utf8(name);
+  DynFieldImage e{};
+  std::string name;
+  if (row == nullptr || DescribeField(f->e.field, &e, &name) != FieldAnswer::kDescribed) return {};
+  return ps::Utf8(row->label.c_str()) + "\t" + ps::Utf8(name.c_str());
 }
 
 void RefillList() {
@@ -105,6 +151,7 @@ void EmptyPane() {
 void ResetDynamicFieldSelection() {
   GbAddingFields = 0;
   DropWorkingValues();
+  if (GstFieldList == nullptr) gUnjudged = false;  // nothing left to judge
   SetText("ShowFieldType", " ");
   SetText("ShowDynType", " ");
   EnableFieldChoice(false, false);
@@ -115,6 +162,7 @@ void FreeWorkingList() {
   FreeFieldList(GstFieldList);
   GstFieldList = nullptr;
   GuNumOfFields = 0;
+  gUnjudged = false;  // no entry left to judge
 }
 
 // The field chosen for the working entry goes, its dynamic kind stays: a field is of one
@@ -132,24 +180,141 @@ void DropChosenField() {
   EmptyPane();
 }
 
+// A text of the program told over the dialog, its %s filled with a and b; in the program's own
+// words when the text cannot be had (the texts come from the server, which may not answer).
+void Tell(int number, const char* own, const char* a = nullptr, const char* b = nullptr) {
+  const std::string pattern = DvlMsgOr(number, own);
+  std::string text(pattern.size() + 2 * sizeof Link()->record + 64, '\0');
+  QvFormatText(text.data(), static_cast<int>(text.size()), pattern.c_str(), a, b);
+  PtMessageBox(gDb, "PanelSmith", ps::Utf8(text.c_str()).c_str(), GszFont,
+               ps::Utf8(DvlMsgOr(30241, "&Применить").c_str()).c_str());
+}
+
+// The entries are fields of the record shown, judged against it each time a record is chosen
+// and its type known (the entries, and a field chosen but not added, may have been made while
+// the fields of another type were offered). An entry whose field that record has not goes, and
+// so does a field chosen but not added: kept, the list showed the new record's field of that
+// number (or nothing) and Apply stored the old field's kind, place and size against a record
+// that has no such field. Told when an entry goes; the list shows the names of the record now
+// shown. Only the server's word that a field differs or is missing removes anything: when it
+// does not answer, everything stays as it was (the list with the names it had) and that is told.
+void KeepFieldsOfTheRecordShown() {
+  std::string chosen_name;
+  bool chosen_kept = true, answered = true;
+  if (GbAddingFields & 2) {
+    const FieldAnswer answer = FieldOfTheRecordShown(GstField.e, &chosen_name);
+    answered = answer != FieldAnswer::kNoAnswer;
+    chosen_kept = answer != FieldAnswer::kNone;
+  }
+  // Each entry's answer first: nothing goes unless every one was given.
+  std::vector<bool> keep;
+  for (const DynField* f = GstFieldList; f != nullptr && answered; f = f->next) {
+    const FieldAnswer answer = FieldOfTheRecordShown(f->e, nullptr);
+    answered = answer != FieldAnswer::kNoAnswer;
+    keep.push_back(answer == FieldAnswer::kDescribed);
+  }
+  if (!answered) {
+    if (GuEffRecType != gJudgedType || gJudgedServer != Link()->server) gUnjudged = true;
+    Tell(29447,
+         "Поля записи %s не проверены: сервер %s недоступен или отказал в запросе. Список связи оставлен как был",
+         Link()->record, Link()->server);
+    return;
+  }
+  gJudgedType = GuEffRecType;
+  gJudgedServer = Link()->server;
+  gUnjudged = false;
+  if (!chosen_kept) DropChosenField();
+  else if (GbAddingFields & 2) SetText("ShowFieldType", ps::Utf8(chosen_name.c_str()));
+  bool dropped = false;
+  size_t i = 0;
+  for (DynField** at = &GstFieldList; *at != nullptr; ++i) {
+    if (keep[i]) {
+      at = &(*at)->next;
+      continue;
+    }
+    DynField* gone = *at;
+    // Its pane edits the entry itself: closed before the entry goes.
+    if (p_GstField == gone) ResetDynamicFieldSelection();
+    *at = gone->next;
+    gone->next = nullptr;
+    FreeField(gone);
+    --GuNumOfFields;
+    dropped = true;
+  }
+  if (!dropped) {
+    RefillList();
+    // The entry chosen in the list stays chosen, and is shown so: Delete removes the entry shown.
+    if (GnSelectedItem > 0)
+      if (PtWidget_t* list = Db("FieldList")) PtListSelectPos(list, GnSelectedItem);
+    return;
+  }
+  // The positions changed: no entry stays chosen.
+  if (GbAddingFields == 4 || (p_GstField != nullptr && p_GstField != &GstField)) ResetDynamicFieldSelection();
+  GnSelectedItem = -1;
+  RefillList();
+  PtMessageBox(gDb, "PanelSmith", ps::Msg(29446).c_str(), GszFont, ps::Msg(30241).c_str());
+}
+
 void ShowIndirect();
 
 // The type whose fields the link reads and the indirect type it stores, worked out again from
 // the server, group, type and record shown and the indirect switch, whichever of them changed:
-// the switch then shows what is stored, and the field menu lists the fields of that type.
+// the field menu lists the fields of that type, and the type shown beside the switch is the one
+// stored (none while no record is shown or its target cannot be read).
 void ResolveRecord() {
-  const int before = GuEffRecType;
   PtWidget_t* indirect = Db("UseIndAdr");
   GuEffRecType = Link()->record_type;
   Link()->indirect_type = 0;
-  if (Link()->record_type == 7 && Link()->record[0] != '\0' && ps::IsSet(indirect)) {
-    const int type = GetEffectiveRecType(Link()->server, Link()->group, Link()->record);
-    Link()->indirect_type = static_cast<uint8_t>(type);
-    if (type != 0) GuEffRecType = type;
+  // Whether the fields the link reads are known: a record is shown and, read through the
+  // switch, its target could be read.
+  bool known = Link()->record[0] != '\0', unread = false;
+  if (Link()->record_type == 7 && ps::IsSet(indirect)) {
+    // The switch stays as the engineer set it while no record is shown or the target cannot be
+    // read: the next record chosen is read through it.
+    if (known) {
+      const int type = GetEffectiveRecType(Link()->server, Link()->group, Link()->record);
+      Link()->indirect_type = static_cast<uint8_t>(type);
+      if (type != 0) {
+        GuEffRecType = type;
+      } else {
+        known = false;
+        unread = true;
+      }
+    }
+  } else {
+    ps::SetSet(indirect, false);
   }
-  ps::SetSet(indirect, Link()->indirect_type != 0);
   ShowIndirect();
-  if (GuEffRecType != before && (GbAddingFields & 2)) DropChosenField();
+  // The engineer sees why the type beside the switch is blank; Apply refuses the link so.
+  if (unread)
+    Tell(29448,
+         "Запись по адресу из %s не прочитана: тип её полей неизвестен. Выберите другую запись или выключите "
+         "косвенную адресацию",
+         Link()->record);
+  // Judged against no record (one cleared, a target not read), every entry went as not of the
+  // indirect-address record's own type: the entries stay until a record says what it has.
+  if (known) KeepFieldsOfTheRecordShown();
+}
+
+// Whether Apply may store the link as shown; told when not. Read through the switch, the link
+// needs its target's type: stored without it, the viewer reads the indirect-address record
+// itself at the places of the target's fields (and a control writes there). Entries not judged
+// against the type the link reads would be bound to it all the same.
+bool LinkShownCanBeStored() {
+  if (Link()->record_type == 7 && ps::IsSet(Db("UseIndAdr")) && Link()->indirect_type == 0) {
+    Tell(29449,
+         "Связь не применена: запись по адресу из выбранной записи не прочитана. Выберите запись или "
+         "выключите косвенную адресацию");
+    return false;
+  }
+  if (gUnjudged && GstFieldList != nullptr) {
+    Tell(29457,
+         "Связь не применена: поля списка связи не проверены по записи %s. Выберите её снова когда "
+         "сервер %s ответит",
+         Link()->record, Link()->server);
+    return false;
+  }
+  return true;
 }
 
 // The item chosen in a list, as names are kept: CP866 ("" when none).
@@ -427,18 +592,19 @@ void DbSelChooseType(int type) {
   const bool other = type != Link()->record_type;
   Link()->record_type = static_cast<int16_t>(type);
   SetText("SelType", TypeName(type));
-  ResolveRecord();
+  int had = 0;
   if (other) {
     // The entries are fields of the type shown before: they go, told when there were any. The
     // kind of dynamic chosen for a new entry stays; its field, of the other type, goes.
     if (GbAddingFields == 4 || (p_GstField != nullptr && p_GstField != &GstField)) ResetDynamicFieldSelection();
     else if (GbAddingFields & 2) DropChosenField();
     GnSelectedItem = -1;
-    const int had = GuNumOfFields;
+    had = GuNumOfFields;
     FreeWorkingList();
     if (PtWidget_t* list = Db("FieldList")) PtListDeleteAllItems(list);
-    if (had > 0) PtMessageBox(gDb, "PanelSmith", ps::Msg(29444).c_str(), GszFont, ps::Msg(30241).c_str());
   }
+  ResolveRecord();
+  if (had > 0) PtMessageBox(gDb, "PanelSmith", ps::Msg(29444).c_str(), GszFont, ps::Msg(30241).c_str());
   DvlInitRecordList(Db("SelRecord"), Link()->server, Link()->group, type);
 }
 
@@ -475,21 +641,11 @@ int DbSelChooseDynType(int type) {
 int DbSelChooseField(int field) {
   GstField.e.field = static_cast<uint16_t>(field);
   ps::Enable(Db("FieldAdd"), true);
-  int n = 0;
-  auto* d = static_cast<const uint8_t*>(GetFieldData(Link()->server, GuEffRecType, field, 1, &n));
-  if (d == nullptr || n < 1) return 0;
-  char name[FieldDefImage::NameSize + 1] = {};
-  memcpy(name, d + FieldDefImage::Name, FieldDefImage::NameSize);
-  SetText("ShowFieldType", ps::Utf8(name));
-  int32_t offset = 0, size = 0;
-  memcpy(&offset, d + FieldDefImage::Offset, 4);
-  memcpy(&size, d + FieldDefImage::Size, 4);
-  GstField.e.kind = static_cast<int16_t>(d[FieldDefImage::Kind]);
-  GstField.e.offset = static_cast<int16_t>(offset);
-  GstField.e.size = static_cast<int16_t>(size);
-  // Saved as the loader makes it from the same description: opened and saved again, the link
-  // is the same bytes.
-  GstField.e.flag_mask = d[FieldDefImage::FlagMask];
+  // Kind, place, size and flag mask as the loader makes them from the same description: opened
+  // and saved again, the link is the same bytes.
+  std::string name;
+  if (DescribeField(field, &GstField.e, &name) != FieldAnswer::kDescribed) return 0;
+  SetText("ShowFieldType", ps::Utf8(name.c_str()));
   GbAddingFields |= 2;
   p_GstField = &GstField;
   if (GstField.e.dyn_type >= 1 && GstField.e.dyn_type <= 199) DisplayMoreData(GstField.e.dyn_type);
@@ -537,6 +693,8 @@ void DbSelDeleteField(int position) {
 }
 
 void DBSelApply() {
+  // Refused, the dialog stays as it is: nothing of it is changed.
+  if (!LinkShownCanBeStored()) return;
   GbAddingFields = 0;
   DropWorkingValues();
   ps::BlockCanvas(false);
@@ -627,6 +785,8 @@ PtWidget_t* OpenDBSelect(int object_type) {
   SetText("SelRecord", ps::Utf8(Link()->record));
   GuEffRecType = Link()->record_type;
   if (Link()->indirect_type != 0) GuEffRecType = Link()->indirect_type;
+  gJudgedType = GuEffRecType;  // the stored entries are fields of the type stored
+  gJudgedServer = Link()->server;
   for (const Flag& f : kFlags) ps::SetSet(Db(f.name), GstDynRec.h.flags & f.bit);
   SetText("KeyCode", KeyConv(GstDynRec.h.modifiers, GstDynRec.h.key));
   if (Link()->record_type != 0 && Link()->record_type != 255) {

@@ -834,16 +834,15 @@ void Undo() {
 void DoGroup() {
   if (GstPS.mode != PS_MODE_EDIT) return;
   ClearCopyBuffer();
-  bool any = false;
+  Gob* start = nullptr;
   for (Gob* g = GstPS.drawing.head; g != nullptr;) {
     Gob* next = g->next;
     if (g->flags & GOB_SELECTED) {
-      if (!any) {
-        Gob* start = AllocGob(GT_GroupStart);
+      if (start == nullptr) {
+        start = AllocGob(GT_GroupStart);
         start->id = ++GstPS.last_id;
         start->extent = g->extent;
         AddGobToList(start, &GstPS.copy.head, &GstPS.copy.tail);
-        any = true;
       }
       RemoveGob(g, &GstPS.drawing);
       g->level = static_cast<int16_t>(g->level + 1);
@@ -852,7 +851,7 @@ void DoGroup() {
     }
     g = next;
   }
-  if (!any) return;
+  if (start == nullptr) return;
   Gob* end = AllocGob(GT_GroupEnd);
   end->id = ++GstPS.last_id;
   AddGobToList(end, &GstPS.copy.head, &GstPS.copy.tail);
@@ -867,9 +866,9 @@ void DoGroup() {
     g = next;
   }
   GstPS.copy.head = GstPS.copy.tail = nullptr;
-  Gob* start = end;
-  while (start != nullptr && start->type != GT_GroupStart) start = start->prev;
-  if (start != nullptr) start->extent = GstPS.area;
+  // Both markers are the ones made here: a group grouped again has markers of its own between
+  // them, which keep their extent.
+  start->extent = GstPS.area;
   end->extent = GstPS.area;
   ps::ClearSelection();
   GstPS.selected = nullptr;

@@ -18,6 +18,7 @@
 
 #include "client/codepage.h"
 #include "client/faultlog.h"
+#include "client/records.h"
 #include "client/serverlist.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
@@ -907,6 +908,277 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
     File({"Сохранить"});
     EXPECT_EQ(PtTestBytesDifference(once, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo plant with indirect-address records: in BOILER, IND_N pointing at the numeric
+// TEMP_OUT, IND_L at the logical BURNER, IND_M at METER (a meter record, whose fields lie where
+// the numeric's do under other names) and IND_X at a record no group holds; in PUMPS, IND_P
+// pointing at the numeric FLOW.
+class IndirectLinks : public LinkAsTyped {
+ protected:
+  void SetUp() override {
+    server_.extra_types = "Indirect,7,436,6\nMeter,8,480,6\n";
+    // The meter's fields, laid where the server reads the plant's field files.
+    for (const char* dir : {"/mvr", "/mvr/default"}) mkdir((tree_.path() + dir).c_str(), 0777);
+    ASSERT_TRUE(ts::WriteFile(tree_.path() + "/mvr/default/Meter.rfd",
+                              "1,D,12,8,Reading,23\n16,U,24,4,Lamp,23\n"));
+    LinkAsTyped::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // A number shown from a field of any kind but a text.
+    DynToGobEntry** tail = &GstGobToDynList;
+    while (*tail != nullptr) tail = &(*tail)->next;
+    DynToGobEntry row;
+    ASSERT_TRUE(ParseDynToGobLine("15,216,BCDFILTUiu,Number,FFFF", &row));
+    *tail = new DynToGobEntry(row);
+    ZarnQuery(2, nullptr, "BOILER", 8, nullptr, nullptr, nullptr, 0, 0, nullptr);
+    std::vector<uint8_t> meter(480, 0);
+    uint16_t at = 0;
+    ASSERT_EQ(ZarnQuery(8, nullptr, "BOILER", 8, "METER", &at, nullptr, int(meter.size()), 0, meter.data()), 1);
+    const struct {
+      const char* group;
+      const char* name;
+      const char* target;
+      int16_t type;
+    } kRecords[] = {{"BOILER", "IND_N", "TEMP_OUT", 1}, {"BOILER", "IND_L", "BURNER", 2},
+                    {"BOILER", "IND_M", "METER", 8},    {"BOILER", "IND_X", "GONE", 1},
+                    {"PUMPS", "IND_P", "FLOW", 1}};
+    for (const auto& r : kRecords) {
+      ZarnQuery(2, nullptr, r.group, 7, nullptr, nullptr, nullptr, 0, 0, nullptr);
+      std::vector<uint8_t> image(436, 0);
+      uint16_t index = 0;
+      ASSERT_EQ(ZarnQuery(8, nullptr, r.group, 7, r.name, &index, nullptr, int(image.size()), 0, image.data()), 1);
+      RecordAddress a{};
+      snprintf(a.server, sizeof a.server, "%s", DemoServer::kName);
+      snprintf(a.group, sizeof a.group, "%s", r.group);
+      snprintf(a.record, sizeof a.record, "%s", r.target);
+      a.recordType = r.type;
+      ASSERT_EQ(WriteIndirectAddressInfo(nullptr, index, &a), 1);
+    }
+  }
+  // The items of a list, one a line.
+  static std::string Items(PtWidget_t* w) {
+    PtArg_t arg;
+    PtSetArg(&arg, Pt_ARG_ITEMS, 0, 0);
+    PtGetResources(w, 1, &arg);
+    const auto* const* items = reinterpret_cast<const char* const*>(arg.value);
+    std::vector<std::string> lines;
+    for (long i = 0; items != nullptr && i < arg.len; ++i) lines.push_back(items[i]);
+    return PtTestJoin(lines);
+  }
+  // The positions a list shows selected, one a line.
+  static std::string Selected(PtWidget_t* w) {
+    intptr_t n = 0;
+    const auto* at = static_cast<const unsigned short*>(PtGetData(w, Pt_ARG_SELECTION_INDEXES, &n));
+    std::vector<std::string> lines;
+    for (intptr_t i = 0; at != nullptr && i < n; ++i) lines.push_back(std::to_string(at[i]));
+    return PtTestJoin(lines);
+  }
+  PtWidget_t* W(const char* name) { return ApGetWidgetPtr(w_, name); }
+  // A record of the list picked as the engineer picks it.
+  void PickRecord(const char* name) {
+    PtWidget_t* records = W("SelRecord");
+    ASSERT_GT(ItemPos(records, name), 0) << name << ": " << Items(records);
+    PtTestSelect(records, ItemPos(records, name));
+  }
+  // A dynamic and a field of the record shown picked for a new entry.
+  void ChooseEntry(const char* field) {
+    Pick(W("TypeSelect"), "Number");
+    Pick(W("FldType"), field);
+  }
+  // The dialog on a new link to BOILER.IND_N read through its target, with entries for the
+  // target's Colour and Value.
+  void OpenOnIndN() {
+    gTold.clear();
+    w_ = OpenDBSelect(GT_Rect);
+    ASSERT_NE(w_, nullptr);
+    gRoots = {tools_, frame_, w_};
+    Type(W("SelGroup"), "BOILER", false);
+    Pick(W("SelType"), "Indirect");
+    ASSERT_NO_FATAL_FAILURE(PickRecord("IND_N"));
+    PtTestClickAt(W("UseIndAdr"), 8, 8, Ph_BUTTON_SELECT, 1);
+    ASSERT_TRUE(PtTestIsSet(W("UseIndAdr")));
+    ASSERT_EQ(+Link()->indirect_type, 1);
+    for (const char* field : {"Colour", "Value"}) {
+      ChooseEntry(field);
+      PtTestClick(W("FieldAdd"));
+    }
+    ASSERT_EQ(Items(W("FieldList")), kIndN) << PtTestJoin(gMenus);
+    ASSERT_TRUE(gTold.empty()) << PtTestJoin(gTold);
+  }
+  // The link's entries once applied: field, kind and place.
+  static std::string Stored() {
+    std::vector<std::string> stored;
+    for (const DynField* f = GstDynRec.fields; f != nullptr; f = f->next)
+      stored.push_back(std::to_string(f->e.field) + " " + static_cast<char>(f->e.kind) + " at " +
+                       std::to_string(f->e.offset));
+    return PtTestJoin(stored);
+  }
+  static constexpr const char* kIndN = "Number\tValue\nNumber\tColour\n";
+  PtWidget_t* w_ = nullptr;
+};
+
+// Entries made for the fields of the record an indirect-address record points at, then another
+// indirect-address record chosen that points at a record of another type: the entry whose field
+// that type has not (the numeric Value: the logical record's field of that number is its State,
+// one byte where the value is eight) goes, told; the field both have (Colour) stays, and the list
+// shows what Apply stores. The list kept the numeric record's entries, and Apply bound the
+// logical record to the numeric field's kind and size.
+TEST_F(IndirectLinks, AnotherRecordOfAnotherTypeKeepsOnlyEntriesOfItsFields) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnIndN());
+  PtWidget_t* list = W("FieldList");
+  ASSERT_NO_FATAL_FAILURE(PickRecord("IND_L"));
+  EXPECT_STREQ(Link()->record, "IND_L");
+  EXPECT_EQ(+Link()->indirect_type, 2);
+  EXPECT_EQ(Items(list), "Number\tColour\n");
+  ASSERT_EQ(gTold.size(), 1u) << PtTestJoin(gTold);
+  EXPECT_NE(gTold[0].find("удалены из списка связи"), std::string::npos) << gTold[0];
+  // The logical record's fields are offered: its own field of that number, not the numeric's.
+  ChooseEntry("State");
+  PtTestClick(W("FieldAdd"));
+  EXPECT_EQ(Items(list), "Number\tState\nNumber\tColour\n");
+  PtTestClick(W("DBSApply"));
+  ASSERT_EQ(+GstPS.dialog_result, 1);
+  EXPECT_EQ(Stored(), "1 B at 12\n16 U at 24\n");
+  EXPECT_EQ(Link()->field_count, 2);
+}
+
+// A link moved to another indirect-address record pointing at a record of the same type, as the
+// engineer moves it: the record shown goes while no record is chosen (another group typed that
+// holds no record of its name, another server typed) or the record chosen points at one that
+// cannot be read, which is told as it is chosen: the type beside the switch stays blank. Nothing
+// then says what fields the link reads: the entries stay as they are, and the next record read
+// through the switch keeps them. They went, each with its parameters, told that the record has
+// no such fields: they were judged against the indirect-address record's own type. Apply refuses
+// the link so, told, the dialog staying as it is: it stored the switch off and the record type of
+// the indirect-address record with the entries made for its target's, and the viewer bound them
+// to the indirect-address record itself, reading (and for a control writing) its bytes at the
+// target's places.
+TEST_F(IndirectLinks, EntriesStayWhileNoRecordIsResolved) {
+  const struct {
+    const char* what;
+    std::function<void()> away;  // what leaves the link with no record resolved
+    const char* record;          // the record shown then
+    const char* told;            // what is told of it (nothing of the entries)
+    std::function<void()> back;  // a record read through the switch again
+    const char* group;
+  } kCases[] = {
+      {"another group typed", [this] { Type(W("SelGroup"), "PUMPS", false); }, "", nullptr,
+       [this] { PickRecord("IND_P"); }, "PUMPS"},
+      {"another server typed", [this] { Type(W("SelServer"), "OTHER", false); }, "", nullptr,
+       [this] {
+         Type(W("SelServer"), DemoServer::kName, false);
+         Type(W("SelGroup"), "BOILER", false);
+         PickRecord("IND_N");
+       },
+       "BOILER"},
+      {"a target that cannot be read", [this] { PickRecord("IND_X"); }, "IND_X", "не прочитана",
+       [this] { PickRecord("IND_N"); }, "BOILER"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(OpenOnIndN());
+    ASSERT_NO_FATAL_FAILURE(c.away());
+    EXPECT_STREQ(Link()->record, c.record);
+    EXPECT_EQ(+Link()->indirect_type, 0);
+    EXPECT_STREQ(PtTestText(W("IndType")), "");
+    // The engineer's switch stays: the next record chosen is read through it.
+    EXPECT_TRUE(PtTestIsSet(W("UseIndAdr")));
+    EXPECT_EQ(Items(W("FieldList")), kIndN);
+    // (Another server's groups that cannot be had are told: nothing is told of the entries.)
+    for (const std::string& told : gTold)
+      EXPECT_EQ(told.find("списка связи"), std::string::npos) << told;
+    if (c.told != nullptr) {
+      ASSERT_EQ(gTold.size(), 1u) << PtTestJoin(gTold);
+      for (const std::string word : {c.record, c.told})
+        EXPECT_NE(gTold[0].find(word), std::string::npos) << word << ": " << gTold[0];
+    }
+    gTold.clear();
+    PtTestClick(W("DBSApply"));
+    EXPECT_TRUE(PtWidgetIsAlive(w_));
+    EXPECT_EQ(+GstPS.dialog_result, 0);
+    EXPECT_EQ(+GstDynRec.fields, nullptr);
+    ASSERT_EQ(gTold.size(), 1u) << PtTestJoin(gTold);
+    EXPECT_NE(gTold[0].find("не применена"), std::string::npos) << gTold[0];
+    EXPECT_STREQ(Link()->record, c.record);
+    EXPECT_TRUE(PtTestIsSet(W("UseIndAdr")));
+    EXPECT_EQ(Items(W("FieldList")), kIndN);
+    gTold.clear();
+    ASSERT_NO_FATAL_FAILURE(c.back());
+    EXPECT_STREQ(Link()->group, c.group);
+    EXPECT_EQ(+Link()->indirect_type, 1);
+    EXPECT_EQ(Items(W("FieldList")), kIndN);
+    EXPECT_TRUE(gTold.empty()) << PtTestJoin(gTold);
+    PtTestClick(W("DBSApply"));
+    ASSERT_EQ(+GstPS.dialog_result, 1);
+    EXPECT_EQ(Stored(), "1 D at 12\n16 U at 24\n");
+    FreeFieldList(GstDynRec.fields);
+    GstDynRec = DynRec{};
+  }
+}
+
+// The server stops answering, then the link is read another way (the switch turned off): no
+// answer is no word on the fields. The entries and the field chosen stay as they are, and the
+// engineer is told that the server did not answer. Every entry went, each with its parameters,
+// told that the record has no such fields. Apply then refuses the entries never judged against
+// the record the link now reads, told, the dialog staying as it is: it stored the switch off with
+// the entries made for the target's fields, bound so to the indirect-address record itself.
+TEST_F(IndirectLinks, NoAnswerFromTheServerKeepsTheEntries) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnIndN());
+  ChooseEntry("Colour");
+  ASSERT_STREQ(PtTestText(W("ShowFieldType")), "Colour");
+  server_.Halt();
+  PtTestClickAt(W("UseIndAdr"), 8, 8, Ph_BUTTON_SELECT, 1);
+  EXPECT_FALSE(PtTestIsSet(W("UseIndAdr")));
+  EXPECT_EQ(Items(W("FieldList")), kIndN);
+  EXPECT_STREQ(PtTestText(W("ShowFieldType")), "Colour");
+  ASSERT_EQ(gTold.size(), 1u) << PtTestJoin(gTold);
+  // In the program's own words: its texts come from the server that does not answer.
+  for (const std::string word : {"IND_N", DemoServer::kName, "не проверены"})
+    EXPECT_NE(gTold[0].find(word), std::string::npos) << word << ": " << gTold[0];
+  gTold.clear();
+  // (Apply asks first whether the field chosen is added: the question closed, it is not.)
+  PtTestClick(W("DBSApply"));
+  EXPECT_TRUE(PtWidgetIsAlive(w_));
+  EXPECT_EQ(+GstPS.dialog_result, 0);
+  EXPECT_EQ(+GstDynRec.fields, nullptr);
+  ASSERT_FALSE(gTold.empty());
+  for (const std::string word : {"не применена", "IND_N", DemoServer::kName})
+    EXPECT_NE(gTold.back().find(word), std::string::npos) << word << ": " << gTold.back();
+  EXPECT_FALSE(PtTestIsSet(W("UseIndAdr")));
+  EXPECT_EQ(Items(W("FieldList")), kIndN);
+  PtTestClick(W("DBSCancel"));
+}
+
+// Another record whose fields lie where the entries' do, under other names: nothing goes, the
+// entry chosen in the list is shown chosen still (Delete removes the one shown), and the field
+// chosen for a new entry shows the new record's name. The list showed no entry chosen while
+// Delete removed one, and the field chosen kept the old record's name.
+TEST_F(IndirectLinks, AnotherRecordWithTheSameFieldsKeepsWhatIsChosen) {
+  ASSERT_NO_FATAL_FAILURE(OpenOnIndN());
+  PtWidget_t* list = W("FieldList");
+  PtTestSelect(list, 2);
+  ASSERT_NO_FATAL_FAILURE(PickRecord("IND_M"));
+  EXPECT_EQ(+Link()->indirect_type, 8);
+  EXPECT_EQ(Items(list), "Number\tReading\nNumber\tLamp\n");
+  EXPECT_EQ(Selected(list), "2\n");
+  PtTestClick(W("DeleteField"));
+  EXPECT_EQ(Items(list), "Number\tReading\n");
+
+  ChooseEntry("Lamp");
+  ASSERT_STREQ(PtTestText(W("ShowFieldType")), "Lamp");
+  ASSERT_NO_FATAL_FAILURE(PickRecord("IND_N"));
+  EXPECT_EQ(+Link()->indirect_type, 1);
+  EXPECT_STREQ(PtTestText(W("ShowFieldType")), "Colour");
+  EXPECT_TRUE(gTold.empty()) << PtTestJoin(gTold);
+  PtTestClick(W("FieldAdd"));
+  EXPECT_EQ(Items(list), "Number\tColour\nNumber\tValue\n");
+  PtTestClick(W("DBSApply"));
+  ASSERT_EQ(+GstPS.dialog_result, 1);
+  EXPECT_EQ(Stored(), "16 U at 24\n1 D at 12\n");
 }
 
 }  // namespace

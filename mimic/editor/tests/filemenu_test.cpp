@@ -24,6 +24,7 @@
 #include "editor_env.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
+#include "mimic/objects/extent.h"
 #include "mimic/objects/gobdraw.h"
 #include "mimic/objects/gobfile.h"
 #include "platform/gui/events.h"
@@ -595,6 +596,109 @@ TEST_F(FileMenuSteps, ALongGroupNameIsRefusedNotCut) {
   EXPECT_EQ(entries(), std::vector<std::string>{std::string(50, 'b') + ".gog"});
   unlink(fits.c_str());
   rmdir(dir.c_str());
+}
+
+// A group with a group inside, made as the engineer makes it: two boxes collected with Shift and
+// grouped with Ctrl+G, that group and a third box grouped again. The markers of each group span
+// all its members, those of the group inside too, and the handle and the area redrawn are the
+// outer group's; saved from the File menu, the mimic opens again with the same nesting and
+// extents, and saved unchanged it is the same bytes. The outer start marker kept the extent of
+// the first object grouped and the inner one took the outer group's: opened again, the inner
+// group's end was dropped and the outer group came back as one flat group.
+TEST_F(FileMenuSteps, AGroupWithAGroupInsideOpensAgainTheSame) {
+  BesideTheMenus beside;
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Nested");
+  snprintf(GstPS.mimic.title, sizeof GstPS.mimic.title, "Nested");
+  gAnswers = {{"Рисование", 0}};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  PtTestClickAt(PtTestFind(tools_, "Box"), 6, 8, Ph_BUTTON_SELECT, 1);
+  struct Corners {
+    int x1, y1, x2, y2;
+  };
+  const Corners boxes[] = {{20, 20, 60, 50}, {100, 30, 140, 70}, {40, 120, 90, 160}};
+  std::vector<Gob*> drawn;
+  for (const Corners& b : boxes) {
+    PtTestPress(frame_, b.x1, b.y1, Ph_BUTTON_SELECT);
+    PtTestMove(frame_, b.x2, b.y2, Ph_BUTTON_SELECT);
+    PtTestRelease(frame_, b.x2, b.y2, Ph_BUTTON_SELECT);
+    ASSERT_NE(GstPS.drawing.tail, nullptr);
+    drawn.push_back(GstPS.drawing.tail);
+  }
+  auto Union = [](std::initializer_list<const Gob*> gobs) {
+    PhRect_t all = (*gobs.begin())->extent;
+    for (const Gob* g : gobs) MaxExtent(&all, &g->extent);
+    return all;
+  };
+  const PhRect_t inner = Union({drawn[0], drawn[1]}), outer = Union({drawn[0], drawn[1], drawn[2]});
+  gAnswers = {{"Правка", 0}};
+  PtTestClick(PtTestFind(tools_, "DMode"));
+  PtTestClickWith(frame_, 30, 30, Ph_BUTTON_SELECT, 1, Pk_KM_Shift);
+  PtTestClickWith(frame_, 110, 40, Ph_BUTTON_SELECT, 1, Pk_KM_Shift);
+  PtTestKey(frame_, 'g', Pk_KM_Ctrl);
+  PtTestClickWith(frame_, 30, 30, Ph_BUTTON_SELECT, 1, Pk_KM_Shift);  // the group
+  PtTestClickWith(frame_, 50, 130, Ph_BUTTON_SELECT, 1, Pk_KM_Shift);
+  PtTestKey(frame_, 'g', Pk_KM_Ctrl);
+
+  // The drawing as a line per object: type, level, id and extent.
+  auto Layout = [](const MimicDrawing& d) {
+    std::vector<std::string> lines;
+    for (const Gob* g = d.head; g != nullptr; g = g->next) {
+      char line[120];
+      snprintf(line, sizeof line, "type %d level %d id %u at %d,%d %d,%d", g->type, g->level, g->id,
+               g->extent.ul.x, g->extent.ul.y, g->extent.lr.x, g->extent.lr.y);
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  auto Line = [](int type, int level, const Gob* g, PhRect_t at) {
+    char line[120];
+    snprintf(line, sizeof line, "type %d level %d id %u at %d,%d %d,%d", type, level,
+             g != nullptr ? g->id : 0u, at.ul.x, at.ul.y, at.lr.x, at.lr.y);
+    return std::string(line);
+  };
+  const std::vector<std::string> made = Layout(GstPS.drawing);
+  ASSERT_EQ(made.size(), 7u) << PtTestJoin(made);
+  std::vector<Gob*> at;
+  for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) at.push_back(g);
+  // The members keep their paint order: the third box, then the group made first.
+  const std::vector<std::string> want = {
+      Line(GT_GroupStart, 0, at[0], outer),   Line(GT_Rect, 1, drawn[2], drawn[2]->extent),
+      Line(GT_GroupStart, 1, at[2], inner),   Line(GT_Rect, 2, drawn[0], drawn[0]->extent),
+      Line(GT_Rect, 2, drawn[1], drawn[1]->extent), Line(GT_GroupEnd, 1, at[5], inner),
+      Line(GT_GroupEnd, 0, at[6], outer)};
+  EXPECT_EQ(PtTestJoin(made), PtTestJoin(want));
+  // The area redrawn is the whole group's; chosen again, its handle is at its corner.
+  EXPECT_EQ(memcmp(&GstPS.area, &outer, sizeof outer), 0);
+  PtTestClickAt(frame_, 50, 130, Ph_BUTTON_SELECT, 1);
+  ASSERT_EQ(GstPS.selected, at[6]);
+  ASSERT_GE(GstPS.handle_count, 1);
+  EXPECT_EQ(GstPS.handles[0].rect.lr.x, outer.lr.x + 3);
+  EXPECT_EQ(GstPS.handles[0].rect.lr.y, outer.lr.y + 3);
+
+  gBoxes.clear();
+  gAnswers = {{"Сохранить", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+  ASSERT_EQ(+GstPS.modified, 0);
+  const std::string dvp = Pictures() + "/Nested.dvp", saved = PtTestFileBytes(dvp.c_str());
+  gAnswers = {{"Новая", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  ASSERT_EQ(GstPS.drawing.head, nullptr);
+  gAnswers = {{"Открыть", 0}, {"Nested", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  ASSERT_STREQ(GstPS.mimic.name, "Nested");
+  EXPECT_EQ(PtTestJoin(Layout(GstPS.drawing)), PtTestJoin(want));
+  // As PanelView reads it.
+  MimicDrawing viewed{};
+  ASSERT_EQ(LoadDrawing(&viewed, Pictures().c_str(), "Nested", nullptr), 1);
+  EXPECT_EQ(PtTestJoin(Layout(viewed)), PtTestJoin(want));
+  ClearList(&viewed.head, &viewed.tail);
+  gAnswers = {{"Сохранить", 0}};
+  PtTestClick(PtTestFind(tools_, "MFile"));
+  EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+  for (const char* ext : {".dvp", ".dyn"}) unlink((Pictures() + "/Nested" + ext).c_str());
 }
 
 // While a property dialog edits an object, the Tools window takes no command (a new mimic would

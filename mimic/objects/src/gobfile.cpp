@@ -334,6 +334,16 @@ int LoadDrawing(MimicDrawing* drawing, const char* directory, const char* name,
   struct OpenGroup {
     Gob* start;
     int members;
+    PhRect_t united;  // the extents of its members other than markers, nested groups' too
+    bool any;
+  };
+  auto Unite = [](OpenGroup* group, const PhRect_t& extent) {
+    if (group->any) {
+      MaxExtent(&group->united, &extent);
+    } else {
+      group->united = extent;
+      group->any = true;
+    }
   };
   std::vector<OpenGroup> open;
   uint32_t highest = 0;
@@ -347,16 +357,34 @@ int LoadDrawing(MimicDrawing* drawing, const char* directory, const char* name,
     if (gob->type == GT_GroupStart) {
       AddGobToDrawing(gob, drawing);
       if (!open.empty()) ++open.back().members;
-      open.push_back({gob, 0});
+      open.push_back({gob, 0, PhRect_t{}, false});
     } else if (gob->type == GT_GroupEnd) {
-      if (open.empty() || memcmp(&open.back().start->extent, &gob->extent, sizeof(PhRect_t)) != 0) {
+      if (open.empty()) {
         FreeGob(gob);
         continue;
       }
-      OpenGroup group = open.back();
+      OpenGroup& top = open.back();
+      if (memcmp(&top.start->extent, &gob->extent, sizeof(PhRect_t)) != 0) {
+        // Grouping a group again, PanelSmith gave the new group's start marker the extent of
+        // its first member and the start marker of the last group inside it the new group's
+        // extent. An end marker at its start marker's level that spans the group's members
+        // exactly is that group's: its start marker takes its extent. Any other is dropped.
+        if (gob->level != top.start->level || !top.any ||
+            memcmp(&top.united, &gob->extent, sizeof(PhRect_t)) != 0) {
+          FreeGob(gob);
+          continue;
+        }
+        top.start->extent = gob->extent;
+        char text[600];
+        snprintf(text, sizeof text, "%s: group %u: start marker's extent taken from its end marker %u",
+                 FileName(path), top.start->id, gob->id);
+        FaultLog(GszAppName, text);
+      }
+      OpenGroup group = top;
       open.pop_back();
       if (group.members > 0) {
         AddGobToDrawing(gob, drawing);
+        if (!open.empty() && group.any) Unite(&open.back(), group.united);
       } else {
         RemoveGob(group.start, drawing);
         FreeGob(group.start);
@@ -366,7 +394,10 @@ int LoadDrawing(MimicDrawing* drawing, const char* directory, const char* name,
       }
     } else {
       AddGobToDrawing(gob, drawing);
-      if (!open.empty()) ++open.back().members;
+      if (!open.empty()) {
+        ++open.back().members;
+        Unite(&open.back(), gob->extent);
+      }
     }
   }
   for (OpenGroup& group : open) {

@@ -302,6 +302,66 @@ TEST_F(GobFile, LoadingRepairsGroupsImagesAndShortFiles) {
   EXPECT_EQ(highest, 0u);
 }
 
+// A group grouped again with a box, as PanelSmith saved it before: the outer start marker has the
+// extent of its first member (the box) and the inner start marker the outer group's; the end
+// markers are right. Read, both groups keep their markers and levels, each start marker takes
+// its end marker's extent, and that is told in the fault log; saved again, the file is read the
+// same and tells nothing more. In either order of the members. (Read before, the inner end marker
+// was dropped and the outer one closed the inner group: the outer group lost its start marker.)
+TEST_F(GobFile, AGroupGroupedAgainAsSavedBeforeKeepsItsNesting) {
+  const PhRect_t a = Rect(20, 20, 60, 50), b = Rect(100, 30, 140, 70), c = Rect(40, 120, 90, 160);
+  const PhRect_t inner = Rect(20, 20, 140, 70), outer = Rect(20, 20, 140, 160);
+  auto Member = [](const PhRect_t& r, uint32_t id, int level) {
+    Gob* gob = Ided(Box(GT_Rect, r.ul.x, r.ul.y, r.lr.x, r.lr.y, 1, level), id);
+    gob->extent = r;
+    return gob;
+  };
+  auto Layout = [](const Drawing& d) {
+    std::string out;
+    for (const Gob* g = d.head; g != nullptr; g = g->next)
+      out += std::to_string(g->id) + ":" + std::to_string(g->level) + " " + std::to_string(g->extent.ul.x) +
+             "," + std::to_string(g->extent.ul.y) + " " + std::to_string(g->extent.lr.x) + "," +
+             std::to_string(g->extent.lr.y) + "\n";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string layout;
+  } cases[] = {
+      {"the box first",
+       DrawingBytes({MarkerAt(GT_GroupStart, 6, c), Member(c, 3, 1), MarkerAt(GT_GroupStart, 4, outer, 1),
+                     Member(a, 1, 2), Member(b, 2, 2), MarkerAt(GT_GroupEnd, 5, inner, 1),
+                     MarkerAt(GT_GroupEnd, 7, outer)}),
+       "6:0 20,20 140,160\n3:1 40,120 90,160\n4:1 20,20 140,70\n1:2 20,20 60,50\n"
+       "2:2 100,30 140,70\n5:1 20,20 140,70\n7:0 20,20 140,160\n"},
+      {"the group first",
+       DrawingBytes({MarkerAt(GT_GroupStart, 6, inner), MarkerAt(GT_GroupStart, 4, outer, 1),
+                     Member(a, 1, 2), Member(b, 2, 2), MarkerAt(GT_GroupEnd, 5, inner, 1),
+                     Member(c, 3, 1), MarkerAt(GT_GroupEnd, 7, outer)}),
+       "6:0 20,20 140,160\n4:1 20,20 140,70\n1:2 20,20 60,50\n2:2 100,30 140,70\n"
+       "5:1 20,20 140,70\n3:1 40,120 90,160\n7:0 20,20 140,160\n"},
+  };
+  const std::string log = std::string(SystemDataPath()) + "/FaultLog.dat";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_TRUE(WriteFile(dir / "Nested.dvp", k.bytes));
+    const std::string before = ReadFile(log);
+    Drawing d;
+    ASSERT_EQ(Load(d, "Nested"), 1);
+    EXPECT_EQ(Layout(d), k.layout);
+    const std::string told = ReadFile(log).substr(before.size());
+    EXPECT_NE(told.find("Nested.dvp: group 6"), std::string::npos) << told;
+    EXPECT_NE(told.find("Nested.dvp: group 4"), std::string::npos) << told;
+    ASSERT_EQ(SaveDrawing(&d, dir.path().c_str(), "Resaved"), 1);
+    const std::string again = ReadFile(log);
+    Drawing back;
+    ASSERT_EQ(Load(back, "Resaved"), 1);
+    EXPECT_EQ(Layout(back), k.layout);
+    EXPECT_EQ(ReadFile(log), again);
+  }
+}
+
 TEST_F(GobFile, RecordsAskingForMoreThanCanBeDrawnAreBroughtWithinBounds) {
   // A dial whose font name fills its field and whose scale asks for 32767 x 32767 ticks with
   // 300 decimals, a bar of as many ticks and a label 1000 wide, a pipe 30000 pixels half wide,
