@@ -37,6 +37,10 @@ struct PvFieldState {
   char table[kPvMaxStates][kPvStateSlot];
 };
 PvFieldState* PvStateOf(DynField* f);
+// Forgets what the link's texts took from the record they were bound to (the state names of
+// its state texts): bound to another record, or to its record made anew, they take them from
+// that one at their next application.
+void PvForgetRecordTexts(DynRec* link);
 // Takes the templates of the link's text fields from the text object as loaded, before any
 // link of the object writes it: another link's value or stars are no template.
 void PvTakeTemplates(DynRec* link, Gob* gob);

@@ -13,6 +13,7 @@
 
 #include "client/RecordHeader.h"
 #include "client/msgtext.h"
+#include "client/numtext.h"
 #include "client/records.h"
 #include "client/updm.h"
 #include "mimic/objects/extent.h"
@@ -241,6 +242,31 @@ int RangeText(DynField* f, Gob* gob, const PvData& d) {
   return 0;
 }
 
+// A number printed by its template that is wider than the object's text holds (room
+// characters), in a form that fits and reads as the same value: cut, 1000 in "fff" would read
+// "100". A fixed-point number loses decimals first, then goes to exponent form with as many
+// digits as fit (as an operator event tells a number); an exponent-form one loses decimals;
+// a hexadecimal, octal or unsigned one has no shorter form. One that fits in no form shows the
+// overflow mark '#', not the stars of a record that cannot be read. Right-aligned in the
+// template's width as the printed number is.
+std::string FittedNumber(const std::string& printed, double value, char form, int precision,
+                         int width, size_t room) {
+  if (printed.size() <= room) return printed;
+  std::string text;
+  if (form == 'E') {
+    char out[64];
+    for (int p = std::min(precision, 30) - 1; p >= 0 && text.empty(); --p) {
+      std::snprintf(out, sizeof out, "%.*E", p, value);
+      if (std::strlen(out) <= room) text = out;
+    }
+  } else if (form == 'f') {
+    text = NumberToldText(value, precision, room);
+  }
+  const size_t shown = std::min(static_cast<size_t>(width), room);
+  if (text.empty() || text.size() > room) return std::string(shown, '#');
+  return std::string(shown > text.size() ? shown - text.size() : 0, ' ') + text;
+}
+
 int NumberText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   const char* templ = Template(f, gob);
   Unchanged(f, d);
@@ -250,22 +276,30 @@ int NumberText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   const char* point = std::strchr(templ, '.');
   const int precision = point ? static_cast<int>(std::strlen(point + 1)) : 0;
   char out[128];
+  double value = 0;
+  int decimals = 0;
+  char form = 'f';  // how a number too wide is shortened: 'f', 'E', or none
   if (f->e.kind == 'D') {
-    double v = PvFieldNumber(f, d, "D");
+    value = PvFieldNumber(f, d, "D");
     if ((f->e.flag_mask & kDynFieldAltUnits) && AltUnitsID != 0 && f->e.units_index)
-      v = DvlAltUnitsValue(v, f->e.units_index);
-    std::snprintf(out, sizeof out, kind == 'E' ? "%*.*E" : "%*.*f", width, precision, v);
+      value = DvlAltUnitsValue(value, f->e.units_index);
+    std::snprintf(out, sizeof out, kind == 'E' ? "%*.*E" : "%*.*f", width, precision, value);
+    form = kind == 'E' ? 'E' : 'f';
+    decimals = precision;
   } else if (f->e.kind != 0 && std::strchr("BCFILTUiu", f->e.kind)) {
     const long long v = static_cast<long long>(PvFieldNumber(f, d, "BCFILTUiu"));
     const char* fmt = kind == 'X' ? "%*llX" : kind == 'o' ? "%*llo" : kind == 'u' ? "%*llu" : "%*lld";
-    if (kind == 'X' || kind == 'o' || kind == 'u')
+    if (kind == 'X' || kind == 'o' || kind == 'u') {
       std::snprintf(out, sizeof out, fmt, width, static_cast<unsigned long long>(v) & 0xFFFFFFFFull);
-    else
+      form = '\0';
+    } else {
       std::snprintf(out, sizeof out, fmt, width, v);
+      value = static_cast<double>(v);
+    }
   } else {
     return 0;
   }
-  return SetText(gob, out);
+  return SetText(gob, FittedNumber(out, value, form, decimals, width, GobText(gob)->text_length));
 }
 
 // The stars of a record that is unavailable. The value the record brings back is shown as at
@@ -328,18 +362,23 @@ int StateText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   const int16_t type = DynDbLinkOf(link)->record_type;
   if (type != RecType::Logical && type != RecType::MultiState) return 0;
   FieldState* s = StateOf(f);
-  if (s->states == 0) BuildStateTable(link, s);
   Unchanged(f, d);
   if (Unavailable(link))
     return SetText(gob, std::string(GobText(gob)->text_length, '*'));
+  // Built from the record the link follows now (once more after it was bound to another).
+  if (s->states == 0) BuildStateTable(link, s);
   // The state in any integer kind the editor offers the state text on.
   if (f->e.kind == 0 || !std::strchr("BCILUiu", f->e.kind)) return 0;
   const double number = PvFieldNumber(f, d, "BCILUiu");
   const int state = number >= 0 && number < s->states ? static_cast<int>(number) : -1;
   std::string text = state >= 0 ? std::string(s->table[state]) : std::string("*");
   if (f->e.offset == static_cast<int16_t>(RecHead::Value) &&
-      (PvHeadFlags(d) & RecordFlag::ValueInvalid))
+      (PvHeadFlags(d) & RecordFlag::ValueInvalid)) {
+    // The name is cut to leave room for the mark: cut away, an invalid value looks valid.
+    const size_t max = GobText(gob)->text_length;
+    if (max > 0 && text.size() >= max) text.resize(max - 1);
     text += '*';
+  }
   return SetText(gob, text);
 }
 
@@ -474,6 +513,11 @@ bool LinkData(DynRec* link, PvData* out) {
 }  // namespace
 
 // ---- field values ----
+
+void PvForgetRecordTexts(DynRec* link) {
+  for (DynField* f = link->fields; f != nullptr; f = f->next)
+    if (f->e.dyn_type == 70 && f->buffer != nullptr) StateOf(f)->states = 0;
+}
 
 PvFieldState* PvStateOf(DynField* f) {
   if (f->buffer == nullptr) f->buffer = std::calloc(1, sizeof(PvFieldState));

@@ -57,9 +57,10 @@ bool IsIndirect(const DynRec* link, const DynDbLink* db) {
 
 UpdmRecNode* Watched(const DynRec* link) { return static_cast<UpdmRecNode*>(link->watched); }
 
-// What a link takes from its record once bound to it (at the start, or found again after it
-// was deleted and made anew): the momentary setting, the units of alternative-units fields and
-// of dials and bars, whether it inverts, and the first application of a balloon switch.
+// What a link takes from its record once bound to it (at the start, to another record an
+// indirect address names, or found again after it was deleted and made anew): its state
+// names, the momentary setting, the units of alternative-units fields and of dials and bars,
+// whether it inverts, and the first application of a balloon switch.
 void SetUpForRecord(DynLinkNode* node, DynRec* link, const uint8_t* rec);
 
 // Marks a dial or bar to be computed again.
@@ -308,6 +309,9 @@ namespace {
 void SetUpForRecord(DynLinkNode* node, DynRec* link, const uint8_t* rec) {
   DynDbLink* db = DynDbLinkOf(link);
   const uint8_t unitsBefore = db->units_index;
+  // Bound to another record, or to this one made anew: the state names taken before are not
+  // its own.
+  PvForgetRecordTexts(link);
   if (db->record_type == RecType::Logical && rec != nullptr) {
     if (PvMomentarySetting(rec) == 1)
       link->h.flags |= DYN_MOMENTARY;

@@ -112,6 +112,55 @@ TEST_F(PanelViewHandlers, NumberTextsByTemplate) {
   }
 }
 
+// A number wider than its text holds is never cut into another number (1000 in "fff" read
+// "100", 12345.6 in "ff.f" "1234"): it loses decimals, then goes to exponent form; one that
+// fits in no form shows the overflow mark, not the stars of a record that cannot be read.
+TEST_F(PanelViewHandlers, NumberTextsWiderThanTheTemplateReadAsTheirValue) {
+  struct Case {
+    const char* templ;
+    FieldAt at;
+    Record record;
+    const char* shown;
+  } cases[] = {
+      // Fits as printed.
+      {"fff", pvtest::kValue, Record().Put(12, 42.0), " 42"},
+      {"fff", pvtest::kValue, Record().Put(12, 999.0), "999"},
+      {"fff", pvtest::kValue, Record().Put(12, -5.0), " -5"},
+      {"ff.f", pvtest::kValue, Record().Put(12, 1.5), " 1.5"},
+      {"ff.f", pvtest::kValue, Record().Put(12, 12.34), "12.3"},
+      {"f.ff", pvtest::kValue, Record().Put(12, 1.234), "1.23"},
+      {"f.ff", pvtest::kValue, Record().Put(12, -1.5), "-1.5"},
+      // Fewer decimals.
+      {"ff.f", pvtest::kValue, Record().Put(12, 123.4), " 123"},
+      {"ff.f", pvtest::kValue, Record().Put(12, 1234.7), "1235"},
+      {"ff.f", pvtest::kValue, Record().Put(12, -12.7), " -13"},
+      {"f.ff", pvtest::kValue, Record().Put(12, 12.99), "13.0"},
+      {"f.ff", pvtest::kValue, Record().Put(12, 123.4), " 123"},
+      {"f.ff", pvtest::kValue, Record().Put(12, -9.99), " -10"},
+      // Exponent form.
+      {"ffffff", pvtest::kValue, Record().Put(12, 1234567.0), " 1e+06"},
+      {"ffffffff.f", pvtest::kValue, Record().Put(12, 1.5e12), "   1.5e+12"},
+      {"ffffffff.f", pvtest::kValue, Record().Put(12, -1.5e12), "  -1.5e+12"},
+      {"E000.0", pvtest::kValue, Record().Put(12, 1.6e100), "2E+100"},
+      // Fits in no form.
+      {"fff", pvtest::kValue, Record().Put(12, 1000.0), "###"},
+      {"fff", pvtest::kValue, Record().Put(12, -100.0), "###"},
+      {"ff.f", pvtest::kValue, Record().Put(12, 12345.6), "####"},
+      {"f.ff", pvtest::kValue, Record().Put(12, -12345.0), "####"},
+      {"E.e", pvtest::kValue, Record().Put(12, 1234.0), "###"},
+      {"fff", {'I', 36, 4}, Record().Put(36, int32_t{1000}), "###"},
+      {"ffff", {'I', 36, 4}, Record().Put(36, int32_t{-1000}), "####"},
+      {"X0", {'I', 36, 4}, Record().Put(36, int32_t{0x1FF}), "##"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.templ) + " " + c.shown);
+    Gob* text = m.Text(c.templ, 10, 10);
+    Applied a(c.at, 15);
+    EXPECT_EQ(a.Apply(text, c.record), 1);
+    EXPECT_STREQ(text->text, c.shown);
+  }
+}
+
 TEST_F(PanelViewHandlers, DatesAndElapsedTimes) {
   setenv("TZ", "UTC", 1);
   tzset();
@@ -450,6 +499,31 @@ TEST_F(PanelViewHandlers, StateTextOnEveryKind) {
   }
 }
 
+// A state text of a value marked invalid keeps its mark when the state's name fills the
+// object: the name is cut, not the mark, or an invalid value would look valid.
+TEST_F(PanelViewHandlers, StateTextKeepsTheInvalidMarkWhenTheNameFillsTheObject) {
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    const char* shown;
+  } cases[] = {{"OFF", 0, "OFF"},
+               {"OFF", RecordFlag::ValueInvalid, "OFF*"},
+               {"STOPPD", 0, "STOPPD"},
+               {"STOPPD", RecordFlag::ValueInvalid, "STOPP*"},
+               {"STOPPED LONG", 0, "STOPPE"},
+               {"STOPPED LONG", RecordFlag::ValueInvalid, "STOPP*"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.flags));
+    Gob* text = m.Text("STATE", 10, 10, 6);
+    Applied a(pvtest::kState, 70, RecType::Logical);
+    PvFieldState* s = PvStateOf(a.field);
+    s->states = 2;
+    std::snprintf(s->table[1], sizeof s->table[1], "%s", c.name);
+    EXPECT_EQ(a.Apply(text, Record().Put(12, uint8_t{1}).Put(20, c.flags)), 1);
+    EXPECT_STREQ(text->text, c.shown);
+  }
+}
+
 TEST_F(PanelViewHandlers, TextDynamicsOnOtherObjectsChangeNothing) {
   Gob* rect = m.Rect(10, 10, 50, 50, 0x00FF00);
   Applied a(pvtest::kValue, 15);
@@ -568,7 +642,8 @@ class PanelViewLive : public Viewer {
     return CSGetIndex(DemoServer::kName, group, type, record);
   }
   void StartOnIndirectAddress(const char* addressed = "TEMP_SP", const char* shown = "  82.0");
-  static void Address(const char* record);
+  void AddIndirectAddress(int type, const char* addressed);
+  static void Address(const char* record, int type = RecType::Numeric);
   // A mimic saved as name of a number text ("f000.0") for each of BOILER's numeric records
   // given, one under the other 50 pixels apart from (10, 10), each showing its record's value;
   // the texts are the objects 1, 2, ... in that order.
@@ -1518,10 +1593,9 @@ TEST_F(PanelViewLive, ARecordMadeAnewInOtherUnitsShowsInThem) {
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 
-// The plant again with an indirect-address record LINKS.SHOWN pointing at BOILER.<addressed>
-// (the set point), and PanelView on a mimic whose number text (object 1) shows the record it
-// points at, shown as given at the start.
-void PanelViewLive::StartOnIndirectAddress(const char* addressed, const char* shown) {
+// The plant again with an indirect-address record LINKS.SHOWN pointing at BOILER.<addressed>,
+// a record of the type.
+void PanelViewLive::AddIndirectAddress(int type, const char* addressed) {
   const std::string mvr = tree_.path() + "/mvr", conf = tree_.path() + "/conf";
   server_.Halt();
   ASSERT_TRUE(ts::WriteFile(mvr + "/default/RecTypes.dat",
@@ -1529,12 +1603,18 @@ void PanelViewLive::StartOnIndirectAddress(const char* addressed, const char* sh
                                 "IndirectAddress,7,436,6\n"));
   const std::string plant = tree_ / "plant.txt";
   ASSERT_TRUE(ts::WriteFile(plant, ts::ReadFile(DOVREL_SOURCE_DIR "/demo/plant.txt") +
-                                       "group LINKS\nR SHOWN addr=DEMO,BOILER,1," +
-                                       std::string(addressed) + "\n"));
+                                       "group LINKS\nR SHOWN addr=DEMO,BOILER," +
+                                       std::to_string(type) + "," + addressed + "\n"));
   ts::Child build(ts::BinPath("DemoPlant"),
                   {"build", mvr + "/default", conf + "/Database", DemoServer::kName, plant});
   ASSERT_EQ(build.Wait(20000), 0);
   ASSERT_EQ(server_.Resume(true), "");
+}
+
+// The plant with LINKS.SHOWN pointing at BOILER.<addressed> (the set point), and PanelView on a
+// mimic whose number text (object 1) shows the record it points at, shown as given at the start.
+void PanelViewLive::StartOnIndirectAddress(const char* addressed, const char* shown) {
+  ASSERT_NO_FATAL_FAILURE(AddIndirectAddress(RecType::Numeric, addressed));
   {
     Mimic m(300, 200, 0xFFFFFF);
     Gob* number = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
@@ -1548,15 +1628,15 @@ void PanelViewLive::StartOnIndirectAddress(const char* addressed, const char* sh
   ASSERT_STREQ(FindGobId(1, &GstPV.drawing)->text, shown);
 }
 
-// Points LINKS.SHOWN at the numeric record BOILER.<record>.
-void PanelViewLive::Address(const char* record) {
+// Points LINKS.SHOWN at BOILER.<record>, a record of the type.
+void PanelViewLive::Address(const char* record, int type) {
   const uint32_t shown = Index("LINKS", RecType::IndirectAddress, "SHOWN");
   ASSERT_NE(shown, 0u);
   RecordAddress address{};
   std::snprintf(address.server, sizeof address.server, "%s", DemoServer::kName);
   std::snprintf(address.group, sizeof address.group, "BOILER");
   std::snprintf(address.record, sizeof address.record, "%s", record);
-  address.recordType = RecType::Numeric;
+  address.recordType = static_cast<int16_t>(type);
   ASSERT_EQ(WriteIndirectAddressInfo(DemoServer::kName, static_cast<int>(shown), &address), 1);
 }
 
@@ -1589,6 +1669,56 @@ TEST_F(PanelViewLive, IndirectAddressOfNoRecordShowsNoOldValue) {
             1);
   ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, made, 12.5));
   EXPECT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  12.5") == 0; })) << number->text;
+}
+
+// A state text through an indirect address shows the state names of the record the address
+// names now, not those of the record it named first; and a record deleted and made anew with
+// other state names shows those.
+TEST_F(PanelViewLive, AStateTextFollowsTheNamesOfTheRecordAddressed) {
+  ASSERT_NO_FATAL_FAILURE(AddIndirectAddress(RecType::Logical, "BURNER"));
+  {
+    Mimic m(300, 200, 0xFFFFFF);
+    Gob* state = m.Text("", 10, 10, 20, 0x000000, 0xFFFFFF);
+    DynRec* link = m.Link("LINKS", RecType::IndirectAddress, "SHOWN");
+    DynDbLinkOf(link)->indirect_type = RecType::Logical;
+    m.Entry(link, pvtest::kState, 70);
+    m.Attach(state, link);
+    m.Save("IndirectState", 0, 0, 200);
+  }
+  ASSERT_EQ(Start({"-f", "IndirectState"}), -1000);
+  Gob* state = FindGobId(1, &GstPV.drawing);
+  // The plant's field may switch either record: any of its own names will do.
+  auto shows = [&](std::initializer_list<const char*> names) {
+    return WaitFor([&] {
+      for (const char* name : names)
+        if (Utf8(state->text) == name) return true;
+      return false;
+    });
+  };
+  ASSERT_TRUE(shows({"Выкл.", "Вкл."})) << Utf8(state->text);
+  ASSERT_NO_FATAL_FAILURE(Address("FLAME_FAIL", RecType::Logical));
+  ASSERT_TRUE(shows({"Норма", "Авария"})) << Utf8(state->text);
+
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", RecType::Logical, "FLAME_FAIL", nullptr,
+                    nullptr, 0, nullptr),
+            1);
+  ASSERT_TRUE(WaitFor([&] { return std::string(state->text) == std::string(20, '*'); }))
+      << Utf8(state->text);
+  std::vector<uint8_t> image(size_t(ZarnSizeof(RecType::Logical)), 0);
+  const uint16_t count = 2;
+  const int16_t bits = 1;
+  std::memcpy(image.data() + LogicalRec::StateCount, &count, 2);
+  std::memcpy(image.data() + LogicalRec::StateBits, &bits, 2);
+  std::snprintf(reinterpret_cast<char*>(image.data() + LogicalRec::StateText(0)),
+                LogicalRec::StateTextSize, "SHUT");
+  std::snprintf(reinterpret_cast<char*>(image.data() + LogicalRec::StateText(1)),
+                LogicalRec::StateTextSize, "OPEN");
+  uint16_t made = 0;
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", RecType::Logical, "FLAME_FAIL", &made,
+                    nullptr, int(image.size()), image.data()),
+            1);
+  ASSERT_EQ(WriteRawLogical(DemoServer::kName, made, 1), 1);
+  EXPECT_TRUE(shows({"OPEN"})) << Utf8(state->text);
 }
 
 // Balloons switched on and off by a record, and the settings of another switch taken over
