@@ -49,6 +49,11 @@ constexpr int DB_STATUS_DIR_MISSING = -30;      // no such directory
 constexpr int DB_STATUS_DIR_NOT_DIR = -31;      // the path names something else
 constexpr int DB_STATUS_DIR_NO_ACCESS = -32;    // the reader may not read it
 constexpr int DB_STATUS_DIR_UNREADABLE = -33;   // an error while reading it
+// A day file (events) that is there but cannot be read: why. A day without a file is -1, a day
+// without events; these are not, and a reader must not pass such a day over as empty.
+constexpr int DB_STATUS_FILE_NOT_FILE = -34;    // the day's name names no file (a directory)
+constexpr int DB_STATUS_FILE_NO_ACCESS = -35;   // the reader may not read it
+constexpr int DB_STATUS_FILE_UNREADABLE = -36;  // an error while opening or reading it
 // True when a write's status says the record now holds what was written.
 constexpr bool DbWriteStored(int status) {
   return status == DB_STATUS_DONE || status == DB_STATUS_HIST_QUEUE_FULL ||

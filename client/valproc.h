@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "client/RecordHeader.h"
+
 // ProcessData quality flags (bits of its last argument).
 namespace ValueQuality {
 constexpr std::uint32_t Invalid = 0x1;          // record flag "value invalid"
@@ -67,3 +69,12 @@ double rev_2eu(const double* value, double a, double b, double c, double d, int*
 // The value processing as the plain writers call it (seconds 0, quality 0): record types 1
 // and 2. Installable with SetValueProcessHandler.
 int ProcessValueOnWrite(int index, int recordType, double value);
+
+// Whether a counter accumulator (mode 1) has taken a reading before. Its first reading is the
+// meter's standing, the baseline its advance is counted from, and adds nothing: a meter at
+// 123456 would otherwise put its whole standing into the totals at once. A record never given a
+// reading has a previous reading of 0 and either no time stamp or a shown slot that no counter
+// input chose (every counter input shows slot 1); a counter that did read 0 (a meter at 0) is
+// stamped and shows slot 1, and counts its advance. Judged on the record as stored, before the
+// new reading's time stamp goes into it. Every writer that accumulates a counter asks this.
+bool CounterHadReading(const RecordData& record);

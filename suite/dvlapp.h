@@ -61,7 +61,8 @@ void DvlFileSelDirectory(PtWidget_t* selector, const char* dir, const char* tree
 // the server, which may be the lost one.
 std::string DvlMsgOr(int number, const char* own);
 // Why a request to the server failed, in words (CP866), from the request's status: the server
-// not reached, the record locked by another program, or the server's refusal with its status.
+// not reached, the record locked by another program, a directory of day files or a day's file
+// that the server's reader could not read and why, or the server's refusal with its status.
 // The program's own words stand in for a text the server (which may be the one lost) cannot give.
 std::string DvlServerReason(int status);
 // How a user level is shown (CP866): the name of the server's user group of that level, or,

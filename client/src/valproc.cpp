@@ -477,18 +477,6 @@ double FactorOrOne(const RecordData& r, std::size_t at) {
   return f == 0 ? 1.0 : f;
 }
 
-// Whether a counter has taken a reading before: its first reading is the meter's standing, the
-// baseline the advance is counted from, and adds nothing (the whole standing of a meter at
-// 123456 would otherwise go into the totals at once). A record never given a reading has a
-// previous reading of 0 and either no time stamp at all or a shown slot that no counter input
-// chose (every counter input shows slot 1; an invalid value stamps the time but takes no
-// reading). A counter that did read 0 before (a meter at 0) is stamped and shows slot 1: it
-// counts its advance.
-bool CounterHadReading(const RecordData& r) {
-  if (r.Get<double>(AccumulatorRec::PreviousReading) != 0) return true;
-  return r.Get<std::uint8_t>(RecHead::SlotShown) == 1 && r.Get<double>(RecHead::TimeStamp) != 0;
-}
-
 // What an input adds to the totals in counter (1) and integration (2) mode: the counter's
 // advance (across its wrap value), or the input integrated over the time since the previous
 // one. 0 in the other modes, after an overwrite (restart), and for the first counter reading
@@ -813,4 +801,10 @@ int ProcessValueOnWrite(int index, int recordType, double value) {
   else
     std::memcpy(bytes, &value, sizeof value);
   return ProcessData(index, recordType, 0, 0, bytes, 0);
+}
+
+// An invalid value stamps the time but takes no reading, so it leaves slot 1 unshown.
+bool CounterHadReading(const RecordData& r) {
+  if (r.Get<double>(AccumulatorRec::PreviousReading) != 0) return true;
+  return r.Get<std::uint8_t>(RecHead::SlotShown) == 1 && r.Get<double>(RecHead::TimeStamp) != 0;
 }

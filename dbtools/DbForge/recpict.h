@@ -108,7 +108,14 @@ bool MenuTagAt(const char* menu, int pos, long* tag);
 bool MenuTagOfText(const char* menu, const char* text, long* tag);
 // "%2d :%-12s -%-s" of the I/O server in table, "*NONE*" for 0 and above 255 (new string).
 char* MakeIOSText(int number, const IOSConfigRecord* table);
+// The same from the current server's table; when the table is not had, the number alone ("%2d :?").
 char* MakeIOSText(int number);
+// The I/O server table of the current server, or null when it is not had now (the server not
+// reached, or refusing): the client library then gives the table last read, which may be
+// another server's, and none of its I/O servers may be offered for a record of this one.
+IOSConfigRecord* CurrentIOSTable();
+// Why the last CurrentIOSTable gave none, in words (CP866), naming the server.
+std::string IOSTableFailure();
 int MaxIntLen(long a, long b);
 int MaxUnsLen(unsigned long a, unsigned long b);
 int MaxFloatLen(double a, double b);

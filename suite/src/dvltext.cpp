@@ -230,6 +230,21 @@ std::string DvlServerReason(int status) {
     return DvlMsgOr(kReasonServerLost, "нет связи с сервером");
   if (status == kRecordLocked)
     return DvlMsgOr(kReasonLocked, "запись заблокирована другой программой");
+  // A directory of day files, or a day's file, that the server's reader could not read: the cause.
+  const struct {
+    int status, number;
+    const char* own;
+  } kDayFileReasons[] = {
+      {DB_STATUS_DIR_MISSING, 28976, "каталог файлов не найден на сервере"},
+      {DB_STATUS_DIR_NOT_DIR, 28977, "путь каталога файлов на сервере ведёт не к каталогу"},
+      {DB_STATUS_DIR_NO_ACCESS, 28978, "у программы сервера нет прав на чтение каталога файлов"},
+      {DB_STATUS_DIR_UNREADABLE, 28979, "ошибка чтения каталога файлов на сервере"},
+      {DB_STATUS_FILE_NOT_FILE, 28980, "путь файла дня на сервере ведёт не к файлу"},
+      {DB_STATUS_FILE_NO_ACCESS, 28981, "у программы сервера нет прав на чтение файла дня"},
+      {DB_STATUS_FILE_UNREADABLE, 28982, "ошибка чтения файла дня на сервере"},
+  };
+  for (const auto& r : kDayFileReasons)
+    if (status == r.status) return DvlMsgOr(r.number, r.own);
   const std::string refused = DvlMsgOr(kReasonRefused, "сервер отказал в запросе (код %s)");
   char text[200];
   QvFormatText(text, sizeof text, refused.c_str(), std::to_string(status).c_str());
@@ -249,17 +264,6 @@ std::string DvlMenuFailure() {
     return DvlMsgOr(kReasonNoRights,
                     "нет прав: сервер не даёт список этому пользователю (никто не вошёл или мал уровень доступа)");
   if (status == DB_RESULT_NAME_TOO_LONG) return DvlMsgOr(kReasonNameTooLong, "имя длиннее 80 знаков");
-  // A list of day files whose directory the server's reader could not read: the cause.
-  constexpr int kReasonDirMissing = 28976, kReasonNotDir = 28977, kReasonDirNoAccess = 28978,
-                kReasonDirUnreadable = 28979;
-  if (status == DB_STATUS_DIR_MISSING)
-    return DvlMsgOr(kReasonDirMissing, "каталог файлов не найден на сервере");
-  if (status == DB_STATUS_DIR_NOT_DIR)
-    return DvlMsgOr(kReasonNotDir, "путь каталога файлов на сервере ведёт не к каталогу");
-  if (status == DB_STATUS_DIR_NO_ACCESS)
-    return DvlMsgOr(kReasonDirNoAccess, "у программы сервера нет прав на чтение каталога файлов");
-  if (status == DB_STATUS_DIR_UNREADABLE)
-    return DvlMsgOr(kReasonDirUnreadable, "ошибка чтения каталога файлов на сервере");
   // Done, yet no menu taken: the reply came damaged, as from a server not reached whole.
   if (status == DB_STATUS_DONE) return DvlServerReason(DB_RESULT_SEND_FAILED);
   return DvlServerReason(status);

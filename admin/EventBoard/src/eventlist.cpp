@@ -13,6 +13,7 @@
 
 #include "admin/EventBoard/eventboard.h"
 #include "client/alevformat.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/codepage.h"
 #include "client/histread.h"
 #include "client/paths.h"
@@ -94,6 +95,7 @@ void ShowCount(const char* text) {
 // until a refresh finds the list's newest event still the newest.
 constexpr int kTextListCut = 29367;
 bool gCut = false, gStale = false;
+int gCutStatus = 0;  // the status of the read that left the list short
 // The operator is being told (a box): the timer and the scrolling read nothing meanwhile.
 bool gTelling = false;
 
@@ -112,8 +114,10 @@ void ShowCountAndTell(bool wasShort, PtWidget_t* window) {
   if (!isShort || wasShort) return;
   gTelling = true;
   // The words stand even when the server that keeps the texts is the one lost.
-  const std::string text = Cp866ToUtf8(
-      DvlMsgOr(kTextListCut, "Список событий неполон: не все события удалось прочитать").c_str());
+  std::string text = DvlMsgOr(kTextListCut, "Список событий неполон: не все события удалось прочитать");
+  if (const std::string reason = EventReadReason(gCutStatus); gCut && !reason.empty())
+    text += ": " + reason;
+  text = Cp866ToUtf8(text.c_str());
   PtAskQuestion(window, "EventBoard", text.c_str(), nullptr, "&OK", nullptr, nullptr, 1);
   gTelling = false;
 }
@@ -135,6 +139,16 @@ EventReadRequest* ReadDay(int hour, int direction, int position, int count, int 
   return EventExport(get_event_name_file(), GszEvServer, GszGroupPattern, GszRecordPattern,
                      GnEventType + alarmType * 65536, GuRecType, GuAlmEventLevel, hour, direction,
                      position, count);
+}
+
+std::string EventReadReason(int status) {
+  switch (status) {
+    case DB_STATUS_DIR_MISSING: case DB_STATUS_DIR_NOT_DIR: case DB_STATUS_DIR_NO_ACCESS:
+    case DB_STATUS_DIR_UNREADABLE: case DB_STATUS_FILE_NOT_FILE: case DB_STATUS_FILE_NO_ACCESS:
+    case DB_STATUS_FILE_UNREADABLE:
+      return DvlServerReason(status);
+    default: return "";
+  }
 }
 
 int EventCount(const EventReadRequest* batch) {
@@ -230,6 +244,7 @@ int BuildEventList(int refresh) {
     gCut = false;
   } else if (status != 1) {
     gCut = true;
+    gCutStatus = status;
   } else {
     gCut = false;
     int n = EventCount(batch.get());

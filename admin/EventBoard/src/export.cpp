@@ -22,11 +22,14 @@ namespace {
 constexpr int kTextTooMany = 29358, kTextNoDirectory = 29359, kTextNoFile = 29360;
 constexpr int kTextWritten = 29361, kTextInterrupted = 29363;
 
-// A message box of a numbered text filled with up to two texts; texts are never formats.
-void Box(int number, const char* a, const char* b = nullptr) {
+// A message box of a numbered text filled with up to two texts, and the reason after it when
+// one is given; texts are never formats.
+void Box(int number, const char* a, const char* b = nullptr, const std::string& reason = "") {
   char text[1400];
   QvFormatMsg(text, sizeof text, number, a, b);
-  PtAskQuestion(nullptr, "EventBoard", Cp866ToUtf8(text).c_str(), nullptr, "&OK", nullptr,
+  std::string shown = text;
+  if (!reason.empty()) shown += ": " + reason;
+  PtAskQuestion(nullptr, "EventBoard", Cp866ToUtf8(shown.c_str()).c_str(), nullptr, "&OK", nullptr,
                 nullptr, 1);
 }
 
@@ -49,6 +52,7 @@ int print_to_file(const char* name) {
   }
   int position = 0, total = 0;
   bool failed = false;
+  int failure = 0;  // the reader's status when it failed
   for (bool done = false, first = true; !done; first = false) {
     std::unique_ptr<EventReadRequest, void (*)(void*)> batch(
         ReadDay(GnHour, 0, position, kEventBatch, GnAlarmType), std::free);
@@ -57,6 +61,7 @@ int print_to_file(const char* name) {
     int status = batch ? EventReadStatus(batch.get()) : 0;
     if (status != 1) {
       failed = !(first && status == -1);
+      failure = status;
       break;
     }
     int count = EventCount(batch.get());
@@ -85,7 +90,7 @@ int print_to_file(const char* name) {
   }
   if (failed) {
     file.Abort();
-    Box(kTextInterrupted, path.c_str());
+    Box(kTextInterrupted, path.c_str(), nullptr, EventReadReason(failure));
     return 0;
   }
   if (file.Commit() != 0) {

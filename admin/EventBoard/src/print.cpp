@@ -260,8 +260,13 @@ void Print_alm(const AlmMsgPieces* buffer, int lines, const char* font) {
   PpReleasePC(pc);
 }
 
+namespace {
+int gPrintFailure = 0;  // the reader's status that cut the last printout short
+}  // namespace
+
 int PrintEvents(PagePrinter printPage, bool* complete) {
   if (complete) *complete = true;
+  gPrintFailure = 0;
   if (NumberofLines < 1) NumberofLines = 1;
   if (NumberofLines > kPageEventLines) NumberofLines = kPageEventLines;
   const time_t started = std::time(nullptr);
@@ -288,6 +293,7 @@ int PrintEvents(PagePrinter printPage, bool* complete) {
       const int status = batch ? EventReadStatus(batch.get()) : 0;
       if (status != 1) {
         cut = !(first && status == -1);
+        if (cut) gPrintFailure = status;
         break;
       }
       const int count = EventCount(batch.get());
@@ -373,8 +379,12 @@ int PrinterBtn(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (pages < 0) {
     // Told; the window stays for another try.
     const int text = pages == -2 ? kTextPrintCut : kTextNotPrinted;
-    PtAskQuestion(window, "EventBoard", Cp866ToUtf8(GetMsg(text, nullptr)).c_str(), nullptr,
-                  "&OK", nullptr, nullptr, 1);
+    const char* message = GetMsg(text, nullptr);
+    std::string told = message ? message : "";
+    if (const std::string reason = EventReadReason(gPrintFailure); pages == -2 && !reason.empty())
+      told += ": " + reason;
+    PtAskQuestion(window, "EventBoard", Cp866ToUtf8(told.c_str()).c_str(), nullptr, "&OK", nullptr,
+                  nullptr, 1);
     return Pt_CONTINUE;
   }
   ClosePrintWindow();

@@ -885,6 +885,51 @@ TEST_F(EventDay, ADayListThatCannotBeHadIsTold) {
   }
 }
 
+// A day whose events cannot be read (a directory under the day's name, the event directory
+// gone) is told with its cause in the list, the export and the printout: it was shown as a day
+// without events, and exported and printed as one.
+TEST_F(EventDay, ADayThatCannotBeReadIsToldWhyNotShownEmpty) {
+  Open();
+  std::snprintf(OutputPath, sizeof OutputPath, "%s", tree_.path().c_str());
+  const std::string kept = events_ + ".kept";
+  const struct {
+    bool dirGone;  // the event directory moved away; else a directory under the day's name
+    const char* reason;
+  } cases[] = {{false, "путь файла дня на сервере ведёт не к файлу"},
+               {true, "каталог файлов не найден на сервере"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    if (c.dirGone) ASSERT_EQ(rename(events_.c_str(), kept.c_str()), 0);
+    else ASSERT_EQ(mkdir((events_ + "/090310").c_str(), 0700), 0);
+    gBoxes = 0;
+    gLastBox.clear();
+    // Every box answered: the list's, then the export's.
+    const unsigned timer = PtAppAddTimer(20, 20, [](void* data, unsigned id) -> int {
+      AnswerBox(data, id);
+      return Pt_CONTINUE;
+    }, nullptr);
+    ShowDay("10.03.09");
+    EXPECT_TRUE(PtTestWaitUntil([] { return gBoxes > 0; }, 10000));
+    EXPECT_EQ(gLastBox, std::string("Список событий неполон: не все события удалось прочитать: ") + c.reason);
+    EXPECT_STREQ(PtTestText(PtTestFind(window_, "e_cnt_rec")), "?");
+    gBoxes = 0;
+    EXPECT_EQ(print_to_file(nullptr), 0);
+    EXPECT_EQ(gBoxes, 1);
+    EXPECT_EQ(gLastBox, "Чтение событий прервано: файл " + tree_.path() + "/10.03.09EV.dat не записан: " +
+                            c.reason);
+    EXPECT_NE(access((tree_.path() + "/10.03.09EV.dat").c_str(), F_OK), 0);
+    PtAppRemoveTimer(timer);
+    ts::TempDir spool;
+    PtWidget_t* print = PrintAnswered(spool.path(), "bmp");
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(gLastBox, std::string("Печать журнала событий прервана: не все события удалось прочитать: ") +
+                            c.reason);
+    if (PtWidgetIsAlive(print)) PtDestroyWidget(print);
+    if (c.dirGone) ASSERT_EQ(rename(kept.c_str(), events_.c_str()), 0);
+    else rmdir((events_ + "/090310").c_str());
+  }
+}
+
 // The server's event directory that cannot be read (missing, or a file in its place) is told
 // with its cause: it was told as the user's lack of rights. The day shown stays.
 TEST_F(EventDay, ADayListWhoseDirectoryCannotBeReadTellsWhy) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ByteOrder.h"
@@ -850,6 +851,48 @@ TEST_F(Frame, EveryFieldTypedIsWrittenAndShownAgain) {
       gEnded = -1;
       gOp = Operator{};
     }
+}
+
+// A new counter's first reading, typed, is its baseline: the meter's standing goes into no
+// total (a meter at 123456 put all of it into its totals); the next reading adds its advance.
+// Also for a counter made showing its total (slot 1) but never stamped.
+TEST_F(Frame, ANewCountersFirstReadingTypedIsItsBaseline) {
+  for (const auto& [record, shown] : {std::pair<const char*, uint8_t>{"METER", 0}, {"SHOWN", 1}}) {
+    SCOPED_TRACE(record);
+    std::vector<uint8_t> image(size_t(ZarnSizeof(4)), 0);
+    image[RecHead::SlotShown] = shown;
+    LePutU16(image.data(), AccumulatorRec::Mode, 1);
+    LePutF64(image.data(), AccumulatorRec::WrapValue, 1e9);
+    ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 4, record, nullptr, nullptr, int(image.size()),
+                      image.data()), 1);
+    struct Case {
+      const char* reading;
+      double total;
+    } cases[] = {{"123456", 0}, {"123460", 4}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.reading);
+      ASSERT_EQ(Init({"-G", "BOILER", "-R", record, "-T", "4"}), 1) << out_;
+      ASSERT_EQ(hnd_setup(), 1);
+      PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+      ASSERT_NE(value, nullptr);
+      PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(value, c.reading);
+      PtTestKey(value, Pk_Return, 0);
+      if (!PtTestIsSet(Find("hnd_update_cv"))) PtTestClick(Find("hnd_update_cv"));
+      FileMenu("Записать");
+      ASSERT_EQ(gEnded, 0) << gOp.box;
+      uint8_t rec[600] = {};
+      ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 4, record, nullptr, nullptr, ZarnSizeof(4), rec), 1);
+      EXPECT_DOUBLE_EQ(LeGetF64(rec, AccumulatorRec::PreviousReading), std::atof(c.reading));
+      EXPECT_DOUBLE_EQ(LeGetF64(rec, AccumulatorRec::Slot1), c.total);
+      for (size_t at : AccumulatorRec::PeriodTotals) EXPECT_DOUBLE_EQ(LeGetF64(rec, at), c.total) << at;
+      Qv_detach();
+      hnd_reset();
+      HndEndProgram = RecordEnd;
+      gEnded = -1;
+      gOp = Operator{};
+    }
+  }
 }
 
 // The same over a picture of three rows (a number, a state, a text), each with its active

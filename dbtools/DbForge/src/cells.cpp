@@ -319,7 +319,16 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       // A choice from the list only: a typed text would stand for no item.
       PtSetResource(w, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
       if (e->kind == 'I') {
-        const char* menu = MakeIOSMenu(GetAllIOSData(GszServer));
+        IOSConfigRecord* table = CurrentIOSTable();
+        if (!table) {
+          // No choice offered, another server's I/O servers least of all: the cell tells why
+          // and keeps its record's I/O server.
+          gIOSMenu.clear();
+          DvlCreateList(w, "", IOSTableFailure().c_str());
+          PtSetResource(w, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
+          break;
+        }
+        const char* menu = MakeIOSMenu(table);
         gIOSMenu = std::string(menu ? menu : "") + "*NONE*|0;";
         PtSetResource(w, Pt_ARG_MAX_LENGTH, 40, 0);
       } else if (e->width > 0) {

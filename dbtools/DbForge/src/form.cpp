@@ -542,10 +542,20 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
     case 'I': {
       w = Create(PtComboBox, pane, e, 40 * unit, kHeight);
       ChoiceOnly(w);
-      const char* menu = MakeIOSMenu(GetAllIOSData(GszServer));
+      GuIOServerId = static_cast<int>(GetIntValue(e->description, f));
+      IOSConfigRecord* table = CurrentIOSTable();
+      if (!table) {
+        // No choice offered, another server's I/O servers least of all, nor *NONE*: the box
+        // tells why, and the record keeps its I/O server.
+        gIOSMenu.clear();
+        SetItems(w, {});
+        PtSetResource(w, Pt_ARG_TEXT_STRING, Utf8(IOSTableFailure().c_str()).c_str(), 0);
+        PtSetResource(w, Pt_ARG_FLAGS, Pt_BLOCKED, Pt_BLOCKED);
+        break;
+      }
+      const char* menu = MakeIOSMenu(table);
       gIOSMenu = std::string(menu ? menu : "") + "*NONE*|0;";
       SetItems(w, MenuTexts(gIOSMenu.c_str()));
-      GuIOServerId = static_cast<int>(GetIntValue(e->description, f));
       char* cur = MakeIOSText(GuIOServerId);
       int pos = PtListItemPos(w, Utf8(cur).c_str());
       std::free(cur);

@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/iosmgr.h"
 #include "client/menus.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "client/transport.h"
 #include "dbtools/DbForge/recpict.h"
+#include "suite/dvlapp.h"
 #include "suite/dvldial.h"
+#include "toolkit/qvmsg.h"
 
 namespace {
 
@@ -227,10 +231,35 @@ RecPict* LoadRecPictData(int recordType) {
   return layout;
 }
 
+namespace {
+int gIOSTableStatus = DB_STATUS_DONE;  // how the last request for the table ended
+}  // namespace
+
+IOSConfigRecord* CurrentIOSTable() {
+  IOSConfigRecord* table = GetAllIOSData(Server());
+  // Not sent, not answered or refused: the table the client library gives is the one last read.
+  gIOSTableStatus = LastIOSRequestFailed() ? DB_RESULT_SEND_FAILED
+                    : GvpMessageBuffer     ? DbMsgStatus(GvpMessageBuffer)
+                                           : DB_RESULT_NOT_LOCATED;
+  return table && gIOSTableStatus == DB_STATUS_DONE ? table : nullptr;
+}
+
+std::string IOSTableFailure() {
+  constexpr int kTextNoIOServers = 28983;
+  const std::string format =
+      DvlMsgOr(kTextNoIOServers, "Серверы ввода-вывода сервера %s не получены: %s");
+  char text[512];
+  QvFormatText(text, sizeof text, format.c_str(), Server() ? Server() : "",
+               DvlServerReason(gIOSTableStatus).c_str());
+  return text;
+}
+
 RecPict* LoadIOServerPictData(int ioServer, int recordType) {
   int key = recordType + 100 * ioServer;
   if (gIOServerForm && gIOServerForm->key == key) return gIOServerForm;
-  IOSConfigRecord* table = GetAllIOSData(Server());
+  // Only the form of an I/O server of this server's table: another server's may have another
+  // program under the same number.
+  IOSConfigRecord* table = CurrentIOSTable();
   FreePict(gIOServerForm);
   gIOServerForm = nullptr;
   if (!table || ioServer < 1 || ioServer > 255 || table[ioServer].id == 0) return nullptr;
@@ -266,5 +295,11 @@ char* MakeIOSText(int number, const IOSConfigRecord* table) {
 }
 
 char* MakeIOSText(int number) {
-  return MakeIOSText(number, number >= 1 && number <= 255 ? GetAllIOSData(Server()) : nullptr);
+  if (number < 1 || number > 255) return MakeIOSText(number, nullptr);
+  if (const IOSConfigRecord* table = CurrentIOSTable()) return MakeIOSText(number, table);
+  // The table not had: the number alone, neither the name another server's table gives it
+  // nor "*NONE*", which would read as no I/O server.
+  char text[16];
+  std::snprintf(text, sizeof text, "%2d :?", number);
+  return strdup(text);
 }

@@ -1371,6 +1371,40 @@ void UseServer(const char* server) {
   BuildDynTree();
 }
 
+// A server whose I/O server table is not had (it refuses the request): its record's form offers
+// none of the I/O servers last read, which were another server's, nor *NONE*; the box tells
+// why and the record keeps its I/O server.
+TEST(DbForge, AnIOServerTableNotHadOffersNoneOfAnotherServers) {
+  OPEN_FORGE_OR_SKIP(forge);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtTestClick(DbForgeWidget("TAB3"));
+  PtWidget_t* box = ForgeFixture::At(PtComboBox, 170, 40);
+  ASSERT_NE(box, nullptr);
+  EXPECT_GT(PtListItemPos(box, "*NONE*"), 1) << "DEMO's I/O servers offered";
+  ClearPane();
+  OtherServer other;
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "127", 1);
+  const std::string started = other.Start(DOVREL_SOURCE_DIR, "group KEPT\nN K1 desc=\"Kept\" value=1 ios=3\n");
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(started, "");
+  std::snprintf(GszServer, sizeof GszServer, "DEMO");
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  ChooseServer(DbForgeWidget("ServerSel"), OtherServer::kName);
+  ASSERT_STREQ(GszServer, OtherServer::kName);
+  ForgeFixture::Select(FindListItem("KEPT", 1, "K1"));
+  PtTestClick(DbForgeWidget("TAB3"));
+  box = ForgeFixture::At(PtComboBox, 170, 40);
+  ASSERT_NE(box, nullptr);
+  EXPECT_LE(PtListItemPos(box, "*NONE*"), 0) << "nothing offered";
+  EXPECT_STREQ(PtTestText(box), "Серверы ввода-вывода сервера OTHER не получены: сервер отказал в запросе (код 0)");
+  EXPECT_TRUE(PtWidgetFlags(box) & Pt_BLOCKED);
+  EXPECT_EQ(GuIOServerId, 3);
+  EXPECT_EQ(PtTestFind(DbForgeWidget("RecordData"), "Имитатор IOSim"), nullptr) << "no form of DEMO's IOSim";
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // Pastes between two servers: a group into a server that lacks it (the group is created
 // there first, then every record read from the source and written to the destination), and a
 // record type into a group of the other server.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -261,6 +262,21 @@ char* EventFileList(bool* listed) {
   }
 }
 
+// Why the event reader did not read a day, for the log.
+const char* EventReadCause(int status) {
+  switch (status) {
+    case DB_STATUS_DIR_MISSING: return "the event directory is missing on the server";
+    case DB_STATUS_DIR_NOT_DIR: return "the event directory's path names no directory";
+    case DB_STATUS_DIR_NO_ACCESS: return "the server may not read the event directory";
+    case DB_STATUS_DIR_UNREADABLE: return "the event directory could not be read";
+    case DB_STATUS_FILE_NOT_FILE: return "the day's event file is no file";
+    case DB_STATUS_FILE_NO_ACCESS: return "the server may not read the day's event file";
+    case DB_STATUS_FILE_UNREADABLE: return "the day's event file could not be read";
+    case DB_STATUS_BUSY: return "the event reader stayed busy";
+    default: return "the event reader refused the read";
+  }
+}
+
 // Local midnight of the day after t's day.
 std::time_t NextLocalDay(std::time_t t) {
   struct tm tm {};
@@ -322,7 +338,13 @@ int GetEvents(BridgeConn& c, std::uint8_t* m) {
       if (status == -1) {
         block->returned = 0;
       } else if (status != DB_STATUS_DONE) {
-        CtrlPrint("\n\r   Error getting events(status = %d)!!!\n", status);
+        // Passed over, the day's events would be missing from the export unnoticed: the export
+        // fails, and the log tells which day and why.
+        char text[200];
+        std::snprintf(text, sizeof text, "Events of day %s not read: %s (status %d)", name,
+                      EventReadCause(status), status);
+        CtrlPrint("\n\r   Error getting events(%s)!!!\n", text);
+        FaultLog(GszAppName, text);
         std::free(block);
         return fail();
       }

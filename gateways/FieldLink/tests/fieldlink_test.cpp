@@ -1145,6 +1145,38 @@ TEST_F(FieldLinkTest, EventSlicesDayByDay) {
   tzset();
 }
 
+// A day whose event file cannot be read (a directory under its name) fails the event export,
+// told in the log with the day and why: it was passed over as a day without events, and the
+// export went on to the next day as if it had them all.
+TEST_F(FieldLinkTest, ADayThatCannotBeReadFailsTheEventExport) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  StartZarn({"-d"});
+  StartLink({}, {"TZ=UTC0"});
+  const std::string dir = tree_.conf() + "/Events";
+  ::mkdir(dir.c_str(), 0777);
+  const std::time_t now = std::time(nullptr);
+  const std::time_t today = now - now % 86400;
+  char broken[8], next[8];
+  bridge::get_filename(today - 2 * 86400, broken);
+  bridge::get_filename(today - 86400, next);
+  ASSERT_EQ(::mkdir((dir + "/" + broken).c_str(), 0700), 0);
+  AlarmEventRecord later{};
+  later.kind = AlarmKind::SystemEvent;
+  later.timeStamp = double(today - 86400 + 60);
+  ASSERT_TRUE(ts::WriteFile(dir + "/" + next, std::string(reinterpret_cast<const char*>(&later), sizeof later)));
+  Msg m = M(20);
+  PutI32(m.data(), 4, std::int32_t(today - 2 * 86400));
+  Msg r = peer_.Ask(m);
+  EXPECT_EQ(I32(r, 4), -1);
+  EXPECT_EQ(I32(r, 8), -1);
+  const std::string log = ts::ReadFile(tree_.conf() + "/System/FaultLog.dat");
+  EXPECT_NE(log.find(std::string("Events of day ") + broken + " not read: the day's event file is no file"),
+            std::string::npos) << log;
+  unsetenv("TZ");
+  tzset();
+}
+
 TEST_F(FieldLinkTest, UsageAndOptions) {
   ts::TempDir dir;
   ts::Child help(ts::BinPath("FieldLink"), {"-?"}, {"SRVRNAME="});

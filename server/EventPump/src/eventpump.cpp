@@ -50,6 +50,8 @@ class EventFile {
       window_.resize(size_t(bytes));
       ssize_t got = pread(fd_, window_.data(), size_t(bytes), start);
       if (got < kRec) {
+        // Short of what the file's length promised: the disk failed, or the file was cut.
+        if (got < 0) failed_ = true;
         winBytes_ = 0;
         return nullptr;
       }
@@ -60,9 +62,12 @@ class EventFile {
     return reinterpret_cast<const AlarmEventRecord*>(window_.data() + (pos - winStart_));
   }
   void SetBackward(bool b) { backward_ = b; }
+  // Whether a read of the file failed: the records after it were not read.
+  bool failed() const { return failed_; }
 
  private:
   int fd_;
+  bool failed_ = false;
   long length_ = 0;
   std::vector<uint8_t> window_;
   long winStart_ = 0, winBytes_ = 0;
@@ -165,6 +170,34 @@ bool IsSixDigits(const char* field, size_t size) {
   return true;
 }
 
+// The status telling why the event directory could not be read.
+int DirectoryFailure(int error) {
+  switch (error) {
+    case ENOENT: return DB_STATUS_DIR_MISSING;
+    case ENOTDIR: return DB_STATUS_DIR_NOT_DIR;
+    case EACCES: case EPERM: return DB_STATUS_DIR_NO_ACCESS;
+    default: return DB_STATUS_DIR_UNREADABLE;
+  }
+}
+
+// The status of a day file that could not be opened (error): -1 for a day without a file, in an
+// event directory that is there; else why the directory or the file cannot be read, for the
+// reader must not take such a day for one without events.
+int DayFileFailure(int error, const char* dir) {
+  struct stat st{};
+  switch (error) {
+    case ENOENT:
+      if (stat(dir, &st) != 0) return DirectoryFailure(errno);
+      return S_ISDIR(st.st_mode) ? -1 : DB_STATUS_DIR_NOT_DIR;
+    case ENOTDIR: return DB_STATUS_DIR_NOT_DIR;
+    case EISDIR: return DB_STATUS_FILE_NOT_FILE;
+    case EACCES: case EPERM:
+      // No search right in the directory is the directory's, no read right the file's.
+      return access(dir, X_OK) != 0 ? DB_STATUS_DIR_NO_ACCESS : DB_STATUS_FILE_NO_ACCESS;
+    default: return DB_STATUS_FILE_UNREADABLE;
+  }
+}
+
 size_t EventRead(uint8_t* buf, const char* dir) {
   auto* q = reinterpret_cast<EventReadRequest*>(buf);
   q->returned = 0;
@@ -174,10 +207,22 @@ size_t EventRead(uint8_t* buf, const char* dir) {
   int fd = -1;
   if (IsSixDigits(q->fileName, sizeof q->fileName)) {
     std::string path = std::string(dir) + "/" + std::string(q->fileName, 6);
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not held up by a pipe under the day's name: it is told below as no file.
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   }
+  int failure = -1;  // a name that is no day's names no file
   if (fd < 0) {
-    DbMsgSetStatus(buf, -1);
+    if (IsSixDigits(q->fileName, sizeof q->fileName)) failure = DayFileFailure(errno, dir);
+  } else {
+    // Opened, a directory or a device under the day's name reads as no events, or never ends.
+    struct stat st{};
+    if (fstat(fd, &st) != 0) failure = DB_STATUS_FILE_UNREADABLE;
+    else if (!S_ISREG(st.st_mode)) failure = DB_STATUS_FILE_NOT_FILE;
+    else failure = 0;
+    if (failure != 0) close(fd);
+  }
+  if (failure != 0) {
+    DbMsgSetStatus(buf, failure);
     return EVREAD_HEADER_SIZE;
   }
   EventFile f(fd);
@@ -224,6 +269,12 @@ size_t EventRead(uint8_t* buf, const char* dir) {
     moved = true;
   }
   close(fd);
+  // A read that failed leaves the events after it unread: no batch, lest it pass for the day's.
+  if (f.failed()) {
+    q->returned = 0;
+    DbMsgSetStatus(buf, DB_STATUS_FILE_UNREADABLE);
+    return EVREAD_HEADER_SIZE;
+  }
   // Backward, the next record to read may be the day's first, at 0; but 0 sent back means
   // "the reader chooses" and would start from the newest again, so the first event would never
   // be read. A place within that record is given instead: it reads the record from its start.
@@ -238,16 +289,6 @@ size_t EventRead(uint8_t* buf, const char* dir) {
 long DayKey(const std::string& d) {
   int yy = (d[0] - '0') * 10 + (d[1] - '0');
   return long(yy >= 70 ? 1900 + yy : 2000 + yy) * 10000 + std::atol(d.c_str() + 2);
-}
-
-// The status telling why the event directory could not be read.
-int DirectoryFailure(int error) {
-  switch (error) {
-    case ENOENT: return DB_STATUS_DIR_MISSING;
-    case ENOTDIR: return DB_STATUS_DIR_NOT_DIR;
-    case EACCES: case EPERM: return DB_STATUS_DIR_NO_ACCESS;
-    default: return DB_STATUS_DIR_UNREADABLE;
-  }
 }
 
 size_t FileList(uint8_t* buf, const char* dir) {

@@ -74,7 +74,7 @@ class EventPumpRead : public ::testing::Test {
     q->direction = EVREAD_FORWARD;
     q->wanted = 140;
     fill(*q);
-    size_t len = EventPumpAnswer(buf.data(), 248, dir_.path().c_str());
+    size_t len = EventPumpAnswer(buf.data(), 248, (at_.empty() ? dir_.path() : at_).c_str());
     Result r;
     r.status = DbMsgStatus(buf.data());
     r.position = q->position;
@@ -89,6 +89,7 @@ class EventPumpRead : public ::testing::Test {
     return Read(file, [](EventReadRequest&) {});
   }
   ts::TempDir dir_;
+  std::string at_;  // the event directory read, when not dir_
 };
 
 std::vector<int> Values(const Result& r) {
@@ -191,6 +192,33 @@ TEST_F(EventPumpRead, OnlyDayNamesAreOpened) {
   std::string bytes = ts::ReadFile(dir_ / "240307") + std::string(100, 'z');
   ASSERT_TRUE(ts::WriteFile(dir_ / "240307", bytes));
   EXPECT_EQ(Read("240307").inFile, 1);
+}
+
+// A day whose file is there but cannot be read, or whose event directory cannot be, is told
+// with its cause: it was told as a day without a file, and its events went missing unnoticed.
+// A day without a file in a directory that is there stays -1.
+TEST_F(EventPumpRead, ADayThatCannotBeReadIsToldWhy) {
+  ASSERT_EQ(::mkdir((dir_ / "240308").c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "240309").c_str(), 0600), 0);  // a pipe would hold the reader up
+  ASSERT_TRUE(ts::WriteFile(dir_ / "plain", ""));
+  const struct {
+    const char* dir;  // below dir_; "" for dir_ itself
+    const char* day;
+    int status;
+  } cases[] = {
+      {"", "240308", DB_STATUS_FILE_NOT_FILE},
+      {"", "240309", DB_STATUS_FILE_NOT_FILE},
+      {"missing", "240307", DB_STATUS_DIR_MISSING},
+      {"plain", "240307", DB_STATUS_DIR_NOT_DIR},
+      {"", "240307", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dir) + "/" + c.day);
+    at_ = *c.dir ? dir_ / c.dir : std::string();
+    Result r = Read(c.day);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.events.empty());
+  }
 }
 
 TEST_F(EventPumpRead, Filters) {

@@ -10,7 +10,9 @@
 
 #include "client/ByteOrder.h"
 #include "client/DatabaseMsgHeader.h"
+#include "client/RecordHeader.h"
 #include "client/records.h"
+#include "client/valproc.h"
 #include "toolkit/qvconv.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmask.h"
@@ -228,6 +230,10 @@ int put_ZarnDBVal(const char* server, int type, int index, int mode, const void*
     if (time_stamp) *time_stamp = now;
     when = &now;
   }
+  // A counter's first reading is its baseline, judged on the record as stored: the reading's
+  // time stamp, written next, would make a new counter look as if it had read before.
+  const bool counterBaseline = type == 4 && LeGetU16(r, kAccMode) == 1 &&
+                               !CounterHadReading(RecordData(r, size_t(length)));
   LePutU16(r, kIndex, uint16_t(index));
   LePutU16(r, kType, uint16_t(type));
   LePutF64(r, kStamp, double(when->tv_sec) + double(when->tv_nsec) / 1e9);
@@ -257,8 +263,10 @@ int put_ZarnDBVal(const char* server, int type, int index, int mode, const void*
         if (!value) break;
         if (flags & kHistorianOnly)
           LePutF64(r, kValue, v);
-        else
+        else {
+          if (counterBaseline) LePutU32(r, kFlags, LeGetU32(r, kFlags) | ZREC_FIRST_READING);
           proc_ZarnAlarms(4, LeGetU16(r, kAccMode) != 0 ? 1 : 0, r, v);
+        }
         break;
       case 3: {
         memset(r + kText, 0, kTextMax + 1);
