@@ -74,11 +74,16 @@ void SetFill(Gob* gob, int32_t colour) {
   if (GobCommon* c = GobColours(gob)) c->fill = colour;
 }
 
+// The kind of change a colour given makes: none (-1) lets what lay behind show through, so
+// the object's old pixels are to be cleared, not drawn over.
+int ColourKind(int32_t colour) { return colour == -1 ? PV_CHANGED_LOOK : PV_CHANGED_COLOUR; }
+
+// The colour handlers give the kind of change made (0: none).
 int FillColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   gob->flags &= ~static_cast<uint16_t>(GOB_GRADIENT);
   const int32_t colour = Unavailable(link) ? 0xFFFFFF : static_cast<int32_t>(PvFieldWord(f, d));
   SetFill(gob, colour);
-  return 1;
+  return ColourKind(colour);
 }
 
 int StrokeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
@@ -91,8 +96,9 @@ int StrokeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
     }
     return 0;
   }
-  SetStroke(gob, Unavailable(link) ? 0xFFFFFF : value);
-  return 1;
+  const int32_t colour = Unavailable(link) ? 0xFFFFFF : value;
+  SetStroke(gob, colour);
+  return ColourKind(colour);
 }
 
 int MessageColour(DynField* f, Gob* gob, const PvData& d) {
@@ -108,7 +114,7 @@ int MessageColour(DynField* f, Gob* gob, const PvData& d) {
   }
   if (!found) return 0;
   SetStroke(gob, attribute);
-  return 1;
+  return ColourKind(attribute);
 }
 
 // The gradient description of shapes and button texts.
@@ -138,7 +144,9 @@ int RangeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool fill)
     if (exact ? limit != value : limit < value) continue;
     if (IsGroupMarker(gob)) {
       ColourGroup(gob, colour);
-    } else if ((flags & 1) || !(flags & 2)) {
+      return ColourKind(colour);
+    }
+    if ((flags & 1) || !(flags & 2)) {
       // A plain colour; an entry of neither kind (stored so by older editors) too, not an
       // all-zero gradient that paints the object black.
       gob->flags &= ~static_cast<uint16_t>(GOB_GRADIENT);
@@ -146,12 +154,14 @@ int RangeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool fill)
         SetFill(gob, colour);
       else
         SetStroke(gob, colour);
-    } else if (GobGradient* g = GradientOf(gob)) {
+      return ColourKind(colour);
+    }
+    if (GobGradient* g = GradientOf(gob)) {
       gob->flags |= GOB_GRADIENT;
       static_assert(sizeof(GobGradient) == 24);
       std::memcpy(g, e + 16, sizeof *g);
     }
-    return 1;
+    return PV_CHANGED_COLOUR;
   }
   return 0;
 }
@@ -592,16 +602,17 @@ int PvMomentarySetting(const uint8_t* record) {
 }
 
 int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, int* kinds, bool* own) {
-  int kind_bits = 0, result = 0;
+  // Any change but a colour or a text is of the other kind.
+  int kind_bits = PV_CHANGED_LOOK, result = 0;
   switch (f->e.dyn_type) {
-    case 1: result = FillColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
+    case 1: kind_bits = FillColour(link, f, gob, d), result = kind_bits != 0; break;
     case 2:
-      result = StrokeColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR;
+      kind_bits = StrokeColour(link, f, gob, d), result = kind_bits != 0;
       if (gob->type == GT_Bar) *own = true;
       break;
-    case 6: result = MessageColour(f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
-    case 100: result = RangeColour(link, f, gob, d, true), kind_bits = PV_CHANGED_COLOUR; break;
-    case 101: result = RangeColour(link, f, gob, d, false), kind_bits = PV_CHANGED_COLOUR; break;
+    case 6: kind_bits = MessageColour(f, gob, d), result = kind_bits != 0; break;
+    case 100: kind_bits = RangeColour(link, f, gob, d, true), result = kind_bits != 0; break;
+    case 101: kind_bits = RangeColour(link, f, gob, d, false), result = kind_bits != 0; break;
     case 7: case 8: case 24: case 25: case 15: case 13: case 16: case 70:
       if (!IsText(gob)) return 0;
       kind_bits = PV_CHANGED_TEXT;

@@ -34,9 +34,10 @@ void AddPending(const PhRect_t* rect) {
   damaged_idx = 1;
 }
 
-void Merge(RedrawArea* into, const PhRect_t* damaged, const PhRect_t* widened) {
+void Merge(RedrawArea* into, const PhRect_t* damaged, const PhRect_t* widened, int mode) {
   MaxExtent(&into->damaged, damaged);
   MaxExtent(&into->widened, widened);
+  if (mode != 1) into->mode = 0;
 }
 
 }  // namespace
@@ -164,7 +165,7 @@ int PvAreaOverlaps(const PhRect_t* a, const PhRect_t* b) {
          in(b->lr.x, b->lr.y);
 }
 
-void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing) {
+void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing, int mode) {
   if (rect == nullptr) return;
   PhRect_t widened = *rect;
   for (Gob* gob = drawing ? drawing->head : nullptr; gob != nullptr; gob = gob->next)
@@ -172,7 +173,7 @@ void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing) {
   RedrawArea** tail = &pstAreaList;
   for (RedrawArea* area = pstAreaList; area != nullptr; area = area->next) {
     if (PvAreaOverlaps(&area->widened, &widened)) {
-      Merge(area, rect, &widened);
+      Merge(area, rect, &widened, mode);
       return;
     }
     tail = &area->next;
@@ -180,6 +181,7 @@ void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing) {
   auto* area = static_cast<RedrawArea*>(std::calloc(1, sizeof(RedrawArea)));
   area->damaged = *rect;
   area->widened = widened;
+  area->mode = mode == 1 ? 1 : 0;
   *tail = area;
 }
 
@@ -189,7 +191,7 @@ void CompressAreaList() {
     while (*link != nullptr) {
       RedrawArea* later = *link;
       if (PvAreaOverlaps(&area->widened, &later->widened)) {
-        Merge(area, &later->damaged, &later->widened);
+        Merge(area, &later->damaged, &later->widened, later->mode);
         *link = later->next;
         std::free(later);
       } else {
@@ -203,7 +205,7 @@ void DrawAreaList(int mode) {
   CompressAreaList();
   for (RedrawArea* area = pstAreaList; area != nullptr; area = area->next) {
     McStart();
-    DrawGobsForExtent(&area->damaged, mode);
+    DrawGobsForExtent(&area->damaged, mode == 1 && area->mode == 1 ? 1 : 0);
     McStop(&area->damaged);
   }
 }

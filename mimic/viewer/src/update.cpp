@@ -474,7 +474,6 @@ void UpdateList() {
   FreeAreaList();
   const bool unitsChanged = qv_unit_system_has_changed(nullptr) != 0;
   if (unitsChanged) HoldUpdates = 1;
-  int kinds = 0;
   bool indirectChanged = false;
   // Changes come by index: a changed watched record is looked for by its names once after
   // records may have been added or deleted on its server (asked once a server, after the
@@ -530,6 +529,9 @@ void UpdateList() {
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     Gob* gob = node->spGob;
     int changed = 0;
+    // What changed on this object: one that only changed colour, and still shows, is drawn
+    // over itself; any other change clears its area first.
+    int kinds = 0;
     for (DynRec* link = node->first; link != nullptr; link = link->next) {
       if (link->h.type != DYN_DB_LINK || (link->h.flags & DYN_NOT_LIVE)) continue;
       if (link->h.flags & DYN_RECORD_LOST) {
@@ -600,7 +602,9 @@ void UpdateList() {
         changed |= ChangeGob(link, gob, &kinds);
     }
     if (gob == nullptr) continue;
-    if (changed && !unitsChanged) AddAreaToList(&gob->extent, &GstPV.drawing);
+    if (changed && !unitsChanged)
+      AddAreaToList(&gob->extent, &GstPV.drawing,
+                    kinds == PV_CHANGED_COLOUR && !(gob->flags & GOB_HIDDEN) ? 1 : 0);
     if (gob->type == GT_Bar && (gob->flags & GOB_MOVE_BUDDIES)) {
       UpdateBuddyGobs(gob);
       gob->flags &= ~static_cast<uint16_t>(GOB_MOVE_BUDDIES);
@@ -617,7 +621,7 @@ void UpdateList() {
     GbLoFlashState = ~GbLoFlashState;
     GnLoFlashCounter = 0;
   }
-  DrawAreaList(kinds == PV_CHANGED_COLOUR ? 1 : 0);
+  DrawAreaList(1);
   FreeAreaList();
   if (unitsChanged) {
     McStart();

@@ -1092,6 +1092,63 @@ TEST_F(PanelViewLive, ABalloonThatShrinksInAColourOnlyPeriodLeavesNothingBehind)
   EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << std::hex << Pixel(x, y);
 }
 
+// A period that changes a colour somewhere draws the areas of objects that only changed colour
+// over what is there; an object that another link of the same period hid, released from its
+// pressed look or left without a fill has its area cleared first: its old pixels went
+// nowhere.
+TEST_F(PanelViewLive, WhatAnObjectNoLongerShowsGoesInAPeriodThatAlsoChangesAColour) {
+  const uint32_t burner = Index("BOILER", 2, "BURNER");
+  const uint32_t pump = Index("PUMPS", 2, "PUMP1");
+  // A fill of the pump's state: none while it stands, green while it runs.
+  uint8_t fills[2][40] = {};
+  const double states[2] = {0, 1};
+  const int32_t plain = 1, colours[2] = {-1, 0x00FF00};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(fills[i], &states[i], 8);
+    std::memcpy(fills[i] + 8, &plain, 4);
+    std::memcpy(fills[i] + 12, &colours[i], 4);
+  }
+  const struct {
+    const char* mimic;
+    uint16_t dyn_type;
+    unsigned long running;  // the object's middle while the pump runs
+  } kCases[] = {{"Hidden", 9, 0xFF8000},      // shown while the pump runs
+                {"Released", DYN_INVERT, 0},  // a text pressed (black) while it runs
+                {"FillGone", 100, 0x00FF00}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mimic);
+    ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(burner), 1), 1);
+    ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(pump), 1), 1);
+    {
+      Mimic m(300, 200, 0xFFFFFF);
+      Gob* lamp = m.Rect(100, 10, 140, 40, 0x0000FF);
+      DynRec* colour = m.Link("BOILER", 2, "BURNER");
+      m.Entry(colour, pvtest::kColour, 1);
+      m.Attach(lamp, colour);
+      Gob* object = c.dyn_type == DYN_INVERT ? m.Text("        ", 200, 10, 0, 0x000000, -1)
+                                             : m.Rect(200, 10, 240, 40, 0xFF8000);
+      DynRec* link = m.Link("PUMPS", 2, "PUMP1", c.dyn_type == 9 ? DYN_INVERSE : 0);
+      if (c.dyn_type == 100)
+        m.Entry(link, pvtest::kState, 100, fills, 40, 2);
+      else
+        m.Entry(link, pvtest::kState, c.dyn_type);
+      m.Attach(object, link);
+      m.Save(c.mimic, 0, 0, 1000);
+    }
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    const PhRect_t e = FindGobId(2, &GstPV.drawing)->extent;
+    const int x = (e.ul.x + e.lr.x) / 2, y = (e.ul.y + e.lr.y) / 2;
+    ASSERT_EQ(Pixel(120, 25), 0x00FF00u) << std::hex << Pixel(120, 25);
+    ASSERT_EQ(Pixel(x, y), c.running) << std::hex << Pixel(x, y);
+    // Both in one period: the viewer's timer runs only while the test waits.
+    ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(burner), 0), 1);
+    ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(pump), 0), 1);
+    ASSERT_TRUE(WaitFor([] { return Pixel(120, 25) == 0x808080u; })) << std::hex << Pixel(120, 25);
+    EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << std::hex << Pixel(x, y);  // the mimic's background
+    Reset();
+  }
+}
+
 // A symbol file of one colour, 20 by 20 unless told, in a group directory.
 struct SymbolFile {
   const char* file;
