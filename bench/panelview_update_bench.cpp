@@ -3,8 +3,8 @@
 // changed (the changes read, the links applied, the changed texts drawn), measured once the
 // viewer has run for three seconds. Then the same on a mimic of 1,000 rectangles whose fill
 // colour each record's value chooses (a range table): a period that changes only colours,
-// whose areas are drawn over themselves. The viewer runs in this process; its own timer is
-// kept out of the measured periods.
+// whose areas are cleared and drawn as any other's. The viewer runs in this process; its own
+// timer is kept out of the measured periods.
 // Target: a period within 20 ms (median), for each mimic. Exits 1 when missed.
 //
 //   panelview_update_bench [periods]   (default 21)

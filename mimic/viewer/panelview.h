@@ -114,9 +114,6 @@ struct RedrawArea {
   PhRect_t damaged;
   PhRect_t widened;
   RedrawArea* next;
-  // 1 while every object changed in it only changed colour and still shows: drawn over what
-  // is there. 0: cleared first.
-  int mode;
 };
 extern RedrawArea* pstAreaList;
 
@@ -128,11 +125,9 @@ void McRelease();
 // The whole window: (0, 0) to the drawing's width and height.
 PhRect_t PvWindowRect();
 void DrawGobsForExtent(const PhRect_t* rect, int mode);
-// Mode 1: the rectangle's object only changed colour and still shows, so the area may be drawn
-// over what is there; 0 (any other change): the area is cleared first. An area merged with
-// another is cleared when either is.
-void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing, int mode = 0);
-// Mode 1 draws each area by its own mode; 0 clears every area first.
+void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing);
+// Mode 1 draws the areas over what is there: only for objects that give the same pixels drawn
+// over themselves (no text, nothing antialiased or see-through); 0 clears each area first.
 void DrawAreaList(int mode);
 void FreeAreaList();
 void CompressAreaList();
@@ -226,11 +221,8 @@ void PvUnregisterAll();
 
 // ---- applying the links (dynamics.cpp) ----
 
-// Change kinds ChangeGob collects: a colour, a text, or any other change of what an object
-// shows (hidden or shown, pressed look, stacking, flashing, disabling, movement, a picture, a
-// colour that lets what lies behind show through). Only an object whose changes were all of
-// the first kind may be drawn over its old pixels.
-enum : int { PV_CHANGED_COLOUR = 1, PV_CHANGED_TEXT = 2, PV_CHANGED_LOOK = 4 };
+// Change kinds ChangeGob collects.
+enum : int { PV_CHANGED_COLOUR = 1, PV_CHANGED_TEXT = 2 };
 // Applies the link's record to the object; non-zero when the object's extent is to be redrawn.
 int ChangeGob(DynRec* link, Gob* gob, int* kinds);
 // The momentary setting of a logical record's data (1: a momentary control).

@@ -38,52 +38,60 @@ bool Inverse(const DynRec* link) { return link->h.flags & DYN_INVERSE; }
 
 // ---- colours ----
 
+// The colour setters and handlers give 1 when the object looks otherwise, 0 when it keeps its
+// colours: a record updated without a new colour redraws nothing.
+
 // Gives a group's members the colour, tinted from their own base colours.
-void ColourGroup(Gob* marker, int32_t colour) {
-  auto Tint = [colour](Gob* g) {
+int ColourGroup(Gob* marker, int32_t colour) {
+  int changed = 0;
+  auto Tint = [colour, &changed](Gob* g) {
     if (IsGroupMarker(g)) return;
-    if (GobCommon* c = GobColours(g)) {
-      c->colour = Colorise(c->tint_colour, colour);
-      c->fill = Colorise(c->tint_fill, colour);
-    }
+    GobCommon* c = GobColours(g);
+    if (c == nullptr) return;
+    const int32_t stroke = Colorise(c->tint_colour, colour), fill = Colorise(c->tint_fill, colour);
+    if (c->colour == stroke && c->fill == fill) return;
+    c->colour = stroke, c->fill = fill;
     g->flags |= GOB_DAMAGED;
+    changed = 1;
   };
   if (marker->type == GT_GroupStart) {
     for (Gob* g = marker->next; g != nullptr && g->level > marker->level; g = g->next) Tint(g);
   } else {
     for (Gob* g = marker->prev; g != nullptr && g->level > marker->level; g = g->prev) Tint(g);
   }
+  return changed;
 }
 
 // The stroke colour rule of types 2 and 6: black on a black fill becomes white.
-void SetStroke(Gob* gob, int32_t colour) {
-  if (IsGroupMarker(gob)) {
-    ColourGroup(gob, colour);
-    return;
-  }
+int SetStroke(Gob* gob, int32_t colour) {
+  if (IsGroupMarker(gob)) return ColourGroup(gob, colour);
   GobCommon* c = GobColours(gob);
-  if (c == nullptr) return;
-  c->colour = (colour == 0 && c->fill == 0) ? 0xFFFFFF : colour;
+  if (c == nullptr) return 0;
+  const int32_t shown = (colour == 0 && c->fill == 0) ? 0xFFFFFF : colour;
+  if (c->colour == shown) return 0;
+  c->colour = shown;
+  return 1;
 }
 
-void SetFill(Gob* gob, int32_t colour) {
-  if (IsGroupMarker(gob)) {
-    ColourGroup(gob, colour);
-    return;
-  }
-  if (GobCommon* c = GobColours(gob)) c->fill = colour;
+int SetFill(Gob* gob, int32_t colour) {
+  if (IsGroupMarker(gob)) return ColourGroup(gob, colour);
+  GobCommon* c = GobColours(gob);
+  if (c == nullptr || c->fill == colour) return 0;
+  c->fill = colour;
+  return 1;
 }
 
-// The kind of change a colour given makes: none (-1) lets what lay behind show through, so
-// the object's old pixels are to be cleared, not drawn over.
-int ColourKind(int32_t colour) { return colour == -1 ? PV_CHANGED_LOOK : PV_CHANGED_COLOUR; }
-
-// The colour handlers give the kind of change made (0: none).
-int FillColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+// Leaves the object's gradient for a plain colour; 1 when it had one.
+int DropGradient(Gob* gob) {
+  if (!(gob->flags & GOB_GRADIENT)) return 0;
   gob->flags &= ~static_cast<uint16_t>(GOB_GRADIENT);
+  return 1;
+}
+
+int FillColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   const int32_t colour = Unavailable(link) ? 0xFFFFFF : static_cast<int32_t>(PvFieldWord(f, d));
-  SetFill(gob, colour);
-  return ColourKind(colour);
+  const int gradient = DropGradient(gob);
+  return SetFill(gob, colour) | gradient;
 }
 
 int StrokeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
@@ -96,9 +104,7 @@ int StrokeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
     }
     return 0;
   }
-  const int32_t colour = Unavailable(link) ? 0xFFFFFF : value;
-  SetStroke(gob, colour);
-  return ColourKind(colour);
+  return SetStroke(gob, Unavailable(link) ? 0xFFFFFF : value);
 }
 
 int MessageColour(DynField* f, Gob* gob, const PvData& d) {
@@ -113,8 +119,7 @@ int MessageColour(DynField* f, Gob* gob, const PvData& d) {
     attribute = a;
   }
   if (!found) return 0;
-  SetStroke(gob, attribute);
-  return ColourKind(attribute);
+  return SetStroke(gob, attribute);
 }
 
 // The gradient description of shapes and button texts.
@@ -142,26 +147,20 @@ int RangeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool fill)
     std::memcpy(&flags, e + 8, 4);
     std::memcpy(&colour, e + 12, 4);
     if (exact ? limit != value : limit < value) continue;
-    if (IsGroupMarker(gob)) {
-      ColourGroup(gob, colour);
-      return ColourKind(colour);
-    }
+    if (IsGroupMarker(gob)) return ColourGroup(gob, colour);
     if ((flags & 1) || !(flags & 2)) {
       // A plain colour; an entry of neither kind (stored so by older editors) too, not an
       // all-zero gradient that paints the object black.
-      gob->flags &= ~static_cast<uint16_t>(GOB_GRADIENT);
-      if (fill)
-        SetFill(gob, colour);
-      else
-        SetStroke(gob, colour);
-      return ColourKind(colour);
+      const int gradient = DropGradient(gob);
+      return (fill ? SetFill(gob, colour) : SetStroke(gob, colour)) | gradient;
     }
-    if (GobGradient* g = GradientOf(gob)) {
-      gob->flags |= GOB_GRADIENT;
-      static_assert(sizeof(GobGradient) == 24);
-      std::memcpy(g, e + 16, sizeof *g);
-    }
-    return PV_CHANGED_COLOUR;
+    GobGradient* g = GradientOf(gob);
+    if (g == nullptr) return 0;
+    static_assert(sizeof(GobGradient) == 24);
+    if ((gob->flags & GOB_GRADIENT) && std::memcmp(g, e + 16, sizeof *g) == 0) return 0;
+    gob->flags |= GOB_GRADIENT;
+    std::memcpy(g, e + 16, sizeof *g);
+    return 1;
   }
   return 0;
 }
@@ -602,17 +601,16 @@ int PvMomentarySetting(const uint8_t* record) {
 }
 
 int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, int* kinds, bool* own) {
-  // Any change but a colour or a text is of the other kind.
-  int kind_bits = PV_CHANGED_LOOK, result = 0;
+  int kind_bits = 0, result = 0;
   switch (f->e.dyn_type) {
-    case 1: kind_bits = FillColour(link, f, gob, d), result = kind_bits != 0; break;
+    case 1: result = FillColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
     case 2:
-      kind_bits = StrokeColour(link, f, gob, d), result = kind_bits != 0;
+      result = StrokeColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR;
       if (gob->type == GT_Bar) *own = true;
       break;
-    case 6: kind_bits = MessageColour(f, gob, d), result = kind_bits != 0; break;
-    case 100: kind_bits = RangeColour(link, f, gob, d, true), result = kind_bits != 0; break;
-    case 101: kind_bits = RangeColour(link, f, gob, d, false), result = kind_bits != 0; break;
+    case 6: result = MessageColour(f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
+    case 100: result = RangeColour(link, f, gob, d, true), kind_bits = PV_CHANGED_COLOUR; break;
+    case 101: result = RangeColour(link, f, gob, d, false), kind_bits = PV_CHANGED_COLOUR; break;
     case 7: case 8: case 24: case 25: case 15: case 13: case 16: case 70:
       if (!IsText(gob)) return 0;
       kind_bits = PV_CHANGED_TEXT;

@@ -34,10 +34,9 @@ void AddPending(const PhRect_t* rect) {
   damaged_idx = 1;
 }
 
-void Merge(RedrawArea* into, const PhRect_t* damaged, const PhRect_t* widened, int mode) {
+void Merge(RedrawArea* into, const PhRect_t* damaged, const PhRect_t* widened) {
   MaxExtent(&into->damaged, damaged);
   MaxExtent(&into->widened, widened);
-  if (mode != 1) into->mode = 0;
 }
 
 }  // namespace
@@ -165,7 +164,7 @@ int PvAreaOverlaps(const PhRect_t* a, const PhRect_t* b) {
          in(b->lr.x, b->lr.y);
 }
 
-void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing, int mode) {
+void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing) {
   if (rect == nullptr) return;
   PhRect_t widened = *rect;
   for (Gob* gob = drawing ? drawing->head : nullptr; gob != nullptr; gob = gob->next)
@@ -173,7 +172,7 @@ void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing, int mode) {
   RedrawArea** tail = &pstAreaList;
   for (RedrawArea* area = pstAreaList; area != nullptr; area = area->next) {
     if (PvAreaOverlaps(&area->widened, &widened)) {
-      Merge(area, rect, &widened, mode);
+      Merge(area, rect, &widened);
       return;
     }
     tail = &area->next;
@@ -181,7 +180,6 @@ void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing, int mode) {
   auto* area = static_cast<RedrawArea*>(std::calloc(1, sizeof(RedrawArea)));
   area->damaged = *rect;
   area->widened = widened;
-  area->mode = mode == 1 ? 1 : 0;
   *tail = area;
 }
 
@@ -191,7 +189,7 @@ void CompressAreaList() {
     while (*link != nullptr) {
       RedrawArea* later = *link;
       if (PvAreaOverlaps(&area->widened, &later->widened)) {
-        Merge(area, &later->damaged, &later->widened, later->mode);
+        Merge(area, &later->damaged, &later->widened);
         *link = later->next;
         std::free(later);
       } else {
@@ -205,7 +203,7 @@ void DrawAreaList(int mode) {
   CompressAreaList();
   for (RedrawArea* area = pstAreaList; area != nullptr; area = area->next) {
     McStart();
-    DrawGobsForExtent(&area->damaged, mode == 1 && area->mode == 1 ? 1 : 0);
+    DrawGobsForExtent(&area->damaged, mode);
     McStop(&area->damaged);
   }
 }

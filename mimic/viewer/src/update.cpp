@@ -529,9 +529,6 @@ void UpdateList() {
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     Gob* gob = node->spGob;
     int changed = 0;
-    // What changed on this object: one that only changed colour, and still shows, is drawn
-    // over itself; any other change clears its area first.
-    int kinds = 0;
     for (DynRec* link = node->first; link != nullptr; link = link->next) {
       if (link->h.type != DYN_DB_LINK || (link->h.flags & DYN_NOT_LIVE)) continue;
       if (link->h.flags & DYN_RECORD_LOST) {
@@ -546,7 +543,7 @@ void UpdateList() {
         NoteLost(server);
         if (FindLostRecord(node, link, &lostFound)) {
           resubscribe = true;
-          changed |= ChangeGob(link, gob, &kinds);
+          changed |= ChangeGob(link, gob, nullptr);
         }
         continue;
       }
@@ -585,7 +582,7 @@ void UpdateList() {
           // and the index is followed no longer; its names are looked for again once records
           // were added or deleted on its server.
           link->h.flags |= DYN_UNAVAILABLE | DYN_RECORD_LOST;
-          changed |= ChangeGob(link, gob, &kinds);
+          changed |= ChangeGob(link, gob, nullptr);
           link->watched = nullptr;
           NoteLost(db->server);
           continue;
@@ -599,12 +596,10 @@ void UpdateList() {
         }
       }
       if (recordChanged || (link->h.flags & DYN_EVERY_PERIOD))
-        changed |= ChangeGob(link, gob, &kinds);
+        changed |= ChangeGob(link, gob, nullptr);
     }
     if (gob == nullptr) continue;
-    if (changed && !unitsChanged)
-      AddAreaToList(&gob->extent, &GstPV.drawing,
-                    kinds == PV_CHANGED_COLOUR && !(gob->flags & GOB_HIDDEN) ? 1 : 0);
+    if (changed && !unitsChanged) AddAreaToList(&gob->extent, &GstPV.drawing);
     if (gob->type == GT_Bar && (gob->flags & GOB_MOVE_BUDDIES)) {
       UpdateBuddyGobs(gob);
       gob->flags &= ~static_cast<uint16_t>(GOB_MOVE_BUDDIES);
@@ -621,7 +616,10 @@ void UpdateList() {
     GbLoFlashState = ~GbLoFlashState;
     GnLoFlashCounter = 0;
   }
-  DrawAreaList(1);
+  // Every area is cleared before it is drawn, whatever changed in it: a text is antialiased
+  // (and so is much else), and drawn over its old self its edges darken and keep a fringe of
+  // its former colour. The fill costs little beside the objects' own drawing.
+  DrawAreaList(0);
   FreeAreaList();
   if (unitsChanged) {
     McStart();

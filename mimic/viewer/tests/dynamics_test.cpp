@@ -239,6 +239,58 @@ TEST_F(PanelViewHandlers, RangeColourOnALogicalRecordTakesOnlyAnEqualLimit) {
   EXPECT_EQ(+GobColours(rect)->fill, 0x0000FF);
 }
 
+// A record updated without a new colour for its object changes nothing to redraw: a fill, a
+// text colour, a range's colour or gradient, a group's tint. A new colour (or a gradient left
+// for a plain colour) does.
+TEST_F(PanelViewHandlers, AColourThatStaysChangesNothing) {
+  // Range table: a plain colour up to 10, a gradient up to 20.
+  uint8_t table[2][40] = {};
+  const double limits[2] = {10, 20};
+  const int32_t kinds[2] = {1, 2}, colours[2] = {0x0000FF, 0};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(table[i], &limits[i], 8);
+    std::memcpy(table[i] + 8, &kinds[i], 4);
+    std::memcpy(table[i] + 12, &colours[i], 4);
+  }
+  table[1][16] = 7;  // a gradient description of some kind
+  const struct {
+    const char* name;
+    FieldAt at;
+    uint16_t dyn_type;
+    Record record, other;
+    bool group;
+  } cases[] = {
+      {"fill", pvtest::kColour, 1, Record().Put(24, uint32_t{0x123456}),
+       Record().Put(24, uint32_t{0x654321}), false},
+      {"stroke", pvtest::kColour, 2, Record().Put(24, uint32_t{0x123456}),
+       Record().Put(24, uint32_t{0x654321}), false},
+      {"range colour", pvtest::kValue, 100, Record().Put(12, 5.0), Record().Put(12, 15.0), false},
+      {"range gradient", pvtest::kValue, 101, Record().Put(12, 15.0), Record().Put(12, 5.0),
+       false},
+      {"group tint", pvtest::kColour, 1, Record().Put(24, uint32_t{0x123456}),
+       Record().Put(24, uint32_t{0x654321}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gob* object = m.Rect(10, 10, 50, 50, 0x00FF00);
+    if (c.group) {
+      object->level = 1;
+      object = m.Add(AllocGob(GT_GroupEnd));
+    }
+    Applied a(c.at, c.dyn_type);
+    if (c.dyn_type >= 100) SetDynFieldValues(a.field, table, 40, 2);
+    int kinds_seen = 0;
+    EXPECT_EQ(a.Apply(object, c.record, &kinds_seen), 1);
+    EXPECT_EQ(kinds_seen, PV_CHANGED_COLOUR);
+    // The record again, another field of it changed: its colour stays.
+    Record again = c.record;
+    again.Put(40, int32_t{99});
+    EXPECT_EQ(a.Apply(object, again), 0);
+    EXPECT_EQ(a.Apply(object, c.other), 1);
+    EXPECT_EQ(a.Apply(object, c.record), 1);
+  }
+}
+
 // A range entry's kind: a colour (bit 0), a gradient (bit 1), or neither, as older editors
 // stored an entry added without a toggle touched: that one is its colour too, where it was
 // taken for an all-zero gradient and the object went black.
@@ -1149,6 +1201,73 @@ TEST_F(PanelViewLive, WhatAnObjectNoLongerShowsGoesInAPeriodThatAlsoChangesAColo
   }
 }
 
+// A label without a background whose colour a record gives, its record updated period after
+// period, looks as a fresh drawing of the mimic does: its antialiased edges are not drawn
+// over themselves, whether its colour changes or stays, and whether a number text elsewhere
+// changes in the same periods or not.
+TEST_F(PanelViewLive, ALabelsColourPeriodAfterPeriodLooksAsAFreshDrawing) {
+  const uint32_t burner = Index("BOILER", 2, "BURNER");
+  const uint32_t inlet = Index("BOILER", 1, "TEMP_IN");
+  const struct {
+    const char* mimic;
+    const char* colour_of;  // the label's colour: BURNER's (green, grey) or TEMP_IN's
+    bool toggles;           // BURNER toggled each period
+    bool number;            // TEMP_IN written each period (the number text changes)
+  } kCases[] = {{"ToggledBesideANumber", "BURNER", true, true},
+                {"SteadyBesideANumber", "TEMP_IN", false, true},
+                {"ToggledAlone", "BURNER", true, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mimic);
+    ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(burner), 1), 1);
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, inlet, 60));
+    {
+      Mimic m(300, 200, 0xFFFFFF);
+      Gob* label = m.Text("Burner on", 20, 20, 0, 0x000000, -1, "helv14");
+      DynRec* colour = std::strcmp(c.colour_of, "BURNER") == 0 ? m.Link("BOILER", 2, "BURNER")
+                                                                : m.Link("BOILER", 1, "TEMP_IN");
+      m.Entry(colour, pvtest::kColour, 2);
+      m.Attach(label, colour);
+      // Far from the label: its own redraw area.
+      Gob* number = m.Text("f000.0", 200, 150, 0, 0x000000, 0xFFFFFF);
+      DynRec* value = m.Link("BOILER", 1, "TEMP_IN");
+      m.Entry(value, pvtest::kValue, 15);
+      m.Attach(number, value);
+      m.Save(c.mimic, 0, 0, 100);
+    }
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    Gob* label = FindGobId(1, &GstPV.drawing);
+    Gob* number = FindGobId(2, &GstPV.drawing);
+    const int32_t steady = GobText(label)->colour;
+    if (c.toggles) {
+      ASSERT_TRUE(WaitFor([&] { return GobText(label)->colour == 0x00FF00; }));
+    }
+    for (int i = 0; i < 4; ++i) {
+      const int32_t want = !c.toggles ? steady : i % 2 == 0 ? 0x808080 : 0x00FF00;
+      const std::string before = number->text;
+      if (c.toggles) {
+        ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(burner), i % 2), 1);
+      }
+      if (c.number) {
+        ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, inlet, 61 + i));
+      }
+      ASSERT_TRUE(WaitFor([&] {
+        return GobText(label)->colour == want && (!c.number || before != number->text);
+      })) << std::hex << GobText(label)->colour << " " << number->text;
+    }
+    const std::string shown = number->text;
+    const int32_t last = GobText(label)->colour;
+    const pvtest::Shown updated(tree_.path() + "/updated.png");
+    Reset();
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    label = FindGobId(1, &GstPV.drawing);
+    number = FindGobId(2, &GstPV.drawing);
+    ASSERT_TRUE(WaitFor([&] { return GobText(label)->colour == last && shown == number->text; }));
+    const pvtest::Shown fresh(tree_.path() + "/fresh.png");
+    EXPECT_EQ(updated.Differing(fresh), 0);
+    Reset();
+  }
+}
+
 // A symbol file of one colour, 20 by 20 unless told, in a group directory.
 struct SymbolFile {
   const char* file;
@@ -1369,7 +1488,8 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, " 179.6") == 0; }))
       << number->text;
 
-  // A colour-only period draws its areas over themselves: what lies inside the outline stays.
+  // A colour-only period clears its areas as any other does: what lies inside the outline and
+  // is no object's (painted into the image here) goes; the window shows the mimic.
   McStart();
   PgSetFillColor(0xFF00FF);
   PgDrawIRect(120, 120, 130, 130, Pg_DRAW_FILL);
@@ -1381,7 +1501,7 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
   const uint32_t pump = Index("PUMPS", 2, "PUMP1");
   ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(pump), 0), 1);
   ASSERT_TRUE(WaitFor([] { return Pixel(100, 130) == 0x808080u; })) << std::hex << Pixel(100, 130);
-  EXPECT_EQ(Pixel(125, 125), 0xFF00FFu);
+  EXPECT_EQ(Pixel(125, 125), 0xFFFFFFu) << std::hex << Pixel(125, 125);
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 
