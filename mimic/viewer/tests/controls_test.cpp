@@ -330,6 +330,39 @@ TEST_F(PanelViewOperate, IncrementsTogglesAndRepeats) {
   EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 6.5);
 }
 
+// A push-button pressed and let go with the pointer looks as a fresh drawing of its mimic
+// does: a text without a background, a filled one and a rectangle; the pressed look (a
+// text's dark ground, a bevel) is cleared, not drawn over.
+TEST_F(PanelViewOperate, APushButtonLetGoLooksAsAFreshDrawing) {
+  const struct {
+    const char* mimic;
+    bool text;
+    int32_t fill;
+  } kCases[] = {{"BareText", true, -1}, {"FilledText", true, 0xFFFF00}, {"Box", false, 0xC0C0C0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mimic);
+    {
+      Mimic m(300, 200, 0xFFFFFF);
+      Gob* push = c.text ? m.Text("Pump 1 start", 40, 40, 0, 0x000000, c.fill, "helv14")
+                         : m.Rect(40, 40, 120, 70, c.fill, 0x000000, 2);
+      m.Attach(push, m.Link("PUMPS", 2, "PUMP1", DYN_OPERATOR_CONTROL | DYN_CARRIES_VALUE));
+      m.Save(c.mimic);
+    }
+    ASSERT_EQ(Start({"-f", c.mimic, "-S", "1"}), -1000);
+    const PhRect_t e = FindGobId(1, &GstPV.drawing)->extent;
+    const int x = (e.ul.x + e.lr.x) / 2, y = (e.ul.y + e.lr.y) / 2;
+    gStarted.clear();
+    PtTestClickAt(GstPV.window, x, y, Ph_BUTTON_SELECT, 1);
+    ASSERT_EQ(gStarted.size(), 2u);  // "1" pressed, "0" let go
+    const pvtest::Shown clicked(tree_.path() + "/clicked.png");
+    Reset();
+    ASSERT_EQ(Start({"-f", c.mimic, "-S", "1"}), -1000);
+    const pvtest::Shown fresh(tree_.path() + "/fresh.png");
+    EXPECT_EQ(clicked.Differing(fresh), 0);
+    Reset();
+  }
+}
+
 TEST_F(PanelViewOperate, ControlPushButtonsCtrlOnlyAndHotKeys) {
   Mimic m(400, 300, 0xFFFFFF);
   Gob* push = m.Rect(10, 10, 50, 50, 0xC0C0C0);
