@@ -97,12 +97,12 @@ int FillColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
 int StrokeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   const int32_t value = static_cast<int32_t>(PvFieldWord(f, d));
   if (GobBarData* bar = GobBar(gob)) {
-    if (bar->bar_colour != value) {
-      bar->bar_colour = value;
-      gob->flags |= GOB_DAMAGED;
-      AddAreaToList(&gob->extent, &GstPV.drawing);
-    }
-    return 0;
+    // The bar's value colour: its area is queued here, and 1 answered when it was.
+    if (bar->bar_colour == value) return 0;
+    bar->bar_colour = value;
+    gob->flags |= GOB_DAMAGED;
+    AddAreaToList(&gob->extent, &GstPV.drawing);
+    return 1;
   }
   return SetStroke(gob, Unavailable(link) ? 0xFFFFFF : value);
 }
@@ -606,7 +606,7 @@ int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, int* kind
     case 1: result = FillColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
     case 2:
       result = StrokeColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR;
-      if (gob->type == GT_Bar) *own = true;
+      if (gob->type == GT_Bar && result) *own = true;
       break;
     case 6: result = MessageColour(f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
     case 100: result = RangeColour(link, f, gob, d, true), kind_bits = PV_CHANGED_COLOUR; break;
@@ -626,7 +626,7 @@ int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, int* kind
       break;
     case 9: result = Hide(link, f, gob, d); break;
     case 12: result = BackOrFront(link, f, gob, d); break;
-    case 18: DisableControls(link, f, gob, d), *own = true; break;
+    case 18: DisableControls(link, f, gob, d); break;  // the object itself shows no change
     case 19: result = Disable(link, f, gob, d); break;
     case 20: result = Flash(f, gob, d, false); break;
     case 21: result = Flash(f, gob, d, true); break;
@@ -649,9 +649,14 @@ int ChangeGob(DynRec* link, Gob* gob, int* kinds) {
     return 0;
   PvData d{};
   if (!LinkData(link, &d)) return 0;
+  // A field whose handler queued its own areas asks for nothing more; any other change of the
+  // object (a colour, shown again, flashing) still has its whole extent redrawn, whatever
+  // else the link moved or redrew.
   int result = 0;
-  bool own = false;
-  for (DynField* f = link->fields; f != nullptr; f = f->next)
-    result |= PvApplyField(link, f, gob, d, kinds, &own);
-  return own ? 0 : result;
+  for (DynField* f = link->fields; f != nullptr; f = f->next) {
+    bool own = false;
+    const int changed = PvApplyField(link, f, gob, d, kinds, &own);
+    if (!own) result |= changed;
+  }
+  return result;
 }

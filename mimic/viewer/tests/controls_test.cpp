@@ -87,17 +87,19 @@ TEST(PanelViewMotion, UnscaledMoveByValueThenByDifferences) {
   f->e.kind = 'D', f->e.offset = 12, f->e.size = 8, f->e.dyn_type = DYN_MOVE_X;
   AddDynField(link, f);
   uint8_t bytes[68] = {};
-  auto Apply = [&](double v) {
+  // The move's areas are its own only when it moved: else the object's other changes in the
+  // link are drawn as any other.
+  auto Apply = [&](double v, bool moves = true) {
     std::memcpy(bytes + 12, &v, 8);
     bool own = false;
     PvApplyField(link, f, rect, PvData{bytes, 68}, nullptr, &own);
-    EXPECT_TRUE(own);
+    EXPECT_EQ(own, moves) << v;
   };
   Apply(15);
   EXPECT_EQ(GobBox(rect)->x1, 25);
   Apply(20);
   EXPECT_EQ(GobBox(rect)->x1, 30);
-  Apply(20);
+  Apply(20, false);
   EXPECT_EQ(GobBox(rect)->x1, 30);
   // A change beyond any coordinate moves the object towards the edge in its own direction.
   Apply(1e12);
@@ -947,20 +949,21 @@ TEST_F(PanelViewOperate, DialsAndBarsQueueOnlyTheirOwnAreas) {
   ASSERT_NE(shown->flags & GOB_DRAWN, 0);
   DynRec* l = FindGobInDynRecList(GstPV.links, bar->id)->first;
   uint8_t bytes[68] = {};
-  auto Apply = [&](uint16_t type, double v) {
+  // Own areas only when some were queued.
+  auto Apply = [&](uint16_t type, double v, bool queued = true) {
     l->fields->e.dyn_type = type;
     std::memcpy(bytes + 12, &v, 8);
     FreeAreaList();
     bool own = false;
     PvApplyField(l, l->fields, shown, PvData{bytes, 68}, nullptr, &own);
-    EXPECT_TRUE(own);
+    EXPECT_EQ(own, queued) << type << " " << v;
   };
   Apply(50, 120);
   ASSERT_NE(pstAreaList, nullptr);
   const PhRect_t& area = pstAreaList->damaged;
   EXPECT_GE(area.ul.y, shown->extent.ul.y);
   EXPECT_LT(area.lr.x - area.ul.x, shown->extent.lr.x - shown->extent.ul.x);
-  Apply(50, 120);  // the same value: nothing
+  Apply(50, 120, false);  // the same value: nothing
   EXPECT_EQ(pstAreaList, nullptr);
   Apply(57, 100);  // a limit: the whole bar
   ASSERT_NE(pstAreaList, nullptr);

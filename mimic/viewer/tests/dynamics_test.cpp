@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "client/updm.h"
 #include "client/transport.h"
 #include "mimic/objects/dynvalues.h"
+#include "mimic/objects/gobdraw.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvactions.h"
 #include "mimic/viewer/pvfields.h"
@@ -1197,6 +1200,116 @@ TEST_F(PanelViewLive, WhatAnObjectNoLongerShowsGoesInAPeriodThatAlsoChangesAColo
     ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(pump), 0), 1);
     ASSERT_TRUE(WaitFor([] { return Pixel(120, 25) == 0x808080u; })) << std::hex << Pixel(120, 25);
     EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << std::hex << Pixel(x, y);  // the mimic's background
+    Reset();
+  }
+}
+
+// A link that moves its object, gives it a balloon text or drives its gauge still shows the
+// object's other changes in the same link when those move nothing: a lamp's state colour
+// beside the state's balloon text, the colour of an object held at the end of its move, a bar
+// hidden by a flag of its record. The window then looks as a fresh drawing of the mimic does.
+// They stayed as they were: such a link counted as having queued its own areas whether it
+// had or not.
+TEST_F(PanelViewLive, AnObjectsOtherChangesShowBesideItsMoveBalloonOrGauge) {
+  const int burner = static_cast<int>(Index("BOILER", 2, "BURNER"));
+  const uint32_t inlet = Index("BOILER", 1, "TEMP_IN");
+  const int outlet = static_cast<int>(Index("BOILER", 1, "TEMP_OUT"));
+  // Fills by limit: grey, then green, then red.
+  auto Fills = [](std::initializer_list<double> limits) {
+    std::vector<uint8_t> fills(40 * limits.size());
+    const int32_t plain = 1, colours[3] = {0x808080, 0x00FF00, 0xFF0000};
+    int i = 0;
+    for (double limit : limits) {
+      std::memcpy(&fills[40 * i], &limit, 8);
+      std::memcpy(&fills[40 * i + 8], &plain, 4);
+      std::memcpy(&fills[40 * i + 12], &colours[i], 4);
+      ++i;
+    }
+    return fills;
+  };
+  const std::vector<uint8_t> states = Fills({0, 1}), values = Fills({-1, 110, 150});
+  const struct {
+    const char* mimic;
+    std::function<bool()> before, after;  // the record written before the start, then
+    std::function<void(Mimic&)> make;
+    std::function<bool(Gob*)> applied;  // the object after the change
+  } kCases[] = {
+      {"StateBesideBalloon", [&] { return WriteRawLogical(DemoServer::kName, burner, 1) == 1; },
+       [&] { return WriteRawLogical(DemoServer::kName, burner, 0) == 1; },
+       [&](Mimic& m) {
+         Gob* lamp = m.Rect(100, 40, 140, 80, 0x0000FF);
+         DynRec* link = m.Link("BOILER", 2, "BURNER", kBalloonLink);
+         m.Entry(link, pvtest::kState, 100, states.data(), 40, 2);
+         BalloonData balloon{};
+         balloon.position = BALLOON_RIGHT | BALLOON_BELOW;
+         constexpr FieldAt kStateText{'S', static_cast<int>(LogicalRec::CurrentStateText),
+                                      static_cast<int>(LogicalRec::StateTextSize)};
+         m.Entry(link, kStateText, DYN_BALLOON_TEXT, &balloon, sizeof balloon, 1);
+         m.Attach(lamp, link);
+       },
+       [](Gob* lamp) { return GobBox(lamp)->shape.fill == 0x808080; }},
+      {"ColourAtTheEndOfItsMove",
+       [&] { return pvtest::WriteNumeric(DemoServer::kName, inlet, 100); },
+       [&] { return pvtest::WriteNumeric(DemoServer::kName, inlet, 120); },
+       [&](Mimic& m) {
+         Gob* slider = m.Rect(10, 40, 30, 60, 0x0000FF);
+         DynRec* link = m.Link("BOILER", 1, "TEMP_IN");
+         MoveXYInfo move{};  // 0 to 90 from 10 to 100: held at 100 beyond 90
+         move.flags = MOVE_SCALED;
+         move.start = 10, move.end = 100;
+         move.value_start = 0, move.value_end = 90;
+         m.Entry(link, pvtest::kValue, DYN_MOVE_X, &move, sizeof move, 1);
+         m.Entry(link, pvtest::kValue, 100, values.data(), 40, 3);
+         m.Attach(slider, link);
+       },
+       [](Gob* slider) { return GobBox(slider)->shape.fill == 0xFF0000; }},
+      {"BarHidden", [&] { return HeaderBits(DemoServer::kName, outlet, 2, 0) == 1; },
+       [&] { return HeaderBits(DemoServer::kName, outlet, 2, 1) == 1; },
+       [&](Mimic& m) {
+         Gob* bar = AllocGob(GT_Bar);
+         GobBarData* b = GobBar(bar);
+         b->box.x1 = 200, b->box.y1 = 20, b->box.x2 = 240, b->box.y2 = 220;
+         b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
+         b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+         b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+         std::strcpy(b->font, "helv10");
+         // Its labels measured before its extent is taken, so that the extent holds them.
+         int width = 0, height = 0;
+         DvlSetFontData(b->font, &width, &height);
+         b->char_width = width, b->line_height = height;
+         m.Add(bar);
+         DynRec* link = m.Link("BOILER", 1, "TEMP_OUT");
+         m.Entry(link, pvtest::kValue, 50);
+         // Hidden while the record's alarms are disabled.
+         constexpr FieldAt kAlarmsDisabled{'F', static_cast<int>(RecHead::Flags),
+                                           static_cast<int>(RecordFlag::AlarmsDisabled)};
+         m.Entry(link, kAlarmsDisabled, 9);
+         m.Attach(bar, link);
+       },
+       [](Gob* bar) { return (bar->flags & GOB_HIDDEN) != 0; }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mimic);
+    ASSERT_TRUE(c.before());
+    {
+      Mimic m(300, 260, 0xFFFFFF);
+      c.make(m);
+      m.Save(c.mimic, 0, 0, 100);
+    }
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    Gob* object = FindGobId(1, &GstPV.drawing);
+    const PhRect_t before = object->extent;
+    ASSERT_FALSE(c.applied(object));
+    ASSERT_TRUE(c.after());
+    ASSERT_TRUE(WaitFor([&] { return c.applied(object); }));
+    EXPECT_EQ(object->extent.ul.x, before.ul.x);  // nothing moved
+    const pvtest::Shown updated(tree_.path() + "/updated.png");
+    Reset();
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    object = FindGobId(1, &GstPV.drawing);
+    ASSERT_TRUE(WaitFor([&] { return c.applied(object); }));
+    const pvtest::Shown fresh(tree_.path() + "/fresh.png");
+    EXPECT_EQ(updated.Differing(fresh), 0);
     Reset();
   }
 }
