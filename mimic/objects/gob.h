@@ -4,10 +4,10 @@
 // The list order is the paint order: the head is drawn first (back-most), the tail last
 // (front-most). A group is a run of the list from a GT_GroupStart marker to a GT_GroupEnd
 // marker of the same level; both carry the group's extent, and every object between them has a
-// higher level. Walking a group from its end marker goes backwards over the objects whose
-// level is not 0 and stops at the first object of level 0 (for a top-level group its start
-// marker); from the start marker forwards likewise up to the end marker. Every group operation
-// walks this way, so it addresses top-level groups.
+// higher level. The flag operations walk a group from its end marker backwards over the
+// objects of a level above the marker's and stop at the first that is not (its own start
+// marker); from the start marker forwards likewise up to its own end marker. So a group nested
+// in another is walked alone, the group around it left as it is.
 //
 // Every operation ignores a null object, drawing or list. Running out of memory ends the
 // program (MemoryProblem).

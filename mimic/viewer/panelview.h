@@ -126,6 +126,8 @@ void McRelease();
 PhRect_t PvWindowRect();
 void DrawGobsForExtent(const PhRect_t* rect, int mode);
 void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing);
+// Mode 1 draws the areas over what is there: only for objects that give the same pixels drawn
+// over themselves (no text, nothing antialiased or see-through); 0 clears each area first.
 void DrawAreaList(int mode);
 void FreeAreaList();
 void CompressAreaList();

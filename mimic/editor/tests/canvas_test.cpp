@@ -440,6 +440,47 @@ TEST_F(Canvas, ATypedObjectNumberSelectsThatObject) {
   EXPECT_NE(b->flags & GOB_SELECTED, 0u);
 }
 
+// The number of a group's start marker typed, the group inside another, selects that group
+// alone: its markers and its member, none of the group around it.
+TEST_F(Canvas, ATypedNumberOfAGroupInsideAGroupSelectsThatGroupAlone) {
+  Gob* a = DrawBox('R', 10, 10, 50, 40);
+  Gob* b = DrawBox('R', 100, 10, 140, 40);
+  Gob* c = DrawBox('R', 200, 10, 240, 40);
+  SetMode("2");
+  // S[ a  S2[ b ]E2  c ]E, the markers written by code.
+  uint32_t id = c->id;
+  auto MarkerAt = [&id](int type, int level, const PhRect_t& extent) {
+    Gob* marker = AllocGob(type);
+    marker->level = static_cast<int16_t>(level);
+    marker->id = ++id;
+    marker->extent = extent;
+    return marker;
+  };
+  PhRect_t all = a->extent;
+  MaxExtent(&all, &c->extent);
+  Gob* s = MarkerAt(GT_GroupStart, 0, all);
+  Gob* s2 = MarkerAt(GT_GroupStart, 1, b->extent);
+  Gob* e2 = MarkerAt(GT_GroupEnd, 1, b->extent);
+  Gob* e = MarkerAt(GT_GroupEnd, 0, all);
+  a->level = c->level = 1;
+  b->level = 2;
+  GstPS.drawing.head = GstPS.drawing.tail = nullptr;
+  for (Gob* g : {s, a, s2, b, e2, c, e}) {
+    g->prev = g->next = nullptr;
+    AddGobToDrawing(g, &GstPS.drawing);
+  }
+  PtWidget_t* field = ApGetWidgetPtr(tools_, "SelGobID");
+  ASSERT_NE(field, nullptr);
+  PtTestKey(field, 'a', Pk_KM_Ctrl);
+  PtTestType(field, std::to_string(s2->id).c_str());
+  PtTestKey(field, Pk_Return, 0);
+  EXPECT_EQ(GstPS.selected, s2);
+  std::vector<uint32_t> selected;
+  for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next)
+    if (g->flags & GOB_SELECTED) selected.push_back(g->id);
+  EXPECT_EQ(selected, (std::vector<uint32_t>{s2->id, b->id, e2->id}));
+}
+
 TEST_F(Canvas, EditSteps) {
   Gob* a = DrawBox('R', 10, 10, 50, 40);
   Gob* b = DrawBox('R', 100, 10, 140, 40);

@@ -6,21 +6,23 @@
 
 namespace {
 
-// Calls f on every member of the group from its end marker backwards (objects of level not
-// 0), nested markers only when asked; returns the level-0 object that ends the walk.
+// Calls f on every member of the group from its end marker backwards (the objects of a level
+// above the marker's), nested markers only when asked; returns the object that ends the walk:
+// the group's own start marker, at the marker's level. A walk to level 0 ran on through the
+// group around a nested one.
 template <class F>
 Gob* ForMembersBackwards(Gob* end, bool nested_markers, F f) {
   Gob* gob = end->prev;
-  for (; gob != nullptr && gob->level != 0; gob = gob->prev)
+  for (; gob != nullptr && gob->level > end->level; gob = gob->prev)
     if (nested_markers || !IsGroupMarker(gob)) f(gob);
   return gob;
 }
 
-// The same from a start marker forwards.
+// The same from a start marker forwards, up to its own end marker.
 template <class F>
 Gob* ForMembersForwards(Gob* start, bool nested_markers, F f) {
   Gob* gob = start->next;
-  for (; gob != nullptr && gob->level != 0; gob = gob->next)
+  for (; gob != nullptr && gob->level > start->level; gob = gob->next)
     if (nested_markers || !IsGroupMarker(gob)) f(gob);
   return gob;
 }
@@ -33,7 +35,8 @@ Gob* SetInGroup(Gob* end, uint16_t bit, bool set, bool nested_markers) {
   };
   apply(end);
   Gob* start = ForMembersBackwards(end, nested_markers, apply);
-  if (start != nullptr && start->type == GT_GroupStart) apply(start);
+  if (start != nullptr && start->type == GT_GroupStart && start->level == end->level)
+    apply(start);
   return end;
 }
 
@@ -84,7 +87,8 @@ Gob* DownThroughGroup(Gob* start) {
   if (start == nullptr) return start;
   start->flags |= GOB_SELECTED;
   Gob* end = ForMembersForwards(start, true, [](Gob* gob) { gob->flags |= GOB_SELECTED; });
-  if (end != nullptr && end->type == GT_GroupEnd) end->flags |= GOB_SELECTED;
+  if (end != nullptr && end->type == GT_GroupEnd && end->level == start->level)
+    end->flags |= GOB_SELECTED;
   return start;
 }
 

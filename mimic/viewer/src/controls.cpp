@@ -100,14 +100,16 @@ const char* AltUnits(const DynRec* link) {
   return e ? e->name : nullptr;
 }
 
-// Shows or clears the pressed look, drawn over the object's extent.
+// Shows or clears the pressed look: the object's extent is cleared and drawn again. Drawn over
+// itself a text let go kept its pressed dark ground (it has none of its own to cover it), and
+// antialiased edges darken.
 void PressedLook(Gob* gob, bool on) {
   if (on)
     MarkGOBSet(gob);
   else
     ClearGOBSet(gob);
   McStart();
-  DrawGobsForExtent(&gob->extent, 1);
+  DrawGobsForExtent(&gob->extent, 0);
   McStop(nullptr);
 }
 

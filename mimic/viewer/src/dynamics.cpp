@@ -39,61 +39,73 @@ bool Inverse(const DynRec* link) { return link->h.flags & DYN_INVERSE; }
 
 // ---- colours ----
 
+// The colour setters and handlers give 1 when the object looks otherwise, 0 when it keeps its
+// colours: a record updated without a new colour redraws nothing.
+
 // Gives a group's members the colour, tinted from their own base colours.
-void ColourGroup(Gob* marker, int32_t colour) {
-  auto Tint = [colour](Gob* g) {
+int ColourGroup(Gob* marker, int32_t colour) {
+  int changed = 0;
+  auto Tint = [colour, &changed](Gob* g) {
     if (IsGroupMarker(g)) return;
-    if (GobCommon* c = GobColours(g)) {
-      c->colour = Colorise(c->tint_colour, colour);
-      c->fill = Colorise(c->tint_fill, colour);
-    }
+    GobCommon* c = GobColours(g);
+    if (c == nullptr) return;
+    const int32_t stroke = Colorise(c->tint_colour, colour), fill = Colorise(c->tint_fill, colour);
+    if (c->colour == stroke && c->fill == fill) return;
+    c->colour = stroke, c->fill = fill;
     g->flags |= GOB_DAMAGED;
+    changed = 1;
   };
   if (marker->type == GT_GroupStart) {
     for (Gob* g = marker->next; g != nullptr && g->level > marker->level; g = g->next) Tint(g);
   } else {
     for (Gob* g = marker->prev; g != nullptr && g->level > marker->level; g = g->prev) Tint(g);
   }
+  return changed;
 }
 
 // The stroke colour rule of types 2 and 6: black on a black fill becomes white.
-void SetStroke(Gob* gob, int32_t colour) {
-  if (IsGroupMarker(gob)) {
-    ColourGroup(gob, colour);
-    return;
-  }
+int SetStroke(Gob* gob, int32_t colour) {
+  if (IsGroupMarker(gob)) return ColourGroup(gob, colour);
   GobCommon* c = GobColours(gob);
-  if (c == nullptr) return;
-  c->colour = (colour == 0 && c->fill == 0) ? 0xFFFFFF : colour;
+  if (c == nullptr) return 0;
+  const int32_t shown = (colour == 0 && c->fill == 0) ? 0xFFFFFF : colour;
+  if (c->colour == shown) return 0;
+  c->colour = shown;
+  return 1;
 }
 
-void SetFill(Gob* gob, int32_t colour) {
-  if (IsGroupMarker(gob)) {
-    ColourGroup(gob, colour);
-    return;
-  }
-  if (GobCommon* c = GobColours(gob)) c->fill = colour;
+int SetFill(Gob* gob, int32_t colour) {
+  if (IsGroupMarker(gob)) return ColourGroup(gob, colour);
+  GobCommon* c = GobColours(gob);
+  if (c == nullptr || c->fill == colour) return 0;
+  c->fill = colour;
+  return 1;
+}
+
+// Leaves the object's gradient for a plain colour; 1 when it had one.
+int DropGradient(Gob* gob) {
+  if (!(gob->flags & GOB_GRADIENT)) return 0;
+  gob->flags &= ~static_cast<uint16_t>(GOB_GRADIENT);
+  return 1;
 }
 
 int FillColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
-  gob->flags &= ~static_cast<uint16_t>(GOB_GRADIENT);
   const int32_t colour = Unavailable(link) ? 0xFFFFFF : static_cast<int32_t>(PvFieldWord(f, d));
-  SetFill(gob, colour);
-  return 1;
+  const int gradient = DropGradient(gob);
+  return SetFill(gob, colour) | gradient;
 }
 
 int StrokeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   const int32_t value = static_cast<int32_t>(PvFieldWord(f, d));
   if (GobBarData* bar = GobBar(gob)) {
-    if (bar->bar_colour != value) {
-      bar->bar_colour = value;
-      gob->flags |= GOB_DAMAGED;
-      AddAreaToList(&gob->extent, &GstPV.drawing);
-    }
-    return 0;
+    // The bar's value colour: its area is queued here, and 1 answered when it was.
+    if (bar->bar_colour == value) return 0;
+    bar->bar_colour = value;
+    gob->flags |= GOB_DAMAGED;
+    AddAreaToList(&gob->extent, &GstPV.drawing);
+    return 1;
   }
-  SetStroke(gob, Unavailable(link) ? 0xFFFFFF : value);
-  return 1;
+  return SetStroke(gob, Unavailable(link) ? 0xFFFFFF : value);
 }
 
 int MessageColour(DynField* f, Gob* gob, const PvData& d) {
@@ -108,8 +120,7 @@ int MessageColour(DynField* f, Gob* gob, const PvData& d) {
     attribute = a;
   }
   if (!found) return 0;
-  SetStroke(gob, attribute);
-  return 1;
+  return SetStroke(gob, attribute);
 }
 
 // The gradient description of shapes and button texts.
@@ -137,21 +148,19 @@ int RangeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool fill)
     std::memcpy(&flags, e + 8, 4);
     std::memcpy(&colour, e + 12, 4);
     if (exact ? limit != value : limit < value) continue;
-    if (IsGroupMarker(gob)) {
-      ColourGroup(gob, colour);
-    } else if ((flags & 1) || !(flags & 2)) {
+    if (IsGroupMarker(gob)) return ColourGroup(gob, colour);
+    if ((flags & 1) || !(flags & 2)) {
       // A plain colour; an entry of neither kind (stored so by older editors) too, not an
       // all-zero gradient that paints the object black.
-      gob->flags &= ~static_cast<uint16_t>(GOB_GRADIENT);
-      if (fill)
-        SetFill(gob, colour);
-      else
-        SetStroke(gob, colour);
-    } else if (GobGradient* g = GradientOf(gob)) {
-      gob->flags |= GOB_GRADIENT;
-      static_assert(sizeof(GobGradient) == 24);
-      std::memcpy(g, e + 16, sizeof *g);
+      const int gradient = DropGradient(gob);
+      return (fill ? SetFill(gob, colour) : SetStroke(gob, colour)) | gradient;
     }
+    GobGradient* g = GradientOf(gob);
+    if (g == nullptr) return 0;
+    static_assert(sizeof(GobGradient) == 24);
+    if ((gob->flags & GOB_GRADIENT) && std::memcmp(g, e + 16, sizeof *g) == 0) return 0;
+    gob->flags |= GOB_GRADIENT;
+    std::memcpy(g, e + 16, sizeof *g);
     return 1;
   }
   return 0;
@@ -641,7 +650,7 @@ int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, int* kind
     case 1: result = FillColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
     case 2:
       result = StrokeColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR;
-      if (gob->type == GT_Bar) *own = true;
+      if (gob->type == GT_Bar && result) *own = true;
       break;
     case 6: result = MessageColour(f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
     case 100: result = RangeColour(link, f, gob, d, true), kind_bits = PV_CHANGED_COLOUR; break;
@@ -661,7 +670,7 @@ int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, int* kind
       break;
     case 9: result = Hide(link, f, gob, d); break;
     case 12: result = BackOrFront(link, f, gob, d); break;
-    case 18: DisableControls(link, f, gob, d), *own = true; break;
+    case 18: DisableControls(link, f, gob, d); break;  // the object itself shows no change
     case 19: result = Disable(link, f, gob, d); break;
     case 20: result = Flash(f, gob, d, false); break;
     case 21: result = Flash(f, gob, d, true); break;
@@ -684,9 +693,14 @@ int ChangeGob(DynRec* link, Gob* gob, int* kinds) {
     return 0;
   PvData d{};
   if (!LinkData(link, &d)) return 0;
+  // A field whose handler queued its own areas asks for nothing more; any other change of the
+  // object (a colour, shown again, flashing) still has its whole extent redrawn, whatever
+  // else the link moved or redrew.
   int result = 0;
-  bool own = false;
-  for (DynField* f = link->fields; f != nullptr; f = f->next)
-    result |= PvApplyField(link, f, gob, d, kinds, &own);
-  return own ? 0 : result;
+  for (DynField* f = link->fields; f != nullptr; f = f->next) {
+    bool own = false;
+    const int changed = PvApplyField(link, f, gob, d, kinds, &own);
+    if (!own) result |= changed;
+  }
+  return result;
 }

@@ -1,5 +1,5 @@
 // Movement, animation, dials, bars, embedded trends and balloons driven by the records. These
-// handlers queue their own redraw areas.
+// handlers queue their own redraw areas, and answer 1 when they did.
 #include <cfloat>
 #include <cstddef>
 #include <algorithm>
@@ -175,7 +175,7 @@ int DynXYMoveObject(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force)
     Erase(old_extent);
     MoveBy(gob, x ? delta : 0, x ? 0 : delta);
     Queue(old_extent, gob->extent);
-    return 0;
+    return 1;
   }
   s->applied = 1;
   s->last_value = value;
@@ -194,7 +194,7 @@ int DynXYMoveObject(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force)
   const int now = x ? gob->extent.ul.x : gob->extent.ul.y;
   MoveBy(gob, x ? position - now : 0, x ? 0 : position - now);
   Queue(old_extent, gob->extent);
-  return 0;
+  return 1;
 }
 
 // ---- animation ----
@@ -392,14 +392,14 @@ int GaugeMissing(DynField* f, Gob* gob, GobDialData* dial) {
     DvlEraseDialValue(gob);
     DvlSetClip(nullptr);
     AddAreaToList(&area, &GstPV.drawing);
-    return 0;
+    return 1;
   }
   // The bar is emptied here: a period that changes only colours draws its areas over what is
   // there, and a bar without a ground of its own would keep its last fill.
   Erase(gob->extent);
   gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
   AddAreaToList(&gob->extent, &GstPV.drawing);
-  return 0;
+  return 1;
 }
 
 int Gauge(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
@@ -417,14 +417,14 @@ int Gauge(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
       if (dial != nullptr) {
         dial->value = value;
         Queue(dial->needle_rect, *DvlCalcPointerExtent(gob, value));
-        return 0;
+        return 1;
       }
       bar->value = value;
       bar->flags |= BAR_NEW_VALUE;
       gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
       gob->flags |= GOB_MOVE_BUDDIES;
       AddAreaToList(&gob->extent, &GstPV.drawing);
-      return 0;
+      return 1;
     }
     const double value = PvFieldNumber(f, d, "BDFILUiu");
     if (dial != nullptr) {
@@ -436,13 +436,13 @@ int Gauge(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
       DvlSetClip(nullptr);
       const PhRect_t new_area = *DvlCalcPointerExtent(gob, value);
       Queue(old_area, new_area);
-      return 0;
+      return 1;
     }
     if ((gob->flags & GOB_DRAWN) && value == bar->value) return 0;
     if (!(gob->flags & GOB_DRAWN)) {
       bar->value = value;
       AddAreaToList(&gob->extent, &GstPV.drawing);
-      return 0;
+      return 1;
     }
     PhRect_t part{};
     const int rc = DvlUpdateBarValue(gob, value, &part);
@@ -455,7 +455,7 @@ int Gauge(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
     }
     AddAreaToList(&bar->value_rect, &GstPV.drawing);
     gob->flags |= GOB_MOVE_BUDDIES;
-    return 0;
+    return 1;
   }
   // Scale ends, limits and band colours: fields of the packed record, by their offsets.
   const bool colour = type == 54 || type == 56 || type == 58 || type == 60;
@@ -501,7 +501,7 @@ int Gauge(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   Erase(gob->extent);
   gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
   AddAreaToList(&gob->extent, &GstPV.drawing);
-  return 0;
+  return 1;
 }
 
 // ---- embedded trends and balloons ----
@@ -548,8 +548,9 @@ int BalloonText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
     MaxExtent(&all, &balloon->extent);
     MaxExtent(&all, &gob->extent);
     AddAreaToList(&all, &GstPV.drawing);
+    return 1;
   }
-  return 0;
+  return 0;  // balloons hidden: the text waits in the balloon's data
 }
 
 }  // namespace
@@ -560,20 +561,27 @@ bool PvIsMotionType(uint16_t type) {
 }
 
 int PvApplyMotion(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* own) {
-  *own = true;
+  int queued = 0;
   switch (f->e.dyn_type) {
     case DYN_MOVE_X:
-    case DYN_MOVE_Y: return DynXYMoveObject(link, f, gob, d, false);
+    case DYN_MOVE_Y: queued = DynXYMoveObject(link, f, gob, d, false); break;
     case 11:
-      if (gob->type != GT_Image) return 0;
-      if (link->h.flags & 0x01000000) return DynAnimByValue(f, gob, d);
-      return DynAnimAutoRotate(link, f, gob, d);
-    case 17: return gob->type == GT_Image ? DynAnimByText(link, f, gob, d) : 0;
-    case 23: return TrendFile(f, gob, d);
-    case DYN_BALLOON_TEXT: return BalloonText(link, f, gob, d);
-    case DYN_BALLOON_SWITCH: DynBalloonInfoChange(link, f, d.bytes); return 0;
-    default: return Gauge(link, f, gob, d);
+      if (gob->type != GT_Image) break;
+      if (link->h.flags & 0x01000000)
+        queued = DynAnimByValue(f, gob, d);
+      else
+        queued = DynAnimAutoRotate(link, f, gob, d);
+      break;
+    case 17: queued = gob->type == GT_Image ? DynAnimByText(link, f, gob, d) : 0; break;
+    case 23: TrendFile(f, gob, d); break;  // drawn by the trend's own program
+    case DYN_BALLOON_TEXT: queued = BalloonText(link, f, gob, d); break;
+    case DYN_BALLOON_SWITCH: DynBalloonInfoChange(link, f, d.bytes); break;
+    default: queued = Gauge(link, f, gob, d); break;
   }
+  // Only an area queued here is the object's own; an unchanged field leaves the object's
+  // other changes in the link to be drawn as any other.
+  if (queued) *own = true;
+  return queued;
 }
 
 void DynBalloonInfoChange(DynRec* link, DynField* f, const uint8_t* record) {

@@ -478,7 +478,6 @@ void UpdateList() {
   FreeAreaList();
   const bool unitsChanged = qv_unit_system_has_changed(nullptr) != 0;
   if (unitsChanged) HoldUpdates = 1;
-  int kinds = 0;
   bool indirectChanged = false;
   // Changes come by index: a changed watched record is looked for by its names once after
   // records may have been added or deleted on its server (asked once a server, after the
@@ -548,7 +547,7 @@ void UpdateList() {
         NoteLost(server);
         if (FindLostRecord(node, link, &lostFound)) {
           resubscribe = true;
-          changed |= ChangeGob(link, gob, &kinds);
+          changed |= ChangeGob(link, gob, nullptr);
         }
         continue;
       }
@@ -587,7 +586,7 @@ void UpdateList() {
           // and the index is followed no longer; its names are looked for again once records
           // were added or deleted on its server.
           link->h.flags |= DYN_UNAVAILABLE | DYN_RECORD_LOST;
-          changed |= ChangeGob(link, gob, &kinds);
+          changed |= ChangeGob(link, gob, nullptr);
           link->watched = nullptr;
           NoteLost(db->server);
           continue;
@@ -601,7 +600,7 @@ void UpdateList() {
         }
       }
       if (recordChanged || (link->h.flags & DYN_EVERY_PERIOD))
-        changed |= ChangeGob(link, gob, &kinds);
+        changed |= ChangeGob(link, gob, nullptr);
     }
     if (gob == nullptr) continue;
     if (changed && !unitsChanged) AddAreaToList(&gob->extent, &GstPV.drawing);
@@ -621,7 +620,10 @@ void UpdateList() {
     GbLoFlashState = ~GbLoFlashState;
     GnLoFlashCounter = 0;
   }
-  DrawAreaList(kinds == PV_CHANGED_COLOUR ? 1 : 0);
+  // Every area is cleared before it is drawn, whatever changed in it: a text is antialiased
+  // (and so is much else), and drawn over its old self its edges darken and keep a fringe of
+  // its former colour. The fill costs little beside the objects' own drawing.
+  DrawAreaList(0);
   FreeAreaList();
   if (unitsChanged) {
     McStart();

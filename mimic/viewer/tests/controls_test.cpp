@@ -87,17 +87,19 @@ TEST(PanelViewMotion, UnscaledMoveByValueThenByDifferences) {
   f->e.kind = 'D', f->e.offset = 12, f->e.size = 8, f->e.dyn_type = DYN_MOVE_X;
   AddDynField(link, f);
   uint8_t bytes[68] = {};
-  auto Apply = [&](double v) {
+  // The move's areas are its own only when it moved: else the object's other changes in the
+  // link are drawn as any other.
+  auto Apply = [&](double v, bool moves = true) {
     std::memcpy(bytes + 12, &v, 8);
     bool own = false;
     PvApplyField(link, f, rect, PvData{bytes, 68}, nullptr, &own);
-    EXPECT_TRUE(own);
+    EXPECT_EQ(own, moves) << v;
   };
   Apply(15);
   EXPECT_EQ(GobBox(rect)->x1, 25);
   Apply(20);
   EXPECT_EQ(GobBox(rect)->x1, 30);
-  Apply(20);
+  Apply(20, false);
   EXPECT_EQ(GobBox(rect)->x1, 30);
   // A change beyond any coordinate moves the object towards the edge in its own direction.
   Apply(1e12);
@@ -328,6 +330,39 @@ TEST_F(PanelViewOperate, IncrementsTogglesAndRepeats) {
   EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 6);
   Event(Ph_EV_BUT_RELEASE, button);
   EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 6.5);
+}
+
+// A push-button pressed and let go with the pointer looks as a fresh drawing of its mimic
+// does: a text without a background, a filled one and a rectangle; the pressed look (a
+// text's dark ground, a bevel) is cleared, not drawn over.
+TEST_F(PanelViewOperate, APushButtonLetGoLooksAsAFreshDrawing) {
+  const struct {
+    const char* mimic;
+    bool text;
+    int32_t fill;
+  } kCases[] = {{"BareText", true, -1}, {"FilledText", true, 0xFFFF00}, {"Box", false, 0xC0C0C0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mimic);
+    {
+      Mimic m(300, 200, 0xFFFFFF);
+      Gob* push = c.text ? m.Text("Pump 1 start", 40, 40, 0, 0x000000, c.fill, "helv14")
+                         : m.Rect(40, 40, 120, 70, c.fill, 0x000000, 2);
+      m.Attach(push, m.Link("PUMPS", 2, "PUMP1", DYN_OPERATOR_CONTROL | DYN_CARRIES_VALUE));
+      m.Save(c.mimic);
+    }
+    ASSERT_EQ(Start({"-f", c.mimic, "-S", "1"}), -1000);
+    const PhRect_t e = FindGobId(1, &GstPV.drawing)->extent;
+    const int x = (e.ul.x + e.lr.x) / 2, y = (e.ul.y + e.lr.y) / 2;
+    gStarted.clear();
+    PtTestClickAt(GstPV.window, x, y, Ph_BUTTON_SELECT, 1);
+    ASSERT_EQ(gStarted.size(), 2u);  // "1" pressed, "0" let go
+    const pvtest::Shown clicked(tree_.path() + "/clicked.png");
+    Reset();
+    ASSERT_EQ(Start({"-f", c.mimic, "-S", "1"}), -1000);
+    const pvtest::Shown fresh(tree_.path() + "/fresh.png");
+    EXPECT_EQ(clicked.Differing(fresh), 0);
+    Reset();
+  }
 }
 
 TEST_F(PanelViewOperate, ControlPushButtonsCtrlOnlyAndHotKeys) {
@@ -914,20 +949,21 @@ TEST_F(PanelViewOperate, DialsAndBarsQueueOnlyTheirOwnAreas) {
   ASSERT_NE(shown->flags & GOB_DRAWN, 0);
   DynRec* l = FindGobInDynRecList(GstPV.links, bar->id)->first;
   uint8_t bytes[68] = {};
-  auto Apply = [&](uint16_t type, double v) {
+  // Own areas only when some were queued.
+  auto Apply = [&](uint16_t type, double v, bool queued = true) {
     l->fields->e.dyn_type = type;
     std::memcpy(bytes + 12, &v, 8);
     FreeAreaList();
     bool own = false;
     PvApplyField(l, l->fields, shown, PvData{bytes, 68}, nullptr, &own);
-    EXPECT_TRUE(own);
+    EXPECT_EQ(own, queued) << type << " " << v;
   };
   Apply(50, 120);
   ASSERT_NE(pstAreaList, nullptr);
   const PhRect_t& area = pstAreaList->damaged;
   EXPECT_GE(area.ul.y, shown->extent.ul.y);
   EXPECT_LT(area.lr.x - area.ul.x, shown->extent.lr.x - shown->extent.ul.x);
-  Apply(50, 120);  // the same value: nothing
+  Apply(50, 120, false);  // the same value: nothing
   EXPECT_EQ(pstAreaList, nullptr);
   Apply(57, 100);  // a limit: the whole bar
   ASSERT_NE(pstAreaList, nullptr);

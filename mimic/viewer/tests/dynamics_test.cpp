@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "client/updm.h"
 #include "client/transport.h"
 #include "mimic/objects/dynvalues.h"
+#include "mimic/objects/gobdraw.h"
 #include "mimic/viewer/panelview.h"
 #include "mimic/viewer/pvactions.h"
 #include "mimic/viewer/pvfields.h"
@@ -286,6 +289,58 @@ TEST_F(PanelViewHandlers, RangeColourOnALogicalRecordTakesOnlyAnEqualLimit) {
   SetDynFieldValues(numeric.field, table, 40, 2);
   EXPECT_EQ(numeric.Apply(rect, Record().Put(12, 1.0)), 1);
   EXPECT_EQ(+GobColours(rect)->fill, 0x0000FF);
+}
+
+// A record updated without a new colour for its object changes nothing to redraw: a fill, a
+// text colour, a range's colour or gradient, a group's tint. A new colour (or a gradient left
+// for a plain colour) does.
+TEST_F(PanelViewHandlers, AColourThatStaysChangesNothing) {
+  // Range table: a plain colour up to 10, a gradient up to 20.
+  uint8_t table[2][40] = {};
+  const double limits[2] = {10, 20};
+  const int32_t kinds[2] = {1, 2}, colours[2] = {0x0000FF, 0};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(table[i], &limits[i], 8);
+    std::memcpy(table[i] + 8, &kinds[i], 4);
+    std::memcpy(table[i] + 12, &colours[i], 4);
+  }
+  table[1][16] = 7;  // a gradient description of some kind
+  const struct {
+    const char* name;
+    FieldAt at;
+    uint16_t dyn_type;
+    Record record, other;
+    bool group;
+  } cases[] = {
+      {"fill", pvtest::kColour, 1, Record().Put(24, uint32_t{0x123456}),
+       Record().Put(24, uint32_t{0x654321}), false},
+      {"stroke", pvtest::kColour, 2, Record().Put(24, uint32_t{0x123456}),
+       Record().Put(24, uint32_t{0x654321}), false},
+      {"range colour", pvtest::kValue, 100, Record().Put(12, 5.0), Record().Put(12, 15.0), false},
+      {"range gradient", pvtest::kValue, 101, Record().Put(12, 15.0), Record().Put(12, 5.0),
+       false},
+      {"group tint", pvtest::kColour, 1, Record().Put(24, uint32_t{0x123456}),
+       Record().Put(24, uint32_t{0x654321}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gob* object = m.Rect(10, 10, 50, 50, 0x00FF00);
+    if (c.group) {
+      object->level = 1;
+      object = m.Add(AllocGob(GT_GroupEnd));
+    }
+    Applied a(c.at, c.dyn_type);
+    if (c.dyn_type >= 100) SetDynFieldValues(a.field, table, 40, 2);
+    int kinds_seen = 0;
+    EXPECT_EQ(a.Apply(object, c.record, &kinds_seen), 1);
+    EXPECT_EQ(kinds_seen, PV_CHANGED_COLOUR);
+    // The record again, another field of it changed: its colour stays.
+    Record again = c.record;
+    again.Put(40, int32_t{99});
+    EXPECT_EQ(a.Apply(object, again), 0);
+    EXPECT_EQ(a.Apply(object, c.other), 1);
+    EXPECT_EQ(a.Apply(object, c.record), 1);
+  }
 }
 
 // A range entry's kind: a colour (bit 0), a gradient (bit 1), or neither, as older editors
@@ -1167,6 +1222,240 @@ TEST_F(PanelViewLive, ABalloonThatShrinksInAColourOnlyPeriodLeavesNothingBehind)
   EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << std::hex << Pixel(x, y);
 }
 
+// A period that changes a colour somewhere draws the areas of objects that only changed colour
+// over what is there; an object that another link of the same period hid, released from its
+// pressed look or left without a fill has its area cleared first: its old pixels went
+// nowhere.
+TEST_F(PanelViewLive, WhatAnObjectNoLongerShowsGoesInAPeriodThatAlsoChangesAColour) {
+  const uint32_t burner = Index("BOILER", 2, "BURNER");
+  const uint32_t pump = Index("PUMPS", 2, "PUMP1");
+  // A fill of the pump's state: none while it stands, green while it runs.
+  uint8_t fills[2][40] = {};
+  const double states[2] = {0, 1};
+  const int32_t plain = 1, colours[2] = {-1, 0x00FF00};
+  for (int i = 0; i < 2; ++i) {
+    std::memcpy(fills[i], &states[i], 8);
+    std::memcpy(fills[i] + 8, &plain, 4);
+    std::memcpy(fills[i] + 12, &colours[i], 4);
+  }
+  const struct {
+    const char* mimic;
+    uint16_t dyn_type;
+    unsigned long running;  // the object's middle while the pump runs
+  } kCases[] = {{"Hidden", 9, 0xFF8000},      // shown while the pump runs
+                {"Released", DYN_INVERT, 0},  // a text pressed (black) while it runs
+                {"FillGone", 100, 0x00FF00}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mimic);
+    ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(burner), 1), 1);
+    ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(pump), 1), 1);
+    {
+      Mimic m(300, 200, 0xFFFFFF);
+      Gob* lamp = m.Rect(100, 10, 140, 40, 0x0000FF);
+      DynRec* colour = m.Link("BOILER", 2, "BURNER");
+      m.Entry(colour, pvtest::kColour, 1);
+      m.Attach(lamp, colour);
+      Gob* object = c.dyn_type == DYN_INVERT ? m.Text("        ", 200, 10, 0, 0x000000, -1)
+                                             : m.Rect(200, 10, 240, 40, 0xFF8000);
+      DynRec* link = m.Link("PUMPS", 2, "PUMP1", c.dyn_type == 9 ? DYN_INVERSE : 0);
+      if (c.dyn_type == 100)
+        m.Entry(link, pvtest::kState, 100, fills, 40, 2);
+      else
+        m.Entry(link, pvtest::kState, c.dyn_type);
+      m.Attach(object, link);
+      m.Save(c.mimic, 0, 0, 1000);
+    }
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    const PhRect_t e = FindGobId(2, &GstPV.drawing)->extent;
+    const int x = (e.ul.x + e.lr.x) / 2, y = (e.ul.y + e.lr.y) / 2;
+    ASSERT_EQ(Pixel(120, 25), 0x00FF00u) << std::hex << Pixel(120, 25);
+    ASSERT_EQ(Pixel(x, y), c.running) << std::hex << Pixel(x, y);
+    // Both in one period: the viewer's timer runs only while the test waits.
+    ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(burner), 0), 1);
+    ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(pump), 0), 1);
+    ASSERT_TRUE(WaitFor([] { return Pixel(120, 25) == 0x808080u; })) << std::hex << Pixel(120, 25);
+    EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << std::hex << Pixel(x, y);  // the mimic's background
+    Reset();
+  }
+}
+
+// A link that moves its object, gives it a balloon text or drives its gauge still shows the
+// object's other changes in the same link when those move nothing: a lamp's state colour
+// beside the state's balloon text, the colour of an object held at the end of its move, a bar
+// hidden by a flag of its record. The window then looks as a fresh drawing of the mimic does.
+// They stayed as they were: such a link counted as having queued its own areas whether it
+// had or not.
+TEST_F(PanelViewLive, AnObjectsOtherChangesShowBesideItsMoveBalloonOrGauge) {
+  const int burner = static_cast<int>(Index("BOILER", 2, "BURNER"));
+  const uint32_t inlet = Index("BOILER", 1, "TEMP_IN");
+  const int outlet = static_cast<int>(Index("BOILER", 1, "TEMP_OUT"));
+  // Fills by limit: grey, then green, then red.
+  auto Fills = [](std::initializer_list<double> limits) {
+    std::vector<uint8_t> fills(40 * limits.size());
+    const int32_t plain = 1, colours[3] = {0x808080, 0x00FF00, 0xFF0000};
+    int i = 0;
+    for (double limit : limits) {
+      std::memcpy(&fills[40 * i], &limit, 8);
+      std::memcpy(&fills[40 * i + 8], &plain, 4);
+      std::memcpy(&fills[40 * i + 12], &colours[i], 4);
+      ++i;
+    }
+    return fills;
+  };
+  const std::vector<uint8_t> states = Fills({0, 1}), values = Fills({-1, 110, 150});
+  const struct {
+    const char* mimic;
+    std::function<bool()> before, after;  // the record written before the start, then
+    std::function<void(Mimic&)> make;
+    std::function<bool(Gob*)> applied;  // the object after the change
+  } kCases[] = {
+      {"StateBesideBalloon", [&] { return WriteRawLogical(DemoServer::kName, burner, 1) == 1; },
+       [&] { return WriteRawLogical(DemoServer::kName, burner, 0) == 1; },
+       [&](Mimic& m) {
+         Gob* lamp = m.Rect(100, 40, 140, 80, 0x0000FF);
+         DynRec* link = m.Link("BOILER", 2, "BURNER", kBalloonLink);
+         m.Entry(link, pvtest::kState, 100, states.data(), 40, 2);
+         BalloonData balloon{};
+         balloon.position = BALLOON_RIGHT | BALLOON_BELOW;
+         constexpr FieldAt kStateText{'S', static_cast<int>(LogicalRec::CurrentStateText),
+                                      static_cast<int>(LogicalRec::StateTextSize)};
+         m.Entry(link, kStateText, DYN_BALLOON_TEXT, &balloon, sizeof balloon, 1);
+         m.Attach(lamp, link);
+       },
+       [](Gob* lamp) { return GobBox(lamp)->shape.fill == 0x808080; }},
+      {"ColourAtTheEndOfItsMove",
+       [&] { return pvtest::WriteNumeric(DemoServer::kName, inlet, 100); },
+       [&] { return pvtest::WriteNumeric(DemoServer::kName, inlet, 120); },
+       [&](Mimic& m) {
+         Gob* slider = m.Rect(10, 40, 30, 60, 0x0000FF);
+         DynRec* link = m.Link("BOILER", 1, "TEMP_IN");
+         MoveXYInfo move{};  // 0 to 90 from 10 to 100: held at 100 beyond 90
+         move.flags = MOVE_SCALED;
+         move.start = 10, move.end = 100;
+         move.value_start = 0, move.value_end = 90;
+         m.Entry(link, pvtest::kValue, DYN_MOVE_X, &move, sizeof move, 1);
+         m.Entry(link, pvtest::kValue, 100, values.data(), 40, 3);
+         m.Attach(slider, link);
+       },
+       [](Gob* slider) { return GobBox(slider)->shape.fill == 0xFF0000; }},
+      {"BarHidden", [&] { return HeaderBits(DemoServer::kName, outlet, 2, 0) == 1; },
+       [&] { return HeaderBits(DemoServer::kName, outlet, 2, 1) == 1; },
+       [&](Mimic& m) {
+         Gob* bar = AllocGob(GT_Bar);
+         GobBarData* b = GobBar(bar);
+         b->box.x1 = 200, b->box.y1 = 20, b->box.x2 = 240, b->box.y2 = 220;
+         b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
+         b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+         b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+         std::strcpy(b->font, "helv10");
+         // Its labels measured before its extent is taken, so that the extent holds them.
+         int width = 0, height = 0;
+         DvlSetFontData(b->font, &width, &height);
+         b->char_width = width, b->line_height = height;
+         m.Add(bar);
+         DynRec* link = m.Link("BOILER", 1, "TEMP_OUT");
+         m.Entry(link, pvtest::kValue, 50);
+         // Hidden while the record's alarms are disabled.
+         constexpr FieldAt kAlarmsDisabled{'F', static_cast<int>(RecHead::Flags),
+                                           static_cast<int>(RecordFlag::AlarmsDisabled)};
+         m.Entry(link, kAlarmsDisabled, 9);
+         m.Attach(bar, link);
+       },
+       [](Gob* bar) { return (bar->flags & GOB_HIDDEN) != 0; }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mimic);
+    ASSERT_TRUE(c.before());
+    {
+      Mimic m(300, 260, 0xFFFFFF);
+      c.make(m);
+      m.Save(c.mimic, 0, 0, 100);
+    }
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    Gob* object = FindGobId(1, &GstPV.drawing);
+    const PhRect_t before = object->extent;
+    ASSERT_FALSE(c.applied(object));
+    ASSERT_TRUE(c.after());
+    ASSERT_TRUE(WaitFor([&] { return c.applied(object); }));
+    EXPECT_EQ(object->extent.ul.x, before.ul.x);  // nothing moved
+    const pvtest::Shown updated(tree_.path() + "/updated.png");
+    Reset();
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    object = FindGobId(1, &GstPV.drawing);
+    ASSERT_TRUE(WaitFor([&] { return c.applied(object); }));
+    const pvtest::Shown fresh(tree_.path() + "/fresh.png");
+    EXPECT_EQ(updated.Differing(fresh), 0);
+    Reset();
+  }
+}
+
+// A label without a background whose colour a record gives, its record updated period after
+// period, looks as a fresh drawing of the mimic does: its antialiased edges are not drawn
+// over themselves, whether its colour changes or stays, and whether a number text elsewhere
+// changes in the same periods or not.
+TEST_F(PanelViewLive, ALabelsColourPeriodAfterPeriodLooksAsAFreshDrawing) {
+  const uint32_t burner = Index("BOILER", 2, "BURNER");
+  const uint32_t inlet = Index("BOILER", 1, "TEMP_IN");
+  const struct {
+    const char* mimic;
+    const char* colour_of;  // the label's colour: BURNER's (green, grey) or TEMP_IN's
+    bool toggles;           // BURNER toggled each period
+    bool number;            // TEMP_IN written each period (the number text changes)
+  } kCases[] = {{"ToggledBesideANumber", "BURNER", true, true},
+                {"SteadyBesideANumber", "TEMP_IN", false, true},
+                {"ToggledAlone", "BURNER", true, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mimic);
+    ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(burner), 1), 1);
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, inlet, 60));
+    {
+      Mimic m(300, 200, 0xFFFFFF);
+      Gob* label = m.Text("Burner on", 20, 20, 0, 0x000000, -1, "helv14");
+      DynRec* colour = std::strcmp(c.colour_of, "BURNER") == 0 ? m.Link("BOILER", 2, "BURNER")
+                                                                : m.Link("BOILER", 1, "TEMP_IN");
+      m.Entry(colour, pvtest::kColour, 2);
+      m.Attach(label, colour);
+      // Far from the label: its own redraw area.
+      Gob* number = m.Text("f000.0", 200, 150, 0, 0x000000, 0xFFFFFF);
+      DynRec* value = m.Link("BOILER", 1, "TEMP_IN");
+      m.Entry(value, pvtest::kValue, 15);
+      m.Attach(number, value);
+      m.Save(c.mimic, 0, 0, 100);
+    }
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    Gob* label = FindGobId(1, &GstPV.drawing);
+    Gob* number = FindGobId(2, &GstPV.drawing);
+    const int32_t steady = GobText(label)->colour;
+    if (c.toggles) {
+      ASSERT_TRUE(WaitFor([&] { return GobText(label)->colour == 0x00FF00; }));
+    }
+    for (int i = 0; i < 4; ++i) {
+      const int32_t want = !c.toggles ? steady : i % 2 == 0 ? 0x808080 : 0x00FF00;
+      const std::string before = number->text;
+      if (c.toggles) {
+        ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(burner), i % 2), 1);
+      }
+      if (c.number) {
+        ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, inlet, 61 + i));
+      }
+      ASSERT_TRUE(WaitFor([&] {
+        return GobText(label)->colour == want && (!c.number || before != number->text);
+      })) << std::hex << GobText(label)->colour << " " << number->text;
+    }
+    const std::string shown = number->text;
+    const int32_t last = GobText(label)->colour;
+    const pvtest::Shown updated(tree_.path() + "/updated.png");
+    Reset();
+    ASSERT_EQ(Start({"-f", c.mimic}), -1000);
+    label = FindGobId(1, &GstPV.drawing);
+    number = FindGobId(2, &GstPV.drawing);
+    ASSERT_TRUE(WaitFor([&] { return GobText(label)->colour == last && shown == number->text; }));
+    const pvtest::Shown fresh(tree_.path() + "/fresh.png");
+    EXPECT_EQ(updated.Differing(fresh), 0);
+    Reset();
+  }
+}
+
 // A symbol file of one colour, 20 by 20 unless told, in a group directory.
 struct SymbolFile {
   const char* file;
@@ -1387,7 +1676,8 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, " 179.6") == 0; }))
       << number->text;
 
-  // A colour-only period draws its areas over themselves: what lies inside the outline stays.
+  // A colour-only period clears its areas as any other does: what lies inside the outline and
+  // is no object's (painted into the image here) goes; the window shows the mimic.
   McStart();
   PgSetFillColor(0xFF00FF);
   PgDrawIRect(120, 120, 130, 130, Pg_DRAW_FILL);
@@ -1399,7 +1689,7 @@ TEST_F(PanelViewLive, AlternativeUnitsAndColourOnlyPeriods) {
   const uint32_t pump = Index("PUMPS", 2, "PUMP1");
   ASSERT_EQ(WriteRawLogical(DemoServer::kName, static_cast<int>(pump), 0), 1);
   ASSERT_TRUE(WaitFor([] { return Pixel(100, 130) == 0x808080u; })) << std::hex << Pixel(100, 130);
-  EXPECT_EQ(Pixel(125, 125), 0xFF00FFu);
+  EXPECT_EQ(Pixel(125, 125), 0xFFFFFFu) << std::hex << Pixel(125, 125);
   WriteRawLogical(DemoServer::kName, static_cast<int>(system), 0);
 }
 

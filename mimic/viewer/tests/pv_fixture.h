@@ -22,6 +22,7 @@
 #include "mimic/objects/gobfile.h"
 #include "mimic/viewer/panelview.h"
 #include "platform/gui/events.h"
+#include "platform/gui/image.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
@@ -202,6 +203,32 @@ inline int LogIn(const char* name) {
 inline int LogInAs(const char* name, int level) {
   return AddUsers({{name, level}}) ? LogIn(name) : -1;
 }
+
+// The window as shown, as a PNG file in the test's tree, read back.
+struct Shown {
+  explicit Shown(const std::string& path) {
+    if (PtTestRender(GstPV.window, path.c_str()) == 0) image = PxLoadImage(path.c_str(), nullptr);
+  }
+  ~Shown() {
+    if (image == nullptr) return;
+    PhReleaseImage(image);
+    std::free(image);
+  }
+  Shown(const Shown&) = delete;
+  Shown& operator=(const Shown&) = delete;
+  // The pixels that differ from the other's; -1 when either is missing or the sizes differ.
+  int Differing(const Shown& other) const {
+    if (image == nullptr || other.image == nullptr || image->size.w != other.image->size.w ||
+        image->size.h != other.image->size.h)
+      return -1;
+    int count = 0;
+    for (int y = 0; y < image->size.h; ++y)
+      for (int x = 0; x < image->size.w; ++x)
+        count += PiGetPixelRGB(image, x, y) != PiGetPixelRGB(other.image, x, y);
+    return count;
+  }
+  PhImage_t* image = nullptr;
+};
 
 // The demo server and PanelView in this process.
 class Viewer : public ::testing::Test {
