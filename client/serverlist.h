@@ -32,6 +32,8 @@ struct ServerSlot {
   int state;                      // SLOT_STATE_*
   int kind;                       // SLOT_KIND_*
   int connection;                 // connection id or TCP socket; -1 none
+  unsigned closes;                // connections closed on the slot so far: a later connection
+                                  // may get the id of a closed one
   char host[HOST_NAME_MAX_LENGTH + 1]; // TCP host name, whole
 };
 

@@ -25,6 +25,7 @@ namespace {
 // The control manager's server entry and slot (the connection is the slot's).
 ServerListEntry* g_ctrlEntry = nullptr;
 int g_ctrlSlot = -1;
+unsigned g_ctrlSlotCloses = 0;  // the slot's closes at the attach
 
 
 // Sends a control request already in the request buffer to a located server.
@@ -51,8 +52,11 @@ void IosHeader(int type, std::size_t dataLength) {
 // One exchange with the control manager; 0 or a failure.
 int CtrlExchange(std::size_t length, std::size_t replyMax) {
   if (!g_ctrlEntry || g_ctrlSlot < 0 || GnCtrlMgrCoid <= 0) return -1;
-  if (g_ctrlEntry->slot[g_ctrlSlot].connection != GnCtrlMgrCoid) {
-    GnCtrlMgrCoid = -1;  // the slot was dropped since the attach
+  // The slot was dropped since the attach: a connection made since (by another request) may
+  // have the same id, but it reaches a server that may have restarted without the queue.
+  const ServerSlot& slot = g_ctrlEntry->slot[g_ctrlSlot];
+  if (slot.connection != GnCtrlMgrCoid || slot.closes != g_ctrlSlotCloses) {
+    GnCtrlMgrCoid = -1;
     return -1;
   }
   int r = ZarnSlotExchange(g_ctrlEntry, g_ctrlSlot, GvpMessageBuffer, GvpMessageBuffer,
@@ -199,6 +203,7 @@ void* IOServerAttachCtrlMgr(const char* server, int iosId, int capacity) {
   if (!GvpMessageBuffer) return nullptr;
   g_ctrlEntry = entry;
   g_ctrlSlot = index;
+  g_ctrlSlotCloses = slot.closes;
   GnCtrlMgrCoid = slot.connection;
   GnCtrlMgrNode = slot.node;
   IosHeader(REQ_CTRL_ATTACH_QUEUE, 0);
@@ -249,4 +254,5 @@ void ControlsReset() {
   GnCtrlMgrNode = 0;
   g_ctrlEntry = nullptr;
   g_ctrlSlot = -1;
+  g_ctrlSlotCloses = 0;
 }

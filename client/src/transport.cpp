@@ -270,6 +270,7 @@ void ZarnCloseSlot(ServerSlot& slot) {
       close(slot.connection);
     else
       qnx6_vc_detach(slot.connection);
+    ++slot.closes;
   }
   slot.connection = -1;
   slot.state = SLOT_STATE_UNKNOWN;

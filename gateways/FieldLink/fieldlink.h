@@ -90,6 +90,11 @@ void CloseConnection(int fd);
 // when the connection is to be closed without a reply (type 200).
 bool BridgeExecute(BridgeConn& conn, std::uint8_t* msg);
 
+// Attaches FieldLink as I/O server iosId to the control manager of server, with a queue of
+// capacity entries (at start with -i, and for a type 3). The queue is remembered: a poll for a
+// control (type 4) that finds the connection lost attaches it again. true when attached.
+bool AttachControlQueue(const char* server, int iosId, int capacity);
+
 // Operation groups (each returns the result for byte 2).
 int ExecDatabase(int type, std::uint8_t* msg, bool* known);
 int ExecExport(BridgeConn& conn, int type, std::uint8_t* msg, bool* known);

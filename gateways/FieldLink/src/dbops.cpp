@@ -1,6 +1,7 @@
 // Database operations of the bridge: record requests, events, the control manager, statistics,
 // menus in pages, record indexes, and packed reads and writes of values.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -78,28 +79,96 @@ int SysEvent(std::uint8_t* m) {
   return 0;
 }
 
+// The control queue FieldLink serves as an I/O server, as last asked for (with -i at start or
+// by a type 3), and the ids of the controls handed out through type 4 that the OPC side has not
+// completed yet, oldest first. The OPC side names a control in its completion by the id's low
+// byte only, while the server counts ids in 16 bits: the byte is matched here against the ids
+// handed out, and the whole id goes to the server.
+struct ControlQueueLink {
+  char server[SERVER_NAME_MAX + 1] = "";
+  int iosId = 0;  // 0: no queue asked for
+  int capacity = 0;
+  bool lost = false;  // the loss of the connection was logged, the queue not attached since
+  // A failed attach is not tried again before then: an attach to a server that does not answer
+  // waits, and every connection waits with it.
+  std::chrono::steady_clock::time_point nextAttach{};
+  std::vector<std::int16_t> handedOut;
+};
+ControlQueueLink gCtrlQueue;
+
+bool AttachQueue() {
+  // A new queue: the controls handed out before are not in it.
+  gCtrlQueue.handedOut.clear();
+  return IOServerAttachCtrlMgr(gCtrlQueue.server, gCtrlQueue.iosId, gCtrlQueue.capacity) != nullptr;
+}
+
+void NoteHandedOut(std::int16_t id) {
+  // An id handed out 256 or more controls before with the same low byte cannot be told apart
+  // from this one by the OPC side's byte; it is one the OPC side never completed (the server
+  // has timed it out), and keeping it would take the completions of this one and of every
+  // 256th after it.
+  std::erase_if(gCtrlQueue.handedOut, [id](std::int16_t h) { return (h & 0xFF) == (id & 0xFF); });
+  gCtrlQueue.handedOut.push_back(id);
+}
+
+// The control handed out whose id has the low byte, taken off the list; false when none has.
+bool TakeHandedOut(std::uint8_t low, std::int16_t* id) {
+  auto& ids = gCtrlQueue.handedOut;
+  auto it =
+      std::find_if(ids.begin(), ids.end(), [low](std::int16_t h) { return (h & 0xFF) == low; });
+  if (it == ids.end()) return false;
+  *id = *it;
+  ids.erase(it);
+  return true;
+}
+
 int AttachCtrl(std::uint8_t* m) {
   char server[13];
   GetText(m, 4, 12, server);
   int capacity = GetI32(m, 18);
   if (capacity < 1) capacity = 1;
   if (capacity > 32767) capacity = 32767;
-  return IOServerAttachCtrlMgr(server[0] ? server : _GszServerName, GetI16(m, 16), capacity)
-             ? 0
-             : -1;
+  return AttachControlQueue(server[0] ? server : _GszServerName, GetI16(m, 16), capacity) ? 0 : -1;
+}
+
+// A poll that failed is no empty queue: the connection to the control manager is lost (the
+// server restarted, or the connection dropped), and with it the queue, which nothing else would
+// attach again while operators' controls to this I/O server are refused. It is attached again
+// as a type 3 would, and the poll asked once more.
+const std::uint8_t* PollControl(std::uint8_t* data, int size) {
+  const auto* r = static_cast<const std::uint8_t*>(GetControl(data, size));
+  if (r || GnCtrlMgrCoid > 0 || gCtrlQueue.iosId <= 0) return r;
+  if (!gCtrlQueue.lost) {
+    gCtrlQueue.lost = true;
+    OutPrint("Control queue %d on server %s lost: attaching it again\n", gCtrlQueue.iosId,
+             gCtrlQueue.server);
+    LogNumberedText(28301, "Control queue connection lost: attaching the queue again");
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now < gCtrlQueue.nextAttach) return nullptr;
+  if (!AttachQueue()) {
+    gCtrlQueue.nextAttach = now + std::chrono::seconds(1);
+    return nullptr;
+  }
+  gCtrlQueue.lost = false;
+  OutPrint("Control queue %d on server %s attached again\n", gCtrlQueue.iosId, gCtrlQueue.server);
+  LogNumberedText(28302, "Control queue attached again");
+  return static_cast<const std::uint8_t*>(GetControl(data, size));
 }
 
 int NextControl(std::uint8_t* m) {
   std::uint8_t data[CTRL_REPLY_MAX] = {};
-  const std::uint8_t* r = static_cast<const std::uint8_t*>(GetControl(data, int(sizeof data)));
+  const std::uint8_t* r = PollControl(data, int(sizeof data));
   if (!r) {
     PutI16(m, 4, 0);
     return 0;
   }
   const int type = GetU16(r, 0) & 0xFF;
+  const std::int16_t id = GetI16(r, CTRL_OFF_EXTRA);
+  NoteHandedOut(id);
   PutI16(m, 4, 1);
   PutI16(m, 6, type);
-  PutI16(m, 8, GetI16(r, CTRL_OFF_EXTRA));
+  PutI16(m, 8, id);
   PutI16(m, 10, GetI16(r, CTRL_OFF_KIND));
   if (type == 205) {
     PutI16(m, 12, GetI16(r, CTRL_OFF_INDEX));
@@ -109,11 +178,18 @@ int NextControl(std::uint8_t* m) {
 }
 
 int CompleteControl(std::uint8_t* m) {
-  const int id = std::int8_t(m[4]);
+  const int idByte = std::int8_t(m[4]);
   const int error = std::int8_t(m[6]);
-  OutPrint("CId = %d\n", id);
+  OutPrint("CId = %d\n", idByte);
   OutPrint("nError= %d\n", error);
   for (int i = 0; i < 4; ++i) OutPrint("msg_data[%d] = %d\n", i, int(m[4 + i]));
+  // A byte that names no control handed out names none the OPC side carried out: sent as an
+  // id, it could complete a control of the queue that was never handed out.
+  std::int16_t id = 0;
+  if (!TakeHandedOut(m[4], &id)) {
+    OutPrint("No control handed out has id byte %d: the completion is not passed on\n", int(m[4]));
+    return 0;
+  }
   ControlComplete(error == 0 ? 1 : 0, id);
   return 0;
 }
@@ -326,6 +402,15 @@ int CheckServer(std::uint8_t* m) {
 }
 
 }  // namespace
+
+bool AttachControlQueue(const char* server, int iosId, int capacity) {
+  std::snprintf(gCtrlQueue.server, sizeof gCtrlQueue.server, "%s", server ? server : "");
+  gCtrlQueue.iosId = iosId;
+  gCtrlQueue.capacity = capacity;
+  gCtrlQueue.lost = false;
+  gCtrlQueue.nextAttach = {};
+  return AttachQueue();
+}
 
 int ExecDatabase(int type, std::uint8_t* m, bool* known) {
   *known = true;

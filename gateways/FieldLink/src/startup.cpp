@@ -344,7 +344,7 @@ int FieldLinkMain(int argc, char** argv) {
     // reached through the old one: the server is looked up afresh.
     if (state < 0) OwnServerAttach(64000);
   }
-  if (GFieldLink.ctrlQueue > 0) IOServerAttachCtrlMgr(serverName, GFieldLink.ctrlQueue, 100);
+  if (GFieldLink.ctrlQueue > 0) AttachControlQueue(serverName, GFieldLink.ctrlQueue, 100);
   MonPrint("\n\rMasterServer is ready\n");
   return adm_tcp_main(listener);
 }

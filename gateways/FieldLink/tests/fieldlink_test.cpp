@@ -15,6 +15,7 @@
 #include "client/AlarmEventRecord.h"
 #include "client/access.h"
 #include "client/menus.h"
+#include "client/msgtext.h"
 #include "gateways/FieldLink/tests/fieldlink_fixture.h"
 #include "outside/Ledgerline/histfile.h"
 
@@ -42,6 +43,21 @@ std::string Name(const char* prefix, int i) {
   char b[64];
   std::snprintf(b, sizeof b, "%s%d", prefix, i);
   return b;
+}
+
+// A record of type 1 that I/O server ios changes through controls.
+std::vector<std::uint8_t> ControlledValve(int ios) {
+  std::vector<std::uint8_t> img = Image(1, 5.0);
+  bridge::PutU16(img.data(), 270, std::uint16_t(ios));
+  bridge::PutI16(img.data(), 264, 1);
+  return img;
+}
+
+// The control bits of a record as read (all bits when the read failed).
+std::uint32_t ControlFlags(const std::vector<std::uint8_t>& record) {
+  if (record.size() < 68) return ~0u;
+  return RecordData(const_cast<std::uint8_t*>(record.data()), record.size()).Flags() &
+         (RecordFlag::ControlPending | RecordFlag::ControlFailed);
 }
 
 TEST_F(FieldLinkTest, UnknownTypesEchoAndClose) {
@@ -1226,6 +1242,8 @@ TEST_F(FieldLinkTest, ControlsThroughTheControlManager) {
   m[4] = std::uint8_t(I16(r, 8));
   m[6] = 0;
   EXPECT_EQ(Result(peer_.Ask(m)), 0);
+  // The completion took effect: nothing pending, nothing failed.
+  EXPECT_EQ(ControlFlags(Read(valve, 68)), 0u);
   // A number that is none is refused and queues nothing.
   m = M(6);
   PutI16(m.data(), 16, 1);
@@ -1252,6 +1270,98 @@ TEST_F(FieldLinkTest, ControlsThroughTheControlManager) {
   PutI16(m.data(), 16, 8);
   PutI32(m.data(), 18, 10);
   EXPECT_EQ(Result(peer_.Ask(m)), 0);
+}
+
+// The OPC side names a control in its completion by one byte, while the server counts the
+// ids of a queue in 16 bits: the 128th control on, and the 256th on, still complete as the
+// control handed out, also when two are out at once and come back in the other order.
+TEST_F(FieldLinkTest, EveryControlCompletesByItsIdByte) {
+  StartZarn({"-d"});
+  StartLink({"-i", "7"});
+  const int valve = MakeRecord("PLANT", 1, "VALVE", ControlledValve(7));
+  ASSERT_GT(valve, 0);
+  Subscribe();
+  auto queue = [&](double value) {
+    Msg m = M(6);
+    PutI16(m.data(), 16, 1);
+    PutI16(m.data(), 18, valve);
+    PutF64(m.data(), 22, value);
+    return Result(peer_.Ask(m));
+  };
+  auto complete = [&](int idByte) {
+    Msg m = M(5);
+    m[4] = std::uint8_t(idByte);
+    return Result(peer_.Ask(m));
+  };
+  // A completion naming no control handed out completes none: the control queued is still
+  // handed out afterwards.
+  ASSERT_EQ(queue(-1), 1);
+  EXPECT_EQ(complete(1), 0);
+  EXPECT_EQ(ControlFlags(Read(valve, 68)), RecordFlag::ControlPending);
+  Msg waiting = peer_.Ask(M(4));
+  ASSERT_EQ(I16(waiting, 4), 1);
+  EXPECT_EQ(I16(waiting, 8), 1);
+  EXPECT_EQ(complete(1), 0);
+  for (int round = 0; round < 150; ++round) {
+    ASSERT_EQ(queue(round), 1) << round;
+    ASSERT_EQ(queue(round + 0.5), 1) << round;
+    Msg first = peer_.Ask(M(4)), second = peer_.Ask(M(4));
+    ASSERT_EQ(I16(first, 4), 1) << round;
+    ASSERT_EQ(I16(second, 4), 1) << round;
+    EXPECT_EQ(GetF64(second.data(), 14), round + 0.5);
+    EXPECT_EQ(complete(I16(second, 8) & 0xFF), 0);
+    EXPECT_EQ(complete(I16(first, 8) & 0xFF), 0);
+    ASSERT_EQ(ControlFlags(Read(valve, 68)), 0u) << "round " << round << ", ids "
+                                                 << I16(first, 8) << " and " << I16(second, 8);
+  }
+  EXPECT_TRUE(NewAlarms(valve).empty());
+}
+
+// The server restarts under FieldLink: the control queue is gone with it, and so is the
+// connection FieldLink had. The next poll for a control attaches the queue again, and the
+// controls queued from then on are handed out: also when the OPC side's server check found the
+// server again first, over a connection that got the lost one's id.
+TEST_F(FieldLinkTest, ControlQueueAttachedAgainAfterServerRestart) {
+  StartZarn({"-d"});
+  StartLink({"-i", "7"});
+  for (bool askedFirst : {false, true}) {
+    SCOPED_TRACE(askedFirst ? "after another request" : "polled first");
+    server_ = ts::Child();
+    StartZarn({"-d"});
+    const int valve = MakeRecord("PLANT", 1, "VALVE", ControlledValve(7));
+    ASSERT_GT(valve, 0);
+    // The OPC side's server check attaches FieldLink to the server again.
+    if (askedFirst) {
+      ASSERT_TRUE(ts::WaitUntil([&] { return I16(peer_.Ask(M(52)), 4) == 1; }, 20000));
+    }
+    Msg r = peer_.Ask(M(4));
+    EXPECT_EQ(Result(r), 0);
+    EXPECT_EQ(I16(r, 4), 0);
+    Msg m = M(6);
+    PutI16(m.data(), 16, 1);
+    PutI16(m.data(), 18, valve);
+    PutF64(m.data(), 22, 42.0);
+    ASSERT_EQ(Result(peer_.Ask(m)), 1);
+    r = peer_.Ask(M(4));
+    ASSERT_EQ(I16(r, 4), 1);
+    EXPECT_EQ(I16(r, 12), valve);
+    EXPECT_EQ(GetF64(r.data(), 14), 42.0);
+    m = M(5);
+    m[4] = std::uint8_t(I16(r, 8));
+    EXPECT_EQ(Result(peer_.Ask(m)), 0);
+    EXPECT_EQ(ControlFlags(Read(valve, 68)), 0u);
+  }
+  // Each loss and each new attach is in the system error log.
+  const std::string lost = GetMsg(28301, nullptr), again = GetMsg(28302, nullptr);
+  ASSERT_FALSE(lost.empty());
+  int losses = 0, attaches = 0;
+  for (const std::string& line : tree_.FaultLines()) {
+    if (line.find("FieldLink") == std::string::npos) continue;
+    losses += line.find(lost) != std::string::npos;
+    attaches += line.find(again) != std::string::npos;
+  }
+  EXPECT_EQ(losses, 2);
+  EXPECT_EQ(attaches, 2);
 }
 
 }  // namespace
