@@ -21,6 +21,7 @@
 #include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
+#include "server/Zarn/access.h"
 #include "server/Zarn/model.h"
 #include "server/Zarn/records.h"
 #include "server/Zarn/src/zarn_internal.h"
@@ -407,9 +408,16 @@ void MessengerMessage(int rcvid) {
       if (GbStatus == 0) StartStandbyTimer();
       break;
     }
-    case REQ_SBY_NEXT:
+    case REQ_SBY_NEXT: {
+      // The messenger's ask may carry a user change the standby did not take (its answer at
+      // byte 12): told here, where the change stands.
+      size_t head = size_t(DbMsgHeaderSize(GcpReceiveBuf));
+      if (len > head)
+        AccessChangeNotTaken(GcpReceiveBuf + head, len - head,
+                             DbGetU8(GcpReceiveBuf, DBMSG_OFF_VALUE));
       NextForMessenger();
       return;
+    }
     case REQ_SBY_BECOME_ACTIVE:
       GbStatus = 1;
       RenewKeptBack();
