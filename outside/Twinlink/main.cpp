@@ -11,9 +11,11 @@
 // user's node from a request only when a relay on its own node passes it on, and applies a
 // user change without checking the administrator (the active server did) only when its own
 // messenger hands it over. So the messenger takes them from the partner's messenger process
-// alone, not from any process of the partner's node. A user change the partner refuses (or
-// never answers) goes back to the own server with the next request 17 (the change behind the
-// header, the partner's answer at byte 12, 0 for none), which tells it in its log.
+// alone, not from any process of the partner's node. Over a TCP slot there is no such relay:
+// they go to the partner's server through its network daemon, and the partner checks the
+// administrator itself, against the logins passed on the same way. A user change the partner
+// refuses (or never answers) goes back to the own server with the next request 17 (the change
+// behind the header, the partner's answer at byte 12, 0 for none), which tells it in its log.
 //
 // A change is passed on before the next one is asked for; the server holds its client's
 // acknowledgement until then, so an acknowledged change is on both servers.

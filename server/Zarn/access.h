@@ -90,8 +90,9 @@ bool AccessRelayedByPartner(const _msg_info& info);
 // Requests 100-111 in the receive buffer, after the loop's node check. requester is
 // AccessRequesterNode's answer: a header node that contradicts it is refused (111). relayed is
 // AccessRelayedByPartner's answer: a user change the active partner took and passed on is
-// applied without the administrator check, which was made there; a client's user change is
-// taken only by an active server. Writes the reply over the request and replies to rcvid.
+// applied without the administrator check, which was made there; a client's user change (flag
+// bit 0 set) is taken only by an active server; any other one (the active partner's copy over
+// TCP, without the bit) is checked here. Writes the reply over the request and replies to rcvid.
 // Returns the status sent.
 int Access(int rcvid, int requester, bool relayed = false);
 // The same without a reply (for the loop's tests and the standby): works on msg (at least

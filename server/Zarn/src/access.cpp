@@ -791,9 +791,13 @@ size_t AccessRequest(uint8_t* msg, int requester, bool relayed) {
         // The administrator is checked where he acts, on the active server, which passes on
         // only what it took. A standby knows the logins only from what was passed on since it
         // started: checked again there, a change the active server keeps could be refused and
-        // the pair's lists would differ after a take-over. A client's change goes to the active
-        // server alone: made on a standby, it would never reach the active one.
-        if (!relayed && GbStatus != 1) {
+        // the pair's lists would differ after a take-over. So what its own messenger hands over
+        // is taken unchecked. Over TCP the active server's copy comes through the network
+        // daemon like any client's request; it is told apart by its flag bit 0, cleared as in
+        // a mirrored write, which any client can clear too: it is checked here as before. A
+        // client's change (the bit set) goes to the active server alone: made on a standby, it
+        // would never reach the active one.
+        if (!relayed && (DbMsgFlags(msg) & DBMSG_FLAG_CLIENT) && GbStatus != 1) {
           Fail(msg);
           DbMsgSetStatus(msg, DB_STATUS_NOT_ACTIVE);
           break;
