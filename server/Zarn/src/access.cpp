@@ -860,7 +860,7 @@ void AccessChangeNotTaken(const uint8_t* change, size_t length, int result) {
   if (code != REQ_AM_ADD_USER && code != REQ_AM_DELETE_USER) return;
   std::string name =
       Printable(RequestName(reinterpret_cast<const char*>(request + kAccessRecordOffset)));
-  ZarnFaultLog(code == REQ_AM_ADD_USER ? 28055 : 28056,
+  ZarnFaultLog(code == REQ_AM_ADD_USER ? 28036 : 28038,
                {name, std::to_string(DbMsgNode(request))},
                result ? " (" + std::to_string(result) + ")" : std::string());
 }
