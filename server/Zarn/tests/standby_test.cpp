@@ -632,6 +632,35 @@ TEST(Standby, AChangeSentToTheStandbyLandsOnTheActiveServer) {
   p.Stop();
 }
 
+// So do a user added and a user deleted there (the user rights builder's requests): each is
+// made by the active server, and the standby has it from there.
+TEST(Standby, AUserChangeSentToTheStandbyLandsOnTheActiveServer) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(2, 1.5)));
+  {
+    LibraryClient lib(&kBeta);
+    ASSERT_TRUE(lib.attached);
+    auto toStandby = [] { return QueryServer("T1", 1, 0) == LocateServer("T1"); };
+    UserRecord u{};
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    // No users yet: every node may add the first one.
+    std::snprintf(u.name, sizeof u.name, "chief");
+    std::snprintf(u.password, sizeof u.password, "pw");
+    ASSERT_TRUE(toStandby());
+    EXPECT_EQ(AddUserAM(&u, kSuperUserLevel, nullptr), 1) << LastAccessResultAM();
+    // Chief logs in at the active server and adds one, then deletes him from the standby.
+    ASSERT_EQ(LoginAM("chief", "pw", 0, nullptr, nullptr), 1);
+    std::snprintf(u.name, sizeof u.name, "op");
+    ASSERT_EQ(AddUserAM(&u, 0x40, nullptr), 1);
+    ASSERT_TRUE(toStandby());
+    EXPECT_EQ(DelUserAM("op", "", nullptr), 1) << LastAccessResultAM();
+  }
+  Conn ca(kAlpha), cb(kBeta);
+  ASSERT_EQ(WriteValue(ca, 5, 7.0), 1);  // the standby has had what was passed on before it
+  for (Conn* c : {&ca, &cb}) EXPECT_EQ(Users(*c), (std::vector<std::string>{"chief"}));
+  p.Stop();
+}
+
 // A standby that was away while groups and records were made and deleted on the active server
 // is brought in step by the full update: after a take-over nothing is missing and nothing
 // deleted comes back.
