@@ -14,8 +14,9 @@
 // alone, not from any process of the partner's node. Over a TCP slot there is no such relay:
 // they go to the partner's server through its network daemon, and the partner checks the
 // administrator itself, against the logins passed on the same way. A user change the partner
-// refuses (or never answers) goes back to the own server with the next request 17 (the change
-// behind the header, the partner's answer at byte 12, 0 for none), which tells it in its log.
+// refuses (or never answers), or that comes while the partner is not a fed standby, goes back
+// to the own server with the next request 17 (the change behind the header, the partner's
+// answer at byte 12, 0 for none), which tells it in its log.
 //
 // A change is passed on before the next one is asked for; the server holds its client's
 // acknowledgement until then, so an acknowledged change is on both servers.
@@ -253,16 +254,18 @@ class Messenger {
       // only from a relay on its own node.
       int code = DbMsgCode(msg.data());
       Partner* to = relay_ && code >= REQ_ACCESS_FIRST && code <= REQ_ACCESS_LAST ? relay_ : partner_;
-      if (!partner_ || role_ != 1 || !fed_) continue;
-      reply[0] = 0;
-      bool passed = Forward(to, msg.data(), len, reply);
-      // The own server took this change: one the partner has not is told there.
+      if (!partner_ || role_ != 1) continue;
+      // The own server took this change: one the partner has not is told there. A standby that
+      // is not fed misses it for good, since the full update brings the records, not the users.
       bool userChange = code == REQ_AM_ADD_USER || code == REQ_AM_DELETE_USER;
+      if (!fed_ && !userChange) continue;
+      reply[0] = 0;
+      bool passed = fed_ && Forward(to, msg.data(), len, reply);
       if (userChange && (!passed || reply[0] != kAccessOk) && len <= IPC_MAX_MESSAGE - 16) {
         untaken.assign(msg.begin(), msg.begin() + long(len));
         untakenAnswer = passed ? reply[0] : 0;
       }
-      if (!passed) {
+      if (fed_ && !passed) {
         LoseStandby();
         if (!Tell(REQ_SBY_STANDBY_LOST)) return 0;
       }

@@ -401,6 +401,13 @@ void AddUser(uint8_t* msg) {
     }
   } else if (u) {
     std::memcpy(stored, u->record.password, sizeof stored);
+  } else if (GbStatus != 1) {
+    // An empty password keeps the stored one. A standby that lacks the user (added while it
+    // was away) cannot tell such an edit from a new user without a password: made here, he
+    // would let in any password after a take-over. Refused, the active server logs that the
+    // pair's lists differ.
+    Fail(msg);
+    return;
   }
   std::memcpy(req.password, stored, sizeof stored);
   // Who is logged in where is the server's own state, not the administrator's: a change made

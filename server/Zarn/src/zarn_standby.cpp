@@ -294,6 +294,13 @@ void GiveWay() {
     MsgReply(h.rcvid, 0, h.bytes.data(), h.bytes.size());
   }
   g_heldReplies.clear();
+  // A user change still queued stays in force here but never reaches the partner, and the
+  // full update from it brings the records, not the users: told in the log.
+  std::vector<uint8_t> queued(GnReceiveBufSize);
+  while (QueueHeld() > 0) {
+    std::memset(queued.data(), 0, kAccessHeaderSize);  // a short message reads as zero beyond
+    if (QueueGet(queued.data())) AccessChangeNotTaken(queued.data(), kAccessHeaderSize, 0);
+  }
   QueueDrop();
   g_mirrored = g_handed = g_confirmed;
   g_updateEnd = g_mirrored;

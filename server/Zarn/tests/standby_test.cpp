@@ -364,6 +364,50 @@ TEST(Standby, AUserChangeTheStandbyCannotSaveIsToldAtTheActiveServer) {
   p.Stop();
 }
 
+// Lines of a server's log that name a user and the node of the change (the engineer's, 3).
+int UserLines(ZarnTree& t, const std::string& user) {
+  int n = 0;
+  for (const std::string& line : t.FaultLines())
+    n += line.find(user) != std::string::npos && line.find(" 3)") != std::string::npos;
+  return n;
+}
+
+// A super-user added while the standby is away never reaches it (the full update brings the
+// records, not the users): the active server tells so. An edit of him later, with the password
+// left empty to keep it, names a user the standby lacks: it must not make him there with no
+// password, which would let anyone in as him after a take-over. The standby refuses it and the
+// active server tells that too.
+TEST(Standby, AUserTheStandbyMissedIsNeverMadeThereWithoutAPassword) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(2, 1.5)));
+  Conn ca(kAlpha);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "admin", ""), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "chief", "pw", kSuperUserLevel), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "chief", "pw"), kAccessOk);
+  ASSERT_EQ(WriteValue(ca, 5, 5.0), 1);  // the standby has had them
+  ASSERT_TRUE(p.b.Signal(SIGTERM));
+  ASSERT_EQ(p.b.Wait(10000), 0);
+  // Acknowledged once the messenger has tried the standby: it then knows it is lost.
+  ASSERT_EQ(WriteValue(ca, 5, 6.0), 1);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "boss", "secret", kSuperUserLevel), kAccessOk);
+  EXPECT_TRUE(WaitUntil([&] { return UserLines(p.alpha, "boss") == 1; }, 10000));
+
+  p.b = p.Start(p.beta, kBeta);
+  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
+  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  Conn cb(kBeta);
+  ASSERT_EQ(Users(cb), std::vector<std::string>{"chief"});
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "boss", "", kSuperUserLevel), kAccessOk);
+  ASSERT_EQ(WriteValue(ca, 5, 7.0), 1);  // the standby has had the edit
+  EXPECT_EQ(AccessAsk(cb, REQ_AM_USER_DATA, "boss", ""), kAccessFailed);
+  EXPECT_EQ(AccessAsk(cb, REQ_AM_LOGIN, "boss", "wrong"), kAccessFailed);
+  EXPECT_TRUE(WaitUntil([&] { return UserLines(p.alpha, "boss") == 2; }, 10000));
+  // The active server kept his password.
+  EXPECT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "boss", "wrong"), kAccessFailed);
+  EXPECT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "boss", "secret"), kAccessOk);
+  p.Stop();
+}
+
 TEST(Standby, FullUpdateBringsEveryRecordThroughTheOverflowFile) {
   Pair p;
   constexpr int kRecords = 400;  // four times what the queue holds in memory
