@@ -401,11 +401,12 @@ void AddUser(uint8_t* msg) {
     }
   } else if (u) {
     std::memcpy(stored, u->record.password, sizeof stored);
-  } else if (GbStatus != 1) {
+  } else if (GbStatus != 1 && !(DbMsgFlags(msg) & DBMSG_FLAG_NEW_USER)) {
     // An empty password keeps the stored one. A standby that lacks the user (added while it
-    // was away) cannot tell such an edit from a new user without a password: made here, he
-    // would let in any password after a take-over. Refused, the active server logs that the
-    // pair's lists differ.
+    // was away) and is not told by the active server that the user is new there takes it as
+    // an edit of a user it missed: made here, he would let in any password after a take-over.
+    // Refused, the active server logs that the pair's lists differ. A user the active server
+    // made new without a password is made here the same.
     Fail(msg);
     return;
   }
@@ -845,8 +846,16 @@ int Access(int rcvid, int requester, bool relayed) {
   // cannot save (and undoes) must not stay in force on the standby.
   bool change = code == REQ_AM_ADD_USER || code == REQ_AM_DELETE_USER;
   std::vector<uint8_t> request;
-  if (mirror && change)
+  if (mirror && change) {
     request.assign(msg, msg + std::min(ReceivedLength(), GnReceiveBufSize));
+    // The standby tells a new user without a password from an edit that keeps the password of
+    // a user it may have missed only by this mark.
+    uint8_t flags = DbMsgFlags(request.data()) & ~DBMSG_FLAG_NEW_USER;
+    if (code == REQ_AM_ADD_USER && request.size() >= kAccessHeaderSize &&
+        !FindUser(RequestName(reinterpret_cast<const char*>(msg + kAccessRecordOffset + kNameOff))))
+      flags |= DBMSG_FLAG_NEW_USER;
+    DbPutU8(request.data(), DBMSG_OFF_FLAGS, flags);
+  }
   else if (mirror)
     SendAccessToStandby();
   size_t length = AccessRequest(msg, requester, relayed);

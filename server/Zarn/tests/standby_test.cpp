@@ -405,6 +405,13 @@ TEST(Standby, AUserTheStandbyMissedIsNeverMadeThereWithoutAPassword) {
   // The active server kept his password.
   EXPECT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "boss", "wrong"), kAccessFailed);
   EXPECT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "boss", "secret"), kAccessOk);
+  // A user the active server makes new without a password is made on the standby the same,
+  // and an edit of him that keeps the (empty) password is taken there too.
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "guest", "", 1), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "guest", "", 2), kAccessOk);
+  ASSERT_EQ(WriteValue(ca, 5, 8.0), 1);  // the standby has had both
+  EXPECT_EQ(AccessAsk(cb, REQ_AM_USER_DATA, "guest", ""), kAccessOk);
+  EXPECT_EQ(UserLines(p.alpha, "guest"), 0);
   p.Stop();
 }
 
