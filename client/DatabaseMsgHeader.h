@@ -27,6 +27,8 @@ constexpr std::size_t DBMSG_MAX_HEADER = 248;      // every header fits; the buf
 constexpr std::size_t ZARN_MAX_MESSAGE = 64512;    // the server's receive buffer
 
 constexpr std::uint8_t DBMSG_FLAG_CLIENT = 0x01;   // set by every client; mirrored to the standby
+constexpr std::uint8_t DBMSG_FLAG_NEW_USER = 0x02;  // on the active server's copy of a user add: the
+                                                  // user was new there (not an edit of one it held)
 
 // Status values the server sets in a reply.
 constexpr int DB_STATUS_DONE = 1;

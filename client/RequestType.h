@@ -117,14 +117,16 @@ enum RequestType : std::uint8_t {
   REQ_MSG_SAVE_GUI = 245,
 };
 
-// Requests that change records or the structure, and controls: only the active server of a
-// pair takes them from a client.
+// Requests that change records or the structure, controls, and user additions and deletions:
+// only the active server of a pair takes them from a client (a standby refuses them with
+// DB_STATUS_NOT_ACTIVE, and the client library sends them to the active server).
 inline bool IsChangeRequest(int code) {
   switch (code) {
     case REQ_CREATE_GROUP: case REQ_CREATE_ITEM: case REQ_PURGE_GROUP: case REQ_PURGE_ITEM:
     case REQ_PURGE_RECORD: case REQ_WRITE_RECORD: case REQ_WRITE_RECORD_BY_INDEX:
     case REQ_BLOCK_WRITE_BY_INDEX: case REQ_CTRL_EXEC: case REQ_CTRL_OVERWRITE_206:
-    case REQ_CTRL_OVERWRITE_207: case REQ_CTRL_SPECIAL:
+    case REQ_CTRL_OVERWRITE_207: case REQ_CTRL_SPECIAL: case REQ_AM_ADD_USER:
+    case REQ_AM_DELETE_USER:
       return true;
     default:
       return false;

@@ -8,7 +8,15 @@
 // server is asked its state (request 23) every quarter second; a server that refuses while it
 // waits for its own messenger's verdict is "starting". Access requests (users and logins) go
 // to the partner's messenger instead, which hands them to its own server: a server takes the
-// user's node from a request only when a relay on its own node passes it on.
+// user's node from a request only when a relay on its own node passes it on, and applies a
+// user change without checking the administrator (the active server did) only when its own
+// messenger hands it over. So the messenger takes them from the partner's messenger process
+// alone, not from any process of the partner's node. Over a TCP slot there is no such relay:
+// they go to the partner's server through its network daemon, and the partner checks the
+// administrator itself, against the logins passed on the same way. A user change the partner
+// refuses (or never answers), or that comes while the partner is not a fed standby, goes back
+// to the own server with the next request 17 (the change behind the header, the partner's
+// answer at byte 12, 0 for none), which tells it in its log.
 //
 // A change is passed on before the next one is asked for; the server holds its client's
 // acknowledgement until then, so an acknowledged change is on both servers.
@@ -41,6 +49,7 @@
 #include <vector>
 
 #include "client/DatabaseMsgHeader.h"
+#include "client/access.h"
 #include "client/RequestType.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
@@ -100,6 +109,8 @@ class Partner {
     Close();
     return NowMs() - start > timeoutMs + kLateMs ? kLate : result;
   }
+
+  bool Connected() const { return conn_ >= 0; }
 
   int State() {
     uint8_t req[STATE_REQUEST_SIZE] = {};
@@ -163,6 +174,7 @@ class Messenger {
     partner_ = new Partner(other, "MRTDBS/" + server_);
     if (!(other.kind & SLOT_KIND_TCP)) {
       partnerNode_ = other.node;
+      partnerRelay_ = std::string(other.path) + "/dev/name/local/TWINLINK/" + server_;
       relay_ = new Partner(other, "TWINLINK/" + server_);
       // The partner's messenger hands us its access requests (see Relay).
       attach_ = qnx6_name_attach(1, ("TWINLINK/" + server_).c_str());
@@ -213,6 +225,9 @@ class Messenger {
     role_ = Decide();
     if (!Tell(REQ_STATE, role_)) return 1;
     std::vector<uint8_t> msg(IPC_MAX_MESSAGE), reply(IPC_MAX_MESSAGE);
+    std::vector<uint8_t> next;
+    std::vector<uint8_t> untaken;  // a user change the partner did not take
+    int untakenAnswer = 0;
     int64_t nextProbe = 0;
     for (;;) {
       if (partner_ && NowMs() >= nextProbe) {
@@ -220,10 +235,16 @@ class Messenger {
         nextProbe = NowMs() + kProbeMs;
       }
       if (!Relay()) return 0;
-      uint8_t next[16] = {};
-      DbPutU16(next, DBMSG_OFF_TYPE, REQ_SBY_NEXT);
-      DbPutU16(next, DBMSG_OFF_HEADER_SIZE, 16);
-      if (MsgSend(own_, next, sizeof next, msg.data(), msg.size()) < 0) return 0;  // server gone
+      next.assign(16, 0);
+      DbPutU16(next.data(), DBMSG_OFF_TYPE, REQ_SBY_NEXT);
+      DbPutU16(next.data(), DBMSG_OFF_HEADER_SIZE, 16);
+      if (!untaken.empty()) {
+        DbPutU16(next.data(), DBMSG_OFF_DATA_LENGTH, uint16_t(untaken.size()));
+        DbPutU8(next.data(), DBMSG_OFF_VALUE, uint8_t(untakenAnswer));
+        next.insert(next.end(), untaken.begin(), untaken.end());
+        untaken.clear();
+      }
+      if (MsgSend(own_, next.data(), next.size(), msg.data(), msg.size()) < 0) return 0;  // server gone
       size_t len = std::min(MsgSendReplyLength(), msg.size());
       if (len < DBMSG_HEADER_SIZE || DbMsgCode(msg.data()) == REQ_SBY_IDLE) continue;
       Log(msg.data(), len);
@@ -233,7 +254,18 @@ class Messenger {
       // only from a relay on its own node.
       int code = DbMsgCode(msg.data());
       Partner* to = relay_ && code >= REQ_ACCESS_FIRST && code <= REQ_ACCESS_LAST ? relay_ : partner_;
-      if (partner_ && role_ == 1 && fed_ && !Forward(to, msg.data(), len, reply)) {
+      if (!partner_ || role_ != 1) continue;
+      // The own server took this change: one the partner has not is told there. A standby that
+      // is not fed misses it for good, since the full update brings the records, not the users.
+      bool userChange = code == REQ_AM_ADD_USER || code == REQ_AM_DELETE_USER;
+      if (!fed_ && !userChange) continue;
+      reply[0] = 0;
+      bool passed = fed_ && Forward(to, msg.data(), len, reply);
+      if (userChange && (!passed || reply[0] != kAccessOk) && len <= IPC_MAX_MESSAGE - 16) {
+        untaken.assign(msg.begin(), msg.begin() + long(len));
+        untakenAnswer = passed ? reply[0] : 0;
+      }
+      if (fed_ && !passed) {
         LoseStandby();
         if (!Tell(REQ_SBY_STANDBY_LOST)) return 0;
       }
@@ -242,10 +274,15 @@ class Messenger {
 
  private:
   // Passes a change on; a failure that only shows that this process was stopped is tried once
-  // more (the partner may have the change already: its requests bear repeating).
+  // more (the partner may have the change already: its requests bear repeating). So is one on a
+  // connection kept from before that broke: the partner's process was restarted since (the
+  // relay to its messenger carries only access requests and may be long unused), and the new
+  // one takes the change on a new connection.
   bool Forward(Partner* to, const uint8_t* msg, size_t len, std::vector<uint8_t>& reply) {
+    bool kept = to->Connected();
     int r = to->Exchange(msg, len, reply.data(), reply.size(), kForwardTimeoutMs);
-    if (r == kLate) r = to->Exchange(msg, len, reply.data(), reply.size(), kForwardTimeoutMs);
+    if (r == kLate || (r == kGone && kept))
+      r = to->Exchange(msg, len, reply.data(), reply.size(), kForwardTimeoutMs);
     return r == 0;
   }
 
@@ -340,7 +377,11 @@ class Messenger {
       }
       int code = DbMsgCode(relayBuf_.data());
       size_t len = std::min(size_t(info.msglen), relayBuf_.size());
-      if (int(info.nd) != partnerNode_ || info.msglen < int(DBMSG_HEADER_SIZE) ||
+      // The partner's messenger: the process that registered its relay name. Any other process
+      // of that node would otherwise pass its user changes as ones the active server checked.
+      pid_t peer = 0;
+      bool fromPeer = name_owner(partnerRelay_.c_str(), &peer, nullptr) == 0 && peer == info.pid;
+      if (!fromPeer || int(info.nd) != partnerNode_ || info.msglen < int(DBMSG_HEADER_SIZE) ||
           info.srcmsglen > info.msglen || code < REQ_ACCESS_FIRST || code > REQ_ACCESS_LAST) {
         MsgError(rcvid, EPERM);
         continue;
@@ -372,6 +413,7 @@ class Messenger {
   Partner* relay_ = nullptr;      // the partner's messenger (QNX-style slots)
   name_attach_t* attach_ = nullptr;
   int partnerNode_ = -1;
+  std::string partnerRelay_;      // registry path of the partner's messenger
   std::vector<uint8_t> relayBuf_ = std::vector<uint8_t>(IPC_MAX_MESSAGE);
   int ownIndex_ = 0;
   int role_ = 1;

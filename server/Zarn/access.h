@@ -83,13 +83,25 @@ const UserGroupDef* UserGroups();
 // standby messenger relay requests of other nodes, and a server without a node number).
 int AccessRequesterNode(const _msg_info& info);
 
+// Whether the request comes from the own standby messenger, which hands this server what the
+// active partner took: told by the sender's process, which no client can take the place of.
+bool AccessRelayedByPartner(const _msg_info& info);
+
 // Requests 100-111 in the receive buffer, after the loop's node check. requester is
-// AccessRequesterNode's answer: a header node that contradicts it is refused (111). Writes the
-// reply over the request and replies to rcvid. Returns the status sent.
-int Access(int rcvid, int requester);
+// AccessRequesterNode's answer: a header node that contradicts it is refused (111). relayed is
+// AccessRelayedByPartner's answer: a user change the active partner took and passed on is
+// applied without the administrator check, which was made there; a client's user change (flag
+// bit 0 set) is taken only by an active server; any other one (the active partner's copy over
+// TCP, without the bit) is checked here. Writes the reply over the request and replies to rcvid.
+// Returns the status sent.
+int Access(int rcvid, int requester, bool relayed = false);
 // The same without a reply (for the loop's tests and the standby): works on msg (at least
 // ZARN_MAX_MESSAGE bytes) and returns the reply's length.
-size_t AccessRequest(uint8_t* msg, int requester);
+size_t AccessRequest(uint8_t* msg, int requester, bool relayed = false);
+// A user change (102, 103; length bytes of it) that this active server took and passed on,
+// and that the standby refused (result, byte 0 of its answer) or never answered (result 0):
+// logged, since the pair's user lists now differ.
+void AccessChangeNotTaken(const uint8_t* change, size_t length, int result);
 
 // The user in force at a node: of the users logged in there, the one who logged in last;
 // null when nobody is logged in there.

@@ -401,6 +401,14 @@ void AddUser(uint8_t* msg) {
     }
   } else if (u) {
     std::memcpy(stored, u->record.password, sizeof stored);
+  } else if (GbStatus != 1 && !(DbMsgFlags(msg) & DBMSG_FLAG_NEW_USER)) {
+    // An empty password keeps the stored one. A standby that lacks the user (added while it
+    // was away) and is not told by the active server that the user is new there takes it as
+    // an edit of a user it missed: made here, he would let in any password after a take-over.
+    // Refused, the active server logs that the pair's lists differ. A user the active server
+    // made new without a password is made here the same.
+    Fail(msg);
+    return;
   }
   std::memcpy(req.password, stored, sizeof stored);
   // Who is logged in where is the server's own state, not the administrator's: a change made
@@ -765,7 +773,11 @@ static void ChangeUsers(uint8_t* msg, int code) {
   Fail(msg);
 }
 
-size_t AccessRequest(uint8_t* msg, int requester) {
+bool AccessRelayedByPartner(const _msg_info& info) {
+  return info.nd == ND_LOCAL_NODE && GuMessengerPid > 0 && info.pid == GuMessengerPid;
+}
+
+size_t AccessRequest(uint8_t* msg, int requester, bool relayed) {
   int code = DbMsgCode(msg);
   int n = DbMsgNode(msg);
   // A short request: what it did not send is zero, not what the buffer held before.
@@ -784,7 +796,21 @@ size_t AccessRequest(uint8_t* msg, int requester) {
       case REQ_AM_LOGOUT: Logout(msg, n); break;
       case REQ_AM_ADD_USER:
       case REQ_AM_DELETE_USER:
-        if (!IsAdministrator(n)) {
+        // The administrator is checked where he acts, on the active server, which passes on
+        // only what it took. A standby knows the logins only from what was passed on since it
+        // started: checked again there, a change the active server keeps could be refused and
+        // the pair's lists would differ after a take-over. So what its own messenger hands over
+        // is taken unchecked. Over TCP the active server's copy comes through the network
+        // daemon like any client's request; it is told apart by its flag bit 0, cleared as in
+        // a mirrored write, which any client can clear too: it is checked here as before. A
+        // client's change (the bit set) goes to the active server alone: made on a standby, it
+        // would never reach the active one.
+        if (!relayed && (DbMsgFlags(msg) & DBMSG_FLAG_CLIENT) && GbStatus != 1) {
+          Fail(msg);
+          DbMsgSetStatus(msg, DB_STATUS_NOT_ACTIVE);
+          break;
+        }
+        if (!relayed && !IsAdministrator(n)) {
           Fail(msg);
           break;
         }
@@ -801,7 +827,7 @@ size_t AccessRequest(uint8_t* msg, int requester) {
   return length;
 }
 
-int Access(int rcvid, int requester) {
+int Access(int rcvid, int requester, bool relayed) {
   uint8_t* msg = GcpReceiveBuf;
   int code = DbMsgCode(msg);
   int n = DbMsgNode(msg);
@@ -813,16 +839,26 @@ int Access(int rcvid, int requester) {
         RequestName(reinterpret_cast<const char*>(msg + kAccessRecordOffset + kNameOff));
     if (!name.empty() && LoginPaused(name, n, g_loginClock(), false)) refused = true;
   }
-  bool mirror = !refused && GbStatus == 1 && code != REQ_AM_LIST_USERS && code != REQ_AM_USER_DATA;
+  // What the partner passed on came from there: it does not go back.
+  bool mirror = !refused && !relayed && GbStatus == 1 && code != REQ_AM_LIST_USERS &&
+                code != REQ_AM_USER_DATA;
   // A change of the users goes to the standby once it stands here: one this server refuses or
   // cannot save (and undoes) must not stay in force on the standby.
   bool change = code == REQ_AM_ADD_USER || code == REQ_AM_DELETE_USER;
   std::vector<uint8_t> request;
-  if (mirror && change)
+  if (mirror && change) {
     request.assign(msg, msg + std::min(ReceivedLength(), GnReceiveBufSize));
+    // The standby tells a new user without a password from an edit that keeps the password of
+    // a user it may have missed only by this mark.
+    uint8_t flags = DbMsgFlags(request.data()) & ~DBMSG_FLAG_NEW_USER;
+    if (code == REQ_AM_ADD_USER && request.size() >= kAccessHeaderSize &&
+        !FindUser(RequestName(reinterpret_cast<const char*>(msg + kAccessRecordOffset + kNameOff))))
+      flags |= DBMSG_FLAG_NEW_USER;
+    DbPutU8(request.data(), DBMSG_OFF_FLAGS, flags);
+  }
   else if (mirror)
     SendAccessToStandby();
-  size_t length = AccessRequest(msg, requester);
+  size_t length = AccessRequest(msg, requester, relayed);
   if (!request.empty() && DbGetU8(msg, DBMSG_OFF_TYPE) == kAccessOk) {
     std::vector<uint8_t> reply(msg, msg + length);
     std::memcpy(msg, request.data(), request.size());
@@ -831,6 +867,18 @@ int Access(int rcvid, int requester) {
   }
   ReplyBuffer(rcvid, length);
   return DbMsgStatus(msg);
+}
+
+void AccessChangeNotTaken(const uint8_t* change, size_t length, int result) {
+  uint8_t request[kAccessHeaderSize] = {};  // what a short change did not carry reads as zero
+  std::memcpy(request, change, std::min(length, sizeof request));
+  int code = DbMsgCode(request);
+  if (code != REQ_AM_ADD_USER && code != REQ_AM_DELETE_USER) return;
+  std::string name =
+      Printable(RequestName(reinterpret_cast<const char*>(request + kAccessRecordOffset)));
+  ZarnFaultLog(code == REQ_AM_ADD_USER ? 28036 : 28038,
+               {name, std::to_string(DbMsgNode(request))},
+               result ? " (" + std::to_string(result) + ")" : std::string());
 }
 
 void GenerateLogEvent(const char* userName, int login, int node) {

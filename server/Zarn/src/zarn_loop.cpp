@@ -372,7 +372,7 @@ void Dispatch(int rcvid, const _msg_info& info) {
       ReplyEcho(rcvid);
       return;
     }
-    Access(rcvid, AccessRequesterNode(info));
+    Access(rcvid, AccessRequesterNode(info), AccessRelayedByPartner(info));
     return;
   }
   if (code >= REQ_IOS_FIRST && code <= REQ_IOS_LAST) {

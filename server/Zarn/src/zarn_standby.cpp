@@ -21,6 +21,7 @@
 #include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
+#include "server/Zarn/access.h"
 #include "server/Zarn/model.h"
 #include "server/Zarn/records.h"
 #include "server/Zarn/src/zarn_internal.h"
@@ -293,6 +294,13 @@ void GiveWay() {
     MsgReply(h.rcvid, 0, h.bytes.data(), h.bytes.size());
   }
   g_heldReplies.clear();
+  // A user change still queued stays in force here but never reaches the partner, and the
+  // full update from it brings the records, not the users: told in the log.
+  std::vector<uint8_t> queued(GnReceiveBufSize);
+  while (QueueHeld() > 0) {
+    std::memset(queued.data(), 0, kAccessHeaderSize);  // a short message reads as zero beyond
+    if (QueueGet(queued.data())) AccessChangeNotTaken(queued.data(), kAccessHeaderSize, 0);
+  }
   QueueDrop();
   g_mirrored = g_handed = g_confirmed;
   g_updateEnd = g_mirrored;
@@ -407,9 +415,16 @@ void MessengerMessage(int rcvid) {
       if (GbStatus == 0) StartStandbyTimer();
       break;
     }
-    case REQ_SBY_NEXT:
+    case REQ_SBY_NEXT: {
+      // The messenger's ask may carry a user change the standby did not take (its answer at
+      // byte 12): told here, where the change stands.
+      size_t head = size_t(DbMsgHeaderSize(GcpReceiveBuf));
+      if (len > head)
+        AccessChangeNotTaken(GcpReceiveBuf + head, len - head,
+                             DbGetU8(GcpReceiveBuf, DBMSG_OFF_VALUE));
       NextForMessenger();
       return;
+    }
     case REQ_SBY_BECOME_ACTIVE:
       GbStatus = 1;
       RenewKeptBack();
@@ -459,7 +474,13 @@ int SendToStandbyServer() { return MirrorToStandby(GcpReceiveBuf, ReceivedLength
 
 int SendAccessToStandby() {
   if (!OwnEntry()) return 1;
-  return PassOn(GcpReceiveBuf, ReceivedLength());
+  // Flag bit 0 cleared, as in a mirrored write: the standby then tells the active server's
+  // copy of a user change from a client's own, also where it comes through the network daemon.
+  size_t len = ReceivedLength();
+  if (len < DBMSG_HEADER_SIZE) return PassOn(GcpReceiveBuf, len);
+  std::vector<uint8_t> copy(GcpReceiveBuf, GcpReceiveBuf + len);
+  DbPutU8(copy.data(), DBMSG_OFF_FLAGS, DbMsgFlags(copy.data()) & ~DBMSG_FLAG_CLIENT);
+  return PassOn(copy.data(), copy.size());
 }
 
 namespace {

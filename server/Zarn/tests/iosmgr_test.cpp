@@ -233,12 +233,21 @@ TEST_F(ServerIosMgr, FieldBusStatisticsAndTheirEvents) {
   EXPECT_EQ(events, 2);
   EXPECT_TRUE(HasEvent(list, 5, 99));
   EXPECT_TRUE(HasEvent(list, 5, 1));
+  std::string statusFive;
+  for (const AlarmEventRecord& e : list)
+    if (e.kind == AlarmKind::IoServerEvent && e.level == 1) statusFive = e.body.ioServer.text;
   EXPECT_EQ(UpdateFBStats(5, 7, -3), 1);
   list = alarms.Read();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].level, 99);
   EXPECT_EQ(list[0].colour, 0xFF0000u);
   EXPECT_EQ(list[0].index, 7);
+  // The texts of the bus states are numbered from 28050 by the status: a status the installation
+  // gives no text (5 here) shows none of another subject. Every bus text begins with one word.
+  std::string bus = list[0].body.ioServer.text;
+  ASSERT_NE(bus.find(':'), std::string::npos) << bus;
+  bus.resize(bus.find(':') + 1);
+  EXPECT_TRUE(statusFive.empty() || statusFive.starts_with(bus)) << statusFive;
 
   // Acknowledge: an event of level 5, flags 3 for a failing bus; unknown bus: 0.
   EXPECT_EQ(FBSAckError(nullptr, 5, 7), 1);

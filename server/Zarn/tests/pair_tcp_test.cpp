@@ -2,7 +2,8 @@
 // daemons: two network namespaces joined by a veth pair, one address and one host name each.
 // The roles settle, the active server's writes reach the standby, and when the active server
 // is killed the standby takes over with every acknowledged write, and a client that lists
-// both servers finds it. Making the namespaces needs root; elsewhere the test is skipped.
+// both servers finds it. The users added and deleted on the active server are the standby's
+// too. Making the namespaces needs root; elsewhere the test is skipped.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "client/access.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "server/Zarn/tests/zarn_tree.h"
@@ -157,6 +159,26 @@ class Host {
     NumericByIndex(m.data(), kRecord, value);
     return Exchange(m.data(), 32 + 68) == 1;
   }
+  // An access request of a user from a node, with flag bit 0 as a client's library sets it or
+  // (client false) without it, as the active server passes it on: byte 0 of the reply (110
+  // success), or -1 without one; *status the reply's status.
+  int Access(int type, const char* name, const char* password, int level = 0, bool client = true,
+             int node = 9, int* status = nullptr) {
+    std::vector<uint8_t> m(ZARN_MAX_MESSAGE);
+    DbPutU16(m.data(), DBMSG_OFF_TYPE, uint16_t(type));
+    DbPutU16(m.data(), DBMSG_OFF_HEADER_SIZE, uint16_t(kAccessHeaderSize));
+    DbPutI32(m.data(), DBMSG_OFF_NODE, node);
+    DbPutU8(m.data(), DBMSG_OFF_FLAGS, client ? DBMSG_FLAG_CLIENT : 0);
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "%s", name);
+    std::snprintf(u.password, sizeof u.password, "%s", password);
+    u.level = uint8_t(level);
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    EncodeUserRecord(u, m.data() + kAccessRecordOffset);
+    int st = Exchange(m.data(), int(kAccessHeaderSize));
+    if (status) *status = st;
+    return st < 0 ? -1 : DbGetU8(m.data(), 0);
+  }
   // The record's value, NaN without an answer.
   double Value() {
     std::vector<uint8_t> m(ZARN_MAX_MESSAGE);
@@ -227,6 +249,63 @@ TEST(ZarnPairOverTcp, TheStandbyTakesOverWithEveryAcknowledgedWrite) {
   EXPECT_EQ(DbMsgStatus(m.data()), 1);
   EXPECT_EQ(DbGetF64(m.data() + 32, RecHead::Value), last);
   EXPECT_TRUE(beta.Write(200.0));
+}
+
+// The users an engineer adds and deletes on the active server are the standby's too. The
+// standby checks the administrator itself (over TCP nothing tells it which sender is the
+// partner), with the logins passed on to it; a client's change sent to the standby is refused
+// there, one made to look passed on is checked like any other.
+TEST(ZarnPairOverTcp, UserChangesOfTheActiveServerReachTheStandby) {
+  Network net;
+  if (!net.why().empty()) GTEST_SKIP() << net.why();
+  InNetwork here(net.path(0));
+  ASSERT_TRUE(here.ok());
+  setenv("ZARN_PORT", kPort, 1);
+  Host alpha(net, 0), beta(net, 1);
+  alpha.Start();
+  ASSERT_TRUE(WaitUntil([&] { return alpha.Role() == 1; }, 20000)) << "alpha never active";
+  beta.Start();
+  ASSERT_TRUE(WaitUntil([&] { return beta.Role() == 0; }, 20000)) << "beta never standby";
+  ASSERT_TRUE(WaitUntil([&] { return alpha.Write(2.5) && beta.Value() == 2.5; }, 20000));
+
+  // A write acknowledged after a change is on the standby: so is the change, passed on before.
+  auto passedOn = [&](double value) {
+    return alpha.Write(value) && WaitUntil([&] { return beta.Value() == value; }, 10000);
+  };
+  // The bootstrap super-user adds "chief"; chief, logged in, adds "op".
+  ASSERT_EQ(alpha.Access(REQ_AM_LOGIN, "admin", ""), kAccessOk);
+  ASSERT_EQ(alpha.Access(REQ_AM_ADD_USER, "chief", "pw", kSuperUserLevel), kAccessOk);
+  ASSERT_EQ(alpha.Access(REQ_AM_LOGIN, "chief", "pw"), kAccessOk);
+  ASSERT_EQ(alpha.Access(REQ_AM_ADD_USER, "op", "x", 0x40), kAccessOk);
+  ASSERT_TRUE(passedOn(3.5));
+  for (Host* h : {&alpha, &beta})
+    for (const char* name : {"chief", "op"})
+      EXPECT_EQ(h->Access(REQ_AM_USER_DATA, name, ""), kAccessOk) << name;
+
+  ASSERT_EQ(alpha.Access(REQ_AM_DELETE_USER, "op", ""), kAccessOk);
+  ASSERT_TRUE(passedOn(4.5));
+  for (Host* h : {&alpha, &beta}) {
+    EXPECT_EQ(h->Access(REQ_AM_USER_DATA, "chief", ""), kAccessOk);
+    EXPECT_EQ(h->Access(REQ_AM_USER_DATA, "op", ""), kAccessFailed);
+  }
+
+  // Straight to the standby: a client's change (flag bit 0) is refused as not active, at the
+  // node where chief is logged in too; one without the flag, from a node where no administrator
+  // is logged in, is refused by the administrator check.
+  struct Case {
+    const char* name;
+    bool client;
+    int node;
+    int status;
+  };
+  for (const Case& c : {Case{"aside", true, 9, DB_STATUS_NOT_ACTIVE}, Case{"intruder", false, 5, 0}}) {
+    int status = -1;
+    EXPECT_EQ(beta.Access(REQ_AM_ADD_USER, c.name, "z", kSuperUserLevel, c.client, c.node, &status),
+              kAccessFailed)
+        << c.name;
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(beta.Access(REQ_AM_USER_DATA, c.name, ""), kAccessFailed) << c.name;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -261,6 +262,156 @@ TEST(Standby, AUserChangeTheActiveServerCannotSaveIsNotKeptByTheStandby) {
                         10000));
   EXPECT_EQ(AccessAsk(cb, REQ_AM_USER_DATA, "lost", ""), kAccessFailed);
   EXPECT_EQ(AccessAsk(ca, REQ_AM_USER_DATA, "lost", ""), kAccessFailed);
+  p.Stop();
+}
+
+// Every user of a server, sorted (a server that loaded its file holds them in another order).
+std::vector<std::string> Users(Conn& c) {
+  if (AccessAsk(c, REQ_AM_LIST_USERS, "", "", 1) != kAccessOk) return {"(refused)"};
+  std::vector<std::string> names;
+  std::string list(reinterpret_cast<const char*>(c.buf() + kAccessHeaderSize));
+  for (size_t at = 0, end; (end = list.find(';', at)) != std::string::npos; at = end + 1)
+    names.push_back(list.substr(at, end - at));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A pair fed with two users: the super-user "chief", logged in from node 3 on the active
+// server, and "retired"; then the standby is restarted (it loads the users from its own file and
+// knows nobody's login) and brought in step again.
+void StartWithRestartedStandby(Pair& p) {
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(2, 1.5)));
+  Conn ca(kAlpha);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "admin", ""), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "chief", "pw", kSuperUserLevel), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "retired", "x", 0x40), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "chief", "pw"), kAccessOk);
+  // A write acknowledged after them is on the standby: so is everything passed on before it.
+  ASSERT_EQ(WriteValue(ca, 5, 6.0), 1);
+  ASSERT_TRUE(p.b.Signal(SIGTERM));
+  ASSERT_EQ(p.b.Wait(10000), 0);
+  p.b = p.Start(p.beta, kBeta);
+  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
+  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  Conn cb(kBeta);
+  ASSERT_EQ(Users(cb), (std::vector<std::string>{"chief", "retired"}));
+  ASSERT_EQ(AccessAsk(cb, REQ_AM_CURRENT_USER, "", ""), kAccessFailed);  // no login there
+}
+
+// The engineer stays logged in on the active server while the standby restarts: the users he
+// adds and deletes afterwards are the same on the standby, which takes what the active server
+// checked and passed on. A process of the active server's node that is not its messenger cannot
+// pass a change to the standby's messenger as the active server's.
+TEST(Standby, AUserChangeReachesAStandbyThatRestartedWhileTheEngineerStayedLoggedIn) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(StartWithRestartedStandby(p));
+  Conn ca(kAlpha), cb(kBeta);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "new", "y", 0x40), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_DELETE_USER, "retired", ""), kAccessOk);
+  ASSERT_EQ(WriteValue(ca, 5, 7.0), 1);  // the standby has had them
+  EXPECT_EQ(Users(ca), (std::vector<std::string>{"chief", "new"}));
+  EXPECT_EQ(Users(cb), Users(ca));
+
+  // A program on the active server's node (node 1) sends a new super-user straight to the
+  // standby's messenger.
+  ::setenv("MVRNODE", std::to_string(kAlpha.number).c_str(), 1);
+  int relay = qnx6_name_locate(kBeta.path().c_str(), "TWINLINK/T1");
+  ::setenv("MVRNODE", std::to_string(kClientNode).c_str(), 1);
+  ASSERT_GE(relay, 0);
+  uint8_t* m = ca.Request(REQ_AM_ADD_USER, int(kAccessHeaderSize));
+  DbPutI32(m, DBMSG_OFF_NODE, kAlpha.number);
+  UserRecord u{};
+  std::snprintf(u.name, sizeof u.name, "intruder");
+  u.level = kSuperUserLevel;
+  EncodeUserRecord(u, m + kAccessRecordOffset);
+  uint8_t answer[kAccessHeaderSize];
+  errno = 0;
+  EXPECT_LT(MsgSend(relay, m, kAccessHeaderSize, answer, sizeof answer), 0);
+  EXPECT_EQ(errno, EPERM);
+  qnx6_vc_detach(relay);
+  EXPECT_EQ(AccessAsk(cb, REQ_AM_USER_DATA, "intruder", ""), kAccessFailed);
+
+  // A change sent to the standby itself, by a super-user logged in there, would never reach
+  // the active server: it is refused as a write is.
+  ASSERT_EQ(AccessAsk(cb, REQ_AM_LOGIN, "chief", "pw"), kAccessOk);
+  EXPECT_EQ(AccessAsk(cb, REQ_AM_ADD_USER, "aside", "z", 0x40), kAccessFailed);
+  EXPECT_EQ(cb.status(), DB_STATUS_NOT_ACTIVE);
+  EXPECT_EQ(Users(cb), (std::vector<std::string>{"chief", "new"}));
+  p.Stop();
+}
+
+// A change the standby cannot save is undone there; the active server, which keeps it, tells
+// it in its log, naming the user and the node the change came from.
+TEST(Standby, AUserChangeTheStandbyCannotSaveIsToldAtTheActiveServer) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(StartWithRestartedStandby(p));
+  Conn ca(kAlpha), cb(kBeta);
+  ASSERT_EQ(::mkdir(p.beta.db("access.data.new").c_str(), 0777), 0);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "unsaved", "y", 0x40), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_DELETE_USER, "retired", ""), kAccessOk);
+  ASSERT_EQ(WriteValue(ca, 5, 7.0), 1);
+  EXPECT_EQ(Users(ca), (std::vector<std::string>{"chief", "unsaved"}));
+  EXPECT_EQ(Users(cb), (std::vector<std::string>{"chief", "retired"}));
+  int added = 0, deleted = 0;
+  for (const std::string& line : p.alpha.FaultLines()) {
+    bool fromNode = line.find(" 3)") != std::string::npos;  // the engineer's node
+    added += line.find("unsaved") != std::string::npos && fromNode;
+    deleted += line.find("retired") != std::string::npos && fromNode;
+  }
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(deleted, 1);
+  ASSERT_EQ(::rmdir(p.beta.db("access.data.new").c_str()), 0);
+  p.Stop();
+}
+
+// Lines of a server's log that name a user and the node of the change (the engineer's, 3).
+int UserLines(ZarnTree& t, const std::string& user) {
+  int n = 0;
+  for (const std::string& line : t.FaultLines())
+    n += line.find(user) != std::string::npos && line.find(" 3)") != std::string::npos;
+  return n;
+}
+
+// A super-user added while the standby is away never reaches it (the full update brings the
+// records, not the users): the active server tells so. An edit of him later, with the password
+// left empty to keep it, names a user the standby lacks: it must not make him there with no
+// password, which would let anyone in as him after a take-over. The standby refuses it and the
+// active server tells that too.
+TEST(Standby, AUserTheStandbyMissedIsNeverMadeThereWithoutAPassword) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(2, 1.5)));
+  Conn ca(kAlpha);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "admin", ""), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "chief", "pw", kSuperUserLevel), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "chief", "pw"), kAccessOk);
+  ASSERT_EQ(WriteValue(ca, 5, 5.0), 1);  // the standby has had them
+  ASSERT_TRUE(p.b.Signal(SIGTERM));
+  ASSERT_EQ(p.b.Wait(10000), 0);
+  // Acknowledged once the messenger has tried the standby: it then knows it is lost.
+  ASSERT_EQ(WriteValue(ca, 5, 6.0), 1);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "boss", "secret", kSuperUserLevel), kAccessOk);
+  EXPECT_TRUE(WaitUntil([&] { return UserLines(p.alpha, "boss") == 1; }, 10000));
+
+  p.b = p.Start(p.beta, kBeta);
+  ASSERT_EQ(Pair::WaitRole(kBeta), 0);
+  ASSERT_TRUE(Pair::WaitFed(kAlpha, kBeta, 4));
+  Conn cb(kBeta);
+  ASSERT_EQ(Users(cb), std::vector<std::string>{"chief"});
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "boss", "", kSuperUserLevel), kAccessOk);
+  ASSERT_EQ(WriteValue(ca, 5, 7.0), 1);  // the standby has had the edit
+  EXPECT_EQ(AccessAsk(cb, REQ_AM_USER_DATA, "boss", ""), kAccessFailed);
+  EXPECT_EQ(AccessAsk(cb, REQ_AM_LOGIN, "boss", "wrong"), kAccessFailed);
+  EXPECT_TRUE(WaitUntil([&] { return UserLines(p.alpha, "boss") == 2; }, 10000));
+  // The active server kept his password.
+  EXPECT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "boss", "wrong"), kAccessFailed);
+  EXPECT_EQ(AccessAsk(ca, REQ_AM_LOGIN, "boss", "secret"), kAccessOk);
+  // A user the active server makes new without a password is made on the standby the same,
+  // and an edit of him that keeps the (empty) password is taken there too.
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "guest", "", 1), kAccessOk);
+  ASSERT_EQ(AccessAsk(ca, REQ_AM_ADD_USER, "guest", "", 2), kAccessOk);
+  ASSERT_EQ(WriteValue(ca, 5, 8.0), 1);  // the standby has had both
+  EXPECT_EQ(AccessAsk(cb, REQ_AM_USER_DATA, "guest", ""), kAccessOk);
+  EXPECT_EQ(UserLines(p.alpha, "guest"), 0);
   p.Stop();
 }
 
@@ -529,6 +680,35 @@ TEST(Standby, AChangeSentToTheStandbyLandsOnTheActiveServer) {
   Conn ca(kAlpha), cb(kBeta);
   EXPECT_EQ(ReadValue(ca, 5), 12.5);
   EXPECT_EQ(ReadValue(cb, 5), 12.5);
+  p.Stop();
+}
+
+// So do a user added and a user deleted there (the user rights builder's requests): each is
+// made by the active server, and the standby has it from there.
+TEST(Standby, AUserChangeSentToTheStandbyLandsOnTheActiveServer) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(p.StartFed(Plant(2, 1.5)));
+  {
+    LibraryClient lib(&kBeta);
+    ASSERT_TRUE(lib.attached);
+    auto toStandby = [] { return QueryServer("T1", 1, 0) == LocateServer("T1"); };
+    UserRecord u{};
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    // No users yet: every node may add the first one.
+    std::snprintf(u.name, sizeof u.name, "chief");
+    std::snprintf(u.password, sizeof u.password, "pw");
+    ASSERT_TRUE(toStandby());
+    EXPECT_EQ(AddUserAM(&u, kSuperUserLevel, nullptr), 1) << LastAccessResultAM();
+    // Chief logs in at the active server and adds one, then deletes him from the standby.
+    ASSERT_EQ(LoginAM("chief", "pw", 0, nullptr, nullptr), 1);
+    std::snprintf(u.name, sizeof u.name, "op");
+    ASSERT_EQ(AddUserAM(&u, 0x40, nullptr), 1);
+    ASSERT_TRUE(toStandby());
+    EXPECT_EQ(DelUserAM("op", "", nullptr), 1) << LastAccessResultAM();
+  }
+  Conn ca(kAlpha), cb(kBeta);
+  ASSERT_EQ(WriteValue(ca, 5, 7.0), 1);  // the standby has had what was passed on before it
+  for (Conn* c : {&ca, &cb}) EXPECT_EQ(Users(*c), (std::vector<std::string>{"chief"}));
   p.Stop();
 }
 
