@@ -57,7 +57,8 @@ std::string DvlMsgUtf8(int number);
 // nothing. The one way a program gives a selector a directory.
 void DvlFileSelDirectory(PtWidget_t* selector, const char* dir, const char* tree_root);
 // The text of message number (CP866), or the program's own words (given in UTF-8, returned
-// in CP866) when it cannot be had: the texts come from the server, which may be the lost one.
+// in CP866) when it cannot be had (no answer, no such text, an empty one): the texts come from
+// the server, which may be the lost one.
 std::string DvlMsgOr(int number, const char* own);
 // Why a request to the server failed, in words (CP866), from the request's status: the server
 // not reached, the record locked by another program, or the server's refusal with its status.

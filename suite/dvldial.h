@@ -13,6 +13,9 @@
 // (or, without one, its label) is kept with its NUL as the item's user data, unchanged.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/gui/widgets.h"
 
 // The font of the items built, "helv12" until a "#" font or DvlDoDialog changes it.
@@ -65,6 +68,13 @@ const char* DvlDoDialog(PtWidget_t* parent, const char* title, const char* font,
 // The same for a dialog text or "@" and a dialog file name; includes are spliced in.
 const char* DvlDialogMenu(PtWidget_t* parent, const char* title, const char* font,
                           const char* text);
+// Pops a menu of texts (CP866) up at the pointer and waits for the choice, as DvlDoDialog does,
+// but each text is one item, shown and chosen whole: names that the server or the operator gave
+// (users, servers) may hold any of the dialog syntax's characters (";" "|" "&" "@" "(" ")" ...),
+// which a dialog text would take as parts of the menu. font (null: "helv12") is the items'
+// font. The index of the text chosen, or -1 when the menu closed without a choice or there is
+// nothing to choose.
+int DvlChooseText(PtWidget_t* parent, const char* font, const std::vector<std::string>& texts);
 // The menu of the user groups of server (null: the default); the chosen group's access level
 // as a decimal text, or null.
 const char* DvlInitAccessMenu(PtWidget_t* parent, const char* title, const char* font,

@@ -104,7 +104,7 @@ void DecodeRecipeEntry(const uint8_t in[kRecipeEntrySize], RecipeEntry& e);
 extern RecipeHeader Recp;     // the open recipe
 extern char RecpFSpec[305];   // the recipe directory (255), then at 256 the recipe name (48)
 constexpr int kRecpFSpecName = 256;
-extern int CurrEntry;         // number of the current entry, 0 none
+extern int CurrEntry;         // number of Recp's current entry, 0 none
 extern int AccessLevel;       // the user's level
 extern char DefServer[13];    // the default server (SRVRNAME)
 
@@ -115,7 +115,7 @@ inline const char* RecipeTarget(const RecipeEntry* e) { return e->point.server; 
 // ---- list operations ----
 // A new entry (active, field 1, or a copy of the template with its links cleared) inserted
 // after the entry numbered after (0: first; at or above the count: last); entries renumbered.
-// Null when recipe is null.
+// Null when recipe is null. CurrEntry follows the insertions and deletions of Recp only.
 RecipeEntry* create_recipe_entry(RecipeHeader* recipe, const RecipeEntry* tmpl, int after);
 RecipeEntry* find_recipe_entry(RecipeHeader* recipe, int number);
 // number 0: every entry; another number: the entry bearing it. With freeHeader the header is

@@ -368,17 +368,16 @@ PtWidget_t* DvlCreateMenu(PtWidget_t* parent, char* text, const PtCallback_t* ca
   return menu;
 }
 
-const char* DvlDoDialog(PtWidget_t* parent, const char*, const char* font, char* text) {
-  gChoiceState = 0;
-  gChoiceTag[0] = '\0';
-  PtSetParentWidget(parent);
-  SetDialFont(font);
-  PtCallback_t activate{DvlCBDialogMenu, nullptr};
-  PtWidget_t* menu = DvlCreateMenu(parent, text, &activate, 0);
-  if (!menu) return nullptr;
+namespace {
+
+// Pops the menu built (its items activating DvlCBDialogMenu) up at the pointer and waits until
+// an item is chosen or the menu goes; the menu is destroyed. Whether an item was chosen (its
+// tag in gChoiceTag).
+bool RunChoiceMenu(PtWidget_t* menu) {
+  if (!menu) return false;
   if (!PtWidgetChildFront(menu)) {  // nothing to choose: no menu comes up to be closed
     PtDestroyWidget(menu);
-    return nullptr;
+    return false;
   }
   PtSetResource(menu, Pt_ARG_MENU_FLAGS, Pt_MENU_TRANSIENT, Pt_MENU_TRANSIENT);
   PhPoint_t at{0, 0};
@@ -390,7 +389,46 @@ const char* DvlDoDialog(PtWidget_t* parent, const char*, const char* font, char*
   while (gChoiceState == 0) PtProcessEvent();
   PtModalEnd(count);
   DestroyMenu(menu);
-  return gChoiceState > 0 ? gChoiceTag : nullptr;
+  return gChoiceState > 0;
+}
+
+}  // namespace
+
+const char* DvlDoDialog(PtWidget_t* parent, const char*, const char* font, char* text) {
+  gChoiceState = 0;
+  gChoiceTag[0] = '\0';
+  PtSetParentWidget(parent);
+  SetDialFont(font);
+  PtCallback_t activate{DvlCBDialogMenu, nullptr};
+  return RunChoiceMenu(DvlCreateMenu(parent, text, &activate, 0)) ? gChoiceTag : nullptr;
+}
+
+int DvlChooseText(PtWidget_t* parent, const char* font, const std::vector<std::string>& texts) {
+  gChoiceState = 0;
+  gChoiceTag[0] = '\0';
+  PtSetParentWidget(parent);
+  SetDialFont(font);
+  PtWidget_t* menu = DvlCreateMenu(parent, nullptr, nullptr, 0);
+  if (!menu) return -1;
+  PtCallback_t activate{DvlCBDialogMenu, nullptr};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    // The item's text as it stands (no accelerator, no separator, no parts); its index is its
+    // tag.
+    const std::string text = dvl::Utf8Of(texts[i].c_str());
+    const std::string index = std::to_string(i);
+    PtArg_t args[5];
+    int n = 0;
+    PtSetArg(&args[n++], Pt_ARG_TEXT_STRING, text.c_str(), 0);
+    PtSetArg(&args[n++], Pt_ARG_TEXT_FONT, DvlGszDefDialFont, 0);
+    PtSetArg(&args[n++], Pt_ARG_USER_DATA, index.c_str(), index.size() + 1);
+    PtSetArg(&args[n++], Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE | Pt_GHOST);
+    PtSetArg(&args[n++], Pt_ARG_CURSOR_TYPE, Ph_CURSOR_FINGER, 0);
+    if (PtWidget_t* item = PtCreateWidget(PtLabel, menu, n, args))
+      PtAddCallbacks(item, Pt_CB_ACTIVATE, &activate, 1);
+  }
+  if (!RunChoiceMenu(menu)) return -1;
+  const long chosen = std::strtol(gChoiceTag, nullptr, 10);
+  return chosen >= 0 && std::size_t(chosen) < texts.size() ? int(chosen) : -1;
 }
 
 const char* DvlDialogMenu(PtWidget_t* parent, const char* title, const char* font,

@@ -214,8 +214,9 @@ void DvlFileSelDirectory(PtWidget_t* selector, const char* dir, const char* tree
 }
 
 std::string DvlMsgOr(int number, const char* own) {
+  // The server's own mark of a missing text ("MNI:") is no text either.
   const char* text = GetMsg(number, nullptr);
-  if (text && *text && std::strncmp(text, "M.E. ", 5) != 0) return text;
+  if (!dvl::MessageMissing(text)) return text;
   char cp866[400];
   if (unc_to_cp866(own ? own : "", cp866, sizeof cp866) < 0) cp866[0] = 0;
   return cp866;

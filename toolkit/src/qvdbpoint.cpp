@@ -564,7 +564,9 @@ int DvlDBSelectUseDefSrvr(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   if (cb->state) block.info.flags |= DBSEL_DEFAULT_SERVER_ONLY;
   else block.info.flags &= ~DBSEL_DEFAULT_SERVER_ONLY;
   BlockBox(st.box[kServer], cb->state != 0);
-  Refresh(chooser, &block.info, cb->state ? 'i' : 's');
+  // Both ways the server list is built again: switched off, the box that held the default
+  // server alone lists every server again, the server shown staying chosen when it is listed.
+  Refresh(chooser, &block.info, 'i');
   WriteBlock(chooser, block);
   return Pt_CONTINUE;
 }

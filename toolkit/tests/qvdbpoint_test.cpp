@@ -2,6 +2,7 @@
 // level, the refresh of the selection and the modal chooser answered by an operator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -444,6 +445,62 @@ TEST_F(QvDbPointTest, AServerOfUnknownStateStaysThePointsOwn) {
     EXPECT_STREQ(info.group, "BOILER");
     EXPECT_STREQ(info.record, "TEMP_OUT");
     EXPECT_TRUE(Has(listed, "GHOST") && Has(listed, "DEMO")) << testing::PrintToString(listed);
+  }
+  setenv("SRVRLIST", "DEMO,[1]/net/node1", 1);
+  ZarnServerListReset();
+  ZarnTransportReset();
+  ASSERT_NE(ClientServerAttach(64000, "DEMO"), nullptr);
+}
+
+// The default-server switch in a plant of two servers: switched on, the server box holds the
+// default server alone; switched off, it lists every server again with the server shown still
+// chosen, and the point chosen below it stays. The same for a chooser opened on a point of the
+// default server.
+TEST_F(QvDbPointTest, TheDefaultServerSwitchedOffListsEveryServerAgain) {
+  setenv("SRVRLIST", "GHOST,[1]/net/node1,DEMO,[1]/net/node1", 1);
+  ZarnServerListReset();
+  ZarnTransportReset();
+  ASSERT_NE(ClientServerAttach(64000, "DEMO"), nullptr);
+  const std::vector<std::string> both = {"GHOST", "DEMO"}, alone = {"DEMO"};
+  struct Case { uint32_t flags; std::vector<int> presses; };
+  const Case cases[] = {
+      {0, {1, 0}},                          // switched on, then off
+      {DBSEL_DEFAULT_SERVER_ONLY, {0}},     // opened on the default server, switched off
+  };
+  auto sorted = [](std::vector<std::string> v) { std::sort(v.begin(), v.end()); return v; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    DbSelectInfo info = Point("DEMO", "BOILER", 1, "TEMP_OUT");
+    info.flags = c.flags;
+    int result = Run(
+        [&](PtWidget_t* window) {
+          std::vector<PtWidget_t*> boxes = Boxes(window);
+          ASSERT_EQ(boxes.size(), 6u);
+          PtWidget_t* sw = nullptr;
+          for (PtWidget_t* w = PtWidgetFamily(window, nullptr); w; w = PtWidgetFamily(window, w))
+            if (PtWidgetClass(w) == PtOnOffButton) sw = w;
+          EXPECT_NE(sw, nullptr);
+          EXPECT_EQ(sorted(BoxItems(boxes[0])), sorted(c.flags ? alone : both));
+          for (int state : sw ? c.presses : std::vector<int>{}) {
+            SCOPED_TRACE(state);
+            PtTestClick(sw);
+            EXPECT_EQ(PtTestIsSet(sw), state);
+            EXPECT_EQ(sorted(BoxItems(boxes[0])), sorted(state ? alone : both));
+            EXPECT_EQ((PtWidgetFlags(boxes[0]) & Pt_BLOCKED) != 0, state != 0);
+            EXPECT_STREQ(PtTestText(boxes[0]), "DEMO");
+            EXPECT_STREQ(PtTestText(boxes[1]), "BOILER");
+            EXPECT_STREQ(PtTestText(boxes[3]), "TEMP_OUT");
+          }
+          PtTestClick(PtTestFind(window, Shown(25200).c_str()));
+        },
+        [&] {
+          return DvlDBSelectDialog(parent_, DBSEL_DEFAULT_SERVER_SWITCH, nullptr, nullptr, nullptr,
+                                   &info, nullptr, nullptr, nullptr, nullptr, nullptr);
+        });
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(info.server, "DEMO");
+    EXPECT_EQ(info.flags & DBSEL_DEFAULT_SERVER_ONLY, 0u);
+    EXPECT_STREQ(info.record, "TEMP_OUT");
   }
   setenv("SRVRLIST", "DEMO,[1]/net/node1", 1);
   ZarnServerListReset();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "client/codepage.h"
 #include "client/DatabaseMsgHeader.h"
@@ -44,10 +45,15 @@ namespace {
 constexpr int kFontRow = 18;
 constexpr int kTextNoCode = 29580;  // a typed character without a CP866 code
 constexpr int kTextTooLong = 29612;  // a typed text longer than its field (%s: its length)
+constexpr int kTextNameSeparator = 29619;  // a ";" typed into a name
+constexpr int kTextUnsaved = 29620;  // the unsaved-changes question
 char gFont[20] = "";
 PtWidget_t* gWindow = nullptr;
 std::string gYes = "&Да", gNo = "&Нет";
 bool gShowing = false;  // the widgets are being filled: their callbacks change nothing
+
+// Every widget of a record but its name (DisplayUser shows the name too).
+void ShowRecord(const UserRecord* r);
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -100,6 +106,20 @@ std::string NameOf(const UserRecord& r) {
   return std::string(r.name, strnlen(r.name, kUserNameSize - 1));
 }
 
+// The names of the server's user list, each whole: the server ends every name with ";", and a
+// name may hold any other character, those a menu text gives a meaning to too.
+std::vector<std::string> UserNames(const char* list) {
+  std::vector<std::string> names;
+  for (const char* p = list; p && *p;) {
+    const char* end = strchr(p, ';');
+    const size_t n = end ? size_t(end - p) : strlen(p);
+    if (n) names.emplace_back(p, n);
+    if (!end) break;
+    p = end + 1;
+  }
+  return names;
+}
+
 // Whether the server's user list, with the edited record saved (changed) or the named user
 // deleted, still holds an administrator, who may log in from every node, this one too. A list
 // that cannot be had is not judged here: the request itself then fails and says so. A server
@@ -110,16 +130,12 @@ bool AdministratorRemains(const UserRecord* changed, const std::string& deleted)
     const bool noUsers = LastAccessResultAM() == 111;
     return !changed || !noUsers || changed->level >= kSuperUserLevel;
   }
-  std::string names = users;
+  const std::vector<std::string> names = UserNames(users);
   free(users);
   bool found = changed && changed->level >= kSuperUserLevel;
-  size_t start = 0;
-  while (!found && start < names.size()) {
-    size_t end = names.find(';', start);
-    if (end == std::string::npos) end = names.size();
-    std::string name = names.substr(start, end - start);
-    start = end + 1;
-    if (name.empty() || name == deleted || (changed && name == NameOf(*changed))) continue;
+  for (size_t i = 0; !found && i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (name == deleted || (changed && name == NameOf(*changed))) continue;
     if (UserDataAM(name.c_str(), GszRsServer) == 1 && GstDbRec &&
         GstDbRec[offsetof(UserRecord, level)] >= kSuperUserLevel)
       found = true;
@@ -172,10 +188,15 @@ bool Save() {
 
 // The unsaved-changes question; yes saves, no drops the work. False when the caller must not go
 // on: the save was asked for and failed, or the box was put away (Escape, its close), which
-// keeps the work as a cancel does.
+// keeps the work as a cancel does. A messages file without the question's text (or with an
+// empty one) gets it in these words: without a question there is no answer, and the window
+// could never be left.
 bool AskToSave() {
   if (!bNewUser && !bDataChanged) return true;
-  switch (DvlDisplayMsg(29620, GszAppName, gYes.c_str(), gNo.c_str(), nullptr, gFont)) {
+  const std::string question =
+      Utf8(DvlMsgOr(kTextUnsaved, "Данные пользователя изменены. Сохранить?").c_str());
+  switch (PtAskQuestion(gWindow, GszAppName, question.c_str(), gFont[0] ? gFont : nullptr,
+                        gYes.c_str(), gNo.c_str(), nullptr, 1)) {
     case 1: return Save();
     case 2: return true;
     default: return false;
@@ -200,18 +221,47 @@ bool TakeTyped(const char* typed, size_t capacity, std::string* cp866) {
   return false;
 }
 
+// The whole text a key or a paste would give a field (the layer's modify-verify callback
+// carries it); null when there is none.
+const char* VerifiedText(PtCallbackInfo_t* info) {
+  auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  return cb ? cb->text : nullptr;
+}
+
+void Refuse(PtCallbackInfo_t* info) { static_cast<PtTextCallback_t*>(info->cbdata)->doit = 0; }
+
+// A name is refused, with a box, before the field takes it, as the password is: the text and the
+// caret then stay as they were and the next key goes where the refused one was typed. A name
+// the server could not store as shown is refused, and so is one with ";", which ends a name in
+// the server's user list: it would be listed as two names, neither of them this user.
+int UserNameVerify(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  const char* typed = VerifiedText(info);
+  if (gShowing || !typed) return Pt_CONTINUE;
+  std::string name;
+  if (!TakeTyped(typed, kUserNameSize, &name)) {
+    Refuse(info);
+  } else if (name.find(';') != std::string::npos) {
+    Refuse(info);
+    Box(Utf8(DvlMsgOr(kTextNameSeparator,
+                      "Знак ; в имени пользователя недопустим: он разделяет имена в списке "
+                      "пользователей").c_str()));
+  }
+  return Pt_CONTINUE;
+}
+
+// The name taken as the field shows it; the field itself is not written again, so the caret
+// stays where the user types (written, it went to the end after every key).
 int UserNameChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (gShowing) return Pt_CONTINUE;
   std::string name;
-  if (!TakeTyped(PtGetString(widget, Pt_ARG_TEXT_STRING), kUserNameSize, &name)) {
-    DisplayUser(&GstUser);
-    return Pt_CONTINUE;
-  }
+  if (TypedTextToCp866(PtGetString(widget, Pt_ARG_TEXT_STRING), kUserNameSize, &name) !=
+      kTypedTextTaken)
+    return Pt_CONTINUE;  // refused before it was shown
   // The name of a user the server knows shows that user's record: a new, empty record under
   // it would replace the user at the next save.
   if (!name.empty() && FetchUser(name.c_str())) {
     bNewUser = bDataChanged = 0;
-    DisplayUser(&GstUser);
+    ShowRecord(&GstUser);
     return Pt_CONTINUE;
   }
   GstUser = UserRecord{};
@@ -224,21 +274,23 @@ int UserNameChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (node >= 1 && node <= 256) GstUser.nodeBits[(node - 1) / 8] |= uint8_t(1u << ((node - 1) % 8));
   bDataChanged = 0;
   bNewUser = 1;
-  DisplayUser(&GstUser);
+  ShowRecord(&GstUser);
+  return Pt_CONTINUE;
+}
+
+int PasswordVerify(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  const char* typed = VerifiedText(info);
+  std::string password;
+  if (!gShowing && typed && !TakeTyped(typed, kUserPasswordSize, &password)) Refuse(info);
   return Pt_CONTINUE;
 }
 
 int PasswordChanged(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (gShowing) return Pt_CONTINUE;
   std::string password;
-  if (!TakeTyped(PtGetString(widget, Pt_ARG_TEXT_STRING), kUserPasswordSize, &password)) {
-    char shown[kUserPasswordSize];
-    snprintf(shown, sizeof shown, "%.*s", int(kUserPasswordSize - 1), GstUser.password);
-    gShowing = true;
-    SetText("Password", Utf8(shown));
-    gShowing = false;
-    return Pt_CONTINUE;
-  }
+  if (TypedTextToCp866(PtGetString(widget, Pt_ARG_TEXT_STRING), kUserPasswordSize, &password) !=
+      kTypedTextTaken)
+    return Pt_CONTINUE;  // refused before it was shown
   memset(GstUser.password, 0, sizeof GstUser.password);
   memcpy(GstUser.password, password.data(), password.size());
   bDataChanged = 1;
@@ -332,8 +384,17 @@ void DisplayUser(const UserRecord* r) {
   char name[kUserNameSize];
   snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), r->name);
   SetText("UserName", Utf8(name));
+  // The caret counts characters; CP866 has one byte for each.
   if (PtWidget_t* w = Find("UserName"))
-    PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(Utf8(name).size()), 0);
+    PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(strlen(name)), 0);
+  gShowing = false;
+  ShowRecord(r);
+}
+
+namespace {
+
+void ShowRecord(const UserRecord* r) {
+  gShowing = true;
   // No stored password is shown: the field holds only what is typed for this record.
   char password[kUserPasswordSize];
   snprintf(password, sizeof password, "%.*s", int(kUserPasswordSize - 1), r->password);
@@ -354,16 +415,18 @@ void DisplayUser(const UserRecord* r) {
   gShowing = false;
 }
 
+}  // namespace
+
 int UserSelect(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   if (!AskToSave()) return Pt_CONTINUE;
   if (char* users = UserListAM(1, GszRsServer)) {
-    const char* chosen = *users ? DvlDialogMenu(widget ? widget : gWindow, nullptr, gFont, users)
-                                : nullptr;
-    if (chosen && *chosen) {
-      std::string name = chosen;
-      FetchUser(name.c_str());
-    }
+    // One item for each name, not a menu text joined from them: a name may hold characters a
+    // menu text reads as its syntax (")" ends a sub-menu, "&" marks a key, "|" starts a tag,
+    // "@" names a dialog file), which cut it or made other items of it.
+    const std::vector<std::string> names = UserNames(users);
     free(users);
+    const int chosen = DvlChooseText(widget ? widget : gWindow, gFont, names);
+    if (chosen >= 0) FetchUser(names[size_t(chosen)].c_str());
   }
   bNewUser = bDataChanged = 0;
   DisplayUser(&GstUser);
@@ -491,7 +554,9 @@ PtWidget_t* RightSmithOpenWindow() {
                    {"Save", Pt_CB_ACTIVATE, SaveUserData},
                    {"Delete", Pt_CB_ACTIVATE, DeleteUser},
                    {"Server", Pt_CB_ACTIVATE, SelectServer},
+                   {"UserName", Pt_CB_MODIFY_VERIFY, UserNameVerify},
                    {"UserName", Pt_CB_TEXT_CHANGED, UserNameChanged},
+                   {"Password", Pt_CB_MODIFY_VERIFY, PasswordVerify},
                    {"Password", Pt_CB_TEXT_CHANGED, PasswordChanged},
                    {"State", Pt_CB_ACTIVATE, LogState},
                    {"EvLog", Pt_CB_ACTIVATE, EvLogChanged},

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,8 +83,11 @@ class Rights : public ::testing::Test {
   PtWidget_t* window_ = nullptr;
 };
 
-// Chooses the item of the pop-up menu shown whose text is gItem (a timer procedure).
+// Chooses the item of the pop-up menu shown whose text is gItem (a timer procedure); a menu
+// without it is put away with Escape, as the operator does who does not find the name. gShown:
+// the texts of the items of the last menu.
 const char* gItem = nullptr;
+std::vector<std::string> gShown;
 int ChooseItem(void*, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
@@ -91,11 +96,17 @@ int ChooseItem(void*, unsigned) {
   for (PtWidget_t* m = base ? PtWidgetFamily(base, nullptr) : nullptr; m;
        m = PtWidgetFamily(base, m)) {
     if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
-    for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i))
-      if (PtWidgetClass(i) == PtLabel && std::string(PtTestText(i)) == gItem) {
-        PtTestClick(i);
-        return Pt_CONTINUE;
-      }
+    gShown.clear();
+    PtWidget_t* chosen = nullptr;
+    for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i)) {
+      if (PtWidgetClass(i) != PtLabel) continue;
+      // The item's own text: the layer shows it as it stands (the action's text doubles "&").
+      gShown.push_back(PtGetString(i, Pt_ARG_TEXT_STRING));
+      if (!chosen && gShown.back() == gItem) chosen = i;
+    }
+    if (chosen) PtTestClick(chosen);
+    else PtTestKey(m, Pk_Escape, 0);
+    return Pt_CONTINUE;
   }
   return Pt_CONTINUE;
 }
@@ -614,6 +625,154 @@ TEST_F(NewInstallation, RightSmithSavesTheFirstUser) {
   int level = 0;
   ASSERT_EQ(LoginAM("first", "s3cret", 0, &level, nullptr), 1);
   EXPECT_EQ(level, 240);
+}
+
+// The characters of a UTF-8 text, as a caret counts them.
+long Characters(const std::string& utf8) {
+  long n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// User names holding the characters that mean something in a menu text (")" "&" "|" "@" ...)
+// are listed once each and chosen whole, and the name is shown with the caret at its end. A
+// name was cut or split into several items, or lost its "&", and choosing it showed another
+// user or none.
+TEST_F(Rights, EveryUserNameIsListedAndChosenWhole) {
+  const std::vector<std::string> names = {"a)b", "x&y", "p|q", "m@n", "@etc", "(c",
+                                          "-", "#f^g!h", "<t>", "~z", "Иван@(1)"};
+  As("chief");
+  for (const std::string& name : names) {
+    UserRecord user{};
+    snprintf(user.name, sizeof user.name, "%s", Utf8ToCp866(name.c_str()).c_str());
+    memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    ASSERT_EQ(AddUserAM(&user, 16, nullptr), 1) << name;
+  }
+  ASSERT_EQ(Start({}), -1000);
+  unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    gItem = name.c_str();
+    gShown.clear();
+    PtTestClick(W("Select"));
+    gItem = nullptr;
+    std::vector<std::string> shown = gShown, listed = names;
+    listed.insert(listed.end(), {"chief", "almost"});
+    std::sort(shown.begin(), shown.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(shown, listed);
+    EXPECT_EQ(PtTestText(W("UserName")), name);
+    EXPECT_EQ(Cp866ToUtf8(GstUser.name), name);
+    EXPECT_EQ(GstUser.level, 16);
+    // The caret counts characters, not the bytes of their UTF-8.
+    EXPECT_EQ(PtGetLong(W("UserName"), Pt_ARG_CURSOR_POSITION), Characters(name));
+  }
+  PtAppRemoveTimer(chooser);
+}
+
+// A name corrected in its middle (Cyrillic too): each key goes where the caret is and the caret
+// stays after it; a key refused (no CP866 code, the ";" that ends a name in the server's list)
+// is told and leaves the text and the caret as they were. The record takes the name shown. The
+// caret jumped to the name's end after every key, so the next letter went there.
+TEST_F(Rights, ANameEditedInItsMiddleIsTakenAsShown) {
+  struct Case {
+    const char* typed;  // typed first, the caret then at its end
+    int left;           // then the caret moved left so many characters
+    const char* keys;   // then these typed ('\b': Backspace)
+    const char* shown;  // the name shown and taken
+    long caret;         // the caret after the keys, in characters
+    const char* box;    // part of the box a refused key brings, or null
+  };
+  const Case cases[] = {
+      {"Пеов", 2, "тр", "Петров", 4, nullptr},
+      {"jhnsn", 4, "oo", "joohnsn", 3, nullptr},
+      {"Орллов", 3, "\b", "Орлов", 2, nullptr},
+      {"Сидоов", 2, "р\bр", "Сидоров", 5, nullptr},
+      {"Иван", 2, "—о", "Ивоан", 3, "без кода"},
+      {"Иван", 2, ";о", "Ивоан", 3, "недопустим"},
+  };
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + c.keys);
+    PtWidget_t* field = W("UserName");
+    PtSetResource(field, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestClick(field);
+    PtTestType(field, c.typed);
+    for (int i = 0; i < c.left; ++i) PtTestKey(field, Pk_Left, 0);
+    gBoxes.clear();
+    for (const char* key = c.keys; *key;) {
+      size_t n = 1;  // the key's character: its lead byte and its continuation bytes
+      while ((static_cast<unsigned char>(key[n]) & 0xC0) == 0x80) ++n;
+      if (*key == '\b') PtTestKey(field, Pk_BackSpace, 0);
+      else PtTestType(field, std::string(key, n).c_str());
+      key += n;
+    }
+    EXPECT_STREQ(PtTestText(field), c.shown);
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_CURSOR_POSITION), c.caret);
+    EXPECT_EQ(std::string(GstUser.name), Utf8ToCp866(c.shown));
+    EXPECT_EQ(bNewUser, 1);
+    if (c.box) {
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_NE(gBoxes[0].find(c.box), std::string::npos) << gBoxes[0];
+    } else {
+      EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    }
+  }
+}
+
+// A messages file without the text of the unsaved-work question, or with an empty one: the
+// question is still asked, in the program's own words, and its answer leaves the window ("yes"
+// after the save). The box showed "MNI:29620"; with the empty text no question came, and the
+// window could not be closed at all.
+TEST_F(Rights, TheSaveQuestionWithoutItsTextStillLetsTheWindowClose) {
+  const std::string texts = tree_.path() + "/mvr/default/SrvrMessages";
+  const std::string original = ts::ReadFile(texts);
+  for (const char* replacement : {"", "29620,00000000,\n"}) {
+    SCOPED_TRACE(replacement);
+    ASSERT_EQ(server_.Halt(), 0);
+    std::istringstream lines(original);
+    std::string changed;
+    for (std::string line; std::getline(lines, line);)
+      changed += line.rfind("29620,", 0) == 0 ? replacement : line + "\n";
+    ASSERT_TRUE(ts::WriteFile(texts, changed));
+    ASSERT_EQ(server_.Resume(), "");
+    GetMsgReset();
+    int level = 0;
+    // Attached afresh once the server serves (its users kept: nobody is logged in yet).
+    ASSERT_TRUE(ts::WaitUntil(
+        [&] {
+          ZarnServerListReset();
+          ZarnTransportReset();
+          return ClientServerAttach(64000, DemoServer::kName) &&
+                 LoginAM("chief", "pw", 0, &level, nullptr) == 1;
+        },
+        20000));
+    for (int answer : {2, 1}) {
+      SCOPED_TRACE(answer);
+      ASSERT_EQ(Start({}), -1000);
+      const std::string name = std::string(answer == 1 ? "saved" : "dropped") +
+                               std::to_string(std::strlen(replacement));
+      PtSetResource(W("UserName"), Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(W("UserName"), name.c_str());
+      memset(GstUser.nodeBits, 0xFF, sizeof GstUser.nodeBits);
+      gBoxes.clear();
+      gAnswer = answer;
+      int status = -1000;
+      try {
+        PtTestWindowClose(window_);
+      } catch (const Exited& e) {
+        status = e.status;
+      }
+      gAnswer = 1;
+      PtDestroyWidget(window_);
+      window_ = nullptr;
+      EXPECT_EQ(status, 0) << "the window stays";
+      ASSERT_GE(gBoxes.size(), 1u);
+      EXPECT_EQ(gBoxes[0], "Данные пользователя изменены. Сохранить?");
+      EXPECT_EQ(UserDataAM(name.c_str(), nullptr), answer == 1 ? 1 : 0);
+    }
+  }
 }
 
 }  // namespace

@@ -859,6 +859,63 @@ TEST_F(Smith, InsertBeforeARowAfterACutGoesBeforeIt) {
   EXPECT_EQ(order(), "v1 - v4 - v5");
 }
 
+// A plain save reads the file's header aside to keep a load recorded meanwhile: the entry
+// selected before stays the current one. Selecting another row leaves that row alone pressed,
+// and the edit menu of the rows' area inserts after the entry selected.
+TEST_F(Smith, APlainSaveKeepsTheSelectedEntry) {
+  ASSERT_TRUE(Start());
+  PtWidget_t* items = Find("Recp_items");
+  // The menu button pressed in the rows' area below the rows.
+  auto areaMenu = [&](const char* item) {
+    PhArea_t area{};
+    PtWidgetArea(items, &area);
+    gOp.item = item;
+    PtTestPress(items, area.size.w / 2, area.size.h - 10, Ph_BUTTON_MENU);
+    PtTestWait(100);
+  };
+  for (int n = 0; n < 4; ++n) areaMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 4);
+  for (int n = 1; n <= 4; ++n) std::snprintf(Entry(n)->value, 8, "s%d", n);
+  auto order = [] {
+    std::string s;
+    for (RecipeEntry* e = Recp.head; e; e = e->next)
+      s += std::string(s.empty() ? "" : " ") + (e->value[0] ? e->value : "-");
+    return s;
+  };
+  auto pressed = [&] {
+    std::vector<int> rows;
+    int n = 0;
+    for (RecipeEntry* e = Recp.head; e; e = e->next) {
+      ++n;
+      if (PtWidgetFlags(RowWidget(e, ROW_GROUP)) & Pt_SET) rows.push_back(n);
+    }
+    return rows;
+  };
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "SELECTED");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  ASSERT_EQ(ts::ReadFile(recipes_ + "/SELECTED").size(), kRecipeEntriesOffset + 4 * kRecipeEntrySize);
+
+  PtTestClick(Cell(3, ROW_NUM));
+  FileMenu("Сохранить");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  EXPECT_EQ(pressed(), std::vector<int>{3});
+  PtTestClick(Cell(1, ROW_NUM));
+  EXPECT_EQ(pressed(), std::vector<int>{1});
+
+  PtTestClick(Cell(3, ROW_NUM));
+  FileMenu("Сохранить");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  areaMenu("Вставить после");
+  EXPECT_EQ(order(), "s1 s2 s3 - s4");
+  EXPECT_EQ(pressed(), std::vector<int>{3});
+  areaMenu("Копировать");
+  EXPECT_STREQ(CPBuffer.value, "s3");
+}
+
 TEST(SmithTyping, ValidCharactersByKind) {
   struct Case {
     const char* text;

@@ -215,7 +215,7 @@ RecipeEntry* create_recipe_entry(RecipeHeader* recipe, const RecipeEntry* tmpl, 
   int16_t n = 0;
   for (RecipeEntry* p = recipe->head; p; p = p->next) p->number = ++n;
   ++recipe->count;
-  if (CurrEntry == 0) CurrEntry = 1;
+  if (recipe == &Recp && CurrEntry == 0) CurrEntry = 1;
   return e;
 }
 
@@ -246,6 +246,9 @@ void delete_recipe(RecipeHeader** place, int number, int freeHeader) {
     delete e;
     if (h->count) --h->count;
   }
+  // The current entry is the open recipe's: a recipe read aside (a file's header read for a
+  // save, a recipe a loader runs) and freed leaves the one being edited as it was.
+  const bool open = h == &Recp;
   if (h->count == 0) {
     if (freeHeader) {
       delete h;
@@ -253,8 +256,8 @@ void delete_recipe(RecipeHeader** place, int number, int freeHeader) {
     } else if (number == 0) {
       *h = RecipeHeader{};
     }
-    CurrEntry = 0;
-  } else if (CurrEntry > h->count) {
+    if (open) CurrEntry = 0;
+  } else if (open && CurrEntry > h->count) {
     CurrEntry = h->count;
   }
 }

@@ -479,8 +479,10 @@ TEST(RecipeList, InsertDeleteAndCurrentEntry) {
       {'i', 0, "a", 1, 1},     {'i', 0, "ba", 2, 1},   {'i', 2, "bac", 3, 1},
       {'i', 9, "bacd", 4, 1},  {'i', 1, "beacd", 5, 1}, {'d', 3, "becd", 4, 1},
   };
+  // The open recipe: the current entry follows its insertions and deletions.
   CurrEntry = 0;
-  RecipeHeader* h = new_recipe_header();
+  RecipeHeader* h = &Recp;
+  delete_recipe(&h, 0, 0);
   char name = 'a';
   for (const Step& s : steps) {
     if (s.op == 'i') {
@@ -490,7 +492,7 @@ TEST(RecipeList, InsertDeleteAndCurrentEntry) {
       EXPECT_EQ(e->flags, RECP_ENTRY_ACTIVE);
       EXPECT_EQ(e->field, 1);
     } else {
-      delete_recipe(&h, s.n, 1);
+      delete_recipe(&h, s.n, 0);
     }
     EXPECT_EQ(order(h), s.list);
     EXPECT_EQ(h->count, s.count);
@@ -508,16 +510,35 @@ TEST(RecipeList, InsertDeleteAndCurrentEntry) {
   EXPECT_STREQ(copy->value, "d");
   EXPECT_EQ(order(h), "dbecd");
   CurrEntry = 5;
-  delete_recipe(&h, 5, 1);
+  delete_recipe(&h, 5, 0);
   EXPECT_EQ(CurrEntry, 4);
   delete_recipe(&h, 0, 0);
-  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(h, &Recp);
   EXPECT_EQ(h->count, 0);
   EXPECT_EQ(h->head, nullptr);
   EXPECT_EQ(CurrEntry, 0);
-  create_recipe_entry(h, nullptr, 0);
-  delete_recipe(&h, 1, 1);
-  EXPECT_EQ(h, nullptr);
+
+  // A recipe read aside (a file's header for a save, a recipe a loader runs), filled and freed,
+  // leaves the open recipe's current entry alone: none stays none, entry 3 stays 3.
+  RecipeHeader* aside = new_recipe_header();
+  create_recipe_entry(aside, nullptr, 0);
+  EXPECT_EQ(CurrEntry, 0);
+  for (int n = 0; n < 3; ++n) create_recipe_entry(h, nullptr, n);
+  CurrEntry = 3;
+  create_recipe_entry(aside, nullptr, 1);
+  delete_recipe(&aside, 1, 1);
+  EXPECT_EQ(aside->count, 1);
+  EXPECT_EQ(CurrEntry, 3);
+  delete_recipe(&aside, 2, 1);  // numbers keep their gap until an insertion
+  EXPECT_EQ(aside, nullptr);
+  EXPECT_EQ(CurrEntry, 3);
+  aside = new_recipe_header();
+  aside->count = 2;  // a header read alone counts entries it never loaded
+  delete_recipe(&aside, 0, 1);
+  EXPECT_EQ(aside, nullptr);
+  EXPECT_EQ(CurrEntry, 3);
+  delete_recipe(&h, 0, 0);
+  EXPECT_EQ(CurrEntry, 0);
   EXPECT_EQ(create_recipe_entry(nullptr, nullptr, 0), nullptr);
 }
 
