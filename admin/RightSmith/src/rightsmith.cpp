@@ -193,10 +193,8 @@ bool Save() {
 // could never be left.
 bool AskToSave() {
   if (!bNewUser && !bDataChanged) return true;
-  const std::string question =
-      Utf8(DvlMsgOr(kTextUnsaved, "Данные пользователя изменены. Сохранить?").c_str());
-  switch (PtAskQuestion(gWindow, GszAppName, question.c_str(), gFont[0] ? gFont : nullptr,
-                        gYes.c_str(), gNo.c_str(), nullptr, 1)) {
+  switch (DvlAskMsg(gWindow, kTextUnsaved, "Данные пользователя изменены. Сохранить?", GszAppName,
+                    gYes.c_str(), gNo.c_str(), nullptr, gFont)) {
     case 1: return Save();
     case 2: return true;
     default: return false;

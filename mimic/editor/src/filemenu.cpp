@@ -121,10 +121,14 @@ bool SaveNow(bool clear_undo) {
 }
 
 // The save prompt of new, open, load and exit: whether the command may go on. It stops when
-// the question is not answered, or the answer was to save and the mimic was not saved.
+// the question is not answered, or the answer was to save and the mimic was not saved. A
+// messages file without the question's text (or with an empty one) gets it in these words:
+// left unasked, it was never answered, and the editor could not be left nor another mimic
+// opened.
 bool SavePrompt(bool clear_undo_when_saving = false) {
   if (!GstPS.modified) return true;
-  const int answer = DvlDispMsgByNum(29750, "PanelSmith", 29682, 29683, 0, GszFont);
+  const int answer = DvlAskMsg(nullptr, 29750, "Мнемосхема изменена. Сохранить?", "PanelSmith",
+                               Yes, No, nullptr, GszFont);
   if (answer == 2) return true;
   if (answer != 1) return false;
   if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
