@@ -54,6 +54,10 @@ bool gShowing = false;  // the widgets are being filled: their callbacks change 
 
 // Every widget of a record but its name (DisplayUser shows the name too).
 void ShowRecord(const UserRecord* r);
+// The user's level by the name of its group, or its number when no group of that level has a
+// name (or the server does not answer): shown empty, or with the name shown before, the level
+// could not be told from another.
+void ShowLevel(int level);
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -391,6 +395,8 @@ void DisplayUser(const UserRecord* r) {
 
 namespace {
 
+void ShowLevel(int level) { SetText("UserGroup", Utf8(DvlUserGroupText(GszRsServer, level).c_str())); }
+
 void ShowRecord(const UserRecord* r) {
   gShowing = true;
   // No stored password is shown: the field holds only what is typed for this record.
@@ -400,8 +406,7 @@ void ShowRecord(const UserRecord* r) {
   SetToggle("State", r->loggedIn != 0);
   SetToggle("EvLog", r->logEvents != 0);
   for (const RsDisableBit& d : RsDisable) SetToggle(d.widget, (r->functions & d.bit) != 0);
-  if (const char* group = GetUserGroupName(GszRsServer, r->level)) SetText("UserGroup", Utf8(group));
-  else SetText("UserGroup", "");
+  ShowLevel(r->level);
   time_t login = r->lastLogin;
   char when[64] = "";
   if (login) {
@@ -499,7 +504,7 @@ int SelectUserGroup(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   GuAccessLevel = saved;
   if (!tag) return Pt_CONTINUE;
   GstUser.level = static_cast<uint8_t>(atoi(tag));
-  if (const char* group = GetUserGroupName(GszRsServer, GstUser.level)) SetText("UserGroup", Utf8(group));
+  ShowLevel(GstUser.level);
   bDataChanged = 1;
   return Pt_CONTINUE;
 }

@@ -463,12 +463,10 @@ int SetPicHeight(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 void ShowAccess() {
-  const char* group = GetUserGroupName(GszServer, GstPS.mimic_edit.accessLevel);
-  char text[32];
-  snprintf(text, sizeof text, "%d", GstPS.mimic_edit.accessLevel);
   if (PtWidget_t* w = Det("Access"))
     PtSetResource(w, Pt_ARG_TEXT_STRING,
-                  group != nullptr && group[0] != '\0' ? ps::Utf8(group).c_str() : text, 0);
+                  ps::Utf8(DvlUserGroupText(GszServer, GstPS.mimic_edit.accessLevel).c_str()).c_str(),
+                  0);
 }
 int InitAccessMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   const char* tag = DvlInitAccessMenu(w, "Access Level", GszFont, GszServer);
