@@ -386,9 +386,9 @@ void DisplayUser(const UserRecord* r) {
   char name[kUserNameSize];
   snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), r->name);
   SetText("UserName", Utf8(name));
-  // The caret counts characters; CP866 has one byte for each.
+  // The caret at the name's end, counted in characters.
   if (PtWidget_t* w = Find("UserName"))
-    PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(strlen(name)), 0);
+    PtSetResource(w, Pt_ARG_CURSOR_POSITION, PtTextCharacters(Utf8(name).c_str()), 0);
   gShowing = false;
   ShowRecord(r);
 }
