@@ -100,3 +100,12 @@ int DvlDispMsgByNum(int number, const char* title, int button1, int button2, int
 // cannot be had.
 int DvlDisplayMsg(int number, const char* title, const char* button1, const char* button2,
                   const char* button3, const char* font);
+// A question always asked in words, modal over parent (null: none): the text of message number,
+// or the program's own words (UTF-8) when it cannot be had (no answer, no such text, an empty
+// one, the manager's or the server's mark of a missing one), with the buttons labelled by the
+// given UTF-8 texts (a null first label: "&OK"). The pressed button (1..3, by its place), 0 when
+// the box was put away (Escape, its close): never a question left unasked, whose missing answer
+// would keep a window from closing. The one way a program asks a numbered question.
+int DvlAskMsg(PtWidget_t* parent, int number, const char* own, const char* title,
+              const char* button1, const char* button2, const char* button3, const char* font,
+              int default_button = 1);

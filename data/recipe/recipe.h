@@ -118,8 +118,9 @@ inline const char* RecipeTarget(const RecipeEntry* e) { return e->point.server; 
 // Null when recipe is null. CurrEntry follows the insertions and deletions of Recp only.
 RecipeEntry* create_recipe_entry(RecipeHeader* recipe, const RecipeEntry* tmpl, int after);
 RecipeEntry* find_recipe_entry(RecipeHeader* recipe, int number);
-// number 0: every entry; another number: the entry bearing it. With freeHeader the header is
-// freed (and *recipe nulled) once the count reaches 0.
+// number 0: every entry; another number: the entry bearing it (the others keep their numbers).
+// With freeHeader the header is freed (and *recipe nulled) once the count reaches 0. Recp's
+// current entry deleted, the next entry becomes current, else the one before, else none (0).
 void delete_recipe(RecipeHeader** recipe, int number, int freeHeader);
 // A new, zeroed header (free with delete_recipe(&h, 0, 1)).
 RecipeHeader* new_recipe_header();

@@ -54,7 +54,7 @@ enum : long {
   Pt_ARG_LABEL_BALLOON = 3020,   // PtLabelBalloonF_t, kept as given (null: the plain balloon)
   Pt_ARG_BALLOON_TEXT = 3021,    // string; empty: the widget's own text
   // text fields
-  Pt_ARG_CURSOR_POSITION = 4001,
+  Pt_ARG_CURSOR_POSITION = 4001,  // in characters (PtTextCharacters), not bytes
   Pt_ARG_EDIT_MASK = 4002,       // string
   Pt_ARG_MAX_LENGTH = 4005,
   Pt_ARG_SELECTION_RANGE = 4006,

@@ -280,6 +280,9 @@ int PtGetResource(PtWidget_t* widget, long type, void* value, intptr_t len);
 long PtGetLong(PtWidget_t* widget, long type);
 double PtGetDouble(PtWidget_t* widget, long type);
 const char* PtGetString(PtWidget_t* widget, long type);  // "" when none
+// The characters of a UTF-8 text as a text field counts them: the unit of its cursor position
+// (Pt_ARG_CURSOR_POSITION), which for Cyrillic is not the text's bytes. 0 for null.
+long PtTextCharacters(const char* utf8);
 const void* PtGetData(PtWidget_t* widget, long type, intptr_t* len);
 int PtWidgetHasResource(const PtWidget_t* widget, long type);
 // Shorthands for the resources every widget has.

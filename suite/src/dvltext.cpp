@@ -335,3 +335,11 @@ int DvlDisplayMsg(int number, const char* title, const char* button1, const char
                        button2 ? labels[1].c_str() : nullptr,
                        button3 ? labels[2].c_str() : nullptr, 1);
 }
+
+int DvlAskMsg(PtWidget_t* parent, int number, const char* own, const char* title,
+              const char* button1, const char* button2, const char* button3, const char* font,
+              int default_button) {
+  const std::string text = dvl::Utf8Of(DvlMsgOr(number, own).c_str());
+  return PtAskQuestion(parent, title, text.c_str(), font && *font ? font : nullptr,
+                       button1 ? button1 : "&OK", button2, button3, default_button);
+}

@@ -30,7 +30,8 @@ const char* kTexts =
     "347,0000C000,&Открыть\n"
     "348,00000000,DD.MM.YYYY\n"
     "349,00000000,Вопрос оператору\n"
-    "350,00000000,&Да\n";
+    "350,00000000,&Да\n"
+    "351,00000000,\n";
 const char* kSrvrTexts = "29683,00000000,&Нет\n";
 
 std::string Cp866(const char* utf8) {
@@ -320,6 +321,32 @@ TEST_F(SuiteTexts, MessageBoxesAnsweredByClicks) {
   EXPECT_EQ(Ask("btn3", [] { return DvlDisplayMsg(349, "P", "&Да", "Нет", "Отмена", nullptr); }),
             3);
   EXPECT_EQ(gAnswer.labels, "Да;Нет;Отмена;");
+}
+
+// A question is always asked: in its text, or in the program's own words when the text is
+// missing ("M.E. 777") or empty; the pressed button answers, 0 when the box is closed.
+TEST_F(SuiteTexts, AQuestionIsAskedInTheProgramsWordsWithoutItsText) {
+  const struct {
+    int number;
+    const char* button;
+    int answer;
+    const char* text;
+  } cases[] = {{349, "btn2", 2, "Вопрос оператору"},
+               {777, "btn1", 1, "Свои слова?"},
+               {351, "btn2", 2, "Свои слова?"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    static int number;
+    number = c.number;
+    EXPECT_EQ(Ask(c.button, [] {
+                return DvlAskMsg(nullptr, number, "Свои слова?", "Программа", "&Да", "&Нет",
+                                 nullptr, nullptr);
+              }),
+              c.answer);
+    EXPECT_EQ(gAnswer.title, "Программа");
+    EXPECT_EQ(gAnswer.text, c.text);
+    EXPECT_EQ(gAnswer.labels, "Да;Нет;");
+  }
 }
 
 // Without the message manager and a server no text can be had: no box at all.

@@ -281,6 +281,15 @@ bool ChooseFile(int mode, char* name) {
   return false;
 }
 
+// A question about unsaved changes; whether it was answered yes. Asked in these words (UTF-8)
+// when the messages file lacks its text or has an empty one: left unasked, it never gave the
+// yes that lets the editor be left or another file be opened.
+bool AskYesNo(int number, const char* own) {
+  const std::string yes = DvlUtf8(DvlMsgOr(kTextYes, "&Да").c_str());
+  const std::string no = DvlUtf8(DvlMsgOr(kTextNo, "&Нет").c_str());
+  return DvlAskMsg(gWindow, number, own, gProgram, yes.c_str(), no.c_str(), nullptr, GszFont) == 1;
+}
+
 int FileMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   char* text = DvlLoadDialog("File");
   if (!text) return Pt_CONTINUE;
@@ -292,12 +301,9 @@ int FileMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if ((chosen[0] == 'O' || chosen[0] == 'A') && !ChooseFile(chosen[0] == 'O' ? 'r' : 's', name))
     return Pt_CONTINUE;
   // Another file opened replaces the layout being edited: unsaved changes are asked about.
-  if (chosen[0] == 'O' && bDataChanged) {
-    std::string yes = Cp866ToUtf8(GetMsg(kTextYes, nullptr));
-    std::string no = Cp866ToUtf8(GetMsg(kTextNo, nullptr));
-    if (DvlDisplayMsg(kTextOpenUnsaved, gProgram, yes.c_str(), no.c_str(), nullptr, GszFont) != 1)
-      return Pt_CONTINUE;
-  }
+  if (chosen[0] == 'O' && bDataChanged &&
+      !AskYesNo(kTextOpenUnsaved, "Формат изменён и не сохранён. Открыть другой файл без сохранения?"))
+    return Pt_CONTINUE;
   FileAction(chosen[0], name);
   return Pt_CONTINUE;
 }
@@ -378,8 +384,7 @@ int InitApp(int argc, char** argv) {
 int DoWeExit() {
   if (!TakePendingDatePattern()) return 0;
   if (!bDataChanged) return 1;
-  std::string yes = Cp866ToUtf8(GetMsg(kTextYes, nullptr)), no = Cp866ToUtf8(GetMsg(kTextNo, nullptr));
-  return DvlDisplayMsg(kTextLeave, gProgram, yes.c_str(), no.c_str(), nullptr, GszFont) == 1;
+  return AskYesNo(kTextLeave, "Формат изменён и не сохранён. Выйти?") ? 1 : 0;
 }
 
 // Saves the layout being edited to a file of the system data directory (null: the default

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "admin/AlarmSetup/alarmsetup.h"
@@ -32,7 +33,9 @@ namespace ts = dovrel::test;
 
 int gBoxes = 0;
 std::string gLastBox;  // the text of the last box answered
-// Answers the next box with its second button (the only one when it has one).
+const char* gPress = "btn2";  // the button AnswerNo presses
+// Answers the next box with its second button (the only one when it has one), or the one
+// gPress names.
 int AnswerNo(void*, unsigned) {
   // Its clicks process events, this timer's next tick too: not again inside itself.
   static bool busy = false;
@@ -47,7 +50,7 @@ int AnswerNo(void*, unsigned) {
   ++gBoxes;
   gLastBox += std::string(PtTestText(message) ? PtTestText(message) : "") + "|";
   PtWidget_t* window = PtGetWindow(message);
-  PtWidget_t* no = ApGetWidgetPtr(window, "btn2");
+  PtWidget_t* no = ApGetWidgetPtr(window, gPress);
   PtTestClick(no ? no : PtTestFind(window, "btn1"));
   return Pt_END;
 }
@@ -340,6 +343,71 @@ TEST_F(LayoutEditor, AnotherFileOpenedOverUnsavedChangesAsks) {
   EXPECT_EQ(GstAlmFormat.alarmLines, 9);
   EXPECT_EQ(PtGetLong(W("NumAlmLines"), Pt_ARG_NUMERIC_VALUE), 9);
   EXPECT_EQ(bDataChanged, 1);
+}
+
+// A messages file without the texts of the unsaved-changes questions, or with empty ones: the
+// questions are still asked, in the program's own words, and answered. Without a text no
+// question came and the answer taken was "no": the window could never be closed with changes,
+// nor another file opened over them.
+TEST_F(LayoutEditor, TheUnsavedChangesQuestionsWithoutTheirTextsAreStillAsked) {
+  FileSelector selector(tree_.path());
+  const std::string texts = tree_.path() + "/mvr/default/SrvrMessages";
+  const std::string original = ts::ReadFile(texts);
+  static const bool registered = std::atexit(EndedUnasked) == 0;
+  ASSERT_TRUE(registered);
+  for (const char* replacement : {"", "00000000,"}) {
+    SCOPED_TRACE(replacement);
+    ASSERT_EQ(server_.Halt(), 0);
+    std::istringstream lines(original);
+    std::string changed;
+    for (std::string line; std::getline(lines, line);) {
+      const bool asked = line.rfind("30126,", 0) == 0 || line.rfind("30134,", 0) == 0;
+      if (!asked) changed += line + "\n";
+      else if (*replacement) changed += line.substr(0, 6) + replacement + "\n";
+    }
+    ASSERT_TRUE(ts::WriteFile(texts, changed));
+    ASSERT_EQ(server_.Resume(true), "");
+    GetMsgReset();
+    Open();
+    SetNumber("NumAlmLines", 7);
+    ASSERT_EQ(FileAction('A', "Other.dat"), 1);
+    SetNumber("NumAlmLines", 9);
+    ASSERT_EQ(bDataChanged, 1);
+
+    // The close answered "no": the window stays with its changes.
+    gBoxes = 0;
+    gLastBox.clear();
+    gPress = "btn2";
+    unsigned answer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+    gMustNotEnd = true;
+    PtTestWindowClose(window_);
+    gMustNotEnd = false;
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(gBoxes, 1);
+    EXPECT_EQ(gLastBox, "Формат изменён и не сохранён. Выйти?|");
+    EXPECT_EQ(bDataChanged, 1);
+
+    // Another file opened over the changes, answered "yes": it is opened.
+    gBoxes = 0;
+    gLastBox.clear();
+    gPress = "btn1";
+    answer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+    EXPECT_TRUE(selector.Run(window_, "Открыть", [](PtWidget_t* sel) {
+      PtWidget_t* name = PtTestFind(sel, "file_select_name");
+      PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(name, "Other.dat");
+      PtTestClick(PtTestFind(sel, "file_select_apply"));
+    }));
+    PtTestWait(100);
+    PtAppRemoveTimer(answer);
+    gPress = "btn2";
+    EXPECT_EQ(gBoxes, 1);
+    EXPECT_EQ(gLastBox, "Формат изменён и не сохранён. Открыть другой файл без сохранения?|");
+    EXPECT_EQ(GstAlmFormat.alarmLines, 7);
+    EXPECT_EQ(PtGetLong(W("NumAlmLines"), Pt_ARG_NUMERIC_VALUE), 7);
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
 }
 
 // A file in use whose name is longer than the file selector takes is not proposed cut (that

@@ -54,6 +54,10 @@ bool gShowing = false;  // the widgets are being filled: their callbacks change 
 
 // Every widget of a record but its name (DisplayUser shows the name too).
 void ShowRecord(const UserRecord* r);
+// The user's level by the name of its group, or its number when no group of that level has a
+// name (or the server does not answer): shown empty, or with the name shown before, the level
+// could not be told from another.
+void ShowLevel(int level);
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -193,10 +197,8 @@ bool Save() {
 // could never be left.
 bool AskToSave() {
   if (!bNewUser && !bDataChanged) return true;
-  const std::string question =
-      Utf8(DvlMsgOr(kTextUnsaved, "Данные пользователя изменены. Сохранить?").c_str());
-  switch (PtAskQuestion(gWindow, GszAppName, question.c_str(), gFont[0] ? gFont : nullptr,
-                        gYes.c_str(), gNo.c_str(), nullptr, 1)) {
+  switch (DvlAskMsg(gWindow, kTextUnsaved, "Данные пользователя изменены. Сохранить?", GszAppName,
+                    gYes.c_str(), gNo.c_str(), nullptr, gFont)) {
     case 1: return Save();
     case 2: return true;
     default: return false;
@@ -384,14 +386,16 @@ void DisplayUser(const UserRecord* r) {
   char name[kUserNameSize];
   snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), r->name);
   SetText("UserName", Utf8(name));
-  // The caret counts characters; CP866 has one byte for each.
+  // The caret at the name's end, counted in characters.
   if (PtWidget_t* w = Find("UserName"))
-    PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(strlen(name)), 0);
+    PtSetResource(w, Pt_ARG_CURSOR_POSITION, PtTextCharacters(Utf8(name).c_str()), 0);
   gShowing = false;
   ShowRecord(r);
 }
 
 namespace {
+
+void ShowLevel(int level) { SetText("UserGroup", Utf8(DvlUserGroupText(GszRsServer, level).c_str())); }
 
 void ShowRecord(const UserRecord* r) {
   gShowing = true;
@@ -402,8 +406,7 @@ void ShowRecord(const UserRecord* r) {
   SetToggle("State", r->loggedIn != 0);
   SetToggle("EvLog", r->logEvents != 0);
   for (const RsDisableBit& d : RsDisable) SetToggle(d.widget, (r->functions & d.bit) != 0);
-  if (const char* group = GetUserGroupName(GszRsServer, r->level)) SetText("UserGroup", Utf8(group));
-  else SetText("UserGroup", "");
+  ShowLevel(r->level);
   time_t login = r->lastLogin;
   char when[64] = "";
   if (login) {
@@ -501,7 +504,7 @@ int SelectUserGroup(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   GuAccessLevel = saved;
   if (!tag) return Pt_CONTINUE;
   GstUser.level = static_cast<uint8_t>(atoi(tag));
-  if (const char* group = GetUserGroupName(GszRsServer, GstUser.level)) SetText("UserGroup", Utf8(group));
+  ShowLevel(GstUser.level);
   bDataChanged = 1;
   return Pt_CONTINUE;
 }

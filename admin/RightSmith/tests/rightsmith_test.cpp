@@ -721,6 +721,32 @@ TEST_F(Rights, ANameEditedInItsMiddleIsTakenAsShown) {
   }
 }
 
+// A user's level is shown by the name of its group; a level no group has is shown as its
+// number, also after a user of a named group was shown. It was an empty field.
+TEST_F(Rights, ALevelWithoutAGroupIsShownAsItsNumber) {
+  As("chief");
+  UserRecord user{};
+  snprintf(user.name, sizeof user.name, "unnamed");
+  memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  ASSERT_EQ(AddUserAM(&user, 0x30, nullptr), 1);
+  ASSERT_EQ(Start({}), -1000);
+  EXPECT_STREQ(PtTestText(W("UserGroup")), "SuperUser");
+  unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
+  const struct {
+    const char* user;
+    const char* shown;
+  } cases[] = {{"unnamed", "48"}, {"chief", "SuperUser"}, {"almost", "239"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    gItem = c.user;
+    PtTestClick(W("Select"));
+    gItem = nullptr;
+    EXPECT_STREQ(PtTestText(W("UserName")), c.user);
+    EXPECT_STREQ(PtTestText(W("UserGroup")), c.shown);
+  }
+  PtAppRemoveTimer(chooser);
+}
+
 // A messages file without the text of the unsaved-work question, or with an empty one: the
 // question is still asked, in the program's own words, and its answer leaves the window ("yes"
 // after the save). The box showed "MNI:29620"; with the empty text no question came, and the

@@ -916,6 +916,76 @@ TEST_F(Smith, APlainSaveKeepsTheSelectedEntry) {
   EXPECT_STREQ(CPBuffer.value, "s3");
 }
 
+// A row cut from its own menu (the menu button pressed on the row, which makes its entry the
+// current one first) leaves a current entry the user sees: the row after it, the row before it
+// when it was the last, none when no row is left. The edit menu below the rows acts on it. The
+// number cut stayed current: no row was pressed, Copy and Cut did nothing, "Insert after" put
+// the new row at the top, and then a row the user never chose showed pressed.
+TEST_F(Smith, ARowCutFromItsMenuLeavesTheNextOneCurrent) {
+  ASSERT_TRUE(Start());
+  PtWidget_t* items = Find("Recp_items");
+  auto areaMenu = [&](const char* item) {
+    PhArea_t area{};
+    PtWidgetArea(items, &area);
+    gOp.item = item;
+    PtTestPress(items, area.size.w / 2, area.size.h - 10, Ph_BUTTON_MENU);
+    PtTestWait(100);
+  };
+  // The row shown at place n (1 up), as the user sees it.
+  auto row = [](int n) {
+    RecipeEntry* e = Recp.head;
+    while (e && --n > 0) e = e->next;
+    return e;
+  };
+  auto rowMenu = [&](int n, const char* item) {
+    gOp.item = item;
+    PtTestPress(RowWidget(row(n), ROW_NUM), 5, 5, Ph_BUTTON_MENU);
+    PtTestWait(100);
+  };
+  for (int n = 0; n < 5; ++n) areaMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 5);
+  for (int n = 1; n <= 5; ++n) std::snprintf(row(n)->value, 8, "s%d", n);
+  auto order = [] {
+    std::string s;
+    for (RecipeEntry* e = Recp.head; e; e = e->next)
+      s += std::string(s.empty() ? "" : " ") + (e->value[0] ? e->value : "-");
+    return s;
+  };
+  auto pressed = [&] {
+    std::vector<int> rows;
+    int n = 0;
+    for (RecipeEntry* e = Recp.head; e; e = e->next) {
+      ++n;
+      if (PtWidgetFlags(RowWidget(e, ROW_GROUP)) & Pt_SET) rows.push_back(n);
+    }
+    return rows;
+  };
+  rowMenu(3, "Вырезать");
+  EXPECT_STREQ(CPBuffer.value, "s3");
+  EXPECT_EQ(order(), "s1 s2 s4 s5");
+  EXPECT_EQ(pressed(), std::vector<int>{3});
+  areaMenu("Копировать");
+  EXPECT_STREQ(CPBuffer.value, "s4");
+  areaMenu("Вставить после");
+  EXPECT_EQ(order(), "s1 s2 s4 - s5");
+  EXPECT_EQ(pressed(), std::vector<int>{3});
+
+  // The last row cut: the one before it.
+  rowMenu(5, "Вырезать");
+  EXPECT_STREQ(CPBuffer.value, "s5");
+  EXPECT_EQ(order(), "s1 s2 s4 -");
+  EXPECT_EQ(pressed(), std::vector<int>{4});
+  areaMenu("Вырезать");
+  EXPECT_EQ(order(), "s1 s2 s4");
+  EXPECT_EQ(pressed(), std::vector<int>{3});
+
+  // Every row cut from the menu below them: none is left current.
+  for (int n = 0; n < 3; ++n) areaMenu("Вырезать");
+  EXPECT_EQ(order(), "");
+  EXPECT_EQ(CurrEntry, 0);
+  EXPECT_STREQ(CPBuffer.value, "s1");
+}
+
 TEST(SmithTyping, ValidCharactersByKind) {
   struct Case {
     const char* text;

@@ -239,6 +239,12 @@ void delete_recipe(RecipeHeader** place, int number, int freeHeader) {
     h->head = h->tail = nullptr;
     h->count = 0;
   } else if (RecipeEntry* e = find_recipe_entry(h, number)) {
+    // The current entry cut: the one after it becomes current, or the one before when it was
+    // the last (none when it was the only one). The numbers keep their gap until an insertion,
+    // so no other entry bears the number cut: kept, it named no entry, the edit menu acted on
+    // none and the next insertion made another entry current, one the user never chose.
+    if (h == &Recp && number == CurrEntry)
+      CurrEntry = e->next ? e->next->number : e->prev ? e->prev->number : 0;
     if (e->prev) e->prev->next = e->next;
     else h->head = e->next;
     if (e->next) e->next->prev = e->prev;
@@ -257,8 +263,6 @@ void delete_recipe(RecipeHeader** place, int number, int freeHeader) {
       *h = RecipeHeader{};
     }
     if (open) CurrEntry = 0;
-  } else if (open && CurrEntry > h->count) {
-    CurrEntry = h->count;
   }
 }
 

@@ -294,7 +294,8 @@ void create_edit_wgt(PtWidget_t* cell, PhEvent_t*, bool byKey) {
       if (e->kind == 'D') PtAddCallback(w, Pt_CB_MODIFY_VERIFY, IntegerTextVerifyCB_T, nullptr);
       else PtAddCallback(w, Pt_CB_MODIFY_VERIFY, Cp866TextVerify, nullptr);
       PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
-      PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(std::strlen(text)), 0);
+      // The caret at the text's end, counted in characters (a Cyrillic letter is two bytes).
+      PtSetResource(w, Pt_ARG_CURSOR_POSITION, PtTextCharacters(text), 0);
       PtAddCallback(w, Pt_CB_TEXT_CHANGED, TextChangeCB_T, nullptr);
       break;
     }

@@ -395,6 +395,27 @@ TEST_F(Table, EditorsPerKindAndEscape) {
   EXPECT_EQ(FlagChange, 1);
 }
 
+// A Cyrillic text opened in its cell's editor has the caret at its end, counted in characters:
+// moved back from there, the keys go where it stands. It was placed at the text's byte count.
+TEST_F(Table, ACyrillicTextIsEditedWhereTheCaretIs) {
+  ShowTable("TABLE", 5);
+  DoubleClick(Cell(kT, 0));
+  ASSERT_NE(wgt, nullptr);
+  PtTestKey(wgt, 'a', Pk_KM_Ctrl);
+  PtTestType(wgt, "Котёл");
+  PtTestKey(wgt, Pk_Escape, 0);
+  ASSERT_EQ(Text(kT, 0), "Котёл");
+  DoubleClick(Cell(kT, 0));
+  ASSERT_NE(wgt, nullptr);
+  EXPECT_EQ(PtGetLong(wgt, Pt_ARG_CURSOR_POSITION), 5);
+  PtTestKey(wgt, Pk_Left, 0);
+  PtTestKey(wgt, Pk_Left, 0);
+  PtTestType(wgt, "ь");
+  EXPECT_EQ(Text(kT, 0), "Котьёл");
+  EXPECT_EQ(PtGetLong(wgt, Pt_ARG_CURSOR_POSITION), 4);
+  PtTestKey(wgt, Pk_Escape, 0);
+}
+
 // The arrows move along the row and wrap at both ends.
 TEST_F(Table, ArrowsWrap) {
   ShowTable("TABLE", 5);

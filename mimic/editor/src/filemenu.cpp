@@ -121,10 +121,14 @@ bool SaveNow(bool clear_undo) {
 }
 
 // The save prompt of new, open, load and exit: whether the command may go on. It stops when
-// the question is not answered, or the answer was to save and the mimic was not saved.
+// the question is not answered, or the answer was to save and the mimic was not saved. A
+// messages file without the question's text (or with an empty one) gets it in these words:
+// left unasked, it was never answered, and the editor could not be left nor another mimic
+// opened.
 bool SavePrompt(bool clear_undo_when_saving = false) {
   if (!GstPS.modified) return true;
-  const int answer = DvlDispMsgByNum(29750, "PanelSmith", 29682, 29683, 0, GszFont);
+  const int answer = DvlAskMsg(nullptr, 29750, "Мнемосхема изменена. Сохранить?", "PanelSmith",
+                               Yes, No, nullptr, GszFont);
   if (answer == 2) return true;
   if (answer != 1) return false;
   if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
@@ -459,12 +463,10 @@ int SetPicHeight(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 void ShowAccess() {
-  const char* group = GetUserGroupName(GszServer, GstPS.mimic_edit.accessLevel);
-  char text[32];
-  snprintf(text, sizeof text, "%d", GstPS.mimic_edit.accessLevel);
   if (PtWidget_t* w = Det("Access"))
     PtSetResource(w, Pt_ARG_TEXT_STRING,
-                  group != nullptr && group[0] != '\0' ? ps::Utf8(group).c_str() : text, 0);
+                  ps::Utf8(DvlUserGroupText(GszServer, GstPS.mimic_edit.accessLevel).c_str()).c_str(),
+                  0);
 }
 int InitAccessMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   const char* tag = DvlInitAccessMenu(w, "Access Level", GszFont, GszServer);

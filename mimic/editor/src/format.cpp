@@ -370,7 +370,7 @@ int TextChange(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
     } else if (!shown.empty() && shown.back() == '\n') {
       shown.pop_back();
       PtSetResource(w, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
-      PtSetResource(w, Pt_ARG_CURSOR_POSITION, static_cast<long>(shown.size()), 0);
+      PtSetResource(w, Pt_ARG_CURSOR_POSITION, PtTextCharacters(shown.c_str()), 0);
     }
   }
   return Pt_CONTINUE;

@@ -148,8 +148,9 @@ int InitDrawing() {
   // Without the program's font the editor goes on in the default one: the access check below
   // must run all the same.
   if (!font_ok) snprintf(GszFont, sizeof GszFont, "%s", "TextFont09");
-  snprintf(Yes, sizeof Yes, "%s", ps::Msg(29682).c_str());
-  snprintf(No, sizeof No, "%s", ps::Msg(29683).c_str());
+  // The answers of every question, in these words when the messages file lacks them.
+  snprintf(Yes, sizeof Yes, "%s", DvlUtf8(DvlMsgOr(29682, "&Да").c_str()).c_str());
+  snprintf(No, sizeof No, "%s", DvlUtf8(DvlMsgOr(29683, "&Нет").c_str()).c_str());
   const char* pictures = DovrelPictPath();
   if (access(pictures, R_OK | W_OK) != 0 && mkdir(pictures, 0777) != 0) {
     char text[512];

@@ -1198,6 +1198,44 @@ TEST_F(FileMenuSteps, ClosingTheCanvasAsksForTheChanges) {
   EXPECT_EQ(status, 0);
 }
 
+// A messages file without the text of the save question, or with an empty one: the question
+// is still asked, in the editor's own words, and "not saved" ends the editor. The box showed
+// the manager's mark "M.E. 29750"; with the empty text no question came, and the editor could
+// not be left with a changed mimic, nor another one opened.
+TEST_F(FileMenuSteps, TheSaveQuestionWithoutItsTextStillLetsTheEditorEnd) {
+  const std::string texts = *tree_ / "default/SrvrMessages";
+  const std::string original = ts::ReadFile(texts);
+  // The message manager serves the texts as they are when it starts.
+  auto serve = [&](const std::string& content) {
+    delete manager_;
+    manager_ = nullptr;
+    ASSERT_TRUE(ts::WriteFile(texts, content));
+    manager_ = new ts::Child(ts::BinPath("RIZIV"), {},
+                             {"MVRPATH=" + tree_->path(), "CONFPATH=" + gConf->path()});
+    ASSERT_TRUE(ts::WaitForName("RIZIV", 10000));
+    GetMsgReset();
+  };
+  for (const char* replacement : {"", "29750,00000000,\n"}) {
+    SCOPED_TRACE(replacement);
+    std::string changed = replacement;
+    for (size_t at = 0; at < original.size();) {
+      size_t end = original.find('\n', at);
+      end = end == std::string::npos ? original.size() : end + 1;
+      if (original.compare(at, 6, "29750,") != 0) changed += original.substr(at, end - at);
+      at = end;
+    }
+    serve(changed);
+    NewMimic();
+    AddBox();
+    gBoxes.clear();
+    gAnswers = {{"", 2}};
+    EXPECT_EQ(File("E"), 0);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0], "Мнемосхема изменена. Сохранить?");
+  }
+  serve(original);
+}
+
 // Asked to end by a signal (the launcher's shutdown sends SIGTERM, a session's end SIGHUP), the
 // editor asks for a changed mimic as File -> Exit does: a save that cannot be made keeps it
 // open with the drawing; answered "not saved" it ends. It was killed, the changes lost.

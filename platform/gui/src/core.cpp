@@ -1,6 +1,7 @@
 // The widget record: classes, creation, resources kept by code, callbacks, the family,
 // realizing and destroying. The Qt side of each class lives in classes.cpp.
 #include <QApplication>
+#include <QString>
 #include <QWidget>
 
 #include <algorithm>
@@ -649,6 +650,10 @@ const char* PtGetString(PtWidget_t* w, long type) {
   if (v->kind == Pt_KIND_STRING) return v->str.c_str();
   if (v->kind == Pt_KIND_ALLOC && !v->bytes.empty()) return v->bytes.data();
   return "";
+}
+long PtTextCharacters(const char* utf8) {
+  // The fields place their caret in the units of the string they hold.
+  return utf8 ? (long)QString::fromUtf8(utf8).size() : 0;
 }
 const void* PtGetData(PtWidget_t* w, long type, intptr_t* len) {
   if (!gui_alive(w)) return nullptr;

@@ -841,6 +841,10 @@ TEST_F(Widgets, CyrillicTypedAndReadBack) {
   EXPECT_STREQ(PtTestText(text), "Щука ёж");
   EXPECT_EQ(changed.text, "Щука ёж");
   EXPECT_EQ(changed.count, 7);
+  // The caret counts characters, not bytes: at the end it stands at the text's characters.
+  EXPECT_EQ(PtTextCharacters("Щука ёж"), 7);
+  EXPECT_EQ(PtGetLong(text, Pt_ARG_CURSOR_POSITION), PtTextCharacters(PtGetString(text, Pt_ARG_TEXT_STRING)));
+  EXPECT_EQ(PtTextCharacters(nullptr), 0);
   PtTestKey(text, Pk_Return, 0);
   EXPECT_EQ(activated.count, 1);
   PtTestType(multi, "Строка\nвторая");
