@@ -124,11 +124,12 @@ void McDrawGob(const PhRect_t* rect);
 void McRelease();
 // The whole window: (0, 0) to the drawing's width and height.
 PhRect_t PvWindowRect();
+// Mode 1 draws the rectangle over what is there: only for objects that give the same pixels
+// drawn over themselves (no text, nothing antialiased or see-through); 0 clears it first.
 void DrawGobsForExtent(const PhRect_t* rect, int mode);
 void AddAreaToList(const PhRect_t* rect, MimicDrawing* drawing);
-// Mode 1 draws the areas over what is there: only for objects that give the same pixels drawn
-// over themselves (no text, nothing antialiased or see-through); 0 clears each area first.
-void DrawAreaList(int mode);
+// Draws the areas queued, each cleared first.
+void DrawAreaList();
 void FreeAreaList();
 void CompressAreaList();
 // Rectangle b overlaps a when one of b's corners lies inside a.
@@ -221,10 +222,8 @@ void PvUnregisterAll();
 
 // ---- applying the links (dynamics.cpp) ----
 
-// Change kinds ChangeGob collects.
-enum : int { PV_CHANGED_COLOUR = 1, PV_CHANGED_TEXT = 2 };
 // Applies the link's record to the object; non-zero when the object's extent is to be redrawn.
-int ChangeGob(DynRec* link, Gob* gob, int* kinds);
+int ChangeGob(DynRec* link, Gob* gob);
 // The momentary setting of a logical record's data (1: a momentary control).
 int PvMomentarySetting(const uint8_t* record);
 // The balloon display switch (type 86) from the record data.

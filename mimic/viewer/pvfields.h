@@ -73,7 +73,7 @@ double PvAltReverse(double value, int units_index, bool difference = false);
 
 // One field entry applied to the object; *own is set when the handler queued its own redraw
 // areas. Non-zero when the object changed.
-int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, int* kinds, bool* own);
+int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* own);
 
 // Movement, animation, dials, bars, embedded trends and balloons (motion.cpp).
 struct MoveXYInfo;

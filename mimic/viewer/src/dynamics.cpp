@@ -644,20 +644,19 @@ int PvMomentarySetting(const uint8_t* record) {
   return bits;
 }
 
-int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, int* kinds, bool* own) {
-  int kind_bits = 0, result = 0;
+int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* own) {
+  int result = 0;
   switch (f->e.dyn_type) {
-    case 1: result = FillColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
+    case 1: result = FillColour(link, f, gob, d); break;
     case 2:
-      result = StrokeColour(link, f, gob, d), kind_bits = PV_CHANGED_COLOUR;
+      result = StrokeColour(link, f, gob, d);
       if (gob->type == GT_Bar && result) *own = true;
       break;
-    case 6: result = MessageColour(f, gob, d), kind_bits = PV_CHANGED_COLOUR; break;
-    case 100: result = RangeColour(link, f, gob, d, true), kind_bits = PV_CHANGED_COLOUR; break;
-    case 101: result = RangeColour(link, f, gob, d, false), kind_bits = PV_CHANGED_COLOUR; break;
+    case 6: result = MessageColour(f, gob, d); break;
+    case 100: result = RangeColour(link, f, gob, d, true); break;
+    case 101: result = RangeColour(link, f, gob, d, false); break;
     case 7: case 8: case 24: case 25: case 15: case 13: case 16: case 70:
       if (!IsText(gob)) return 0;
-      kind_bits = PV_CHANGED_TEXT;
       switch (f->e.dyn_type) {
         case 7: result = FieldText(f, gob, d); break;
         case 8: case 24: result = MessageText(link, f, gob, d); break;
@@ -684,11 +683,10 @@ int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, int* kind
       std::printf("%d unknown dynamic type\n", f->e.dyn_type);
       break;
   }
-  if (result && kinds) *kinds |= kind_bits;
   return result;
 }
 
-int ChangeGob(DynRec* link, Gob* gob, int* kinds) {
+int ChangeGob(DynRec* link, Gob* gob) {
   if (link == nullptr || gob == nullptr || link->watched == nullptr || link->fields == nullptr)
     return 0;
   PvData d{};
@@ -699,7 +697,7 @@ int ChangeGob(DynRec* link, Gob* gob, int* kinds) {
   int result = 0;
   for (DynField* f = link->fields; f != nullptr; f = f->next) {
     bool own = false;
-    const int changed = PvApplyField(link, f, gob, d, kinds, &own);
+    const int changed = PvApplyField(link, f, gob, d, &own);
     if (!own) result |= changed;
   }
   return result;

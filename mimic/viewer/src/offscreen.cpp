@@ -199,11 +199,11 @@ void CompressAreaList() {
   }
 }
 
-void DrawAreaList(int mode) {
+void DrawAreaList() {
   CompressAreaList();
   for (RedrawArea* area = pstAreaList; area != nullptr; area = area->next) {
     McStart();
-    DrawGobsForExtent(&area->damaged, mode);
+    DrawGobsForExtent(&area->damaged, 0);
     McStop(&area->damaged);
   }
 }
@@ -230,7 +230,7 @@ void ShowHideFlashing(uint16_t flag, int hide, int draw) {
     AddAreaToList(&gob->extent, &GstPV.drawing);
   }
   if (draw) {
-    DrawAreaList(0);
+    DrawAreaList();
     FreeAreaList();
   }
 }

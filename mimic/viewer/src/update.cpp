@@ -155,7 +155,7 @@ void ResolveLink(DynLinkNode* node, DynRec* link) {
   if (db->record_type == RecType::IndirectAddress && db->indirect_type != 0)
     CreateIndirectLink(link);
   AddToUpdmList(node, link);
-  ChangeGob(link, node->spGob, nullptr);
+  ChangeGob(link, node->spGob);
 }
 
 void GetZarnData() {
@@ -178,7 +178,7 @@ void ShowUnaddressed(DynLinkNode* node, DynRec* target, UpdmRecNode* last) {
     none.userData = zeros.data();
   }
   target->watched = last != nullptr ? last : &none;
-  ChangeGob(target, node->spGob, nullptr);
+  ChangeGob(target, node->spGob);
   target->watched = nullptr;
   if (node->spGob) AddAreaToList(&node->spGob->extent, &GstPV.drawing);
 }
@@ -217,7 +217,7 @@ int RebindIndirectLinks() {
         if (last != nullptr) ShowUnaddressed(node, target, last);
         continue;
       }
-      ChangeGob(target, node->spGob, nullptr);
+      ChangeGob(target, node->spGob);
       if (node->spGob) AddAreaToList(&node->spGob->extent, &GstPV.drawing);
       rebound = 1;
     }
@@ -424,7 +424,7 @@ void ResolveZarnLinks() {
           ShowUnaddressed(node, target, nullptr);
         } else {
           AddToUpdmList(node, target);
-          ChangeGob(target, node->spGob, nullptr);
+          ChangeGob(target, node->spGob);
         }
         link = target;
       }
@@ -461,7 +461,7 @@ void ForceCompleteUpdate(int rounds) {
           MarkForRecalculation(node->spGob);
         }
         DynDbLink* db = DynDbLinkOf(link);
-        if (!IsIndirect(link, db)) ChangeGob(link, node->spGob, nullptr);
+        if (!IsIndirect(link, db)) ChangeGob(link, node->spGob);
       }
     if (round + 1 < rounds) DrawGobsForExtent(nullptr, 0);
   }
@@ -547,7 +547,7 @@ void UpdateList() {
         NoteLost(server);
         if (FindLostRecord(node, link, &lostFound)) {
           resubscribe = true;
-          changed |= ChangeGob(link, gob, nullptr);
+          changed |= ChangeGob(link, gob);
         }
         continue;
       }
@@ -586,7 +586,7 @@ void UpdateList() {
           // and the index is followed no longer; its names are looked for again once records
           // were added or deleted on its server.
           link->h.flags |= DYN_UNAVAILABLE | DYN_RECORD_LOST;
-          changed |= ChangeGob(link, gob, nullptr);
+          changed |= ChangeGob(link, gob);
           link->watched = nullptr;
           NoteLost(db->server);
           continue;
@@ -600,7 +600,7 @@ void UpdateList() {
         }
       }
       if (recordChanged || (link->h.flags & DYN_EVERY_PERIOD))
-        changed |= ChangeGob(link, gob, nullptr);
+        changed |= ChangeGob(link, gob);
     }
     if (gob == nullptr) continue;
     if (changed && !unitsChanged) AddAreaToList(&gob->extent, &GstPV.drawing);
@@ -623,7 +623,7 @@ void UpdateList() {
   // Every area is cleared before it is drawn, whatever changed in it: a text is antialiased
   // (and so is much else), and drawn over its old self its edges darken and keep a fringe of
   // its former colour. The fill costs little beside the objects' own drawing.
-  DrawAreaList(0);
+  DrawAreaList();
   FreeAreaList();
   if (unitsChanged) {
     McStart();
@@ -641,7 +641,7 @@ void UpdateList() {
   }
   if (indirectChanged) {
     const int rebound = RebindIndirectLinks();
-    DrawAreaList(0);
+    DrawAreaList();
     FreeAreaList();
     if (rebound) {
       BuildBalloonGobList(&GsBalloonInfo, GstPV.links);

@@ -92,7 +92,7 @@ TEST(PanelViewMotion, UnscaledMoveByValueThenByDifferences) {
   auto Apply = [&](double v, bool moves = true) {
     std::memcpy(bytes + 12, &v, 8);
     bool own = false;
-    PvApplyField(link, f, rect, PvData{bytes, 68}, nullptr, &own);
+    PvApplyField(link, f, rect, PvData{bytes, 68}, &own);
     EXPECT_EQ(own, moves) << v;
   };
   Apply(15);
@@ -909,7 +909,7 @@ TEST_F(PanelViewOperate, AnUnreadableValueShowsDialsAndBarsAsMissing) {
       std::memcpy(bytes + 12, &v, 8);
       FreeAreaList();
       bool own = false;
-      PvApplyField(l, l->fields, shown, PvData{bytes, 68}, nullptr, &own);
+      PvApplyField(l, l->fields, shown, PvData{bytes, 68}, &own);
     };
     Apply(false, 120);
     Apply(true, 120);
@@ -955,7 +955,7 @@ TEST_F(PanelViewOperate, DialsAndBarsQueueOnlyTheirOwnAreas) {
     std::memcpy(bytes + 12, &v, 8);
     FreeAreaList();
     bool own = false;
-    PvApplyField(l, l->fields, shown, PvData{bytes, 68}, nullptr, &own);
+    PvApplyField(l, l->fields, shown, PvData{bytes, 68}, &own);
     EXPECT_EQ(own, queued) << type << " " << v;
   };
   Apply(50, 120);

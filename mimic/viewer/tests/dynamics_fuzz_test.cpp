@@ -50,7 +50,6 @@ std::vector<uint8_t> Values() {
 // them, and the areas drawn.
 void ApplyAll(const std::vector<uint8_t>& record, bool unavailable) {
   const PvData data{record.data(), static_cast<int>(record.size())};
-  int kinds = 0;
   for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next) {
     Gob* gob = node->spGob;
     if (gob == nullptr) continue;
@@ -61,7 +60,7 @@ void ApplyAll(const std::vector<uint8_t>& record, bool unavailable) {
       bool own = false;
       int changed = 0;
       for (DynField* f = link->fields; f != nullptr; f = f->next)
-        changed |= PvApplyField(link, f, gob, data, &kinds, &own);
+        changed |= PvApplyField(link, f, gob, data, &own);
       if (!own) result |= changed;
     }
     if (result) AddAreaToList(&gob->extent, &GstPV.drawing);
@@ -70,7 +69,7 @@ void ApplyAll(const std::vector<uint8_t>& record, bool unavailable) {
       gob->flags &= ~static_cast<uint16_t>(GOB_MOVE_BUDDIES);
     }
   }
-  DrawAreaList(kinds);
+  DrawAreaList();
   FreeAreaList();
 }
 

@@ -74,9 +74,9 @@ struct Applied {
     AddDynField(link, field);
   }
   ~Applied() { FreeDynRecList(link); }
-  int Apply(Gob* gob, const Record& r, int* kinds = nullptr) {
+  int Apply(Gob* gob, const Record& r) {
     bool own = false;
-    return PvApplyField(link, field, gob, r.Data(), kinds, &own);
+    return PvApplyField(link, field, gob, r.Data(), &own);
   }
 };
 
@@ -104,10 +104,8 @@ TEST_F(PanelViewHandlers, NumberTextsByTemplate) {
     SCOPED_TRACE(c.templ);
     Gob* text = m.Text(c.templ, 10, 10);
     Applied a(c.at, 15);
-    int kinds = 0;
-    EXPECT_EQ(a.Apply(text, c.record, &kinds), 1);
+    EXPECT_EQ(a.Apply(text, c.record), 1);
     EXPECT_STREQ(text->text, c.shown);
-    EXPECT_EQ(kinds, PV_CHANGED_TEXT);
     // An unavailable record shows stars over the template's width.
     a.link->h.flags |= DYN_UNAVAILABLE;
     a.Apply(text, c.record);
@@ -254,10 +252,8 @@ TEST_F(PanelViewHandlers, HideCompareAndInverse) {
 TEST_F(PanelViewHandlers, ColoursWhiteWhenUnavailableAndBlackOnBlack) {
   Gob* rect = m.Rect(10, 10, 50, 50, 0x000000, 0x00FF00);
   Applied stroke(pvtest::kColour, 2);
-  int kinds = 0;
-  EXPECT_EQ(stroke.Apply(rect, Record().Put(24, uint32_t{0}), &kinds), 1);
+  EXPECT_EQ(stroke.Apply(rect, Record().Put(24, uint32_t{0})), 1);
   EXPECT_EQ(+GobColours(rect)->colour, 0xFFFFFF);
-  EXPECT_EQ(kinds, PV_CHANGED_COLOUR);
   stroke.Apply(rect, Record().Put(24, uint32_t{0xFF0000}));
   EXPECT_EQ(+GobColours(rect)->colour, 0xFF0000);
   Applied fill(pvtest::kColour, 1);
@@ -331,9 +327,7 @@ TEST_F(PanelViewHandlers, AColourThatStaysChangesNothing) {
     }
     Applied a(c.at, c.dyn_type);
     if (c.dyn_type >= 100) SetDynFieldValues(a.field, table, 40, 2);
-    int kinds_seen = 0;
-    EXPECT_EQ(a.Apply(object, c.record, &kinds_seen), 1);
-    EXPECT_EQ(kinds_seen, PV_CHANGED_COLOUR);
+    EXPECT_EQ(a.Apply(object, c.record), 1);
     // The record again, another field of it changed: its colour stays.
     Record again = c.record;
     again.Put(40, int32_t{99});
