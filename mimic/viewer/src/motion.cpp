@@ -1,5 +1,6 @@
 // Movement, animation, dials, bars, embedded trends and balloons driven by the records. These
-// handlers queue their own redraw areas, and answer 1 when they did.
+// handlers queue their own redraw areas, and answer 1 when they did. An object's old place is
+// queued with its new one: every area is cleared as it is drawn, and needs no erasing here.
 #include <cfloat>
 #include <cstddef>
 #include <algorithm>
@@ -25,13 +26,6 @@
 namespace {
 
 bool Inverse(const DynRec* link) { return link->h.flags & DYN_INVERSE; }
-
-// Erases the object's extent in the mimic background colour.
-void Erase(const PhRect_t& r) {
-  PgSetFillColor(static_cast<PgColor_t>(MimicBackgroundColor));
-  PgSetStrokeColor(static_cast<PgColor_t>(MimicBackgroundColor));
-  PgDrawRect(&r, Pg_DRAW_FILL_STROKE);
-}
 
 void Queue(const PhRect_t& old_extent, const PhRect_t& new_extent) {
   PhRect_t all = old_extent;
@@ -172,7 +166,6 @@ int DynXYMoveObject(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force)
     s->applied = 1;
     s->last_value = value;
     if (delta == 0) return 0;
-    Erase(old_extent);
     MoveBy(gob, x ? delta : 0, x ? 0 : delta);
     Queue(old_extent, gob->extent);
     return 1;
@@ -190,7 +183,6 @@ int DynXYMoveObject(DynRec*, DynField* f, Gob* gob, const PvData& d, bool force)
   }
   int position = 0;
   if (PvMovePosition(info, gob, x, value, &position) <= 0) return 0;
-  Erase(old_extent);
   const int now = x ? gob->extent.ul.x : gob->extent.ul.y;
   MoveBy(gob, x ? position - now : 0, x ? 0 : position - now);
   Queue(old_extent, gob->extent);
@@ -259,7 +251,6 @@ int Show(Gob* gob, QvSymbol* symbol) {
   gob->symbol = shown;
   SetImageGobExtent(gob);
   gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
-  Erase(old_extent);
   Queue(old_extent, gob->extent);
   return 1;
 }
@@ -394,9 +385,6 @@ int GaugeMissing(DynField* f, Gob* gob, GobDialData* dial) {
     AddAreaToList(&area, &GstPV.drawing);
     return 1;
   }
-  // The bar is emptied here: a period that changes only colours draws its areas over what is
-  // there, and a bar without a ground of its own would keep its last fill.
-  Erase(gob->extent);
   gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
   AddAreaToList(&gob->extent, &GstPV.drawing);
   return 1;
@@ -497,8 +485,6 @@ int Gauge(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
     bar->flags |= BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
     gob->flags |= GOB_MOVE_BUDDIES;
   }
-  // Drawn anew on a clean ground, whatever the period's kind of redraw (see GaugeMissing).
-  Erase(gob->extent);
   gob->flags &= ~static_cast<uint16_t>(GOB_DRAWN);
   AddAreaToList(&gob->extent, &GstPV.drawing);
   return 1;
@@ -541,9 +527,7 @@ int BalloonText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   std::string keep = shown;
   UpdateBalloonTextGob(&GsBalloonInfo, data, balloon, gob, keep.c_str());
   if (GnShowBalloons) {
-    // The old balloon goes first: a period that changes only colours draws over what is
-    // there, and a shorter text would leave the longer one's end.
-    Erase(old_extent);
+    // The old balloon's extent too: a shorter text leaves the longer one's end to clear.
     PhRect_t all = old_extent;
     MaxExtent(&all, &balloon->extent);
     MaxExtent(&all, &gob->extent);
