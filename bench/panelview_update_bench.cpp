@@ -45,6 +45,35 @@ struct Ended {
 };
 void ThrowEnd(int status) { throw Ended{status}; }
 
+// Puts the object into the drawing as object id, linked to the value of record P<r> of group
+// G<g> by one entry of the dynamic type (with the entry's values, when given).
+void LinkToValue(MimicDrawing* drawing, DynLinkNode** links, Gob* gob, uint32_t id, int g, int r,
+                 uint16_t dyn_type, const void* values = nullptr, int32_t size = 0,
+                 int32_t count = 0) {
+  gob->id = id;
+  SetGobExtent(gob);
+  AddGobToDrawing(gob, drawing);
+
+  DynRec* rec = AllocDynRec();
+  rec->h.type = DYN_DB_LINK;
+  rec->h.length = kDynDbLinkSize - kDynRecHeaderSize;
+  DynDbLink* link = DynDbLinkOf(rec);
+  std::snprintf(link->server, sizeof link->server, "%s", DemoServer::kName);
+  std::snprintf(link->group, sizeof link->group, "G%d", g);
+  std::snprintf(link->record, sizeof link->record, "P%d", r);
+  link->record_type = RecType::Numeric;
+  DynField* e = AllocDynField();
+  e->e.field = 0x7FFF;
+  e->e.kind = 'D';
+  e->e.offset = static_cast<int16_t>(RecHead::Value);
+  e->e.size = 8;
+  e->e.dyn_type = dyn_type;
+  if (values != nullptr) SetDynFieldValues(e, values, size, count);
+  AddDynField(rec, e);
+  AddDynRec(links, gob->id, gob, rec->h.type, rec);
+  FreeDynRecList(rec);
+}
+
 // A number text at (x, y) linked to the value of record P<r> of group G<g>.
 void AddLinkedText(MimicDrawing* drawing, DynLinkNode** links, uint32_t id, int x, int y, int g,
                    int r) {
@@ -62,27 +91,7 @@ void AddLinkedText(MimicDrawing* drawing, DynLinkNode** links, uint32_t id, int 
   std::memcpy(gob->text + n + 1, text, n);
   data->font_length = static_cast<uint16_t>(std::strlen(font) + 1);
   gob->font = strdup(font);
-  gob->id = id;
-  SetGobExtent(gob);
-  AddGobToDrawing(gob, drawing);
-
-  DynRec* rec = AllocDynRec();
-  rec->h.type = DYN_DB_LINK;
-  rec->h.length = kDynDbLinkSize - kDynRecHeaderSize;
-  DynDbLink* link = DynDbLinkOf(rec);
-  std::snprintf(link->server, sizeof link->server, "%s", DemoServer::kName);
-  std::snprintf(link->group, sizeof link->group, "G%d", g);
-  std::snprintf(link->record, sizeof link->record, "P%d", r);
-  link->record_type = RecType::Numeric;
-  DynField* e = AllocDynField();
-  e->e.field = 0x7FFF;
-  e->e.kind = 'D';
-  e->e.offset = static_cast<int16_t>(RecHead::Value);
-  e->e.size = 8;
-  e->e.dyn_type = 15;  // the value as a number text
-  AddDynField(rec, e);
-  AddDynRec(links, gob->id, gob, rec->h.type, rec);
-  FreeDynRecList(rec);
+  LinkToValue(drawing, links, gob, id, g, r, 15);  // the value as a number text
 }
 
 // A rectangle at (x, y) filled red for the value 2 and green for 3 of record P<r> of group G<g>.
@@ -94,36 +103,16 @@ void AddColouredRect(MimicDrawing* drawing, DynLinkNode** links, uint32_t id, in
   box->x2 = static_cast<int16_t>(x + 70), box->y2 = static_cast<int16_t>(y + 15);
   box->shape.width = 1;
   box->shape.colour = 0x000000, box->shape.fill = 0xC0C0C0;
-  gob->id = id;
-  SetGobExtent(gob);
-  AddGobToDrawing(gob, drawing);
-
-  DynRec* rec = AllocDynRec();
-  rec->h.type = DYN_DB_LINK;
-  rec->h.length = kDynDbLinkSize - kDynRecHeaderSize;
-  DynDbLink* link = DynDbLinkOf(rec);
-  std::snprintf(link->server, sizeof link->server, "%s", DemoServer::kName);
-  std::snprintf(link->group, sizeof link->group, "G%d", g);
-  std::snprintf(link->record, sizeof link->record, "P%d", r);
-  link->record_type = RecType::Numeric;
-  DynField* e = AllocDynField();
-  e->e.field = 0x7FFF;
-  e->e.kind = 'D';
-  e->e.offset = static_cast<int16_t>(RecHead::Value);
-  e->e.size = 8;
-  e->e.dyn_type = 100;  // the fill colour from a range table
+  // The fill colour from a range table of plain colours.
   uint8_t table[2][40] = {};
   const double limits[2] = {2, 3};
-  const int32_t flags = 1, colours[2] = {0xC00000, 0x00C000};  // plain colours
+  const int32_t flags = 1, colours[2] = {0xC00000, 0x00C000};
   for (int i = 0; i < 2; ++i) {
     std::memcpy(table[i], &limits[i], 8);
     std::memcpy(table[i] + 8, &flags, 4);
     std::memcpy(table[i] + 12, &colours[i], 4);
   }
-  SetDynFieldValues(e, table, 40, 2);
-  AddDynField(rec, e);
-  AddDynRec(links, gob->id, gob, rec->h.type, rec);
-  FreeDynRecList(rec);
+  LinkToValue(drawing, links, gob, id, g, r, 100, table, 40, 2);
 }
 
 using AddLinked = void (*)(MimicDrawing*, DynLinkNode**, uint32_t, int, int, int, int);
