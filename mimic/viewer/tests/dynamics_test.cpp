@@ -1114,9 +1114,9 @@ TEST_F(PanelViewLive, ARecordDeletedEmptiesItsBarAndDial) {
   EXPECT_EQ(PtTestPixel(GstPV.window, nx, ny), 0xFFFFFFu);  // the mimic's background
 }
 
-// A bar drawn again in a period that changes only colours as well (such a period draws its
-// areas over what is there) shows no fill it no longer has: a bar without a ground of its own
-// kept its last fill when its record went, and the old fill's top when its scale grew.
+// A bar drawn again in a period that changes only colours as well shows no fill it no longer
+// has: a bar without a ground of its own kept its last fill when its record went, and the old
+// fill's top when its scale grew.
 TEST_F(PanelViewLive, ABarRedrawnInAColourOnlyPeriodShowsNoFillItLost) {
   const uint32_t sp = Index("BOILER", 1, "TEMP_SP") & 0xFFFF;
   ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 100));
@@ -1216,10 +1216,9 @@ TEST_F(PanelViewLive, ABalloonThatShrinksInAColourOnlyPeriodLeavesNothingBehind)
   EXPECT_EQ(Pixel(x, y), 0xFFFFFFu) << std::hex << Pixel(x, y);
 }
 
-// A period that changes a colour somewhere draws the areas of objects that only changed colour
-// over what is there; an object that another link of the same period hid, released from its
-// pressed look or left without a fill has its area cleared first: its old pixels went
-// nowhere.
+// In a period that changes a colour somewhere, an object that another link of the same period
+// hid, released from its pressed look or left without a fill has its old pixels gone: every
+// area of the period is cleared before it is drawn.
 TEST_F(PanelViewLive, WhatAnObjectNoLongerShowsGoesInAPeriodThatAlsoChangesAColour) {
   const uint32_t burner = Index("BOILER", 2, "BURNER");
   const uint32_t pump = Index("PUMPS", 2, "PUMP1");
