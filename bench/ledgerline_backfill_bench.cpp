@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "bench/bench_timing.h"
 #include "client/ByteOrder.h"
 #include "outside/Ledgerline/histfile.h"
+#include "outside/Ledgerline/tests/ledgerline_feed.h"
 #include "platform/ipc/ipc.h"
 #include "platform/testsupport/testsupport.h"
 
@@ -30,22 +30,10 @@ using dovrel::test::TempDir;
 
 constexpr uint16_t kIndex = 12, kType = 1;
 
-// Six in the morning yesterday, local time: the hour stays on one day.
-double Morning() {
-  time_t now = time(nullptr);
-  struct tm tm{};
-  localtime_r(&now, &tm);
-  tm.tm_mday -= 1;
-  tm.tm_hour = 6;
-  tm.tm_min = tm.tm_sec = 0;
-  tm.tm_isdst = -1;
-  return double(mktime(&tm));
-}
-
 // One run: milliseconds until all samples are stored, or -1 when they were not.
 double Run(int samples, bool backFill) {
   TempDir tmp;
-  const double t0 = Morning();
+  const double t0 = ledgerline_feed::Morning();
   const std::string day = tmp / ("conf/History/" + histfile::DayName(t0));
   for (const std::string& dir : {tmp / "conf", tmp / "conf/History", day}) mkdir(dir.c_str(), 0755);
   const std::string file = day + "/" + histfile::FileName(kIndex, kType);
@@ -59,15 +47,8 @@ double Run(int samples, bool backFill) {
   if (coid <= 0) return -1;
   const auto start = bench::Clock::now();
   for (int i = 0; i < samples; ++i) {
-    uint8_t entry[40] = {};
-    LePutU16(entry, 0, kIndex);
-    LePutU16(entry, 2, kType);
-    LePutF64(entry, 4, t0 + i);
-    LePutF64(entry, 12, double(i));
-    int32_t answer = 0;
     // A full queue answers 0: the sample is sent again, as the server's writer would be told.
-    while (MsgSend(coid, entry, sizeof entry, &answer, sizeof answer) == 0 && answer == 0)
-      usleep(1000);
+    while (ledgerline_feed::SendSample(coid, kIndex, kType, t0 + i, double(i)) == 0) usleep(1000);
   }
   writer.Signal(SIGTERM);
   const int code = writer.Wait(600000);

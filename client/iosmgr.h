@@ -89,6 +89,11 @@ int FBSAckError(const char* server, int id, int fieldBusId);                    
 // 127: the process-wide table of IOS_TABLE_SIZE entries indexed by id, refreshed when the
 // server answers; as it was when it cannot be reached. NULL when it cannot be allocated.
 IOSConfigRecord* GetAllIOSData(const char* server);
+// 127 as above, but the table only when this request read it: null when the server was not
+// reached, did not answer or refused, for the table then is the one last read, maybe another
+// server's. status (when given): the reply's status, or DB_RESULT_SEND_FAILED when nothing was
+// answered. The one check of a program that must not show another server's I/O servers.
+IOSConfigRecord* GetIOSTable(const char* server, int* status);
 int GetNumFBs(const char* server, int id);                                         // 131
 // 132: the statistics at a 0-based list position (newest field bus first), inside the
 // request buffer, when the status is 1.

@@ -127,17 +127,22 @@ int FBSAckError(const char* server, int id, int fieldBusId) {
   return Send(REQ_IOS_FB_ACK_ERROR, server, id, fieldBusId) == DB_STATUS_DONE ? 1 : 0;
 }
 
-IOSConfigRecord* GetAllIOSData(const char* server) {
+namespace {
+
+// 127 into the process-wide table. Only an answered request replaces the table: one not sent or
+// refused leaves it as it was. The reply's status, or DB_RESULT_SEND_FAILED when nothing was
+// answered (nor sent, when the table cannot be allocated).
+int ReadAllIOSData(const char* server) {
   if (!g_table) {
     g_table = static_cast<IOSConfigRecord*>(std::calloc(IOS_TABLE_SIZE, sizeof(IOSConfigRecord)));
-    if (!g_table) return nullptr;
+    if (!g_table) return DB_RESULT_SEND_FAILED;
   }
-  // Only an answered request replaces the table: one not sent or refused leaves it as it was.
   int status = Send(REQ_IOS_GET_ALL_DATA, server, 0);
-  if (status != DB_STATUS_DONE) return g_table;
+  if (status < 0) return DB_RESULT_SEND_FAILED;
+  if (status != DB_STATUS_DONE) return status;
   std::memset(g_table, 0, kTableClear);
   int count = DbGetU16(GvpMessageBuffer, IOS_OFF_FB);
-  if (count == 0) return g_table;
+  if (count == 0) return status;
   // Never past what the reply holds, and only ids the table has.
   std::size_t held = DbMsgDataLength(GvpMessageBuffer) / kIOSConfigRecordSize;
   std::size_t room = (std::size_t(_GuMaxSize) + DBMSG_MAX_HEADER - IOS_HEADER_SIZE) /
@@ -151,7 +156,20 @@ IOSConfigRecord* GetAllIOSData(const char* server) {
     if (r.id < 0 || r.id >= IOS_TABLE_SIZE) continue;
     g_table[r.id] = r;
   }
+  return status;
+}
+
+}  // namespace
+
+IOSConfigRecord* GetAllIOSData(const char* server) {
+  ReadAllIOSData(server);
   return g_table;
+}
+
+IOSConfigRecord* GetIOSTable(const char* server, int* status) {
+  const int got = ReadAllIOSData(server);
+  if (status) *status = got;
+  return got == DB_STATUS_DONE ? g_table : nullptr;
 }
 
 int GetNumFBs(const char* server, int id) {

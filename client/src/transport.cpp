@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <vector>
 
 #include "client/RequestType.h"
@@ -63,18 +62,24 @@ void DropCurrent(ServerListEntry* entry, int index) {
   if (entry->current == index) entry->current = -1;
 }
 
-// Tells, after the receive attempts have timed out, whether to go on waiting for the reply.
-using KeepWaiting = std::function<bool()>;
+// The wait for a held control's reply past the receive attempts: on, after each further
+// time-out, while the server may still hold it and its host answers.
+struct HeldWait {
+  std::chrono::steady_clock::time_point until;
+  const char* host;
+  bool KeepWaiting() const {
+    return std::chrono::steady_clock::now() < until && ZarnReach(host) != 0;
+  }
+};
 
-// Receives exactly n bytes, at most three attempts, and past them while keepWaiting (when given)
-// says so after each further time-out. What arrived before a time-out is kept, so the stream
-// stays in step. 0, -1 (closed or failing), -2 (timed out).
-int ReceiveExactly(int sock, std::uint8_t* into, std::size_t n,
-                   const KeepWaiting* keepWaiting = nullptr) {
+// Receives exactly n bytes, at most three attempts, and past them while held (when given) says
+// so. What arrived before a time-out is kept, so the stream stays in step. 0, -1 (closed or
+// failing), -2 (timed out).
+int ReceiveExactly(int sock, std::uint8_t* into, std::size_t n, const HeldWait* held = nullptr) {
   std::size_t got = 0;
   bool timedOut = false;
   for (int attempt = 0;; ++attempt) {
-    if (attempt >= kReceiveAttempts && !(timedOut && keepWaiting && (*keepWaiting)())) break;
+    if (attempt >= kReceiveAttempts && !(timedOut && held && held->KeepWaiting())) break;
     ssize_t k = recv(sock, into + got, n - got, MSG_WAITALL);
     if (k == 0) return -1;
     if (k > 0) {
@@ -96,10 +101,10 @@ bool HeldControl(const std::uint8_t* request, int length) {
          DbGetI16(request, CTRL_OFF_EXTRA) != 0;
 }
 
-// One exchange over a TCP socket (IPSend); keepWaiting, when given, extends the wait for the
-// reply's header past the receive attempts.
+// One exchange over a TCP socket (IPSend); held, when given, extends the wait for the reply's
+// header past the receive attempts.
 int Exchange(int sock, const void* request, void* reply, int length, int replyMax,
-             const KeepWaiting* keepWaiting) {
+             const HeldWait* held) {
   std::size_t capacity = replyMax > 0 ? static_cast<std::size_t>(replyMax) : BufferCapacity();
   if (length <= 0 || capacity < DBMSG_HEADER_SIZE) return -1;
   const auto* out = static_cast<const std::uint8_t*>(request);
@@ -120,7 +125,7 @@ int Exchange(int sock, const void* request, void* reply, int length, int replyMa
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return -2;
     return -1;
   }
-  int result = ReceiveExactly(sock, in, DBMSG_HEADER_SIZE, keepWaiting);
+  int result = ReceiveExactly(sock, in, DBMSG_HEADER_SIZE, held);
   if (result != 0) return result;
   std::size_t total = DbMsgLength(in);
   if (total <= DBMSG_HEADER_SIZE) return 0;
@@ -292,15 +297,11 @@ int ZarnSlotExchange(ServerListEntry* entry, int index, const void* request, voi
     // A control the server holds until its outcome is waited for as long as the server may
     // take, while its host still answers: given up earlier, the operator would be told it
     // failed although the field carries it out.
-    KeepWaiting held;
-    if (HeldControl(static_cast<const std::uint8_t*>(request), length)) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kHeldControlSeconds);
-      const char* host = slot.host;
-      held = [until, host] {
-        return std::chrono::steady_clock::now() < until && ZarnReach(host) != 0;
-      };
-    }
-    int result = Exchange(slot.connection, request, reply, length, capacity, held ? &held : nullptr);
+    HeldWait held{};
+    const bool isHeld = HeldControl(static_cast<const std::uint8_t*>(request), length);
+    if (isHeld)
+      held = {std::chrono::steady_clock::now() + std::chrono::seconds(kHeldControlSeconds), slot.host};
+    int result = Exchange(slot.connection, request, reply, length, capacity, isHeld ? &held : nullptr);
     if (result == 0) return 0;
     // A stream that timed out is dropped, also while the host does not answer: the request is
     // still outstanding, and its reply, come once the network is back, would be read as the

@@ -109,6 +109,29 @@ TEST_F(ClientIosMgr, ARefusedRequestLeavesTheTableAsItWas) {
   EXPECT_STREQ(table[4].program, "IOSim");
 }
 
+// The table only from a request that read it: a refusal or a server gone gives none (the table
+// last read may be another server's) and says why.
+TEST_F(ClientIosMgr, TheTableOnlyWhenThisRequestReadIt) {
+  StartServer({"DOVREL_TEST_REFUSE_REQUESTS=127", "DOVREL_TEST_REFUSE_FROM=2"});
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  int status = 0;
+  IOSConfigRecord* table = GetIOSTable(nullptr, &status);  // answered
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(status, DB_STATUS_DONE);
+  EXPECT_EQ(table[4].id, 4);
+  EXPECT_EQ(GetIOSTable(nullptr, &status), nullptr);  // refused
+  EXPECT_NE(status, DB_STATUS_DONE);
+  EXPECT_GE(status, 0);
+  server_.Kill();
+  EXPECT_EQ(GetIOSTable(nullptr, &status), nullptr);  // not answered
+  EXPECT_EQ(status, DB_RESULT_SEND_FAILED);
+  EXPECT_EQ(GetAllIOSData(nullptr), table);  // the table last read, as it was
+  EXPECT_STREQ(table[4].program, "IOSim");
+}
+
 TEST_F(ClientIosMgr, TheServerStartedAgainIsFoundAgain) {
   // The statistics display asks every second: once the server has gone and is back (or its
   // standby has taken over), its requests reach it again.

@@ -74,5 +74,7 @@ int SendToStandbyServer();
 // Passes an access request (users and access) in the receive buffer to the messenger, without
 // the availability and flag conditions; nothing when the own server list entry is missing.
 int SendAccessToStandby();
+// The same for an access request of len bytes at msg.
+int SendAccessToStandby(const uint8_t* msg, size_t len);
 // SIGTERM to the I/O servers and the started tasks, then exit with status 0.
 [[noreturn]] void Shutdown();

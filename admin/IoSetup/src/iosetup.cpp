@@ -128,21 +128,12 @@ void TellNotDone(int slot) {
   Box(message);
 }
 
-// The table of the server shown. GetAllIOSData leaves the table as it was when the server is
-// not reached (the table of the server shown before a change) and empties it when the server
-// refuses: entry 0, which holds no I/O server and which a fill clears, is marked first, so that
-// a table the request did not fill is known. A table not had is shown empty and told; no slot
-// is edited from it.
+// The table of the server shown. A table not had (the server not reached or refusing) is
+// shown empty and told: the one last read may be the table of the server shown before a change,
+// and no slot is edited from it.
 void Fetch() {
-  constexpr int kUnfilled = -1;
-  if (gTable) gTable[0].id = kUnfilled;
-  IOSConfigRecord* table = GetAllIOSData(GszServer);
-  if (table && table[0].id != kUnfilled && GvpMessageBuffer &&
-      DbMsgStatus(GvpMessageBuffer) == DB_STATUS_DONE) {
-    gTable = table;
-    return;
-  }
-  gTable = nullptr;
+  gTable = GetIOSTable(GszServer, nullptr);
+  if (gTable) return;
   char message[1024];
   QvFormatText(message, sizeof message, Msg(kTextNoTable).c_str(), GszServer);
   FaultLog(kProgram, message);

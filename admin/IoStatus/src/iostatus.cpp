@@ -332,10 +332,10 @@ int ServerSel(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 int IOSel(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  IOSConfigRecord* table = GetAllIOSData(GszServer);
-  // A table not had is the one last read, maybe another server's: none of its I/O servers is
-  // offered; the list tells the loss for this server.
-  if (LastIOSRequestFailed()) {
+  IOSConfigRecord* table = GetIOSTable(GszServer, nullptr);
+  // A table not had: none of the I/O servers last read (maybe another server's) is offered;
+  // the list tells the loss for this server.
+  if (!table) {
     BuildIOSDataList();
     DisplayIOSData(0);
     return Pt_CONTINUE;

@@ -11,7 +11,6 @@
 #include "client/menus.h"
 #include "client/paths.h"
 #include "client/records.h"
-#include "client/transport.h"
 #include "dbtools/DbForge/recpict.h"
 #include "suite/dvlapp.h"
 #include "suite/dvldial.h"
@@ -235,14 +234,7 @@ namespace {
 int gIOSTableStatus = DB_STATUS_DONE;  // how the last request for the table ended
 }  // namespace
 
-IOSConfigRecord* CurrentIOSTable() {
-  IOSConfigRecord* table = GetAllIOSData(Server());
-  // Not sent, not answered or refused: the table the client library gives is the one last read.
-  gIOSTableStatus = LastIOSRequestFailed() ? DB_RESULT_SEND_FAILED
-                    : GvpMessageBuffer     ? DbMsgStatus(GvpMessageBuffer)
-                                           : DB_RESULT_NOT_LOCATED;
-  return table && gIOSTableStatus == DB_STATUS_DONE ? table : nullptr;
-}
+IOSConfigRecord* CurrentIOSTable() { return GetIOSTable(Server(), &gIOSTableStatus); }
 
 std::string IOSTableFailure() {
   constexpr int kTextNoIOServers = 28983;

@@ -30,6 +30,12 @@ int Returned(const HistExportBuffer* b) {
   return n > HistSampleCapacity(b) ? HistSampleCapacity(b) : n;
 }
 double SampleTime(const HistExportBuffer* b, int i) { return HistExpSample(b, i)->time; }
+// How many samples at the end of an export (n of them) share the last one's time.
+int SamplesAtLastTime(const HistExportBuffer* b, int n) {
+  int count = 0;
+  while (count < n && SampleTime(b, n - 1 - count) == SampleTime(b, n - 1)) ++count;
+  return count;
+}
 
 // The request's point: type, names and what the checks found.
 struct HistPoint {
@@ -212,8 +218,7 @@ void Reader::Forward(double S, double E) {
       }
     }
     export_last = n > 0 ? SampleTime(b, n - 1) : -1;
-    int at_last = 0;
-    while (at_last < n && SampleTime(b, n - 1 - at_last) == export_last) ++at_last;
+    const int at_last = SamplesAtLastTime(b, n);
     std::free(b);
     if (out.dead()) return;
     if (bounds && first && !left_sent) {
@@ -425,9 +430,7 @@ void GetHistInfo(int sock) {
       }
       double last = n > 0 ? SampleTime(b, n - 1) : end;
       if (last < start) last = end;   // nothing of the interval in it
-      counted_at_start = 0;
-      while (counted_at_start < n && SampleTime(b, n - 1 - counted_at_start) == last)
-        ++counted_at_start;
+      counted_at_start = SamplesAtLastTime(b, n);
       bool more = n == M && end > last && last > start;
       std::free(b);
       if (!more) break;

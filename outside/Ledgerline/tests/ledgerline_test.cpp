@@ -9,12 +9,12 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "client/ByteOrder.h"
 #include "outside/Ledgerline/histfile.h"
+#include "outside/Ledgerline/tests/ledgerline_feed.h"
 #include "platform/ipc/ipc.h"
 #include "platform/testsupport/testsupport.h"
 
@@ -29,19 +29,7 @@ using dovrel::test::WaitForName;
 using dovrel::test::WriteFile;
 
 constexpr uint16_t kIndex = 12, kType = 1;
-constexpr size_t kEntrySize = 40;  // HistQueueEntry: the record head and 4 spare bytes
-
-// Six in the morning yesterday, local time: every sample of a test stays on one day.
-double Morning() {
-  time_t now = time(nullptr);
-  struct tm tm{};
-  localtime_r(&now, &tm);
-  tm.tm_mday -= 1;
-  tm.tm_hour = 6;
-  tm.tm_min = tm.tm_sec = 0;
-  tm.tm_isdst = -1;
-  return double(mktime(&tm));
-}
+using ledgerline_feed::Morning;
 
 struct Stored {
   double time;
@@ -96,14 +84,7 @@ class LedgerlineRun {
   }
   // One sample as the server sends it; the writer's answer (0: its queue is full).
   int32_t Send(const Stored& s) {
-    uint8_t entry[kEntrySize] = {};
-    LePutU16(entry, 0, kIndex);
-    LePutU16(entry, 2, kType);
-    LePutF64(entry, 4, s.time);
-    LePutF64(entry, 12, s.value);
-    int32_t answer = -1;
-    if (MsgSend(coid_, entry, sizeof entry, &answer, sizeof answer) != 0) return -1;
-    return answer;
+    return ledgerline_feed::SendSample(coid_, kIndex, kType, s.time, s.value);
   }
   // Ends the writer as the server does; it writes out its queue first.
   int Stop() {

@@ -859,12 +859,8 @@ int Access(int rcvid, int requester, bool relayed) {
   else if (mirror)
     SendAccessToStandby();
   size_t length = AccessRequest(msg, requester, relayed);
-  if (!request.empty() && DbGetU8(msg, DBMSG_OFF_TYPE) == kAccessOk) {
-    std::vector<uint8_t> reply(msg, msg + length);
-    std::memcpy(msg, request.data(), request.size());
-    SendAccessToStandby();
-    std::memcpy(msg, reply.data(), reply.size());
-  }
+  if (!request.empty() && DbGetU8(msg, DBMSG_OFF_TYPE) == kAccessOk)
+    SendAccessToStandby(request.data(), request.size());
   ReplyBuffer(rcvid, length);
   return DbMsgStatus(msg);
 }

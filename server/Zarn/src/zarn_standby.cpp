@@ -472,13 +472,14 @@ int MirrorToStandby(const uint8_t* msg, size_t len) {
 
 int SendToStandbyServer() { return MirrorToStandby(GcpReceiveBuf, ReceivedLength()); }
 
-int SendAccessToStandby() {
+int SendAccessToStandby() { return SendAccessToStandby(GcpReceiveBuf, ReceivedLength()); }
+
+int SendAccessToStandby(const uint8_t* msg, size_t len) {
   if (!OwnEntry()) return 1;
   // Flag bit 0 cleared, as in a mirrored write: the standby then tells the active server's
   // copy of a user change from a client's own, also where it comes through the network daemon.
-  size_t len = ReceivedLength();
-  if (len < DBMSG_HEADER_SIZE) return PassOn(GcpReceiveBuf, len);
-  std::vector<uint8_t> copy(GcpReceiveBuf, GcpReceiveBuf + len);
+  if (len < DBMSG_HEADER_SIZE) return PassOn(msg, len);
+  std::vector<uint8_t> copy(msg, msg + len);
   DbPutU8(copy.data(), DBMSG_OFF_FLAGS, DbMsgFlags(copy.data()) & ~DBMSG_FLAG_CLIENT);
   return PassOn(copy.data(), copy.size());
 }
