@@ -298,6 +298,10 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
   for (int k = 1; k <= 4; ++k)
     if (lf->links[k]) send(lf->links[k], fi, &lf->result[k - 1]);
   const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  // A pair is held in screen order (the dependent value first when the independent axis is
+  // vertical), as trend files keep it; its first link takes the independent value and its
+  // second the dependent one, whichever way the graph stands.
+  const Axes ax = axes_of(t->orientation);
   for (int p = 0; p < 3; ++p) {
     const FittedLine& a = lf->lines[pairs[p][0]];
     const FittedLine& b = lf->lines[pairs[p][1]];
@@ -306,8 +310,8 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
     // theirs.
     double meet[2];
     if (!calc_intersection_point(&a, &b, t->orientation, meet)) continue;
-    if (lf->links[5 + 2 * p]) send(lf->links[5 + 2 * p], fi, &lf->intersection[p][0]);
-    if (lf->links[6 + 2 * p]) send(lf->links[6 + 2 * p], fd, &lf->intersection[p][1]);
+    if (lf->links[5 + 2 * p]) send(lf->links[5 + 2 * p], fi, &lf->intersection[p][ax.i1]);
+    if (lf->links[6 + 2 * p]) send(lf->links[6 + 2 * p], fd, &lf->intersection[p][ax.d1]);
   }
   for (FittedLine& l : lf->lines) {
     if (!fitted(l)) continue;
