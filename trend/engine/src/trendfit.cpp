@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "toolkit/qvconv.h"
 #include "toolkit/qvmsg.h"
@@ -289,11 +290,16 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
   QvField* fd = trend_slot_field(fields, t->slots[0]);
   if (!fi || !fd) return 0;
   const double start = w ? w->window_start : 0, stop = w ? w->window_stop : 0;
-  // A value not written (its reason in PW_err_msg) makes the result 0; the others still go.
+  // A value not written makes the result 0; the others still go. The first refusal's reason is
+  // kept for the caller to tell: a later write clears PW_err_msg.
   int result = 1;
+  std::string reason;
   auto send = [&](int slot, QvField* source, double* value) {
-    if (QvField* target = trend_slot_field(fields, slot))
-      if (!trend_hooks.send_fld_data_to_db_server(target, source, value, start, stop)) result = 0;
+    QvField* target = trend_slot_field(fields, slot);
+    if (!target || trend_hooks.send_fld_data_to_db_server(target, source, value, start, stop))
+      return;
+    if (result) reason = PW_err_msg;
+    result = 0;
   };
   for (int k = 1; k <= 4; ++k)
     if (lf->links[k]) send(lf->links[k], fi, &lf->result[k - 1]);
@@ -319,5 +325,6 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
     for (int k = 0; k < 5; ++k)
       if (l.links[k]) send(l.links[k], fd, values[k]);
   }
+  if (!result) snprintf(PW_err_msg, sizeof PW_err_msg, "%s", reason.c_str());
   return result;
 }

@@ -1561,6 +1561,45 @@ INSTANTIATE_TEST_SUITE_P(Orientation, FittedLinesMeet, ::testing::Values(0, 1),
                                           : std::string("IndependentHorizontal");
                          });
 
+// A result refused while the others are written is told with its reason: the later writes
+// cleared the text, and the operator got a box with nothing in it.
+TEST_F(CurveWatchPointer, AResultRefusedAmongOthersIsToldWithItsReason) {
+  int flow_rec = 0, slot[2] = {};
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    // The time's record without units: a time in seconds does not go into it.
+    ASSERT_GT(Make("MEET_TIME", Image(1)), 0);
+    ASSERT_GT(flow_rec = Make("MEET_FLOW", Image(1)), 0);
+    slot[0] = Assign(Selection(1, "MEET_TIME"));
+    slot[1] = Assign(Selection(1, "MEET_FLOW"));
+  }));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  LineFitStruct* lf = t->line_fit;
+  lf->links[5] = static_cast<int16_t>(slot[0]);
+  lf->links[6] = static_cast<int16_t>(slot[1]);
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  const PhArea_t& d = g_->data[0];
+  const short left = static_cast<short>(d.pos.x + 10), right = static_cast<short>(d.pos.x + d.size.w - 10);
+  const short top = static_cast<short>(d.pos.y + 10), bottom = static_cast<short>(d.pos.y + d.size.h - 10);
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (int n : {1, 2}) {
+    const std::string item = "Задать линию " + std::to_string(n);
+    Answer({{item.c_str(), nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+    if (n == 1) Drag(PhPoint_t{left, bottom}, PhPoint_t{right, top});
+    else Drag(PhPoint_t{right, bottom}, PhPoint_t{left, top});
+  }
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("не преобразуются"), std::string::npos) << "[" << gBoxes[0] << "]";
+  EXPECT_NE(ReadNumeric(kServer, flow_rec), 0) << "the flow written still";
+}
+
 // A fitted line's results go into the plant's records only for the user logged in at the node
 // when the line is made, who may: a barred user or nobody writes nothing, and is told.
 class RightsAtTheAction : public CurveWatchPointer {
