@@ -26,8 +26,10 @@ int calc_intersection_point(const FittedLine* a, const FittedLine* b, int orient
 void calc_line_parameters(FittedLine* line, int orientation, const QvField* indep,
                           const QvField* dep, int transform_only, double lower, double upper,
                           double eval);
-// Writes the linked results (trend_hooks.send_fld_data_to_db_server) over the window's period.
-// 1 (also for a track without line fitting), 0 when a field is missing or a value was not
-// written (the reason in PW_err_msg; the other values still go).
+// Writes the linked results (trend_hooks.send_fld_data_to_db_server) over the window's period;
+// where two lines meet goes as the independent value to the pair's first link and the dependent
+// one to its second, whichever way the graph stands. 1 (also for a track without line fitting),
+// 0 when a field is missing or a value was not written (the first refusal's reason in
+// PW_err_msg; the other values still go).
 int send_fitted_line_params(TrakRec* track, int indep_index, const RtrvParams* window,
                             QvField** fields);

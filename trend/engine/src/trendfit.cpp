@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "toolkit/qvconv.h"
 #include "toolkit/qvmsg.h"
@@ -289,15 +290,24 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
   QvField* fd = trend_slot_field(fields, t->slots[0]);
   if (!fi || !fd) return 0;
   const double start = w ? w->window_start : 0, stop = w ? w->window_stop : 0;
-  // A value not written (its reason in PW_err_msg) makes the result 0; the others still go.
+  // A value not written makes the result 0; the others still go. The first refusal's reason is
+  // kept for the caller to tell: a later write clears PW_err_msg.
   int result = 1;
+  std::string reason;
   auto send = [&](int slot, QvField* source, double* value) {
-    if (QvField* target = trend_slot_field(fields, slot))
-      if (!trend_hooks.send_fld_data_to_db_server(target, source, value, start, stop)) result = 0;
+    QvField* target = trend_slot_field(fields, slot);
+    if (!target || trend_hooks.send_fld_data_to_db_server(target, source, value, start, stop))
+      return;
+    if (result) reason = PW_err_msg;
+    result = 0;
   };
   for (int k = 1; k <= 4; ++k)
     if (lf->links[k]) send(lf->links[k], fi, &lf->result[k - 1]);
   const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  // A pair is held in screen order (the dependent value first when the independent axis is
+  // vertical), as trend files keep it; its first link takes the independent value and its
+  // second the dependent one, whichever way the graph stands.
+  const Axes ax = axes_of(t->orientation);
   for (int p = 0; p < 3; ++p) {
     const FittedLine& a = lf->lines[pairs[p][0]];
     const FittedLine& b = lf->lines[pairs[p][1]];
@@ -306,8 +316,8 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
     // theirs.
     double meet[2];
     if (!calc_intersection_point(&a, &b, t->orientation, meet)) continue;
-    if (lf->links[5 + 2 * p]) send(lf->links[5 + 2 * p], fi, &lf->intersection[p][0]);
-    if (lf->links[6 + 2 * p]) send(lf->links[6 + 2 * p], fd, &lf->intersection[p][1]);
+    if (lf->links[5 + 2 * p]) send(lf->links[5 + 2 * p], fi, &lf->intersection[p][ax.i1]);
+    if (lf->links[6 + 2 * p]) send(lf->links[6 + 2 * p], fd, &lf->intersection[p][ax.d1]);
   }
   for (FittedLine& l : lf->lines) {
     if (!fitted(l)) continue;
@@ -315,5 +325,6 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
     for (int k = 0; k < 5; ++k)
       if (l.links[k]) send(l.links[k], fd, values[k]);
   }
+  if (!result) snprintf(PW_err_msg, sizeof PW_err_msg, "%s", reason.c_str());
   return result;
 }

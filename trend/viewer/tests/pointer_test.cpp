@@ -1492,6 +1492,114 @@ TEST_F(CurveWatchPointer, ALineBeingDefinedIsForgottenWithItsTrend) {
   for (const FittedLine& l : g_->tracks[0]->line_fit->lines) EXPECT_FALSE(l.flags0 & 0x01);
 }
 
+// Where two fitted lines meet goes to the pair's links by their meaning, whichever way the graph
+// stands: the first link the independent value (a time here), the second the dependent one, each
+// through its own field. On a graph with its independent axis vertical the pair, kept in screen
+// order, went the other way round: the time's record got the flow and the flow's the time.
+class FittedLinesMeet : public CurveWatchPointer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FittedLinesMeet, EachLinkOfTheMeetingPointGetsTheValueItNames) {
+  const int orientation = GetParam();
+  int meet[2] = {}, slot[2] = {};
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    // The time's record in seconds, as the clock; the flow's without units, as FLOW.
+    ASSERT_GT(meet[0] = Make("MEET_TIME", Image(1).text(288, Utf8ToCp866("с").c_str())), 0);
+    ASSERT_GT(meet[1] = Make("MEET_FLOW", Image(1)), 0);
+    slot[0] = Assign(Selection(1, "MEET_TIME"));
+    slot[1] = Assign(Selection(1, "MEET_FLOW"));
+    g_->orientation = static_cast<uint8_t>(orientation);
+    g_->scroll = orientation ? 3 : 0;
+    TrakRec* t = g_->tracks[0];
+    t->orientation = g_->orientation;
+    t->scroll = g_->scroll;
+  }));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  LineFitStruct* lf = t->line_fit;
+  lf->links[5] = static_cast<int16_t>(slot[0]);  // lines 1 and 2 meet: when
+  lf->links[6] = static_cast<int16_t>(slot[1]);  // and at what flow
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  ASSERT_TRUE(axis && axis->kind == 0);
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  const PhArea_t& d = g_->data[0];
+  const short left = static_cast<short>(d.pos.x + 10), right = static_cast<short>(d.pos.x + d.size.w - 10);
+  const short top = static_cast<short>(d.pos.y + 10), bottom = static_cast<short>(d.pos.y + d.size.h - 10);
+  auto define = [&](int n, PhPoint_t from, PhPoint_t to) {
+    const std::string item = "Задать линию " + std::to_string(n);
+    Answer({{item.c_str(), nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+    Drag(from, to);
+  };
+  // The two diagonals of the data area, from below (clear of the results window, at the upper
+  // left): they cross in its middle.
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  define(1, PhPoint_t{left, bottom}, PhPoint_t{right, top});
+  define(2, PhPoint_t{right, bottom}, PhPoint_t{left, top});
+  PtAppRemoveTimer(answer);
+  for (const std::string& box : gBoxes) ADD_FAILURE() << box;
+  const FittedLine& a = lf->lines[0];
+  const FittedLine& b = lf->lines[1];
+  ASSERT_TRUE((a.flags0 & 0x01) && (b.flags0 & 0x01));
+  ASSERT_GT(std::fabs(a.slope - b.slope), 0) << "the lines cross";
+  const double when = ReadNumeric(kServer, meet[0]), flow = ReadNumeric(kServer, meet[1]);
+  // A time inside the hour shown, and the flow both lines have then, inside the flow's scale.
+  EXPECT_GT(when, t->independent.eff_min);
+  EXPECT_LT(when, t->independent.eff_max);
+  EXPECT_NEAR(flow, a.intercept + a.slope * when, 1e-6);
+  EXPECT_NEAR(flow, b.intercept + b.slope * when, 1e-6);
+  EXPECT_GT(flow, t->dependent.eff_min);
+  EXPECT_LT(flow, t->dependent.eff_max);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientation, FittedLinesMeet, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param ? std::string("IndependentVertical")
+                                          : std::string("IndependentHorizontal");
+                         });
+
+// A result refused while the others are written is told with its reason: the later writes
+// cleared the text, and the operator got a box with nothing in it.
+TEST_F(CurveWatchPointer, AResultRefusedAmongOthersIsToldWithItsReason) {
+  int flow_rec = 0, slot[2] = {};
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    // The time's record without units: a time in seconds does not go into it.
+    ASSERT_GT(Make("MEET_TIME", Image(1)), 0);
+    ASSERT_GT(flow_rec = Make("MEET_FLOW", Image(1)), 0);
+    slot[0] = Assign(Selection(1, "MEET_TIME"));
+    slot[1] = Assign(Selection(1, "MEET_FLOW"));
+  }));
+  TrakRec* t = g_->tracks[0];
+  t->flags |= TRK_LINE_FIT | TRK_OWN_LINE_FIT;
+  t->line_fit = static_cast<LineFitStruct*>(calloc(1, sizeof(LineFitStruct)));
+  LineFitStruct* lf = t->line_fit;
+  lf->links[5] = static_cast<int16_t>(slot[0]);
+  lf->links[6] = static_cast<int16_t>(slot[1]);
+  redraw_whole_trend();
+  AxisRec* axis = g_->axes[2];
+  const PhPoint_t on_axis{static_cast<short>(axis->area.pos.x + axis->area.size.w / 2),
+                          static_cast<short>(axis->area.pos.y + axis->area.size.h / 2)};
+  const PhArea_t& d = g_->data[0];
+  const short left = static_cast<short>(d.pos.x + 10), right = static_cast<short>(d.pos.x + d.size.w - 10);
+  const short top = static_cast<short>(d.pos.y + 10), bottom = static_cast<short>(d.pos.y + d.size.h - 10);
+  gBoxes.clear();
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (int n : {1, 2}) {
+    const std::string item = "Задать линию " + std::to_string(n);
+    Answer({{item.c_str(), nullptr, false}},
+           [&] { PtTestClickAt(TrendWidget, on_axis.x, on_axis.y, Ph_BUTTON_SELECT, 1); });
+    if (n == 1) Drag(PhPoint_t{left, bottom}, PhPoint_t{right, top});
+    else Drag(PhPoint_t{right, bottom}, PhPoint_t{left, top});
+  }
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("не преобразуются"), std::string::npos) << "[" << gBoxes[0] << "]";
+  EXPECT_NE(ReadNumeric(kServer, flow_rec), 0) << "the flow written still";
+}
+
 // A fitted line's results go into the plant's records only for the user logged in at the node
 // when the line is made, who may: a barred user or nobody writes nothing, and is told.
 class RightsAtTheAction : public CurveWatchPointer {
