@@ -65,6 +65,10 @@ std::string DvlMsgOr(int number, const char* own);
 // that the server's reader could not read and why, or the server's refusal with its status.
 // The program's own words stand in for a text the server (which may be the one lost) cannot give.
 std::string DvlServerReason(int status);
+// Why the server's reader could not read a directory of day files or a day's file, in words
+// (CP866), when the status tells it (missing, not of its kind, not readable, a read error); ""
+// for any other status. DvlServerReason gives the same words for these statuses.
+std::string DvlDayFileReason(int status);
 // How a user level is shown (CP866): the name of the server's user group of that level, or,
 // when no group of that level has a name (none, an empty name, the server not answering), the
 // level's number: an empty text would not tell such a level from another.

@@ -64,9 +64,6 @@ struct EventReadRequest;
 EventReadRequest* ReadDay(int hour, int direction, int position, int count, int alarmType);
 // The events a reply holds: its count, never more than a reply block has room for.
 int EventCount(const EventReadRequest* batch);
-// Why the day's events could not be read, in words (CP866), when the reader's status tells it
-// (the day's file or the event directory not readable, and how); "" for any other status.
-std::string EventReadReason(int status);
 // The hour of a time stamp, local time.
 int EventHour(double seconds);
 

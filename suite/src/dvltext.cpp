@@ -222,15 +222,7 @@ std::string DvlMsgOr(int number, const char* own) {
   return cp866;
 }
 
-std::string DvlServerReason(int status) {
-  constexpr int kReasonServerLost = 28927, kReasonRefused = 28928, kReasonLocked = 28934;
-  constexpr int kRecordLocked = -12;  // the server's status for a record another program locked
-  // The client library's own results: the server was not reached.
-  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED)
-    return DvlMsgOr(kReasonServerLost, "нет связи с сервером");
-  if (status == kRecordLocked)
-    return DvlMsgOr(kReasonLocked, "запись заблокирована другой программой");
-  // A directory of day files, or a day's file, that the server's reader could not read: the cause.
+std::string DvlDayFileReason(int status) {
   const struct {
     int status, number;
     const char* own;
@@ -245,6 +237,18 @@ std::string DvlServerReason(int status) {
   };
   for (const auto& r : kDayFileReasons)
     if (status == r.status) return DvlMsgOr(r.number, r.own);
+  return {};
+}
+
+std::string DvlServerReason(int status) {
+  constexpr int kReasonServerLost = 28927, kReasonRefused = 28928, kReasonLocked = 28934;
+  constexpr int kRecordLocked = -12;  // the server's status for a record another program locked
+  // The client library's own results: the server was not reached.
+  if (status == DB_RESULT_SEND_FAILED || status == DB_RESULT_NOT_LOCATED)
+    return DvlMsgOr(kReasonServerLost, "нет связи с сервером");
+  if (status == kRecordLocked)
+    return DvlMsgOr(kReasonLocked, "запись заблокирована другой программой");
+  if (std::string cause = DvlDayFileReason(status); !cause.empty()) return cause;
   const std::string refused = DvlMsgOr(kReasonRefused, "сервер отказал в запросе (код %s)");
   char text[200];
   QvFormatText(text, sizeof text, refused.c_str(), std::to_string(status).c_str());

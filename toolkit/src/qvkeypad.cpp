@@ -217,7 +217,7 @@ void PrintFresh() {
 bool KeysGoOn() { return strlen(TBuf) <= static_cast<size_t>(kMaxWidth) && !strpbrk(TBuf, "eE"); }
 
 // The value text printed anew (PrintFresh) where it shows NewVal, else NewVal with every digit
-// it has, a text the keys do not go on from. The keypad's 15 characters cut a wider value into
+// it has, which the keys go on from only where KeysGoOn allows. The keypad's 15 characters cut a wider value into
 // another number (1e20 printed "1"); with exact, a value the decimals round is shown whole too
 // (a limit: 9.5 with no decimals printed "10"), else the rounding stays as the decimals ask.
 void ShowFresh(bool exact) {
@@ -228,7 +228,7 @@ void ShowFresh(bool exact) {
   snprintf(rounded, sizeof rounded, "%.*f", d < 0 ? 0 : d >= kMaxWidth ? kMaxWidth - 1 : d, NewVal);
   if (Shown(TBuf) == (exact ? NewVal : Shown(rounded))) return;
   snprintf(TBuf, sizeof TBuf, "%s", NumberToldText(NewVal, -1).c_str());
-  CPos = KeysGoOn() ? static_cast<short>(strlen(TBuf)) : 0;
+  CPos = static_cast<short>(strlen(TBuf));
 }
 
 void set_text_val() {
@@ -352,6 +352,7 @@ int kp_button_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     else Apply();
     return Pt_CONTINUE;
   }
+  // Judged from the text at each key: every text shown keeps its caret at its end.
   if (!KeysGoOn()) {
     // A value shown whole is no text to type on: the sign turns the value shown, and any other
     // key starts a new entry, as the box then shows.
@@ -363,7 +364,7 @@ int kp_button_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
         memmove(TBuf + 1, TBuf, strlen(TBuf) + 1);
         TBuf[0] = '-';
       }
-      CPos = KeysGoOn() ? static_cast<short>(strlen(TBuf)) : 0;
+      CPos = static_cast<short>(strlen(TBuf));
       set_text_val();
       set_slider_val();
       return Pt_CONTINUE;

@@ -215,6 +215,23 @@ class FileSelector {
   char cwd_[4096] = "";
 };
 
+// "Other.dat" opened from the File menu of window, its name typed into the selector; the
+// questions that come are counted and answered (gPress). Whether the selector was used.
+bool OpenOther(FileSelector& selector, PtWidget_t* window) {
+  gBoxes = 0;
+  gLastBox.clear();
+  unsigned answer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+  const bool selected = selector.Run(window, "Открыть", [](PtWidget_t* sel) {
+    PtWidget_t* name = PtTestFind(sel, "file_select_name");
+    PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(name, "Other.dat");
+    PtTestClick(PtTestFind(sel, "file_select_apply"));
+  });
+  PtTestWait(100);
+  PtAppRemoveTimer(answer);
+  return selected;
+}
+
 // The program must not end here: an end would be the window closed without a word.
 bool gMustNotEnd = false;
 void EndedUnasked() {
@@ -327,17 +344,7 @@ TEST_F(LayoutEditor, AnotherFileOpenedOverUnsavedChangesAsks) {
   ASSERT_EQ(FileAction('A', "Other.dat"), 1);
   SetNumber("NumAlmLines", 9);
   ASSERT_EQ(bDataChanged, 1);
-  gBoxes = 0;
-  gLastBox.clear();
-  unsigned answer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
-  EXPECT_TRUE(selector.Run(window_, "Открыть", [](PtWidget_t* sel) {
-    PtWidget_t* name = PtTestFind(sel, "file_select_name");
-    PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
-    PtTestType(name, "Other.dat");
-    PtTestClick(PtTestFind(sel, "file_select_apply"));
-  }));
-  PtTestWait(100);
-  PtAppRemoveTimer(answer);
+  EXPECT_TRUE(OpenOther(selector, window_));
   EXPECT_EQ(gBoxes, 1);
   EXPECT_NE(gLastBox.find("не сохранён"), std::string::npos) << gLastBox;
   EXPECT_EQ(GstAlmFormat.alarmLines, 9);
@@ -388,18 +395,8 @@ TEST_F(LayoutEditor, TheUnsavedChangesQuestionsWithoutTheirTextsAreStillAsked) {
     EXPECT_EQ(bDataChanged, 1);
 
     // Another file opened over the changes, answered "yes": it is opened.
-    gBoxes = 0;
-    gLastBox.clear();
     gPress = "btn1";
-    answer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
-    EXPECT_TRUE(selector.Run(window_, "Открыть", [](PtWidget_t* sel) {
-      PtWidget_t* name = PtTestFind(sel, "file_select_name");
-      PtSetResource(name, Pt_ARG_TEXT_STRING, "", 0);
-      PtTestType(name, "Other.dat");
-      PtTestClick(PtTestFind(sel, "file_select_apply"));
-    }));
-    PtTestWait(100);
-    PtAppRemoveTimer(answer);
+    EXPECT_TRUE(OpenOther(selector, window_));
     gPress = "btn2";
     EXPECT_EQ(gBoxes, 1);
     EXPECT_EQ(gLastBox, "Формат изменён и не сохранён. Открыть другой файл без сохранения?|");

@@ -13,7 +13,6 @@
 
 #include "admin/EventBoard/eventboard.h"
 #include "client/alevformat.h"
-#include "client/DatabaseMsgHeader.h"
 #include "client/codepage.h"
 #include "client/histread.h"
 #include "client/paths.h"
@@ -115,7 +114,7 @@ void ShowCountAndTell(bool wasShort, PtWidget_t* window) {
   gTelling = true;
   // The words stand even when the server that keeps the texts is the one lost.
   std::string text = DvlMsgOr(kTextListCut, "Список событий неполон: не все события удалось прочитать");
-  if (const std::string reason = EventReadReason(gCutStatus); gCut && !reason.empty())
+  if (const std::string reason = DvlDayFileReason(gCutStatus); gCut && !reason.empty())
     text += ": " + reason;
   text = Cp866ToUtf8(text.c_str());
   PtAskQuestion(window, "EventBoard", text.c_str(), nullptr, "&OK", nullptr, nullptr, 1);
@@ -139,16 +138,6 @@ EventReadRequest* ReadDay(int hour, int direction, int position, int count, int 
   return EventExport(get_event_name_file(), GszEvServer, GszGroupPattern, GszRecordPattern,
                      GnEventType + alarmType * 65536, GuRecType, GuAlmEventLevel, hour, direction,
                      position, count);
-}
-
-std::string EventReadReason(int status) {
-  switch (status) {
-    case DB_STATUS_DIR_MISSING: case DB_STATUS_DIR_NOT_DIR: case DB_STATUS_DIR_NO_ACCESS:
-    case DB_STATUS_DIR_UNREADABLE: case DB_STATUS_FILE_NOT_FILE: case DB_STATUS_FILE_NO_ACCESS:
-    case DB_STATUS_FILE_UNREADABLE:
-      return DvlServerReason(status);
-    default: return "";
-  }
 }
 
 int EventCount(const EventReadRequest* batch) {

@@ -15,6 +15,7 @@
 #include "client/histread.h"
 #include "client/msgtext.h"
 #include "platform/files/files.h"
+#include "suite/dvlapp.h"
 #include "toolkit/qvmsg.h"
 
 namespace {
@@ -90,7 +91,7 @@ int print_to_file(const char* name) {
   }
   if (failed) {
     file.Abort();
-    Box(kTextInterrupted, path.c_str(), nullptr, EventReadReason(failure));
+    Box(kTextInterrupted, path.c_str(), nullptr, DvlDayFileReason(failure));
     return 0;
   }
   if (file.Commit() != 0) {

@@ -381,7 +381,7 @@ int PrinterBtn(PtWidget_t*, void*, PtCallbackInfo_t*) {
     const int text = pages == -2 ? kTextPrintCut : kTextNotPrinted;
     const char* message = GetMsg(text, nullptr);
     std::string told = message ? message : "";
-    if (const std::string reason = EventReadReason(gPrintFailure); pages == -2 && !reason.empty())
+    if (const std::string reason = DvlDayFileReason(gPrintFailure); pages == -2 && !reason.empty())
       told += ": " + reason;
     PtAskQuestion(window, "EventBoard", Cp866ToUtf8(told.c_str()).c_str(), nullptr, "&OK", nullptr,
                   nullptr, 1);

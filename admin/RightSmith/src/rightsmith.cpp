@@ -357,8 +357,8 @@ void InitDisp(PtWidget_t* window) {
   DvlAppInit(name);
   snprintf(GszRsServer, sizeof GszRsServer, "%s", _GszDefServer);
   if (FontGetCoeff(gFont) > 1) FontArrangeWindowF(window, gFont, nullptr);
-  if (std::string yes = Text(29682); !yes.empty()) gYes = yes;
-  if (std::string no = Text(29683); !no.empty()) gNo = no;
+  gYes = Utf8(DvlMsgOr(29682, "&Да").c_str());
+  gNo = Utf8(DvlMsgOr(29683, "&Нет").c_str());
   SetText("ServName", Utf8(GszRsServer));
   if (!LevelSuffices()) End(-1);
   FetchCurrentUser();

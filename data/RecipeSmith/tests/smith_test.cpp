@@ -237,6 +237,32 @@ class Smith : public ::testing::Test {
     item_area_menu_cb(Find("Recp_items"), nullptr, nullptr);
     PtTestWait(100);
   }
+  // The menu button pressed in the rows' area below the rows.
+  void AreaMenu(const char* item) {
+    PtWidget_t* items = Find("Recp_items");
+    PhArea_t area{};
+    PtWidgetArea(items, &area);
+    gOp.item = item;
+    PtTestPress(items, area.size.w / 2, area.size.h - 10, Ph_BUTTON_MENU);
+    PtTestWait(100);
+  }
+  // The rows' values in the order shown ("-" for an empty one).
+  static std::string Order() {
+    std::string s;
+    for (RecipeEntry* e = Recp.head; e; e = e->next)
+      s += std::string(s.empty() ? "" : " ") + (e->value[0] ? e->value : "-");
+    return s;
+  }
+  // The places (1 up) of the rows shown pressed.
+  static std::vector<int> Pressed() {
+    std::vector<int> rows;
+    int n = 0;
+    for (RecipeEntry* e = Recp.head; e; e = e->next) {
+      ++n;
+      if (PtWidgetFlags(RowWidget(e, ROW_GROUP)) & Pt_SET) rows.push_back(n);
+    }
+    return rows;
+  }
   RecipeEntry* Entry(int n) { return find_recipe_entry(&Recp, n); }
   PtWidget_t* Cell(int n, RowSlot slot) { return RowWidget(Entry(n), slot); }
   void Choose(int n, RowSlot slot, const std::string& item) {
@@ -839,12 +865,6 @@ TEST_F(Smith, InsertBeforeARowAfterACutGoesBeforeIt) {
   for (int n = 0; n < 5; ++n) EditMenu("Вставить после");
   ASSERT_EQ(Recp.count, 5);
   for (int n = 1; n <= 5; ++n) std::snprintf(Entry(n)->value, 8, "v%d", n);
-  auto order = [] {
-    std::string s;
-    for (RecipeEntry* e = Recp.head; e; e = e->next)
-      s += std::string(s.empty() ? "" : " ") + (e->value[0] ? e->value : "-");
-    return s;
-  };
   auto cutThenInsertBefore = [&](int cut, int pressed) {
     PtTestClick(Cell(cut, ROW_NUM));
     EditMenu("Вырезать");
@@ -854,9 +874,9 @@ TEST_F(Smith, InsertBeforeARowAfterACutGoesBeforeIt) {
     PtTestWait(100);
   };
   cutThenInsertBefore(2, 5);  // numbers 1, 3, 4, 5: before the last row
-  EXPECT_EQ(order(), "v1 v3 v4 - v5");
+  EXPECT_EQ(Order(), "v1 v3 v4 - v5");
   cutThenInsertBefore(2, 3);  // numbers 1, 3, 4, 5 again: before the second row
-  EXPECT_EQ(order(), "v1 - v4 - v5");
+  EXPECT_EQ(Order(), "v1 - v4 - v5");
 }
 
 // A plain save reads the file's header aside to keep a load recorded meanwhile: the entry
@@ -864,33 +884,9 @@ TEST_F(Smith, InsertBeforeARowAfterACutGoesBeforeIt) {
 // and the edit menu of the rows' area inserts after the entry selected.
 TEST_F(Smith, APlainSaveKeepsTheSelectedEntry) {
   ASSERT_TRUE(Start());
-  PtWidget_t* items = Find("Recp_items");
-  // The menu button pressed in the rows' area below the rows.
-  auto areaMenu = [&](const char* item) {
-    PhArea_t area{};
-    PtWidgetArea(items, &area);
-    gOp.item = item;
-    PtTestPress(items, area.size.w / 2, area.size.h - 10, Ph_BUTTON_MENU);
-    PtTestWait(100);
-  };
-  for (int n = 0; n < 4; ++n) areaMenu("Вставить после");
+  for (int n = 0; n < 4; ++n) AreaMenu("Вставить после");
   ASSERT_EQ(Recp.count, 4);
   for (int n = 1; n <= 4; ++n) std::snprintf(Entry(n)->value, 8, "s%d", n);
-  auto order = [] {
-    std::string s;
-    for (RecipeEntry* e = Recp.head; e; e = e->next)
-      s += std::string(s.empty() ? "" : " ") + (e->value[0] ? e->value : "-");
-    return s;
-  };
-  auto pressed = [&] {
-    std::vector<int> rows;
-    int n = 0;
-    for (RecipeEntry* e = Recp.head; e; e = e->next) {
-      ++n;
-      if (PtWidgetFlags(RowWidget(e, ROW_GROUP)) & Pt_SET) rows.push_back(n);
-    }
-    return rows;
-  };
   gOp.files = [](PtWidget_t* w) {
     PtTestType(PtTestFind(w, "file_select_name"), "SELECTED");
     PtTestClick(PtTestFind(w, "file_select_apply"));
@@ -902,17 +898,17 @@ TEST_F(Smith, APlainSaveKeepsTheSelectedEntry) {
   PtTestClick(Cell(3, ROW_NUM));
   FileMenu("Сохранить");
   ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
-  EXPECT_EQ(pressed(), std::vector<int>{3});
+  EXPECT_EQ(Pressed(), std::vector<int>{3});
   PtTestClick(Cell(1, ROW_NUM));
-  EXPECT_EQ(pressed(), std::vector<int>{1});
+  EXPECT_EQ(Pressed(), std::vector<int>{1});
 
   PtTestClick(Cell(3, ROW_NUM));
   FileMenu("Сохранить");
   ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
-  areaMenu("Вставить после");
-  EXPECT_EQ(order(), "s1 s2 s3 - s4");
-  EXPECT_EQ(pressed(), std::vector<int>{3});
-  areaMenu("Копировать");
+  AreaMenu("Вставить после");
+  EXPECT_EQ(Order(), "s1 s2 s3 - s4");
+  EXPECT_EQ(Pressed(), std::vector<int>{3});
+  AreaMenu("Копировать");
   EXPECT_STREQ(CPBuffer.value, "s3");
 }
 
@@ -923,14 +919,6 @@ TEST_F(Smith, APlainSaveKeepsTheSelectedEntry) {
 // the new row at the top, and then a row the user never chose showed pressed.
 TEST_F(Smith, ARowCutFromItsMenuLeavesTheNextOneCurrent) {
   ASSERT_TRUE(Start());
-  PtWidget_t* items = Find("Recp_items");
-  auto areaMenu = [&](const char* item) {
-    PhArea_t area{};
-    PtWidgetArea(items, &area);
-    gOp.item = item;
-    PtTestPress(items, area.size.w / 2, area.size.h - 10, Ph_BUTTON_MENU);
-    PtTestWait(100);
-  };
   // The row shown at place n (1 up), as the user sees it.
   auto row = [](int n) {
     RecipeEntry* e = Recp.head;
@@ -942,46 +930,31 @@ TEST_F(Smith, ARowCutFromItsMenuLeavesTheNextOneCurrent) {
     PtTestPress(RowWidget(row(n), ROW_NUM), 5, 5, Ph_BUTTON_MENU);
     PtTestWait(100);
   };
-  for (int n = 0; n < 5; ++n) areaMenu("Вставить после");
+  for (int n = 0; n < 5; ++n) AreaMenu("Вставить после");
   ASSERT_EQ(Recp.count, 5);
   for (int n = 1; n <= 5; ++n) std::snprintf(row(n)->value, 8, "s%d", n);
-  auto order = [] {
-    std::string s;
-    for (RecipeEntry* e = Recp.head; e; e = e->next)
-      s += std::string(s.empty() ? "" : " ") + (e->value[0] ? e->value : "-");
-    return s;
-  };
-  auto pressed = [&] {
-    std::vector<int> rows;
-    int n = 0;
-    for (RecipeEntry* e = Recp.head; e; e = e->next) {
-      ++n;
-      if (PtWidgetFlags(RowWidget(e, ROW_GROUP)) & Pt_SET) rows.push_back(n);
-    }
-    return rows;
-  };
   rowMenu(3, "Вырезать");
   EXPECT_STREQ(CPBuffer.value, "s3");
-  EXPECT_EQ(order(), "s1 s2 s4 s5");
-  EXPECT_EQ(pressed(), std::vector<int>{3});
-  areaMenu("Копировать");
+  EXPECT_EQ(Order(), "s1 s2 s4 s5");
+  EXPECT_EQ(Pressed(), std::vector<int>{3});
+  AreaMenu("Копировать");
   EXPECT_STREQ(CPBuffer.value, "s4");
-  areaMenu("Вставить после");
-  EXPECT_EQ(order(), "s1 s2 s4 - s5");
-  EXPECT_EQ(pressed(), std::vector<int>{3});
+  AreaMenu("Вставить после");
+  EXPECT_EQ(Order(), "s1 s2 s4 - s5");
+  EXPECT_EQ(Pressed(), std::vector<int>{3});
 
   // The last row cut: the one before it.
   rowMenu(5, "Вырезать");
   EXPECT_STREQ(CPBuffer.value, "s5");
-  EXPECT_EQ(order(), "s1 s2 s4 -");
-  EXPECT_EQ(pressed(), std::vector<int>{4});
-  areaMenu("Вырезать");
-  EXPECT_EQ(order(), "s1 s2 s4");
-  EXPECT_EQ(pressed(), std::vector<int>{3});
+  EXPECT_EQ(Order(), "s1 s2 s4 -");
+  EXPECT_EQ(Pressed(), std::vector<int>{4});
+  AreaMenu("Вырезать");
+  EXPECT_EQ(Order(), "s1 s2 s4");
+  EXPECT_EQ(Pressed(), std::vector<int>{3});
 
   // Every row cut from the menu below them: none is left current.
-  for (int n = 0; n < 3; ++n) areaMenu("Вырезать");
-  EXPECT_EQ(order(), "");
+  for (int n = 0; n < 3; ++n) AreaMenu("Вырезать");
+  EXPECT_EQ(Order(), "");
   EXPECT_EQ(CurrEntry, 0);
   EXPECT_STREQ(CPBuffer.value, "s1");
 }

@@ -288,13 +288,15 @@ dyn_header typed_head{};
 // The text of the static text being edited as it was before the typing.
 std::string typed_before;
 
-// Where the static text typed into widget stands: a text placed before, edited, keeps its
-// place in its own header, which the shift pad and the counters move while it is open; a new
-// one has none yet and stands where the click chose.
+// The header of the static text typed into widget as it is taken: a static text at its place.
+// A text placed before, edited, keeps its place in its own header, which the shift pad and the
+// counters move while it is open; a new one has none yet and stands where the click chose.
 dyn_header TypedPlace(PtWidget_t* widget) {
-  dyn_header place = typed_head;
-  if (const dyn_header* own = ItemHeader(widget)) memcpy(&place, own, 16);
-  return place;
+  dyn_header head{};
+  const dyn_header* own = ItemHeader(widget);
+  memcpy(&head, own ? own : &typed_head, 16);
+  head.dt = string_dyn;
+  return head;
 }
 
 void StartEditing(PtWidget_t* w) {
@@ -723,14 +725,14 @@ namespace {
 // Takes the static text typed into widget as Enter takes it; false, told, when it does not fit
 // its line or the form (it stays open for typing).
 bool TakeText(PtWidget_t* widget) {
-  const dyn_header place = TypedPlace(widget);
+  const dyn_header head = TypedPlace(widget);
   // The text is taken where it fits in its line; one that would run past the line's end (and
   // come out cut in the report) is told and stays open for typing.
   const int columns = ItemColumns(widget);
-  if (place.column + columns > LEN_STRING) {
+  if (head.column + columns > LEN_STRING) {
     char say[200];
     snprintf(say, sizeof say, "ЭЛЕМЕНТ ИЗ %d ЗНАКОВ С ПОЗИЦИИ %d\nНЕ ПОМЕЩАЕТСЯ В СТРОКУ ИЗ %d ПОЗИЦИЙ",
-             columns, place.column, LEN_STRING);
+             columns, head.column, LEN_STRING);
     Tell(say);
     PtGiveFocus(widget, nullptr);
     return false;
@@ -753,9 +755,6 @@ bool TakeText(PtWidget_t* widget) {
   PtSetResource(widget, Pt_ARG_COLOR, 0x0000FF, 0);
   PtSetResource(widget, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   PtSetResource(widget, Pt_ARG_FLAGS, Pt_ALL_BUTTONS | Pt_SELECTABLE, Pt_ALL_BUTTONS | Pt_SELECTABLE);
-  dyn_header head{};
-  memcpy(&head, &place, 16);
-  head.dt = string_dyn;
   PtSetResource(widget, Pt_ARG_USER_DATA, &head, 16);
   PtRemoveCallback(widget, Pt_CB_ACTIVATE, LineEnter, nullptr);
   PtAddCallback(widget, Pt_CB_ACTIVATE, ClickLine, nullptr);
@@ -796,10 +795,7 @@ PtWidget_t* OpenTextAsItStands(std::optional<FormItem>* item) {
   PtWidget_t* w = OpenText();
   if (!w) return nullptr;
   FormItem typed;
-  const dyn_header place = TypedPlace(w);
-  memcpy(&typed.head, &place, 16);
-  typed.head.dt = string_dyn;
-  typed.head.tail = 0;
+  typed.head = TypedPlace(w);
   typed.text = PtGetString(w, Pt_ARG_TEXT_STRING);
   // The checks Enter makes, told to nobody: a text past its line's end or the file's room is
   // not written as shown.

@@ -112,6 +112,22 @@ class ReportModes : public ::testing::Test {
       if (PtWidgetIsClass(w, PtButton) && std::string(PtGetString(w, Pt_ARG_TEXT_STRING)) == text) return w;
     return nullptr;
   }
+  // The form "F" as its files hold it.
+  void ReadBack(ReportForm* back) {
+    std::string error;
+    ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "F"), FormDynaPath(tmp_.path().c_str(), "F"), back,
+                       &error),
+              0)
+        << error;
+  }
+  // Saved from the bar, its question answered yes, and read back.
+  void SaveAndReadBack(ReportForm* back) {
+    AnswerNext("ДА");
+    PtTestClick(Save_wgt);
+    PtTestWait(10);
+    EXPECT_EQ(Report_changed, 0);
+    ReadBack(back);
+  }
   TempDir tmp_;
 };
 
@@ -764,11 +780,7 @@ TEST_F(ReportModes, AStaticTextTypedAndNotEnteredIsSavedAndAskedAbout) {
   EXPECT_NE(g_question.find("СОХРАНИТЬ ОТЧЕТ?"), std::string::npos) << g_question;
   EXPECT_EQ(report_test::g_exit_status, 0);
   ReportForm back;
-  std::string error;
-  ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "F"), FormDynaPath(tmp_.path().c_str(), "F"), &back,
-                     &error),
-            0)
-      << error;
+  ASSERT_NO_FATAL_FAILURE(ReadBack(&back));
   int found = 0;
   for (const FormItem& i : back.items)
     found += (i.head.y == 3 && i.head.column == 5 && i.text == "СТАРЫЙЙ") +
@@ -815,16 +827,8 @@ TEST_F(ReportModes, ChoosingAnotherTextWhileOneIsTypedTakesTheTypedOne) {
     EXPECT_EQ(LineEdited + NewLine, 0);
     EXPECT_STREQ(PtTestText(typed), "ВСЕГО");
     EXPECT_STREQ(PtTestText(other), other_text.c_str());
-    AnswerNext("ДА");
-    PtTestClick(Save_wgt);
-    PtTestWait(10);
-    EXPECT_EQ(Report_changed, 0);
     ReportForm back;
-    std::string error;
-    ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "F"), FormDynaPath(tmp_.path().c_str(), "F"), &back,
-                       &error),
-              0)
-        << error;
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadBack(&back));
     EXPECT_EQ(back.items.size(), 2u);
     int found = 0;
     for (const FormItem& i : back.items)
@@ -979,16 +983,8 @@ TEST_F(ReportModes, AStaticTextMovedWhileEditedIsSavedWhereItIsShown) {
       EXPECT_EQ(ItemHeader(text)->y, 5);
       EXPECT_EQ(ItemHeader(text)->column, 6);
     }
-    AnswerNext("ДА");
-    PtTestClick(Save_wgt);
-    PtTestWait(10);
-    EXPECT_EQ(Report_changed, 0);
     ReportForm back;
-    std::string error;
-    ASSERT_EQ(ReadForm(FormStringPath(tmp_.path().c_str(), "F"), FormDynaPath(tmp_.path().c_str(), "F"), &back,
-                       &error),
-              0)
-        << error;
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadBack(&back));
     ASSERT_EQ(back.items.size(), 1u);
     EXPECT_EQ(back.items[0].text, "ИТОГО");
     EXPECT_EQ(back.items[0].head.y, 5);

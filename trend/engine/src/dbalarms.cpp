@@ -4,8 +4,6 @@
 #include <initializer_list>
 
 #include "client/ByteOrder.h"
-#include "client/RecordHeader.h"
-#include "client/valproc.h"
 
 namespace {
 
@@ -17,7 +15,6 @@ constexpr size_t kStamp = 4, kValue = 12, kFlags = 20, kColour = 24, kShown = 28
                  kLastInput = 336, kLastStep = 344, kElement = 348, kPeriodTotal = 372,
                  kRollover = 444;
 constexpr int kElements = 12;
-constexpr size_t kAccumulatorImage = 460;  // the accumulator's fields read here
 
 double Limit(const uint8_t* r, int n) { return LeGetF64(r, kLimit + 8 * size_t(n - 1)); }
 bool LimitOn(const uint8_t* r, int n) { return LeGetU32(r, kLimitColour + 4 * size_t(n - 1)) > 1; }
@@ -98,8 +95,9 @@ void Accumulator(uint8_t* r, int element, double value) {
   double increment = 0;
   switch (mode) {
     case 1: {
-      // The first reading, and the one after a restart, is the baseline and adds nothing.
-      if ((flags & ZREC_FIRST_READING) || !CounterHadReading(RecordData(r, kAccumulatorImage))) {
+      // The first reading, and the one after a restart, is the baseline and adds nothing: the
+      // writer marks it, having judged the record before the reading's time stamp went in.
+      if (flags & ZREC_FIRST_READING) {
         flags &= ~ZREC_FIRST_READING;
       } else {
         const double last = LeGetF64(r, kLastReading);

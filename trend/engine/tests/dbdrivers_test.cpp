@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "client/access.h"
 #include "client/codepage.h"
@@ -498,6 +499,18 @@ TEST_F(DbDriversTest, WritingCurrentValues) {
   double total = 0;
   ASSERT_EQ(get_ZarnDBVal(kServer, 4, 1, 0, gas, nullptr, nullptr, &total, nullptr, nullptr), 0);
   EXPECT_DOUBLE_EQ(total, 520);
+  // A new counter's first reading, the meter's standing, is its baseline and adds nothing; the
+  // next reading adds its advance. Also for a counter made showing its total (slot 1), which the
+  // first reading's time stamp would make look as if it had read before.
+  for (const auto& [name, shown] : {std::pair<const char*, uint8_t>{"METER", 0}, {"SHOWN", 1}}) {
+    const int meter = Make(name, Image(4).u8(28, shown).u16(264, 1).f64(356, 500).f64(444, 1e9));
+    for (const auto& [reading, expected] : {std::pair<double, double>{123456, 500}, {123460, 504}}) {
+      v = reading;
+      ASSERT_EQ(put_ZarnDBVal(kServer, 4, meter, 12, &v, nullptr, nullptr, 1), 1) << PW_err_msg;
+      ASSERT_EQ(get_ZarnDBVal(kServer, 4, 1, 0, meter, nullptr, nullptr, &total, nullptr, nullptr), 0);
+      EXPECT_DOUBLE_EQ(total, expected) << name << " " << reading;
+    }
+  }
 }
 
 TEST(CopyDbInfo, OwnTextAndExtraBlockAndTheCallersFields) {
