@@ -576,6 +576,36 @@ TEST_F(Launcher, HistoryUnreadableUnderALongConfigurationPath) {
   EXPECT_EQ(gBoxes[0].substr(gBoxes[0].size() - 3), " 13") << gBoxes[0];
 }
 
+// A history directory that can be neither searched nor made stops the start of a server node
+// with the launcher's own box naming the directory and the error, for root too, before the
+// server is started: the operator learns why the suite did not come up.
+TEST_F(Launcher, HistoryDirectoryThatCannotBeHadIsTold) {
+  struct Case {
+    const char* what;
+    std::string plain;    // a regular file made here
+    std::string confpath;
+  };
+  const Case cases[] = {
+      {"History is a regular file", conf_ + "/History", conf_},
+      {"History under a regular file", tmp_ / "plain", tmp_ / "plain"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    rmdir(c.plain.c_str());
+    ts::WriteFile(c.plain, "not a directory\n");
+    chmod(c.plain.c_str(), 0644);
+    setenv("CONFPATH", c.confpath.c_str(), 1);
+    ZarnPathsReset();
+    gBoxes.clear();
+    EXPECT_EQ(ExitStatus([] { DovrelInit(); }), 1) << c.what;
+    ASSERT_EQ(gBoxes.size(), 1u) << c.what;
+    EXPECT_EQ(gBoxes[0], "Failure|file " + c.confpath + "/History error 20") << c.what;
+    EXPECT_TRUE(gSpawned.empty()) << c.what;  // no server started
+    TearDown();
+    unlink(c.plain.c_str());
+  }
+}
+
 TEST_F(Launcher, InstanceRefusals) {
   // A launcher already registered on this node.
   name_attach_t* other = name_attach(nullptr, "DOVREL_7", 0);
