@@ -137,15 +137,18 @@ char* HistDataFileName(const time_t* t, char* buffer, size_t size) {
 
 int HistorianDirError() {
   const char* dir = HistDataPath();
-  if (access(dir, X_OK) == 0) return 0;
-  const int search = errno;
+  // What stands under the name is looked at first: a file with execute bits can be "searched".
+  auto searchable = [dir]() -> int {
+    struct stat st;
+    if (stat(dir, &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return access(dir, X_OK) == 0 ? 0 : errno;
+  };
+  const int error = searchable();
+  if (error != ENOENT) return error;
   if (mkdir(dir, 0777) == 0) return 0;
   if (errno != EEXIST) return errno;
-  // Something stands under the name: why it cannot be searched tells more than "exists".
-  struct stat st;
-  if (stat(dir, &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  return access(dir, X_OK) == 0 ? 0 : search;  // made meanwhile by another program
+  return searchable();  // made meanwhile by another program
 }
 
 char* HistorianFile(const time_t* t, char* buffer, size_t size) {

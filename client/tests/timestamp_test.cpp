@@ -358,6 +358,12 @@ TEST(TimeStamps, HistorianDirErrorSaysWhy) {
     fclose(f);
   }
   mkdir((root + "/conf").c_str(), 0755);
+  // A "History" file with execute bits, as a tree copied from a share has.
+  mkdir((root + "/copied").c_str(), 0755);
+  FILE* f = fopen((root + "/copied/History").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  chmod((root + "/copied/History").c_str(), 0755);
   const struct {
     std::string confpath;
     int error;
@@ -365,6 +371,7 @@ TEST(TimeStamps, HistorianDirErrorSaysWhy) {
       {root + "/conf", 0},              // missing: made
       {root + "/conf", 0},              // there
       {root, ENOTDIR},                  // "History" a regular file
+      {root + "/copied", ENOTDIR},      // an executable one
       {root + "/plain", ENOTDIR},       // under a regular file
       {root + "/none/deeper", ENOENT},  // its parent missing
   };

@@ -550,9 +550,9 @@ TEST_F(Launcher, HistoryUnreadable) {
   EXPECT_NE(gBoxes[0].find("error 13"), std::string::npos) << gBoxes[0];
 }
 
-// Under a configuration path longer than a fixed path buffer the day's history files are
-// still checked by their names: the check of a history directory the launcher's user cannot
-// search ends the start as it does under a short path.
+// Under a configuration path longer than a fixed path buffer the history directory the
+// launcher's user cannot search ends the start as it does under a short path, the whole path
+// told.
 TEST_F(Launcher, HistoryUnreadableUnderALongConfigurationPath) {
   if (geteuid() != 0) GTEST_SKIP() << "the check runs as a user other than the directory's owner";
   const std::string conf = tmp_ / std::string(249 - tmp_.path().size(), 'c');
@@ -572,7 +572,7 @@ TEST_F(Launcher, HistoryUnreadableUnderALongConfigurationPath) {
   ASSERT_EQ(gBoxes.size(), 1u);
   // The user "nobody" reads no launcher texts below the private test directory: the box says
   // the text's number with the path and the error.
-  EXPECT_NE(gBoxes[0].find(conf + "/History/"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(conf + "/History"), std::string::npos) << gBoxes[0];
   EXPECT_EQ(gBoxes[0].substr(gBoxes[0].size() - 3), " 13") << gBoxes[0];
 }
 
