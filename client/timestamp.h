@@ -37,8 +37,13 @@ time_t SecsAtMidnight(const time_t* t);
 // Six-digit daily file name "YYMMDD" of the local date of *t (now when null); buffer needs
 // 7 bytes. Null when the buffer is null or too small.
 char* HistDataFileName(const time_t* t, char* buffer, size_t size = 7);
+// 0 when the history directory can be searched, made (mode 0777) when missing; else the error
+// that stops it (ENOTDIR for a name that is no directory). A program with a window asks here
+// before HistorianFile, which would end it without a word.
+int HistorianDirError();
 // "<history directory>/<daily file name>"; creates the history directory when missing and
-// ends the program (status 1) when it cannot. Null when the buffer is null or too small.
+// ends the program (status 1, message 28010 in the system error log) when it cannot
+// (HistorianDirError). Null when the buffer is null or too small.
 char* HistorianFile(const time_t* t, char* buffer, size_t size = 256);
 
 // Reads TZ into the time-zone state: 0 when a summer-to-winter rule was found, else -1.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -134,10 +135,26 @@ char* HistDataFileName(const time_t* t, char* buffer, size_t size) {
   return buffer;
 }
 
+int HistorianDirError() {
+  const char* dir = HistDataPath();
+  // What stands under the name is looked at first: a file with execute bits can be "searched".
+  auto searchable = [dir]() -> int {
+    struct stat st;
+    if (stat(dir, &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return access(dir, X_OK) == 0 ? 0 : errno;
+  };
+  const int error = searchable();
+  if (error != ENOENT) return error;
+  if (mkdir(dir, 0777) == 0) return 0;
+  if (errno != EEXIST) return errno;
+  return searchable();  // made meanwhile by another program
+}
+
 char* HistorianFile(const time_t* t, char* buffer, size_t size) {
   if (!buffer) return nullptr;
   const char* dir = HistDataPath();
-  if (access(dir, X_OK) != 0 && mkdir(dir, 0777) != 0) {
+  if (HistorianDirError() != 0) {
     ZarnLogText(28010);
     exit(1);
   }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -342,6 +343,46 @@ TEST(TimeStamps, HistorianFileCreatesTheHistoryDirectory) {
   setenv("CONFPATH", other.c_str(), 1);
   ZarnPathsReset();
   EXPECT_EXIT(HistorianFile(&t, path), testing::ExitedWithCode(1), "");
+  unsetenv("CONFPATH");
+  ZarnPathsReset();
+}
+
+// Why the history directory cannot be had, for a program to tell before HistorianFile would
+// end it: the same cases that end HistorianFile, for root too.
+TEST(TimeStamps, HistorianDirErrorSaysWhy) {
+  dovrel::test::TempDir root_dir;
+  const std::string root = root_dir.path();
+  for (const char* plain : {"/plain", "/History"}) {
+    FILE* f = fopen((root + plain).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+  }
+  mkdir((root + "/conf").c_str(), 0755);
+  // A "History" file with execute bits, as a tree copied from a share has.
+  mkdir((root + "/copied").c_str(), 0755);
+  FILE* f = fopen((root + "/copied/History").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  chmod((root + "/copied/History").c_str(), 0755);
+  const struct {
+    std::string confpath;
+    int error;
+  } cases[] = {
+      {root + "/conf", 0},              // missing: made
+      {root + "/conf", 0},              // there
+      {root, ENOTDIR},                  // "History" a regular file
+      {root + "/copied", ENOTDIR},      // an executable one
+      {root + "/plain", ENOTDIR},       // under a regular file
+      {root + "/none/deeper", ENOENT},  // its parent missing
+  };
+  for (const auto& c : cases) {
+    setenv("CONFPATH", c.confpath.c_str(), 1);
+    ZarnPathsReset();
+    EXPECT_EQ(HistorianDirError(), c.error) << c.confpath;
+  }
+  struct stat st {};
+  ASSERT_EQ(stat((root + "/conf/History").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
   unsetenv("CONFPATH");
   ZarnPathsReset();
 }

@@ -233,6 +233,14 @@ void CheckFS(int error, const char* path) {
 }
 
 void CheckHistorianFiles() {
+  // A history directory that can be neither searched nor made would end the launcher inside
+  // HistorianFile with no more than a line in the system error log: it is told here, with the
+  // directory and the error, before the server is started.
+  if (int error = HistorianDirError()) {
+    char number[16];
+    snprintf(number, sizeof number, "%d", error);
+    FatalText(50, HistDataPath(), number, nullptr, 1);
+  }
   // The day's file of the history directory in a buffer of the directory's own length: one of
   // a fixed size is refused for a long configuration path, and its unset bytes named the files
   // checked.

@@ -550,9 +550,9 @@ TEST_F(Launcher, HistoryUnreadable) {
   EXPECT_NE(gBoxes[0].find("error 13"), std::string::npos) << gBoxes[0];
 }
 
-// Under a configuration path longer than a fixed path buffer the day's history files are
-// still checked by their names: the check of a history directory the launcher's user cannot
-// search ends the start as it does under a short path.
+// Under a configuration path longer than a fixed path buffer the history directory the
+// launcher's user cannot search ends the start as it does under a short path, the whole path
+// told.
 TEST_F(Launcher, HistoryUnreadableUnderALongConfigurationPath) {
   if (geteuid() != 0) GTEST_SKIP() << "the check runs as a user other than the directory's owner";
   const std::string conf = tmp_ / std::string(249 - tmp_.path().size(), 'c');
@@ -572,8 +572,38 @@ TEST_F(Launcher, HistoryUnreadableUnderALongConfigurationPath) {
   ASSERT_EQ(gBoxes.size(), 1u);
   // The user "nobody" reads no launcher texts below the private test directory: the box says
   // the text's number with the path and the error.
-  EXPECT_NE(gBoxes[0].find(conf + "/History/"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(conf + "/History"), std::string::npos) << gBoxes[0];
   EXPECT_EQ(gBoxes[0].substr(gBoxes[0].size() - 3), " 13") << gBoxes[0];
+}
+
+// A history directory that can be neither searched nor made stops the start of a server node
+// with the launcher's own box naming the directory and the error, for root too, before the
+// server is started: the operator learns why the suite did not come up.
+TEST_F(Launcher, HistoryDirectoryThatCannotBeHadIsTold) {
+  struct Case {
+    const char* what;
+    std::string plain;    // a regular file made here
+    std::string confpath;
+  };
+  const Case cases[] = {
+      {"History is a regular file", conf_ + "/History", conf_},
+      {"History under a regular file", tmp_ / "plain", tmp_ / "plain"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    rmdir(c.plain.c_str());
+    ts::WriteFile(c.plain, "not a directory\n");
+    chmod(c.plain.c_str(), 0644);
+    setenv("CONFPATH", c.confpath.c_str(), 1);
+    ZarnPathsReset();
+    gBoxes.clear();
+    EXPECT_EQ(ExitStatus([] { DovrelInit(); }), 1) << c.what;
+    ASSERT_EQ(gBoxes.size(), 1u) << c.what;
+    EXPECT_EQ(gBoxes[0], "Failure|file " + c.confpath + "/History error 20") << c.what;
+    EXPECT_TRUE(gSpawned.empty()) << c.what;  // no server started
+    TearDown();
+    unlink(c.plain.c_str());
+  }
 }
 
 TEST_F(Launcher, InstanceRefusals) {
