@@ -213,8 +213,12 @@ void PrintFresh() {
 
 // Whether the keys go on from the value text: a plain number within the keypad's width. One in
 // exponent form ("1e+20", or "1e5" typed in the box) or wider is shown whole: digits added to
-// it would make another number, or none ("1e542" reads as no number at all).
-bool KeysGoOn() { return strlen(TBuf) <= static_cast<size_t>(kMaxWidth) && !strpbrk(TBuf, "eE"); }
+// it would make another number, or none ("1e542" reads as no number at all); so is a value that
+// is no finite number ("nan", "inf": "nan5" read as 0).
+bool KeysGoOn() {
+  return std::isfinite(NewVal) && strlen(TBuf) <= static_cast<size_t>(kMaxWidth) &&
+         !strpbrk(TBuf, "eE");
+}
 
 // The value text printed anew (PrintFresh) where it shows NewVal, else NewVal with every digit
 // it has, which the keys go on from only where KeysGoOn allows. The keypad's 15 characters cut a wider value into

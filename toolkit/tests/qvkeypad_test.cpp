@@ -556,7 +556,8 @@ TEST_F(QvKeypadTest, ALimitInExponentFormIsNotTypedOn) {
 // in exponent form or wider, a number typed in the box with an exponent) is shown whole, and
 // the key after it acts on that value: the sign turns the value shown, any other key starts a
 // new entry the box shows. The keys once went on from a cut copy of the text (1e+20 and ± gave
-// -1, 5 gave 15) or added digits to the exponent (1e5 and 4, 2 showed 1e542 and applied 0).
+// -1, 5 gave 15) or added digits to the exponent (1e5 and 4, 2 showed 1e542 and applied 0), and
+// went on from a value that is no number (nan and 5 showed "nan5" and applied 0).
 TEST_F(QvKeypadTest, TheKeyAfterAWholeValueActsOnTheValueShown) {
   struct Case {
     const char* name;
@@ -588,6 +589,10 @@ TEST_F(QvKeypadTest, TheKeyAfterAWholeValueActsOnTheValueShown) {
       {"opened at 1e20", open, 1e20, nullptr, {}, "1e+20", 1e20},
       {"opened at 1e20 going on, 5", going_on, 1e20, nullptr, {"kp_5"}, "5", 5},
       {"opened at -1e20 going on, sign", going_on, -1e20, nullptr, {"kp_sign"}, "1e+20", 1e20},
+      {"opened at nan going on, 5", going_on, std::nan(""), nullptr, {"kp_5"}, "5", 5},
+      {"opened at inf going on, 5", going_on, HUGE_VAL, nullptr, {"kp_5"}, "5", 5},
+      {"opened at -inf going on, point, 5", going_on, -HUGE_VAL, nullptr, {"kp_pt", "kp_5"}, ".5",
+       0.5},
       {"1e5 typed, 4, 2", box, 5, typed_1e5, {"kp_4", "kp_2"}, "42", 42},
       {"1e5 typed, sign", box, 5, typed_1e5, {"kp_sign"}, "-1e5", -1e5},
   };
