@@ -219,6 +219,9 @@ int AddCalc(PtWidget_t* item);
 int ClickStackLine_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int RegLoad(PtWidget_t* line);
 int CalcEdit_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// Whether a line of the calculation still waits for its entry (a line inserted or being
+// replaced, or a constant not yet entered); the user is told which, and nothing changes.
+bool CalcEntryWaiting();
 
 // ---- line mode, object mode and static texts ----
 extern int from_line, copy_mode, size_type;

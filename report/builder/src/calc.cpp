@@ -80,7 +80,9 @@ void RenderLine(int i) {
   for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
   if (chars < kLineChars) text.append(static_cast<size_t>(kLineChars - chars), ' ');
   PtSetResource(w, Pt_ARG_TEXT_STRING, text.c_str(), 0);
-  if (i < stack_ptr) {
+  // A line waiting for its entry shows blank and takes no click as a blank line does: as an
+  // operand it would be the result of itself, which no line has.
+  if (i < stack_ptr && !line_hidden[i]) {
     PtSetResource(w, Pt_ARG_COLOR, LineColor(CalcStack[i].cop), 0);
     PtSetResource(w, Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_ALL_BUTTONS, Pt_SELECTABLE | Pt_ALL_BUTTONS);
     PtRemoveCallback(w, Pt_CB_ACTIVATE, ClickStackLine_cb, nullptr);
@@ -429,6 +431,10 @@ int ClickStackLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
 int RegLoad(PtWidget_t* line) {
   num_stack_line = LineIndex(line);
   if (num_stack_line < 0) return 0;
+  if (line_hidden[num_stack_line]) {
+    PtBeep();  // the line waiting for its entry has no result yet
+    return 0;
+  }
   set_number = 0;
   int t = Target();
   if (t < 0) {
@@ -494,4 +500,17 @@ int CalcEdit_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
       break;
   }
   return Pt_CONTINUE;
+}
+
+bool CalcEntryWaiting() {
+  if (calc_ins_line < 0 && !set_number) return false;
+  char say[200];
+  if (set_number)
+    snprintf(say, sizeof say, "КОНСТАНТА В СТРОКЕ %03d НЕ ВВЕДЕНА\nВВЕДИТЕ ЕЁ КЛАВИШЕЙ ENTER", Target() + 1);
+  else
+    snprintf(say, sizeof say, "СТРОКА %03d ВЫЧИСЛЕНИЯ НЕ ЗАПОЛНЕНА\nЗАПОЛНИТЕ ЕЁ ОПЕРАНДОМ ИЛИ ОПЕРАТОРОМ",
+             calc_ins_line + 1);
+  PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+  if (set_number && Const_wdg && PtWidgetIsAlive(Const_wdg)) PtGiveFocus(Const_wdg, nullptr);
+  return true;
 }

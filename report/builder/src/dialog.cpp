@@ -625,6 +625,12 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     Cancel_cb(nullptr, nullptr, nullptr);
     return Pt_CONTINUE;
   }
+  // A calculation is stored as the dialog shows it filled in: a line inserted or being replaced
+  // that is still blank, or a constant not yet entered, would go into the form as an entry the
+  // user never made (a copy of the line that moved down, the line being replaced, a constant
+  // of no value) and the report would compute with it. The user is told which line waits and
+  // the dialog stays as it is.
+  if (h.dt == calc_dyn && calc_mode && CalcEntryWaiting()) return Pt_CONTINUE;
   // The item stays where it stands now: the shift pad may have moved it while its dialog was
   // open, and the place it had when the dialog opened is not where the user left it.
   if (set_dynamic)

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/codepage.h"
@@ -246,6 +248,46 @@ class ReportItems : public ::testing::Test {
     std::vector<PtWidget_t*> out;
     for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c))
       if (ItemHeader(c)) out.push_back(c);
+    return out;
+  }
+  // A calculation of four lines on line 5 ("+", the constants 2 and 3, and #002, the result of
+  // line 2), written as a form of that name, and ReportSmith started on it.
+  static void StartOnCalculation(const char* name) {
+    ReportForm form;
+    FormItem calc = report_test::Item(calc_dyn, 5, 20, "ccc.cc");
+    calc_entry plus{}, two{}, three{}, reg{};
+    plus.cop = 10;
+    snprintf(plus.text, sizeof plus.text, "+");
+    for (auto [e, f] : {std::pair<calc_entry*, float>{&two, 2.0f}, {&three, 3.0f}}) {
+      e->cop = 4;
+      memcpy(e->operand, &f, sizeof f);
+      snprintf(e->text, sizeof e->text, "%#10.4f", static_cast<double>(f));
+    }
+    reg.cop = 6;
+    const int16_t line = 1;
+    memcpy(reg.operand + 6, &line, sizeof line);
+    snprintf(reg.text, sizeof reg.text, "#002");
+    calc.entries = {plus, two, three, reg};
+    calc.head.count = 4;
+    form.items.push_back(calc);
+    std::string error;
+    ASSERT_EQ(WriteForm(plant_->conf().c_str(), name, form, &error), 0) << error;
+    ASSERT_NO_FATAL_FAILURE(StartOn(name));
+    PtTestWait(20);
+    ASSERT_EQ(Items(5).size(), 1u);
+  }
+  // The calculation's lines as the dialog shows them (their blanks trimmed), up to the last one
+  // shown filled.
+  static std::string ShownCalcLines() {
+    V lines;
+    for (int i = 0; i < kMaxCalcEntries && parent_wdg[i]; ++i) {
+      const std::string t = PtGetString(PtWidgetChildFront(parent_wdg[i]), Pt_ARG_TEXT_STRING);
+      const size_t from = t.find_first_not_of(' ');
+      lines.push_back(from == std::string::npos ? "" : t.substr(from, t.find_last_not_of(' ') + 1 - from));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::string out;
+    for (const std::string& l : lines) out += l + "|";
     return out;
   }
   // The changes saved as the operator saves them: a new form under name, a named one with the
@@ -2487,6 +2529,118 @@ TEST_F(ReportItems, AnOperandItemMovedWhileItsCalculationIsOpenIsFollowed) {
 
 // A form whose items carry no record index (written elsewhere): the operand is found by its
 // item's place, which follows the item moved with the shift pad.
+// A line inserted and left blank, a line being replaced, a constant whose field is open and
+// not entered: Apply stores none of them. It is refused in words and the dialog stays as it
+// was, the line to fill and the constant's field kept; nor does the line waiting for its entry
+// take a click as an operand of itself. Filled in and applied, the form saved and opened again shows the
+// calculation as the dialog showed it.
+TEST_F(ReportItems, ACalculationLineLeftToFillIsNotApplied) {
+  struct Case {
+    const char* name;
+    std::function<void()> leave_open;  // the line left to fill
+    int waiting;                       // the line waiting, clicked as an operand of itself
+    const char* told;
+    std::function<void()> fill;
+    const char* filled;  // the lines shown once filled in
+  };
+  auto menu = [](int line, const char* entry) {
+    ClickWith(PtWidgetChildFront(parent_wdg[line]), Ph_BUTTON_MENU);
+    Choose(entry);
+  };
+  auto enter = [] {
+    ASSERT_NE(Const_wdg, nullptr);
+    PtTestKey(Const_wdg, Pk_Return, 0);
+    PtTestWait(10);
+  };
+  const Case cases[] = {
+      {"inserted", [&] { menu(1, "ВСТАВИТЬ"); }, 1, "СТРОКА 002 ВЫЧИСЛЕНИЯ НЕ ЗАПОЛНЕНА",
+       [] { Click(ButtonOf(DynWnd, "*")); }, "+|*|2.0000|3.0000|#003|"},
+      {"replaced", [&] { menu(2, "ЗАМЕНИТЬ"); }, 2, "СТРОКА 003 ВЫЧИСЛЕНИЯ НЕ ЗАПОЛНЕНА",
+       [] { Click(ButtonOf(DynWnd, "-")); }, "+|2.0000|-|#002|"},
+      {"constant untouched", [] { Click(ButtonOf(DynWnd, "const")); }, -1,
+       "КОНСТАНТА В СТРОКЕ 005 НЕ ВВЕДЕНА", enter, "+|2.0000|3.0000|#002|1000000.0000|"},
+      {"constant in an inserted line",
+       [&] {
+         menu(0, "ВСТАВИТЬ");
+         Click(ButtonOf(DynWnd, "const"));
+       },
+       0, "КОНСТАНТА В СТРОКЕ 001 НЕ ВВЕДЕНА", enter, "1000000.0000|+|2.0000|3.0000|#003|"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "CALCGAP" + std::to_string(++round);
+    ASSERT_NO_FATAL_FAILURE(StartOnCalculation(name.c_str()));
+    Click(Items(5).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    c.leave_open();
+    const std::string shown = ShownCalcLines();
+    const int ins = calc_ins_line, typing = set_number;
+    if (c.waiting >= 0) {
+      AnswerNext("ДА");
+      ClickWith(PtWidgetChildFront(parent_wdg[c.waiting]), Ph_BUTTON_SELECT);
+      EXPECT_EQ(g_question, "") << "asked about the line waiting";
+      report_test::g_answers.clear();
+      EXPECT_EQ(calc_ins_line, ins);
+      EXPECT_EQ(ShownCalcLines(), shown);
+    }
+    AnswerNext("ПРОДОЛЖИТЬ");
+    Apply();
+    EXPECT_TRUE(report_test::g_answers.empty()) << "not told";
+    report_test::g_answers.clear();
+    EXPECT_NE(g_question.find(c.told), std::string::npos) << g_question;
+    ASSERT_NE(DynWnd, nullptr) << "applied";
+    EXPECT_EQ(ShownCalcLines(), shown);
+    EXPECT_EQ(calc_ins_line, ins);
+    EXPECT_EQ(set_number, typing);
+    if (typing) EXPECT_NE(Const_wdg, nullptr);
+    EXPECT_EQ(Report_changed, 0);
+    // Filled in and applied: what opens again is what was shown.
+    c.fill();
+    const std::string filled = ShownCalcLines();
+    EXPECT_EQ(filled, c.filled);
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr) << g_question;
+    ASSERT_NO_FATAL_FAILURE(Save(name.c_str()));
+    ASSERT_NO_FATAL_FAILURE(StartOn(name.c_str()));
+    PtTestWait(20);
+    ASSERT_EQ(Items(5).size(), 1u);
+    Click(Items(5).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(ShownCalcLines(), filled);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  }
+}
+
+// Lines inserted, one filled and one left blank, then the dialog cancelled: the calculation and
+// the form are as they were.
+TEST_F(ReportItems, ACalculationCancelledAfterAnInsertIsUnchanged) {
+  ASSERT_NO_FATAL_FAILURE(StartOnCalculation("CALCCANCEL"));
+  PtWidget_t* calc = Items(5).at(0);
+  calc_entry was[kMaxCalcEntries], now[kMaxCalcEntries];
+  const int count = ItemCalcEntries(calc, was);
+  ASSERT_EQ(count, 4);
+  Click(calc);
+  ASSERT_NE(DynWnd, nullptr);
+  const std::string shown = ShownCalcLines();
+  ClickWith(PtWidgetChildFront(parent_wdg[1]), Ph_BUTTON_MENU);
+  Choose("ВСТАВИТЬ");
+  Click(ButtonOf(DynWnd, "max"));
+  ClickWith(PtWidgetChildFront(parent_wdg[0]), Ph_BUTTON_MENU);
+  Choose("ВСТАВИТЬ");
+  ASSERT_EQ(stack_ptr, 6);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(Report_changed, 0);
+  ASSERT_EQ(ItemCalcEntries(calc, now), count);
+  EXPECT_EQ(memcmp(was, now, static_cast<size_t>(count) * kCalcEntrySize), 0);
+  EXPECT_EQ(ItemHeader(calc)->count, count);
+  Click(calc);
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(ShownCalcLines(), shown);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+}
+
 TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
   if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
   ReportForm form;
