@@ -2527,8 +2527,6 @@ TEST_F(ReportItems, AnOperandItemMovedWhileItsCalculationIsOpenIsFollowed) {
   EXPECT_EQ(saved->entries[1].operand[6], 31);
 }
 
-// A form whose items carry no record index (written elsewhere): the operand is found by its
-// item's place, which follows the item moved with the shift pad.
 // A line inserted and left blank, a line being replaced, a constant whose field is open and
 // not entered: Apply stores none of them. It is refused in words and the dialog stays as it
 // was, the line to fill and the constant's field kept; nor does the line waiting for its entry
@@ -2641,6 +2639,8 @@ TEST_F(ReportItems, ACalculationCancelledAfterAnInsertIsUnchanged) {
   Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
 }
 
+// A form whose items carry no record index (written elsewhere): the operand is found by its
+// item's place, which follows the item moved with the shift pad.
 TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
   if (access(BinPath("ReportView").c_str(), X_OK) != 0) GTEST_SKIP() << "ReportView not built";
   ReportForm form;
