@@ -27,6 +27,9 @@ constexpr int kLineChars = 30;
 // while an insert or replace waits for its entry.
 PtWidget_t* line_item[kMaxCalcEntries];
 bool line_hidden[kMaxCalcEntries];
+// The line waiting (calc_ins_line) is being replaced, not inserted: its entry stays as it is
+// until a new one is written there.
+bool replacing = false;
 
 struct Cop {
   const char* text;
@@ -135,6 +138,7 @@ int DrawStackText(int target, PtWidget_t* item) {
   line_hidden[target] = false;
   line_item[target] = item;
   calc_ins_line = -1;
+  replacing = false;
   RenderLine(target);
   return target;
 }
@@ -171,13 +175,29 @@ int LineIndex(PtWidget_t* line) {
 void ResetCalcEditor() {
   stack_ptr = 0;
   calc_ins_line = -1;
+  replacing = false;
   set_number = 0;
+  num_stack_line = 0;
   stack_line_wdg = Const_wdg = nullptr;
   for (int i = 0; i < kMaxCalcEntries; ++i) {
     parent_wdg[i] = nullptr;
     line_item[i] = nullptr;
     line_hidden[i] = false;
   }
+}
+
+void EndCalcEditing() {
+  calc_mode = 0;
+  ResetCalcEditor();
+}
+
+void EndCalcReplace() {
+  if (!replacing || calc_ins_line < 0 || set_number) return;
+  const int k = calc_ins_line;
+  replacing = false;
+  calc_ins_line = -1;
+  line_hidden[k] = false;
+  RenderLine(k);
 }
 
 int StackDraw(PtWidget_t* pane) {
@@ -278,8 +298,8 @@ int SetCop_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   intptr_t len = 0;
   const uint8_t* code = static_cast<const uint8_t*>(PtGetData(widget, Pt_ARG_USER_DATA, &len));
   if (!code || len < 1) return Pt_CONTINUE;
-  CalcStack[t].cop = *code;
-  SetEntryText(CalcStack[t], PtGetString(widget, Pt_ARG_TEXT_STRING));
+  // A constant's entry is written when its value is entered: until then a line being replaced
+  // keeps the entry it had.
   if (*code == 4) {
     PtArg_t a[6];
     double val = 1000000.0, max = 1000000.0, min = -1000000.0;
@@ -296,6 +316,8 @@ int SetCop_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     set_number = 1;
     return Pt_CONTINUE;
   }
+  CalcStack[t].cop = *code;
+  SetEntryText(CalcStack[t], PtGetString(widget, Pt_ARG_TEXT_STRING));
   DrawStackText(t, nullptr);
   return Pt_CONTINUE;
 }
@@ -411,9 +433,10 @@ int ClickStackLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   if (info && info->event)
     if (auto* pe = static_cast<PhPointerEvent_t*>(PhGetData(info->event))) button = pe->buttons;
   if (button == Ph_BUTTON_MENU) {
-    // Not while an insert or replace waits, nor while a constant is typed: the lines would move
-    // under the entry being written and leave its field behind on another line.
-    if (calc_ins_line >= 0 || set_number) return Pt_CONTINUE;
+    // Not while an insert waits, nor while a constant is typed: the lines would move under the
+    // entry being written and leave its field behind on another line. A replace waiting has
+    // changed nothing yet: the command chosen ends it first (ПРЕРВАТЬ only ends it).
+    if ((calc_ins_line >= 0 && !replacing) || set_number) return Pt_CONTINUE;
     stack_line_wdg = widget;
     num_stack_line = LineIndex(widget);
     const char* texts[4] = {"УДАЛИТЬ", "ВСТАВИТЬ", "ЗАМЕНИТЬ", "ПРЕРВАТЬ"};
@@ -444,10 +467,16 @@ int RegLoad(PtWidget_t* line) {
   FreshLine(t);
   Const_wdg = nullptr;
   if (t < num_stack_line) {
+    // A line's result used before the line: the line inserted goes again; a line being
+    // replaced keeps its entry, which nothing has replaced.
+    if (replacing) {
+      EndCalcReplace();
+    } else {
+      calc_ins_line = -1;
+      RemoveLine(t);
+    }
     PtBeep();
     PtNotice(window, nullptr, nullptr, nullptr, "ОШИБОЧНОЕ ДЕЙСТВИЕ", mFont, "ПРОДОЛЖИТЬ", mFont, 0);
-    calc_ins_line = -1;
-    RemoveLine(t);
     return 0;
   }
   calc_entry& e = CalcStack[t];
@@ -462,6 +491,7 @@ int RegLoad(PtWidget_t* line) {
 
 int CalcEdit_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   const int cmd = static_cast<int>(reinterpret_cast<intptr_t>(data));
+  EndCalcReplace();
   const int k = num_stack_line;
   if (k < 0 || k >= stack_ptr) return Pt_CONTINUE;
   auto grey = [](int i) {
@@ -494,6 +524,7 @@ int CalcEdit_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
       grey(k);
       line_hidden[k] = true;
       calc_ins_line = k;
+      replacing = true;
       RenderLine(k);
       break;
     default:
