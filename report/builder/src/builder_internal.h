@@ -208,6 +208,12 @@ extern PtWidget_t* stack_line_wdg;
 extern PtWidget_t* parent_wdg[kMaxCalcEntries];
 extern PtWidget_t* Const_wdg;
 void ResetCalcEditor();
+// Ends the calculation editing of the item dialog however the dialog ends (apply, cancel,
+// delete, the window's close): no mode, line waiting or constant field is left behind.
+void EndCalcEditing();
+// A replace not yet written ends, nothing changed: its line shows its entry again (not while a
+// constant is typed into it).
+void EndCalcReplace();
 // Builds the calculation area in the dialog's pane.
 int StackDraw(PtWidget_t* pane);
 void LoadCalcStack();
@@ -219,6 +225,9 @@ int AddCalc(PtWidget_t* item);
 int ClickStackLine_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int RegLoad(PtWidget_t* line);
 int CalcEdit_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// Whether a line of the calculation still waits for its entry (a line inserted and left blank,
+// or a constant not yet entered); the user is told which, and nothing changes.
+bool CalcEntryWaiting();
 
 // ---- line mode, object mode and static texts ----
 extern int from_line, copy_mode, size_type;

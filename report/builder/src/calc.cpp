@@ -27,6 +27,9 @@ constexpr int kLineChars = 30;
 // while an insert or replace waits for its entry.
 PtWidget_t* line_item[kMaxCalcEntries];
 bool line_hidden[kMaxCalcEntries];
+// The line waiting (calc_ins_line) is being replaced, not inserted: its entry stays as it is
+// until a new one is written there.
+bool replacing = false;
 
 struct Cop {
   const char* text;
@@ -80,7 +83,9 @@ void RenderLine(int i) {
   for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
   if (chars < kLineChars) text.append(static_cast<size_t>(kLineChars - chars), ' ');
   PtSetResource(w, Pt_ARG_TEXT_STRING, text.c_str(), 0);
-  if (i < stack_ptr) {
+  // A line waiting for its entry shows blank and takes no click as a blank line does: as an
+  // operand it would be the result of itself, which no line has.
+  if (i < stack_ptr && !line_hidden[i]) {
     PtSetResource(w, Pt_ARG_COLOR, LineColor(CalcStack[i].cop), 0);
     PtSetResource(w, Pt_ARG_FLAGS, Pt_SELECTABLE | Pt_ALL_BUTTONS, Pt_SELECTABLE | Pt_ALL_BUTTONS);
     PtRemoveCallback(w, Pt_CB_ACTIVATE, ClickStackLine_cb, nullptr);
@@ -133,6 +138,7 @@ int DrawStackText(int target, PtWidget_t* item) {
   line_hidden[target] = false;
   line_item[target] = item;
   calc_ins_line = -1;
+  replacing = false;
   RenderLine(target);
   return target;
 }
@@ -169,13 +175,29 @@ int LineIndex(PtWidget_t* line) {
 void ResetCalcEditor() {
   stack_ptr = 0;
   calc_ins_line = -1;
+  replacing = false;
   set_number = 0;
+  num_stack_line = 0;
   stack_line_wdg = Const_wdg = nullptr;
   for (int i = 0; i < kMaxCalcEntries; ++i) {
     parent_wdg[i] = nullptr;
     line_item[i] = nullptr;
     line_hidden[i] = false;
   }
+}
+
+void EndCalcEditing() {
+  calc_mode = 0;
+  ResetCalcEditor();
+}
+
+void EndCalcReplace() {
+  if (!replacing || calc_ins_line < 0 || set_number) return;
+  const int k = calc_ins_line;
+  replacing = false;
+  calc_ins_line = -1;
+  line_hidden[k] = false;
+  RenderLine(k);
 }
 
 int StackDraw(PtWidget_t* pane) {
@@ -276,8 +298,8 @@ int SetCop_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   intptr_t len = 0;
   const uint8_t* code = static_cast<const uint8_t*>(PtGetData(widget, Pt_ARG_USER_DATA, &len));
   if (!code || len < 1) return Pt_CONTINUE;
-  CalcStack[t].cop = *code;
-  SetEntryText(CalcStack[t], PtGetString(widget, Pt_ARG_TEXT_STRING));
+  // A constant's entry is written when its value is entered: until then a line being replaced
+  // keeps the entry it had.
   if (*code == 4) {
     PtArg_t a[6];
     double val = 1000000.0, max = 1000000.0, min = -1000000.0;
@@ -294,6 +316,8 @@ int SetCop_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     set_number = 1;
     return Pt_CONTINUE;
   }
+  CalcStack[t].cop = *code;
+  SetEntryText(CalcStack[t], PtGetString(widget, Pt_ARG_TEXT_STRING));
   DrawStackText(t, nullptr);
   return Pt_CONTINUE;
 }
@@ -409,9 +433,10 @@ int ClickStackLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   if (info && info->event)
     if (auto* pe = static_cast<PhPointerEvent_t*>(PhGetData(info->event))) button = pe->buttons;
   if (button == Ph_BUTTON_MENU) {
-    // Not while an insert or replace waits, nor while a constant is typed: the lines would move
-    // under the entry being written and leave its field behind on another line.
-    if (calc_ins_line >= 0 || set_number) return Pt_CONTINUE;
+    // Not while an insert waits, nor while a constant is typed: the lines would move under the
+    // entry being written and leave its field behind on another line. A replace waiting has
+    // changed nothing yet: the command chosen ends it first (ПРЕРВАТЬ only ends it).
+    if ((calc_ins_line >= 0 && !replacing) || set_number) return Pt_CONTINUE;
     stack_line_wdg = widget;
     num_stack_line = LineIndex(widget);
     const char* texts[4] = {"УДАЛИТЬ", "ВСТАВИТЬ", "ЗАМЕНИТЬ", "ПРЕРВАТЬ"};
@@ -429,6 +454,10 @@ int ClickStackLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
 int RegLoad(PtWidget_t* line) {
   num_stack_line = LineIndex(line);
   if (num_stack_line < 0) return 0;
+  if (line_hidden[num_stack_line]) {
+    PtBeep();  // the line waiting for its entry has no result yet
+    return 0;
+  }
   set_number = 0;
   int t = Target();
   if (t < 0) {
@@ -438,10 +467,16 @@ int RegLoad(PtWidget_t* line) {
   FreshLine(t);
   Const_wdg = nullptr;
   if (t < num_stack_line) {
+    // A line's result used before the line: the line inserted goes again; a line being
+    // replaced keeps its entry, which nothing has replaced.
+    if (replacing) {
+      EndCalcReplace();
+    } else {
+      calc_ins_line = -1;
+      RemoveLine(t);
+    }
     PtBeep();
     PtNotice(window, nullptr, nullptr, nullptr, "ОШИБОЧНОЕ ДЕЙСТВИЕ", mFont, "ПРОДОЛЖИТЬ", mFont, 0);
-    calc_ins_line = -1;
-    RemoveLine(t);
     return 0;
   }
   calc_entry& e = CalcStack[t];
@@ -456,6 +491,7 @@ int RegLoad(PtWidget_t* line) {
 
 int CalcEdit_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   const int cmd = static_cast<int>(reinterpret_cast<intptr_t>(data));
+  EndCalcReplace();
   const int k = num_stack_line;
   if (k < 0 || k >= stack_ptr) return Pt_CONTINUE;
   auto grey = [](int i) {
@@ -488,10 +524,24 @@ int CalcEdit_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
       grey(k);
       line_hidden[k] = true;
       calc_ins_line = k;
+      replacing = true;
       RenderLine(k);
       break;
     default:
       break;
   }
   return Pt_CONTINUE;
+}
+
+bool CalcEntryWaiting() {
+  if (calc_ins_line < 0 && !set_number) return false;
+  char say[200];
+  if (set_number)
+    snprintf(say, sizeof say, "КОНСТАНТА В СТРОКЕ %03d НЕ ВВЕДЕНА\nВВЕДИТЕ ЕЁ КЛАВИШЕЙ ENTER", Target() + 1);
+  else
+    snprintf(say, sizeof say, "СТРОКА %03d ВЫЧИСЛЕНИЯ НЕ ЗАПОЛНЕНА\nЗАПОЛНИТЕ ЕЁ ОПЕРАНДОМ ИЛИ ОПЕРАТОРОМ",
+             calc_ins_line + 1);
+  PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
+  if (set_number && Const_wdg && PtWidgetIsAlive(Const_wdg)) PtGiveFocus(Const_wdg, nullptr);
+  return true;
 }

@@ -625,6 +625,15 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     Cancel_cb(nullptr, nullptr, nullptr);
     return Pt_CONTINUE;
   }
+  // A calculation is stored as the dialog shows it. A line being replaced has its entry still:
+  // the replace ends and the line shows it again, as it is stored. A line inserted and still
+  // blank, or a constant not yet entered, would go into the form as an entry the user never
+  // made (a copy of the line that moved down, a constant of no value) and the report would
+  // compute with it: the user is told which line waits and the dialog stays as it is.
+  if (h.dt == calc_dyn && calc_mode) {
+    EndCalcReplace();
+    if (CalcEntryWaiting()) return Pt_CONTINUE;
+  }
   // The item stays where it stands now: the shift pad may have moved it while its dialog was
   // open, and the place it had when the dialog opened is not where the user left it.
   if (set_dynamic)
@@ -718,12 +727,9 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     dyn_text = "";
     if (w) PtRealizeWidget(w);
   }
-  stack_ptr = 0;
+  EndCalcEditing();
   CloseDynWnd();
   set_dynamic = 0;
-  calc_mode = 0;
-  set_number = 0;
-  calc_ins_line = -1;
   if (changed) ReportChanged();
   AfterApply();
   return Pt_CONTINUE;
@@ -731,7 +737,7 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int Delete_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   DeBlock();
-  calc_mode = 0;
+  EndCalcEditing();
   // The item whose dialog is open, while it is there: its page may have been deleted meanwhile,
   // and a widget made later where it was (an item, a line of a new page) is not it.
   PtWidget_t* item = (set_dynamic ? EditedItemAlive() : Symbol_wdg && PtWidgetIsAlive(Symbol_wdg))
@@ -767,10 +773,7 @@ int Cancel_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     PtDestroyWidget(placing);
     Symbol_wdg = nullptr;
   }
-  calc_mode = 0;
-  stack_ptr = 0;
-  set_number = 0;
-  calc_ins_line = -1;
+  EndCalcEditing();
   CloseDynWnd();
   set_dynamic = 0;
   if (window) {

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/codepage.h"
@@ -246,6 +248,57 @@ class ReportItems : public ::testing::Test {
     std::vector<PtWidget_t*> out;
     for (PtWidget_t* c = PtWidgetChildFront(Parent_wdg[line]); c; c = PtWidgetBrotherInFront(c))
       if (ItemHeader(c)) out.push_back(c);
+    return out;
+  }
+  // A calculation of four lines on line 5 at column ("+", the constants 2 and 3, and #002, the
+  // result of line 2) and a value item on line 6, written as a form of that name, and
+  // ReportSmith started on it.
+  static void StartOnCalculation(const char* name, int column = 20) {
+    ReportForm form;
+    FormItem calc = report_test::Item(calc_dyn, 5, column, "ccc.cc");
+    calc_entry plus{}, two{}, three{}, reg{};
+    plus.cop = 10;
+    snprintf(plus.text, sizeof plus.text, "+");
+    for (auto [e, f] : {std::pair<calc_entry*, float>{&two, 2.0f}, {&three, 3.0f}}) {
+      e->cop = 4;
+      memcpy(e->operand, &f, sizeof f);
+      snprintf(e->text, sizeof e->text, "%#10.4f", static_cast<double>(f));
+    }
+    reg.cop = 6;
+    const int16_t line = 1;
+    memcpy(reg.operand + 6, &line, sizeof line);
+    snprintf(reg.text, sizeof reg.text, "#002");
+    calc.entries = {plus, two, three, reg};
+    calc.head.count = 4;
+    form.items.push_back(calc);
+    FormItem value = report_test::Item(value_dyn, 6, 2, "XXXX.XX");
+    snprintf(value.head.tag, sizeof value.head.tag, "TEMP_OUT");
+    snprintf(value.head.group, sizeof value.head.group, "BOILER");
+    form.items.push_back(value);
+    std::string error;
+    ASSERT_EQ(WriteForm(plant_->conf().c_str(), name, form, &error), 0) << error;
+    ASSERT_NO_FATAL_FAILURE(StartOn(name));
+    PtTestWait(20);
+    ASSERT_EQ(Items(5).size(), 1u);
+    ASSERT_EQ(Items(6).size(), 1u);
+  }
+  // A stack line's menu entry chosen, as the operator does: the menu button on the line.
+  static void LineMenu(int line, const char* entry) {
+    ClickWith(PtWidgetChildFront(parent_wdg[line]), Ph_BUTTON_MENU);
+    Choose(entry);
+  }
+  // The calculation's lines as the dialog shows them (their blanks trimmed), up to the last one
+  // shown filled.
+  static std::string ShownCalcLines() {
+    V lines;
+    for (int i = 0; i < kMaxCalcEntries && parent_wdg[i]; ++i) {
+      const std::string t = PtGetString(PtWidgetChildFront(parent_wdg[i]), Pt_ARG_TEXT_STRING);
+      const size_t from = t.find_first_not_of(' ');
+      lines.push_back(from == std::string::npos ? "" : t.substr(from, t.find_last_not_of(' ') + 1 - from));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::string out;
+    for (const std::string& l : lines) out += l + "|";
     return out;
   }
   // The changes saved as the operator saves them: a new form under name, a named one with the
@@ -2123,16 +2176,30 @@ TEST_F(ReportItems, CalculationStacks) {
   EXPECT_EQ(line_text(1), "-");
   EXPECT_EQ(line_text(2), "+");
   EXPECT_EQ(calc_ins_line, -1);
-  // Replacing line 3 by a reference to line 4: the wrong action.
+  // Replacing line 3 by a reference to line 4: the wrong action; nothing replaced the line,
+  // which keeps its entry.
   ClickWith(PtWidgetChildFront(parent_wdg[2]), Ph_BUTTON_MENU);
   Choose("ЗАМЕНИТЬ");
   AnswerNext({"ДА", "ПРОДОЛЖИТЬ"});
   ClickWith(PtWidgetChildFront(parent_wdg[3]), Ph_BUTTON_SELECT);
   EXPECT_NE(g_question.find("ОШИБОЧНОЕ ДЕЙСТВИЕ"), std::string::npos) << g_question;
-  EXPECT_EQ(stack_ptr, 5);
+  EXPECT_EQ(stack_ptr, 6);
   EXPECT_EQ(calc_ins_line, -1);
-  EXPECT_EQ(line_text(2), "max");
-  EXPECT_EQ(line_text(3), "#003");
+  EXPECT_EQ(line_text(2), "+");
+  EXPECT_EQ(line_text(3), "max");
+  // Inserting at line 3 and referring to line 4: the wrong action; the line inserted goes
+  // and the references count back.
+  ClickWith(PtWidgetChildFront(parent_wdg[2]), Ph_BUTTON_MENU);
+  Choose("ВСТАВИТЬ");
+  EXPECT_EQ(line_text(5), "#005");
+  AnswerNext({"ДА", "ПРОДОЛЖИТЬ"});
+  ClickWith(PtWidgetChildFront(parent_wdg[3]), Ph_BUTTON_SELECT);
+  EXPECT_NE(g_question.find("ОШИБОЧНОЕ ДЕЙСТВИЕ"), std::string::npos) << g_question;
+  EXPECT_EQ(stack_ptr, 6);
+  EXPECT_EQ(calc_ins_line, -1);
+  EXPECT_EQ(line_text(2), "+");
+  EXPECT_EQ(line_text(3), "max");
+  EXPECT_EQ(line_text(4), "#004");
   // Applied: the count and entries; reopened with the same stack.
   std::vector<std::string> texts;
   for (int i = 0; i < stack_ptr; ++i) texts.push_back(line_text(i));
@@ -2141,14 +2208,14 @@ TEST_F(ReportItems, CalculationStacks) {
   EXPECT_EQ(calc_mode, 0);
   PtWidget_t* calc = Items(5).at(0);
   EXPECT_STREQ(PtTestText(calc), "ccc.cc");
-  EXPECT_EQ(ItemHeader(calc)->count, 5);
+  EXPECT_EQ(ItemHeader(calc)->count, 6);
   EXPECT_EQ(ItemHeader(calc)->db_type, 1);
   calc_entry stored[kMaxCalcEntries];
-  EXPECT_EQ(ItemCalcEntries(calc, stored), 5);
+  EXPECT_EQ(ItemCalcEntries(calc, stored), 6);
   Click(calc);
   ASSERT_NE(DynWnd, nullptr);
-  EXPECT_EQ(stack_ptr, 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(line_text(i), texts[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(stack_ptr, 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(line_text(i), texts[static_cast<size_t>(i)]) << i;
   EXPECT_EQ(PtGetLong(PtWidgetChildFront(parent_wdg[2]), Pt_ARG_COLOR), 0xFF0000);
   Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   EXPECT_EQ(calc_mode, 0);
@@ -2483,6 +2550,256 @@ TEST_F(ReportItems, AnOperandItemMovedWhileItsCalculationIsOpenIsFollowed) {
   memcpy(&line, saved->entries[1].operand + 8, 2);
   EXPECT_EQ(line, 1);
   EXPECT_EQ(saved->entries[1].operand[6], 31);
+}
+
+// A line inserted and left blank, a constant whose field is open and not entered: Apply stores
+// neither of them. It is refused in words and the dialog stays as it was, the line to fill and
+// the constant's field kept; nor does the line waiting for its entry take a click as an operand
+// of itself. Filled in and applied, the form saved and opened again shows the calculation as
+// the dialog showed it.
+TEST_F(ReportItems, ACalculationLineLeftToFillIsNotApplied) {
+  struct Case {
+    const char* name;
+    std::function<void()> leave_open;  // the line left to fill
+    int waiting;                       // the line waiting, clicked as an operand of itself
+    const char* told;
+    std::function<void()> fill;
+    const char* filled;  // the lines shown once filled in
+  };
+  auto menu = [](int line, const char* entry) { LineMenu(line, entry); };
+  auto enter = [] {
+    ASSERT_NE(Const_wdg, nullptr);
+    PtTestKey(Const_wdg, Pk_Return, 0);
+    PtTestWait(10);
+  };
+  const Case cases[] = {
+      {"inserted", [&] { menu(1, "ВСТАВИТЬ"); }, 1, "СТРОКА 002 ВЫЧИСЛЕНИЯ НЕ ЗАПОЛНЕНА",
+       [] { Click(ButtonOf(DynWnd, "*")); }, "+|*|2.0000|3.0000|#003|"},
+      {"constant untouched", [] { Click(ButtonOf(DynWnd, "const")); }, -1,
+       "КОНСТАНТА В СТРОКЕ 005 НЕ ВВЕДЕНА", enter, "+|2.0000|3.0000|#002|1000000.0000|"},
+      {"constant in an inserted line",
+       [&] {
+         menu(0, "ВСТАВИТЬ");
+         Click(ButtonOf(DynWnd, "const"));
+       },
+       0, "КОНСТАНТА В СТРОКЕ 001 НЕ ВВЕДЕНА", enter, "1000000.0000|+|2.0000|3.0000|#003|"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "CALCGAP" + std::to_string(++round);
+    ASSERT_NO_FATAL_FAILURE(StartOnCalculation(name.c_str()));
+    Click(Items(5).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    c.leave_open();
+    const std::string shown = ShownCalcLines();
+    const int ins = calc_ins_line, typing = set_number;
+    if (c.waiting >= 0) {
+      AnswerNext("ДА");
+      ClickWith(PtWidgetChildFront(parent_wdg[c.waiting]), Ph_BUTTON_SELECT);
+      EXPECT_EQ(g_question, "") << "asked about the line waiting";
+      report_test::g_answers.clear();
+      EXPECT_EQ(calc_ins_line, ins);
+      EXPECT_EQ(ShownCalcLines(), shown);
+    }
+    AnswerNext("ПРОДОЛЖИТЬ");
+    Apply();
+    EXPECT_TRUE(report_test::g_answers.empty()) << "not told";
+    report_test::g_answers.clear();
+    EXPECT_NE(g_question.find(c.told), std::string::npos) << g_question;
+    ASSERT_NE(DynWnd, nullptr) << "applied";
+    EXPECT_EQ(ShownCalcLines(), shown);
+    EXPECT_EQ(calc_ins_line, ins);
+    EXPECT_EQ(set_number, typing);
+    if (typing) {
+      EXPECT_NE(Const_wdg, nullptr);
+    }
+    EXPECT_EQ(Report_changed, 0);
+    // Filled in and applied: what opens again is what was shown.
+    c.fill();
+    const std::string filled = ShownCalcLines();
+    EXPECT_EQ(filled, c.filled);
+    Apply();
+    ASSERT_EQ(DynWnd, nullptr) << g_question;
+    ASSERT_NO_FATAL_FAILURE(Save(name.c_str()));
+    ASSERT_NO_FATAL_FAILURE(StartOn(name.c_str()));
+    PtTestWait(20);
+    ASSERT_EQ(Items(5).size(), 1u);
+    Click(Items(5).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(ShownCalcLines(), filled);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  }
+}
+
+// Lines inserted, one filled and one left blank, then the dialog cancelled: the calculation and
+// the form are as they were.
+TEST_F(ReportItems, ACalculationCancelledAfterAnInsertIsUnchanged) {
+  ASSERT_NO_FATAL_FAILURE(StartOnCalculation("CALCCANCEL"));
+  PtWidget_t* calc = Items(5).at(0);
+  calc_entry was[kMaxCalcEntries], now[kMaxCalcEntries];
+  const int count = ItemCalcEntries(calc, was);
+  ASSERT_EQ(count, 4);
+  Click(calc);
+  ASSERT_NE(DynWnd, nullptr);
+  const std::string shown = ShownCalcLines();
+  ClickWith(PtWidgetChildFront(parent_wdg[1]), Ph_BUTTON_MENU);
+  Choose("ВСТАВИТЬ");
+  Click(ButtonOf(DynWnd, "max"));
+  ClickWith(PtWidgetChildFront(parent_wdg[0]), Ph_BUTTON_MENU);
+  Choose("ВСТАВИТЬ");
+  ASSERT_EQ(stack_ptr, 6);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(Report_changed, 0);
+  ASSERT_EQ(ItemCalcEntries(calc, now), count);
+  EXPECT_EQ(memcmp(was, now, static_cast<size_t>(count) * kCalcEntrySize), 0);
+  EXPECT_EQ(ItemHeader(calc)->count, count);
+  Click(calc);
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(ShownCalcLines(), shown);
+  Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+}
+
+// A line put under ЗАМЕНИТЬ keeps its entry until a new one is written there, and leaving it
+// unwritten loses none of the dialog's other changes: Apply stores the line as it was and the
+// dialog shows it so (an Apply refused for the item's width leaves it shown), the line menu's
+// ПРЕРВАТЬ ends the replace, a line's result used before the line is told and leaves the line as
+// it was, as does a constant opened there and left. The line waiting takes no click as an
+// operand of itself. What opens again is what the dialog showed.
+TEST_F(ReportItems, ALineLeftUnderReplaceKeepsItsEntry) {
+  auto later_result = [](int line) {
+    AnswerNext({"ДА", "ПРОДОЛЖИТЬ"});
+    ClickWith(PtWidgetChildFront(parent_wdg[line]), Ph_BUTTON_SELECT);
+  };
+  struct Case {
+    const char* name;
+    int line;                   // the line replaced
+    std::function<void()> end;  // how the replace ends before Apply (none: Apply ends it)
+    const char* told;
+    const char* shown;  // the lines shown once it ended, as applied and opened again
+  };
+  const char* const as_was = "+|2.0000|3.0000|#002|max|";
+  const Case cases[] = {
+      {"applied", 2, nullptr, "", as_was},
+      {"applied after a refusal",
+       2,
+       [] {
+         SetMask("cccccccc.cc");
+         AnswerNext("ПРОДОЛЖИТЬ");
+         Apply();
+         ASSERT_NE(DynWnd, nullptr);
+         SetMask("ccc.cc");
+       },
+       "НЕ ПОМЕЩАЕТСЯ", as_was},
+      {"menu ПРЕРВАТЬ", 2, [] { LineMenu(0, "ПРЕРВАТЬ"); }, "", as_was},
+      {"another line deleted", 2, [] { LineMenu(0, "УДАЛИТЬ"); }, "", "2.0000|3.0000|#001|max|"},
+      {"a later result", 2, [&] { later_result(3); }, "ОШИБОЧНОЕ ДЕЙСТВИЕ", as_was},
+      {"a constant left for a later result",
+       0,
+       [&] {
+         Click(ButtonOf(DynWnd, "const"));
+         ASSERT_NE(Const_wdg, nullptr);
+         later_result(1);
+       },
+       "ОШИБОЧНОЕ ДЕЙСТВИЕ", as_was},
+      {"written", 2, [] { Click(ButtonOf(DynWnd, "-")); }, "", "+|2.0000|-|#002|max|"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "CALCREPL" + std::to_string(++round);
+    ASSERT_NO_FATAL_FAILURE(StartOnCalculation(name.c_str(), 120));
+    PtWidget_t* calc = Items(5).at(0);
+    calc_entry was[kMaxCalcEntries], now[kMaxCalcEntries];
+    ASSERT_EQ(ItemCalcEntries(calc, was), 4);
+    Click(calc);
+    ASSERT_NE(DynWnd, nullptr);
+    Click(ButtonOf(DynWnd, "max"));  // a change of the dialog's besides
+    ASSERT_EQ(ShownCalcLines(), as_was);
+    LineMenu(c.line, "ЗАМЕНИТЬ");
+    ASSERT_EQ(calc_ins_line, c.line);
+    EXPECT_NE(ShownCalcLines(), as_was) << "the line's text not hidden";
+    AnswerNext("ДА");
+    ClickWith(PtWidgetChildFront(parent_wdg[c.line]), Ph_BUTTON_SELECT);
+    EXPECT_EQ(g_question, "") << "asked about the line waiting";
+    report_test::g_answers.clear();
+    EXPECT_EQ(calc_ins_line, c.line);
+    if (c.end) {
+      g_question.clear();
+      c.end();
+      report_test::g_answers.clear();
+      if (*c.told) {
+        EXPECT_NE(g_question.find(c.told), std::string::npos) << g_question;
+      }
+      ASSERT_NE(DynWnd, nullptr);
+      EXPECT_EQ(calc_ins_line, -1);
+      EXPECT_EQ(set_number, 0);
+      EXPECT_EQ(ShownCalcLines(), c.shown);
+    }
+    AnswerNext("ПРОДОЛЖИТЬ");
+    Apply();
+    EXPECT_FALSE(report_test::g_answers.empty()) << "refused: " << g_question;
+    report_test::g_answers.clear();
+    ASSERT_EQ(DynWnd, nullptr);
+    EXPECT_EQ(Report_changed, 1);
+    // Stored as shown: the lines not rewritten are the entries they were, byte for byte.
+    const int count = ItemCalcEntries(calc, now);
+    EXPECT_EQ(ItemHeader(calc)->count, count);
+    if (std::string(c.shown) == as_was) {
+      ASSERT_EQ(count, 5);
+      EXPECT_EQ(memcmp(was, now, 4 * kCalcEntrySize), 0);
+      EXPECT_EQ(now[4].cop, 14);
+    }
+    Click(calc);
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(ShownCalcLines(), c.shown);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  }
+}
+
+// However the calculation's dialog ends (Apply, ПРЕРВАТЬ, УДАЛИТЬ, the window's close), nothing
+// of its editing is left behind, whatever waited in it (a constant opened in a line inserted, a
+// line under replace): the page's items open their dialogs on a click again.
+TEST_F(ReportItems, TheCalculationDialogLeavesNothingWaitingWhenItEnds) {
+  struct Case {
+    const char* end;  // the button pressed, or the window closed
+    bool replace;     // a line left under replace, else a constant opened in a line inserted
+  };
+  const Case cases[] = {{"УДАЛИТЬ", false}, {"ПРЕРВАТЬ", false}, {report_test::kClose, false},
+                        {"УДАЛИТЬ", true},  {"ВЫПОЛНИТЬ", true}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.end) + (c.replace ? " replace" : " constant"));
+    const std::string name = "CALCEND" + std::to_string(++round);
+    ASSERT_NO_FATAL_FAILURE(StartOnCalculation(name.c_str()));
+    Click(Items(5).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    if (c.replace) {
+      LineMenu(1, "ЗАМЕНИТЬ");
+    } else {
+      LineMenu(1, "ВСТАВИТЬ");
+      Click(ButtonOf(DynWnd, "const"));
+      ASSERT_NE(Const_wdg, nullptr);
+    }
+    ASSERT_EQ(calc_ins_line, 1);
+    if (c.end == report_test::kClose)
+      PtTestWindowClose(DynWnd);
+    else
+      Click(ButtonOf(DynWnd, c.end));
+    PtTestWait(10);
+    ASSERT_EQ(DynWnd, nullptr);
+    EXPECT_EQ(calc_mode, 0);
+    EXPECT_EQ(set_number, 0);
+    EXPECT_EQ(calc_ins_line, -1);
+    EXPECT_EQ(stack_ptr, 0);
+    EXPECT_EQ(Items(5).size(), std::string(c.end) == "УДАЛИТЬ" ? 0u : 1u);
+    Click(Items(6).at(0));
+    ASSERT_NE(DynWnd, nullptr) << "a page item's click ignored";
+    EXPECT_STREQ(PtGetString(DynWnd, Pt_ARG_WINDOW_TITLE), "БЛАНК ТОЧЕК БД");
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    EXPECT_EQ(DynWnd, nullptr);
+  }
 }
 
 // A form whose items carry no record index (written elsewhere): the operand is found by its
