@@ -5,9 +5,11 @@
 // ramps and noise, now and then a limit crossing, a few logical changes; a controlled record
 // holds what its last control set.
 //
-//   IOSim [-i id] [-q capacity] [-S server] [-p poll ms] [-b field-bus name] [-s seed] [-v]
+//   IOSim [-i id] [-q capacity] [-S server] [-p poll ms] [-b field-bus name] [-s seed] [-v] [-f]
 //
-// -v only: values are not moved (controls and statistics go on). The program ends on SIGTERM
+// -v only: values are not moved (controls and statistics go on). -f: controls are carried out
+// but their end is not reported, as by a field driver of points with a feedback check: the
+// server's feedback check ends them. The program ends on SIGTERM
 // (after deleting its queue), when the process that started it is gone, or when the server
 // cannot be reached for 10 seconds.
 #include <signal.h>
@@ -67,6 +69,7 @@ struct Options {
   std::string bus = "SIM-BUS 1";
   unsigned seed = 0;
   bool moveValues = true;
+  bool reportsEnd = true;  // -f: the feedback check ends the controls
 };
 
 Options g_opt;
@@ -190,7 +193,7 @@ void ParseOptions(int argc, char** argv) {
   g_opt.server = env ? env : "";
   g_opt.seed = unsigned(std::time(nullptr)) ^ unsigned(getpid());
   int c;
-  while ((c = getopt(argc, argv, "i:q:S:s:p:b:v")) != -1) {
+  while ((c = getopt(argc, argv, "i:q:S:s:p:b:vf")) != -1) {
     switch (c) {
       case 'i': g_opt.id = std::atoi(optarg); break;
       case 'q': g_opt.capacity = std::atoi(optarg); break;
@@ -199,6 +202,7 @@ void ParseOptions(int argc, char** argv) {
       case 'p': g_opt.pollMs = std::atoi(optarg); break;
       case 'b': g_opt.bus = optarg; break;
       case 'v': g_opt.moveValues = false; break;
+      case 'f': g_opt.reportsEnd = false; break;
       default: break;
     }
   }
@@ -260,7 +264,8 @@ int main(int argc, char** argv) {
       if (!reply) break;
       int id = DbGetI16(reply, CTRL_OFF_EXTRA);
       std::vector<std::uint8_t> control(reply, reply + CTRL_REPLY_MAX);
-      ControlComplete(Carry(control.data()), id);
+      int result = Carry(control.data());
+      if (g_opt.reportsEnd) ControlComplete(result, id);
     }
     if (GnCtrlMgrCoid <= 0) {  // the exchange broke: the server went away
       attached = false;

@@ -61,17 +61,20 @@ class ValveTask : public IosEnv {
     IosEnv::TearDown();
   }
 
-  // The server, a valve's records (the outputs served by the simulator through controls)
-  // and the simulator.
-  void StartPlant() {
+  // The server, a valve's records (the outputs served by the simulator through controls of
+  // that control link) and the simulator. Outputs with a feedback check (link 3) are left by
+  // the simulator to that check, as a field driver that does not report their end.
+  void StartPlant(int outputLink = 1) {
     StartServer();
     sp_ = Setpoint("SP", 50, 2);
     pos_ = MakeRecord("PLANT", 1, "POS", Image(1, 50));
-    open_ = ServedRecord("OPEN", 2, 0, 1, 1, 5);
-    close_ = ServedRecord("CLOSE", 2, 0, 1, 1, 5);
+    open_ = ServedRecord("OPEN", 2, 0, 1, outputLink, 5);
+    close_ = ServedRecord("CLOSE", 2, 0, 1, outputLink, 5);
     err_ = MakeRecord("PLANT", 1, "ERR", Image(1, 0));
     ASSERT_TRUE(sp_ > 0 && pos_ > 0 && open_ > 0 && close_ > 0 && err_ > 0);
-    sim_ = StartSimulator({"-i", "1", "-v", "-p", "20"});
+    std::vector<std::string> sim = {"-i", "1", "-v", "-p", "20"};
+    if (outputLink == 3) sim.push_back("-f");
+    sim_ = StartSimulator(sim);
     ASSERT_TRUE(WaitForBuses(1));
   }
   int Setpoint(const char* name, double value, double deadBand, unsigned index = 0) {
@@ -173,6 +176,19 @@ TEST_F(ValveTask, HoldsWhenAReadFails) {
   EXPECT_EQ(ReadLogical(nullptr, close_), 0);
   ASSERT_GT(Setpoint("SP", 50, 2), 0);
   EXPECT_TRUE(Outputs(1, 0));
+}
+
+// Outputs confirmed by their feedback, not by a report of the I/O server: a control whose
+// output reached its commanded state is done, and the valve's next output follows it.
+TEST_F(ValveTask, OutputsConfirmedByFeedbackDriveTheValve) {
+  StartPlant(3);
+  StartValveCtl("T1,PLANT,SP,POS,OPEN,CLOSE\n");
+  for (double p : {47.9, 52.1, 47.9}) {
+    ASSERT_EQ(WriteRawNumeric(nullptr, pos_, p), 1);
+    EXPECT_TRUE(Outputs(p > 50 ? 0 : 1, p > 50 ? 1 : 0)) << p;
+  }
+  EXPECT_EQ(Flags(open_) & 0x200u, 0u);  // no output was marked failed
+  EXPECT_EQ(Flags(close_) & 0x200u, 0u);
 }
 
 // Outputs whose I/O server has no control queue: every control is refused and marked failed.
