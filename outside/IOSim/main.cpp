@@ -7,9 +7,10 @@
 //
 //   IOSim [-i id] [-q capacity] [-S server] [-p poll ms] [-b field-bus name] [-s seed] [-v] [-f]
 //
-// -v only: values are not moved (controls and statistics go on). -f: controls are carried out
-// but their end is not reported, as by a field driver of points with a feedback check: the
-// server's feedback check ends them. The program ends on SIGTERM
+// -v only: values are not moved (controls and statistics go on). -f: a numeric or logical control
+// of a point with a feedback check (control link 3) carried out is not reported, as by a field
+// driver of such points: the server's feedback check ends it; every other control's end, and a
+// control that could not be carried out, is reported as always. The program ends on SIGTERM
 // (after deleting its queue), when the process that started it is gone, or when the server
 // cannot be reached for 10 seconds.
 #include <signal.h>
@@ -42,6 +43,7 @@ void OnTerm(int) { g_stop = 1; }
 
 // Record fields the simulator reads (record data offsets).
 constexpr int kType = 2, kValue = 12, kControlLink = 264, kIoServerId = 270;
+constexpr int kLinkFeedback = 3;  // the control link whose end the server's feedback check tells
 constexpr int kEuLow = 328, kEuHigh = 336, kHigh = 360, kLow = 368;
 constexpr int kReadLength = 384;
 constexpr int kFieldBusId = 1;
@@ -53,6 +55,7 @@ struct Point {
   int index;
   int type;             // 1 numeric, 2 logical
   bool controlled;      // has a control link: holds the commanded value
+  bool feedback;        // its control link is the feedback check (3)
   double value;
   double low, high;     // engineering range
   double limitHigh, limitLow;
@@ -110,6 +113,7 @@ void Scan() {
     p.index = index;
     p.type = type;
     p.controlled = DbGetI16(d, kControlLink) != 0;
+    p.feedback = DbGetI16(d, kControlLink) == kLinkFeedback;
     p.value = type == 1 ? DbGetF64(d, kValue) : DbGetU8(d, kValue);
     p.low = DbGetF64(d, kEuLow);
     p.high = DbGetF64(d, kEuHigh);
@@ -160,6 +164,16 @@ int Carry(const std::uint8_t* reply) {
     status = WriteText(nullptr, index, text, nullptr);
   }
   return DbWriteStored(status) ? 1 : 0;
+}
+
+// With -f, whether the end of a control just carried out is left to the server's feedback check:
+// a numeric or logical control done on a point with that check.
+bool EndLeftToFeedback(const std::uint8_t* reply, int result) {
+  if (g_opt.reportsEnd || result != 1 || DbMsgCode(reply) != REQ_CTRL_EXEC) return false;
+  int kind = DbGetI16(reply, CTRL_OFF_KIND);
+  if (kind != CTRL_KIND_NUMERIC && kind != CTRL_KIND_LOGICAL) return false;
+  const Point* p = Find(DbGetU16(reply, CTRL_OFF_INDEX));
+  return p && p->feedback;
 }
 
 // One second of the field: every point not held by a control moves. A controlled point (a set
@@ -265,7 +279,7 @@ int main(int argc, char** argv) {
       int id = DbGetI16(reply, CTRL_OFF_EXTRA);
       std::vector<std::uint8_t> control(reply, reply + CTRL_REPLY_MAX);
       int result = Carry(control.data());
-      if (g_opt.reportsEnd) ControlComplete(result, id);
+      if (!EndLeftToFeedback(control.data(), result)) ControlComplete(result, id);
     }
     if (GnCtrlMgrCoid <= 0) {  // the exchange broke: the server went away
       attached = false;

@@ -62,9 +62,10 @@ class ValveTask : public IosEnv {
   }
 
   // The server, a valve's records (the outputs served by the simulator through controls of
-  // that control link) and the simulator. Outputs with a feedback check (link 3) are left by
-  // the simulator to that check, as a field driver that does not report their end.
-  void StartPlant(int outputLink = 1) {
+  // that control link) and the simulator. With endsByFeedback the simulator leaves the ends of
+  // the controls of outputs with a feedback check (link 3) to that check, as a field driver that
+  // does not report them (-f).
+  void StartPlant(int outputLink = 1, bool endsByFeedback = false) {
     StartServer();
     sp_ = Setpoint("SP", 50, 2);
     pos_ = MakeRecord("PLANT", 1, "POS", Image(1, 50));
@@ -73,7 +74,7 @@ class ValveTask : public IosEnv {
     err_ = MakeRecord("PLANT", 1, "ERR", Image(1, 0));
     ASSERT_TRUE(sp_ > 0 && pos_ > 0 && open_ > 0 && close_ > 0 && err_ > 0);
     std::vector<std::string> sim = {"-i", "1", "-v", "-p", "20"};
-    if (outputLink == 3) sim.push_back("-f");
+    if (endsByFeedback) sim.push_back("-f");
     sim_ = StartSimulator(sim);
     ASSERT_TRUE(WaitForBuses(1));
   }
@@ -89,6 +90,17 @@ class ValveTask : public IosEnv {
     env.push_back(std::string("SRVRLIST=") + getenv("SRVRLIST"));
     valveCtl_ = ts::Child(ts::BinPath("ValveCtl"), {"-r", period}, env);
     ASSERT_TRUE(valveCtl_.ok());
+  }
+  // The position below, above and below the set point again: the outputs follow each time, and
+  // no output is marked failed.
+  void DrivesTheValveMarkingNothing() {
+    StartValveCtl("T1,PLANT,SP,POS,OPEN,CLOSE\n");
+    for (double p : {47.9, 52.1, 47.9}) {
+      ASSERT_EQ(WriteRawNumeric(nullptr, pos_, p), 1);
+      EXPECT_TRUE(Outputs(p > 50 ? 0 : 1, p > 50 ? 1 : 0)) << p;
+    }
+    EXPECT_EQ(Flags(open_) & 0x200u, 0u);
+    EXPECT_EQ(Flags(close_) & 0x200u, 0u);
   }
   // Waits until the outputs show open and close.
   bool Outputs(int open, int close, int openIndex = 0, int closeIndex = 0) {
@@ -181,14 +193,15 @@ TEST_F(ValveTask, HoldsWhenAReadFails) {
 // Outputs confirmed by their feedback, not by a report of the I/O server: a control whose
 // output reached its commanded state is done, and the valve's next output follows it.
 TEST_F(ValveTask, OutputsConfirmedByFeedbackDriveTheValve) {
-  StartPlant(3);
-  StartValveCtl("T1,PLANT,SP,POS,OPEN,CLOSE\n");
-  for (double p : {47.9, 52.1, 47.9}) {
-    ASSERT_EQ(WriteRawNumeric(nullptr, pos_, p), 1);
-    EXPECT_TRUE(Outputs(p > 50 ? 0 : 1, p > 50 ? 1 : 0)) << p;
-  }
-  EXPECT_EQ(Flags(open_) & 0x200u, 0u);  // no output was marked failed
-  EXPECT_EQ(Flags(close_) & 0x200u, 0u);
+  StartPlant(3, /*endsByFeedback=*/true);
+  DrivesTheValveMarkingNothing();
+}
+
+// A driver that leaves those ends to the server still reports the ends of outputs without the
+// check: they are done, not timed out.
+TEST_F(ValveTask, OutputsWithoutFeedbackAreReportedByADriverLeavingEndsToIt) {
+  StartPlant(1, /*endsByFeedback=*/true);
+  DrivesTheValveMarkingNothing();
 }
 
 // Outputs whose I/O server has no control queue: every control is refused and marked failed.
