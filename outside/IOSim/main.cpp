@@ -55,7 +55,6 @@ struct Point {
   int index;
   int type;             // 1 numeric, 2 logical
   bool controlled;      // has a control link: holds the commanded value
-  bool feedback;        // its control link is the feedback check (3)
   double value;
   double low, high;     // engineering range
   double limitHigh, limitLow;
@@ -113,7 +112,6 @@ void Scan() {
     p.index = index;
     p.type = type;
     p.controlled = DbGetI16(d, kControlLink) != 0;
-    p.feedback = DbGetI16(d, kControlLink) == kLinkFeedback;
     p.value = type == 1 ? DbGetF64(d, kValue) : DbGetU8(d, kValue);
     p.low = DbGetF64(d, kEuLow);
     p.high = DbGetF64(d, kEuHigh);
@@ -167,13 +165,21 @@ int Carry(const std::uint8_t* reply) {
 }
 
 // With -f, whether the end of a control just carried out is left to the server's feedback check:
-// a numeric or logical control done on a point with that check.
+// a numeric or logical control done on a point with that check. The point's control link is read
+// as the control comes (an engineer may have changed it since the last scan); a point that cannot
+// be read has its end reported.
 bool EndLeftToFeedback(const std::uint8_t* reply, int result) {
   if (g_opt.reportsEnd || result != 1 || DbMsgCode(reply) != REQ_CTRL_EXEC) return false;
   int kind = DbGetI16(reply, CTRL_OFF_KIND);
   if (kind != CTRL_KIND_NUMERIC && kind != CTRL_KIND_LOGICAL) return false;
-  const Point* p = Find(DbGetU16(reply, CTRL_OFF_INDEX));
-  return p && p->feedback;
+  const int type = kind == CTRL_KIND_NUMERIC ? 1 : 2;
+  std::uint16_t idx = DbGetU16(reply, CTRL_OFF_INDEX);
+  std::vector<std::uint8_t> data(size_t(kReadLength) + 16);
+  if (CSQuery(REQ_READ_RECORD_BY_INDEX, nullptr, nullptr, type, nullptr, &idx, nullptr,
+              kReadLength, data.data()) != 1)
+    return false;
+  return DbGetU16(data.data(), kType) == type &&
+         DbGetI16(data.data(), kControlLink) == kLinkFeedback;
 }
 
 // One second of the field: every point not held by a control moves. A controlled point (a set

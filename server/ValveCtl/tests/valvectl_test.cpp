@@ -108,6 +108,19 @@ class ValveTask : public IosEnv {
     return ts::WaitUntil(
         [&] { return ReadLogical(nullptr, o) == open && ReadLogical(nullptr, c) == close; }, 6000);
   }
+  // An engineer's change of a logical record's control link; the link read back.
+  int SetControlLink(int index, int16_t link) {
+    uint16_t idx = uint16_t(index);
+    uint8_t bytes[2] = {uint8_t(link & 0xFF), uint8_t(link >> 8)};
+    if (ZarnQuery(REQ_WRITE_RECORD_BY_INDEX, nullptr, nullptr, 2, nullptr, &idx, nullptr, 2,
+                  ios_test::kControlLink, bytes) != 1)
+      return -1;
+    bytes[0] = bytes[1] = 0xFF;
+    if (ZarnQuery(REQ_READ_RECORD_BY_INDEX, nullptr, nullptr, 2, nullptr, &idx, nullptr, 2,
+                  ios_test::kControlLink, bytes) != 1)
+      return -1;
+    return int16_t(bytes[0] | bytes[1] << 8);
+  }
   uint16_t Counter(int index) {
     uint16_t idx = uint16_t(index), counter = 0;
     std::vector<uint8_t> buf(68);
@@ -195,6 +208,17 @@ TEST_F(ValveTask, HoldsWhenAReadFails) {
 TEST_F(ValveTask, OutputsConfirmedByFeedbackDriveTheValve) {
   StartPlant(3, /*endsByFeedback=*/true);
   DrivesTheValveMarkingNothing();
+}
+
+// An output whose check was taken away after the simulator saw it is reported again: a control
+// waited for is done, not timed out.
+TEST_F(ValveTask, AnOutputWhoseFeedbackCheckWasTakenAwayIsReportedAgain) {
+  StartPlant(3, /*endsByFeedback=*/true);
+  ASSERT_EQ(SetControlLink(open_, 1), 1);
+  InstallControlManager();
+  for (int state : {1, 0}) EXPECT_EQ(DoLogicalControl(nullptr, open_, state), 0) << state;
+  EXPECT_EQ(ReadLogical(nullptr, open_), 0);
+  EXPECT_EQ(Flags(open_) & 0x200u, 0u);
 }
 
 // A driver that leaves those ends to the server still reports the ends of outputs without the
