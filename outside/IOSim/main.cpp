@@ -178,8 +178,10 @@ bool EndLeftToFeedback(const std::uint8_t* reply, int result) {
   if (CSQuery(REQ_READ_RECORD_BY_INDEX, nullptr, nullptr, type, nullptr, &idx, nullptr,
               kReadLength, data.data()) != 1)
     return false;
-  return DbGetU16(data.data(), kType) == type &&
-         DbGetI16(data.data(), kControlLink) == kLinkFeedback;
+  if (DbGetU16(data.data(), kType) != type) return false;
+  const int link = DbGetI16(data.data(), kControlLink);
+  if (Point* p = Find(idx)) p->controlled = link != 0;  // held where the control set it
+  return link == kLinkFeedback;
 }
 
 // One second of the field: every point not held by a control moves. A controlled point (a set
@@ -240,9 +242,7 @@ double Now() {
 bool Attach() {
   if (!ClientServerAttach(64000, g_opt.server.empty() ? nullptr : g_opt.server.c_str()))
     return false;
-  if (!IOServerAttachCtrlMgr(g_opt.server.c_str(), g_opt.id, g_opt.capacity)) return false;
-  AddFBToStats(g_opt.id, kFieldBusId, g_opt.bus.c_str());
-  return true;
+  return IOServerAttachCtrlMgr(g_opt.server.c_str(), g_opt.id, g_opt.capacity) != 0;
 }
 
 }  // namespace
@@ -269,8 +269,11 @@ int main(int argc, char** argv) {
     if (!attached) {
       attached = Attach();
       if (attached) {
+        // The field bus is announced once the points are known.
         lostSince = -1;
-        nextScan = now;
+        Scan();
+        nextScan = now + kRescanSeconds;
+        AddFBToStats(g_opt.id, kFieldBusId, g_opt.bus.c_str());
       } else {
         if (lostSince < 0) lostSince = now;
         if (now - lostSince > kLostSeconds) return 1;
