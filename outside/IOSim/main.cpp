@@ -164,12 +164,12 @@ int Carry(const std::uint8_t* reply) {
   return DbWriteStored(status) ? 1 : 0;
 }
 
-// With -f, whether the end of a control just carried out is left to the server's feedback check:
-// a numeric or logical control done on a point with that check. The point's control link is read
-// as the control comes (an engineer may have changed it since the last scan); a point that cannot
-// be read has its end reported.
+// After a numeric or logical control carried out, the point's control link is read (an engineer
+// may have changed it since the last scan): the point is held where the control set it while it
+// has a link. With -f, whether the control's end is left to the server's feedback check: the
+// point has that check. A point that cannot be read has its end reported.
 bool EndLeftToFeedback(const std::uint8_t* reply, int result) {
-  if (g_opt.reportsEnd || result != 1 || DbMsgCode(reply) != REQ_CTRL_EXEC) return false;
+  if (result != 1 || DbMsgCode(reply) != REQ_CTRL_EXEC) return false;
   int kind = DbGetI16(reply, CTRL_OFF_KIND);
   if (kind != CTRL_KIND_NUMERIC && kind != CTRL_KIND_LOGICAL) return false;
   const int type = kind == CTRL_KIND_NUMERIC ? 1 : 2;
@@ -181,7 +181,7 @@ bool EndLeftToFeedback(const std::uint8_t* reply, int result) {
   if (DbGetU16(data.data(), kType) != type) return false;
   const int link = DbGetI16(data.data(), kControlLink);
   if (Point* p = Find(idx)) p->controlled = link != 0;  // held where the control set it
-  return link == kLinkFeedback;
+  return !g_opt.reportsEnd && link == kLinkFeedback;
 }
 
 // One second of the field: every point not held by a control moves. A controlled point (a set
