@@ -5,9 +5,12 @@
 // ramps and noise, now and then a limit crossing, a few logical changes; a controlled record
 // holds what its last control set.
 //
-//   IOSim [-i id] [-q capacity] [-S server] [-p poll ms] [-b field-bus name] [-s seed] [-v]
+//   IOSim [-i id] [-q capacity] [-S server] [-p poll ms] [-b field-bus name] [-s seed] [-v] [-f]
 //
-// -v only: values are not moved (controls and statistics go on). The program ends on SIGTERM
+// -v only: values are not moved (controls and statistics go on). -f: a numeric or logical control
+// of a point with a feedback check (control link 3) carried out is not reported, as by a field
+// driver of such points: the server's feedback check ends it; every other control's end, and a
+// control that could not be carried out, is reported as always. The program ends on SIGTERM
 // (after deleting its queue), when the process that started it is gone, or when the server
 // cannot be reached for 10 seconds.
 #include <signal.h>
@@ -40,6 +43,7 @@ void OnTerm(int) { g_stop = 1; }
 
 // Record fields the simulator reads (record data offsets).
 constexpr int kType = 2, kValue = 12, kControlLink = 264, kIoServerId = 270;
+constexpr int kLinkFeedback = 3;  // the control link whose end the server's feedback check tells
 constexpr int kEuLow = 328, kEuHigh = 336, kHigh = 360, kLow = 368;
 constexpr int kReadLength = 384;
 constexpr int kFieldBusId = 1;
@@ -67,6 +71,7 @@ struct Options {
   std::string bus = "SIM-BUS 1";
   unsigned seed = 0;
   bool moveValues = true;
+  bool reportsEnd = true;  // -f: the feedback check ends the controls
 };
 
 Options g_opt;
@@ -159,6 +164,26 @@ int Carry(const std::uint8_t* reply) {
   return DbWriteStored(status) ? 1 : 0;
 }
 
+// After a numeric or logical control carried out, the point's control link is read (an engineer
+// may have changed it since the last scan): the point is held where the control set it while it
+// has a link. With -f, whether the control's end is left to the server's feedback check: the
+// point has that check. A point that cannot be read has its end reported.
+bool EndLeftToFeedback(const std::uint8_t* reply, int result) {
+  if (result != 1 || DbMsgCode(reply) != REQ_CTRL_EXEC) return false;
+  int kind = DbGetI16(reply, CTRL_OFF_KIND);
+  if (kind != CTRL_KIND_NUMERIC && kind != CTRL_KIND_LOGICAL) return false;
+  const int type = kind == CTRL_KIND_NUMERIC ? 1 : 2;
+  std::uint16_t idx = DbGetU16(reply, CTRL_OFF_INDEX);
+  std::vector<std::uint8_t> data(size_t(kReadLength) + 16);
+  if (CSQuery(REQ_READ_RECORD_BY_INDEX, nullptr, nullptr, type, nullptr, &idx, nullptr,
+              kReadLength, data.data()) != 1)
+    return false;
+  if (DbGetU16(data.data(), kType) != type) return false;
+  const int link = DbGetI16(data.data(), kControlLink);
+  if (Point* p = Find(idx)) p->controlled = link != 0;  // held where the control set it
+  return !g_opt.reportsEnd && link == kLinkFeedback;
+}
+
 // One second of the field: every point not held by a control moves. A controlled point (a set
 // point, a commanded output) stays where its control set it.
 void Move(long second) {
@@ -190,7 +215,7 @@ void ParseOptions(int argc, char** argv) {
   g_opt.server = env ? env : "";
   g_opt.seed = unsigned(std::time(nullptr)) ^ unsigned(getpid());
   int c;
-  while ((c = getopt(argc, argv, "i:q:S:s:p:b:v")) != -1) {
+  while ((c = getopt(argc, argv, "i:q:S:s:p:b:vf")) != -1) {
     switch (c) {
       case 'i': g_opt.id = std::atoi(optarg); break;
       case 'q': g_opt.capacity = std::atoi(optarg); break;
@@ -199,6 +224,7 @@ void ParseOptions(int argc, char** argv) {
       case 'p': g_opt.pollMs = std::atoi(optarg); break;
       case 'b': g_opt.bus = optarg; break;
       case 'v': g_opt.moveValues = false; break;
+      case 'f': g_opt.reportsEnd = false; break;
       default: break;
     }
   }
@@ -216,9 +242,7 @@ double Now() {
 bool Attach() {
   if (!ClientServerAttach(64000, g_opt.server.empty() ? nullptr : g_opt.server.c_str()))
     return false;
-  if (!IOServerAttachCtrlMgr(g_opt.server.c_str(), g_opt.id, g_opt.capacity)) return false;
-  AddFBToStats(g_opt.id, kFieldBusId, g_opt.bus.c_str());
-  return true;
+  return IOServerAttachCtrlMgr(g_opt.server.c_str(), g_opt.id, g_opt.capacity) != 0;
 }
 
 }  // namespace
@@ -245,8 +269,11 @@ int main(int argc, char** argv) {
     if (!attached) {
       attached = Attach();
       if (attached) {
+        // The field bus is announced once the points are known.
         lostSince = -1;
-        nextScan = now;
+        Scan();
+        nextScan = now + kRescanSeconds;
+        AddFBToStats(g_opt.id, kFieldBusId, g_opt.bus.c_str());
       } else {
         if (lostSince < 0) lostSince = now;
         if (now - lostSince > kLostSeconds) return 1;
@@ -260,7 +287,8 @@ int main(int argc, char** argv) {
       if (!reply) break;
       int id = DbGetI16(reply, CTRL_OFF_EXTRA);
       std::vector<std::uint8_t> control(reply, reply + CTRL_REPLY_MAX);
-      ControlComplete(Carry(control.data()), id);
+      int result = Carry(control.data());
+      if (!EndLeftToFeedback(control.data(), result)) ControlComplete(result, id);
     }
     if (GnCtrlMgrCoid <= 0) {  // the exchange broke: the server went away
       attached = false;

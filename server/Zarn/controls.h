@@ -91,7 +91,8 @@ void UpdateCtrlComplete(uint8_t* request, const CtrlSender& from);
 void DelIOServer(int id);
 // Marks a control failure on a record: flags, a record alarm of level 11, update noted.
 void ContFail(unsigned index, uint32_t failureFlags);
-// The once-a-second check of time-outs and feedback.
+// The once-a-second check of time-outs and feedback. A waiting sender is answered status 1
+// when the feedback came, -1 when the time ran out.
 void CheckForTimeOuts();
 
 // ---- Loop entries (receive buffer; they reply themselves) -----------------------------------

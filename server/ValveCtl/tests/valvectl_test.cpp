@@ -61,17 +61,21 @@ class ValveTask : public IosEnv {
     IosEnv::TearDown();
   }
 
-  // The server, a valve's records (the outputs served by the simulator through controls)
-  // and the simulator.
-  void StartPlant() {
+  // The server, a valve's records (the outputs served by the simulator through controls of
+  // that control link) and the simulator. With endsByFeedback the simulator leaves the ends of
+  // the controls of outputs with a feedback check (link 3) to that check, as a field driver that
+  // does not report them (-f).
+  void StartPlant(int outputLink = 1, bool endsByFeedback = false) {
     StartServer();
     sp_ = Setpoint("SP", 50, 2);
     pos_ = MakeRecord("PLANT", 1, "POS", Image(1, 50));
-    open_ = ServedRecord("OPEN", 2, 0, 1, 1, 5);
-    close_ = ServedRecord("CLOSE", 2, 0, 1, 1, 5);
+    open_ = ServedRecord("OPEN", 2, 0, 1, outputLink, 5);
+    close_ = ServedRecord("CLOSE", 2, 0, 1, outputLink, 5);
     err_ = MakeRecord("PLANT", 1, "ERR", Image(1, 0));
     ASSERT_TRUE(sp_ > 0 && pos_ > 0 && open_ > 0 && close_ > 0 && err_ > 0);
-    sim_ = StartSimulator({"-i", "1", "-v", "-p", "20"});
+    std::vector<std::string> sim = {"-i", "1", "-v", "-p", "20"};
+    if (endsByFeedback) sim.push_back("-f");
+    sim_ = StartSimulator(sim);
     ASSERT_TRUE(WaitForBuses(1));
   }
   int Setpoint(const char* name, double value, double deadBand, unsigned index = 0) {
@@ -87,11 +91,35 @@ class ValveTask : public IosEnv {
     valveCtl_ = ts::Child(ts::BinPath("ValveCtl"), {"-r", period}, env);
     ASSERT_TRUE(valveCtl_.ok());
   }
+  // The position below, above and below the set point again: the outputs follow each time, and
+  // no output is marked failed.
+  void DrivesTheValveMarkingNothing() {
+    StartValveCtl("T1,PLANT,SP,POS,OPEN,CLOSE\n");
+    for (double p : {47.9, 52.1, 47.9}) {
+      ASSERT_EQ(WriteRawNumeric(nullptr, pos_, p), 1);
+      EXPECT_TRUE(Outputs(p > 50 ? 0 : 1, p > 50 ? 1 : 0)) << p;
+    }
+    EXPECT_EQ(Flags(open_) & 0x200u, 0u);
+    EXPECT_EQ(Flags(close_) & 0x200u, 0u);
+  }
   // Waits until the outputs show open and close.
   bool Outputs(int open, int close, int openIndex = 0, int closeIndex = 0) {
     int o = openIndex ? openIndex : open_, c = closeIndex ? closeIndex : close_;
     return ts::WaitUntil(
         [&] { return ReadLogical(nullptr, o) == open && ReadLogical(nullptr, c) == close; }, 6000);
+  }
+  // An engineer's change of a logical record's control link; the link read back.
+  int SetControlLink(int index, int16_t link) {
+    uint16_t idx = uint16_t(index);
+    uint8_t bytes[2] = {uint8_t(link & 0xFF), uint8_t(link >> 8)};
+    if (ZarnQuery(REQ_WRITE_RECORD_BY_INDEX, nullptr, nullptr, 2, nullptr, &idx, nullptr, 2,
+                  ios_test::kControlLink, bytes) != 1)
+      return -1;
+    bytes[0] = bytes[1] = 0xFF;
+    if (ZarnQuery(REQ_READ_RECORD_BY_INDEX, nullptr, nullptr, 2, nullptr, &idx, nullptr, 2,
+                  ios_test::kControlLink, bytes) != 1)
+      return -1;
+    return int16_t(bytes[0] | bytes[1] << 8);
   }
   uint16_t Counter(int index) {
     uint16_t idx = uint16_t(index), counter = 0;
@@ -173,6 +201,31 @@ TEST_F(ValveTask, HoldsWhenAReadFails) {
   EXPECT_EQ(ReadLogical(nullptr, close_), 0);
   ASSERT_GT(Setpoint("SP", 50, 2), 0);
   EXPECT_TRUE(Outputs(1, 0));
+}
+
+// Outputs confirmed by their feedback, not by a report of the I/O server: a control whose
+// output reached its commanded state is done, and the valve's next output follows it.
+TEST_F(ValveTask, OutputsConfirmedByFeedbackDriveTheValve) {
+  StartPlant(3, /*endsByFeedback=*/true);
+  DrivesTheValveMarkingNothing();
+}
+
+// An output whose check was taken away after the simulator saw it is reported again: a control
+// waited for is done, not timed out.
+TEST_F(ValveTask, AnOutputWhoseFeedbackCheckWasTakenAwayIsReportedAgain) {
+  StartPlant(3, /*endsByFeedback=*/true);
+  ASSERT_EQ(SetControlLink(open_, 1), 1);
+  InstallControlManager();
+  for (int state : {1, 0}) EXPECT_EQ(DoLogicalControl(nullptr, open_, state), 0) << state;
+  EXPECT_EQ(ReadLogical(nullptr, open_), 0);
+  EXPECT_EQ(Flags(open_) & 0x200u, 0u);
+}
+
+// A driver that leaves those ends to the server still reports the ends of outputs without the
+// check: they are done, not timed out.
+TEST_F(ValveTask, OutputsWithoutFeedbackAreReportedByADriverLeavingEndsToIt) {
+  StartPlant(1, /*endsByFeedback=*/true);
+  DrivesTheValveMarkingNothing();
 }
 
 // Outputs whose I/O server has no control queue: every control is refused and marked failed.

@@ -320,6 +320,10 @@ void CheckForTimeOuts() {
       ControlEntry* next = e->next;
       bool due = now >= e->deadline;
       bool finish = false;
+      // A control whose feedback came did what was asked: a sender waiting for it is told
+      // done, as an I/O server's report of success tells it. Told failed, ValveCtl or a
+      // waiting recipe step would stop a sequence that went well.
+      int answer = -1;
       DbRecord* rec = nullptr;
       if (e->requestType != REQ_CTRL_EXEC) {
         finish = due;
@@ -334,6 +338,7 @@ void CheckForTimeOuts() {
         } else if (imageType == RecType::Numeric || imageType == RecType::Logical) {
           if (FeedbackReached(*e, rec)) {
             finish = true;
+            answer = DB_STATUS_DONE;
           } else if (due) {
             ContFail(imageIndex, kCtrlFailedTimeOut);
             finish = true;
@@ -343,7 +348,7 @@ void CheckForTimeOuts() {
         }
       }
       if (finish) {
-        AnswerWaiter(e->waitingWriter, DBMSG_HEADER_SIZE, -1);
+        AnswerWaiter(e->waitingWriter, DBMSG_HEADER_SIZE, answer);
         if (rec) ClearPending(rec, true);
         RemoveEntry(q, prev, e);
       } else {

@@ -144,6 +144,57 @@ TEST_F(ServerControls, ControlNeverCompletedTimesOutWithAlarm) {
   EXPECT_EQ(DbGetU8(Read(idx, 68).data(), RecHead::AlarmLevel), 0);
 }
 
+// An I/O server that acts in the field and leaves the end of the control to the feedback
+// check: the sender waiting for the outcome is told done when the field reaches the commanded
+// value, and failed, with the point marked, when it does not within the time-out.
+TEST_F(ServerControls, FeedbackDecidesTheAnswerToTheWaitingSender) {
+  StartServer();
+  RawIoServer ios;
+  ASSERT_EQ(ios.Attach(7, 10), 1);
+  struct Case {
+    const char* name;
+    int type;
+    double command;
+    bool fieldFollows;  // the field value is set to the command once the control is handed out
+    int timeOut;        // seconds
+    int answer;
+  } cases[] = {
+      {"REACHED", 1, 42.0, true, 60, 1},
+      {"MISSED", 1, 42.0, false, 2, -1},
+      {"SWITCHED", 2, 1, true, 60, 1},
+      {"STUCK", 2, 1, false, 2, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    int idx = ServedRecord(k.name, k.type, 0, 7, 3, k.timeOut);
+    ASSERT_GT(idx, 0);
+    // The waiting sender blocks in its own thread; nothing else uses the library meanwhile.
+    std::future<int> sender = std::async(std::launch::async, [&] {
+      uint8_t value[8] = {};
+      if (k.type == 1)
+        std::memcpy(value, &k.command, 8);
+      else
+        value[0] = uint8_t(k.command);
+      return ExecControl(nullptr, k.type, idx, 1, value);
+    });
+    ASSERT_TRUE(ts::WaitUntil([&] { return ios.Poll(7) == 1; }, 5000));
+    ASSERT_EQ(DbGetU16(ios.c.buf(), CTRL_OFF_INDEX), idx);
+    if (k.fieldFollows) {
+      std::vector<uint8_t> field(8, 0);
+      if (k.type == 1)
+        DbPutF64(field.data(), 0, k.command);
+      else
+        field[0] = uint8_t(k.command);
+      ASSERT_EQ(WriteByIndex(idx, field, int(RecHead::Value)), 1);
+    }
+    ASSERT_EQ(sender.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(sender.get(), k.answer);
+    uint32_t flags = Flags(idx);
+    EXPECT_EQ(flags & 0x100u, 0u);  // no longer pending
+    EXPECT_EQ(flags & 0x100200u, k.answer == 1 ? 0u : 0x100200u);
+  }
+}
+
 TEST_F(ServerControls, FullQueueRefusesWithoutMarkingAndIdsCountUp) {
   StartServer();
   int idx = ServedRecord("DAMPER", 1, 1.0, 3, 0, 30);
