@@ -1002,10 +1002,11 @@ void DestroyFamily(PtWidget* root, bool root_top) {
 int PtDestroyWidget(PtWidget_t* w) {
   if (!gui_alive(w)) return -1;
   gui_destroy_qt(w);  // the Qt widgets of the whole family go with their parent
-  ++g_callback_depth;
   std::vector<PtWidget*> family = gui_family(w);
-  DestroyFamily(w, true);
-  --g_callback_depth;
+  {
+    GuiCallbackScope destroying(/*bury=*/false);  // the family's destroy callbacks run here
+    DestroyFamily(w, true);
+  }
   for (PtWidget* f : family) g_graveyard.push_back(f);
   BuryPending();
   return 0;
