@@ -1007,7 +1007,13 @@ int PtDestroyWidget(PtWidget_t* w) {
     GuiCallbackScope destroying(/*bury=*/false);  // the family's destroy callbacks run here
     DestroyFamily(w, true);
   }
-  for (PtWidget* f : family) g_graveyard.push_back(f);
+  // A member a destroy callback destroyed on its own (a selector's window, destroyed with the
+  // owner it belongs to) is there already: each is freed once.
+  for (PtWidget* f : family)
+    if (!f->buried) {
+      f->buried = true;
+      g_graveyard.push_back(f);
+    }
   BuryPending();
   return 0;
 }

@@ -85,6 +85,7 @@ struct PtWidget {
   QAction* title_action = nullptr;  // a menu's title line
   bool realized = false;
   bool destroyed = false;
+  bool buried = false;         // waits in the graveyard to be freed (once)
   bool lazy_children = false;  // labels made in it wait for their realize (lazy.cpp)
   bool qt_pending = false;     // a label without its Qt side yet (lazy.cpp)
   bool dim_set = false;      // the program gave a size
