@@ -1008,9 +1008,10 @@ int PtDestroyWidget(PtWidget_t* w) {
     DestroyFamily(w, true);
   }
   // A member a destroy callback destroyed on its own (a selector's window, destroyed with the
-  // owner it belongs to) is there already: each is freed once.
+  // owner it belongs to) is there already: each is freed once; one a callback moved out of the
+  // family before the walk reached it lives on.
   for (PtWidget* f : family)
-    if (!f->buried) {
+    if (f->destroyed && !f->buried) {
       f->buried = true;
       g_graveyard.push_back(f);
     }
