@@ -709,18 +709,6 @@ static void BuryPending() {
 }
 void gui_bury_pending() { BuryPending(); }
 
-// Counts a program callback while it runs, also when it leaves by an exception (a test's exit
-// hook throws): the count never stays up, so destroyed widgets are still freed afterwards.
-struct CallbackDepth {
-  CallbackDepth() { ++g_callback_depth; }
-  ~CallbackDepth() {
-    --g_callback_depth;
-    BuryPending();
-  }
-  CallbackDepth(const CallbackDepth&) = delete;
-  CallbackDepth& operator=(const CallbackDepth&) = delete;
-};
-
 int gui_invoke(PtWidget* w, long type, unsigned long subtype, PhEvent_t* ev, void* cbdata) {
   if (!gui_alive(w)) return Pt_CONTINUE;
   GuiValue* v = gui_find(w, type);
@@ -728,7 +716,7 @@ int gui_invoke(PtWidget* w, long type, unsigned long subtype, PhEvent_t* ev, voi
   std::vector<PtCallback_t> list = v->callbacks;  // callbacks may change the list
   PtCallbackInfo_t info{(unsigned long)type, subtype, ev, cbdata};
   int result = Pt_CONTINUE;
-  CallbackDepth depth;
+  GuiCallbackScope depth;
   for (const PtCallback_t& cb : list) {
     if (!gui_alive(w)) break;
     int r = cb.event_f(w, cb.data, &info);
@@ -767,7 +755,7 @@ int gui_deliver_raw(PtWidget* w, PhEvent_t* ev) {
   std::vector<PtRawCallback_t> list = w->raw;
   PtCallbackInfo_t info{(unsigned long)Pt_CB_RAW, ev->subtype, ev, nullptr};
   int result = Pt_CONTINUE;
-  CallbackDepth depth;
+  GuiCallbackScope depth;
   for (const PtRawCallback_t& r : list) {
     if (!(r.event_mask & ev->type)) continue;
     if (!gui_alive(w)) break;
@@ -1014,11 +1002,19 @@ void DestroyFamily(PtWidget* root, bool root_top) {
 int PtDestroyWidget(PtWidget_t* w) {
   if (!gui_alive(w)) return -1;
   gui_destroy_qt(w);  // the Qt widgets of the whole family go with their parent
-  ++g_callback_depth;
   std::vector<PtWidget*> family = gui_family(w);
-  DestroyFamily(w, true);
-  --g_callback_depth;
-  for (PtWidget* f : family) g_graveyard.push_back(f);
+  {
+    GuiCallbackScope destroying(/*bury=*/false);  // the family's destroy callbacks run here
+    DestroyFamily(w, true);
+  }
+  // A member a destroy callback destroyed on its own (a selector's window, destroyed with the
+  // owner it belongs to) is there already: each is freed once; one a callback moved out of the
+  // family before the walk reached it lives on.
+  for (PtWidget* f : family)
+    if (f->destroyed && !f->buried) {
+      f->buried = true;
+      g_graveyard.push_back(f);
+    }
   BuryPending();
   return 0;
 }

@@ -72,10 +72,12 @@ PtWidget* g_hover = nullptr;
 int g_modal_depth = 0;
 std::vector<bool*> g_quit_flags;
 
-void EnterCallback() { ++gui_callback_depth(); }
-void LeaveCallback() {
-  --gui_callback_depth();
-  gui_bury_pending();  // a timer or an input handler may have destroyed widgets
+// Runs a program's handler counted as a callback; the widgets it destroyed are freed after it
+// (a timer or an input handler may have destroyed widgets).
+template <class F>
+auto InCallback(F&& handler) {
+  GuiCallbackScope scope;
+  return handler();
 }
 
 unsigned short PhButton(Qt::MouseButton b) {
@@ -141,14 +143,14 @@ bool RunHotkey(PtWidget* w, unsigned long sym, unsigned long mods, bool in_text,
       bool mods_ok = h.key_mods == 0 ? !(mods & Pk_KM_Ctrl) : (mods & h.key_mods) == h.key_mods;
       if (hk != lower || !mods_ok) continue;
       if (PtWidgetIsBlocked(f) || (PtGetLong(f, Pt_ARG_FLAGS) & Pt_GHOST)) continue;
-      EnterCallback();
-      if (h.fn) {
-        PtCallbackInfo_t info{(unsigned long)Pt_CB_HOTKEY, 0, ev, nullptr};
-        h.fn(f, h.data, &info);
-      } else {
-        gui_invoke(f, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_HOTKEY, ev, nullptr);
-      }
-      LeaveCallback();
+      InCallback([&] {
+        if (h.fn) {
+          PtCallbackInfo_t info{(unsigned long)Pt_CB_HOTKEY, 0, ev, nullptr};
+          h.fn(f, h.data, &info);
+        } else {
+          gui_invoke(f, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_HOTKEY, ev, nullptr);
+        }
+      });
       return true;
     }
   }
@@ -235,9 +237,7 @@ void DragReport(unsigned short subtype, const QPoint& global) {
   ev.num_rects = 1;
   ev.rect = de.rect;
   ev.data = &de;
-  EnterCallback();
-  gui_deliver_raw(w, &ev);
-  LeaveCallback();
+  InCallback([&] { gui_deliver_raw(w, &ev); });
 }
 
 void DragEnd(unsigned short subtype, const QPoint& global) {
@@ -279,9 +279,7 @@ void DeliverBoundary(PtWidget* w, unsigned short subtype, const QPoint& global) 
   gui_fill_pointer_event(w, QPointF(w->qw->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier, 0, &ev, &pe, Ph_EV_BOUNDARY);
   ev.subtype = subtype;
-  EnterCallback();
-  gui_deliver_raw(w, &ev);
-  LeaveCallback();
+  InCallback([&] { gui_deliver_raw(w, &ev); });
 }
 
 // Follows the pointer at global: leaving the widget it was in, entering the one it is in now.
@@ -328,12 +326,11 @@ bool Balloon(QObject* o) {
   DropBalloon();
   std::string text = w->qw->toolTip().toStdString();
   if (text.empty()) text = gui_str(w, Pt_ARG_TEXT_STRING, "");
-  EnterCallback();
-  PtWidget* b = inflate(PtGetWindow(w), w, (int)PtGetLong(w, Pt_ARG_BALLOON_POSITION),
-                        text.c_str(), PtGetString(w, Pt_ARG_TEXT_FONT),
-                        (PgColor_t)PtGetLong(w, Pt_ARG_BALLOON_COLOR),
-                        (PgColor_t)PtGetLong(w, Pt_ARG_COLOR));
-  LeaveCallback();
+  PtWidget* b = InCallback([&] {
+    return inflate(PtGetWindow(w), w, (int)PtGetLong(w, Pt_ARG_BALLOON_POSITION), text.c_str(),
+                   PtGetString(w, Pt_ARG_TEXT_FONT), (PgColor_t)PtGetLong(w, Pt_ARG_BALLOON_COLOR),
+                   (PgColor_t)PtGetLong(w, Pt_ARG_COLOR));
+  });
   if (b && gui_alive(b)) {
     g_balloon = b;
     g_balloon_owner = w;
@@ -398,9 +395,7 @@ void StartButtonRepeat(PtWidget* w, Qt::MouseButton button, Qt::KeyboardModifier
       PhPointerEvent_t pe{};
       gui_fill_pointer_event(target, target->qw->mapFromGlobal(global), global, g_repeat.button,
                              g_repeat.button, g_repeat.modifiers, 1, &ev, &pe, Ph_EV_BUT_REPEAT);
-      EnterCallback();
-      gui_deliver_raw(target, &ev);
-      LeaveCallback();
+      InCallback([&] { gui_deliver_raw(target, &ev); });
     });
   }
   g_repeat.rid = PtWidgetRid(w);
@@ -468,9 +463,9 @@ class EventFilter : public QObject {
           return false;
         }
         w->focus_told = in;
-        EnterCallback();
-        gui_invoke(w, in ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
-        LeaveCallback();
+        InCallback([&] {
+          gui_invoke(w, in ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
+        });
         return false;
       }
       case QEvent::WindowActivate:
@@ -482,9 +477,9 @@ class EventFilter : public QObject {
         if (gained) gui_window_activated(w);
         gui_window_event(w, Ph_WM_FOCUS, gained ? Ph_WM_EVSTATE_FOCUS : Ph_WM_EVSTATE_FOCUSLOST, &allow);
         if (gui_alive(w)) {
-          EnterCallback();
-          gui_invoke(w, gained ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
-          LeaveCallback();
+          InCallback([&] {
+            gui_invoke(w, gained ? Pt_CB_GOT_FOCUS : Pt_CB_LOST_FOCUS, 0, nullptr, nullptr);
+          });
         }
         return false;
       }
@@ -555,9 +550,7 @@ class EventFilter : public QObject {
       const QPointF at = w->qw ? w->qw->mapFromGlobal(me->globalPosition()) : me->position();
       gui_fill_pointer_event(w, at, me->globalPosition(), me->button(), me->buttons(),
                              me->modifiers(), 1, &ev, &pe, Ph_EV_BUT_PRESS);
-      EnterCallback();
-      gui_invoke(w, Pt_CB_MENU, 0, &ev, nullptr);
-      LeaveCallback();
+      InCallback([&] { gui_invoke(w, Pt_CB_MENU, 0, &ev, nullptr); });
       return true;
     }
     // Raw handlers of the widget and, when it has none for this event, its ancestors up to
@@ -683,9 +676,7 @@ void DispatchSignals() {
       std::vector<SignalProc> procs = SignalProcs();
       for (const SignalProc& p : procs) {
         if (!sigismember(&p.set, signo)) continue;
-        EnterCallback();
-        int rc = p.proc(signo, p.data);
-        LeaveCallback();
+        int rc = InCallback([&] { return p.proc(signo, p.data); });
         if (rc == Pt_END) PtAppRemoveSignal(nullptr, &p.set, p.proc, p.data);
       }
     }
@@ -847,9 +838,7 @@ unsigned PtAppAddTimer(unsigned long msec, unsigned long repeat, PtTimerProc_t p
     if (it == Timers().end()) return;
     AppTimer at = it->second;
     if (at.repeat > 0) at.timer->start((int)at.repeat);
-    EnterCallback();
-    int rc = at.proc(at.data, id);
-    LeaveCallback();
+    int rc = InCallback([&] { return at.proc(at.data, id); });
     if (rc == Pt_END || at.repeat == 0) PtAppRemoveTimer(id);
   });
   t->start((int)msec);
@@ -882,9 +871,7 @@ int PhTimerArm(unsigned long rid, unsigned long msec) {
       PhEvent_t ev{};
       ev.type = Ph_EV_TIMER;
       ev.timestamp = PtEventTime();
-      EnterCallback();
-      gui_deliver_raw(target, &ev);
-      LeaveCallback();
+      InCallback([&] { gui_deliver_raw(target, &ev); });
     });
     it = armed.emplace(rid, std::unique_ptr<QTimer>(t)).first;
   }
@@ -906,9 +893,7 @@ int PtAppAddFd(PtAppContext_t, int fd, unsigned mode, PtFdProc_t proc, void* dat
     auto it = Fds().find(fd);
     if (it == Fds().end()) return;
     FdHandler hh = it->second;
-    EnterCallback();
-    int rc = hh.proc(fd, hh.data, m);
-    LeaveCallback();
+    int rc = InCallback([&] { return hh.proc(fd, hh.data, m); });
     if (rc == Pt_END) PtAppRemoveFd(nullptr, fd);
   };
   if (mode & Pt_FD_READ) {
@@ -1096,16 +1081,12 @@ void gui_window_event(PtWidget* win, unsigned long event_f, unsigned short state
     ev.subtype = (unsigned short)event_f;
     ev.timestamp = PtEventTime();
     ev.data = &we;
-    EnterCallback();
-    gui_invoke(win, Pt_CB_WINDOW, event_f, &ev, &we);
-    LeaveCallback();
+    InCallback([&] { gui_invoke(win, Pt_CB_WINDOW, event_f, &ev, &we); });
   }
   if (event_f == Ph_WM_CLOSE) {
     *allow_close = false;  // the layer decides; Qt only hides
     if (gui_alive(win) && (managed & Ph_WM_CLOSE)) {
-      EnterCallback();
-      gui_invoke(win, Pt_CB_WINDOW_CLOSING, 0, nullptr, nullptr);
-      LeaveCallback();
+      InCallback([&] { gui_invoke(win, Pt_CB_WINDOW_CLOSING, 0, nullptr, nullptr); });
       bool top = gui_alive(win) && !win->parent;
       if (gui_alive(win)) PtDestroyWidget(win);
       // Closing the program's last window ends its main loop, as closing its base
@@ -1330,9 +1311,7 @@ int PhEventEmit(const PhEvent_t* event, const PhRect_t* rects, const void* data)
       }
       ev.rect.ul = PhPoint_t{(short)local.x(), (short)local.y()};
       ev.rect.lr = PhPoint_t{(short)(local.x() + span.x), (short)(local.y() + span.y)};
-      EnterCallback();
-      gui_deliver_raw(t, &ev);
-      LeaveCallback();
+      InCallback([&] { gui_deliver_raw(t, &ev); });
       return;
     }
   });

@@ -85,6 +85,7 @@ struct PtWidget {
   QAction* title_action = nullptr;  // a menu's title line
   bool realized = false;
   bool destroyed = false;
+  bool buried = false;         // waits in the graveyard to be freed (once)
   bool lazy_children = false;  // labels made in it wait for their realize (lazy.cpp)
   bool qt_pending = false;     // a label without its Qt side yet (lazy.cpp)
   bool dim_set = false;      // the program gave a size
@@ -133,6 +134,22 @@ void gui_ensure_init();
 bool gui_is_a(const PtWidget* w, GuiKind kind);
 int& gui_callback_depth();  // >0 while program callbacks run
 void gui_bury_pending();     // frees the widgets destroyed meanwhile, once no callback runs
+// Counts a program callback while it runs, also when it leaves by an exception (a test's exit
+// hook throws): the count never stays up, so destroyed widgets are still freed afterwards. With
+// bury, those the callback destroyed are freed as it ends, once no other callback runs.
+class GuiCallbackScope {
+ public:
+  explicit GuiCallbackScope(bool bury = true) : bury_(bury) { ++gui_callback_depth(); }
+  ~GuiCallbackScope() {
+    --gui_callback_depth();
+    if (bury_) gui_bury_pending();
+  }
+  GuiCallbackScope(const GuiCallbackScope&) = delete;
+  GuiCallbackScope& operator=(const GuiCallbackScope&) = delete;
+
+ private:
+  bool bury_;
+};
 
 // Classes (classes.cpp)
 void gui_create_qt(PtWidget* w);                 // builds the Qt side

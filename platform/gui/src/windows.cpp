@@ -137,10 +137,9 @@ bool Pressable(PtWidget* b) {
 }
 
 void Press(PtWidget* b, PhEvent_t* ev) {
-  ++gui_callback_depth();
+  GuiCallbackScope pressing(/*bury=*/false);  // what it destroys is freed later
   gui_invoke(b, Pt_CB_ARM, 0, ev, nullptr);
   if (gui_alive(b)) gui_invoke(b, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_KEY, ev, nullptr);
-  --gui_callback_depth();
 }
 
 // A window brought back from the icon is mapped again, and the window manager gives it the

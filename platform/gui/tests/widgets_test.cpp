@@ -628,6 +628,29 @@ TEST_F(Widgets, RealizeAndUnrealizeCallbacksInFamily) {
   EXPECT_EQ(destroyed.count, 1);
 }
 
+// A destroy callback that destroys a member of the family not reached yet (a selector's window
+// put away as its owner goes) leaves each widget freed once: it was freed twice, with the rest of
+// the family and on its own.
+TEST_F(Widgets, AMemberDestroyedByAnotherMembersCallbackIsFreedOnce) {
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtWidget_t* first = PtCreateWidget(PtPane, win, 0, nullptr);
+  PtWidget_t* second = PtCreateWidget(PtPane, win, 0, nullptr);
+  PtCreateWidget(PtLabel, second, 0, nullptr);
+  PtAddCallback(first, Pt_CB_DESTROYED, [](PtWidget_t*, void* data, PtCallbackInfo_t*) -> int {
+    PtDestroyWidget(static_cast<PtWidget_t*>(data));
+    return Pt_CONTINUE;
+  }, second);
+  PtRealizeWidget(win);
+  PtDestroyWidget(win);
+  EXPECT_FALSE(PtWidgetIsAlive(second));
+  PtProcessPending();
+  // The layer goes on making and freeing widgets whole.
+  PtWidget_t* next = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtCreateWidget(PtLabel, next, 0, nullptr);
+  PtDestroyWidget(next);
+  PtProcessPending();
+}
+
 // A family nested far deeper than any window holds (a damaged list built into sub-menus)
 // is realized, unrealized and destroyed whole, children first, with its callbacks; no walk
 // of the family calls itself once per level, which would exhaust the stack. (Timers: they

@@ -2156,6 +2156,15 @@ class TemplatePlantTrend : public CurveWatchPointer {
     EXPECT_TRUE(g_->tracks[0]->line_fit->lines[0].flags0 & 0x01) << "the line is defined";
   }
   double Value(int plant, int point) { return ReadNumeric(kServer, index_[plant][point]); }
+  // The option lists procargs made, freed as the program's exit would free them.
+  void TearDown() override {
+    for (ClArgNode** head : {&SrvrPtrn, &GrpPtrn, &RecPtrn})
+      while (ClArgNode* node = *head) {
+        *head = node->next;
+        free(node);
+      }
+    CurveWatchPointer::TearDown();
+  }
 
   ts::TempDir root_;
 };
