@@ -436,6 +436,14 @@ TEST_F(RightsAtTheAction, DizuvovazOverwrite) {
                            "DoDizuvovaz");
 }
 
+// The user's disable bits are read on the point's server: a user it does not hold, or no
+// answer, overwrites nothing.
+TEST_F(RightsAtTheAction, ReadOnThePointsServer) {
+  ExpectRightsReadAtThePointsServer(0x100, 1, "LEVEL",
+                                    [] { for (const char* k = "77"; *k; ++k) KeypadKey(*k); },
+                                    "DoDizuvovaz");
+}
+
 TEST_F(RightsAtTheAction, DizuvovazRemove) {
   // The point is overwritten before the window opens.
   uint16_t index = uint16_t(Index(1, "LEVEL"));

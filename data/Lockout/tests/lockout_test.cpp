@@ -345,6 +345,12 @@ TEST_F(RightsAtTheAction, LockoutApply) {
                            [this] { Click("Inhibit"); }, "Apply");
 }
 
+// The user's disable bits are read on the point's server: a user it does not hold, or no
+// answer, inhibits nothing.
+TEST_F(RightsAtTheAction, ReadOnThePointsServer) {
+  ExpectRightsReadAtThePointsServer(0x80, 2, "PUMP", [this] { Click("Inhibit"); }, "Apply");
+}
+
 }  // namespace
 
 // Every field typed at its maximum, minimum and middle and applied with the window's own

@@ -87,15 +87,24 @@ bool PdUserMayAct(int* dialogOpen) {
     PdNotChanged(gDialog.program ? gDialog.program : "", DB_RESULT_SEND_FAILED, dialogOpen);
     return false;
   }
+  const char* program = gDialog.program ? gDialog.program : "";
   bool allowed = level >= kLevelDialog;
-  if (allowed && level < kLevelSuper && gDialog.disableBit)
-    allowed = !(UserDisableBitsAM(GszUserName, GszPointServer) & gDialog.disableBit);
+  if (allowed && level < kLevelSuper && gDialog.disableBit) {
+    DisableBitsRead how = DisableBitsRead::Read;
+    allowed = !(UserDisableBitsAM(GszUserName, GszPointServer, &how) & gDialog.disableBit);
+    if (how != DisableBitsRead::Read) {
+      // The point's server checks the user's rights: one it cannot tell changes nothing.
+      if (dialogOpen) *dialogOpen = 1;
+      DvlRefuseRightsUnread(nullptr, program, GszUserName, GszPointServer, how, GszPointFont);
+      if (dialogOpen) *dialogOpen = 0;
+      return false;
+    }
+  }
   if (allowed) {
     // The event of the action names the user in force now.
     std::snprintf(GszPointUser, sizeof GszPointUser, "%s", GszUserName);
     return true;
   }
-  const char* program = gDialog.program ? gDialog.program : "";
   if (dialogOpen) *dialogOpen = 1;
   PdRefuse(program, true);
   if (dialogOpen) *dialogOpen = 0;
@@ -254,7 +263,15 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
   }
   std::snprintf(GszPointUser, sizeof GszPointUser, "%s", GszUserName);
   if (level < kLevelSuper && dlg.disableBit) {
-    if (UserDisableBitsAM(GszUserName, GszPointServer) & dlg.disableBit) {
+    DisableBitsRead how = DisableBitsRead::Read;
+    const uint32_t bits = UserDisableBitsAM(GszUserName, GszPointServer, &how);
+    if (how != DisableBitsRead::Read) {
+      // Rights read on the point's server: a user it does not hold, or no answer, is refused.
+      DvlRefuseRightsUnread(nullptr, dlg.program, GszUserName, GszPointServer, how, nullptr);
+      PdEndProgram(-1);
+      return 0;
+    }
+    if (bits & dlg.disableBit) {
       PdRefuse(dlg.program, true);
       PdEndProgram(-1);
       return 0;

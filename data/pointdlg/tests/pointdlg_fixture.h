@@ -26,6 +26,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
+#include "demo/testing/other_server.h"
 
 namespace pointdlg_test {
 
@@ -147,22 +148,25 @@ class PointDialogTest : public ::testing::Test {
     }, 5000);
   }
 
-  void AddUsers(const std::vector<User>& users) {
+  // The users on a server that holds none yet.
+  void AddUsers(const std::vector<User>& users, const char* server = DemoServer::kName) {
     int level = 0;
-    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);  // no users yet
-    for (const User& x : users) {
-      UserRecord u{};
-      std::snprintf(u.name, sizeof u.name, "%s", x.name);
-      std::snprintf(u.password, sizeof u.password, "pw");
-      u.level = uint8_t(x.level);
-      std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-      u.functions = x.bits;
-      ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
-    }
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1);  // no users yet
+    for (const User& x : users) PutUser(x, server);
   }
-  void LogIn(const char* name) {
+  // Adds or replaces a user (the node's user in force there an administrator).
+  void PutUser(const User& x, const char* server) {
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "%s", x.name);
+    std::snprintf(u.password, sizeof u.password, "pw");
+    u.level = uint8_t(x.level);
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    u.functions = x.bits;
+    ASSERT_EQ(AddUserAM(&u, x.level, server), 1) << x.name;
+  }
+  void LogIn(const char* name, const char* server = DemoServer::kName) {
     int level = 0;
-    ASSERT_EQ(LoginAM(name, "pw", 0, &level, DemoServer::kName), 1) << name;
+    ASSERT_EQ(LoginAM(name, "pw", 0, &level, server), 1) << name;
   }
   // Below 32, and with the program's disable bit below 240, the start is refused with a box;
   // the bit does not count at 240.
@@ -227,6 +231,74 @@ class PointDialogTest : public ::testing::Test {
         },
         10000);
     EXPECT_TRUE(named) << "no event of " << record << " names the user in force";
+  }
+
+  // The point on a second server, OTHER, which keeps users of its own: the user's disable bits
+  // are read there, not on the default server where the user logged in. A user OTHER does not
+  // hold, or OTHER not answering, is refused in words at the start and at the action (prepare,
+  // then a click on button) and the point is unchanged; a user held there with the program's
+  // bit is refused as barred; one held there without it starts and acts.
+  void ExpectRightsReadAtThePointsServer(uint32_t bit, int type, const char* record,
+                                         const std::function<void()>& prepare,
+                                         const char* button) {
+    OtherServer other;
+    ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR,
+                          ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/data/pointdlg/tests/plant.txt")),
+              "");
+    const std::vector<std::string> args = {"-D", OtherServer::kName, "-G", "PLANT", "-R", record,
+                                           "-T", std::to_string(type)};
+    const auto point = [&] {
+      std::vector<uint8_t> r(size_t(ZarnSizeof(type)));
+      EXPECT_EQ(CSQuery(6, OtherServer::kName, "PLANT", type, record, nullptr, nullptr,
+                        int(r.size()), r.data()), 1);
+      return r;
+    };
+    const std::vector<uint8_t> before = point();
+    const std::string unknown =
+        "Права пользователя op не прочитаны: на сервере OTHER нет этого пользователя. Действие запрещено";
+    const std::string lost =
+        "Права пользователя op не прочитаны: нет связи с сервером OTHER. Действие запрещено";
+    AddUsers({{"op", 0x40, 0}, {"chief", 0xF0, 0}});
+
+    // OTHER holds no users at all.
+    LogIn("op");
+    EXPECT_EQ(Start(args), 0);
+    EXPECT_EQ(gEnded, -1);
+    EXPECT_EQ(gBox, unknown);
+    const auto atTheAction = [&](const std::string& box) {
+      LogIn("chief");  // 240 passes without the bits
+      ASSERT_EQ(Start(args), 1) << box;
+      prepare();
+      LogIn("op");
+      gBox.clear();
+      Click(button);
+      EXPECT_EQ(gBox, box);
+      EXPECT_EQ(gEnded, -2) << box;
+      EXPECT_EQ(point(), before) << box;
+    };
+    atTheAction(unknown);
+    AddUsers({{"op", 0x40, bit}, {"boss", 0xF0, 0}}, OtherServer::kName);
+    atTheAction("Недостаточно прав доступа");
+
+    other.Halt();
+    Click(button);
+    EXPECT_EQ(gBox, lost);
+    EXPECT_EQ(gEnded, -2);
+    EXPECT_EQ(Start(args), 0);
+    EXPECT_EQ(gEnded, -1);
+    EXPECT_EQ(gBox, lost);
+    ASSERT_EQ(other.Resume(), "");
+
+    // Held on OTHER without the bit: the user's own rights, as they stand there.
+    LogIn("boss", OtherServer::kName);
+    PutUser({"op", 0x40, 0}, OtherServer::kName);
+    ASSERT_EQ(Start(args), 1);
+    prepare();
+    gBox.clear();
+    Click(button);
+    EXPECT_EQ(gBox, "");
+    EXPECT_EQ(gEnded, 0);
+    EXPECT_NE(point(), before);
   }
 
   // The server started again, refusing the requests given (DOVREL_TEST_REFUSE_REQUESTS, ""
