@@ -110,8 +110,8 @@ int UserDataAM(const char* user, const char* server);
 // How the user's record was had for the disable bits.
 enum class DisableBitsRead {
   Read,      // the server holds the record: the bits are its functions word
-  NotHeld,   // the server answered without it (no such user there, or no user named)
-  NoAnswer,  // the server was not reached or did not answer
+  NotHeld,   // the server holds no such user (or no user was named)
+  NoAnswer,  // the server was not reached, or did not answer the request (busy, refused)
 };
 // The bits that stand for a user whose record cannot be had: every function barred.
 constexpr std::uint32_t kDisableBitsUnread = 0xFFFFFFFFu;

@@ -141,8 +141,8 @@ std::uint32_t UserDisableBitsAM(const char* user, const char* server, DisableBit
     if (UserDataAM(user, server) == 1 && _GstDbRec) {
       read = DisableBitsRead::Read;
       bits = LeGetU32(_GstDbRec, offsetof(UserRecord, functions));
-    } else if (g_lastResult == 0) {
-      read = DisableBitsRead::NoAnswer;  // nothing came back to the request
+    } else if (g_lastResult != kAccessFailed) {
+      read = DisableBitsRead::NoAnswer;  // not the server's "no such user"
     }
   }
   if (how) *how = read;

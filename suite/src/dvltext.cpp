@@ -282,7 +282,7 @@ std::string DvlRightsUnreadText(const char* user, const char* server, DisableBit
   const std::string format =
       how == DisableBitsRead::NoAnswer
           ? DvlMsgOr(kUnreadNoAnswer,
-                     "Права пользователя %s не прочитаны: нет связи с сервером %s. Действие запрещено")
+                     "Права пользователя %s не прочитаны: сервер %s не ответил. Действие запрещено")
           : DvlMsgOr(kUnreadNotHeld,
                      "Права пользователя %s не прочитаны: на сервере %s нет этого пользователя. "
                      "Действие запрещено");

@@ -257,7 +257,7 @@ class PointDialogTest : public ::testing::Test {
     const std::string unknown =
         "Права пользователя op не прочитаны: на сервере OTHER нет этого пользователя. Действие запрещено";
     const std::string lost =
-        "Права пользователя op не прочитаны: нет связи с сервером OTHER. Действие запрещено";
+        "Права пользователя op не прочитаны: сервер OTHER не ответил. Действие запрещено";
     AddUsers({{"op", 0x40, 0}, {"chief", 0xF0, 0}});
 
     // OTHER holds no users at all.
