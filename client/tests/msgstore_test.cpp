@@ -374,7 +374,8 @@ TEST_F(MsgStoreTest, InstalledMessageFiles) {
     int number;
     const char* conversions;
   } formats[] = {
-      {28008, "s"}, {28013, "s"}, {28027, "s"}, {28036, "ss"}, {28038, "ss"}, {28104, "s"}, {28105, "ss"}, {28106, "s"}, {28139, "d"},
+      {28008, "s"}, {28011, "sss"}, {28013, "s"}, {28025, "ss"}, {28027, "s"}, {28028, "ss"},
+      {28036, "ss"}, {28038, "ss"}, {28104, "s"}, {28105, "ss"}, {28106, "s"}, {28139, "d"},
   };
   auto conversions = [](const char* text) {
     std::string found;

@@ -563,7 +563,7 @@ TEST_F(RightsAtTheAction, AlarmBoardAcknowledgeWithTheBitsUnread) {
   gBox = {};
   unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
-  EXPECT_EQ(gBox.text, "Права пользователя op не прочитаны: сервер DEMO не ответил. Действие запрещено");
+  EXPECT_EQ(gBox.text, "Права пользователя op не прочитаны с сервера DEMO. Действие запрещено");
   EXPECT_NE(Flags("AREA", "N1") & 0x4, 0u);
   LogIn("chief");
   gBox = {};

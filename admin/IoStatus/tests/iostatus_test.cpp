@@ -286,7 +286,7 @@ TEST_F(IoStat, AcknowledgeWithTheBitsUnreadIsRefusedInWords) {
   PtTestClick(W("Ack"));
   PtTestWait(200);
   EXPECT_EQ(gBoxes, std::vector<std::string>{
-                        "Права пользователя op не прочитаны: сервер DEMO не ответил. Действие запрещено"});
+                        "Права пользователя op не прочитаны с сервера DEMO. Действие запрещено"});
   for (const AlarmEventRecord& e : tap.Read()) EXPECT_NE(e.level, 5);
 }
 

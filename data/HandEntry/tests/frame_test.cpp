@@ -736,7 +736,7 @@ TEST_F(RightsAtTheAction, HandEntryWithTheBitsUnread) {
     return ClientServerAttach(64000, DemoServer::kName) &&
            LoginAM("op", "pw", 0, &got, DemoServer::kName) == 1;
   }, 20000));
-  const std::string told = " не прочитаны: сервер DEMO не ответил. Действие запрещено";
+  const std::string told = " не прочитаны с сервера DEMO. Действие запрещено";
   hnd_reset();
   gEnded = -1;
   gOp.box.clear();

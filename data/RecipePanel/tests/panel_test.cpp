@@ -523,7 +523,7 @@ TEST_F(RightsAtTheAction, RecipePanelWithTheBitsUnread) {
   ASSERT_EQ(restarted, "");
   ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
   const std::string told =
-      "Права пользователя op не прочитаны: сервер DEMO не ответил. Действие запрещено";
+      "Права пользователя op не прочитаны с сервера DEMO. Действие запрещено";
   gOp.boxes.clear();
   PtTestClick(PtTestFind(window_, "Recp_apply"));
   EXPECT_EQ(SetPoint(), 82);

@@ -1798,7 +1798,7 @@ TEST(RightsAtTheAction, DbForgeWithTheBitsUnread) {
   EditDescription("Not allowed");
   gAnswer = Answer{1};
   EXPECT_EQ(DoSaveIt(), 0);
-  EXPECT_EQ(gAnswer.text, "Права пользователя eng не прочитаны: сервер DEMO не ответил. Действие запрещено");
+  EXPECT_EQ(gAnswer.text, "Права пользователя eng не прочитаны с сервера DEMO. Действие запрещено");
   EXPECT_EQ(GbRecordModified, 1) << "the edit is kept";
   EXPECT_EQ(Description("TEMP_OUT"), Cp866("Температура воды на выходе котла"));
   PtAppRemoveTimer(timer);

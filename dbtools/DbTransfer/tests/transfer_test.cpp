@@ -1033,7 +1033,7 @@ TEST_F(RightsAtTheAction, DbTransferWithTheBitsUnread) {
   ASSERT_TRUE(ts::WriteFile(db + "/A.txt", "#(V2.0)\n0\t\"RIGHTS\"\n1\t\"R1\"\t0\t(1)5\n"));
   ASSERT_EQ(fixture_.Open(), "");
   PtTestSelect(DbTransferWidget("ImpFile"), 1);
-  const std::string told = "Права пользователя chief не прочитаны: сервер DEMO не ответил. Действие запрещено";
+  const std::string told = "Права пользователя chief не прочитаны с сервера DEMO. Действие запрещено";
   gBoxes.clear();
   PtTestClick(DbTransferWidget("StartImport"));
   EXPECT_EQ(gBoxes, std::vector<std::string>{told});
