@@ -255,8 +255,8 @@ TEST_F(RightsAtTheAction, AlarmGateApply) {
                            [this] { Click("DISABLE"); }, "Apply");
 }
 
-// The user's disable bits are read on the point's server: a user it does not hold, or no
-// answer, disables no alarm.
+// The user's disable bits are read on the point's server when it holds him, else on his own:
+// bits no server gives (no answer, or held on neither) disables no alarm.
 TEST_F(RightsAtTheAction, ReadOnThePointsServer) {
   ExpectRightsReadAtThePointsServer(0x02, 1, "LEVEL", [this] { Click("DISABLE"); }, "Apply");
 }

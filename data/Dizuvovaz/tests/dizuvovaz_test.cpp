@@ -436,8 +436,8 @@ TEST_F(RightsAtTheAction, DizuvovazOverwrite) {
                            "DoDizuvovaz");
 }
 
-// The user's disable bits are read on the point's server: a user it does not hold, or no
-// answer, overwrites nothing.
+// The user's disable bits are read on the point's server when it holds him, else on his own:
+// bits no server gives (no answer, or held on neither) overwrites nothing.
 TEST_F(RightsAtTheAction, ReadOnThePointsServer) {
   ExpectRightsReadAtThePointsServer(0x100, 1, "LEVEL",
                                     [] { for (const char* k = "77"; *k; ++k) KeypadKey(*k); },
