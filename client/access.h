@@ -107,9 +107,20 @@ int DelUserAM(const char* user, const char* password, const char* server);
 // Request 106: 1 when the server knows the user (its record, password blank, is then in the
 // record buffer), else 0.
 int UserDataAM(const char* user, const char* server);
-// The user's disable bits (the functions word of the stored record, through request 106);
-// 0 when the server does not know the user.
-std::uint32_t UserDisableBitsAM(const char* user, const char* server);
+// How the user's record was had for the disable bits.
+enum class DisableBitsRead {
+  Read,      // the server holds the record: the bits are its functions word
+  NotHeld,   // the server holds no such user (or no user was named)
+  NoAnswer,  // the server was not reached, or did not answer the request (busy, refused)
+};
+// The bits that stand for a user whose record cannot be had: every function barred.
+constexpr std::uint32_t kDisableBitsUnread = 0xFFFFFFFFu;
+// The user's disable bits on server (the functions word of the stored record, through request
+// 106). Rights fail closed: a record that cannot be had gives kDisableBitsUnread, so that no
+// function a bit guards goes through for a user nobody could check; *how (may be null) tells
+// why, for a refusal in words.
+std::uint32_t UserDisableBitsAM(const char* user, const char* server,
+                                DisableBitsRead* how = nullptr);
 // Request 101 for node (own node when 0); *level and GuAccessLevel := 0 first. 1 when the
 // status is 1.
 int LogoutAM(int* level, int node, const char* server);

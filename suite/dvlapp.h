@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/access.h"
 #include "platform/gui/widgets.h"
 
 // Checks SRVRNAME, SRVRLIST, CONFPATH and MVRPATH in this order, sets the program name (a name
@@ -81,6 +82,20 @@ std::string DvlMenuFailure();
 // Whether the last menu request that failed may be given by asking again: the server was not
 // reached, was busy, or its reply came damaged. A refusal stands until the user changes.
 bool DvlMenuRetry();
+// Why an action a disable bit guards is refused when the user's disable bits could not be had on
+// server (null: the default server) for the reason how (UserDisableBitsAM): text 28025 (the
+// server did not give them: not reached, busy or refusing) or 28028 (the server holds no such
+// user), or 28011 when alsoNotHeld names a server asked first that does not hold him either;
+// with the user's name and the server(s), or the program's own words when the text cannot be
+// had (CP866).
+std::string DvlRightsUnreadText(const char* user, const char* server, DisableBitsRead how,
+                                const char* alsoNotHeld = nullptr);
+// That refusal told: its text in the system error log under program and in a box titled with
+// program, modal over parent (may be null), with one button (text 29010) in font (may be null).
+// The one way a program tells that rights it must check could not be read.
+void DvlRefuseRightsUnread(PtWidget_t* parent, const char* program, const char* user,
+                           const char* server, DisableBitsRead how, const char* font,
+                           const char* alsoNotHeld = nullptr);
 // Sets the widget's text (and colour) from the message named in its user data ("#" and a
 // decimal number after any other text; nothing for user data beginning with a digit). Usable as
 // a callback: the last two arguments are not read. 0.

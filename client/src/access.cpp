@@ -91,6 +91,7 @@ int AccessAM(const UserRecord* record, int type, int* level, const char* server)
   };
   ServerListEntry* entry = ZarnServerLoc(server);
   if (!entry || !GvpMessageBuffer) {
+    g_lastResult = 0;  // nothing answered this request
     LogNotLocated(nullptr);
     return fail();
   }
@@ -133,9 +134,19 @@ int UserDataAM(const char* user, const char* server) {
   return AccessAM(&r, REQ_AM_USER_DATA, &level, server);
 }
 
-std::uint32_t UserDisableBitsAM(const char* user, const char* server) {
-  if (!user || !*user || UserDataAM(user, server) != 1 || !_GstDbRec) return 0;
-  return LeGetU32(_GstDbRec, offsetof(UserRecord, functions));
+std::uint32_t UserDisableBitsAM(const char* user, const char* server, DisableBitsRead* how) {
+  DisableBitsRead read = DisableBitsRead::NotHeld;
+  std::uint32_t bits = kDisableBitsUnread;
+  if (user && *user) {
+    if (UserDataAM(user, server) == 1 && _GstDbRec) {
+      read = DisableBitsRead::Read;
+      bits = LeGetU32(_GstDbRec, offsetof(UserRecord, functions));
+    } else if (g_lastResult != kAccessFailed) {
+      read = DisableBitsRead::NoAnswer;  // not the server's "no such user"
+    }
+  }
+  if (how) *how = read;
+  return bits;
 }
 
 int LogoutAM(int* level, int node, const char* server) {

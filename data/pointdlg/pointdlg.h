@@ -35,8 +35,9 @@ extern void (*PdEndProgram)(int status);
 constexpr const char* PD_WINDOW_KIND = "point";
 
 // The options: extra (the program's own letters, getopt form) go to onOption. Start-up after
-// the options: suite start-up, level 32, the user's disable bit below 240, the user's name,
-// the point. 1, or 0 after the refusal (logged, boxed as told, PdEndProgram(-1) called).
+// the options: suite start-up, level 32, a point name longer than its field, the user's disable
+// bit below 240 (read as at the action, PdUserMayAct), the user's name, the point. 1, or 0
+// after the refusal (logged, boxed as told, PdEndProgram(-1) called).
 int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
            void (*onOption)(int letter, const char* value));
 // Reads the point's record by name, up to 5 times 20 ms apart: its index, 0 when it cannot.
@@ -58,10 +59,11 @@ void PdTell(const char* program, int text, const char* own, const std::string& r
 // The fault-log line of text number with the point: "<text> (server->group->type->record)".
 void PdPointLine(const char* program, int text);
 // At the action: whether the user in force at the node now may take it (level 32, not
-// holding the program's disable bit below 240); GszPointUser then names that user. Else the
-// refusal's fault-log line and box 28030, or, when the server does not answer, the point not
-// changed for the lost server (dialogOpen, may be NULL, set while a box is up); the program
-// goes on and nothing is changed.
+// holding the program's disable bit below 240: the bits the point's server holds for him, or
+// his own server's when the point's does not hold him); GszPointUser then names that user.
+// Else the refusal's fault-log line and box 28030, the bits that could not be read told in
+// words, or, when the server does not answer, the point not changed for the lost server
+// (dialogOpen, may be NULL, set while a box is up); the program goes on and nothing is changed.
 bool PdUserMayAct(int* dialogOpen);
 // At the action, after the rights: whether the point is still on the server under its names;
 // GnPointIndex then is its index now (a point deleted and made again since is followed; the

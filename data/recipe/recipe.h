@@ -190,8 +190,10 @@ void recipe_reap_children();
 int ParseRecipeDescription(const std::string& text, RecipeHeader* recipe, std::string* error);
 
 // ---- the loaders ----
-// Whether the current user, below level 240, holds the disable bit of recipe loading (0x400).
-bool recipe_load_barred();
+// Whether the current user, below level 240, holds the disable bit of recipe loading (0x400),
+// or has bits that cannot be read (barred as well). reason (may be null): why, in words (CP866):
+// text 28030 for the bit, the unread rights' text else.
+bool recipe_load_barred(std::string* reason = nullptr);
 // Marks the items of a dialog text whose tag is tag as disabled ("^~").
 void recipe_menu_disable(std::string& menu, const char* tag);
 // The installation root (RootPath) as the second root of the program's files, unless it is

@@ -8,9 +8,11 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/codepage.h"
+#include "client/faultlog.h"
 #include "client/menus.h"
 #include "client/msgtext.h"
 #include "client/records.h"
+#include "client/serverlist.h"
 #include "client/transport.h"
 #include "suite/dvlapp.h"
 #include "suite/src/dvl_internal.h"
@@ -277,6 +279,39 @@ bool DvlMenuRetry() {
   const int status = LastMenuStatus();
   return status == DB_RESULT_NOT_LOCATED || status == DB_RESULT_SEND_FAILED || status == DB_STATUS_BUSY ||
          status == DB_STATUS_DONE;
+}
+
+std::string DvlRightsUnreadText(const char* user, const char* server, DisableBitsRead how,
+                                const char* alsoNotHeld) {
+  constexpr int kUnreadNoAnswer = 28025, kUnreadNotHeld = 28028, kUnreadNotHeldOnTwo = 28011;
+  const char* named = server && *server ? server : _GszDefServer;
+  const bool two = how != DisableBitsRead::NoAnswer && alsoNotHeld && *alsoNotHeld;
+  // A server not reached, busy or refusing the request alike: those words claim no cause.
+  const std::string format =
+      how == DisableBitsRead::NoAnswer
+          ? DvlMsgOr(kUnreadNoAnswer,
+                     "Права пользователя %s не прочитаны с сервера %s. Действие запрещено")
+      : two ? DvlMsgOr(kUnreadNotHeldOnTwo,
+                       "Права пользователя %s не прочитаны: на серверах %s и %s нет этого "
+                       "пользователя. Действие запрещено")
+            : DvlMsgOr(kUnreadNotHeld,
+                       "Права пользователя %s не прочитаны: на сервере %s нет этого пользователя. "
+                       "Действие запрещено");
+  char text[sizeof PW_err_msg];
+  QvFormatText(text, sizeof text, format.c_str(), user ? user : "", two ? alsoNotHeld : named,
+               two ? named : nullptr);
+  return text;
+}
+
+void DvlRefuseRightsUnread(PtWidget_t* parent, const char* program, const char* user,
+                           const char* server, DisableBitsRead how, const char* font,
+                           const char* alsoNotHeld) {
+  const std::string text = DvlRightsUnreadText(user, server, how, alsoNotHeld);
+  FaultLog(program, text.c_str());
+  std::string button = dvl::MessageUtf8(29010);
+  if (button.empty()) button = "&OK";
+  PtAskQuestion(parent, dvl::Utf8Of(program).c_str(), dvl::Utf8Of(text.c_str()).c_str(),
+                font && *font ? font : nullptr, button.c_str(), nullptr, nullptr, 1);
 }
 
 int DvlDateTime(PtWidget_t* label) {

@@ -143,13 +143,14 @@ PtWidget_t* Find(const char* name) {
 bool ToggleSet(PtWidget_t* w) { return w && (PtWidgetFlags(w) & Pt_SET) != 0; }
 
 // The current user's disable bits (the level request leaves the user's record in the record
-// buffer; the stored record holds the bits).
-uint32_t UserDisableBits() {
-  if (!GstDbRec) return 0;
-  char name[kUserNameSize];
-  std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1),
-                reinterpret_cast<const char*>(GstDbRec));
-  return UserDisableBitsAM(name, nullptr);
+// buffer; the stored record holds the bits). Bits that cannot be read bar everything; *how
+// tells why.
+uint32_t UserDisableBits(DisableBitsRead* how) {
+  char name[kUserNameSize] = "";
+  if (GstDbRec)
+    std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1),
+                  reinterpret_cast<const char*>(GstDbRec));
+  return UserDisableBitsAM(name, nullptr, how);
 }
 
 // Whether the record an alarm names (group, type and name) is still the one at its index: 1
@@ -597,7 +598,12 @@ int UserAckAlarm(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // Nobody logged in, a level below the acknowledging one or the user's bar: told, nothing
   // acknowledged.
   bool low = CurrentAccessLevelAM() < kLevelAcknowledge;
-  uint32_t bits = low ? 0 : UserDisableBits();
+  DisableBitsRead how = DisableBitsRead::Read;
+  uint32_t bits = low || GuAccessLevel >= kLevelSuper ? 0 : UserDisableBits(&how);
+  if (how != DisableBitsRead::Read) {
+    DvlRefuseRightsUnread(nullptr, "AlarmBoard", GszUserName, nullptr, how, GszFont);
+    return Pt_CONTINUE;
+  }
   if (low || (GuAccessLevel < kLevelSuper && (bits & kDisableAck))) {
     const char* text = GetMsg(kTextNoAccess, nullptr);
     FaultLog(GszAppName, text ? text : "");

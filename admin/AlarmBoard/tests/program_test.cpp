@@ -547,6 +547,32 @@ TEST_F(RightsAtTheAction, AlarmBoardAcknowledge) {
   }
 }
 
+// The bar that cannot be read (the server does not give the user's record) bars too, told in
+// words; the super-user, who passes without the bits, still acknowledges.
+TEST_F(RightsAtTheAction, AlarmBoardAcknowledgeWithTheBitsUnread) {
+  ASSERT_EQ(server_.Halt(), 0);
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=106"});
+  std::string resumed = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  AddUsers();
+  LogIn("op");
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 1; }));
+  gBox = {};
+  unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  EXPECT_EQ(gBox.text, "Права пользователя op не прочитаны с сервера DEMO. Действие запрещено");
+  EXPECT_NE(Flags("AREA", "N1") & 0x4, 0u);
+  LogIn("chief");
+  gBox = {};
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  EXPECT_TRUE(ts::WaitUntil([&] { return (Flags("AREA", "N1") & 0x4) == 0; }, 5000));
+  PtAppRemoveTimer(told);
+  EXPECT_EQ(gBox.shown, 0);
+}
+
 TEST_F(Banner, ServerLossAndReturnAndFormatReload) {
   ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
   Open();

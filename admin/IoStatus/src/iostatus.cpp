@@ -117,14 +117,20 @@ bool InsideName(const char* name) {
 
 // The user in force at the node when an action is taken: at least the level, and for an
 // acknowledgement not barred from acknowledging (a super-user excepted). Nobody logged in, a
-// lower user or a bar: told (28030), nothing sent.
+// lower user or a bar: told (28030), nothing sent. Bits that cannot be read bar as well, told
+// in words.
 bool MayAct(int level, bool acknowledging) {
   int now = CurrentAccessLevelAM();
   bool ok = now >= level;
-  if (ok && acknowledging && now < kLevelSuper && GszUserName[0] &&
-      (UserDisableBitsAM(GszUserName, nullptr) & kDisableAck))
+  DisableBitsRead how = DisableBitsRead::Read;
+  if (ok && acknowledging && now < kLevelSuper &&
+      (UserDisableBitsAM(GszUserName, nullptr, &how) & kDisableAck))
     ok = false;
   if (ok) return true;
+  if (how != DisableBitsRead::Read) {
+    DvlRefuseRightsUnread(nullptr, "IoStatus", GszUserName, nullptr, how, gFont);
+    return false;
+  }
   const char* text = GetMsg(kTextNoAccess, nullptr);
   FaultLog(GszAppName, text ? text : "");
   DvlDispMsgByNum(kTextNoAccess, "IoStatus", kTextClose, 0, 0, gFont);

@@ -264,6 +264,32 @@ TEST_F(IoStat, AcknowledgeSkipsGoodBusesAndHonoursTheDisableBit) {
   for (const AlarmEventRecord& e : tap.Read()) EXPECT_NE(e.level, 5);
 }
 
+// The acknowledge bar that cannot be read (the server does not give the user's record) bars
+// too: nothing is acknowledged, and the operator is told why in words.
+TEST_F(IoStat, AcknowledgeWithTheBitsUnreadIsRefusedInWords) {
+  ASSERT_EQ(server_.Halt(), 0);
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=106"});
+  std::string resumed = server_.Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  ASSERT_TRUE(fake_.Announce());
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord user{};
+  std::snprintf(user.name, sizeof user.name, "op");
+  std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  ASSERT_EQ(AddUserAM(&user, 200, nullptr), 1);
+  ASSERT_EQ(LoginAM("op", "", 0, &level, nullptr), 1);
+  Open();
+  AlarmTap tap;
+  tap.Read();
+  PtTestClick(W("Ack"));
+  PtTestWait(200);
+  EXPECT_EQ(gBoxes, std::vector<std::string>{
+                        "Права пользователя op не прочитаны с сервера DEMO. Действие запрещено"});
+  for (const AlarmEventRecord& e : tap.Read()) EXPECT_NE(e.level, 5);
+}
+
 TEST_F(IoStat, ChoosingAnIOServerAndTheServerAgain) {
   Open();
   ASSERT_EQ(Rows().size(), 3u);

@@ -255,6 +255,12 @@ TEST_F(RightsAtTheAction, AlarmGateApply) {
                            [this] { Click("DISABLE"); }, "Apply");
 }
 
+// The user's disable bits are read on the point's server when it holds him, else on his own:
+// bits no server gives (no answer, or held on neither) disables no alarm.
+TEST_F(RightsAtTheAction, ReadOnThePointsServer) {
+  ExpectRightsReadAtThePointsServer(0x02, 1, "LEVEL", [this] { Click("DISABLE"); }, "Apply");
+}
+
 }  // namespace
 
 // The choice ticked by the harness, applied with the window's own button, is what the window

@@ -87,15 +87,18 @@ void Refuse() {
   DvlDispMsgByNum(kNoAccess, gProgram, 29010, 0, 0, GszFont);
 }
 
-// The current user's disable bits and level, fetched afresh.
-uint32_t UserBits(int* level) {
+// The current user's disable bits and level, fetched afresh. Bits that cannot be read bar
+// everything; *how tells why (Read while nobody is logged in: no bits are asked for then).
+uint32_t UserBits(int* level, DisableBitsRead* how) {
+  *how = DisableBitsRead::Read;
   *level = CurrentAccessLevelAM();
-  if (*level <= 0 || !GstDbRec) return 0;
+  if (*level <= 0) return 0;
   // The level request leaves the user's record in the record buffer: its name.
-  char name[kUserNameSize];
-  std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1),
-                reinterpret_cast<const char*>(GstDbRec));
-  return UserDisableBitsAM(name, nullptr);
+  char name[kUserNameSize] = "";
+  if (GstDbRec)
+    std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1),
+                  reinterpret_cast<const char*>(GstDbRec));
+  return UserDisableBitsAM(name, nullptr, how);
 }
 
 void FirstGroup() {
@@ -264,9 +267,14 @@ int ApplyFilter(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 
 int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
   int level = 0;
-  uint32_t bits = UserBits(&level);
+  DisableBitsRead how;
+  uint32_t bits = UserBits(&level, &how);
   // No answer to the rights check: the server is lost, and nothing is sent (below).
   int status = level <= 0 && LastAccessResultAM() == 0 ? DB_RESULT_SEND_FAILED : 1;
+  if (level > 0 && level < kLevelSuper && how != DisableBitsRead::Read) {
+    DvlRefuseRightsUnread(nullptr, gProgram, GszUserName, nullptr, how, GszFont);
+    return Pt_CONTINUE;
+  }
   // Nobody logged in (any more) acknowledges nothing, as a user barred from it.
   if (status == 1 && (level <= 0 || (level < kLevelSuper && (bits & kDisableAck)))) {
     Refuse();
@@ -345,7 +353,17 @@ int ItemSelected(PtWidget_t* list, void*, PtCallbackInfo_t* info) {
   // A type name that would name another dialog file gives no menu.
   if (type.empty() || type[0] == '.' || type.find('/') != std::string::npos) return Pt_CONTINUE;
   int level = 0;
-  uint32_t bits = UserBits(&level);
+  DisableBitsRead how;
+  uint32_t bits = UserBits(&level, &how);
+  if (how != DisableBitsRead::Read) {
+    // Below 240 nothing of the menu is offered to a user nobody could check; the super-user's
+    // menu has nothing greyed (every program it starts lets the super-user through).
+    if (level < kLevelSuper) {
+      DvlRefuseRightsUnread(nullptr, gProgram, GszUserName, nullptr, how, GszFont);
+      return Pt_CONTINUE;
+    }
+    bits = 0;
+  }
   if (level < kLevelSuper && (bits & kDisableMenu)) {
     Refuse();
     return Pt_CONTINUE;

@@ -548,6 +548,56 @@ TEST_F(Window, ARecordDeletedGivesItsIndexToNoneOfItsRow) {
   EXPECT_NE(node("FLOW"), nullptr);
 }
 
+// Bits that cannot be read (the server does not give the user's record) bar as the bits do,
+// told in words: below 240 no acknowledgement and no row menu.
+TEST_F(Window, RightsThatCannotBeReadAreRefusedInWords) {
+  AddUsers();
+  // The library looks for a lost server again at most every 30 seconds: its clock is advanced
+  // past that while the server, started again, is awaited.
+  static uint32_t now = 1000;
+  ZarnSetRescanClock([] { return now; });
+  struct SystemClockAtEnd {
+    ~SystemClockAtEnd() { ZarnSetRescanClock(nullptr); }
+  } restore;
+  ASSERT_EQ(server_.Halt(), 0);
+  // The table refreshes while the server is down: the library has looked for it in vain.
+  PtWidget_t* timer = PtTestFind(window_, "UpdateTimer");
+  ASSERT_NE(timer, nullptr);
+  for (int tick = 0; tick < 3; ++tick) PtTestExpire(timer);
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "106", 1);
+  const std::string resumed = server_.Resume();
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  ASSERT_TRUE(PtTestWaitUntil([] {
+    now += 31;
+    int got = 0;
+    return LoginAM("op", "pw", 0, &got, DemoServer::kName) == 1;
+  }, 20000));
+  int flow = int(CSGetIndex(DemoServer::kName, "BOILER", 1, "FLOW") & 0xFFFF);
+  ASSERT_EQ(HeaderBits(DemoServer::kName, flow, 1, 1), 1);
+  ASSERT_TRUE(ts::WaitUntil([&] { return (Flags("BOILER", 1, "FLOW") & 0x4) != 0; }, 30000));
+  ASSERT_TRUE(PtTestWaitUntil([] {
+    for (UpdmRecNode* n = GstSumm ? GstSumm->first : nullptr; n; n = n->next)
+      if (LeGetU32(n->head, RecHead::Flags) & RecordFlag::AlarmUnacknowledged) return true;
+    return false;
+  }, 30000));
+  EXPECT_TRUE(AckAnswered(window_));
+  EXPECT_EQ(gBox.text, "Права пользователя op не прочитаны с сервера DEMO. Действие запрещено");
+  EXPECT_NE(Flags("BOILER", 1, "FLOW") & 0x4, 0u);
+
+  LogIn("clerk", 0x40);
+  gOperator = {};
+  gBox = {};
+  unsigned menu = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
+  unsigned box = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ClickRow(1);
+  EXPECT_TRUE(PtTestWaitUntil([] { return gBox.shown > 0; }, 30000));
+  PtAppRemoveTimer(menu);
+  PtAppRemoveTimer(box);
+  EXPECT_TRUE(gOperator.seen.empty());
+  EXPECT_EQ(gBox.text, "Права пользователя clerk не прочитаны с сервера DEMO. Действие запрещено");
+}
+
 TEST_F(Window, RowMenuStartsTheChosenProgram) {
   AddUsers();
   LogIn("boss", 0xF0);

@@ -436,6 +436,14 @@ TEST_F(RightsAtTheAction, DizuvovazOverwrite) {
                            "DoDizuvovaz");
 }
 
+// The user's disable bits are read on the point's server when it holds him, else on his own:
+// bits no server gives (no answer, or held on neither) overwrites nothing.
+TEST_F(RightsAtTheAction, ReadOnThePointsServer) {
+  ExpectRightsReadAtThePointsServer(0x100, 1, "LEVEL",
+                                    [] { for (const char* k = "77"; *k; ++k) KeypadKey(*k); },
+                                    "DoDizuvovaz");
+}
+
 TEST_F(RightsAtTheAction, DizuvovazRemove) {
   // The point is overwritten before the window opens.
   uint16_t index = uint16_t(Index(1, "LEVEL"));

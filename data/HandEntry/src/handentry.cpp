@@ -193,10 +193,12 @@ void DestroyRows() {
     }
 }
 
-// The user's disable word, read from the user's stored record on the default server.
-uint32_t UserDisableBits() {
-  if (CurrentAccessLevelAM() <= 0 || !GszUserName[0]) return 0;
-  return UserDisableBitsAM(GszUserName, HndDefServer);
+// The user's disable word, read from the user's stored record on the default server; a word
+// that cannot be read bars everything, *how telling why.
+uint32_t UserDisableBits(DisableBitsRead* how) {
+  *how = DisableBitsRead::Read;
+  if (CurrentAccessLevelAM() <= 0) return 0;
+  return UserDisableBitsAM(GszUserName, HndDefServer, how);
 }
 
 bool Readable(const char* dir, int mode) { return dir[0] && access(dir, mode) == 0; }
@@ -509,7 +511,13 @@ int hnd_init(int argc, char** argv) {
     QvSetErrMsg(28901);
     return Fail();
   }
-  const uint32_t bits = UserDisableBits();
+  DisableBitsRead how;
+  const uint32_t bits = UserDisableBits(&how);
+  if (HndLevel < kLevelSuper && how != DisableBitsRead::Read) {
+    DvlRefuseRightsUnread(nullptr, "HandEntry", GszUserName, HndDefServer, how, nullptr);
+    HndEndProgram(1);
+    return 0;
+  }
   if (HndLevel < kLevelSuper && (bits & kDisableEntry)) {
     char text[129];
     Qvmsgtxt(28030, text, nullptr, 0);
@@ -698,7 +706,14 @@ bool hnd_user_may_enter() {
   if (level < kLevelSuper) {
     char name[kUserNameSize];
     std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), user.name);
-    if ((user.functions | UserDisableBitsAM(name, HndDefServer)) & kDisableEntry) {
+    DisableBitsRead how = DisableBitsRead::Read;
+    const uint32_t bits = UserDisableBitsAM(name, HndDefServer, &how);
+    if (how != DisableBitsRead::Read) {
+      std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s",
+                    DvlRightsUnreadText(name, HndDefServer, how).c_str());
+      return false;
+    }
+    if ((user.functions | bits) & kDisableEntry) {
       QvSetErrMsg(28030);
       return false;
     }

@@ -714,6 +714,59 @@ TEST_F(RightsAtTheAction, HandEntrySend) {
   EXPECT_EQ(OperatorEvents(DemoServer::kName, "PRESSURE"), std::vector<std::string>{"chief=8.25"});
 }
 
+// The entry bar that cannot be read (the server does not give the user's stored record) bars
+// as the bar does, told in words: the start of a user below 240 is refused, and SEND by one
+// writes nothing, the window keeping its value.
+TEST_F(RightsAtTheAction, HandEntryWithTheBitsUnread) {
+  AddUsers();
+  UserRecord clerk{};
+  std::snprintf(clerk.name, sizeof clerk.name, "clerk");
+  std::snprintf(clerk.password, sizeof clerk.password, "pw");
+  std::memset(clerk.nodeBits, 0xFF, sizeof clerk.nodeBits);
+  ASSERT_EQ(AddUserAM(&clerk, 0x40, DemoServer::kName), 1);
+  server_.Halt();
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "106", 1);
+  const std::string resumed = server_.Resume(false);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  ASSERT_TRUE(ts::WaitUntil([] {
+    ZarnServerListReset();
+    ZarnTransportReset();
+    int got = 0;
+    return ClientServerAttach(64000, DemoServer::kName) &&
+           LoginAM("op", "pw", 0, &got, DemoServer::kName) == 1;
+  }, 20000));
+  const std::string told = " не прочитаны с сервера DEMO. Действие запрещено";
+  hnd_reset();
+  gEnded = -1;
+  gOp.box.clear();
+  EXPECT_EQ(Init({}), 0);
+  EXPECT_EQ(gEnded, 1);
+  EXPECT_EQ(gOp.box, "Права пользователя op" + told);
+
+  LogIn("chief");  // 240 passes without the bits
+  hnd_reset();
+  gEnded = -1;
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "8.25");
+  PtTestKey(value, Pk_Return, 0);
+  LogIn("clerk");
+  gOp.box.clear();
+  FileMenu("Записать");
+  EXPECT_EQ(gOp.box, "Права пользователя clerk" + told);
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_NE(HndWindow, nullptr);
+  EXPECT_DOUBLE_EQ(Pressure(), 6.35);
+  LogIn("chief");
+  FileMenu("Записать");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_DOUBLE_EQ(Pressure(), 8.25);
+  Qv_detach();
+}
+
 // A number no record can hold is refused in words; the value typed before stays.
 TEST_F(Frame, AnInfiniteNumberIsRefused) {
   ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;

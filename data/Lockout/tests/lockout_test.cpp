@@ -204,6 +204,21 @@ TEST_F(Lock, APointNameTooLongIsRefusedNotCutIntoAnother) {
             std::string::npos);
 }
 
+// A server name longer than its field is refused before anything is asked of a server: cut, it
+// may name another server, whose answer about the user's rights was taken.
+TEST_F(Lock, AServerNameTooLongIsRefusedBeforeTheRightsAreRead) {
+  AddUsers({{"op", 0x40, 0}});
+  LogIn("op");
+  const std::string server = "DEMO" + std::string(9, 'X');  // kept as its first 12 characters
+  EXPECT_EQ(Start({"-D", server, "-G", "PLANT", "-R", "PUMP", "-T", "2"}), 0);
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_EQ(gBox, "");
+  const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+  EXPECT_NE(log.find(std::string(GetMsg(28026, nullptr)) + " (" + server + "->PLANT->2->PUMP)"),
+            std::string::npos);
+  EXPECT_EQ(log.find(server.substr(0, 12) + "."), std::string::npos);
+}
+
 // A record type beyond a byte or a session beyond 16 bits, or no number, refuses the start with
 // the option as given: -T 258 was sent as type 2, "2x" read as 2, and the dialog opened that
 // point.
@@ -343,6 +358,12 @@ class RightsAtTheAction : public Lock {};
 TEST_F(RightsAtTheAction, LockoutApply) {
   ExpectRefusedAtTheAction(0x80, {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"}, 2, "PUMP",
                            [this] { Click("Inhibit"); }, "Apply");
+}
+
+// The user's disable bits are read on the point's server when it holds him, else on his own:
+// bits no server gives (no answer, or held on neither) inhibits nothing.
+TEST_F(RightsAtTheAction, ReadOnThePointsServer) {
+  ExpectRightsReadAtThePointsServer(0x80, 2, "PUMP", [this] { Click("Inhibit"); }, "Apply");
 }
 
 }  // namespace

@@ -66,8 +66,10 @@ int RecipeFeedMain(int argc, char** argv) {
   }
   if (!recipe_directory_ready()) return Fail();
   std::snprintf(RecpFSpec + kRecpFSpecName, kRecipeNameMax + 1, "%s", name ? name : "");
-  if (UpdateUserInfo() <= 31 || recipe_load_barred()) {
-    QvFormatMsg(PW_err_msg, 81, kMsgRefused);
+  std::string barred;
+  if (UpdateUserInfo() <= 31 || recipe_load_barred(&barred)) {
+    if (barred.empty()) QvFormatMsg(PW_err_msg, 81, kMsgRefused);
+    else std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s", barred.c_str());
     FaultLog(gProgram, PW_err_msg);
     return Fail();
   }

@@ -174,10 +174,12 @@ bool RecpLInit(int argc, char** argv, int* status) {
     *status = 1;
     return false;
   }
-  if (recipe_load_barred()) {
-    const char* text = GetMsg(kMsgRefused, nullptr);
-    FaultLog(gProgram, text ? text : "");
-    DvlDispMsgByNum(kMsgRefused, gProgram, kMsgCloseButton, 0, 0, nullptr);
+  if (std::string reason; recipe_load_barred(&reason)) {
+    // The bar, or rights that could not be read: told in words, nothing loaded.
+    FaultLog(gProgram, reason.c_str());
+    const std::string button = DvlMsgUtf8(kMsgCloseButton);
+    PtAskQuestion(nullptr, gProgram, DvlUtf8(reason.c_str()).c_str(), nullptr,
+                  button.empty() ? "&OK" : button.c_str(), nullptr, nullptr, 1);
     *status = 1;
     return false;
   }

@@ -514,4 +514,27 @@ TEST_F(RightsAtTheAction, RecipePanelApply) {
   for (const std::string& e : events) EXPECT_EQ(e.compare(0, 3, "op="), 0) << e;
 }
 
+// The user's bar that cannot be read (the server gives the record at the start, then not) bars
+// as the bar does, told in words: Apply runs nothing, and a new start is refused.
+TEST_F(RightsAtTheAction, RecipePanelWithTheBitsUnread) {
+  setenv("DOVREL_TEST_REFUSE_FROM", "2", 1);
+  const std::string restarted = recipe_test::RestartRefusing(server_, "106", "op");
+  unsetenv("DOVREL_TEST_REFUSE_FROM");
+  ASSERT_EQ(restarted, "");
+  ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
+  const std::string told =
+      "Права пользователя op не прочитаны с сервера DEMO. Действие запрещено";
+  gOp.boxes.clear();
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  EXPECT_EQ(SetPoint(), 82);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{"Рецепт BOILER_WARMUP: недостаточно прав для загрузки: " + told});
+  PtDestroyWidget(window_);
+  window_ = nullptr;
+  gOp.boxes.clear();
+  int status = 0;
+  EXPECT_FALSE(Start({"-f", "BOILER_WARMUP"}, &status));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{told});
+}
+
 }  // namespace

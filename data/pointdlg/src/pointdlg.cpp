@@ -78,6 +78,29 @@ void (*PdEndProgram)(int status) = ExitProgram;
 
 namespace {
 PointDialog gDialog{};  // the program's, from PdInit
+
+// The disable bits of the user in force for an action on the point. The point's server judges a
+// user it holds; one it does not hold is judged by his own server (the default one, where he
+// logged in and got his level), so that an operator need not be defined on every server of the
+// plant, and no user passes unchecked. False when no server could judge him: the point's server
+// does not answer, neither holds him, or his own, asked in its turn, does not answer; that is
+// told in words (the fault log and a box in font, dialogOpen set while it is up).
+bool PointUserBits(const char* program, const char* font, int* dialogOpen, uint32_t* bits) {
+  DisableBitsRead how = DisableBitsRead::Read;
+  *bits = UserDisableBitsAM(GszUserName, GszPointServer, &how);
+  const char* asked = GszPointServer;
+  const char* notHeld = nullptr;  // the point's server, when it was asked first in vain
+  if (how == DisableBitsRead::NotHeld && std::strcmp(GszPointServer, _GszDefServer) != 0) {
+    *bits = UserDisableBitsAM(GszUserName, nullptr, &how);
+    notHeld = GszPointServer;
+    asked = _GszDefServer;
+  }
+  if (how == DisableBitsRead::Read) return true;
+  if (dialogOpen) *dialogOpen = 1;
+  DvlRefuseRightsUnread(nullptr, program, GszUserName, asked, how, font, notHeld);
+  if (dialogOpen) *dialogOpen = 0;
+  return false;
+}
 }  // namespace
 
 bool PdUserMayAct(int* dialogOpen) {
@@ -87,15 +110,18 @@ bool PdUserMayAct(int* dialogOpen) {
     PdNotChanged(gDialog.program ? gDialog.program : "", DB_RESULT_SEND_FAILED, dialogOpen);
     return false;
   }
+  const char* program = gDialog.program ? gDialog.program : "";
   bool allowed = level >= kLevelDialog;
-  if (allowed && level < kLevelSuper && gDialog.disableBit)
-    allowed = !(UserDisableBitsAM(GszUserName, GszPointServer) & gDialog.disableBit);
+  if (allowed && level < kLevelSuper && gDialog.disableBit) {
+    uint32_t bits = 0;
+    if (!PointUserBits(program, GszPointFont, dialogOpen, &bits)) return false;
+    allowed = !(bits & gDialog.disableBit);
+  }
   if (allowed) {
     // The event of the action names the user in force now.
     std::snprintf(GszPointUser, sizeof GszPointUser, "%s", GszUserName);
     return true;
   }
-  const char* program = gDialog.program ? gDialog.program : "";
   if (dialogOpen) *dialogOpen = 1;
   PdRefuse(program, true);
   if (dialogOpen) *dialogOpen = 0;
@@ -252,14 +278,7 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
     PdEndProgram(-1);
     return 0;
   }
-  std::snprintf(GszPointUser, sizeof GszPointUser, "%s", GszUserName);
-  if (level < kLevelSuper && dlg.disableBit) {
-    if (UserDisableBitsAM(GszUserName, GszPointServer) & dlg.disableBit) {
-      PdRefuse(dlg.program, true);
-      PdEndProgram(-1);
-      return 0;
-    }
-  }
+  // Before anything is asked of the point's server: a cut server name may name another one.
   if (tooLong) {
     char line[600];
     const char* text = GetMsg(28026, nullptr);
@@ -269,6 +288,19 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
     FaultLog(dlg.program, line);
     PdEndProgram(-1);
     return 0;
+  }
+  std::snprintf(GszPointUser, sizeof GszPointUser, "%s", GszUserName);
+  if (level < kLevelSuper && dlg.disableBit) {
+    uint32_t bits = 0;
+    if (!PointUserBits(dlg.program, nullptr, nullptr, &bits)) {
+      PdEndProgram(-1);
+      return 0;
+    }
+    if (bits & dlg.disableBit) {
+      PdRefuse(dlg.program, true);
+      PdEndProgram(-1);
+      return 0;
+    }
   }
   GnPointIndex = GetPoint();
   if (GnPointIndex == 0) {

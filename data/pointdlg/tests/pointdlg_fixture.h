@@ -1,6 +1,7 @@
 // The single-point dialogs' tests: the server on the dialogs' test plant, the program started
 // in the test's process with its end recorded, message boxes answered, the point's record, the
-// operator events of the event files, and users of given levels and disable bits.
+// operator events of the event files, and users of given levels and disable bits. Include in
+// one file of a test, which is linked with -Wl,--wrap=_Z6DoSendP15ServerListEntry (below).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,22 +15,32 @@
 
 #include "client/AlarmEventRecord.h"
 #include "client/ByteOrder.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
+#include "client/RequestType.h"
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "client/serverlist.h"
+#include "client/transport.h"
 #include "data/pointdlg/pointdlg.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
+#include "demo/testing/other_server.h"
 
 namespace pointdlg_test {
 
 namespace ts = dovrel::test;
+
+// The answers to request 106 (a user's record, whose disable bits the dialogs read) of the
+// server named here are changed: "no such user" as its answer to a user deleted there since he
+// logged in, or refused as by a busy server. The request itself goes to the server.
+inline std::string gUserDeletedOn, gUserDataBusyOn;
 
 inline int gEnded = -2;
 inline void RecordEnd(int status) { gEnded = status; }
@@ -67,6 +78,8 @@ class PointDialogTest : public ::testing::Test {
     PdEndProgram = RecordEnd;
     gEnded = -2;
     gBox.clear();
+    gUserDeletedOn.clear();
+    gUserDataBusyOn.clear();
     timer_ = PtAppAddTimer(30, 30, AnswerBox, nullptr);
   }
   void TearDown() override {
@@ -147,22 +160,25 @@ class PointDialogTest : public ::testing::Test {
     }, 5000);
   }
 
-  void AddUsers(const std::vector<User>& users) {
+  // The users on a server that holds none yet.
+  void AddUsers(const std::vector<User>& users, const char* server = DemoServer::kName) {
     int level = 0;
-    ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);  // no users yet
-    for (const User& x : users) {
-      UserRecord u{};
-      std::snprintf(u.name, sizeof u.name, "%s", x.name);
-      std::snprintf(u.password, sizeof u.password, "pw");
-      u.level = uint8_t(x.level);
-      std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-      u.functions = x.bits;
-      ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
-    }
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1);  // no users yet
+    for (const User& x : users) PutUser(x, server);
   }
-  void LogIn(const char* name) {
+  // Adds or replaces a user (the node's user in force there an administrator).
+  void PutUser(const User& x, const char* server) {
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "%s", x.name);
+    std::snprintf(u.password, sizeof u.password, "pw");
+    u.level = uint8_t(x.level);
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    u.functions = x.bits;
+    ASSERT_EQ(AddUserAM(&u, x.level, server), 1) << x.name;
+  }
+  void LogIn(const char* name, const char* server = DemoServer::kName) {
     int level = 0;
-    ASSERT_EQ(LoginAM(name, "pw", 0, &level, DemoServer::kName), 1) << name;
+    ASSERT_EQ(LoginAM(name, "pw", 0, &level, server), 1) << name;
   }
   // Below 32, and with the program's disable bit below 240, the start is refused with a box;
   // the bit does not count at 240.
@@ -227,6 +243,89 @@ class PointDialogTest : public ::testing::Test {
         },
         10000);
     EXPECT_TRUE(named) << "no event of " << record << " names the user in force";
+  }
+
+  // The point on a second server, OTHER, which keeps users of its own. A user OTHER holds is
+  // judged by the bits OTHER holds for him, whatever his own server (DEMO, where he logged in)
+  // holds; one OTHER does not hold is judged by DEMO's, so that an operator need not be defined
+  // on every server. Refused as barred at the start and at the action (prepare, then a click on
+  // button) with the program's bit there, acting without it. Bits that no server gives are
+  // refused in words, the point unchanged: OTHER not answering, DEMO not answering after OTHER,
+  // or neither holding the user.
+  void ExpectRightsReadAtThePointsServer(uint32_t bit, int type, const char* record,
+                                         const std::function<void()>& prepare,
+                                         const char* button) {
+    OtherServer other;
+    ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR,
+                          ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/data/pointdlg/tests/plant.txt")),
+              "");
+    const std::vector<std::string> args = {"-D", OtherServer::kName, "-G", "PLANT", "-R", record,
+                                           "-T", std::to_string(type)};
+    const auto point = [&] {
+      std::vector<uint8_t> r(size_t(ZarnSizeof(type)));
+      EXPECT_EQ(CSQuery(6, OtherServer::kName, "PLANT", type, record, nullptr, nullptr,
+                        int(r.size()), r.data()), 1);
+      return r;
+    };
+    const std::string barred = "Недостаточно прав доступа";
+    const auto unread = [](const char* who, const char* server) {
+      return std::string("Права пользователя ") + who + " не прочитаны с сервера " + server +
+             ". Действие запрещено";
+    };
+    const auto refused = [&](const char* who, const std::string& box) {
+      SCOPED_TRACE(std::string(who) + ": " + box);
+      LogIn(who);
+      EXPECT_EQ(Start(args), 0);
+      EXPECT_EQ(gEnded, -1);
+      EXPECT_EQ(gBox, box);
+      const std::vector<uint8_t> before = point();
+      LogIn("chief");  // 240 passes without the bits
+      ASSERT_EQ(Start(args), 1);
+      prepare();
+      LogIn(who);
+      gBox.clear();
+      Click(button);
+      EXPECT_EQ(gBox, box);
+      EXPECT_EQ(gEnded, -2);
+      EXPECT_EQ(point(), before);
+    };
+    const auto acts = [&](const char* who) {
+      SCOPED_TRACE(who);
+      LogIn(who);
+      const std::vector<uint8_t> before = point();
+      ASSERT_EQ(Start(args), 1);
+      prepare();
+      gBox.clear();
+      Click(button);
+      EXPECT_EQ(gBox, "");
+      EXPECT_EQ(gEnded, 0);
+      EXPECT_NE(point(), before);
+    };
+    AddUsers({{"op", 0x40, bit}, {"clerk", 0x40, 0}, {"chief", 0xF0, 0}});
+
+    // OTHER holds no users at all: DEMO's bits.
+    refused("op", barred);
+    acts("clerk");
+    gUserDeletedOn = DemoServer::kName;
+    refused("clerk", "Права пользователя clerk не прочитаны: на серверах OTHER и DEMO нет этого "
+                     "пользователя. Действие запрещено");
+    gUserDeletedOn.clear();
+    gUserDataBusyOn = DemoServer::kName;
+    refused("clerk", unread("clerk", DemoServer::kName));
+    gUserDataBusyOn.clear();
+
+    // Held on OTHER: OTHER's bits, not DEMO's.
+    AddUsers({{"clerk", 0x40, bit}, {"op", 0x40, 0}, {"boss", 0xF0, 0}}, OtherServer::kName);
+    refused("clerk", barred);
+    other.Halt();
+    Click(button);  // the window of the refusal, clerk still in force
+    EXPECT_EQ(gBox, unread("clerk", OtherServer::kName));
+    EXPECT_EQ(gEnded, -2);
+    EXPECT_EQ(Start(args), 0);
+    EXPECT_EQ(gEnded, -1);
+    EXPECT_EQ(gBox, unread("clerk", OtherServer::kName));
+    ASSERT_EQ(other.Resume(), "");
+    acts("op");
   }
 
   // The server started again, refusing the requests given (DOVREL_TEST_REFUSE_REQUESTS, ""
@@ -302,3 +401,22 @@ class PointDialogTest : public ::testing::Test {
 };
 
 }  // namespace pointdlg_test
+
+extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
+extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
+  using namespace pointdlg_test;
+  const int code = GvpMessageBuffer ? DbMsgCode(GvpMessageBuffer) : 0;
+  const int sent = __real__Z6DoSendP15ServerListEntry(entry);
+  if (sent != 0 || code != REQ_AM_USER_DATA || !entry) return sent;
+  if (gUserDeletedOn == entry->name) {
+    // As the server answers a name it does not hold (its result byte, the status left 0).
+    DbPutU8(GvpMessageBuffer, DBMSG_OFF_TYPE, kAccessFailed);
+    DbMsgSetStatus(GvpMessageBuffer, 0);
+    std::memset(GvpMessageBuffer + kAccessRecordOffset, 0, kUserRecordSize);
+  } else if (gUserDataBusyOn == entry->name) {
+    // As the server refuses a request it cannot serve now: the request's code, a status.
+    DbPutU8(GvpMessageBuffer, DBMSG_OFF_TYPE, REQ_AM_USER_DATA);
+    DbMsgSetStatus(GvpMessageBuffer, DB_STATUS_BUSY);
+  }
+  return sent;
+}

@@ -22,6 +22,7 @@
 #include "data/recipe/recipe.h"
 #include "platform/files/files.h"
 #include "platform/ipc/ipc.h"
+#include "suite/dvlapp.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvnames.h"
 
@@ -633,11 +634,20 @@ bool recipe_name_allowed(const char* name) {
   return !std::strchr(name, '/') && !std::strstr(name, "..");
 }
 
-bool recipe_load_barred() {
+bool recipe_load_barred(std::string* reason) {
   UserRecord user{};
   int level = CurrentAccessDataAM(&user, DefaultServer());
   if (level >= kSuperUserLevel || !user.name[0]) return false;
   char name[kUserNameSize];
   std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), user.name);
-  return (UserDisableBitsAM(name, DefaultServer()) & kUserBarRecipeLoad) != 0;
+  DisableBitsRead how = DisableBitsRead::Read;
+  if (!(UserDisableBitsAM(name, DefaultServer(), &how) & kUserBarRecipeLoad)) return false;
+  if (reason) {
+    if (how != DisableBitsRead::Read) *reason = DvlRightsUnreadText(name, DefaultServer(), how);
+    else {
+      const char* text = GetMsg(28030, nullptr);
+      *reason = text ? text : "";
+    }
+  }
+  return true;
 }

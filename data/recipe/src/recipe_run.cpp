@@ -491,10 +491,11 @@ int process_recipe(RecipeHeader* recipe) {
   // The user in force at the node now, not the one who opened the window: nobody logged in,
   // a level below the loaders', or the bar of recipe loading runs nothing.
   UpdateUserInfo();
-  if (AccessLevel < kLoaderLevel || recipe_load_barred()) {
+  std::string barred;
+  if (AccessLevel < kLoaderLevel || recipe_load_barred(&barred)) {
     char reason[129];
     Qvmsgtxt(kMsgRefused, reason, nullptr, 80);
-    QvSetErrMsg(kMsgLoadRefused, RecipeName(), reason);
+    QvSetErrMsg(kMsgLoadRefused, RecipeName(), barred.empty() ? reason : barred.c_str());
     return 0;
   }
   if (AccessLevel < recipe->minLevel) {

@@ -100,8 +100,14 @@ bool MayBuild() {
   int level = CurrentAccessLevelAM();
   bool refused = level < 128;
   if (!refused && level < 240) {
-    // The disable bits of whoever is logged in now (none known: nobody, refused).
-    refused = !GszUserName[0] || (UserDisableBitsAM(GszUserName, nullptr) & 0x8) != 0;
+    // The disable bits of whoever is logged in now (none known: nobody, refused; bits that
+    // cannot be read: refused, told why).
+    DisableBitsRead how = DisableBitsRead::Read;
+    refused = (UserDisableBitsAM(GszUserName, nullptr, &how) & 0x8) != 0;
+    if (how != DisableBitsRead::Read) {
+      DvlRefuseRightsUnread(gWindow, "DbForge", GszUserName, nullptr, how, nullptr);
+      return false;
+    }
   }
   if (refused) {
     FaultLog("DbForge", GetMsg(28030, nullptr));
@@ -207,10 +213,14 @@ int InitDbBuild(int argc, char** argv) {
   SetPictServer(GszServer);
   // The database builder: level 128 and up, and no disable bit 0x8 below level 240.
   bool refused = GuAccessLevel < 128;
-  if (!refused && GuAccessLevel < 240 && GszUserName[0] && UserDataAM(GszUserName, nullptr) == 1) {
-    UserRecord user;
-    std::memcpy(&user, GstDbRec, sizeof user);
-    refused = (user.functions & 0x8) != 0;
+  if (!refused && GuAccessLevel < 240) {
+    DisableBitsRead how = DisableBitsRead::Read;
+    refused = (UserDisableBitsAM(GszUserName, nullptr, &how) & 0x8) != 0;
+    if (how != DisableBitsRead::Read) {
+      // Rights that cannot be read open nothing: the reason in the log, as for a refusal.
+      FaultLog("DbForge", DvlRightsUnreadText(GszUserName, nullptr, how).c_str());
+      std::exit(0);
+    }
   }
   if (refused) {
     FaultLog("DbForge", GetMsg(28030, nullptr));

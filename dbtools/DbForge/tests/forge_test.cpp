@@ -1776,6 +1776,35 @@ TEST(RightsAtTheAction, DbForge) {
   forge.Close();
 }
 
+// Bits that cannot be read (the server does not give the user's record) bar the builder too:
+// the save is refused in words and the edit is kept.
+TEST(RightsAtTheAction, DbForgeWithTheBitsUnread) {
+  OPEN_FORGE_OR_SKIP(forge);
+  ASSERT_EQ(forge.server().Halt(), 0);
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "106", 1);
+  const std::string resumed = forge.server().Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  ASSERT_EQ(resumed, "");
+  std::snprintf(GszServer, sizeof GszServer, "DEMO");  // attached afresh
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord user{};
+  std::snprintf(user.name, sizeof user.name, "eng");
+  std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  ASSERT_EQ(AddUserAM(&user, 200, nullptr), 1);
+  ASSERT_EQ(LoginAM("eng", "", 0, &level, nullptr), 1);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Not allowed");
+  gAnswer = Answer{1};
+  EXPECT_EQ(DoSaveIt(), 0);
+  EXPECT_EQ(gAnswer.text, "Права пользователя eng не прочитаны с сервера DEMO. Действие запрещено");
+  EXPECT_EQ(GbRecordModified, 1) << "the edit is kept";
+  EXPECT_EQ(Description("TEMP_OUT"), Cp866("Температура воды на выходе котла"));
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // A write the server refuses is told in words and the edit stays to be saved again; a save of
 // the groups the server refuses is told and the groups stay marked as changed.
 TEST(DbForge, RefusedWritesAreTold) {

@@ -94,9 +94,15 @@ int ImpMode(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 // written.
 bool MayTransfer() {
   int level = CurrentAccessLevelAM();
+  DisableBitsRead how = DisableBitsRead::Read;
   bool refused = level < kLevelNeeded ||
-                 (level < kLevelSuper && (!GszUserName[0] || (UserDisableBitsAM(GszUserName, nullptr) &
-                                                               kDisableDbBuilder) != 0));
+                 (level < kLevelSuper &&
+                  (UserDisableBitsAM(GszUserName, nullptr, &how) & kDisableDbBuilder) != 0);
+  if (how != DisableBitsRead::Read) {
+    // Bits that cannot be read (nobody named, no answer) bar the transfer, told why.
+    DvlRefuseRightsUnread(gWindow, kProgram, GszUserName, nullptr, how, nullptr);
+    return false;
+  }
   if (refused) {
     FaultLog(kProgram, GetMsg(28030, nullptr));
     transfer::Tell(Msg(28030));
@@ -416,9 +422,14 @@ int InitDbTransfer(int argc, char** argv) {
   char name[] = "DbTransfer";
   DvlAppInit(name);
   // It deletes and replaces whole groups: the database builder's level and disable bit.
+  DisableBitsRead how = DisableBitsRead::Read;
   bool refused = GuAccessLevel < kLevelNeeded ||
                  (GuAccessLevel < kLevelSuper &&
-                  (UserDisableBitsAM(GszUserName, nullptr) & kDisableDbBuilder) != 0);
+                  (UserDisableBitsAM(GszUserName, nullptr, &how) & kDisableDbBuilder) != 0);
+  if (how != DisableBitsRead::Read) {
+    FaultLog(kProgram, DvlRightsUnreadText(GszUserName, nullptr, how).c_str());
+    return -1;
+  }
   if (refused) {
     FaultLog(kProgram, GetMsg(28030, nullptr));
     return -1;

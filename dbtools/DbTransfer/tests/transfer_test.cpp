@@ -1009,6 +1009,44 @@ TEST_F(RightsAtTheAction, DbTransferImportAndExport) {
   EXPECT_NE(gBoxes[0].find(DvlUtf8(told)), std::string::npos) << gBoxes[0];
 }
 
+// Bits that cannot be read (the server does not give the user's record) bar as the disable
+// bit does, told in words: the import refused in a box, nothing imported, the file still
+// chosen; the start refused with the words in the system error log.
+TEST_F(RightsAtTheAction, DbTransferWithTheBitsUnread) {
+  Start();
+  ASSERT_EQ(fixture_.server().Halt(), 0);
+  // The user's record is given once (the start) and refused from then on.
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=106", "DOVREL_TEST_REFUSE_FROM=2"});
+  const std::string resumed = fixture_.server().Resume(true);
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  unsetenv("DOVREL_TEST_REFUSE_FROM");
+  ASSERT_EQ(resumed, "");
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // the first login: no users yet
+  UserRecord record{};
+  std::snprintf(record.name, sizeof record.name, "chief");
+  std::snprintf(record.password, sizeof record.password, "pw");
+  std::memset(record.nodeBits, 0xFF, sizeof record.nodeBits);
+  ASSERT_EQ(AddUserAM(&record, 200, nullptr), 1);
+  ASSERT_EQ(LoginAM("chief", "pw", 0, &level, nullptr), 1);
+  const std::string db = fixture_.database();
+  ASSERT_TRUE(ts::WriteFile(db + "/A.txt", "#(V2.0)\n0\t\"RIGHTS\"\n1\t\"R1\"\t0\t(1)5\n"));
+  ASSERT_EQ(fixture_.Open(), "");
+  PtTestSelect(DbTransferWidget("ImpFile"), 1);
+  const std::string told = "Права пользователя chief не прочитаны с сервера DEMO. Действие запрещено";
+  gBoxes.clear();
+  PtTestClick(DbTransferWidget("StartImport"));
+  EXPECT_EQ(gBoxes, std::vector<std::string>{told});
+  EXPECT_FALSE(GroupExists(nullptr, "RIGHTS"));
+  EXPECT_FALSE(Blocked("StartImport")) << "the file stays chosen";
+  char arg0[] = "DbTransfer";
+  char* argv[] = {arg0, nullptr};
+  EXPECT_EQ(InitDbTransfer(1, argv), -1);
+  char logged[300];
+  unc_to_cp866(told.c_str(), logged, sizeof logged);
+  EXPECT_NE(FaultLines().find(logged), std::string::npos);
+}
+
 }  // namespace
 
 // A record with two values its fields cannot hold is one record refused: a line of a type the

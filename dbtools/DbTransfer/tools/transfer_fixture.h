@@ -64,6 +64,7 @@ class TransferFixture {
   ~TransferFixture() { Close(); }
   const std::string& root() const { return tree_.path(); }
   std::string database() const { return tree_.path() + "/conf/Database"; }
+  DemoServer& server() { return server_; }
 
  private:
   dovrel::test::RunDir run_;
