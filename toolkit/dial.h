@@ -34,10 +34,10 @@ char* load_dial_file_into_memory(char* buffer, int size, const char* name);
 char* expand_embedded_dialog_files(const char* dir, char* text);
 
 // Reads a dialog file and expands its includes. Returns dst (the text copied, at most dst_size
-// characters; dst needs dst_size + 1 bytes), or the allocated text when dst is NULL or the text
-// is empty (the caller frees it); NULL when the file cannot be read, or (message 25021) when
-// its sub-menus nest deeper than QV_DIAL_MAX_MENU_DEPTH. count (may be NULL) receives the
-// number of items.
+// characters; dst needs dst_size + 1 bytes; an empty list leaves it empty), or the allocated
+// text when dst is NULL (the caller frees it); NULL when the file cannot be read, or (message
+// 25021) when its sub-menus nest deeper than QV_DIAL_MAX_MENU_DEPTH. count (may be NULL)
+// receives the number of items.
 char* make_dial_list_from_file(char* dst, int dst_size, const char* name, short* count);
 
 // ---- Counting and looking up (list: inline, or "@" and a file name) -------------------------

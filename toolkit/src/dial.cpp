@@ -485,7 +485,7 @@ char* make_dial_list_from_file(char* dst, int dst_size, const char* name, short*
     return nullptr;
   }
   char* result = text;
-  if (dst && *text) {
+  if (dst) {  // an empty list too: the caller's buffer is the list it reads
     // A list longer than the caller's buffer ends at its last whole item: an item cut short
     // would be another name (another group, file or point).
     size_t keep = dst_size > 0 ? static_cast<size_t>(dst_size) : 0;

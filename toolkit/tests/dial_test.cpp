@@ -169,6 +169,15 @@ TEST_F(QvDialTest, IncludesRelativeToTheIncludingFile) {
   EXPECT_EQ(make_dial_list_from_file(dst, 18, (other / "names.dial").c_str(), &count), dst);
   EXPECT_STREQ(dst, "BOILER;BOILERHOUSE");
   EXPECT_EQ(count, 2);
+
+  // An emptied menu file is an empty list in the caller's buffer, which the caller reads (it was
+  // left as it was: a menu made of whatever the buffer held).
+  ASSERT_TRUE(WriteFile(other / "empty.dial", "\n;\n"));
+  memset(dst, 'x', sizeof dst - 1);
+  dst[sizeof dst - 1] = '\0';
+  EXPECT_EQ(make_dial_list_from_file(dst, 18, (other / "empty.dial").c_str(), &count), dst);
+  EXPECT_STREQ(dst, "");
+  EXPECT_EQ(count, 0);
 }
 
 // A name whose path would be cut to the toolkit's 255 characters names no file, not the one

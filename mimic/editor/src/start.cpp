@@ -346,6 +346,10 @@ int PrefEnd(int result) {
 }
 int PrefApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   GstPS.grid = GstPS.grid_edit;
+  // The background is the drawing's, saved with it: a new one is a change that exit, New and
+  // Open ask about before it is lost.
+  if (GstPS.drawing.header.background != static_cast<int32_t>(GnNewBackgroundColour))
+    GstPS.modified = 1;
   GstPS.drawing.header.background = static_cast<int32_t>(GnNewBackgroundColour);
   MimicBackgroundColor = GstPS.drawing.header.background;
   DrawGobsForExtent(nullptr);

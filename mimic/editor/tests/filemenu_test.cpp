@@ -2475,6 +2475,49 @@ TEST_F(FileMenuSteps, LoadedPreferencesShowInTheToolsAndCancelKeepsTheGrid) {
   ts::WriteFile(pref, kept);
 }
 
+// A background applied in the preferences is the drawing's, saved with it: leaving the mimic asks
+// about it (it was lost without a word); one loaded and cancelled changes nothing and asks nothing.
+TEST_F(FileMenuSteps, ABackgroundAppliedInThePreferencesIsAskedAboutOnExit) {
+  const std::string pref = *gConf / "System/Pref.cfg";
+  const std::string kept = ts::ReadFile(pref);
+  uint8_t bytes[36] = {};
+  const int32_t grid[5] = {10, 10, 0, 0, 0x00FF00};
+  memcpy(bytes, grid, 20);
+  const int32_t background = 0x101010, stroke = 0x0000FF, fill = 0x00FF00, width = 1;
+  memcpy(bytes + 20, &background, 4);
+  memcpy(bytes + 24, &stroke, 4);
+  memcpy(bytes + 28, &fill, 4);
+  memcpy(bytes + 32, &width, 4);
+  ASSERT_TRUE(ts::WriteFile(pref, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)));
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  for (const char* end : {"GCancel", "GApply"}) {
+    SCOPED_TRACE(end);
+    NewMimic();
+    ASSERT_EQ(GstPS.modified, 0);
+    const int32_t before = GstPS.drawing.header.background;
+    ASSERT_NE(before, background);
+    gInDialogs = {{"SavePref", [&](PtWidget_t* window) {
+                     PtTestClick(PtTestFind(window, "LoadPref"));
+                     PtTestClick(PtTestFind(window, end));
+                   }}};
+    PtTestClick(PtTestFind(tools_, "Pref"));
+    EXPECT_TRUE(gInDialogs.empty());
+    const bool applied = std::string(end) == "GApply";
+    EXPECT_EQ(static_cast<int32_t>(GstPS.drawing.header.background), applied ? background : before);
+    gBoxes.clear();
+    gAnswers = {{"", 2}};
+    EXPECT_EQ(File("E"), 0);
+    if (applied) {
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_EQ(gBoxes[0], "Мнемосхема изменена. Сохранить?");
+    } else {
+      EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    }
+  }
+  PtAppRemoveTimer(acting);
+  ts::WriteFile(pref, kept);
+}
+
 // A line width loaded, within what an object keeps or not (past 16 bits, below 0), with the
 // bevel tool chosen or another: the width in force is the one the Tools window shows, and the
 // next box drawn takes it.
