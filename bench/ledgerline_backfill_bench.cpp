@@ -18,7 +18,7 @@
 #include "bench/bench_timing.h"
 #include "client/ByteOrder.h"
 #include "outside/Ledgerline/histfile.h"
-#include "outside/Ledgerline/tests/ledgerline_feed.h"
+#include "outside/Ledgerline/ledgerline_feed.h"
 #include "platform/ipc/ipc.h"
 #include "platform/testsupport/testsupport.h"
 

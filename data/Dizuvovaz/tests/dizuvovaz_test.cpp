@@ -320,6 +320,8 @@ TEST_F(Overwrite, ATextTheIoServerCannotBeToldIsRefused) {
       uint8_t data[400] = {};
       ASSERT_NE(GetControl(data, sizeof data), nullptr);
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(data + CTRL_DATA_TEXT)), carried);
+      // The write is logged; the next case counts the events after this one has landed.
+      EXPECT_TRUE(ts::WaitUntil([&] { return Events().size() > events; }, 10000));
     }
   }
   IOServerDetachCtrlMgr();
