@@ -28,6 +28,42 @@ namespace {
 
 namespace ts = dovrel::test;
 
+// Chooses, in the pop-up menu up in gMenuWindow, the one item whose text is gItem (a timer
+// procedure: the menu waits in a loop of its own). A menu where that item cannot be chosen (no
+// item has the text, more than one has it, or it is shown disabled) is put away with Escape, as
+// the operator does who does not find the name, and the reason is kept in gMenuFault, for the
+// test to fail on: a disabled item was clicked on and on, and the menu stayed up until the
+// test's time ran out. gShown: the texts of the items of the last menu.
+PtWidget_t* gMenuWindow = nullptr;
+const char* gItem = nullptr;
+std::vector<std::string> gShown;
+std::string gMenuFault;
+int ChooseItem(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || !gItem || !PtWidgetIsAlive(gMenuWindow)) return Pt_CONTINUE;
+  for (PtWidget_t* m = PtWidgetFamily(gMenuWindow, nullptr); m;
+       m = PtWidgetFamily(gMenuWindow, m)) {
+    if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
+    gShown.clear();
+    std::vector<PtWidget_t*> items;
+    for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i)) {
+      if (PtWidgetClass(i) != PtLabel) continue;
+      // The item's own text: the layer shows it as it stands (the action's text doubles "&").
+      gShown.push_back(PtGetString(i, Pt_ARG_TEXT_STRING));
+      if (gShown.back() == gItem) items.push_back(i);
+    }
+    if (items.size() != 1)
+      gMenuFault = std::string(gItem) + (items.empty() ? ": not in the menu" : ": in the menu " +
+                                         std::to_string(items.size()) + " times");
+    else if (PtTestClick(items[0]) != 0)
+      gMenuFault = std::string(gItem) + ": shown disabled in the menu";
+    if (!gMenuFault.empty() && PtWidgetIsAlive(m) && PtMenuIsUp(m)) PtTestKey(m, Pk_Escape, 0);
+    return Pt_CONTINUE;
+  }
+  return Pt_CONTINUE;
+}
+
 class Rights : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,13 +102,22 @@ class Rights : public ::testing::Test {
     argv.push_back(nullptr);
     try {
       InitRightSmith(int(words.size()), argv.data());
-      window_ = RightSmithOpenWindow();
+      window_ = gMenuWindow = RightSmithOpenWindow();
     } catch (const Exited& e) {
       return e.status;
     }
     return -1000;
   }
   PtWidget_t* W(const char* name) { return ApGetWidgetPtr(window_, name); }
+  // Clicks the button and chooses the item of the menu it brings (ChooseItem must run); why the
+  // item could not be chosen, or "".
+  std::string Choose(const char* button, const char* item) {
+    gItem = item;
+    gMenuFault.clear();
+    PtTestClick(W(button));
+    gItem = nullptr;
+    return gMenuFault;
+  }
 
   // The users the server is given before the test; none: a new installation.
   std::vector<std::pair<const char*, int>> users_ = {{"chief", 240}, {"almost", 239}};
@@ -82,34 +127,6 @@ class Rights : public ::testing::Test {
   unsigned timer_ = 0;
   PtWidget_t* window_ = nullptr;
 };
-
-// Chooses the item of the pop-up menu shown whose text is gItem (a timer procedure); a menu
-// without it is put away with Escape, as the operator does who does not find the name. gShown:
-// the texts of the items of the last menu.
-const char* gItem = nullptr;
-std::vector<std::string> gShown;
-int ChooseItem(void*, unsigned) {
-  static bool busy = false;
-  PtTestNotWithin guard(busy);
-  if (!guard || !gItem) return Pt_CONTINUE;
-  PtWidget_t* base = PtTestFind(nullptr, "base");
-  for (PtWidget_t* m = base ? PtWidgetFamily(base, nullptr) : nullptr; m;
-       m = PtWidgetFamily(base, m)) {
-    if (PtWidgetClass(m) != PtMenu || !PtMenuIsUp(m)) continue;
-    gShown.clear();
-    PtWidget_t* chosen = nullptr;
-    for (PtWidget_t* i = PtWidgetFamily(m, nullptr); i; i = PtWidgetFamily(m, i)) {
-      if (PtWidgetClass(i) != PtLabel) continue;
-      // The item's own text: the layer shows it as it stands (the action's text doubles "&").
-      gShown.push_back(PtGetString(i, Pt_ARG_TEXT_STRING));
-      if (!chosen && gShown.back() == gItem) chosen = i;
-    }
-    if (chosen) PtTestClick(chosen);
-    else PtTestKey(m, Pk_Escape, 0);
-    return Pt_CONTINUE;
-  }
-  return Pt_CONTINUE;
-}
 
 TEST_F(Rights, LevelBelowTheAdministratorsEnds) {
   As("almost");
@@ -178,9 +195,7 @@ TEST_F(Rights, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
     PtDestroyWidget(window_);
     window_ = nullptr;
     ASSERT_EQ(Start({}), -1000);
-    gItem = name.c_str();
-    PtTestClick(W("Select"));
-    gItem = nullptr;
+    ASSERT_EQ(Choose("Select", name.c_str()), "");
     // No stored password is shown: it is checked by a login below.
     typed.erase(typed.begin() + 1);
     std::vector<std::string> wrong = PtTestCompareFields(window_, typed);
@@ -271,9 +286,7 @@ TEST_F(Rights, AnotherServerChosenAsksAboutUnsavedWork) {
     PtTestClick(W("Dis2"));
     gBoxes.clear();
     gAnswer = answer;
-    gItem = DemoServer::kName;
-    PtTestClick(W("Server"));
-    gItem = nullptr;
+    ASSERT_EQ(Choose("Server", DemoServer::kName), "");
     ASSERT_GE(gBoxes.size(), 1u);
     EXPECT_EQ(gBoxes[0], "Данные пользователя изменены. Сохранить?");
     EXPECT_STREQ(PtTestText(W("UserName")), "chief");
@@ -318,6 +331,7 @@ TEST_F(Rights, TheSaveQuestionPutAwayGoesNotOn) {
       PtTestClick(W("Dis2"));
       gPutAwayCount = 0;
       gItem = std::string(action) == "Server" ? DemoServer::kName : "chief";
+      gMenuFault.clear();
       int status = -1000;
       try {
         if (std::string(action) == "close") PtTestWindowClose(window_);
@@ -326,6 +340,7 @@ TEST_F(Rights, TheSaveQuestionPutAwayGoesNotOn) {
         status = e.status;
       }
       gItem = nullptr;
+      EXPECT_EQ(gMenuFault, "");
       EXPECT_EQ(status, -1000) << "the program ended";
       EXPECT_EQ(gPutAwayCount, 1);
       EXPECT_STREQ(PtTestText(W("UserName")), "pending");
@@ -652,10 +667,8 @@ TEST_F(Rights, EveryUserNameIsListedAndChosenWhole) {
   unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    gItem = name.c_str();
     gShown.clear();
-    PtTestClick(W("Select"));
-    gItem = nullptr;
+    EXPECT_EQ(Choose("Select", name.c_str()), "");
     std::vector<std::string> shown = gShown, listed = names;
     listed.insert(listed.end(), {"chief", "almost"});
     std::sort(shown.begin(), shown.end());
@@ -738,9 +751,7 @@ TEST_F(Rights, ALevelWithoutAGroupIsShownAsItsNumber) {
   } cases[] = {{"unnamed", "48"}, {"chief", "SuperUser"}, {"almost", "239"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.user);
-    gItem = c.user;
-    PtTestClick(W("Select"));
-    gItem = nullptr;
+    EXPECT_EQ(Choose("Select", c.user), "");
     EXPECT_STREQ(PtTestText(W("UserName")), c.user);
     EXPECT_STREQ(PtTestText(W("UserGroup")), c.shown);
   }
