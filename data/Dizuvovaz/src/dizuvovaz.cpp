@@ -13,6 +13,7 @@
 #include "client/events.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/timestamp.h"
@@ -49,6 +50,10 @@ constexpr int kMsgTextNoCode = 29480;
 constexpr int kMsgNotChanged = 28929;       // the point, why
 constexpr int kMsgOutOfLimits = 29438;      // the value, the minimum, the maximum
 constexpr int kMsgNoOperatorValue = 28936;  // a type other than numeric, logical and text
+constexpr int kMsgIosNotTold = 28931;       // the point, why
+constexpr int kMsgIosNoQueue = 28939;       // the control manager refused: no queue, or full
+constexpr int kMsgChangeOverwrite = 29433;  // the button of a point overwritten
+constexpr size_t kEventValueMax = 20;       // what the event holds of the value
 PtWidget_t* gWindow = nullptr;
 double gMinimum = 0, gMaximum = 0;
 double gOffered = 0;  // the point's own value, offered at start
@@ -89,14 +94,15 @@ void ShowState(const char* name, int state) {
   if (PtWidget_t* w = Find(name)) PtSetResource(w, Pt_ARG_COLOR, StateColour(state), 0);
 }
 
-std::string Number(double value) {
-  char text[64];
-  // As the record keeps it: its precision (a broken one shows no more than 15 places).
+// A value as the operator is told it and the event keeps it: with the point's own decimals
+// where they tell it whole, else with every digit it has (12.25 on a point of one decimal is
+// not "12.2": that is another number than the one written). max: 0 no limit.
+std::string Number(double value, size_t max = 0) {
   int precision = LeGetI16(GstPointRec, kPrecision);
   if (precision < 0) precision = 0;
-  if (precision > 15) precision = 15;
-  std::snprintf(text, sizeof text, "%.*f", precision, value);
-  return text;
+  const std::string own = NumberToldText(value, precision, max);
+  double back = 0;
+  return TextToReal(own, &back) && back == value ? own : NumberToldText(value, -1, max);
 }
 
 void Pause(long ms) {
@@ -152,11 +158,30 @@ bool RefusedOutOfRange(double value) {
   return true;
 }
 
+// The point's I/O server is told of an overwrite set (206) or removed (207); a point without one
+// has nobody to tell. False, told in words, when the server's control manager did not take the
+// message: the point keeps what was written and logged, and the window stays for the operator
+// to press the button again once the I/O server takes controls (or to cancel).
+bool IoServerTold(int request, const void* value) {
+  if (LeGetU16(GstPointRec, CommonRec::IoServerId) == 0) return true;
+  const int status = ExecInfoIOS(GszPointServer, GnPointType, GnPointIndex, request, value);
+  if (status == DB_STATUS_DONE) return true;
+  const std::string reason =
+      status == 0 ? DvlMsgOr(kMsgIosNoQueue, "сервер ввода-вывода не запущен или его очередь полна")
+                  : DvlServerReason(status);
+  PdTell(kProgram, kMsgIosNotTold, "Сервер ввода-вывода точки %s не извещён об изменении: %s",
+         reason, &gDialogOpen);
+  gEdited = true;
+  return false;
+}
+
 int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (!PdUserMayAct(&gDialogOpen) || !PdPointStillThere(&gDialogOpen)) return Pt_CONTINUE;
   std::string valueText;
   int status = 1;
   double value = 0;
+  // The control's 8-byte value item: a number as its double, a state in its first byte.
+  uint8_t item[8] = {};
   const void* ios = nullptr;
   switch (GnPointType) {
     case 1:
@@ -166,14 +191,16 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       if (RefusedOutOfRange(GdEnteredValue)) return Pt_CONTINUE;
       value = GdEnteredValue;
       status = WriteVal(1, &value, GnPointIndex, 1);
-      valueText = Number(value);  // as the record keeps its value: its own decimal places
-      ios = &value;
+      valueText = Number(value, kEventValueMax);
+      std::memcpy(item, &value, sizeof value);
+      ios = item;
       break;
     case 2:
       value = GnChosenState;
       status = WriteVal(2, &value, GnPointIndex, 1);
       valueText = StateText(GnChosenState);
-      ios = &value;
+      item[0] = uint8_t(GnChosenState);
+      ios = item;
       break;
     case 3:
       if (gTextTooLong || gTextNoCode) {
@@ -212,7 +239,10 @@ int DoDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
   }
   GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), valueText.c_str(),
                 GetMsg(28926, nullptr));
-  if (ios) ExecInfoIOS(GszPointServer, GnPointType, GnPointIndex, 206, ios);
+  // The point is overwritten now: Remove takes it off, whatever the I/O server was told.
+  gOverwritten = true;
+  SetText("DoDizuvovaz", Utf8(GetMsg(kMsgChangeOverwrite, nullptr)));
+  if (!IoServerTold(206, ios)) return Pt_CONTINUE;
   PdEndProgram(0);
   return Pt_CONTINUE;
 }
@@ -227,7 +257,9 @@ int RemoveDizuvovaz(PtWidget_t*, void*, PtCallbackInfo_t*) {
       return Pt_CONTINUE;
     }
     GenOpLogEvent(GszPointGroup, GszPointRecord, GszPointUser, getnid(), "", GetMsg(28925, nullptr));
-    ExecInfoIOS(GszPointServer, GnPointType, GnPointIndex, 207, nullptr);
+    // Untold, the removal stays to be told: Remove does it again.
+    if (!IoServerTold(207, nullptr)) return Pt_CONTINUE;
+    gOverwritten = false;
   }
   PdEndProgram(0);
   return Pt_CONTINUE;
@@ -358,7 +390,10 @@ int WriteVal(int type, const double* value, int index, int set) {
     flags |= kOverwritten;
     if (value && type == 2) {
       const int state = int(*value);
-      if ((LeGetU16(rec, kAlarmStates) & (1u << state)) && !(flags & 0x02)) flags |= 0x02 | 0x04;
+      // The mask has a bit for states 0 to 15; a state beyond them (a broken record's) is none
+      // of its alarm states.
+      const bool alarmState = state >= 0 && state < 16 && ((LeGetU16(rec, kAlarmStates) >> state) & 1);
+      if (alarmState && !(flags & 0x02)) flags |= 0x02 | 0x04;
       if (state != current) {
         rec[RecHead::PreviousState] = uint8_t(current);
         rec[RecHead::State] = uint8_t(state);
@@ -417,9 +452,11 @@ int Init(int argc, char** argv) {
     // The value offered is the point's own, shown alike in the keypad and as the new value (a
     // zero offered would be written by a press of the button); the first key replaces it.
     GdEnteredValue = gOffered = LeGetF64(GstPointRec, RecHead::Value);
+    // The entry shows it with its digits; one too long for the entry leaves it empty, as "E"
+    // does, with the value shown whole as the new one (a zero offered instead would be written
+    // by a press of the button).
     const std::string offered = Number(GdEnteredValue);
-    if (offered.size() < sizeof GszEntry) std::snprintf(GszEntry, sizeof GszEntry, "%s", offered.c_str());
-    else GdEnteredValue = 0;
+    std::snprintf(GszEntry, sizeof GszEntry, "%s", offered.size() < sizeof GszEntry ? offered.c_str() : "");
   } else if (GnPointType == 2) {
     gStateBits = LeGetU16(GstPointRec, kStateBits);
     GnChosenState = GstPointRec[RecHead::State];
@@ -437,7 +474,7 @@ int Setup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     if (PtWidget_t* part = ApCreateModule(sub, Find("DataEntry"), nullptr)) DvlInitContainerText(part);
   }
   PdShowPoint(window);
-  if (gOverwritten) SetText("DoDizuvovaz", Utf8(GetMsg(29433, nullptr)));
+  if (gOverwritten) SetText("DoDizuvovaz", Utf8(GetMsg(kMsgChangeOverwrite, nullptr)));
   if (GnPointType == 1) {
     SetText("CurrValue", Number(LeGetF64(GstPointRec, RecHead::Value)));
     SetText("NewValue", Number(GdEnteredValue));

@@ -20,13 +20,35 @@ namespace {
 
 using namespace pointdlg_test;
 
+// The test is the I/O server 5 of the plant's served points, as a running plant has it: the
+// overwrites are told to it through its control queue.
 class Overwrite : public PointDialogTest {
  protected:
   Overwrite() : PointDialogTest("Dizuvovaz", Init, DzOpenWindow) {}
+  void SetUp() override {
+    PointDialogTest::SetUp();
+    if (!IsSkipped()) ServerResumed();
+  }
+  void ServerResumed() override { ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, 5, 50), nullptr); }
   int Start(const char* record, int type) {
     return PointDialogTest::Start({"-D", "DEMO", "-G", "PLANT", "-R", record, "-T", std::to_string(type)});
   }
+  // Types the keys on the keypad as the operator does; "E" is Enter, "C" the clear key.
+  void Keys(const char* keys) {
+    for (const char* k = keys; *k; ++k) {
+      if (*k == 'E') PtTestKey(Find("B0"), Pk_Return, 0);
+      else if (*k == 'C') PtTestClick(Find("BC"));
+      else PtTestType(Find("B0"), std::string(1, *k).c_str());
+    }
+  }
 };
+
+// The box of an action whose I/O server was not told, for the reason given (UTF-8).
+std::string UntoldBox(const char* record, const char* reason) {
+  return std::string("Сервер ввода-вывода точки DEMO:PLANT.") + record +
+         " не извещён об изменении: " + reason;
+}
+constexpr char kNoQueue[] = "сервер ввода-вывода не запущен или его очередь полна";
 
 TEST_F(Overwrite, KeypadSequences) {
   ASSERT_EQ(Start("LEVEL", 1), 1);
@@ -236,6 +258,185 @@ TEST_F(Overwrite, LogicalButtonsAndTheSameState) {
   r = Record(2, "PUMP");
   EXPECT_EQ(r[RecHead::State], 0);
   EXPECT_EQ(r[RecHead::PreviousState], 1);
+}
+
+// The I/O server is told the state chosen, in the state's byte of the control: the state
+// written as a double's 8 bytes reached it as state 0, whatever was chosen.
+TEST_F(Overwrite, TheIoServerIsToldTheStateChosen) {
+  const char* const texts[] = {"Off", "Slow", "Fast", "Reverse", "Jog", "Hold", "Wash", "Fault"};
+  for (int state : {3, 1, 7, 0, 2, 6, 4, 5}) {
+    SCOPED_TRACE(state);
+    ASSERT_EQ(Start("MIXER", 2), 1);
+    Click(("L" + std::to_string(state)).c_str());
+    Click("DoDizuvovaz");
+    EXPECT_EQ(gBox, "");
+    EXPECT_EQ(gEnded, 0);
+    EXPECT_EQ(Record(2, "MIXER")[RecHead::State], state);
+    EXPECT_TRUE(EventSeen("MIXER", 28926, texts[state]));
+    uint8_t data[400] = {};
+    auto* told = static_cast<uint8_t*>(GetControl(data, sizeof data));
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(LeGetU16(told, 0), 206);
+    EXPECT_EQ(LeGetI16(told, CTRL_OFF_KIND), CTRL_KIND_LOGICAL);
+    EXPECT_EQ(LeGetU16(told, CTRL_OFF_INDEX), Index(2, "MIXER"));
+    EXPECT_EQ(data[CTRL_DATA_VALUE], state);
+  }
+}
+
+// A state the alarm-state mask has no bit for (a record holding state 40) raises no alarm when
+// it is overwritten: the mask was shifted past its width, and state 40 took state 8's bit.
+TEST_F(Overwrite, AStateBeyondTheAlarmMaskRaisesNoAlarm) {
+  uint16_t index = uint16_t(Index(2, "MIXER"));
+  uint8_t rec[500];
+  ASSERT_EQ(CSQuery(11, DemoServer::kName, nullptr, 2, nullptr, &index, nullptr, 500, rec), 1);
+  rec[RecHead::State] = 40;
+  LePutU16(rec, 292, 0x0100);
+  LePutU32(rec, RecHead::Flags, LeGetU32(rec, RecHead::Flags) & ~0x07u);
+  ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 2, nullptr, &index, nullptr, 500, rec), 1);
+  ASSERT_EQ(Start("MIXER", 2), 1);
+  Click("DoDizuvovaz");
+  EXPECT_EQ(gEnded, 0);
+  const auto r = Record(2, "MIXER");
+  EXPECT_EQ(r[RecHead::State], 40);
+  EXPECT_NE(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
+  EXPECT_EQ(LeGetU32(r.data(), RecHead::Flags) & 0x06, 0u);
+}
+
+// A value is shown, refused and logged with every digit it has (at least the point's own
+// decimals): rounded to them, 12.25 showed and logged "12.2" while 12.25 was written.
+TEST_F(Overwrite, AValueIsToldWithItsDigits) {
+  struct Case {
+    const char* keys;  // typed on the keypad
+    const char* shown;  // the new value after them
+    double written;
+    const char* logged;
+  } cases[] = {{"12.25E", "12.25", 12.25, "12.25"}, {"7E", "7.0", 7, "7.0"},
+               {"0.125E", "0.125", 0.125, "0.125"}, {"99.99", "42.5", 99.99, "99.99"},
+               {"5M.75E", "-5.75", -5.75, "-5.75"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    uint16_t index = uint16_t(Index(1, "LEVEL"));
+    uint8_t rec[472];
+    ASSERT_EQ(CSQuery(11, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 472, rec), 1);
+    LePutF64(rec, RecHead::Value, 42.5);
+    LePutF64(rec, 328, -10);
+    ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 472, rec), 1);
+    ASSERT_EQ(Start("LEVEL", 1), 1);
+    Keys("C");
+    for (const char* k = c.keys; *k; ++k) {
+      if (*k == 'M') Click("BPM");
+      else Keys(std::string(1, *k).c_str());
+    }
+    EXPECT_STREQ(PtTestText(Find("NewValue")), c.shown);
+    Click("DoDizuvovaz");
+    EXPECT_EQ(gBox, "");
+    EXPECT_EQ(gEnded, 0);
+    EXPECT_DOUBLE_EQ(LeGetF64(Record(1, "LEVEL").data(), RecHead::Value), c.written);
+    EXPECT_TRUE(EventSeen("LEVEL", 28926, c.logged));
+  }
+  // A value beyond the limits is refused with its digits; the point's own value is shown,
+  // offered and written with its own.
+  ASSERT_EQ(Start("LEVEL", 1), 1);
+  Keys("C100.05E");
+  EXPECT_EQ(gBox, "Точка DEMO:PLANT.LEVEL не изменена: значение 100.05 вне пределов точки от -10.0 до 100.0");
+  EXPECT_STREQ(PtTestText(Find("NUMBER")), "100.05");
+  uint16_t index = uint16_t(Index(1, "LEVEL"));
+  uint8_t head[68];
+  ASSERT_EQ(CSQuery(11, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head), 1);
+  LePutF64(head, RecHead::Value, 57.25);
+  ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head), 1);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return std::string(PtTestText(Find("CurrValue"))) == "57.25"; }, 20000));
+  // Offered: one too long for the keypad's entry leaves it empty, as after "E", and is written
+  // as it is (it offered 0, which the button wrote).
+  struct Offered {
+    double value;
+    const char *shown, *entry, *logged;
+  } offered[] = {{57.25, "57.25", "57.25", "57.25"},
+                 {12.345678901234, "12.345678901234", "", "12.345678901234"},
+                 {1e20, "100000000000000000000.0", "", "1e+20"}};
+  for (const Offered& o : offered) {
+    SCOPED_TRACE(o.shown);
+    ASSERT_EQ(CSQuery(11, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head), 1);
+    LePutF64(head, RecHead::Value, o.value);
+    ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 1, nullptr, &index, nullptr, 68, head), 1);
+    ASSERT_EQ(Start("LEVEL", 1), 1);
+    EXPECT_STREQ(PtTestText(Find("CurrValue")), o.shown);
+    EXPECT_STREQ(PtTestText(Find("NewValue")), o.shown);
+    EXPECT_STREQ(PtTestText(Find("NUMBER")), o.entry);
+    Click("DoDizuvovaz");
+    EXPECT_EQ(gBox, "");
+    EXPECT_EQ(gEnded, 0);
+    EXPECT_EQ(LeGetF64(Record(1, "LEVEL").data(), RecHead::Value), o.value);
+    EXPECT_TRUE(EventSeen("LEVEL", 28926, o.logged));
+  }
+}
+
+// An overwrite or its removal the I/O server could not be told of (it is not running, or its
+// queue is full) is told in words: the point keeps the value written and its event, the window
+// stays, and the same button tells the I/O server once it takes controls again.
+TEST_F(Overwrite, AnIoServerNotToldIsToldAndTheWindowStays) {
+  struct Case {
+    const char* record;
+    int type;
+    const char* button;
+    int capacity;  // of the I/O server's queue; -1: the I/O server is not running
+    int request;   // told at last
+  } cases[] = {{"LEVEL", 1, "DoDizuvovaz", -1, 206}, {"MIXER", 2, "DoDizuvovaz", 1, 206},
+               {"NOTE", 3, "DoDizuvovaz", -1, 206}, {"LEVEL", 1, "Remove", -1, 207},
+               {"MIXER", 2, "Remove", 1, 207}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.record) + " " + c.button + " " + std::to_string(c.capacity));
+    const bool remove = std::string(c.button) == "Remove";
+    const std::string action = std::string(c.record) + ":" + GetMsg(remove ? 28925 : 28926, nullptr) + ":";
+    const auto logged = [&] {
+      size_t n = 0;
+      for (const std::string& e : Events()) n += e.rfind(action, 0) == 0;
+      return n;
+    };
+    const size_t before = logged() + (c.capacity > 0 && !remove);  // with the one filling the queue
+    // The point overwritten before, for its removal; the queue left full.
+    IOServerDetachCtrlMgr();
+    if (c.capacity >= 0) ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, 5, c.capacity), nullptr);
+    uint16_t index = uint16_t(Index(c.type, c.record));
+    uint8_t head[68];
+    ASSERT_EQ(CSQuery(11, DemoServer::kName, nullptr, c.type, nullptr, &index, nullptr, 68, head), 1);
+    LePutU32(head, RecHead::Flags, (LeGetU32(head, RecHead::Flags) & ~0x40u) | (remove ? 0x40u : 0));
+    ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, c.type, nullptr, &index, nullptr, 68, head), 1);
+    if (c.capacity > 0) {
+      ASSERT_EQ(Start(c.record, c.type), 1);
+      Click("DoDizuvovaz");
+      ASSERT_EQ(gEnded, 0);
+    }
+    ASSERT_EQ(Start(c.record, c.type), 1);
+    if (c.type == 1) Keys("C73");
+    if (c.type == 2) Click("L5");
+    if (c.type == 3) {
+      PtSetResource(Find("TextEntry"), Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(Find("TextEntry"), "насос в ремонте");
+    }
+    Click(c.button);
+    EXPECT_EQ(gBox, UntoldBox(c.record, kNoQueue));
+    EXPECT_EQ(gEnded, -2);
+    const auto r = Record(c.type, c.record);
+    EXPECT_EQ(LeGetU32(r.data(), RecHead::Flags) & 0x40, remove ? 0u : 0x40u);
+    if (!remove && c.type == 1) EXPECT_DOUBLE_EQ(LeGetF64(r.data(), RecHead::Value), 73);
+    if (!remove && c.type == 2) EXPECT_EQ(r[RecHead::State], 5);
+    EXPECT_TRUE(ts::WaitUntil([&] { return logged() == before + 1; }, 5000));  // logged as made
+    // The I/O server takes controls again: the same button tells it.
+    ASSERT_NE(IOServerAttachCtrlMgr(DemoServer::kName, 5, 50), nullptr);
+    gBox.clear();
+    Click(c.button);
+    EXPECT_EQ(gBox, "");
+    EXPECT_EQ(gEnded, 0);
+    uint8_t data[400] = {};
+    auto* told = static_cast<uint8_t*>(GetControl(data, sizeof data));
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(LeGetU16(told, 0), c.request);
+    if (!remove && c.type == 1) EXPECT_DOUBLE_EQ(LeGetF64(data, CTRL_DATA_VALUE), 73);
+    if (!remove && c.type == 2) EXPECT_EQ(data[CTRL_DATA_VALUE], 5);
+    EXPECT_EQ(LeGetU32(Record(c.type, c.record).data(), RecHead::Flags) & 0x40, remove ? 0u : 0x40u);
+    EXPECT_TRUE(ts::WaitUntil([&] { return logged() == before + 2; }, 5000));
+  }
 }
 
 // A text with signs the record's code page has not ("é") is neither stored as other letters

@@ -336,7 +336,11 @@ class PointDialogTest : public ::testing::Test {
     const std::string problem = server_.Resume(true);
     unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
     ASSERT_EQ(problem, "");
+    ServerResumed();
   }
+  // What a test keeps of the server's own state beyond the records (say an I/O server's
+  // control queue), made again on the server started afresh.
+  virtual void ServerResumed() {}
 
   struct Refusal {
     const char* refuse;  // the requests the server refuses; null: the server stops at the click
