@@ -78,3 +78,11 @@ int ProcessValueOnWrite(int index, int recordType, double value);
 // stamped and shows slot 1, and counts its advance. Judged on the record as stored, before the
 // new reading's time stamp goes into it. Every writer that accumulates a counter asks this.
 bool CounterHadReading(const RecordData& record);
+
+// A record made from another's image (a record, type or group pasted where it was not, a record
+// saved under a new name) is a new point: as far as its readings go it starts as a record made
+// new, with no reading taken. An accumulator's last counter reading, the time of its last
+// integration step and the slot a reading chose are cleared, as a new record has them, so that
+// its first reading is its baseline and not an advance from the other record's meter. What the
+// engineer configured, the value and the totals stay as copied. Other types are left as they are.
+void ForgetReadings(RecordData& record, int recordType);

@@ -808,3 +808,10 @@ bool CounterHadReading(const RecordData& r) {
   if (r.Get<double>(AccumulatorRec::PreviousReading) != 0) return true;
   return r.Get<std::uint8_t>(RecHead::SlotShown) == 1 && r.Get<double>(RecHead::TimeStamp) != 0;
 }
+
+void ForgetReadings(RecordData& r, int recordType) {
+  if (recordType != RecType::Accumulator) return;
+  r.Put<double>(AccumulatorRec::PreviousReading, 0);
+  r.Put<std::int32_t>(AccumulatorRec::PreviousInputTime, 0);
+  r.Put<std::uint8_t>(RecHead::SlotShown, 0);
+}

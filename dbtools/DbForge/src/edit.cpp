@@ -15,6 +15,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/timestamp.h"
+#include "client/valproc.h"
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
 #include "dbtools/DbForge/table.h"
@@ -334,7 +335,9 @@ void CopyRecords(const char* srcServer, const char* srcGroup, int recordType,
   for (int i = 0, n = MenuItemCount(records); i < n; ++i) names.push_back(GetMenuItem(records, i));
   std::free(records);
   // The destination's records of the type: one that exists already takes the copy's
-  // configuration and keeps what the plant owns of it (its value, time stamp and state).
+  // configuration and keeps what the plant owns of it (its value, time stamp and state). One the
+  // paste makes is a new point: it has taken no reading yet (a counter's first reading is its
+  // baseline, not an advance from the source's meter).
   std::vector<std::string> present;
   char* there = RecordMenu(dstServer, dstGroup, recordType, MENU_SELECT_ALL);
   for (int i = 0, n = MenuItemCount(there); i < n; ++i) present.push_back(GetMenuItem(there, i));
@@ -344,9 +347,13 @@ void CopyRecords(const char* srcServer, const char* srcGroup, int recordType,
     if (CSQuery(6, srcServer, srcGroup, recordType, name.c_str(), nullptr, nullptr, size,
                 GstTempRec) != 1)
       continue;
-    if (std::find(present.begin(), present.end(), name) != present.end() &&
-        CSQuery(6, dstServer, dstGroup, recordType, name.c_str(), nullptr, nullptr, size, held) == 1)
+    if (std::find(present.begin(), present.end(), name) == present.end()) {
+      RecordData made(GstTempRec, std::size_t(size));
+      ForgetReadings(made, recordType);
+    } else if (CSQuery(6, dstServer, dstGroup, recordType, name.c_str(), nullptr, nullptr, size,
+                      held) == 1) {
       KeepPlantOwned(held, GstTempRec, recordType, size);
+    }
     int status = CSQuery(8, dstServer, dstGroup, recordType, name.c_str(), nullptr, nullptr, size,
                          GstTempRec);
     if (status == 1) GbDataChanged = 1;  // the destination is the server shown

@@ -17,6 +17,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
+#include "client/valproc.h"
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
 #include "dbtools/DbForge/table.h"
@@ -358,6 +359,12 @@ int DoSaveIt() {
     // The pasted record gives its configuration; what the plant owns stays as the server holds
     // it now, except what was typed over since the paste.
     KeepPlantOwned(now, GstTempRec, GuRecType, size, gPasteBase.data());
+  }
+  if (GbNameModified && (!tableRow || newInTable)) {
+    // Saved under a name no record has: a new point made from this one's image, which has taken
+    // no reading yet (a counter's first reading is its baseline).
+    RecordData made(GstTempRec, std::size_t(size));
+    ForgetReadings(made, GuRecType);
   }
   PutHeader(index, GuRecType);
   std::uint16_t written = index;

@@ -1255,6 +1255,153 @@ TEST(DbForge, APastedTypeOrGroupKeepsWhatThePlantOwnsOfRecordsThatExist) {
   forge.Close();
 }
 
+// The menus the engineer picks from, in turn: each menu that comes up takes the next item.
+std::vector<std::string> gMenuPicks;
+int PickMenus(void*, unsigned) {
+  PtWidget_t* root = DbForgeWindow();
+  if (gMenuPicks.empty() || !root) return Pt_CONTINUE;
+  PtWidget_t* menu = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(root, nullptr); w && !menu; w = PtWidgetFamily(root, w))
+    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) menu = w;
+  if (!menu) return Pt_CONTINUE;
+  const std::string item = gMenuPicks.front();
+  gMenuPicks.erase(gMenuPicks.begin());
+  for (PtWidget_t* w = PtWidgetChildFront(menu); w; w = PtWidgetBrotherInFront(w))
+    if (item == PtGetString(w, Pt_ARG_TEXT_STRING)) return PtTestClick(w), Pt_CONTINUE;
+  ADD_FAILURE() << "no menu item " << item;
+  gMenuPicks.clear();
+  PtTestKey(menu, Pk_Escape, 0);
+  return Pt_CONTINUE;
+}
+
+// A record made from a copy of a counter that has read (a record pasted onto a new one and
+// saved, its group pasted where it was not, the record saved under a new name) is a new point:
+// its first reading is its baseline and adds nothing to its totals, and the next one adds the
+// meter's advance. The copy counted as having read (the copied shown slot or last reading), so
+// the first reading put the meter's whole standing into the totals, or its distance from the
+// other meter's last reading. Likewise an integrating one's first input integrates over no
+// time, not over the time since the source's last input. What the engineer configured goes
+// with the copy.
+TEST(DbForge, ARecordMadeFromACopyOfAnAccumulatorTakesNoReadingFromIt) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned boxes = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  unsigned menus = PtAppAddTimer(20, 20, PickMenus, nullptr);
+  gAnswer = Answer{1};
+  const int size = ZarnSizeof(4);
+  auto read = [size](const char* group, const char* record) {
+    std::vector<std::uint8_t> image(std::size_t(size), 0);
+    EXPECT_EQ(CSQuery(6, GszServer, group, 4, record, nullptr, nullptr, size, image.data()), 1)
+        << group << "->" << record;
+    return image;
+  };
+  auto reading = [](const char* group, const char* record, double value, std::time_t at = 0) {
+    const int index = static_cast<int>(CSGetIndex(GszServer, group, 4, record) & 0xFFFF);
+    return DbWriteStored(ProcessData(index, 4, at, 0, &value, 0));
+  };
+  // GAS_TOTAL counts the gas meter (counter mode), which has been read at 500000 and 500010.
+  std::vector<std::uint8_t> source = read("METERING", "GAS_TOTAL");
+  LePutU16(source.data(), AccumulatorRec::Mode, 1);
+  LePutF64(source.data(), AccumulatorRec::WrapValue, 1e9);
+  ASSERT_EQ(CSQuery(8, GszServer, "METERING", 4, "GAS_TOTAL", nullptr, nullptr, size, source.data()), 1);
+  ASSERT_TRUE(reading("METERING", "GAS_TOTAL", 500000));
+  ASSERT_TRUE(reading("METERING", "GAS_TOTAL", 500010));
+  // HEAT_TOTAL integrates its input (integration mode); its last input came an hour ago.
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::uint8_t> heat = read("METERING", "HEAT_TOTAL");
+  LePutU16(heat.data(), AccumulatorRec::Mode, 2);
+  ASSERT_EQ(CSQuery(8, GszServer, "METERING", 4, "HEAT_TOTAL", nullptr, nullptr, size, heat.data()), 1);
+  ASSERT_TRUE(reading("METERING", "HEAT_TOTAL", 5, now - 3600));
+  source = read("METERING", "GAS_TOTAL");
+  ASSERT_EQ(LeGetF64(source.data(), AccumulatorRec::PreviousReading), 500010);
+  PtWidget_t* tag = DbForgeWidget("Tag");
+
+  struct Case {
+    const char* how;
+    const char* group;
+    const char* record;
+  } cases[] = {{"pasted onto a new record", "METERING", "PASTED"},
+               {"its group pasted into a new group", "COPY", "GAS_TOTAL"},
+               {"saved under a new name", "METERING", "RENAMED"},
+               {"saved under a new name from the record table", "METERING", "TABLED"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string how = c.how;
+    if (how == "pasted onto a new record") {
+      ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("METERING", 4, "GAS_TOTAL")));
+      PtTestClick(DbForgeWidget("Copy"));
+      gMenuPicks = {"Новая запись", "Счетчик"};
+      PtTestClick(DbForgeWidget("New"));
+      EXPECT_TRUE(gMenuPicks.empty());
+      Dialog("RecName", c.record, "RecCreate");
+      ASSERT_STREQ(GszRecord, c.record);
+      PtTestClick(DbForgeWidget("Paste"));
+      PtTestClick(DbForgeWidget("SaveIt"));
+    } else if (how == "its group pasted into a new group") {
+      ASSERT_TRUE(ForgeFixture::ClickTree(PtTreeItemParent(FindListItem("METERING", 4, nullptr))));
+      PtTestClick(DbForgeWidget("Copy"));
+      gMenuPicks = {"Новая группа"};
+      PtTestClick(DbForgeWidget("New"));
+      EXPECT_TRUE(gMenuPicks.empty());
+      Dialog("GrpName", c.group, "GrpCreate");
+      PtTreeItem_t* copy = nullptr;
+      for (DbTreeNode* n = forge::gNodes; n; n = n->next)
+        if (n->level == DBF_LEVEL_GROUP && std::strcmp(n->name, c.group) == 0) copy = n->item;
+      ASSERT_TRUE(ForgeFixture::ClickTree(copy));
+      PtTestClick(DbForgeWidget("Paste"));
+    } else if (how == "saved under a new name") {
+      ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("METERING", 4, "GAS_TOTAL")));
+      Retype(tag, c.record, false);
+      PtTestClick(DbForgeWidget("SaveIt"));
+    } else {
+      ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("METERING", 4, nullptr)));
+      PtTestClick(DbForgeWidget("TAB4"));
+      ASSERT_EQ(nEditPane, DBF_PANE_TABLE);
+      const int position = isNewPoint("GAS_TOTAL");
+      ASSERT_GE(position, 0);
+      PtTestClick(AreaPoint[position]->label);
+      Retype(tag, c.record, false);
+      PtTestClick(DbForgeWidget("SaveIt"));
+      PtTestClick(DbForgeWidget("TAB1"));
+    }
+    EXPECT_EQ(GbRecordModified, 0);
+    std::vector<std::uint8_t> made = read(c.group, c.record);
+    // The configuration copied.
+    EXPECT_EQ(FieldText(made.data(), 68), FieldText(source.data(), 68));
+    EXPECT_EQ(LeGetU16(made.data(), AccumulatorRec::Mode), 1);
+    EXPECT_EQ(LeGetF64(made.data(), AccumulatorRec::WrapValue), 1e9);
+    struct Step {
+      double reading, added;
+    } steps[] = {{123456, 0}, {123460, 4}};
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.reading);
+      ASSERT_TRUE(reading(c.group, c.record, s.reading));
+      std::vector<std::uint8_t> back = read(c.group, c.record);
+      EXPECT_EQ(LeGetF64(back.data(), AccumulatorRec::Slot1),
+                LeGetF64(made.data(), AccumulatorRec::Slot1) + s.added);
+      for (std::size_t at : AccumulatorRec::PeriodTotals)
+        EXPECT_EQ(LeGetF64(back.data(), at), LeGetF64(made.data(), at) + s.added) << at;
+    }
+  }
+  // The integrating accumulator copied with the group integrates its first input over no time
+  // (not over the hour since the source's last input), the next one over the time since.
+  std::vector<std::uint8_t> made = read("COPY", "HEAT_TOTAL");
+  EXPECT_EQ(LeGetU16(made.data(), AccumulatorRec::Mode), 2);
+  for (auto [at, added] : {std::pair<std::time_t, double>{now, 0}, {now + 10, 50}}) {
+    SCOPED_TRACE(at - now);
+    ASSERT_TRUE(reading("COPY", "HEAT_TOTAL", 5, at));
+    std::vector<std::uint8_t> back = read("COPY", "HEAT_TOTAL");
+    EXPECT_EQ(LeGetF64(back.data(), AccumulatorRec::Slot1),
+              LeGetF64(made.data(), AccumulatorRec::Slot1) + added);
+  }
+  // The source counts on as before.
+  std::vector<std::uint8_t> kept = read("METERING", "GAS_TOTAL");
+  EXPECT_EQ(LeGetF64(kept.data(), AccumulatorRec::PreviousReading), 500010);
+  EXPECT_EQ(LeGetF64(kept.data(), AccumulatorRec::Slot1), LeGetF64(source.data(), AccumulatorRec::Slot1));
+  PtAppRemoveTimer(menus);
+  PtAppRemoveTimer(boxes);
+  forge.Close();
+}
+
 int TextExtentWidth(const char* text) {
   PhRect_t r{};
   PhPoint_t at{0, 0};
