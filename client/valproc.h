@@ -86,3 +86,11 @@ bool CounterHadReading(const RecordData& record);
 // its first reading is its baseline and not an advance from the other record's meter. What the
 // engineer configured, the value and the totals stay as copied. Other types are left as they are.
 void ForgetReadings(RecordData& record, int recordType);
+
+// An accumulator that a write turns to counting (its mode changed to counter or to integration)
+// counts from its next reading on, as a new one does: what its former mode left (a shown slot 1
+// and a time stamp, the last reading or the last integration time of an earlier spell in the
+// mode) is no reading of the meter now, and taken for one it would put the meter's whole standing,
+// or all the time since, into the totals. written is the image about to be written, stored the
+// record as the server holds it before the write. The configuration and totals stay.
+void ForgetReadingsOnNewMode(RecordData& written, const RecordData& stored, int recordType);

@@ -815,3 +815,10 @@ void ForgetReadings(RecordData& r, int recordType) {
   r.Put<std::int32_t>(AccumulatorRec::PreviousInputTime, 0);
   r.Put<std::uint8_t>(RecHead::SlotShown, 0);
 }
+
+void ForgetReadingsOnNewMode(RecordData& written, const RecordData& stored, int recordType) {
+  if (recordType != RecType::Accumulator) return;
+  const std::uint16_t mode = written.Get<std::uint16_t>(AccumulatorRec::Mode);
+  if ((mode == 1 || mode == 2) && mode != stored.Get<std::uint16_t>(AccumulatorRec::Mode, mode))
+    ForgetReadings(written, recordType);
+}
