@@ -81,10 +81,11 @@ bool CounterHadReading(const RecordData& record);
 
 // A record made from another's image (a record, type or group pasted where it was not, a record
 // saved under a new name) is a new point: as far as its readings go it starts as a record made
-// new, with no reading taken. An accumulator's last counter reading, the time of its last
-// integration step and the slot a reading chose are cleared, as a new record has them, so that
-// its first reading is its baseline and not an advance from the other record's meter. What the
-// engineer configured, the value and the totals stay as copied. Other types are left as they are.
+// new, with no reading taken. An accumulator's last counter reading and the time of its last
+// integration step are cleared, as a new record has them, and a counter's shown slot (which with
+// a time stamp counts as a reading), so that its first reading is its baseline and not an advance
+// from the other record's meter. An integrator keeps showing its total. What the engineer
+// configured, the value and the totals stay as copied. Other types are left as they are.
 void ForgetReadings(RecordData& record, int recordType);
 
 // An accumulator that a write turns to counting (its mode changed to counter or to integration)

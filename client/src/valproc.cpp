@@ -813,7 +813,7 @@ void ForgetReadings(RecordData& r, int recordType) {
   if (recordType != RecType::Accumulator) return;
   r.Put<double>(AccumulatorRec::PreviousReading, 0);
   r.Put<std::int32_t>(AccumulatorRec::PreviousInputTime, 0);
-  r.Put<std::uint8_t>(RecHead::SlotShown, 0);
+  if (r.Get<std::uint16_t>(AccumulatorRec::Mode) == 1) r.Put<std::uint8_t>(RecHead::SlotShown, 0);
 }
 
 void ForgetReadingsOnNewMode(RecordData& written, const RecordData& stored, int recordType) {
