@@ -9,8 +9,8 @@
 // Whether byte `at` of a record of this type is one the plant owns: the time stamp, the value or
 // state, the present colour and quality code; a numeric record's raw value, writer flags and the
 // historian's last sample; a logical record's state text, alarm time and last stored state; a
-// text record's text; an accumulator's readings and totals; a multi-state record's state
-// message and alarm time. The flags word is shared: its state bits are the plant's.
+// text record's text; an accumulator's readings, totals and shown slot; a multi-state record's
+// state message and alarm time. The flags word is shared: its state bits are the plant's.
 bool RecordBytePlantOwned(int recordType, int at);
 
 // The state bits of the flags word (alarm, limit, control and validity bits).

@@ -78,3 +78,20 @@ int ProcessValueOnWrite(int index, int recordType, double value);
 // stamped and shows slot 1, and counts its advance. Judged on the record as stored, before the
 // new reading's time stamp goes into it. Every writer that accumulates a counter asks this.
 bool CounterHadReading(const RecordData& record);
+
+// A record made from another's image (a record, type or group pasted where it was not, a record
+// saved under a new name) is a new point: as far as its readings go it starts as a record made
+// new, with no reading taken. An accumulator's last counter reading and the time of its last
+// integration step are cleared, as a new record has them, and a counter's shown slot (which with
+// a time stamp counts as a reading), so that its first reading is its baseline and not an advance
+// from the other record's meter. An integrator keeps showing its total. What the engineer
+// configured, the value and the totals stay as copied. Other types are left as they are.
+void ForgetReadings(RecordData& record, int recordType);
+
+// An accumulator that a write turns to counting (its mode changed to counter or to integration)
+// counts from its next reading on, as a new one does: what its former mode left (a shown slot 1
+// and a time stamp, the last reading or the last integration time of an earlier spell in the
+// mode) is no reading of the meter now, and taken for one it would put the meter's whole standing,
+// or all the time since, into the totals. written is the image about to be written, stored the
+// record as the server holds it before the write. The configuration and totals stay.
+void ForgetReadingsOnNewMode(RecordData& written, const RecordData& stored, int recordType);

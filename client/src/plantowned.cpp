@@ -26,6 +26,7 @@ const Owned kPlantOwned[] = {
     {RecType::Logical, LogicalRec::AlarmSeconds, 4},
     {RecType::Logical, LogicalRec::HistLastState, 2},
     {RecType::Text, TextRec::Value, TextRec::ValueSize},
+    {RecType::Accumulator, RecHead::SlotShown, 1},  // the slot its readings show
     {RecType::Accumulator, AccumulatorRec::PreviousReading,
      AccumulatorRec::WrapValue - AccumulatorRec::PreviousReading},  // readings, slots, totals
     {RecType::MultiState, MultiStateRec::StateMessage, 2},

@@ -808,3 +808,17 @@ bool CounterHadReading(const RecordData& r) {
   if (r.Get<double>(AccumulatorRec::PreviousReading) != 0) return true;
   return r.Get<std::uint8_t>(RecHead::SlotShown) == 1 && r.Get<double>(RecHead::TimeStamp) != 0;
 }
+
+void ForgetReadings(RecordData& r, int recordType) {
+  if (recordType != RecType::Accumulator) return;
+  r.Put<double>(AccumulatorRec::PreviousReading, 0);
+  r.Put<std::int32_t>(AccumulatorRec::PreviousInputTime, 0);
+  if (r.Get<std::uint16_t>(AccumulatorRec::Mode) == 1) r.Put<std::uint8_t>(RecHead::SlotShown, 0);
+}
+
+void ForgetReadingsOnNewMode(RecordData& written, const RecordData& stored, int recordType) {
+  if (recordType != RecType::Accumulator) return;
+  const std::uint16_t mode = written.Get<std::uint16_t>(AccumulatorRec::Mode);
+  if ((mode == 1 || mode == 2) && mode != stored.Get<std::uint16_t>(AccumulatorRec::Mode, mode))
+    ForgetReadings(written, recordType);
+}

@@ -15,6 +15,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/timestamp.h"
+#include "client/valproc.h"
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
 #include "dbtools/DbForge/table.h"
@@ -323,30 +324,44 @@ void CheckDeleted(int status, const char* what) {
 
 // Copies every record of one type from the source group to the destination group: request 6
 // from the source, request 8 to the destination; an unreadable record is passed over, a
-// failed write is logged. typeName is how the fault-log line names the type.
+// failed write is logged. typeName is how the fault-log line names the type. The records whose
+// destination could not be read are added to unread (not written).
 void CopyRecords(const char* srcServer, const char* srcGroup, int recordType,
                  const char* dstServer, const char* dstGroup, const std::string& typeName,
-                 const char* lineFormat) {
+                 const char* lineFormat, std::vector<std::string>& unread) {
   int size = RecordSize(recordType);
   if (size < 4) return;
   char* records = RecordMenu(srcServer, srcGroup, recordType, MENU_SELECT_ALL);
   std::vector<std::string> names;
   for (int i = 0, n = MenuItemCount(records); i < n; ++i) names.push_back(GetMenuItem(records, i));
   std::free(records);
-  // The destination's records of the type: one that exists already takes the copy's
-  // configuration and keeps what the plant owns of it (its value, time stamp and state).
-  std::vector<std::string> present;
-  char* there = RecordMenu(dstServer, dstGroup, recordType, MENU_SELECT_ALL);
-  for (int i = 0, n = MenuItemCount(there); i < n; ++i) present.push_back(GetMenuItem(there, i));
-  std::free(there);
   static std::uint8_t held[DBF_RECORD_MAX];
   for (const std::string& name : names) {
     if (CSQuery(6, srcServer, srcGroup, recordType, name.c_str(), nullptr, nullptr, size,
                 GstTempRec) != 1)
       continue;
-    if (std::find(present.begin(), present.end(), name) != present.end() &&
-        CSQuery(6, dstServer, dstGroup, recordType, name.c_str(), nullptr, nullptr, size, held) == 1)
+    // Whether the destination has the record is asked of the record itself (a menu leaves out
+    // what the user may not see, and a failed one lists nothing). One that exists already takes
+    // the copy's configuration and keeps what the plant owns of it (its value, time stamp and
+    // state); one the paste makes is a new point that has taken no reading yet (a counter's
+    // first reading is its baseline, not an advance from the source's meter). One that could
+    // not be read is not written over blind.
+    const int there = CSQuery(6, dstServer, dstGroup, recordType, name.c_str(), nullptr, nullptr,
+                              size, held);
+    RecordData image(GstTempRec, std::size_t(size));
+    if (there == 1) {
       KeepPlantOwned(held, GstTempRec, recordType, size);
+      ForgetReadingsOnNewMode(image, RecordData(held, std::size_t(size)), recordType);
+    } else if (there == 0) {  // the server has no record of the name
+      ForgetReadings(image, recordType);
+    } else {
+      char line[400];
+      std::snprintf(line, sizeof line, "Error reading record %s->%s->%s->%s, %d", dstServer,
+                    dstGroup, typeName.c_str(), name.c_str(), there);
+      FaultLog("DbForge", line);
+      unread.push_back(name);
+      continue;
+    }
     int status = CSQuery(8, dstServer, dstGroup, recordType, name.c_str(), nullptr, nullptr, size,
                          GstTempRec);
     if (status == 1) GbDataChanged = 1;  // the destination is the server shown
@@ -361,6 +376,15 @@ void CopyRecords(const char* srcServer, const char* srcGroup, int recordType,
   gRecordRead = false;
 }
 
+// The records a paste left alone because their destination could not be read, told.
+void TellUnread(const char* dstServer, const char* dstGroup,
+                const std::vector<std::string>& unread) {
+  if (unread.empty()) return;
+  std::string names;
+  for (const std::string& n : unread) names += (names.empty() ? "" : " ") + Utf8(n.c_str());
+  TellFailure(kPasteUnread, {Utf8(dstServer), Utf8(dstGroup), names});
+}
+
 // The table's row of the current record (the highlighted one), when the table is shown.
 TableRow* CurrentRow() {
   if (nEditPane != DBF_PANE_TABLE || !wgt_Point) return nullptr;
@@ -371,7 +395,12 @@ TableRow* CurrentRow() {
 
 struct Busy {
   PtBlockedList_t* blocked = PtBlockAllWindows(nullptr, Ph_CURSOR_WAIT, 0);
-  ~Busy() { PtUnblockWindows(blocked); }
+  // The windows are given back (before a box tells what the work left undone).
+  void End() {
+    if (blocked) PtUnblockWindows(blocked);
+    blocked = nullptr;
+  }
+  ~Busy() { End(); }
 };
 
 }  // namespace
@@ -535,9 +564,12 @@ void DoTypePaste() {
     return;
   Busy busy;
   if (GstTypePB.recordType == DBF_NO_TYPE) return;
+  std::vector<std::string> unread;
   CopyRecords(GstTypePB.srcServer, GstTypePB.srcGroup, GstTypePB.recordType, GstTypePB.dstServer,
-              GstTypePB.dstGroup, type, "Error creating record %s->%s->%s->%s, %d");
+              GstTypePB.dstGroup, type, "Error creating record %s->%s->%s->%s, %d", unread);
   BuildDynTree();
+  busy.End();
+  TellUnread(GstTypePB.dstServer, GstTypePB.dstGroup, unread);
 }
 
 void DoGrpPaste() {
@@ -559,10 +591,14 @@ void DoGrpPaste() {
     list.emplace_back(tag ? std::atoi(tag) : 0, name);
   }
   std::free(types);
+  std::vector<std::string> unread;
   for (const auto& t : list)
     CopyRecords(GstGrpPB.srcServer, GstGrpPB.srcGroup, t.first, GstGrpPB.dstServer,
-                GstGrpPB.dstGroup, t.second, "Error creating record %s->%s->%s->%s, code %d");
+                GstGrpPB.dstGroup, t.second, "Error creating record %s->%s->%s->%s, code %d",
+                unread);
   BuildDynTree();
+  busy.End();
+  TellUnread(GstGrpPB.dstServer, GstGrpPB.dstGroup, unread);
 }
 
 namespace {

@@ -15,6 +15,7 @@ constexpr int kNameInUse = 28961;  // a refused create or rename: the name is in
 constexpr int kChangedAtServer = 28962;  // the record edited in the form changed at the server
 constexpr int kNotRead = 28963;  // a save refused: the record was never read from the server
 constexpr int kBadNameLength = 28189;  // a record name of no length
+constexpr int kPasteUnread = 28966;  // a paste left records whose destination was not read
 extern PtWidget_t* gWindow;
 extern ::DbTreeNode* gNodes;  // the tree's nodes in the order built
 extern std::string gYes, gNo;  // the question boxes' button texts

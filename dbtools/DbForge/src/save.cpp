@@ -17,6 +17,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
+#include "client/valproc.h"
 #include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/recpict.h"
 #include "dbtools/DbForge/table.h"
@@ -46,10 +47,10 @@ bool Lock(const char* name, int recordType, int size, std::uint8_t* into, std::u
   return false;
 }
 
-void PutHeader(std::uint16_t index, int recordType) {
+void PutHeader(std::uint8_t* image, std::uint16_t index, int recordType) {
   std::uint16_t type = static_cast<std::uint16_t>(recordType);
-  std::memcpy(GstTempRec, &index, 2);
-  std::memcpy(GstTempRec + 2, &type, 2);
+  std::memcpy(image, &index, 2);
+  std::memcpy(image + 2, &type, 2);
 }
 
 void TableLine(const char* what) {
@@ -243,6 +244,7 @@ bool save_DB() {
   if (size < 4) return true;
   if (!MayBuild()) return false;
   std::string failed;
+  static std::uint8_t stored[DBF_RECORD_MAX];
   char saved[sizeof GszRecord];
   std::memcpy(saved, GszRecord, sizeof saved);
   for (TableRow* row : AreaPoint) {
@@ -254,8 +256,12 @@ bool save_DB() {
       if (failed.empty()) failed = GszRecord;
       continue;
     }
+    // The record as locked now, before the row's cells go onto it.
+    std::memcpy(stored, GstTempRec, size);
     form_buf_for_save(row, true);  // onto the record as locked now
-    PutHeader(index, curRecType);
+    RecordData written(GstTempRec, std::size_t(size));
+    ForgetReadingsOnNewMode(written, RecordData(stored, std::size_t(size)), curRecType);
+    PutHeader(GstTempRec, index, curRecType);
     if (CSQuery(8, GszServer, GszGroup, curRecType, GszRecord, &index, nullptr, size, GstTempRec) != 1) {
       TableLine("Error writing to record");
       if (failed.empty()) failed = GszRecord;
@@ -319,8 +325,11 @@ int DoSaveIt() {
     return 0;
   }
   if (!MayBuild()) return 0;  // the edits stay
-  // A rename onto a name in use would write over that record: refused, the edits stay.
-  if (GbNameModified && !tableRow && CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {
+  // Saved under a name no record had: a new record, made from this one's image.
+  const bool renamed = GbNameModified && (!tableRow || newInTable);
+  // A rename onto a name in use would write over that record (in the table too, where the name
+  // is not a row's): refused, the edits stay.
+  if (renamed && CSGetIndex(GszServer, GszGroup, GuRecType, GszRecord) != 0) {
     std::string text = Msg(28081) + ": " + Msg(kNameInUse) + " (" + Utf8(GszServer) + "->" +
                        Utf8(GszGroup) + "->" + Utf8(GszRecord) + ")";
     FaultLog("DbForge", Cp866(text.c_str()).c_str());
@@ -331,8 +340,16 @@ int DoSaveIt() {
   GbRecordModified = 0;
   // The lock is tried five times; the write goes out also without it.
   std::uint16_t index = 0;
-  static std::uint8_t now[DBF_RECORD_MAX];
+  static std::uint8_t now[DBF_RECORD_MAX], stored[DBF_RECORD_MAX], image[DBF_RECORD_MAX];
   bool locked = Lock(GszRecord, GuRecType, size, now, &index);
+  // The record as the server holds it before the write (none under a name no record has).
+  const bool held = locked ? (std::memcpy(stored, now, size), true)
+                           : CSQuery(6, GszServer, GszGroup, GuRecType, GszRecord, nullptr,
+                                     nullptr, size, stored) == 1;
+  // What is written is made in a copy: the edits stay as the engineer left them until the
+  // server has taken the write, so that a refused one can be saved again from the same edits
+  // onto the record as it is then.
+  std::memcpy(image, GstTempRec, size);
   if (!tableRow && !GbNameModified && gReadImageValid) {
     // The record as the server holds it now gets the form's edits.
     if (!locked && CSQuery(6, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr, size,
@@ -351,24 +368,34 @@ int DoSaveIt() {
         return 0;
       }
     }
-    std::memcpy(GstTempRec, now, size);
+    std::memcpy(image, now, size);
   } else if (pasted && !GbNameModified &&
              (locked || CSQuery(6, GszServer, GszGroup, GuRecType, GszRecord, &index, nullptr,
                                 size, now) == 1)) {
     // The pasted record gives its configuration; what the plant owns stays as the server holds
     // it now, except what was typed over since the paste.
-    KeepPlantOwned(now, GstTempRec, GuRecType, size, gPasteBase.data());
+    KeepPlantOwned(now, image, GuRecType, size, gPasteBase.data());
   }
-  PutHeader(index, GuRecType);
+  RecordData toWrite(image, std::size_t(size));
+  if (renamed) {
+    // A new point made from this one's image has taken no reading yet (a counter's first
+    // reading is its baseline).
+    ForgetReadings(toWrite, GuRecType);
+  } else if (held) {
+    // Turned to counting: it counts from its next reading.
+    ForgetReadingsOnNewMode(toWrite, RecordData(stored, std::size_t(size)), GuRecType);
+  }
+  PutHeader(image, index, GuRecType);
   std::uint16_t written = index;
   int status = CSQuery(8, GszServer, GszGroup, GuRecType, GszRecord, &written, nullptr, size,
-                       GstTempRec);
+                       image);
   if (status != 1) {
     FaultLog("DbForge", "Error writing to record");
     GbRecordModified = 1;  // the edits stay to be saved again
     TellFailure(25453, {Utf8(GszServer), Utf8(GszRecord)});
     return status;
   }
+  std::memcpy(GstTempRec, image, size);  // what the server holds now
   GbDataChanged = 1;
   gPasteKey.clear();
   if (!tableRow) {

@@ -1016,8 +1016,9 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
 }
 
 // Copy and paste: a record's image onto another of its type (written only by the save), another
-// type refused with 30227; a record type and a whole group into another group (6 then 8 per
-// record); a paste onto its own source asks nothing.
+// type refused with 30227; a record type and a whole group into another group (per record a read
+// from the source, a read of the destination's record and a write); a paste onto its own source
+// asks nothing.
 TEST(DbForge, CopyAndPaste) {
   OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
@@ -1255,6 +1256,411 @@ TEST(DbForge, APastedTypeOrGroupKeepsWhatThePlantOwnsOfRecordsThatExist) {
   forge.Close();
 }
 
+// The menus the engineer picks from, in turn: each menu that comes up takes the next item.
+std::vector<std::string> gMenuPicks;
+int PickMenus(void*, unsigned) {
+  PtWidget_t* root = DbForgeWindow();
+  if (gMenuPicks.empty() || !root) return Pt_CONTINUE;
+  PtWidget_t* menu = nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(root, nullptr); w && !menu; w = PtWidgetFamily(root, w))
+    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) menu = w;
+  if (!menu) return Pt_CONTINUE;
+  const std::string item = gMenuPicks.front();
+  gMenuPicks.erase(gMenuPicks.begin());
+  for (PtWidget_t* w = PtWidgetChildFront(menu); w; w = PtWidgetBrotherInFront(w))
+    if (item == PtGetString(w, Pt_ARG_TEXT_STRING)) return PtTestClick(w), Pt_CONTINUE;
+  ADD_FAILURE() << "no menu item " << item;
+  gMenuPicks.clear();
+  PtTestKey(menu, Pk_Escape, 0);
+  return Pt_CONTINUE;
+}
+
+// A record made from a copy of a counter that has read (a record pasted onto a new one and
+// saved, its group pasted where it was not, the record saved under a new name) is a new point:
+// its first reading is its baseline and adds nothing to its totals, and the next one adds the
+// meter's advance. The copy counted as having read (the copied shown slot or last reading), so
+// the first reading put the meter's whole standing into the totals, or its distance from the
+// other meter's last reading. Likewise an integrating one's first input integrates over no
+// time, not over the time since the source's last input. What the engineer configured goes
+// with the copy.
+TEST(DbForge, ARecordMadeFromACopyOfAnAccumulatorTakesNoReadingFromIt) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned boxes = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  unsigned menus = PtAppAddTimer(20, 20, PickMenus, nullptr);
+  gAnswer = Answer{1};
+  const int size = ZarnSizeof(4);
+  auto read = [size](const char* group, const char* record) {
+    std::vector<std::uint8_t> image(std::size_t(size), 0);
+    EXPECT_EQ(CSQuery(6, GszServer, group, 4, record, nullptr, nullptr, size, image.data()), 1)
+        << group << "->" << record;
+    return image;
+  };
+  auto reading = [](const char* group, const char* record, double value, std::time_t at = 0) {
+    const int index = static_cast<int>(CSGetIndex(GszServer, group, 4, record) & 0xFFFF);
+    return DbWriteStored(ProcessData(index, 4, at, 0, &value, 0));
+  };
+  // GAS_TOTAL counts the gas meter (counter mode), which has been read at 500000 and 500010.
+  std::vector<std::uint8_t> source = read("METERING", "GAS_TOTAL");
+  LePutU16(source.data(), AccumulatorRec::Mode, 1);
+  LePutF64(source.data(), AccumulatorRec::WrapValue, 1e9);
+  ASSERT_EQ(CSQuery(8, GszServer, "METERING", 4, "GAS_TOTAL", nullptr, nullptr, size, source.data()), 1);
+  ASSERT_TRUE(reading("METERING", "GAS_TOTAL", 500000));
+  ASSERT_TRUE(reading("METERING", "GAS_TOTAL", 500010));
+  // HEAT_TOTAL integrates its input (integration mode); its last input came an hour ago.
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::uint8_t> heat = read("METERING", "HEAT_TOTAL");
+  LePutU16(heat.data(), AccumulatorRec::Mode, 2);
+  ASSERT_EQ(CSQuery(8, GszServer, "METERING", 4, "HEAT_TOTAL", nullptr, nullptr, size, heat.data()), 1);
+  ASSERT_TRUE(reading("METERING", "HEAT_TOTAL", 5, now - 3600));
+  source = read("METERING", "GAS_TOTAL");
+  ASSERT_EQ(LeGetF64(source.data(), AccumulatorRec::PreviousReading), 500010);
+  PtWidget_t* tag = DbForgeWidget("Tag");
+
+  struct Case {
+    const char* how;
+    const char* group;
+    const char* record;
+  } cases[] = {{"pasted onto a new record", "METERING", "PASTED"},
+               {"its group pasted into a new group", "COPY", "GAS_TOTAL"},
+               {"saved under a new name", "METERING", "RENAMED"},
+               {"saved under a new name from the record table", "METERING", "TABLED"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string how = c.how;
+    if (how == "pasted onto a new record") {
+      ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("METERING", 4, "GAS_TOTAL")));
+      PtTestClick(DbForgeWidget("Copy"));
+      gMenuPicks = {"Новая запись", "Счетчик"};
+      PtTestClick(DbForgeWidget("New"));
+      EXPECT_TRUE(gMenuPicks.empty());
+      Dialog("RecName", c.record, "RecCreate");
+      ASSERT_STREQ(GszRecord, c.record);
+      PtTestClick(DbForgeWidget("Paste"));
+      PtTestClick(DbForgeWidget("SaveIt"));
+    } else if (how == "its group pasted into a new group") {
+      ASSERT_TRUE(ForgeFixture::ClickTree(PtTreeItemParent(FindListItem("METERING", 4, nullptr))));
+      PtTestClick(DbForgeWidget("Copy"));
+      gMenuPicks = {"Новая группа"};
+      PtTestClick(DbForgeWidget("New"));
+      EXPECT_TRUE(gMenuPicks.empty());
+      Dialog("GrpName", c.group, "GrpCreate");
+      PtTreeItem_t* copy = nullptr;
+      for (DbTreeNode* n = forge::gNodes; n; n = n->next)
+        if (n->level == DBF_LEVEL_GROUP && std::strcmp(n->name, c.group) == 0) copy = n->item;
+      ASSERT_TRUE(ForgeFixture::ClickTree(copy));
+      PtTestClick(DbForgeWidget("Paste"));
+    } else if (how == "saved under a new name") {
+      ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("METERING", 4, "GAS_TOTAL")));
+      Retype(tag, c.record, false);
+      PtTestClick(DbForgeWidget("SaveIt"));
+    } else {
+      ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("METERING", 4, nullptr)));
+      PtTestClick(DbForgeWidget("TAB4"));
+      ASSERT_EQ(nEditPane, DBF_PANE_TABLE);
+      const int position = isNewPoint("GAS_TOTAL");
+      ASSERT_GE(position, 0);
+      PtTestClick(AreaPoint[position]->label);
+      Retype(tag, c.record, false);
+      PtTestClick(DbForgeWidget("SaveIt"));
+      PtTestClick(DbForgeWidget("TAB1"));
+    }
+    EXPECT_EQ(GbRecordModified, 0);
+    std::vector<std::uint8_t> made = read(c.group, c.record);
+    // The configuration copied.
+    EXPECT_EQ(FieldText(made.data(), 68), FieldText(source.data(), 68));
+    EXPECT_EQ(LeGetU16(made.data(), AccumulatorRec::Mode), 1);
+    EXPECT_EQ(LeGetF64(made.data(), AccumulatorRec::WrapValue), 1e9);
+    struct Step {
+      double reading, added;
+    } steps[] = {{123456, 0}, {123460, 4}};
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.reading);
+      ASSERT_TRUE(reading(c.group, c.record, s.reading));
+      std::vector<std::uint8_t> back = read(c.group, c.record);
+      EXPECT_EQ(LeGetF64(back.data(), AccumulatorRec::Slot1),
+                LeGetF64(made.data(), AccumulatorRec::Slot1) + s.added);
+      for (std::size_t at : AccumulatorRec::PeriodTotals)
+        EXPECT_EQ(LeGetF64(back.data(), at), LeGetF64(made.data(), at) + s.added) << at;
+    }
+  }
+  // The integrating accumulator copied with the group integrates its first input over no time
+  // (not over the hour since the source's last input), the next one over the time since.
+  std::vector<std::uint8_t> made = read("COPY", "HEAT_TOTAL");
+  EXPECT_EQ(LeGetU16(made.data(), AccumulatorRec::Mode), 2);
+  for (auto [at, added] : {std::pair<std::time_t, double>{now, 0}, {now + 10, 50}}) {
+    SCOPED_TRACE(at - now);
+    ASSERT_TRUE(reading("COPY", "HEAT_TOTAL", 5, at));
+    std::vector<std::uint8_t> back = read("COPY", "HEAT_TOTAL");
+    EXPECT_EQ(LeGetF64(back.data(), AccumulatorRec::Slot1),
+              LeGetF64(made.data(), AccumulatorRec::Slot1) + added);
+  }
+  // The source counts on as before.
+  std::vector<std::uint8_t> kept = read("METERING", "GAS_TOTAL");
+  EXPECT_EQ(LeGetF64(kept.data(), AccumulatorRec::PreviousReading), 500010);
+  EXPECT_EQ(LeGetF64(kept.data(), AccumulatorRec::Slot1), LeGetF64(source.data(), AccumulatorRec::Slot1));
+  PtAppRemoveTimer(menus);
+  PtAppRemoveTimer(boxes);
+  forge.Close();
+}
+
+// An accumulator as the server holds it, and a reading (at a time, or now) put into it as the
+// plant puts its values.
+std::vector<std::uint8_t> Accumulator(const char* group, const char* record) {
+  std::vector<std::uint8_t> image(std::size_t(ZarnSizeof(4)), 0);
+  EXPECT_EQ(CSQuery(6, GszServer, group, 4, record, nullptr, nullptr, ZarnSizeof(4), image.data()), 1)
+      << group << "->" << record;
+  return image;
+}
+bool Reading(const char* group, const char* record, double value, std::time_t at = 0) {
+  const int index = static_cast<int>(CSGetIndex(GszServer, group, 4, record) & 0xFFFF);
+  return DbWriteStored(ProcessData(index, 4, at, 0, &value, 0));
+}
+// An accumulator of that mode (and a wrap value far off) written as another program writes it.
+void SetMode(const char* group, const char* record, std::uint16_t mode) {
+  std::vector<std::uint8_t> image = Accumulator(group, record);
+  LePutU16(image.data(), AccumulatorRec::Mode, mode);
+  LePutF64(image.data(), AccumulatorRec::WrapValue, 1e9);
+  ASSERT_EQ(CSQuery(8, GszServer, group, 4, record, nullptr, nullptr, ZarnSizeof(4), image.data()), 1);
+}
+// The readings and totals of an accumulator: the last counter reading and integration time,
+// the shown slot, the running total and the period totals.
+void ExpectCountsAsIn(const std::vector<std::uint8_t>& back, const std::vector<std::uint8_t>& live) {
+  EXPECT_EQ(LeGetF64(back.data(), AccumulatorRec::PreviousReading),
+            LeGetF64(live.data(), AccumulatorRec::PreviousReading));
+  EXPECT_EQ(LeGetI32(back.data(), AccumulatorRec::PreviousInputTime),
+            LeGetI32(live.data(), AccumulatorRec::PreviousInputTime));
+  EXPECT_EQ(back[RecHead::SlotShown], live[RecHead::SlotShown]);
+  EXPECT_EQ(LeGetF64(back.data(), AccumulatorRec::Slot1), LeGetF64(live.data(), AccumulatorRec::Slot1));
+  for (std::size_t at : AccumulatorRec::PeriodTotals)
+    EXPECT_EQ(LeGetF64(back.data(), at), LeGetF64(live.data(), at)) << at;
+}
+
+// A record pasted onto a counter whose save did not go through (a name the server refuses,
+// then the record's own name typed back; a write refused) is saved again from the edits as the
+// engineer left them: what the plant owns stays as the server holds it at the save that goes
+// through. The failed save had changed the edits themselves (readings cleared, the plant's
+// values of that moment put in), and the next save took them for typed over and wrote the
+// totals of the paste, or of the failed save, over the ones counted since.
+TEST(DbForge, ARefusedSaveOfAPastedRecordLeavesItsEditsAsTheyWere) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  for (const char* r : {"GAS_TOTAL", "HEAT_TOTAL"}) SetMode("METERING", r, 1);
+  ASSERT_TRUE(Reading("METERING", "GAS_TOTAL", 500000));
+  ASSERT_TRUE(Reading("METERING", "GAS_TOTAL", 500010));
+  ASSERT_TRUE(Reading("METERING", "HEAT_TOTAL", 7000));
+  ASSERT_TRUE(Reading("METERING", "HEAT_TOTAL", 7005));
+  PtWidget_t* tag = DbForgeWidget("Tag");
+  struct Case {
+    const char* how;
+    const char* refusedName;  // typed for the refused save, or null: the write refused
+    double counted;           // the meter read before the refused save and after it
+  } cases[] = {{"a name the server refuses", "HEAT TOTAL", 7010}, {"the write refused", nullptr, 7020}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("METERING", 4, "GAS_TOTAL")));
+    PtTestClick(DbForgeWidget("Copy"));
+    ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("METERING", 4, "HEAT_TOTAL")));
+    PtTestClick(DbForgeWidget("Paste"));
+    ASSERT_TRUE(Reading("METERING", "HEAT_TOTAL", c.counted - 3));  // the plant goes on
+    gAnswer = Answer{1};
+    if (c.refusedName) {
+      Retype(tag, c.refusedName, false);
+      PtTestClick(DbForgeWidget("SaveIt"));
+      Retype(tag, "HEAT_TOTAL", false);
+      EXPECT_EQ(GbNameModified, 0);
+    } else {
+      gFailWrite = "HEAT_TOTAL";
+      PtTestClick(DbForgeWidget("SaveIt"));
+      gFailWrite.clear();
+    }
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_NE(gAnswer.text.find("Не удалось записать запись"), std::string::npos) << gAnswer.text;
+    EXPECT_EQ(GbRecordModified, 1);
+    ASSERT_TRUE(Reading("METERING", "HEAT_TOTAL", c.counted));
+    const std::vector<std::uint8_t> live = Accumulator("METERING", "HEAT_TOTAL");
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(GbRecordModified, 0);
+    const std::vector<std::uint8_t> back = Accumulator("METERING", "HEAT_TOTAL");
+    EXPECT_EQ(FieldText(back.data(), 68), FieldText(Accumulator("METERING", "GAS_TOTAL").data(), 68))
+        << "the configuration pasted";
+    ExpectCountsAsIn(back, live);
+    EXPECT_EQ(CSGetIndex(GszServer, "METERING", 4, "HEAT TOTAL"), 0u);
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// An accumulator whose mode the engineer changes to counter, in the form or in the record
+// table, counts from its next reading as a new counter: that reading is its baseline, the next
+// adds the meter's advance. Its slot 1 shown and its time stamp (from integrating) counted as a
+// reading taken, and the first counter reading put the meter's whole standing into the totals.
+// Likewise one changed back to integration integrates its first input over no time, not over
+// the time since it last integrated.
+TEST(DbForge, AnAccumulatorTurnedToCountingCountsFromItsNextReading) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  const std::time_t now = std::time(nullptr);
+  struct Step {
+    double reading;
+    std::time_t at;
+    double added;
+  };
+  struct Case {
+    const char* how;
+    bool table;
+    std::uint16_t from, to;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"to counter in the form", false, 2, 1, {{123456, 0, 0}, {123460, 0, 4}}},
+      {"to counter in the table", true, 2, 1, {{123456, 0, 0}, {123460, 0, 4}}},
+      {"back to integration in the form", false, 1, 2, {{5, now, 0}, {5, now + 10, 50}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    // HEAT_TOTAL integrated its input an hour ago, then (for the last case) counted a while.
+    SetMode("METERING", "HEAT_TOTAL", 2);
+    ASSERT_TRUE(Reading("METERING", "HEAT_TOTAL", 5, now - 3600));
+    ASSERT_TRUE(Reading("METERING", "HEAT_TOTAL", 5, now - 3590));
+    if (c.from == 1) {
+      SetMode("METERING", "HEAT_TOTAL", 1);
+      ASSERT_TRUE(Reading("METERING", "HEAT_TOTAL", 7000));
+    }
+    ASSERT_EQ(Accumulator("METERING", "HEAT_TOTAL")[RecHead::SlotShown], 1);
+    gAnswer = Answer{1};
+    if (c.table) {
+      ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("METERING", 4, nullptr)));
+      PtTestClick(DbForgeWidget("TAB4"));
+      ASSERT_EQ(nEditPane, DBF_PANE_TABLE);
+      const int col = find_num_col_by_fid(30);
+      const int position = isNewPoint("HEAT_TOTAL");
+      ASSERT_GE(col, 0);
+      ASSERT_GE(position, 0);
+      PtWidget_t* cell = ColumnPosition[col].cells[AreaPoint[position]->position];
+      PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
+      ASSERT_NE(wgt, nullptr);
+      PtTestSelect(wgt, c.to + 1);
+      PtTestKey(wgt, Pk_Escape, 0);
+      ASSERT_EQ(FlagChange, 1);
+      PtTestClick(DbForgeWidget("TAB1"));  // the rows' save asked, and answered yes
+      EXPECT_EQ(FlagChange, 0);
+    } else {
+      ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("METERING", 4, "HEAT_TOTAL")));
+      PtTestClick(DbForgeWidget("TAB2"));
+      PtWidget_t* menu = ForgeFixture::At(PtComboBox, 170, 40);
+      ASSERT_NE(menu, nullptr);
+      PtTestSelect(menu, c.to + 1);
+      PtTestClick(DbForgeWidget("SaveIt"));
+      EXPECT_EQ(GbRecordModified, 0);
+      PtTestClick(DbForgeWidget("TAB1"));
+    }
+    const std::vector<std::uint8_t> saved = Accumulator("METERING", "HEAT_TOTAL");
+    ASSERT_EQ(LeGetU16(saved.data(), AccumulatorRec::Mode), c.to);
+    for (const Step& s : c.steps) {
+      SCOPED_TRACE(s.reading);
+      ASSERT_TRUE(Reading("METERING", "HEAT_TOTAL", s.reading, s.at));
+      const std::vector<std::uint8_t> back = Accumulator("METERING", "HEAT_TOTAL");
+      EXPECT_EQ(LeGetF64(back.data(), AccumulatorRec::Slot1),
+                LeGetF64(saved.data(), AccumulatorRec::Slot1) + s.added);
+      for (std::size_t at : AccumulatorRec::PeriodTotals)
+        EXPECT_EQ(LeGetF64(back.data(), at), LeGetF64(saved.data(), at) + s.added) << at;
+    }
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A row of the record table renamed to the name of a record the server has but the table does
+// not show (made since the table was drawn) is refused as the form refuses it, in the same
+// words: the record is not written over, the edits stay.
+TEST(DbForge, ATableRowRenamedOntoANameInUseIsRefused) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("METERING", 4, nullptr)));
+  PtTestClick(DbForgeWidget("TAB4"));
+  ASSERT_EQ(nEditPane, DBF_PANE_TABLE);
+  // Another program makes HEAT_METER meanwhile.
+  std::vector<std::uint8_t> other = Accumulator("METERING", "HEAT_TOTAL");
+  std::strcpy(reinterpret_cast<char*>(other.data() + 68), "Made elsewhere");
+  ASSERT_EQ(CSQuery(8, GszServer, "METERING", 4, "HEAT_METER", nullptr, nullptr, ZarnSizeof(4),
+                    other.data()), 1);
+  ASSERT_TRUE(Reading("METERING", "HEAT_METER", 42));
+  const std::vector<std::uint8_t> before = Accumulator("METERING", "HEAT_METER");
+  ASSERT_LT(isNewPoint("HEAT_METER"), 0);
+  const int position = isNewPoint("GAS_TOTAL");
+  ASSERT_GE(position, 0);
+  PtTestClick(AreaPoint[position]->label);
+  Retype(DbForgeWidget("Tag"), "HEAT_METER", false);
+  gAnswer = Answer{1};
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("Запись не создана"), std::string::npos) << gAnswer.text;
+  EXPECT_NE(gAnswer.text.find("запись с таким именем уже есть"), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(Accumulator("METERING", "HEAT_METER"), before);
+  EXPECT_EQ(GbRecordModified, 1);
+  EXPECT_STREQ(GszRecord, "HEAT_METER");
+  EXPECT_LT(isNewPoint("HEAT_METER"), 0);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A group pasted where records of its names exist decides by each record itself: one the
+// engineer's menus do not show (hidden from a user below level 240) is there all the same and
+// keeps what the plant owns of it; one that could not be read is not written and is told. The
+// records the menu left out were taken as made by the paste, their totals and readings
+// replaced by the copy's; an unread one was written with the copy's whole image.
+TEST(DbForge, APastedGroupAsksEachRecordWhetherItIsThere) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord user{};
+  std::snprintf(user.name, sizeof user.name, "%s", "eng");
+  std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+  ASSERT_EQ(AddUserAM(&user, 200, nullptr), 1);
+  // COPY holds counters of the names that METERING has, which have counted on their own;
+  // its HEAT_TOTAL is hidden.
+  for (const char* r : {"GAS_TOTAL", "HEAT_TOTAL"}) {
+    SetMode("METERING", r, 1);
+    ASSERT_TRUE(Reading("METERING", r, 500000));
+    ASSERT_TRUE(Reading("METERING", r, 500010));
+  }
+  ASSERT_EQ(CSQuery(1, GszServer, "COPY", 0, nullptr, nullptr, nullptr, 0, nullptr), 1);
+  for (const char* r : {"GAS_TOTAL", "HEAT_TOTAL"}) {
+    std::vector<std::uint8_t> own = Accumulator("METERING", r);
+    LePutF64(own.data(), AccumulatorRec::PreviousReading, 0);
+    own[RecHead::SlotShown] = 0;
+    if (std::string(r) == "HEAT_TOTAL")
+      LePutU32(own.data(), RecHead::Flags, LeGetU32(own.data(), RecHead::Flags) | RecordFlag::Hidden);
+    ASSERT_EQ(CSQuery(8, GszServer, "COPY", 4, r, nullptr, nullptr, ZarnSizeof(4), own.data()), 1);
+    ASSERT_TRUE(Reading("COPY", r, 7000));
+    ASSERT_TRUE(Reading("COPY", r, 7005));
+  }
+  const std::vector<std::uint8_t> hidden = Accumulator("COPY", "HEAT_TOTAL");
+  const std::vector<std::uint8_t> unread = Accumulator("COPY", "GAS_TOTAL");
+  ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+  ASSERT_EQ(LoginAM("eng", "", 0, &level, nullptr), 1);
+  BuildDynTree();
+  ASSERT_TRUE(ForgeFixture::ClickTree(PtTreeItemParent(FindListItem("METERING", 4, nullptr))));
+  PtTestClick(DbForgeWidget("Copy"));
+  PtTreeItem_t* copy = nullptr;
+  for (DbTreeNode* n = forge::gNodes; n; n = n->next)
+    if (n->level == DBF_LEVEL_GROUP && std::strcmp(n->name, "COPY") == 0) copy = n->item;
+  ASSERT_TRUE(ForgeFixture::ClickTree(copy));
+  gLoseRead = "COPY->GAS_TOTAL";
+  PtTestClick(DbForgeWidget("Paste"));
+  gLoseRead.clear();
+  EXPECT_EQ(gAnswer.shown, 2);  // the paste's question, then the record not pasted
+  EXPECT_EQ(gAnswer.text, "Записи не вставлены в DEMO->COPY: их не удалось прочитать на сервере "
+                          "назначения: GAS_TOTAL");
+  std::vector<std::uint8_t> back = Accumulator("COPY", "HEAT_TOTAL");
+  EXPECT_EQ(FieldText(back.data(), 68), FieldText(Accumulator("METERING", "HEAT_TOTAL").data(), 68));
+  ExpectCountsAsIn(back, hidden);
+  EXPECT_EQ(Accumulator("COPY", "GAS_TOTAL"), unread) << "the record not read is left alone";
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 int TextExtentWidth(const char* text) {
   PhRect_t r{};
   PhPoint_t at{0, 0};
@@ -1439,12 +1845,13 @@ TEST(DbForge, PasteAcrossServers) {
     std::free(menu);
     return out;
   };
-  // The requests: the group created on OTHER first, then per record a read from DEMO and a
-  // write to OTHER.
+  // The requests: the group created on OTHER first, then per record a read from DEMO, a read
+  // of OTHER's record of the name (whether it has one) and a write to OTHER.
   std::vector<std::string> expected{"OTHER 1 BOILER"};
   for (int type : {1, 2, 3})
     for (const std::string& name : records("DEMO", "BOILER", type)) {
       expected.push_back("DEMO 6 " + name);
+      expected.push_back("OTHER 6 " + name);
       expected.push_back("OTHER 8 " + name);
     }
   EXPECT_EQ(logged, expected);
@@ -1500,6 +1907,7 @@ TEST(DbForge, PasteAcrossServers) {
   expected.clear();
   for (const std::string& name : records("DEMO", "PUMPS", 2)) {
     expected.push_back("DEMO 6 " + name);
+    expected.push_back("OTHER 6 " + name);
     expected.push_back("OTHER 8 " + name);
   }
   EXPECT_EQ(gRequests, expected);

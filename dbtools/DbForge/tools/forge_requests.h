@@ -18,6 +18,8 @@ inline std::vector<std::string> gRequests;
 inline bool gLogging = false;
 // A record whose reads (request 6) fail as if another client had deleted it.
 inline std::string gFailRead;
+// A record whose reads (request 6) are lost as a broken connection loses them ("GROUP->RECORD").
+inline std::string gLoseRead;
 // A record whose writes (request 8) the server refuses; saves of the groups (14) refused.
 inline std::string gFailWrite;
 inline bool gFailGroupSave = false, gFailBackup = false;
@@ -36,6 +38,7 @@ extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
                         (named ? record : group));
   }
   if (type == 14) gGroupSaves.push_back(entry ? entry->name : "?");
+  if (type == 6 && !gLoseRead.empty() && group + "->" + record == gLoseRead) return -1;
   if ((type == 6 && !gFailRead.empty() && record == gFailRead) ||
       (type == 8 && !gFailWrite.empty() && record == gFailWrite) || (type == 14 && gFailGroupSave) || (type == 13 && gFailBackup)) {
     LePutI16(GvpMessageBuffer, DBMSG_OFF_STATUS, 0);

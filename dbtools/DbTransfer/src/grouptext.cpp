@@ -28,6 +28,7 @@
 #include "client/paths.h"
 #include "client/plantowned.h"
 #include "client/records.h"
+#include "client/valproc.h"
 #include "dbtools/DbTransfer/dbtransfer.h"
 #include "dbtools/DbTransfer/src/transfer_internal.h"
 #include "platform/files/files.h"
@@ -456,8 +457,13 @@ bool ImportRecord(ImportState& st, int recordType, const std::string& name,
     std::memcpy(held, image, size);
   }
   for (const Column& c : values) StoreValue(*c.field, c.value, st.version1, image, size);
-  // An existing record written over keeps what the plant owns as the server holds it.
-  if (exists) KeepPlantOwned(held, image, recordType, size, nullptr, index);
+  // An existing record written over keeps what the plant owns as the server holds it; an
+  // accumulator the file turns to another mode starts it with no reading.
+  if (exists) {
+    KeepPlantOwned(held, image, recordType, size, nullptr, index);
+    RecordData written(image, std::size_t(size));
+    ForgetReadingsOnNewMode(written, RecordData(held, std::size_t(size)), recordType);
+  }
   status = CSQuery(8, nullptr, group, recordType, name.c_str(), nullptr, nullptr, size, image);
   if (status == -14) {
     FaultLog(GszAppName, "Error write record to database");

@@ -24,6 +24,7 @@
 #include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "client/valproc.h"
 #include "client/transport.h"
 #include "dbtools/DbTransfer/tools/transfer_fixture.h"
 #include "platform/gui/testing.h"
@@ -670,6 +671,45 @@ TEST_F(Transfer, ReplaceImportKeepsTheLiveValuesTimeStampsAndStates) {
   double filed = 0;
   ASSERT_TRUE(TextToReal(line.substr(value + 3, line.find('\t', value) - value - 3), &filed)) << line;
   EXPECT_EQ(LeGetF64(in.data(), 12), filed) << line;
+}
+
+// An accumulator that integrated, turned to counting by a replace import (its mode in the file
+// edited): the import keeps the plant's totals and its first reading as a counter is its baseline.
+// The integration's time stamp and shown total made it count as having read, and the first
+// reading put the meter's whole standing into the total.
+TEST_F(Transfer, AnAccumulatorTheImportTurnsToCountingCountsFromItsNextReading) {
+  Start();
+  const int index = int(CSGetIndex(nullptr, "METERING", 4, "HEAT_TOTAL") & 0xFFFF);
+  ASSERT_GT(index, 0);
+  std::vector<std::uint8_t> image = Read("METERING", 4, "HEAT_TOTAL");
+  ASSERT_FALSE(image.empty());
+  LePutU16(image.data(), AccumulatorRec::Mode, 2);
+  LePutF64(image.data(), AccumulatorRec::WrapValue, 1e9);
+  ASSERT_EQ(CSQuery(8, nullptr, "METERING", 4, "HEAT_TOTAL", nullptr, nullptr, int(image.size()),
+                    image.data()),
+            1);
+  auto input = [&](double value) { return DbWriteStored(ProcessData(index, 4, 0, 0, &value, 0)); };
+  ASSERT_TRUE(input(50));
+  ASSERT_TRUE(input(50));
+  ASSERT_EQ(DoExport("METERING"), 1);
+  const std::string path = out_ + "/METERING.txt";
+  std::string text = ts::ReadFile(path);
+  const size_t line = text.find("\"HEAT_TOTAL\"");
+  ASSERT_NE(line, std::string::npos);
+  const size_t mode = text.find("(30)", line);
+  ASSERT_NE(mode, std::string::npos) << text.substr(line, 200);
+  text.replace(mode + 4, text.find_first_of("\t\n", mode) - mode - 4, "1");
+  ASSERT_TRUE(ts::WriteFile(path, text));
+  GnImpMode = 1;
+  ImportResult result;
+  EXPECT_EQ(DoImport(path.c_str(), &result), 1);
+  GnImpMode = 0;
+  const std::vector<std::uint8_t> imported = Read("METERING", 4, "HEAT_TOTAL");
+  ASSERT_EQ(LeGetU16(imported.data(), AccumulatorRec::Mode), 1);
+  const double total = LeGetF64(imported.data(), AccumulatorRec::Slot1);
+  ASSERT_TRUE(input(123456));
+  EXPECT_EQ(LeGetF64(Read("METERING", 4, "HEAT_TOTAL").data(), AccumulatorRec::Slot1), total)
+      << "the first reading as a counter added to the total";
 }
 
 bool Blocked(const char* name) { return PtWidgetIsBlocked(DbTransferWidget(name)) != 0; }
