@@ -641,10 +641,16 @@ TEST_F(RightsAtTheAction, DizuvovazOverwrite) {
 
 // The user's disable bits are read on the point's server when it holds him, else on his own:
 // bits no server gives (no answer, or held on neither) overwrites nothing.
+// A point no I/O server serves (OTHER has none to tell): the rights alone decide. The state
+// chosen is the other one, so that an overwrite taken changes the record.
 TEST_F(RightsAtTheAction, ReadOnThePointsServer) {
-  ExpectRightsReadAtThePointsServer(0x100, 1, "LEVEL",
-                                    [] { for (const char* k = "77"; *k; ++k) KeypadKey(*k); },
-                                    "DoDizuvovaz");
+  ExpectRightsReadAtThePointsServer(0x100, 2, "PUMP", [this] {
+    std::vector<uint8_t> r(size_t(ZarnSizeof(2)));
+    ASSERT_EQ(CSQuery(6, OtherServer::kName, "PLANT", 2, "PUMP", nullptr, nullptr, int(r.size()),
+                      r.data()),
+              1);
+    PtTestClick(Find(r[RecHead::State] ? "L0" : "L1"));
+  }, "DoDizuvovaz");
 }
 
 TEST_F(RightsAtTheAction, DizuvovazRemove) {
