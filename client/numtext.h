@@ -41,3 +41,10 @@ TextInsertion TextInserted(const std::string& before, const std::string& after);
 // pass max characters (0: no limit), and written with an exponent, as many digits as fit, only
 // when its whole part alone is too long. Never "%g"'s six digits, never cut into another number.
 std::string NumberToldText(double value, int decimals, size_t max = 0);
+
+// A value as the operator is told it and an event keeps it: with decimals digits after the point
+// (a point's own decimals) where that text reads back as the very number, else with every digit
+// it has (12.25 on a point of one decimal is not "12.2": that is another number than the one
+// written). A negative count gives every digit. max as NumberToldText's: a value too long for it
+// loses digits whole, never cut into another number.
+std::string NumberToldWithDecimals(double value, int decimals, size_t max = 0);

@@ -161,3 +161,12 @@ std::string NumberToldText(double value, int decimals, size_t max) {
     std::snprintf(text, sizeof text, "%.*g", digits, value);
   return text;
 }
+
+std::string NumberToldWithDecimals(double value, int decimals, size_t max) {
+  if (decimals >= 0) {
+    std::string own = NumberToldText(value, decimals, max);
+    double back = 0;
+    if (TextToReal(own, &back) && back == value) return own;
+  }
+  return NumberToldText(value, -1, max);
+}

@@ -124,4 +124,26 @@ TEST(NumberText, ANumberToldHasItsDigits) {
     EXPECT_EQ(NumberToldText(c.value, c.decimals, c.max), c.told) << c.value << " " << c.decimals;
 }
 
+// The point's own decimals where they tell the value as it is, else every digit it has; within
+// max characters either way.
+TEST(NumberText, AValueToldWithAPointsDecimalsKeepsItsDigits) {
+  struct Case {
+    double value;
+    int decimals;
+    size_t max;
+    const char* told;
+  } cases[] = {
+      {12.25, 1, 20, "12.25"},  {12.5, 1, 20, "12.5"},     {84, 1, 20, "84.0"},
+      {7.125, 2, 0, "7.125"},   {-0.25, 4, 20, "-0.2500"}, {43.0123456789, 4, 20, "43.0123456789"},
+      {0.5, 0, 0, "0.5"},       {3, 0, 0, "3"},            {12.25, -1, 20, "12.25"},
+      {0.1, 20, 0, "0.100000000"},
+      // Too long for the field: fewer digits, a whole number still.
+      {1234567890123456768.0, 2, 20, "1234567890123456768"},
+      {0.1234567890123456789, 3, 10, "0.12345679"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NumberToldWithDecimals(c.value, c.decimals, c.max), c.told)
+        << c.value << " " << c.decimals;
+}
+
 }  // namespace

@@ -252,8 +252,7 @@ bool OutOfRange(double v) {
 // A limit as the operator is told it: with the keypad's decimals where they show it whole,
 // else with every digit it has (0.5 with no decimals read "1", a limit the value passes).
 std::string LimitText(double limit) {
-  const std::string text = NumberToldText(limit, static_cast<int>(KPInfo.decimals));
-  return std::strtod(text.c_str(), nullptr) == limit ? text : NumberToldText(limit, -1);
+  return NumberToldWithDecimals(limit, static_cast<int>(KPInfo.decimals));
 }
 
 // Tells the operator that the value shown is past the limits; the keypad stays open.

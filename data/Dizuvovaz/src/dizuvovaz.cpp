@@ -98,11 +98,8 @@ void ShowState(const char* name, int state) {
 // where they tell it whole, else with every digit it has (12.25 on a point of one decimal is
 // not "12.2": that is another number than the one written). max: 0 no limit.
 std::string Number(double value, size_t max = 0) {
-  int precision = LeGetI16(GstPointRec, kPrecision);
-  if (precision < 0) precision = 0;
-  const std::string own = NumberToldText(value, precision, max);
-  double back = 0;
-  return TextToReal(own, &back) && back == value ? own : NumberToldText(value, -1, max);
+  const int precision = LeGetI16(GstPointRec, kPrecision);
+  return NumberToldWithDecimals(value, precision < 0 ? 0 : precision, max);
 }
 
 void Pause(long ms) {

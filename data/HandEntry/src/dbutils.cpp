@@ -9,6 +9,7 @@
 #include "client/DatabaseMsgHeader.h"
 #include "client/access.h"
 #include "client/events.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "data/HandEntry/handentry.h"
@@ -206,20 +207,20 @@ int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo
 
 namespace {
 
+constexpr size_t kEventValueMax = 20;  // what the event holds of the value
+
 // The value of a row as the record keeps it, for the event of the write.
 std::string ShownValue(const DbInfo* d) {
-  char text[160];
   if (d->rec_type == 3) return d->cur_text ? d->cur_text : "";
   if (d->gen_data_type == HND_GDT_STATES) {
     const int state = int(d->cur_value);
     if (state >= 0 && state < 8 && d->state_text[state][0])
       return std::string(d->state_text[state], strnlen(d->state_text[state], 21));
-    std::snprintf(text, sizeof text, "%d", state);
-    return text;
+    return std::to_string(state);
   }
-  const int precision = d->precision >= 0 && d->precision <= 15 ? d->precision : 0;
-  std::snprintf(text, sizeof text, "%.*f", precision, d->cur_value);
-  return text;
+  // The point's decimals where they tell the value written, else every digit it has; cut to
+  // what the event holds, a whole number still.
+  return NumberToldWithDecimals(d->cur_value, d->precision, kEventValueMax);
 }
 
 }  // namespace

@@ -572,19 +572,29 @@ TEST_F(Send, AnUncheckedRowInPictureModeGetsOnlyItsStatusAndTime) {
 }
 
 // The value typed in a row reaches the record as the operator typed it, with a decimal point or
-// a decimal comma, whatever the machine's locale (the Release tests run under ru_RU.UTF-8).
+// a decimal comma, whatever the machine's locale (the Release tests run under ru_RU.UTF-8). Its
+// event tells it with the point's two decimals where they tell it as it is, else with every
+// digit it has (7.125 was logged "7.12", another number than the one written).
 TEST_F(Send, ATypedValueReachesThePlantAsTyped) {
   Picture("Pressure|BOILER.N.PRESSURE.0\n");
   Window();
+  ASSERT_TRUE(OperatorEventsStart(DemoServer::kName));
   const double stamp = double(std::time(nullptr) - 60);
-  for (const auto& [typed, sent] : {std::pair<const char*, double>{"6,45", 6.45}, {"5.5", 5.5}, {"7,125", 7.125}}) {
-    SCOPED_TRACE(typed);
+  struct Case {
+    const char* typed;
+    double sent;
+    const char* told;
+  } const cases[] = {{"6,45", 6.45, "6.45"}, {"5.5", 5.5, "5.50"}, {"7,125", 7.125, "7.125"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
     PtWidget_t* f = rows_[0][HND_VALUE];
     PtSetResource(f, Pt_ARG_TEXT_STRING, "", 0);
-    PtTestType(f, typed);
+    PtTestType(f, c.typed);
     PtTestKey(f, Pk_Return, 0);
     send_hnddata(HndList, stamp, 0, 0, 13);
-    EXPECT_EQ(Value("PRESSURE"), sent);
+    EXPECT_EQ(Value("PRESSURE"), c.sent);
+    EXPECT_EQ(OperatorEvents(DemoServer::kName, "PRESSURE"),
+              std::vector<std::string>{"=" + std::string(c.told)});
   }
 }
 

@@ -15,6 +15,7 @@
 #include "client/RequestType.h"
 #include "client/controls.h"
 #include "client/events.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/valproc.h"
@@ -189,9 +190,11 @@ bool EntryHasName(const hostent* e, const char* name) {
 // naming its user, as every program's writes and controls do; the computer it came from is in
 // the action text.
 void LogOperatorAction(const WriteCtrlRequest& r, int limit, bool control) {
+  constexpr size_t kEventValueMax = 20;  // what the event holds of the value
   char value[32] = "";
+  // Every digit the number has, as many as the event holds: "%g" forms told another number.
   if (r.type == RecType::Numeric || r.type == RecType::Accumulator)
-    std::snprintf(value, sizeof value, "%.10g", r.number);
+    std::snprintf(value, sizeof value, "%s", NumberToldText(r.number, -1, kEventValueMax).c_str());
   else if (r.type == RecType::Text)
     std::snprintf(value, sizeof value, "%.20s", LogSafe(r.text).c_str());
   else

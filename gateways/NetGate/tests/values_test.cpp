@@ -675,7 +675,9 @@ TEST_F(Values, RemoteChangesAreOperatorEventsNamingTheUser) {
   NewOperatorEvents();
   Answer a;
   const std::string pc = "127.0.0.1";
-  ASSERT_TRUE(Ask(c, WriteReq(1, 0, 1, "PLANT", "N_PLAIN", NumberValue(42.5), pc, "writer"), a));
+  // A value of more digits than "%g" keeps is told with them all.
+  ASSERT_TRUE(Ask(c, WriteReq(1, 0, 1, "PLANT", "N_PLAIN", NumberValue(42.123456789012), pc,
+                              "writer"), a));
   ASSERT_EQ(a.h.ret_code, 0);
   ASSERT_TRUE(Ask(c, WriteReq(2, 3, 1, "PLANT", "N_LIMITS", NumberValue(901), pc, "both"), a));
   ASSERT_EQ(a.h.ret_code, 0);
@@ -692,7 +694,7 @@ TEST_F(Values, RemoteChangesAreOperatorEventsNamingTheUser) {
       },
       20000));
   const std::vector<std::string> want = {
-      "N_PLAIN|writer|42.5|NetGate: 127.0.0.1",
+      "N_PLAIN|writer|42.123456789012|NetGate: 127.0.0.1",
       "N_LIMITS|both|901|NetGate limit H: 127.0.0.1",
       "N_CTRL|ctrl|300|NetGate control: 127.0.0.1",
   };

@@ -202,7 +202,8 @@ bool FieldFits(DynRec* link, DynField* entry, int size) {
 constexpr size_t kEventValueMax = 20;
 
 // The decimals a value written into the field is told with: none for a whole-number field,
-// the point's own for a real field of a numeric record, else every digit the value has.
+// the point's own for a real field of a numeric record (every digit where they would round
+// it), else every digit the value has.
 int ToldDecimals(DynRec* link, const DynField* f) {
   if (f->e.kind != 'D') return 0;
   const DynDbLink* db = DynDbLinkOf(link);
@@ -253,7 +254,7 @@ void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
   // rounded one), a flag field the state set; + 0.0 keeps -0.4's whole part from reading "-0".
   const double written = kind == 'D' ? v : kind == 'F' ? (v != 0 ? 1.0 : 0.0) : std::trunc(v) + 0.0;
   Write(link, f, out, sizeof out,
-        NumberToldText(written, ToldDecimals(link, f), kEventValueMax).c_str());
+        NumberToldWithDecimals(written, ToldDecimals(link, f), kEventValueMax).c_str());
 }
 
 void PvWriteText(DynRec* link, DynField* f, const char* text) {

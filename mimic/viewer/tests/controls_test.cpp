@@ -1578,7 +1578,8 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
 }
 
 // A value typed into the keypad is told in the operator event with the point's decimals (one
-// for TEMP_SP), never "%g"'s six digits (1234567.5 read 1.23457e+06); a keypad on a text point
+// for TEMP_SP) where they tell it as it is, else with every digit it has (12.25, never "12.2"),
+// never "%g"'s six digits (1234567.5 read 1.23457e+06); a keypad on a text point
 // writes the number with every digit it has (4e-07 was written "0.000000").
 TEST_F(PanelViewOperate, AKeypadValueIsToldAndWrittenWithItsDigits) {
   const std::string mvr = tree_.path() + "/mvr";
@@ -1608,13 +1609,20 @@ TEST_F(PanelViewOperate, AKeypadValueIsToldAndWrittenWithItsDigits) {
   KeypadOperator::done = false;
   PointerClick(FindGobId(text->id, &GstPV.drawing));
   ASSERT_TRUE(KeypadOperator::done);
-  PtAppRemoveTimer(keypad);
   EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 1234567.5);
+  // More digits than the point's one decimal: told with them all, never rounded to "12.2".
+  KeypadOperator::text = "12,25";
+  KeypadOperator::done = false;
+  PointerClick(FindGobId(pad->id, &GstPV.drawing));
+  ASSERT_TRUE(KeypadOperator::done);
+  PtAppRemoveTimer(keypad);
+  EXPECT_DOUBLE_EQ(Numeric("TEMP_SP"), 12.25);
   std::vector<std::string> events;
   for (const AlarmEventRecord& e : NewAlarmEvents(DemoServer::kName))
     if (e.kind == AlarmKind::OperatorEvent)
       events.push_back(std::string(e.body.op.record) + " " + e.body.op.value);
-  EXPECT_EQ(events, (std::vector<std::string>{"TEMP_SP 1234567.5", "MODE_TEXT 4e-07"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"TEMP_SP 1234567.5", "MODE_TEXT 4e-07",
+                                              "TEMP_SP 12.25"}));
   uint16_t index = Index("BOILER", 3, "MODE_TEXT");
   std::string record(600, '\0');
   ASSERT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX, DemoServer::kName, nullptr, 3, nullptr, &index,

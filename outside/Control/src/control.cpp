@@ -156,9 +156,11 @@ bool ParseValue(const Point& p, const std::string& given, Value* v, std::string*
   }
   v->number = d;
   // The event holds so many characters of the value: a longer one loses decimals first, as many
-  // as it must, and only a whole part too long for it is written with an exponent. A point
-  // without decimals of its own is told with every digit its value has.
-  v->shown = NumberToldText(d, p.type == RecType::Numeric ? p.Precision() : -1, kEventValueMax);
+  // as it must, and only a whole part too long for it is written with an exponent. The point's
+  // own decimals tell it where they tell it as sent; otherwise, and on a point without decimals
+  // of its own, it is told with every digit it has.
+  v->shown = NumberToldWithDecimals(d, p.type == RecType::Numeric ? p.Precision() : -1,
+                                    kEventValueMax);
   return true;
 }
 

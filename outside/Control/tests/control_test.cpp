@@ -367,13 +367,16 @@ TEST_F(ControlOnThePlant, ALogicalStateReachesThePumpThroughTheIOServer) {
   EXPECT_TRUE(ts::WaitUntil([&] { return Pump2() == 0; }, 20000));
 }
 
+// The event of a control names the user in force and tells the value sent with the record's
+// decimals where they tell it as it is (84.0), else with every digit it has.
 TEST_F(ControlOnThePlant, EventsNameTheUserInForceWithTheRecordsPrecision) {
   ASSERT_TRUE(As("oper", "o1"));
   NewEvents();
   EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1", "-V",
                      "86.054951", "-S1"}),
             kControlDone);
-  EXPECT_EQ(Controls("TEMP_SP"), std::vector<std::string>{"oper=86.1"});
+  // Its one decimal would tell another number (86.1): the event keeps every digit sent.
+  EXPECT_EQ(Controls("TEMP_SP"), std::vector<std::string>{"oper=86.054951"});
   EXPECT_TRUE(ts::WaitUntil([&] { return std::abs(SetPoint() - 86.054951) < 0.5; }, 20000));
   // A second login at the node takes over: the next control and acknowledgement name it.
   ASSERT_TRUE(As("chief", "c1"));
@@ -405,8 +408,8 @@ TEST_F(ControlOnThePlant, ATypedValueReachesThePlantAsMeantOrIsRefused) {
     const char* typed;
     double sent;     // NAN: refused
     const char* event;
-  } cases[] = {{"86,5", 86.5, "oper=86.5"}, {"85.5", 85.5, "oper=85.5"}, {" 84,75 ", 84.75, "oper=84.8"},
-               {"12a", NAN, ""}, {"3,5,1", NAN, ""}};
+  } cases[] = {{"86,5", 86.5, "oper=86.5"}, {"85.5", 85.5, "oper=85.5"},
+               {" 84,75 ", 84.75, "oper=84.75"}, {"12a", NAN, ""}, {"3,5,1", NAN, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     gBoxes.clear();

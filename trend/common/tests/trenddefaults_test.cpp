@@ -15,7 +15,6 @@
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "client/access.h"
-#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/transport.h"
@@ -196,8 +195,8 @@ std::vector<std::string> NewOperatorEvents() {
 }
 
 // A fitted line's result written into the plant is an operator event naming the user logged in
-// and the value with the point's decimals; a write refused (units that do not convert, a value
-// that is no number) is none.
+// and the value with the point's decimals where they tell it as it is, else with every digit it
+// has; a write refused (units that do not convert, a value that is no number) is none.
 TEST_F(TrendDefaultsTest, AValueWrittenIntoThePlantIsAnEventNamingTheUser) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_GT(Make("FLOW", Image(1, kHist).text(288, "bar").f64(336, 100).u16(400, 4)), 0);
@@ -218,25 +217,26 @@ TEST_F(TrendDefaultsTest, AValueWrittenIntoThePlantIsAnEventNamingTheUser) {
   QvField source{};
   const double now = std::floor(double(std::time(nullptr)));
   g_now = now;
+  // The point's four decimals where they tell the value written, else every digit it has.
   struct Case {
     const char* what;
     const char* units;
     double value, start, stop;
     int result;
+    const char* told;
   } const cases[] = {
-      {"history and current value", "bar", 43.0123456789, now - 540, now - 240, 1},
-      {"history only", "bar", -0.25, now - 900, now - 600, 1},
-      {"units that do not convert", "kPa", 44, now - 120, now - 60, 0},
-      {"no number", "bar", std::nan(""), now - 100, now - 50, 0},
+      {"history and current value", "bar", 43.0123456789, now - 540, now - 240, 1, "43.0123456789"},
+      {"history only", "bar", -0.25, now - 900, now - 600, 1, "-0.2500"},
+      {"units that do not convert", "kPa", 44, now - 120, now - 60, 0, ""},
+      {"no number", "bar", std::nan(""), now - 100, now - 50, 0, ""},
   };
-  EXPECT_EQ(NumberToldText(43.0123456789, 4, 20), "43.0123") << "the point's four decimals";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     strcpy(source.units, c.units);
     double v = c.value;
     EXPECT_EQ(send_fld_data_to_db_server(flow, &source, &v, c.start, c.stop), c.result);
     const std::vector<std::string> expected =
-        c.result ? std::vector<std::string>{"FLOW oper=" + NumberToldText(c.value, 4, 20)}
+        c.result ? std::vector<std::string>{std::string("FLOW oper=") + c.told}
                  : std::vector<std::string>{};
     EXPECT_EQ(NewOperatorEvents(), expected);
   }

@@ -25,7 +25,7 @@ void log_plant_write(const char* server, const DbInfo* db, int type, double numb
     shown = text ? text : "";
   } else {
     const int decimals = db && db->precision >= 0 && db->precision <= 9 ? db->precision : -1;
-    shown = NumberToldText(number, type == 1 ? decimals : -1, kEventValueMax);
+    shown = NumberToldWithDecimals(number, type == 1 ? decimals : -1, kEventValueMax);
   }
   // The reason of a part not written stays for the caller to tell.
   char reason[sizeof PW_err_msg];
