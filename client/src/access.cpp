@@ -39,6 +39,16 @@ void LogNotLocated(const char* fallback) {
   FaultLog(GszAppName, text);
 }
 
+// The server to send an access request to, or null (logged) when it cannot be located; either
+// way the last result is forgotten: nothing has answered this request yet.
+ServerListEntry* AccessServer(const char* server, const char* fallback = nullptr) {
+  g_lastResult = 0;
+  ServerListEntry* entry = ZarnServerLoc(server);
+  if (entry && GvpMessageBuffer) return entry;
+  LogNotLocated(fallback);
+  return nullptr;
+}
+
 void CopyText(char* field, std::size_t size, const char* text) {
   std::memset(field, 0, size);
   if (text) std::strncpy(field, text, size - 1);
@@ -89,12 +99,8 @@ int AccessAM(const UserRecord* record, int type, int* level, const char* server)
     if (login) GuAccessLevel = 0;
     return 0;
   };
-  ServerListEntry* entry = ZarnServerLoc(server);
-  if (!entry || !GvpMessageBuffer) {
-    g_lastResult = 0;  // nothing answered this request
-    LogNotLocated(nullptr);
-    return fail();
-  }
+  ServerListEntry* entry = AccessServer(server);
+  if (!entry) return fail();
   if (!record) return fail();
   if (_GstDbRec) std::memset(_GstDbRec, 0, kUserRecordSize);
   UserRecord r = *record;
@@ -152,20 +158,16 @@ std::uint32_t UserDisableBitsAM(const char* user, const char* server, DisableBit
 int LogoutAM(int* level, int node, const char* server) {
   if (level) *level = 0;
   GuAccessLevel = 0;
-  ServerListEntry* entry = ZarnServerLoc(server);
-  if (!entry || !GvpMessageBuffer) {
-    LogNotLocated(nullptr);
-    return 0;
-  }
+  ServerListEntry* entry = AccessServer(server);
+  if (!entry) return 0;
   UserRecord r{};
   if (!SendAccess(entry, REQ_AM_LOGOUT, r, node)) return 0;
   return DbMsgStatus(GvpMessageBuffer) == DB_STATUS_DONE ? 1 : 0;
 }
 
 char* UserListAM(int selector, const char* server) {
-  ServerListEntry* entry = ZarnServerLoc(server);
-  if (!entry || !GvpMessageBuffer) {
-    LogNotLocated(nullptr);
+  ServerListEntry* entry = AccessServer(server);
+  if (!entry) {
     GuAccessLevel = 0;
     return nullptr;
   }
@@ -186,11 +188,8 @@ char* UserListAM(int selector, const char* server) {
 }
 
 int CurrentAccessLevelAM() {
-  ServerListEntry* entry = ZarnServerLoc(nullptr);
-  if (!entry || !GvpMessageBuffer) {
-    LogNotLocated("Server not attached, application error");
-    return 0;
-  }
+  ServerListEntry* entry = AccessServer(nullptr, "Server not attached, application error");
+  if (!entry) return 0;
   UserRecord r{};
   if (!SendAccess(entry, REQ_AM_CURRENT_USER, r)) return 0;
   if (DbMsgStatus(GvpMessageBuffer) != DB_STATUS_DONE) {
@@ -210,9 +209,8 @@ int CurrentAccessDataAM(UserRecord* record, const char* server) {
     if (record) CopyText(record->title, sizeof record->title, "Viewer");
     return 0;
   };
-  ServerListEntry* entry = ZarnServerLoc(server);
-  if (!entry || !GvpMessageBuffer) {
-    LogNotLocated(nullptr);
+  ServerListEntry* entry = AccessServer(server);
+  if (!entry) {
     GuAccessLevel = 0;
     return viewer();
   }

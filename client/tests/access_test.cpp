@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "client/RequestType.h"
@@ -87,6 +88,27 @@ TEST_F(AccessRequests, DamagedUserListIsAnError) {
   GszAppName = name;
   std::string log = am_script::ts::ReadFile(tmp_ / "System/FaultLog.dat");
   EXPECT_NE(log.find("Damaged user list"), std::string::npos) << log;
+}
+
+// A request to a server that cannot be located has no answer: the last result is none, not
+// the one of the request before (a point dialog took a lost server for a refusal of the user).
+TEST_F(AccessRequests, ARequestNoServerAnsweredLeavesNoResult) {
+  int level = 0;
+  UserRecord r{};
+  std::strcpy(r.name, "ok");
+  const std::vector<std::pair<const char*, std::function<void()>>> requests = {
+      {"user data", [&] { AccessAM(&r, REQ_AM_USER_DATA, &level, "NOSUCH"); }},
+      {"user list", [] { std::free(UserListAM(0, "NOSUCH")); }},
+      {"current user", [&] { CurrentAccessDataAM(&r, "NOSUCH"); }},
+      {"logout", [&] { LogoutAM(&level, 0, "NOSUCH"); }},
+  };
+  for (const auto& [name, request] : requests) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(LoginAM("ok", "pw", 0, &level, nullptr), 1);
+    ASSERT_NE(LastAccessResultAM(), 0);
+    request();
+    EXPECT_EQ(LastAccessResultAM(), 0);
+  }
 }
 
 TEST(AccessClientHelpers, NodeBits) {
