@@ -150,7 +150,9 @@ PhImage_t* Rotate(const PhImage_t* image, int code, PgColor_t trans_colour, Mask
     out->flags |= Ph_RELEASE_GHOST_BITMAP;
   }
   if (image->mask_bm != nullptr) {
-    if (mask == MaskRotation::kTurn) {
+    // Without a key colour the mask is the image's own (an alpha channel's, a drawn one): it
+    // turns with the pixels, as a mask made for no colour would draw every pixel.
+    if (mask == MaskRotation::kTurn || trans_colour == kNoColour) {
       out->mask_bm = turned_plane(image->mask_bm, image->mask_bpl, &out->mask_bpl);
       out->flags |= Ph_RELEASE_TRANSPARENCY_MASK;
     } else if (QvMakeImageTransMask(out, trans_colour) == nullptr) {

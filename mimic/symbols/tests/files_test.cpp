@@ -508,6 +508,58 @@ TEST_F(Files, OpenTakesTheNameOnlyOnceTheSymbolIsLoaded) {
   PtAppRemoveTimer(timer);
 }
 
+// A PNG symbol whose pixels are partly transparent (it has no key colour) turned and saved:
+// its clear pixels stay clear where they went, the others drawn.
+TEST_F(Files, ATransparentSymbolTurnedKeepsItsClearPixels) {
+  ts::TempDir install;
+  mkdir((install / "Pict").c_str(), 0775);
+  ASSERT_TRUE(ts::WriteFile(install / "Pict/symbol_select_dial.wgtd",
+                            ts::ReadFile(std::string(DOVREL_SOURCE_DIR) +
+                                         "/toolkit/pict/symbol_select_dial.wgtd")));
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install.path().c_str());
+  // 3 x 2, its top left pixel clear.
+  PhImage_t symbol = {};
+  Pxe_InitializeImage(&symbol, {3, 2}, 0, 33);
+  Pxe_SetPixelColor(&symbol, Cell(2, 1), 0xFF0000);
+  symbol.mask_bm = static_cast<uint8_t*>(malloc(2));
+  symbol.mask_bm[0] = 0x60;
+  symbol.mask_bm[1] = 0xE0;
+  symbol.mask_bpl = 1;
+  symbol.flags |= Ph_RELEASE_TRANSPARENCY_MASK;
+  symbol.format = Pi_FORMAT_PNG;
+  const std::string path = library_ / "Beta/clear.png";
+  ASSERT_EQ(Pxe_SaveImage(&symbol, path.c_str()), 0);
+  Pxe_ClearImage(&symbol);
+  // Whether each pixel of the file is drawn, row by row.
+  auto drawn = [&](int w, int h) {
+    std::string bits;
+    PhImage_t* back = PxLoadImage(path.c_str(), nullptr);
+    if (!back) return bits;
+    EXPECT_EQ(back->size.w, w);
+    EXPECT_EQ(back->size.h, h);
+    for (int y = 0; y < back->size.h; ++y)
+      for (int x = 0; x < back->size.w; ++x)
+        bits += back->mask_bm && !(back->mask_bm[y * back->mask_bpl + x / 8] & (0x80 >> (x % 8))) ? '.' : '#';
+    PhReleaseImage(back);
+    free(back);
+    return bits;
+  };
+  ASSERT_EQ(drawn(3, 2), ".#####");
+  unsigned timer = PtAppAddTimer(30, 30, ChooseSymbol, nullptr);
+  snprintf(SymGroup_g, sizeof SymGroup_g, "Beta");
+  gOpen = "clear.png";
+  EXPECT_EQ(File('O'), -1000);
+  PtAppRemoveTimer(timer);
+  ASSERT_STREQ(SymName_g, "clear");
+  PtTestClick(W("BtnClcRot"));  // clockwise: the top left pixel to the top right
+  ASSERT_EQ(Image_g.size.w, 2);
+  EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(0, 2)) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(File('S'), -1000);
+  EXPECT_EQ(ImageChanged_g, 0);
+  EXPECT_EQ(drawn(2, 3), "#.####");
+  EXPECT_TRUE(gBoxes.empty());
+}
+
 // The new image is made from what is typed; an edited image is asked about first.
 TEST_F(Files, NewImageDialog) {
   auto run = [&](int width, int height, int type_item) {

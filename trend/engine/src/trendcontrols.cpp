@@ -42,7 +42,8 @@ int point_index(const GraphRec* g, int h, const PhPoint_t& pos) {
     length = d.size.h;
     mirror = !inverted;
   }
-  if (mirror) offset = length - offset + 1;
+  // The inverse of the drawing, which puts pixel j at length - 1 - j from the start.
+  if (mirror) offset = length - 1 - offset;
   const double ppp = g->points_per_pixel[h] != 0 ? g->points_per_pixel[h] : 1.0;
   const int index = static_cast<int>(offset * ppp);
   return index >= 0 && index < TRAK_PIXELS ? index : -1;
@@ -179,7 +180,10 @@ int user_selected(const PhPoint_t* pos, PlotRec* plot, GraphRec** graph_out, int
     } else {
       for (int k = 0; k < GRAPH_TRACKS && !track; ++k) {
         TrakRec* t = g->tracks[k];
-        if (!t || !inside(t->legend_box, p)) continue;
+        // A legend not shown keeps its last box, where another legend may stand now.
+        if (!t || (t->flags & (TRK_IN_USE | TRK_LEGEND)) != (TRK_IN_USE | TRK_LEGEND) ||
+            !inside(t->legend_box, p))
+          continue;
         track = t;
         code = HIT_LEGEND;
         text = &t->legend;

@@ -62,13 +62,15 @@ void draw_cursor_data(GraphRec* g, int h, int pos, int, int, QvField** fields, R
   }
   const PhArea_t& d = g->data[h];
   const bool inverted = g->scaling[h][1].flags & SCL_INVERTED;
+  // Mirrored as the points are drawn from the far end (point j at length - 1 - j), as the click
+  // of an annotation is read: the readout names the point the annotation takes.
   int rel;
   if (g->orientation == 1) {
     rel = pos - d.pos.y;
-    if (!inverted) rel = d.size.h - rel + 1;
+    if (!inverted) rel = d.size.h - 1 - rel;
   } else {
     rel = pos - d.pos.x;
-    if (inverted) rel = d.size.w - rel + 1;
+    if (inverted) rel = d.size.w - 1 - rel;
   }
   const double ppp = g->points_per_pixel[h] != 0 ? g->points_per_pixel[h] : 1.0;
   const int index = static_cast<int16_t>(rel * ppp);

@@ -287,6 +287,79 @@ TEST_F(CurveWatchPointer, AnAnnotationOnATextTrack) {
   Choose("ANOTATE");
 }
 
+// On a vertical trend, and on a horizontal one scrolling to the right, the time axis runs from
+// the far end: a click on a drawn point annotates that point, up to the newest at the end (the
+// click was read two pixels off, the neighbouring point's time offered and written, and a click
+// on the newest point found no track).
+TEST_F(CurveWatchPointer, AnAnnotationOnAnAxisFromTheFarEndIsAtThePointClicked) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_GT(Make("NOTE", Image(3, kHist)), 0);
+    const int flow = static_cast<int>(DbGetIndex("PLANT", 1, "FLOW") & 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(FeedHour(flow, "FLOW", [](int j) { return double(j); }));
+    TrakRec* t = g_->tracks[0];
+    t->slots[1] = static_cast<int16_t>(Assign(Selection(3, "NOTE")));
+    t->slot_kind[0] = 1;
+  }));
+  struct Case {
+    uint8_t orientation, scroll;
+    bool newest;  // the point at the axis's far end, else one in the middle
+    double shift;  // of the window, so that no case clicks on an earlier case's annotation
+  } cases[] = {{1, 3, false, 0}, {1, 3, true, 0}, {0, 1, false, -600}, {0, 1, true, -600}};
+  ReadInfo* note = Trend->readinfos[g_->tracks[0]->slots[1] - 1];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "orientation " << int(c.orientation) << " scroll "
+                                      << int(c.scroll) << (c.newest ? " newest" : " middle"));
+    g_->orientation = c.orientation;
+    g_->scroll = c.scroll;
+    g_->tracks[0]->orientation = c.orientation;
+    update_graph_axis_array(g_, Trend->fields);
+    set_plot_areas(Trend->plot);
+    // A step of a pixel: point j drawn j pixels from the axis's start.
+    Window(t0_ + c.shift, t0_ + c.shift + 3600, 0, 0x01);
+    redraw_whole_trend();
+    ASSERT_EQ(g_->points_per_pixel[0], 1.0);
+    ASSERT_TRUE(g_->scaling[0][1].flags & SCL_INVERTED ? c.orientation == 0 : c.orientation == 1)
+        << "the time axis from the far end";
+    Choose("ANOTATE");
+    ASSERT_EQ(g_->annotation_mode[0], 1);
+    const PhArea_t& d = g_->data[0];
+    const TrakPixels& drawn = g_->tracks[0]->pixels[0];
+    int j = c.newest ? drawn.count - 1 : drawn.count / 2;
+    while (j > 0 && trak_gap(drawn.current[j])) --j;
+    ASSERT_GT(j, 2);
+    const PhPoint_t at{static_cast<short>(d.pos.x + drawn.current[j].x),
+                       static_cast<short>(d.pos.y + drawn.current[j].y)};
+    const double time = g_->dbndx[0]->points[j].value;
+    const std::string text = "Пуск " + std::to_string(&c - cases);
+    qvtest::Operator op{"anotate_dialog", [&](PtWidget_t* w) {
+                          PtTestType(PtTestFind(w, "anot_text"), text.c_str());
+                          PtTestClick(PtTestFind(w, "anot_apply"));
+                        }};
+    const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+    Drag(at, at);
+    PtAppRemoveTimer(timer);
+    EXPECT_TRUE(op.done) << "the annotation dialog for the point clicked";
+    char want[32];
+    unc_to_cp866(text.c_str(), want, sizeof want);
+    double written = -1;
+    if (op.done)
+      ts::WaitUntil([&] {
+        redraw_whole_trend();
+        for (uint32_t k = 0; k < note->values[0].filled && written < 0; ++k) {
+          const ReadElement& e = note->values[0].array[k];
+          if (!e.text || !(e.flags & 1) || strcmp(e.text, want) != 0) continue;
+          // A sample's own time, else the index point it was read at.
+          const ReadArray& at_times = note->times[0];
+          written = at_times.array && k < at_times.filled ? at_times.array[k].value
+                                                          : g_->dbndx[0]->points[k].value;
+        }
+        return written >= 0;
+      }, 10000);
+    EXPECT_NEAR(written, time, 0.5) << "the time of point " << j;
+    Choose("ANOTATE");
+  }
+}
+
 // The controlling process turns the trend online while the user annotates it offline: annotate
 // mode ends, the trend moves with the plant, and the on/off button and the menu are the user's.
 TEST_F(CurveWatchPointer, GoingOnlineRemotelyEndsAnnotateMode) {
@@ -913,6 +986,47 @@ TEST_F(CurveWatchPointer, GraphMenuNumbersTheTracksWithAField) {
       EXPECT_EQ((g_->tracks[k]->state ^ before[k]) & TRS_VISIBLE, k == c.track ? TRS_VISIBLE : 0)
           << c.item << ": track " << k;
   }
+}
+
+// A track whose legend is turned off keeps the box it had where another legend now stands: a
+// click on that legend is the shown track's, and its menu acts on it.
+TEST_F(CurveWatchPointer, AClickOnALegendIsTheTrackShownThere) {
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    for (const char* name : {"F2", "F3", "F4"}) ASSERT_GT(Make(name, Image(1, kHist).text(68, name)), 0);
+    Track(1, "F2", 3);
+    Track(2, "F3", 3);
+    Track(3, "F4", 3);
+  }));
+  ASSERT_GT(Qvbuild_font_list(nullptr), 0) << "the legends take their fonts' height";
+  // Maximized: room for the legends in two columns.
+  const PhDim_t maximized{900, 700};
+  PtSetResource(TrendWindow, Pt_ARG_DIM, &maximized, 0);
+  PtTestWindowEvent(TrendWindow, Ph_WM_MAX, 0);
+  PtTestWait(20);
+  const PhArea_t first = g_->tracks[0]->legend_box;
+  ASSERT_GT(first.size.h, 0);
+  const PhArea_t second = g_->tracks[1]->legend_box;
+  ASSERT_EQ(second.pos.y, first.pos.y) << "legends in two columns";
+  ASSERT_GT(second.pos.x, first.pos.x);
+  g_->tracks[0]->flags &= static_cast<uint8_t>(~TRK_LEGEND);
+  set_plot_areas(Trend->plot);
+  redraw_whole_trend();
+  // A place of track 2's legend now within the box track 1's legend had.
+  const PhArea_t& now = g_->tracks[1]->legend_box;
+  const PhPoint_t at{static_cast<short>(std::max(now.pos.x, first.pos.x) + 5),
+                     static_cast<short>(std::max(now.pos.y, first.pos.y) + 1)};
+  auto within = [&](const PhArea_t& a) {
+    return at.x < a.pos.x + a.size.w && at.y < a.pos.y + a.size.h;
+  };
+  ASSERT_TRUE(within(now) && within(first)) << "track 2's legend where track 1's was";
+  uint8_t before[4];
+  for (int k = 0; k < 4; ++k) before[k] = g_->tracks[k]->state;
+  Answer({{nullptr, "0", false}}, [&] {
+    PtTestClickAt(TrendWidget, at.x, at.y, Ph_BUTTON_SELECT, 1);
+  });
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ((g_->tracks[k]->state ^ before[k]) & TRS_VISIBLE, k == 1 ? TRS_VISIBLE : 0)
+        << "track " << k;
 }
 
 // Notes in *seen that the graph menu listed FLOW, chooses it and closes its track menu.
