@@ -607,11 +607,40 @@ TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   EXPECT_EQ(ItemHeader(Items(60)[0])->column, 30);
   EXPECT_EQ(Items(6600 + 7 + 1).size(), 1u);
   EXPECT_EQ(Tails(61, 84), 23);
-  EXPECT_EQ(copy_mode, 3);
   // The click that placed it opens no dialog.
-  ClickWith(Items(60)[0], Ph_BUTTON_SELECT);
   EXPECT_EQ(DynWnd, nullptr);
-  EXPECT_EQ(copy_mode, 0);
+}
+
+// The click after a copy was placed is the operator's next one and acts: a left click on the
+// copy ends object mode and opens its dialog, a right click on it selects it. The click that
+// placed the copy (with the same button) did neither.
+TEST_F(ReportModes, TheClickAfterACopyIsPlacedActs) {
+  for (unsigned short button : {Ph_BUTTON_SELECT, Ph_BUTTON_MENU}) {
+    SCOPED_TRACE(button == Ph_BUTTON_SELECT ? "left" : "right");
+    ReportForm form;
+    form.items = {Item(value_dyn, 5, 4, "XXX.X")};
+    Open(form);
+    PtWidget_t* original = Items(5).at(0);
+    Select(original);
+    report_test::ClickLine(String_wdg[8], Font, 10, button);
+    ASSERT_EQ(Items(8).size(), 1u);
+    ASSERT_EQ(DynWnd, nullptr);
+    ASSERT_EQ(Copy_wdg, original);
+    PtWidget_t* copy = Items(8)[0];
+    if (button == Ph_BUTTON_SELECT) {
+      ClickWith(copy, button);
+      EXPECT_EQ(Copy_wdg, nullptr);
+      ASSERT_NE(DynWnd, nullptr);
+      EXPECT_EQ(Symbol_wdg, copy);
+      PtTestClick(Button("ПРЕРВАТЬ"));
+      PtTestWait(5);
+    } else {
+      AnswerNext("ПРОДОЛЖИТЬ");
+      ClickWith(copy, button);
+      EXPECT_EQ(Copy_wdg, copy);
+      EXPECT_EQ(DynWnd, nullptr);
+    }
+  }
 }
 
 // A copy is placed only where it fits in the line, as the item itself: one that would run
