@@ -237,6 +237,9 @@ void MenuLine(PtWidget_t* label);
 void LineClear(int line);
 void CopyString(int from, int to);
 void EndObjectMode();
+// Ends the modes that stand on the page of pane, which is being deleted: the item selected on
+// it, the line selected on it, the static text typed on it (the typed text goes with the page).
+void EndModesOnPage(PtWidget_t* pane);
 // The movers: the column counter or the line counter changed to v.
 int MoveItem(PtWidget_t* widget, long v);
 // The shift pad's button of that letter.

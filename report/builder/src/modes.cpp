@@ -785,6 +785,45 @@ PtWidget_t* OpenText() {
 
 }  // namespace
 
+namespace {
+
+bool Within(const PtWidget_t* w, const PtWidget_t* pane) {
+  for (const PtWidget_t* p = w; p; p = PtWidgetParent(p))
+    if (p == pane) return true;
+  return false;
+}
+
+}  // namespace
+
+void EndModesOnPage(PtWidget_t* pane) {
+  if (!pane) return;
+  // One already gone has nothing left to select either.
+  auto on_page = [pane](PtWidget_t* w) { return w && (!PtWidgetIsAlive(w) || Within(w, pane)); };
+  if (on_page(Copy_wdg)) EndObjectMode();
+  if (on_page(Line_wdg)) {
+    LeaveLineMode();
+    from_line = -1;
+    TrueEdit();
+  }
+  PtWidget_t* typed = (LineEdited || NewLine) ? Symbol_wdg : nullptr;
+  if (typed && PtWidgetIsAlive(typed) && Within(typed, pane)) {
+    // What was typed goes with its page, as the page's items do. The lines locked around it
+    // are let go and the text entry ends with its button: nothing is left waiting for an
+    // Enter that can no more come, and clicks into lines, numbers and items act again.
+    DeBlock();
+    if (ResetButton) PtSetResource(ResetButton, Pt_ARG_FILL_COLOR, 0xFFFFFF, 0);
+    HideReset();
+    DestroyMarker();
+    LineEdited = NewLine = 0;
+    selvar = 1;
+    Symbol_wdg = nullptr;
+    placeholder_rid = 0;
+    typed_before.clear();
+    // An item selected elsewhere before the typing began stays selected, with its button.
+    if (Copy_wdg) ShowReset(kObjectMode, 0xFFFFFF);
+  }
+}
+
 bool TakeOpenText() {
   PtWidget_t* w = OpenText();
   return w ? TakeText(w) : true;

@@ -215,11 +215,12 @@ int addpage() {
 void delpage() {
   if (NUM_PAGE < 1) return;
   int last = NUM_PAGE;
+  // An item selected on the page, a line of it selected, a text typed on it go with it: their
+  // modes end first, while the page is still the form's.
+  EndModesOnPage(WndPaneMain[last]);
   --NUM_PAGE;
   if (WndPaneMain[last]) PtDestroyWidget(WndPaneMain[last]);
   WndPaneMain[last] = ReportPage_wdg[last] = NumStr_wdg[last] = Blank_wdg[last] = nullptr;
-  // An item selected for moving or copying on the page went with it: nothing stays selected.
-  if (Copy_wdg && !PtWidgetIsAlive(Copy_wdg)) EndObjectMode();
   auto clear = [](int line, bool) { Parent_wdg[line] = String_wdg[line] = nullptr; };
   for (int j = 0; j < Title_lines + Subtitle_lines; ++j) clear(Page_border + last * report_page + j, true);
   for (int j = 0; j < REPORT_PAGE; ++j) clear(last * REPORT_PAGE + j, false);

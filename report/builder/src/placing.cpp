@@ -110,7 +110,9 @@ int ClickPoint_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   Symbol_wdg = widget;
   SymParent = PtWidgetParent(widget);
   if (Copy_wdg) {
-    if (CopyWidget()) copy_mode = 3;  // the click that placed a copy opens nothing
+    // The click that placed the copy ends in the line it was given to, never on the copy: the
+    // operator's next click, on the copy or any other item, is a click of its own and acts.
+    CopyWidget();
     if (window) PtGiveFocus(window, nullptr);
     return Pt_CONTINUE;
   }
@@ -259,10 +261,6 @@ int Blank_boundary(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int ClickText_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   const unsigned short button = Button(info);
   if (Line_wdg || set_number) return Pt_CONTINUE;
-  if (copy_mode == 3) {
-    copy_mode = 0;  // the click that placed a copy
-    return Pt_CONTINUE;
-  }
   click_point = 0;
   if (button == Ph_BUTTON_SELECT) {
     DestroyMarker();

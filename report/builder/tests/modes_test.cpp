@@ -466,6 +466,70 @@ TEST_F(ReportModes, DeletingThePageOfTheSelectedItemLeavesNothingSelected) {
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
 }
 
+// A page deleted while a static text is typed on it (a new one or one placed before) or while
+// one of its lines is selected for copying takes the text or the line's selection with it: the
+// mode ends, its button goes, and the editor goes on on the page in front. Lines, line numbers
+// and items answer clicks again; what was typed on the deleted page went with the page.
+TEST_F(ReportModes, DeletingThePageOfATypedTextOrASelectedLineEndsItsMode) {
+  enum Mode { kNewText, kEditedText, kSelectedLine };
+  for (Mode mode : {kNewText, kEditedText, kSelectedLine}) {
+    SCOPED_TRACE(mode == kNewText ? "new text" : mode == kEditedText ? "edited text" : "selected line");
+    ReportForm form;
+    form.header.NUM_PAGE = 1;
+    form.items = {Item(value_dyn, 5, 4, "XXX.X"), Item(string_dyn, 66 + 3, 5, "СТАРЫЙ")};
+    Open(form);
+    StepCounter(Pager_wdg, 2);
+    ASSERT_EQ(cur_page, 1);
+    if (mode == kNewText) {
+      report_test::ClickLine(String_wdg[66 + 8], Font, 4);
+      PtWidget_t* entry = PtTestFind(nullptr, "ТЕКСТ");
+      ASSERT_TRUE(entry && PtTestIsVisible(entry));
+      PtTestClick(entry);
+      PtTestWait(5);
+      ASSERT_EQ(NewLine, 1);
+      PtTestType(Symbol_wdg, "НОВЫЙ");
+    } else if (mode == kEditedText) {
+      AnswerNext("ДА");
+      ClickWith(Items(66 + 3).at(0), Ph_BUTTON_SELECT);
+      ASSERT_EQ(LineEdited, 1);
+      PtTestType(Items(66 + 3).at(0), "Й");
+    } else {
+      AnswerNext({"КОПИРОВАТЬ", "ПРОДОЛЖИТЬ"});
+      ClickWith(Number(66 + 3), Ph_BUTTON_MENU);
+      ASSERT_EQ(Line_wdg, Number(66 + 3));
+    }
+    ASSERT_TRUE(PtTestIsVisible(ResetButton));
+    AnswerNext("УДАЛИТЬ");
+    StepCounter(Pager_wdg, NUM_PAGE + 2);
+    PtTestWait(20);
+    ASSERT_EQ(NUM_PAGE, 0);
+    ASSERT_EQ(cur_page, 0);
+    EXPECT_EQ(NewLine, 0);
+    EXPECT_EQ(LineEdited, 0);
+    EXPECT_EQ(Line_wdg, nullptr);
+    EXPECT_FALSE(PtTestIsVisible(ResetButton));
+    // A click on a line number offers the line's operations.
+    AnswerNext("ПРЕРВАТЬ");
+    ClickWith(Number(2), Ph_BUTTON_MENU);
+    EXPECT_NE(g_question.find("ОПЕРАЦИЯ СО СТРОКОЙ"), std::string::npos) << g_question;
+    EXPECT_EQ(Line_wdg, nullptr);
+    // A click into a line offers the item kinds.
+    report_test::ClickLine(String_wdg[8], Font, 3);
+    EXPECT_NE(Marker_wdg, nullptr);
+    LeaveKindMenu();
+    // A click on an item opens its dialog.
+    ClickWith(Items(5).at(0), Ph_BUTTON_SELECT);
+    ASSERT_NE(DynWnd, nullptr);
+    PtTestClick(Button("ПРЕРВАТЬ"));
+    PtTestWait(5);
+    EXPECT_EQ(DynWnd, nullptr);
+    ReportForm back;
+    CollectForm(&back);
+    ASSERT_EQ(back.items.size(), 1u);
+    EXPECT_EQ(back.items[0].head.y, 5);
+  }
+}
+
 // An item whose dialog is open when its page is deleted is gone: applying the dialog then
 // says so and makes nothing, neither the item again nor a copy where the last click was.
 TEST_F(ReportModes, ApplyingTheDialogOfAnItemOnADeletedPageMakesNothing) {
@@ -543,11 +607,40 @@ TEST_F(ReportModes, CopiesArePlacedByClicksIntoLines) {
   EXPECT_EQ(ItemHeader(Items(60)[0])->column, 30);
   EXPECT_EQ(Items(6600 + 7 + 1).size(), 1u);
   EXPECT_EQ(Tails(61, 84), 23);
-  EXPECT_EQ(copy_mode, 3);
   // The click that placed it opens no dialog.
-  ClickWith(Items(60)[0], Ph_BUTTON_SELECT);
   EXPECT_EQ(DynWnd, nullptr);
-  EXPECT_EQ(copy_mode, 0);
+}
+
+// The click after a copy was placed is the operator's next one and acts: a left click on the
+// copy ends object mode and opens its dialog, a right click on it selects it. The click that
+// placed the copy (with the same button) did neither.
+TEST_F(ReportModes, TheClickAfterACopyIsPlacedActs) {
+  for (unsigned short button : {Ph_BUTTON_SELECT, Ph_BUTTON_MENU}) {
+    SCOPED_TRACE(button == Ph_BUTTON_SELECT ? "left" : "right");
+    ReportForm form;
+    form.items = {Item(value_dyn, 5, 4, "XXX.X")};
+    Open(form);
+    PtWidget_t* original = Items(5).at(0);
+    Select(original);
+    report_test::ClickLine(String_wdg[8], Font, 10, button);
+    ASSERT_EQ(Items(8).size(), 1u);
+    ASSERT_EQ(DynWnd, nullptr);
+    ASSERT_EQ(Copy_wdg, original);
+    PtWidget_t* copy = Items(8)[0];
+    if (button == Ph_BUTTON_SELECT) {
+      ClickWith(copy, button);
+      EXPECT_EQ(Copy_wdg, nullptr);
+      ASSERT_NE(DynWnd, nullptr);
+      EXPECT_EQ(Symbol_wdg, copy);
+      PtTestClick(Button("ПРЕРВАТЬ"));
+      PtTestWait(5);
+    } else {
+      AnswerNext("ПРОДОЛЖИТЬ");
+      ClickWith(copy, button);
+      EXPECT_EQ(Copy_wdg, copy);
+      EXPECT_EQ(DynWnd, nullptr);
+    }
+  }
 }
 
 // A copy is placed only where it fits in the line, as the item itself: one that would run
