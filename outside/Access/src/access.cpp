@@ -87,9 +87,10 @@ int Login(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int Logout(PtWidget_t*, void*, PtCallbackInfo_t*) {
   int level = 0;
-  if (LogoutAM(&level, 0, nullptr) != 1) {
-    // The server still holds the user at this node: the next operator would work under his
-    // name. Said, and the window stays for another try.
+  // The server's "nobody logged in at this node" is a logout done; any other answer, or none,
+  // may leave the user in force at this node: the next operator would work under his name.
+  // Said, and the window stays for another try.
+  if (LogoutAM(&level, 0, nullptr) != 1 && LastAccessResultAM() != kAccessFailed) {
     PtAskQuestion(gWindow, "Вход в систему",
                   "Выход не выполнен: сервер базы данных не подтвердил выход. Пользователь "
                   "остаётся в системе.",

@@ -213,8 +213,8 @@ TEST_F(AccessAndSweep, ARefusedLoginSaysWhy) {
 
 // With the server gone, a login is told as unanswered (not as a wrong password) and a logout
 // as not done: the window stays (the user seemed logged out while the server kept him in force).
+// With nobody logged in at the node, a logout is done.
 TEST_F(AccessAndSweep, AServerGoneIsToldNotTakenForAnAnswer) {
-  ASSERT_TRUE(As("oper", "o1"));
   gTold.clear();
   unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
     static bool busy = false;
@@ -230,6 +230,19 @@ TEST_F(AccessAndSweep, AServerGoneIsToldNotTakenForAnAnswer) {
     }
     return Pt_CONTINUE;
   }, nullptr);
+  // Nobody logged in at the node: a logout is done, the window ends.
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+  ASSERT_EQ(CurrentAccessLevelAM(), 0);
+  window_ = AccessOpenWindow();
+  ASSERT_NE(window_, nullptr);
+  gExit = -1;
+  PtTestClick(ApGetWidgetPtr(window_, "Logout"));
+  EXPECT_EQ(gExit, 0);
+  EXPECT_TRUE(gTold.empty()) << gTold[0];
+  PtDestroyWidget(window_);
+  window_ = nullptr;
+  ASSERT_TRUE(As("oper", "o1"));
   zarn_.Kill();
   gExit = -1;
   window_ = AccessOpenWindow();
