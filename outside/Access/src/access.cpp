@@ -78,6 +78,8 @@ int Login(PtWidget_t*, void*, PtCallbackInfo_t*) {
   else if (user[0] && LastAccessResultAM() == kAccessElsewhere)
     text = "Вход не выполнен: пользователь уже вошёл в систему на узле " +
            std::to_string(DbMsgNode(GvpMessageBuffer)) + ".";
+  else if (user[0] && LastAccessResultAM() == 0)  // no server answered: no word on the password
+    text = "Вход не выполнен: сервер базы данных не ответил.";
   // The box opens over the login window.
   PtAskQuestion(gWindow, "Вход в систему", text.c_str(), nullptr, "OK", nullptr, nullptr, 1);
   return Pt_CONTINUE;
@@ -85,7 +87,16 @@ int Login(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int Logout(PtWidget_t*, void*, PtCallbackInfo_t*) {
   int level = 0;
-  LogoutAM(&level, 0, nullptr);
+  // The server's "nobody logged in at this node" is a logout done; any other answer, or none,
+  // may leave the user in force at this node: the next operator would work under his name.
+  // Said, and the window stays for another try.
+  if (LogoutAM(&level, 0, nullptr) != 1 && LastAccessResultAM() != kAccessFailed) {
+    PtAskQuestion(gWindow, "Вход в систему",
+                  "Выход не выполнен: сервер базы данных не подтвердил выход. Пользователь "
+                  "остаётся в системе.",
+                  nullptr, "OK", nullptr, nullptr, 1);
+    return Pt_CONTINUE;
+  }
   GAccessExit(0);
   return Pt_CONTINUE;
 }

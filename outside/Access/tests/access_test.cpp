@@ -211,6 +211,53 @@ TEST_F(AccessAndSweep, ARefusedLoginSaysWhy) {
   EXPECT_EQ(CurrentAccessLevelAM(), 0);
 }
 
+// With the server gone, a login is told as unanswered (not as a wrong password) and a logout
+// as not done: the window stays (the user seemed logged out while the server kept him in force).
+// With nobody logged in at the node, a logout is done.
+TEST_F(AccessAndSweep, AServerGoneIsToldNotTakenForAnAnswer) {
+  gTold.clear();
+  unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    static bool busy = false;
+    PtTestNotWithin guard(busy);
+    if (!guard) return Pt_CONTINUE;
+    PtWidget_t* message = PtTestFind(nullptr, "message");
+    if (message && PtTestIsVisible(message)) {
+      PtWidget_t* box = PtGetWindow(message);
+      if (std::string(PtGetString(box, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+      PtSetResource(box, Pt_ARG_WINDOW_TITLE, "\1", 0);
+      gTold.push_back(PtTestText(message));
+      PtTestClick(PtTestFind(box, "btn1"));
+    }
+    return Pt_CONTINUE;
+  }, nullptr);
+  // Nobody logged in at the node: a logout is done, the window ends.
+  int level = 0;
+  LogoutAM(&level, 0, nullptr);
+  ASSERT_EQ(CurrentAccessLevelAM(), 0);
+  window_ = AccessOpenWindow();
+  ASSERT_NE(window_, nullptr);
+  gExit = -1;
+  PtTestClick(ApGetWidgetPtr(window_, "Logout"));
+  EXPECT_EQ(gExit, 0);
+  EXPECT_TRUE(gTold.empty()) << gTold[0];
+  PtDestroyWidget(window_);
+  window_ = nullptr;
+  ASSERT_TRUE(As("oper", "o1"));
+  zarn_.Kill();
+  gExit = -1;
+  window_ = AccessOpenWindow();
+  ASSERT_NE(window_, nullptr);
+  PtTestClick(ApGetWidgetPtr(window_, "Logout"));
+  EXPECT_EQ(gExit, -1);
+  PtDestroyWidget(window_);
+  LogInThroughWindow("oper", "o1");
+  EXPECT_EQ(gExit, -1);
+  PtAppRemoveTimer(answer);
+  ASSERT_EQ(gTold.size(), 2u);
+  EXPECT_NE(gTold[0].find("Выход не выполнен"), std::string::npos) << gTold[0];
+  EXPECT_NE(gTold[1].find("сервер базы данных не ответил"), std::string::npos) << gTold[1];
+}
+
 TEST_F(AccessAndSweep, ATypedNameOrPasswordTheServerCannotHoldIsRefusedInWords) {
   // Passwords holding, in CP866, the bytes a sign without a code would be sent as ("€" is
   // "тВм"), and a name as long as a name may be.
