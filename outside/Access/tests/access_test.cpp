@@ -175,6 +175,23 @@ TEST_F(AccessAndSweep, LoginAndLogoutFromTheWindow) {
 
 std::vector<std::string> gTold;
 
+// Answers every box that comes up with its first button, its text kept in gTold. A click
+// processes events, this timer's too: a box still up inside it is told once.
+int TellBoxes(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (message && PtTestIsVisible(message)) {
+    PtWidget_t* box = PtGetWindow(message);
+    if (std::string(PtGetString(box, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
+    PtSetResource(box, Pt_ARG_WINDOW_TITLE, "\1", 0);
+    gTold.push_back(PtTestText(message));
+    PtTestClick(PtTestFind(box, "btn1"));
+  }
+  return Pt_CONTINUE;
+}
+
 TEST_F(AccessAndSweep, ARefusedLoginSaysWhy) {
   int level = 0;
   ASSERT_TRUE(As("chief", "c1"));
@@ -184,21 +201,7 @@ TEST_F(AccessAndSweep, ARefusedLoginSaysWhy) {
   ASSERT_EQ(AddUserAM(&far, 16, nullptr), 1);
   ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
   gTold.clear();
-  unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
-    // A click processes events, this timer's too: a box still up inside it is told once.
-    static bool busy = false;
-    PtTestNotWithin guard(busy);
-    if (!guard) return Pt_CONTINUE;
-    PtWidget_t* message = PtTestFind(nullptr, "message");
-    if (message && PtTestIsVisible(message)) {
-      PtWidget_t* box = PtGetWindow(message);
-      if (std::string(PtGetString(box, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
-      PtSetResource(box, Pt_ARG_WINDOW_TITLE, "\1", 0);
-      gTold.push_back(PtTestText(message));
-      PtTestClick(PtTestFind(box, "btn1"));
-    }
-    return Pt_CONTINUE;
-  }, nullptr);
+  unsigned answer = PtAppAddTimer(30, 30, TellBoxes, nullptr);
   // The right password from a node the user may not use; then a wrong one.
   LogInThroughWindow("far", "f1");
   PtTestType(ApGetWidgetPtr(window_, "Password"), "wrong");
@@ -216,20 +219,7 @@ TEST_F(AccessAndSweep, ARefusedLoginSaysWhy) {
 // With nobody logged in at the node, a logout is done.
 TEST_F(AccessAndSweep, AServerGoneIsToldNotTakenForAnAnswer) {
   gTold.clear();
-  unsigned answer = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
-    static bool busy = false;
-    PtTestNotWithin guard(busy);
-    if (!guard) return Pt_CONTINUE;
-    PtWidget_t* message = PtTestFind(nullptr, "message");
-    if (message && PtTestIsVisible(message)) {
-      PtWidget_t* box = PtGetWindow(message);
-      if (std::string(PtGetString(box, Pt_ARG_WINDOW_TITLE)) == "\1") return Pt_CONTINUE;
-      PtSetResource(box, Pt_ARG_WINDOW_TITLE, "\1", 0);
-      gTold.push_back(PtTestText(message));
-      PtTestClick(PtTestFind(box, "btn1"));
-    }
-    return Pt_CONTINUE;
-  }, nullptr);
+  unsigned answer = PtAppAddTimer(30, 30, TellBoxes, nullptr);
   // Nobody logged in at the node: a logout is done, the window ends.
   int level = 0;
   LogoutAM(&level, 0, nullptr);
