@@ -27,5 +27,7 @@ chmod 700 "$tmp"
 export XDG_RUNTIME_DIR="$tmp"
 export DOVREL_TEST_TMP="$tmp"
 cd "$build"
-# Each test runs once: a test that passes only on a second try is a fault to mend.
-ctest --output-on-failure -j "$jobs" --timeout 300
+# Each test runs once: a test that passes only on a second try is a fault to mend. As many tests
+# at once as processors (DOVREL_TEST_JOBS sets another count: most of a test's time is spent
+# waiting on the programs it starts, and more at once are faster where their timing allows).
+ctest --output-on-failure -j "${DOVREL_TEST_JOBS:-$jobs}" --timeout 300

@@ -10,8 +10,9 @@
 
 // A text (CP866: a point's description, a state's or a user group's name) as the label of a
 // menu item: the list's own characters would cut the item short, lose its tag or start a
-// sub-menu, a title, a font or an attribute; each becomes a look-alike ('(' '<' as '[', ')' '>'
-// as ']', ';' as ',', '|' as '/', '#' as the number sign, '!' '@' '^' and line breaks as spaces).
+// sub-menu, a title, a font or an attribute, or take the letter after it as the item's key; each
+// becomes a look-alike ('(' '<' as '[', ')' '>' as ']', ';' as ',', '|' as '/', '&' as '+', '#' as
+// the number sign, '!' '@' '^' and line breaks as spaces).
 std::string MenuItemText(const char* text);
 
 // ---- The menu request: header size 104, no data part -------------------------------------

@@ -20,6 +20,27 @@ bool TextToWhole(const char* text, long long low, long long high, long long* out
 bool TextToWhole(const std::string& text, long long low, long long high, long long* out,
                  int base = 10);
 
+// A whole number typed into a field (every program's whole-number fields read theirs through
+// this one function): a fraction ("12,5", "0.5") is refused, not read as its digits run
+// together (125, 5); so are letters or other signs ("12a", "", a lone "-") and a number
+// outside [low, high]. *out is set only when taken. Blanks around the number are allowed.
+enum TypedWholeResult {
+  kTypedWholeTaken = 0,
+  kTypedWholeFraction = 1,    // a decimal point or comma where the number's digits end
+  kTypedWholeNoNumber = 2,    // no whole number: letters, other signs, nothing
+  kTypedWholeOutOfRange = 3,  // a whole number outside [low, high]
+};
+TypedWholeResult TypedTextToWhole(const char* text, long long low, long long high, long long* out);
+// The numbered texts of the refusals: the typed text, and for a number out of range the limits.
+constexpr int kTextWholeFraction = 27570;    // %s: the text typed
+constexpr int kTextWholeNoNumber = 27571;    // %s: the text typed
+constexpr int kTextWholeOutOfRange = 27572;  // %s %s %s: the number, the lowest, the highest
+// The refusal in words (UTF-8, ready to be shown): the numbered text of the result (GetMsg;
+// the same words when the text is not had), naming the typed text (UTF-8) and, out of range,
+// the limits. "" for kTypedWholeTaken.
+std::string TypedWholeRefusal(TypedWholeResult result, const char* typed, long long low,
+                              long long high);
+
 // How far a text is a number: the length of its leading part that TextToReal (real true) or
 // TextToWhole in base 10 (real false) takes as a whole, after leading blanks (counted). 0 when
 // no leading part is a number. A paste "12a" is a number as far as "12".

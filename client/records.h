@@ -112,6 +112,28 @@ int WriteText(const char* server, int index, const char* text, const std::time_t
 // The write's status; 1 at once for a null address.
 int WriteIndirectAddressInfo(const char* server, int index, const RecordAddress* address);
 
+// A field of a record (length bytes at offset of the record data) written by an operator or
+// a program. A field of the head (the value, the state, the flags) goes back with the whole
+// head, stamped with the time of the write (a field that is the time stamp keeps the time
+// written): the server takes it as a value written (its alarms, its history), where written
+// alone into its bytes the value changed under the old time stamp and never reached the
+// history. The text of a text record is its value: it goes back as WriteText writes it, the
+// head stamped and the whole text. The image names this node as its writer, so that the
+// server's events of the write (a value held or let go) name the user. Any other field beyond
+// the head is written where it lies. A type whose head has no room for a time stamp is
+// refused (-7) before anything is read. Read with lock first; a lock another holds for too
+// long is the failure (its status), or with overALock written over after a plain read; every
+// read that took the lock ends in the write that ends it. 1 when stored (a value whose history
+// was missed too), else the status.
+int WriteFieldStamped(const char* server, int recordType, int index, int offset,
+                      const void* bytes, int length, bool overALock);
+// The record type byte of a write by index that names its writer: this node, so that the
+// server's events of the write (a value held) carry the user logged in here; otherwise (the
+// record type byte the write has without it) on a node the byte cannot name, beyond 127. A
+// write that lets a held value go names no node: an event with a user's node and no alarm
+// standing is read as an acknowledgement.
+int NamedWriter(int otherwise);
+
 // An operator's change: through the control manager when the record has a control link (0
 // when the control answered 1, else 2), else written directly.
 int DoNumericControl(const char* server, int index, double value);

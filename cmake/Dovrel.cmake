@@ -19,6 +19,12 @@ target_compile_options(dovrel_test_pch PRIVATE ${DOVREL_TEST_OPTIONS})
 target_precompile_headers(dovrel_test_pch PRIVATE
   <gtest/gtest.h> <cstdint> <cstring> <functional> <map> <memory> <set> <string> <vector>)
 
+# The costs ctest orders a run by when it has no timings of its own (a fresh tree): the tests
+# that run alone first, while nothing else runs (a slot is not held idle for them later), then
+# the long ones, the others after them.
+set(DOVREL_SERIAL_TEST_COST 1000)
+set(DOVREL_LONG_TEST_COST 100)
+
 function(dovrel_tests library)
   # SERIAL: test files whose tests run with no other test beside them (they signal programs
   # by name, as the launcher does at shutdown).
@@ -44,14 +50,22 @@ function(dovrel_tests library)
     endif()
     # A fuzz test runs hundreds of inputs, each under a hang alarm of its own: its whole run
     # gets the long limit (in the sanitizer build one of them takes minutes).
+    # The long ones start first (ctest runs the costlier first), so that none of them is left to
+    # run alone at the end of a fresh tree's run, which has no timings of its own yet.
     set(timeout ${DOVREL_TEST_TIMEOUT})
+    set(cost 0)
     if(name MATCHES "_fuzz_test$")
       set(timeout ${DOVREL_LONG_TEST_TIMEOUT})
+      set(cost ${DOVREL_LONG_TEST_COST})
+    endif()
+    if(serial)
+      set(cost ${DOVREL_SERIAL_TEST_COST})
     endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 30
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT ${timeout} RUN_SERIAL ${serial})
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT ${timeout} RUN_SERIAL ${serial}
+                 COST ${cost})
   endforeach()
 endfunction()
 

@@ -17,6 +17,14 @@
 //     (group SuperUser, the administrator), allowed at every node, logins logged as events.
 //   DemoPlant login <server> <user> [<password>]
 //     logs the user in at this node (the first login of a plant without users: super-user).
+//   DemoPlant write <server> <group> <record> <value>
+//     writes a value into a numeric record of the running server, as the I/O server stores its
+//     values.
+//   DemoPlant delete <server> <group> <type number> <record>
+//     deletes the record on the running server, as DbForge's delete does.
+//   DemoPlant make <server> <plant file> <group> <record>
+//     makes the record on the running server as the plant file describes it, as DbForge's
+//     create does (a record deleted put back).
 //
 // Plant file (UTF-8; its texts go into the records in CP866): "group <NAME>" starts a group; a record line is "<letter> <NAME> key=value ...",
 // the letter one of N (numeric), L (logical), S (text), A (accumulator), T (status), R (indirect
@@ -80,6 +88,23 @@ std::vector<std::string> Parts(const std::string& s) {
   std::string part;
   while (std::getline(in, part, ',')) out.push_back(part);
   return out;
+}
+
+// A line of the plant file (UTF-8) in CP866, as the records hold their texts.
+std::string Cp866Line(const std::string& line) {
+  std::string cp866(line.size() + 1, '\0');
+  unc_to_cp866(line.c_str(), cp866.data(), static_cast<int>(cp866.size()));
+  return cp866.c_str();
+}
+
+// The key=value words of a record line (after its letter and name).
+std::map<std::string, std::string> KeyValues(const std::vector<std::string>& w) {
+  std::map<std::string, std::string> kv;
+  for (size_t i = 2; i < w.size(); ++i) {
+    size_t eq = w[i].find('=');
+    if (eq != std::string::npos) kv[w[i].substr(0, eq)] = w[i].substr(eq + 1);
+  }
+  return kv;
 }
 
 int TypeOfLetter(char c) {
@@ -224,10 +249,7 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
   std::vector<Historised> historised;
   while (std::getline(in, line)) {
     ++lineNo;
-    // The plant file is written in UTF-8; the records hold their texts in CP866.
-    std::string cp866(line.size() + 1, '\0');
-    unc_to_cp866(line.c_str(), cp866.data(), static_cast<int>(cp866.size()));
-    line = cp866.c_str();
+    line = Cp866Line(line);
     std::vector<std::string> w = StringWords(line);
     if (w.empty() || w[0][0] == '#') continue;
     if (w[0] == "group" && w.size() == 2) {
@@ -259,11 +281,7 @@ int Build(const char* defaultDir, const char* databaseDir, const char* server, c
       std::fprintf(stderr, "DemoPlant: %s:%d: not a record line\n", plant, lineNo);
       return 1;
     }
-    std::map<std::string, std::string> kv;
-    for (size_t i = 2; i < w.size(); ++i) {
-      size_t eq = w[i].find('=');
-      if (eq != std::string::npos) kv[w[i].substr(0, eq)] = w[i].substr(eq + 1);
-    }
+    std::map<std::string, std::string> kv = KeyValues(w);
     int32_t size = GetGlobRecordSize(uint8_t(type));
     DbItem* item = FindItem(group, uint8_t(type));
     if (!item) item = AddItem(group, uint8_t(type), size);
@@ -579,6 +597,80 @@ int Trip(const char* server, uint8_t failure = 1) {
   return 0;
 }
 
+// Writes a value into a numeric record, through the value processing as the I/O server does.
+int Write(const char* server, const char* group, const char* record, const char* text) {
+  if (!ClientServerAttach(64000, server)) {
+    std::fprintf(stderr, "DemoPlant: server %s is not running\n", server);
+    return 1;
+  }
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  const uint32_t found = CSGetIndex(server, group, RecType::Numeric, record);
+  const int r = found != 0 && end != text && *end == '\0'
+                    ? ProcessData(int(found & 0xFFFF), RecType::Numeric, 0, 0, &value, 0)
+                    : 0;
+  if (r != 1 && r != -6) {
+    std::fprintf(stderr, "DemoPlant: %s could not be written into %s.%s on %s\n", text, group,
+                 record, server);
+    return 1;
+  }
+  std::printf("%s.%s = %s\n", group, record, text);
+  return 0;
+}
+
+// Deletes a record on the running server (request 5, as DbForge's delete).
+int Delete(const char* server, const char* group, const char* type, const char* record) {
+  if (!ClientServerAttach(64000, server)) {
+    std::fprintf(stderr, "DemoPlant: server %s is not running\n", server);
+    return 1;
+  }
+  if (CSQuery(REQ_PURGE_RECORD, server, group, std::atoi(type), record, nullptr, nullptr, 0,
+              nullptr) != 1) {
+    std::fprintf(stderr, "DemoPlant: %s.%s could not be deleted on %s\n", group, record, server);
+    return 1;
+  }
+  std::printf("%s.%s deleted\n", group, record);
+  return 0;
+}
+
+// Makes the record on the running server as the plant file describes it (request 8 by names,
+// as DbForge's create): a record deleted put back.
+int Make(const char* server, const char* plant, const char* group, const char* record) {
+  if (!ClientServerAttach(64000, server)) {
+    std::fprintf(stderr, "DemoPlant: server %s is not running\n", server);
+    return 1;
+  }
+  std::ifstream in(plant);
+  if (!in) {
+    std::fprintf(stderr, "DemoPlant: cannot read %s\n", plant);
+    return 1;
+  }
+  std::string line, current;
+  while (std::getline(in, line)) {
+    std::vector<std::string> w = StringWords(Cp866Line(line));
+    if (w.empty() || w[0][0] == '#') continue;
+    if (w[0] == "group" && w.size() == 2) {
+      current = w[1];
+      continue;
+    }
+    const int type = w[0].size() == 1 ? TypeOfLetter(w[0][0]) : 0;
+    if (type == 0 || w.size() < 2 || current != group || w[1] != record) continue;
+    const int size = ZarnSizeof(type);
+    std::vector<uint8_t> data(size_t(std::max(size, 0)), 0);
+    uint16_t index = 0;
+    if (size > 0) FillRecord(RecordData(data.data(), data.size()), type, KeyValues(w));
+    if (size <= 0 || CSQuery(REQ_WRITE_RECORD, server, group, type, record, &index, nullptr, size,
+                             data.data()) != 1) {
+      std::fprintf(stderr, "DemoPlant: %s.%s could not be made on %s\n", group, record, server);
+      return 1;
+    }
+    std::printf("%s.%s made at %u\n", group, record, unsigned(index));
+    return 0;
+  }
+  std::fprintf(stderr, "DemoPlant: %s.%s is not in %s\n", group, record, plant);
+  return 1;
+}
+
 // Writes access.data as the server stores it: the magic, then each user's record with its
 // password hashed and the name and password fields scrambled.
 int Users(const char* databaseDir, const char* operatorPassword, const char* engineerPassword) {
@@ -639,6 +731,12 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "login") == 0) return Login(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "trip") == 0) return Trip(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "reset") == 0) return Trip(argv[2], 0);
+  if (argc == 6 && std::strcmp(argv[1], "write") == 0)
+    return Write(argv[2], argv[3], argv[4], argv[5]);
+  if (argc == 6 && std::strcmp(argv[1], "delete") == 0)
+    return Delete(argv[2], argv[3], argv[4], argv[5]);
+  if (argc == 6 && std::strcmp(argv[1], "make") == 0)
+    return Make(argv[2], argv[3], argv[4], argv[5]);
   std::fprintf(stderr,
                "usage: DemoPlant build <default dir> <database dir> <server> <plant file>\n"
                "       DemoPlant show <server>\n"
@@ -647,6 +745,9 @@ int main(int argc, char** argv) {
                "       DemoPlant users <database dir> <operator's password> <engineer's password>\n"
                "       DemoPlant login <server> <user> [<password>]\n"
                "       DemoPlant trip <server>\n"
-               "       DemoPlant reset <server>\n");
+               "       DemoPlant reset <server>\n"
+               "       DemoPlant write <server> <group> <record> <value>\n"
+               "       DemoPlant delete <server> <group> <type number> <record>\n"
+               "       DemoPlant make <server> <plant file> <group> <record>\n");
   return 2;
 }

@@ -63,7 +63,8 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 
 cd "$build"
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@" || status=$?
+# As many tests at once as processors, as in test.sh (DOVREL_TEST_JOBS sets another count).
+ctest --output-on-failure -j "${DOVREL_TEST_JOBS:-$jobs}" --timeout 600 "$@" || status=$?
 
 # The reports, each under the test whose output holds it, or the program that wrote it.
 found=0

@@ -21,6 +21,17 @@
 // error log line), -1 when the attachment fails (text 28004 in the system error log).
 int DvlAppInit(char* name);
 
+// Asked to end by a signal (the launcher's shutdown sends SIGTERM, the session's end SIGHUP), the
+// program ends as when its window's frame is closed: an editor asks there for its unsaved work
+// (save, do not save, or stay) instead of being ended with the work lost. The close waits while
+// a dialog or question of the program is open (it works on the program's data), and a signal
+// that comes while the close's own question stands asks nothing more. Without the window the
+// program ends at once, as without this call. 0, or -1 when the signals could not be taken.
+int DvlCloseOnSignal(PtWidget_t* window);
+// Whether the window's close under way is the one a signal asked for (the launcher ending the
+// suite): a program that would ask "close?" with nothing unsaved ends without asking then.
+bool DvlClosingOnSignal();
+
 // ---- resource setters (those marked null-safe ignore a null widget) ----
 void DvlResetCursor(PtWidget_t* widget);                  // plain pointer; null-safe
 void DvlSetWaitCursor(PtWidget_t* widget);                // wait cursor; null-safe
@@ -74,6 +85,16 @@ std::string DvlDayFileReason(int status);
 // when no group of that level has a name (none, an empty name, the server not answering), the
 // level's number: an empty text would not tell such a level from another.
 std::string DvlUserGroupText(const char* server, int level);
+// The standard names the installation's files give (a field of a record description, a user
+// group), CP866, shown in the user's language (CP866): "Value" as "Значение", "Viewer" as
+// "Наблюдатель"; any other name as it stands. The stored name stays the key: only what is shown
+// changes, so a name is looked up and written back as the files hold it.
+std::string DvlFieldNameText(const char* name);
+std::string DvlUserGroupNameText(const char* name);
+// A menu text ("label|tag;label|tag;...") with each label shown through one of the two above,
+// the menu's own characters in the words shown as their look-alikes (MenuItemText); the tags,
+// which the choice is read from, unchanged.
+std::string DvlShownMenuText(const char* menu, std::string (*shown)(const char* name));
 // Why the last menu request failed (LastMenuFailed), in words (CP866): no rights when the
 // server gave the request back unchanged (status 0), the cause when a list of day files found
 // its directory missing or unreadable, the server's refusal with its status when it answered

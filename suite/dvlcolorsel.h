@@ -49,6 +49,7 @@ int DvlRGBIndexColorSel(PtWidget_t* parent, const char* title, const char* trans
                         const char* model, const char* font, const char* cancel,
                         const char* apply, int index, int flags, const PhPoint_t* position);
 // Runs DvlRGBColorSel on *colour (texts 30432, 29935, 29987, 30392, 30241, font "helv10b"),
+// opened at the last pointer press (flag 0x02: the press on the button, over its window),
 // stores the result in *colour and paints the button's fill with it. The colour may lie
 // unaligned (a field of a packed record).
 void DvlGetSetColor(PtWidget_t* parent, PtWidget_t* button, int* colour);

@@ -76,9 +76,10 @@ const char* DvlDialogMenu(PtWidget_t* parent, const char* title, const char* fon
 // nothing to choose.
 int DvlChooseText(PtWidget_t* parent, const char* font, const std::vector<std::string>& texts);
 // The menu of the user groups of server (null: the default); the chosen group's access level
-// as a decimal text, or null.
+// as a decimal text, or null. shown (none: as the server names them) gives the text each
+// group's name is shown as; the levels stay the server's.
 const char* DvlInitAccessMenu(PtWidget_t* parent, const char* title, const char* font,
-                              const char* server);
+                              const char* server, std::string (*shown)(const char* name) = nullptr);
 
 // A callback of a menu button: builds its menu from the button's user data ("@" and a dialog
 // file name, or "(" and a dialog text), its items activating the button's first Pt_CB_MENU

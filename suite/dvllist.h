@@ -26,6 +26,8 @@ enum : unsigned short {
   Dvl_CELL_RIGHT = 0x2000,   // the text against the cell's inner right edge
   // The cell's own fill (not -1) is drawn on a selected row too, where the row's cells show
   // the selection colour: a text made to read on that fill (white on black) stays readable.
+  // The selection shows as a frame two pixels wide inside the cell, in black or white,
+  // whichever reads on the fill.
   Dvl_CELL_OWN_FILL = 0x4000,
 };
 
@@ -67,15 +69,27 @@ PtWidgetClassRef_t PtCreateDvlListClass(void);
 // Redraws item n (0-based) after the program changed its cells; nothing when there is no item n.
 void DvlListUpdatePos(PtWidget_t* list, int n);
 
-// Line colours that stay readable whatever colour a record or message gives: the text colour
-// moved toward white on a dark background (toward black on a light one) until it contrasts
-// with it at least 4.5 to 1 (it is kept as it is when it does already); and black or white,
-// whichever reads better, for a text on a fill of the given colour. Colours are 0xRRGGBB.
+// Selection bars that suit a list's coloured lines: pale on a light list, dark on a dark one
+// (the layer's mid-blue bar reads neither with black nor with a light text).
+constexpr int32_t Dvl_SELECTION_PALE = 0xCCE0FF;
+constexpr int32_t Dvl_SELECTION_DARK = 0x264673;
+// Gives the list the selection bar for its fill (pale or dark).
+void DvlReadableSelection(PtWidget_t* list);
+// Line colours that stay readable whatever colour a record or message gives: the colour as it
+// is when it contrasts at least 4.5 to 1 with the background, else lightened on a dark
+// background (darkened on a light one), keeping its hue, by the fewest sixteenths of the way to
+// white (black) that make it do so (PgLegibleOn). Colours are 0xRRGGBB. A program colours its lines for the list's fill;
+// the list itself makes the selected line's text read on its selection bar as it draws it.
+constexpr int kDvlReadableSteps = 16;
 int32_t DvlReadableOn(int32_t colour, int32_t background);
+// The same on the list's fill (without a list: the alarm and event lists' dark 0x202020).
+int32_t DvlReadableOn(PtWidget_t* list, int32_t colour);
+// Black or white, whichever reads better, for a text on a fill of the given colour (0xRRGGBB).
 int32_t DvlTextOnFill(int32_t fill);
 // The contrast ratio of two colours (1 to 21).
 double DvlContrast(int32_t a, int32_t b);
 // A line of an alarm or event list in a record's colour: on a fill of that colour (filled) in
-// black or white, else in that colour made readable on the list's own fill (the lists' dark
-// 0x202020 while the list is not there). *fill is -1 for no fill.
+// black or white, else in that colour made readable on the list's fill (DvlReadableOn). *fill
+// is -1 for no fill. The caller gives a filled line's cell Dvl_CELL_OWN_FILL, so that it keeps
+// its fill on the selection bar: its black or white text is made for the fill, not for the bar.
 void DvlLineColours(PtWidget_t* list, int32_t colour, bool filled, int32_t* text, int32_t* fill);

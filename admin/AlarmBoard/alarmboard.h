@@ -22,6 +22,14 @@ struct AlarmListNode {
   AlarmEventRecord record;
   char server[kAlarmServerNameSize];  // the server the alarm came from
   uint32_t reserved;
+  // Another alarm of the point came before this one was acknowledged: the line stays as the
+  // alarm it was, beside the newer one, until the point's acknowledgement. The server's
+  // records of the point are the newer line's.
+  bool followed;
+  // Made from the point's database record at a build: during the queue's replay that follows
+  // (until a read brings nothing) it stands in for the point's records older than it, which
+  // replace it.
+  bool fromDatabase;
 };
 
 struct AlarmList {
@@ -104,6 +112,9 @@ int SeeEvLevelChanged(PtWidget_t*, void*, PtCallbackInfo_t*);
 int BlockDisplayAlarm(PtWidget_t*, void*, PtCallbackInfo_t*);
 // The colours of a line: text and fill (-1: the list's own).
 void AlarmLineColours(const AlarmEventRecord& record, int32_t* text, int32_t* fill);
+// The banner registers for alarms: the server sends its whole list again, oldest first, and the
+// kept lines the operator took from the banner await their records in it.
+void AwaitTakenLinesAgain();
 // Empties the list, the filters, the lines and the flags (tests).
 void AlarmListReset();
 

@@ -121,7 +121,8 @@ int Update(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 void DoWeShutdown();
 int nMsgAssign();
 // 0 the operator's shutdown, any other value a signal-initiated one. Ends the process unless
-// the operator declines.
+// the operator declines it; programs asked to end that still run are waited for or ended as
+// the operator says.
 void Shutdown(int signal);
 [[noreturn]] void sig_hdr();
 
@@ -212,7 +213,8 @@ extern int nHelpPid;                       // the help page's opener while it ru
 // Tells the operator that the help page could not be shown.
 void DovrelHelpFailed();
 int exec_vkbd(PtWidget_t* widget, void* data = nullptr, PtCallbackInfo_t* info = nullptr);
-// Starts the login program Access (-S<ServerActive>) in the background, its pid in nAccessPid.
+// Starts the login program Access (-S<ServerActive>) in the background, its pid in nAccessPid;
+// while the one it started is open, the new start only brings that one to the front.
 int DovrelStartAccess(PtWidget_t* widget = nullptr, void* data = nullptr,
                       PtCallbackInfo_t* info = nullptr);
 // The login button's text: the name of the user in force, "Вход" while nobody is logged in.

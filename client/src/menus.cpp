@@ -137,6 +137,7 @@ std::string MenuItemText(const char* text) {
       case ')': case '>': item += ']'; break;
       case ';': item += ','; break;
       case '|': item += '/'; break;
+      case '&': item += '+'; break;  // not the letter after it taken as the item's key
       case '#': item += '\xFC'; break;  // the number sign
       case '!': case '@': case '^': case '\r': case '\n': item += ' '; break;
       default: item += *c; break;

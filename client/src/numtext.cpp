@@ -1,7 +1,11 @@
 // Numbers read from a text, alike in every locale of the process.
 #include "client/numtext.h"
 
+#include "client/codepage.h"
+#include "client/msgtext.h"
+
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +121,66 @@ bool TextToWhole(const char* text, long long low, long long high, long long* out
 
 bool TextToWhole(const std::string& text, long long low, long long high, long long* out, int base) {
   return text.find('\0') == std::string::npos && TextToWhole(text.c_str(), low, high, out, base);
+}
+
+TypedWholeResult TypedTextToWhole(const char* text, long long low, long long high, long long* out) {
+  if (!text) return kTypedWholeNoNumber;
+  long long v = 0;
+  if (TextToWhole(text, LLONG_MIN, LLONG_MAX, &v, 10)) {
+    if (v < low || v > high) return kTypedWholeOutOfRange;
+    if (out) *out = v;
+    return kTypedWholeTaken;
+  }
+  // Where the sign and the digits end: a point or comma there is a fraction typed.
+  const char* p = text;
+  while (Blank(*p)) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  const char* digits = p;
+  while (Digit(*p, 10)) ++p;
+  if ((*p == '.' || *p == ',') && (p > digits || Digit(p[1], 10))) return kTypedWholeFraction;
+  // Digits alone, too many for 64 bits: a number out of any field's range, not "no number".
+  const char* rest = p;
+  while (Blank(*rest)) ++rest;
+  if (p > digits && !*rest) return kTypedWholeOutOfRange;
+  return kTypedWholeNoNumber;
+}
+
+std::string TypedWholeRefusal(TypedWholeResult result, const char* typed, long long low,
+                              long long high) {
+  struct Words {
+    int number;
+    const char* own;
+  };
+  Words words{};
+  switch (result) {
+    case kTypedWholeTaken: return "";
+    case kTypedWholeFraction:
+      words = {kTextWholeFraction, "В это поле вводится целое число: дробное \"%s\" не принято"};
+      break;
+    case kTypedWholeNoNumber:
+      words = {kTextWholeNoNumber, "В это поле вводится целое число: \"%s\" не число"};
+      break;
+    case kTypedWholeOutOfRange:
+      words = {kTextWholeOutOfRange, "Число %s вне пределов от %s до %s: не принято"};
+      break;
+  }
+  const char* stored = GetMsg(words.number, nullptr);
+  const bool missing = !stored || !*stored || std::strncmp(stored, "M.E. ", 5) == 0 ||
+                       std::strncmp(stored, "MNI:", 4) == 0;
+  std::string text = missing ? std::string(words.own) : Cp866ToUtf8(stored);
+  // The values go in place of the marks in turn; a mark inside a typed value is no mark.
+  std::string trimmed = typed ? typed : "";
+  trimmed.erase(0, trimmed.find_first_not_of(" \t"));
+  trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
+  const std::string values[] = {trimmed, std::to_string(low), std::to_string(high)};
+  size_t from = 0;
+  for (const std::string& v : values) {
+    const size_t at = text.find("%s", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, v);
+    from = at + v.size();
+  }
+  return text;
 }
 
 size_t NumberPrefixLength(const char* text, bool real) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -134,6 +135,7 @@ int WriteByIndex(const char* server, int index, int recordTypeByte, int length) 
                  nullptr, length, nullptr);
 }
 
+
 void StampHead(int index, int recordType) {
   DbPutU16(_GstDbRec, kHeadIndex, std::uint16_t(index));
   DbPutU16(_GstDbRec, kHeadType, std::uint16_t(recordType));
@@ -160,6 +162,12 @@ ServerListEntry* LocateOrDefault(const char* server) {
 }
 
 }  // namespace
+
+int NamedWriter(int otherwise) {
+  // The byte carries seven bits of the node: a node beyond them would name another node.
+  const int node = getnid();
+  return node >= 1 && node <= 0x7F ? node | 0x80 : otherwise;
+}
 
 // ---- Generic requests ------------------------------------------------------------------------
 
@@ -286,6 +294,73 @@ int WriteIndirectAddressInfo(const char* server, int index, const RecordAddress*
   return WriteByIndex(server, index, 7, kIndirectRecord);
 }
 
+int WriteFieldStamped(const char* server, int recordType, int index, int offset,
+                      const void* bytes, int length, bool overALock) {
+  const int size = ZarnSizeofAt(server, recordType);
+  if (!bytes || offset < 0 || length <= 0 || size <= 0 || offset > size - length)
+    return DB_RESULT_DATA_TOO_LONG;
+  const int head = std::min(size, int(kHeadSize));
+  // A text record's value is its text, beyond the head: it goes back as WriteText writes it,
+  // the head and the text in one image.
+  const bool text = recordType == 3 && size >= kTextRecord && offset < kTextRecord &&
+                    offset + length > int(RECFIELD_TEXT);
+  const bool withHead = offset < head || text;
+  // A type whose head has no room for the time stamp (a damaged type file) is refused before
+  // anything is read or locked.
+  if (withHead && size < int(kHeadTime + 8)) return DB_RESULT_DATA_TOO_LONG;
+  const int from = withHead ? 0 : offset;
+  const int end = std::max({withHead ? head : 0, text ? kTextRecord : 0, offset + length});
+  std::vector<std::uint8_t> record(std::size_t(end - from), 0);
+  int status = 0;
+  for (int i = 0; i < kLockTries; ++i) {
+    std::uint16_t at = std::uint16_t(index);
+    status = ZarnQuery(REQ_READ_RECORD_BY_INDEX_LOCK, server, nullptr, recordType, nullptr, &at,
+                       nullptr, end - from, from, record.data());
+    if (status == DB_STATUS_DONE || status == DB_RESULT_NOT_LOCATED ||
+        status == DB_RESULT_DATA_TOO_LONG)
+      break;
+    if (i + 1 < kLockTries) usleep(kLockPauseUs);
+  }
+  if (overALock && status != DB_STATUS_DONE && status != DB_RESULT_NOT_LOCATED &&
+      status != DB_RESULT_DATA_TOO_LONG) {
+    // Locked by someone else for too long: over a fresh plain read.
+    std::uint16_t at = std::uint16_t(index);
+    status = ZarnQuery(REQ_READ_RECORD_BY_INDEX, server, nullptr, recordType, nullptr, &at,
+                       nullptr, end - from, from, record.data());
+  }
+  // From here on every path ends in a write by index, which ends the lock the read took.
+  if (status != DB_STATUS_DONE) return status;
+  if (text) {
+    // The whole text is the value: what lay beyond the new one goes, and it stays terminated.
+    const int tail = std::max(offset + length, int(RECFIELD_TEXT));
+    if (tail < kTextRecord) std::memset(record.data() + tail, 0, std::size_t(kTextRecord - tail));
+  }
+  std::memcpy(record.data() + (offset - from), bytes, std::size_t(length));
+  if (text) {
+    record[std::size_t(kTextRecord) - 1] = 0;
+    DbPutU32(record.data(), kHeadColour, DbGetU32(record.data(), RECFIELD_NORMAL_COLOUR));
+  }
+  // A record of a type with a head carries its type there (the server keeps it so); the
+  // bytes of a type without one are its own data, which no time stamp overwrites. A write
+  // of the time stamp itself keeps the time written. The writer's node goes with an image
+  // that holds the value (flag 0x40), so that the event of the hold names the user; an image
+  // that lets it go names no node, which the event lines would read as an acknowledgement.
+  std::uint16_t at = std::uint16_t(index);
+  if (withHead && DbGetU16(record.data(), kHeadType) == recordType) {
+    const bool ownStamp = offset < int(kHeadTime + 8) && offset + length > int(kHeadTime);
+    if (!ownStamp) DbPutF64(record.data(), kHeadTime, TimeStamp(0, 0));
+    const bool held = end >= int(kHeadFlags + 4) &&
+                      (DbGetU32(record.data(), kHeadFlags) & 0x40u) != 0;
+    status = ZarnQuery(REQ_WRITE_RECORD_BY_INDEX, server, nullptr,
+                       held ? NamedWriter(recordType) : recordType, nullptr, &at, nullptr, end, 0,
+                       record.data());
+  } else {
+    status = ZarnQuery(REQ_WRITE_RECORD_BY_INDEX, server, nullptr, recordType, nullptr, &at,
+                       nullptr, length, offset, record.data() + (offset - from));
+  }
+  return DbWriteStored(status) ? DB_STATUS_DONE : status;
+}
+
 void SetExecControlHandler(ExecControlFn fn) { g_execControl = fn; }
 void SetValueProcessHandler(ValueProcessFn fn) { g_valueProcess = fn; }
 
@@ -367,7 +442,7 @@ int HeaderBits(const char* server, int index, int operation, int flag) {
   }
   f |= 0x2000;  // the historian skips this change once
   DbPutU32(_GstDbRec, kHeadFlags, f);
-  int typeByte = operation == 1 ? ((getnid() & 0x7F) | 0x80) : 0;
+  int typeByte = operation == 1 ? (getnid() & 0x7F) | 0x80 : 0;
   status = WriteByIndex(server, index, typeByte, kHeadSize);
   return status == DB_STATUS_DONE ? 1 : status;
 }

@@ -147,3 +147,40 @@ TEST(NumberText, AValueToldWithAPointsDecimalsKeepsItsDigits) {
 }
 
 }  // namespace
+
+// A whole number typed into a field: a fraction is refused as such, never read as its digits
+// run together ("12,5" is not 125), and so are letters and a number beyond the field's range;
+// the words name what was typed.
+TEST(NumberText, TypedWholeNumbersRefuseAFractionInWords) {
+  struct Case {
+    const char* typed;
+    TypedWholeResult result;
+    long long value;
+    const char* named;  // a part of the words
+  } cases[] = {
+      {"12", kTypedWholeTaken, 12, ""},
+      {" -5 ", kTypedWholeTaken, -5, ""},
+      {"12,5", kTypedWholeFraction, 0, "дробное \"12,5\""},
+      {"0.5", kTypedWholeFraction, 0, "\"0.5\""},
+      {"7,", kTypedWholeFraction, 0, "\"7,\""},
+      {"-,5", kTypedWholeFraction, 0, "\"-,5\""},
+      {"12a", kTypedWholeNoNumber, 0, "\"12a\" не число"},
+      {"абв", kTypedWholeNoNumber, 0, "\"абв\""},
+      {"", kTypedWholeNoNumber, 0, "\"\""},
+      {"-", kTypedWholeNoNumber, 0, "\"-\""},
+      {",", kTypedWholeNoNumber, 0, "\",\""},
+      {"1e3", kTypedWholeNoNumber, 0, "\"1e3\""},
+      {"70000", kTypedWholeOutOfRange, 0, "70000 вне пределов от -100 до 32767"},
+      {"-101", kTypedWholeOutOfRange, 0, "-101 вне пределов"},
+      {"99999999999999999999", kTypedWholeOutOfRange, 0, "99999999999999999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    long long v = -42;
+    EXPECT_EQ(TypedTextToWhole(c.typed, -100, 32767, &v), c.result);
+    EXPECT_EQ(v, c.result == kTypedWholeTaken ? c.value : -42);
+    const std::string words = TypedWholeRefusal(c.result, c.typed, -100, 32767);
+    if (c.result == kTypedWholeTaken) EXPECT_EQ(words, "");
+    else EXPECT_NE(words.find(c.named), std::string::npos) << words;
+  }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +176,95 @@ TEST_F(ClientRecords, TheAttachedServerIsFoundAgainAfterItWasRestarted) {
   ASSERT_GT(MakeRecord("G", 1, "R", Image(1, 1)), 0);
   EXPECT_NE(DbGetIndex("G", 1, "R"), 0u);
   ZarnSetRescanClock(nullptr);
+}
+
+// A field written by an operator or a recipe: a time stamp written into the head keeps the time
+// written; a type whose head has no room for the stamp (a damaged type file) is refused, the
+// record untouched and not left locked; a type the server writes nothing of by index leaves no
+// lock behind either, so that the next writer is not refused.
+TEST_F(ClientRecords, AFieldWrittenKeepsItsOwnStampAndLeavesNoLock) {
+  std::string mvr = tree_.conf().substr(0, tree_.conf().rfind('/')) + "/mvr";
+  ts::WriteFile(mvr + "/default/RecTypes.dat",
+                std::string(zarn_test::kRecTypes) + "Tiny,10,8,4\nPlain,11,100,2\nShort,12,16,4\n");
+  StartZarn({"-d", "-E", "-H"});
+  enum Stored { kWritten, kUntouched, kUnasked };
+  struct Case {
+    const char* what;
+    int type, size, offset;
+    int status;     // WriteFieldStamped's answer; 0: not asked
+    Stored stored;  // the field's bytes afterwards
+  } cases[] = {
+      {"the time stamp of a numeric record", 1, kNumericSize, 4, 1, kWritten},
+      {"a head too short for a stamp", 10, 8, 4, DB_RESULT_DATA_TOO_LONG, kUntouched},
+      {"a head with a stamp and no flags word", 12, 16, 4, 1, kWritten},
+      {"a head of a type not written by index", 9, 40, 20, 0, kUnasked},
+      {"beyond the head of a type not written by index", 11, 100, 80, 0, kUnasked},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> img(size_t(c.size), 0);
+    DbPutU16(img.data(), 2, uint16_t(c.type));
+    const int idx = MakeRecord("F", c.type, ("R" + std::to_string(++n)).c_str(), img);
+    ASSERT_GT(idx, 0);
+    const int length = std::min(8, c.size - c.offset);
+    uint8_t bytes[8];
+    DbPutF64(bytes, 0, 1700000000.0);
+    const int status = WriteFieldStamped(nullptr, c.type, idx, c.offset, bytes, length, false);
+    if (c.status != 0) {
+      EXPECT_EQ(status, c.status);
+    }
+    std::vector<uint8_t> back = Read(idx, c.size);
+    ASSERT_EQ(back.size(), size_t(c.size));
+    const std::vector<uint8_t> field(back.begin() + c.offset, back.begin() + c.offset + length);
+    if (c.stored == kWritten) {
+      EXPECT_EQ(field, std::vector<uint8_t>(bytes, bytes + length));
+    } else if (c.stored == kUntouched) {
+      EXPECT_EQ(field, std::vector<uint8_t>(size_t(length), 0));
+    }
+    // Not locked: a read for update is granted at once, and its write ends it.
+    uint16_t index = uint16_t(idx);
+    EXPECT_EQ(CSQuery(11, nullptr, nullptr, c.type, nullptr, &index, nullptr, 4, nullptr), 1);
+    EXPECT_EQ(WriteByIndex(idx, {}, 0, c.type), 1);
+  }
+}
+
+// An operator's value held on a point (the overwritten bit set in the flags word) and let go
+// again: the hold's event names the writer's node, whose user it shows; the release's names
+// none, as an event with a user node and no alarm standing is told as an acknowledgement.
+TEST_F(ClientRecords, AHoldSetNamesTheWritersNodeAndItsReleaseNoAcknowledger) {
+  StartZarn({"-d", "-E", "-H"});
+  std::vector<uint8_t> img = Image(1, 20.0);
+  RecordData(img.data(), img.size()).Put<double>(NumericRec::EuHigh, 100);  // within its range
+  const int idx = MakeRecord("H", 1, "HELD", img);
+  ASSERT_GT(idx, 0);
+  Subscribe();
+  for (uint32_t flags : {RecordFlag::Overwritten, 0u}) {
+    SCOPED_TRACE(flags);
+    uint8_t word[4];
+    DbPutU32(word, 0, flags);
+    ASSERT_EQ(WriteFieldStamped(nullptr, 1, idx, RecHead::Flags, word, 4, false), 1);
+    const std::vector<AlarmEventRecord> raised = NewAlarms(idx);
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0].flags & RecordFlag::Overwritten, flags);
+    if (flags) {
+      EXPECT_EQ(raised[0].userNode, getnid() & 0x7F);
+      EXPECT_NE(raised[0].userNode, 0);
+    } else {
+      EXPECT_EQ(raised[0].userNode, 0) << "a release told as an acknowledgement";
+    }
+  }
+  // A node the byte cannot carry (beyond 127) names none, never the node of its low bits.
+  const std::string node = getenv("MVRNODE") ? getenv("MVRNODE") : "";
+  setenv("MVRNODE", "130", 1);
+  uint8_t word[4];
+  DbPutU32(word, 0, RecordFlag::Overwritten);
+  const int held = WriteFieldStamped(nullptr, 1, idx, RecHead::Flags, word, 4, false);
+  const std::vector<AlarmEventRecord> raised = NewAlarms(idx);
+  if (node.empty()) unsetenv("MVRNODE"); else setenv("MVRNODE", node.c_str(), 1);
+  ASSERT_EQ(held, 1);
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].userNode, 0);
 }
 
 TEST_F(ClientRecords, SmallRequestsAndStoppingTheServer) {

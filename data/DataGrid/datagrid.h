@@ -18,7 +18,7 @@ constexpr int DG_STATUS_MAX = 55;   // characters of a status text
 constexpr int DG_HEADING_COLOUR = 0x00A000;
 // The list's selection bar: pale, so that a value in its record's colour made legible on the
 // list's white stays legible on the bar too (the layer's blue bar hid green and blue values).
-constexpr long DG_SELECTION_FILL = 0xCCE0FF;
+constexpr long DG_SELECTION_FILL = Dvl_SELECTION_PALE;
 // The fill of an invalid value's cell that has no fill of its own: the invalid value is shown
 // in white, and white on the list's white could not be read (white on it is 6.3:1).
 constexpr int32_t DG_INVALID_FILL = 0x606060;

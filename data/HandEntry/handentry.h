@@ -50,6 +50,11 @@ void hnd_free_dbinfo_list(DbInfo** list);
 // still written.
 int send_hnddata(DbInfo* list, double time, int, int, int mode);
 
+// "HandEntry: <text>" on standard output. The texts are CP866, as the messages and the names on
+// disk are; the console and the launcher's log, which gathers every program's lines, read
+// UTF-8, so the line is written in UTF-8.
+void hnd_console(const char* cp866);
+
 // ---- the rows ----
 
 enum HndRowWidget { HND_ACTIVE, HND_DESC, HND_VALUE, HND_UNITS, HND_COLOR, HND_ROW_WIDGETS };

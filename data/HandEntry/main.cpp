@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
   if (!hnd_init(argc, argv)) return 1;
   int rc = hnd_setup();
   if (rc == 1) PtMainLoop();
-  if (rc == -1) std::printf("%s\n", PW_err_msg);
+  if (rc == -1) hnd_console(PW_err_msg);
   return 0;
 }

@@ -121,6 +121,9 @@ int MaxUnsLen(unsigned long a, unsigned long b);
 int MaxFloatLen(double a, double b);
 // The range of a number field's data type, for fields the layout gives no limits.
 void FieldTypeRange(const std::uint8_t* description, double* low, double* high);
-// Stores a whole number typed as text into an integer field: a number beyond the field's type
-// is held at its nearest end, not wrapped round. Gives the text of what the field now holds.
+// Stores a whole number typed as text into an integer field. A fraction ("12,5" is no 125),
+// letters or a number beyond the field's type (never held at its end nor wrapped round) are
+// refused: nothing is stored. Gives the words of the refusal (UTF-8), "" when stored.
 std::string StoreTypedInteger(const std::uint8_t* description, std::uint8_t* field, const char* text);
+// The words StoreTypedInteger would refuse the text with, "" when the field takes it.
+std::string TypedIntegerRefusal(const std::uint8_t* description, const char* text);

@@ -114,11 +114,13 @@ int draggingCB(PtWidget_t* pane, void* data, PtCallbackInfo_t* info);
 int isNewPoint(const char* name);         // the row position showing the name, or -1
 // The row's cells into the record image: with changedOnly the cells an edit changed (the
 // others keep the record's own values, as the image holds them: a live value or a real's
-// digits beyond those shown are not written back from the display).
-void form_buf_for_save(TableRow* row, bool changedOnly = false);
+// digits beyond those shown are not written back from the display). A whole number a cell
+// shows that its field refuses (a fraction, letters, a number beyond the field's type) is not
+// stored: the words of the first such refusal are given, "" when every cell was taken.
+std::string form_buf_for_save(TableRow* row, bool changedOnly = false);
 // The row's record read anew into the record image with the row's cells over it; for the
 // row a record was pasted onto (and not saved since), the pasted image with the cells over it.
-bool RowImage(TableRow* row);
+bool RowImage(TableRow* row, std::string* refused = nullptr);
 // The record image (a pasted record) kept as the row's until the row is saved, removed or the
 // table is cleared; null forgets it.
 void PasteOntoRow(TableRow* row);

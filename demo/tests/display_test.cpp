@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +158,23 @@ Window One(const std::string& title) {
 
 bool Waited(const std::function<bool()>& pred) { return ts::WaitUntil(pred, kWait); }
 
+// Waits for the one shown window titled exactly so. A test acts on a window only once it has
+// found it: one not found (not up yet, or two of that title) fails in words, where its empty
+// place put clicks on whatever lies at the screen's corner (the bar's user button).
+::testing::AssertionResult Shown(const std::string& title, Window* found) {
+  size_t count = 0;
+  if (Waited([&] {
+        const std::vector<Window> shown = Titled("^" + title + "$");
+        count = shown.size();
+        if (count != 1 || !shown[0].viewable) return false;
+        *found = shown[0];
+        return true;
+      }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no one window titled \"" << title << "\" is shown ("
+                                       << count << " found)";
+}
+
 unsigned long Focus() { return std::strtoul(Out("xdotool getwindowfocus").c_str(), nullptr, 10); }
 
 // The managed windows from the bottom of the stack to its top.
@@ -209,24 +227,84 @@ bool MenuUp(Window* menu) {
   return false;
 }
 
-void Click(int x, int y, int button = 1) {
-  Ok("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " +
-     std::to_string(button));
+// The xdotool command that puts the pointer at the screen point, the rest of the command to be
+// added: a move waited for until the pointer has moved, or none when it is there already (a
+// move waited for to where the pointer is waits for a motion that never comes, some 16 s).
+std::string PointerTo(int x, int y) {
+  const std::string where = Out("xdotool getmouselocation --shell");
+  if (where.find("X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n") == 0)
+    return "xdotool sleep 0";
+  return "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y);
 }
-// Clicks the window at (dx, dy) from its frame's corner until done holds, the frame read anew
-// at each try and the click made only while the window is shown: a click the window manager
-// has not taken yet on a loaded machine, or a new alarm that raised the list meanwhile, is met
-// by another try. before runs ahead of each click (to lay the windows out again). Bounded by
-// the tests' wait.
-bool ClickUntil(unsigned long id, int dx, int dy, const std::function<bool()>& done,
-                const std::function<void()>& before = {}) {
-  return ts::WaitUntil([&] {
+
+void Click(int x, int y, int button = 1) {
+  Ok(PointerTo(x, y) + " click " + std::to_string(button));
+}
+// The window manager's frame of a window: the child of the root that holds it (0 when gone).
+unsigned long Frame(unsigned long id) {
+  for (unsigned long w = id; w;) {
+    const std::string tree = Out("xwininfo -tree -id " + std::to_string(w));
+    const size_t at = tree.find("Parent window id: ");
+    if (at == std::string::npos) return 0;
+    const std::string parent = tree.substr(at, tree.find('\n', at) - at);
+    if (parent.find("(the root window)") != std::string::npos) return w;
+    w = std::strtoul(parent.c_str() + std::strlen("Parent window id: "), nullptr, 0);
+  }
+  return 0;
+}
+
+// The top-level window (a frame) under the screen point, the pointer moved there.
+unsigned long FrameAt(int x, int y) {
+  const std::string where = Out(PointerTo(x, y) + " getmouselocation --shell");
+  const size_t at = where.find("WINDOW=");
+  return at == std::string::npos ? 0 : std::strtoul(where.c_str() + at + 7, nullptr, 10);
+}
+
+// Does act until done holds. act lays the windows out (a click, a raise) and tells whether it
+// could: it is done again only when the window manager has handled the last act (the keyboard
+// or the stacking changed since) and done still does not hold (a new alarm raised the list
+// meanwhile), and never within a second of the last (two clicks on a title bar within a double
+// click's time maximize the window). Bounded by the tests' wait.
+bool ActUntil(const std::function<bool()>& done, const std::function<bool()>& act) {
+  bool pending = false;  // an act the window manager has not handled yet
+  unsigned long focus = 0;
+  std::vector<unsigned long> stacking;
+  auto last = std::chrono::steady_clock::now() - std::chrono::seconds(10);
+  return Waited([&] {
+    if (done()) return true;
+    if (pending) {
+      if (Focus() == focus && Stacking() == stacking) return false;
+      pending = false;
+    }
+    if (std::chrono::steady_clock::now() - last < std::chrono::seconds(1)) return false;
+    focus = Focus();
+    stacking = Stacking();
+    if (!act()) return false;
+    last = std::chrono::steady_clock::now();
+    pending = true;
+    return false;
+  });
+}
+
+// Clicks the window at (dx, dy) from its frame's corner until done holds (ActUntil). The click
+// is made only once the window can take it: shown, in its frame, no menu up (its grab would
+// take the click) and nothing over it at that point. before runs ahead of each click (to lay
+// the windows out again).
+::testing::AssertionResult ClickUntil(unsigned long id, int dx, int dy,
+                                      const std::function<bool()>& done,
+                                      const std::function<void()>& before = {}) {
+  if (!id) return ::testing::AssertionFailure() << "no window to click: it was not found";
+  const bool reached = ActUntil(done, [&] {
     if (before) before();
     const Window w = Info(id);
-    if (!w.viewable) return false;
-    Click(w.frame.x + dx, w.frame.y + dy);
-    return ts::WaitUntil(done, 5000);
-  }, kWait);
+    if (!w.viewable || w.frame.h <= w.client.h || MenuUp(nullptr)) return false;
+    const unsigned long frame = Frame(id);
+    if (!frame || FrameAt(w.frame.x + dx, w.frame.y + dy) != frame) return false;
+    return Ok("xdotool click 1");  // the pointer is there already
+  });
+  if (reached) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "clicks at " << dx << "," << dy << " of window " << id
+                                       << "'s frame did not bring the state wanted";
 }
 void Key(const std::string& keys) { Ok("xdotool key --delay 60 " + keys); }
 
@@ -335,6 +413,7 @@ class OnDisplay : public ::testing::Test {
     started_ = demo_->ok() && Waited([] {
       return Bar().id && One("Текущие тревоги").id && One("Котельная").id && One("Boiler").id;
     });
+    if (!started_) why_ = "the demo's windows did not come up";
     // The engineer logs in from the bar's user button, whose rights reach every program of
     // the bar (the demo logs the operator in): the button shows the new name once the
     // launcher has seen the login.
@@ -344,12 +423,22 @@ class OnDisplay : public ::testing::Test {
       const std::string before = Pixels(user);
       ClickBar(kLoginButton);
       started_ = Waited([] { return One("Вход в систему").id != 0 && Focus() == One("Вход в систему").id; });
+      if (!started_) why_ = "the login window did not come up with the keyboard";
       if (started_) {
         Ok("xdotool type --delay 40 engineer");
         Key("Tab");
         Ok(std::string("xdotool type --delay 40 ") + kEngineerPassword);
         Key("Return");
-        started_ = Waited([&] { return One("Вход в систему").id == 0 && Pixels(user) != before; });
+        // Taken once the login program has ended: a refused login keeps its window up, with a
+        // box of the same title (so that no one window of that title is shown), and the
+        // keyboard with them for every test after.
+        started_ = Waited([&] {
+          return OfClass("Access").empty() && DemoProcesses(run_, "Access").empty() &&
+                 Pixels(user) != before;
+        });
+        if (!started_)
+          why_ = OfClass("Access").size() > 1 ? "the engineer's login was refused"
+                                              : "the engineer's login was not taken";
       }
       // The launcher builds its menus again for the engineer: the tools menu comes up once
       // they are there (a press meanwhile may find none).
@@ -357,8 +446,10 @@ class OnDisplay : public ::testing::Test {
         ClickBar(kToolsButton);
         return ts::WaitUntil([] { return MenuUp(nullptr); }, 3000);
       });
+      if (!started_ && why_.empty()) why_ = "the bar's tools menu did not come up";
       Key("Escape");
       started_ = started_ && Waited([] { return !MenuUp(nullptr); });
+      if (!started_ && why_.empty()) why_ = "the bar's tools menu did not close on Escape";
     }
   }
   static void TearDownTestSuite() {
@@ -385,7 +476,20 @@ class OnDisplay : public ::testing::Test {
   }
   void SetUp() override {
     if (!skip_.empty()) GTEST_SKIP() << skip_;
-    ASSERT_TRUE(started_) << "the demo's windows did not come up; see " << run_ << "/Dovrel.log";
+    ASSERT_TRUE(started_) << why_ << "; see " << run_ << "/Dovrel.log";
+    ASSERT_TRUE(NoLoginLeft());
+  }
+
+  // Waits until no login window is up and its program has ended: one left over from an
+  // earlier step holds the keyboard, and the keys and clicks of the next test go to it.
+  static ::testing::AssertionResult NoLoginLeft() {
+    if (Waited([] { return OfClass("Access").empty() && DemoProcesses(run_, "Access").empty(); }))
+      return ::testing::AssertionSuccess();
+    ::testing::AssertionResult left = ::testing::AssertionFailure();
+    left << "a login window of an earlier step is still up:";
+    for (const Window& w : OfClass("Access"))
+      left << " \"" << Out("xdotool getwindowname " + std::to_string(w.id)) << "\"";
+    return left << " (" << DemoProcesses(run_, "Access").size() << " login programs running)";
   }
 
   // The launcher's bar: its window across the top of the screen.
@@ -394,12 +498,19 @@ class OnDisplay : public ::testing::Test {
       if (w.client.w == kScreenWidth && w.client.h <= 40) return w;
     return Window{};
   }
+  // Waits for the bar (as Shown does for a window by its title).
+  static ::testing::AssertionResult BarShown(Window* bar) {
+    if (Waited([&] { return (*bar = Bar()).id != 0; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the launcher's bar is not shown";
+  }
   // A button of the bar by its place in UserMenu.dial: the left-packed elements, 10 pixels
   // apart from x = 0 (the login button 110 wide, then 30-wide icon buttons), and the
   // right-packed ones ending at the bar's right edge (status and server 105, clock 130, help 30).
-  static void ClickBar(int x_centre) {
-    const Window bar = Bar();
-    Click(bar.client.x + x_centre, bar.client.y + bar.client.h / 2);
+  static ::testing::AssertionResult ClickBar(int x_centre) {
+    Window bar;
+    ::testing::AssertionResult shown = BarShown(&bar);
+    if (shown) Click(bar.client.x + x_centre, bar.client.y + bar.client.h / 2);
+    return shown;
   }
   // The engineer's password, given to demo.sh.
   static constexpr const char* kEngineerPassword = "eng2026";
@@ -418,22 +529,25 @@ class OnDisplay : public ::testing::Test {
   static Display* display_;
   static ts::TempDir* dir_;
   static ts::Child* demo_;
-  static std::string run_, skip_;
+  static std::string run_, skip_, why_;
   static bool started_;
 };
 Window OnDisplay::first_tools_menu_;
 Display* OnDisplay::display_ = nullptr;
 ts::TempDir* OnDisplay::dir_ = nullptr;
 ts::Child* OnDisplay::demo_ = nullptr;
-std::string OnDisplay::run_, OnDisplay::skip_;
+std::string OnDisplay::run_, OnDisplay::skip_, OnDisplay::why_;
 bool OnDisplay::started_ = false;
 
 // The windows open where their programs put them, with the frame around the canvas, clear of
 // the launcher's bar and of each other's corners; a second start of the mimic brings the first
 // forward instead of opening over it.
 TEST_F(OnDisplay, WindowsOpenClearOfTheBarAndOfEachOther) {
-  const Window bar = Bar(), alarms = One("Текущие тревоги"), mimic = One("Котельная"),
-               trend = One("Boiler");
+  Window bar, alarms, mimic, trend;
+  ASSERT_TRUE(BarShown(&bar));
+  ASSERT_TRUE(Shown("Текущие тревоги", &alarms));
+  ASSERT_TRUE(Shown("Котельная", &mimic));
+  ASSERT_TRUE(Shown("Boiler", &trend));
   // The bar's canvas at the top of the screen (its title bar above it, off the screen).
   EXPECT_EQ(bar.client.x, 0);
   EXPECT_EQ(bar.client.y, 0);
@@ -457,7 +571,7 @@ TEST_F(OnDisplay, WindowsOpenClearOfTheBarAndOfEachOther) {
   EXPECT_FALSE(mimic.frame.Overlaps(trend.frame));
 
   // The tools menu as it first comes up (its rows are checked again once the suite has run).
-  ClickBar(kToolsButton);
+  ASSERT_TRUE(ClickBar(kToolsButton));
   ASSERT_TRUE(Waited([] { return MenuUp(&first_tools_menu_); }));
   // Right under its button, over the alarm list's band (not pushed below the band).
   EXPECT_LE(first_tools_menu_.client.y, bar.client.y + bar.client.h + 4);
@@ -466,9 +580,9 @@ TEST_F(OnDisplay, WindowsOpenClearOfTheBarAndOfEachOther) {
 
   // The mimic menu of the bar, its first entry (this mimic) taken from the keyboard: the mimic
   // already shown comes to the front, no second one opens.
-  Click(trend.frame.x + trend.frame.w / 2, trend.frame.y + 5);  // the trend's title bar: on top
-  ASSERT_TRUE(Waited([&] { return Above(trend.id, mimic.id); }));
-  ClickBar(kMimicButton);
+  // The trend's title bar: on top.
+  ASSERT_TRUE(ClickUntil(trend.id, trend.frame.w / 2, 5, [&] { return Above(trend.id, mimic.id); }));
+  ASSERT_TRUE(ClickBar(kMimicButton));
   ASSERT_TRUE(Waited([] { return MenuUp(nullptr); }));
   Key("Down Return");
   EXPECT_TRUE(Waited([&] { return Above(mimic.id, trend.id); }));
@@ -478,7 +592,9 @@ TEST_F(OnDisplay, WindowsOpenClearOfTheBarAndOfEachOther) {
 // The keyboard stays in the window the operator clicked while alarms arrive: the alarm list
 // comes to the front on a new alarm without taking it, and comes back from its icon so too.
 TEST_F(OnDisplay, AlarmsComeToTheFrontWithoutTakingTheKeyboard) {
-  const Window alarms = One("Текущие тревоги"), mimic = One("Котельная");
+  Window alarms, mimic;
+  ASSERT_TRUE(Shown("Текущие тревоги", &alarms));
+  ASSERT_TRUE(Shown("Котельная", &mimic));
   // A click on the mimic's title bar gives it the keyboard and the top of the stack (clicked
   // again should an alarm have raised the list meanwhile).
   ASSERT_TRUE(ClickUntil(mimic.id, mimic.frame.w / 2, 5,
@@ -499,7 +615,7 @@ TEST_F(OnDisplay, AlarmsComeToTheFrontWithoutTakingTheKeyboard) {
 
   // The bar's alarm button brings the running list forward: the list it starts ends at once.
   ASSERT_TRUE(Ok("xdotool windowminimize --sync " + std::to_string(alarms.id)));
-  ClickBar(kAlarmButton);
+  ASSERT_TRUE(ClickBar(kAlarmButton));
   EXPECT_TRUE(Waited([&] {
     return ts::ReadFile(run_ + "/Dovrel.log").find("[AlarmBoard] - Exit 1") != std::string::npos;
   }));
@@ -512,7 +628,8 @@ TEST_F(OnDisplay, AlarmsComeToTheFrontWithoutTakingTheKeyboard) {
 // forward: the value dialog of a control (Control, as DataGrid starts it) opens clear of the
 // list, and dragged over it, keeps the lines that name the point in view.
 TEST_F(OnDisplay, AnAnsweredDialogStaysOverTheAlarmList) {
-  const Window mimic = One("Котельная");
+  Window mimic;
+  ASSERT_TRUE(Shown("Котельная", &mimic));
   // The list where it rests (not while the window manager still brings it back from its icon).
   Window alarms;
   ASSERT_TRUE(Waited([&] {
@@ -571,14 +688,14 @@ TEST_F(OnDisplay, PointDialogsStayOverTheAlarmList) {
     ASSERT_TRUE(Waited([&] { return (dialog = Info(dialog.id)).frame.Overlaps(alarms.frame); }));
     // The mimic over the list and the dialog over both, the keyboard left in the dialog: the
     // alarm then has to bring the list forward.
-    const Window mimic = One("Котельная");
-    ASSERT_TRUE(ts::WaitUntil([&] {
-      Ok("xdotool windowraise " + std::to_string(mimic.id));
-      Ok("xdotool windowraise " + std::to_string(dialog.id));
-      return ts::WaitUntil([&] {
-        return Above(mimic.id, alarms.id) && Above(dialog.id, mimic.id) && Focus() == dialog.id;
-      }, 5000);
-    }, kWait));
+    Window mimic;
+    ASSERT_TRUE(Shown("Котельная", &mimic));
+    ASSERT_TRUE(ActUntil(
+        [&] { return Above(mimic.id, alarms.id) && Above(dialog.id, mimic.id) && Focus() == dialog.id; },
+        [&] {
+          return Ok("xdotool windowraise " + std::to_string(mimic.id)) &&
+                 Ok("xdotool windowraise " + std::to_string(dialog.id));
+        }));
     ASSERT_TRUE(Ok(DemoShell("./DemoPlant reset DEMO")));
     ASSERT_TRUE(Ok(DemoShell("./DemoPlant trip DEMO")));
     EXPECT_TRUE(Waited([&] { return Above(alarms.id, mimic.id); })) << "no new alarm raised the list";
@@ -646,7 +763,7 @@ TEST_F(OnDisplay, PointDialogsFromTheTableStayOverIt) {
     const std::vector<Window> shown = OfProcess(table.pid());
     return !shown.empty() && (grid = shown[0]).id && Focus() == grid.id;
   })) << "no table came up";
-  // The rows under the heading "Аналоговый", 21 pixels apart: PRESSURE, TEMP_IN, TEMP_OUT,
+  // The rows under the heading "Числовая", 21 pixels apart: PRESSURE, TEMP_IN, TEMP_OUT,
   // TEMP_SP. The row menu's fifth entry is "Запрет управления" (Numeric.dial).
   const int row_x = grid.client.x + 50, temp_in_y = grid.client.y + 150, temp_sp_y = grid.client.y + 192;
   Click(row_x, temp_sp_y, 3);
@@ -686,8 +803,8 @@ TEST_F(OnDisplay, PointDialogsFromTheTableStayOverIt) {
 // the operator clicks the window, not hidden behind it with Control waiting for its answer. The
 // point is freed again at the end.
 TEST_F(OnDisplay, AControlRefusedIsToldOverTheWindowItWasChosenIn) {
-  const Window mimic = One("Котельная");
-  ASSERT_NE(mimic.id, 0u);
+  Window mimic;
+  ASSERT_TRUE(Shown("Котельная", &mimic));
   ts::Child table("/bin/sh", {"-c", DemoShell("./DataGrid -G BOILER")});
   Window grid;
   ASSERT_TRUE(Waited([&] {
@@ -742,8 +859,7 @@ TEST_F(OnDisplay, AControlRefusedIsToldOverTheWindowItWasChosenIn) {
       // drawing), an operator control that gives Control the value.
       {"the mimic's set point button", mimic,
        [&] {
-         Click(mimic.frame.x + 40, mimic.frame.y + 5);
-         ASSERT_TRUE(Waited([&] { return Focus() == mimic.id; }));
+         ASSERT_TRUE(ClickUntil(mimic.id, 40, 5, [&] { return Focus() == mimic.id; }));
          Click(mimic.client.x + 840 + 8, mimic.client.y + 466 + 8);
        }},
   };
@@ -766,8 +882,9 @@ TEST_F(OnDisplay, AControlRefusedIsToldOverTheWindowItWasChosenIn) {
     // The window's title bar, clear of the box.
     const int title_x = c.window.frame.x + 40, title_y = c.window.frame.y + 5;
     ASSERT_FALSE(box.frame.Overlaps(Rect{title_x - 1, title_y - 1, 3, 3})) << "the box covers the title";
-    Click(title_x, title_y);
-    ASSERT_TRUE(Waited([&] { return Focus() == c.window.id; })) << "the click did not reach the window";
+    ASSERT_TRUE(ClickUntil(c.window.id, title_x - c.window.frame.x, title_y - c.window.frame.y,
+                           [&] { return Focus() == c.window.id; }))
+        << "the click did not reach the window";
     EXPECT_TRUE(Above(box.id, c.window.id)) << "the window covers the box";
     // Answered, the box goes.
     Ok("xdotool windowactivate --sync " + std::to_string(box.id));
@@ -866,20 +983,20 @@ TEST_F(OnDisplay, EscapeClosesThePointDialogs) {
 // A maximized window leaves the bar and the alarm list free: their bands are the window
 // manager's struts. Restored, it goes back where it was.
 TEST_F(OnDisplay, AMaximizedWindowLeavesTheBandsFree) {
-  const Window alarms = One("Текущие тревоги");
+  Window alarms;
+  ASSERT_TRUE(Shown("Текущие тревоги", &alarms));
   const int band_end = alarms.frame.y + alarms.frame.h;
   ts::Child events("/bin/sh", {"-c", DemoShell("./EventBoard")});
-  ASSERT_TRUE(Waited([] { return One("Журнал событий").id != 0; }));
-  const Window before = One("Журнал событий");
+  Window before;
+  ASSERT_TRUE(Shown("Журнал событий", &before));
   Window board = before;
   auto maximized = [&] {
     return Out("xprop -id " + std::to_string(board.id) + " _NET_WM_STATE").find("MAXIMIZED_VERT") !=
            std::string::npos;
   };
   // A double click on the title bar maximizes and restores (openbox's own binding).
-  const std::string title_bar = std::to_string(before.frame.x + before.frame.w / 2) + " " +
-                                std::to_string(before.frame.y + 5);
-  Ok("xdotool mousemove --sync " + title_bar + " click --repeat 2 --delay 80 1");
+  Ok(PointerTo(before.frame.x + before.frame.w / 2, before.frame.y + 5) +
+     " click --repeat 2 --delay 80 1");
   EXPECT_TRUE(Waited([&] {
     board = Info(board.id);
     return maximized() && board.frame.w == kScreenWidth;
@@ -888,8 +1005,8 @@ TEST_F(OnDisplay, AMaximizedWindowLeavesTheBandsFree) {
   EXPECT_EQ(board.frame.y + board.frame.h, kScreenHeight);
   EXPECT_EQ(Bar().client.y, 0);
   EXPECT_EQ(One("Текущие тревоги").frame.y, alarms.frame.y);
-  Ok("xdotool mousemove --sync " + std::to_string(board.frame.x + board.frame.w / 2) + " " +
-     std::to_string(board.frame.y + 5) + " click --repeat 2 --delay 80 1");
+  Ok(PointerTo(board.frame.x + board.frame.w / 2, board.frame.y + 5) +
+     " click --repeat 2 --delay 80 1");
   EXPECT_TRUE(Waited([&] {
     board = Info(board.id);
     return !maximized() && board.frame.y == before.frame.y && board.frame.h == before.frame.h;
@@ -902,8 +1019,8 @@ TEST_F(OnDisplay, AMaximizedWindowLeavesTheBandsFree) {
 // after the resize (its title, vessels, pipes and buttons were gone while the buttons still
 // took clicks); restored, it is the same.
 TEST_F(OnDisplay, AResizedMimicKeepsItsPicture) {
-  const Window mimic = One("Котельная");
-  ASSERT_NE(mimic.id, 0u);
+  Window mimic;
+  ASSERT_TRUE(Shown("Котельная", &mimic));
   // The mimic's title and the vessel: parts drawn once, never redrawn by a value.
   const Rect still{mimic.client.x + 10, mimic.client.y + 10, 140, 30};
   const std::string before = Pixels(still);
@@ -924,10 +1041,140 @@ TEST_F(OnDisplay, AResizedMimicKeepsItsPicture) {
   }));
 }
 
+// A mimic made smaller than its drawing scrolls: its bottom row of buttons, cut off at first, is
+// reached with the wheel and takes the click ("Учёт >>" opens the metering mimic in the same
+// window); the window keeps the operator's size there and back ("<< Котельная").
+TEST_F(OnDisplay, AMimicMadeSmallScrollsToItsButtonsAndKeepsItsSizeThereAndBack) {
+  Window mimic;
+  ASSERT_TRUE(Shown("Котельная", &mimic));
+  const std::string id = std::to_string(mimic.id);
+  const std::string name = "xdotool getwindowname " + id;
+  // Narrow enough to cut the bottom row (at 560 of the 900 by 600 drawing), wide enough to show
+  // "Учёт >>" (at 560..620) across.
+  const int w = 700, h = 350;
+  Ok("xdotool windowsize " + id + " " + std::to_string(w) + " " + std::to_string(h));
+  ASSERT_TRUE(Waited([&] {
+    const Window now = Info(mimic.id);
+    return now.client.w == w && now.client.h == h;
+  }));
+  // Put back however the test ends: the other tests click the mimic where its drawing stands.
+  struct Restored {
+    std::string id;
+    Window was;
+    ~Restored() {
+      Ok("xdotool windowsize " + id + " " + std::to_string(was.client.w) + " " + std::to_string(was.client.h));
+    }
+  } restored{id, mimic};
+  const Window small = Info(mimic.id);
+  // The wheel over the drawing scrolls it to its bottom; the button then stands its own height
+  // and the horizontal scroll bar (about 16) above the window's bottom.
+  Ok("xdotool mousemove --sync " + std::to_string(small.client.x + 200) + " " +
+     std::to_string(small.client.y + 150) + " click --repeat 12 --delay 50 5");
+  const int button_x = small.client.x + 560 + 25, button_y = small.client.y + h - 16 - (600 - 568);
+  ASSERT_TRUE(ActUntil([&] { return Out(name) == "Учёт"; }, [&] {
+    Click(button_x, button_y);
+    return true;
+  })) << "\"Учёт >>\" not reached in the window made small";
+  Window now = Info(mimic.id);
+  EXPECT_EQ(now.client.w, w) << "the metering mimic took its own size";
+  EXPECT_EQ(now.client.h, h);
+  // Back: its button at 40, 350 of the 640 by 400 metering drawing, cut off too; scrolled to
+  // the bottom (no scroll bar across), it stands 40 above the window's bottom.
+  Ok("xdotool mousemove --sync " + std::to_string(now.client.x + 200) + " " +
+     std::to_string(now.client.y + 150) + " click --repeat 12 --delay 50 5");
+  ASSERT_TRUE(ActUntil([&] { return Out(name) == "Котельная"; }, [&] {
+    Click(now.client.x + 40 + 40, now.client.y + h - (400 - 360));
+    return true;
+  })) << "\"<< Котельная\" not reached";
+  now = Info(mimic.id);
+  EXPECT_EQ(now.client.w, w) << "the size the operator gave was dropped";
+  EXPECT_EQ(now.client.h, h);
+}
+
+// DataGrid made small cannot be made smaller than its row of boxes and buttons with a few rows of
+// the table: Выход (at 696, 28 of the canvas, 88 by 30), cut off before, takes the click and ends
+// the program. Maximized, the table follows the window: a row's menu comes up from its right end.
+TEST_F(OnDisplay, TheTableMadeSmallReachesItsButtonsAndFollowsItsWindowMaximized) {
+  // The settings file the program writes at its end is put back: the other tests click the
+  // table's rows where its designed size puts them.
+  const std::string settings = run_ + "/config/System/DataGrid.ini";
+  const bool had = Exists(settings);
+  const std::string before = had ? ts::ReadFile(settings) : "";
+  struct Put {
+    std::string path, text;
+    bool had;
+    ~Put() {
+      if (had) ts::WriteFile(path, text);
+      else unlink(path.c_str());
+    }
+  } put{settings, before, had};
+  ts::Child table("/bin/sh", {"-c", DemoShell("./DataGrid -G BOILER")});
+  Window grid;
+  ASSERT_TRUE(Waited([&] {
+    const std::vector<Window> shown = OfProcess(table.pid());
+    return !shown.empty() && (grid = shown[0]).id && Focus() == grid.id;
+  })) << "no table came up";
+  const std::string id = std::to_string(grid.id);
+  // Maximized (openbox's double click on the title bar), a row's right end takes the menu.
+  Ok("xdotool mousemove --sync " + std::to_string(grid.frame.x + grid.frame.w / 2) + " " +
+     std::to_string(grid.frame.y + 5) + " click --repeat 2 --delay 80 1");
+  Window big;
+  ASSERT_TRUE(Waited([&] {
+    big = Info(grid.id);
+    return big.frame.w == kScreenWidth && Out("xprop -id " + id + " _NET_WM_STATE").find("MAXIMIZED_HORZ") != std::string::npos;
+  }));
+  // TEMP_SP's row (as in the tests above), near the window's right edge.
+  Click(big.client.x + big.client.w - 60, big.client.y + 192, 3);
+  EXPECT_TRUE(Waited([] { return MenuUp(nullptr); })) << "no row at the right of the maximized window";
+  Key("Escape");
+  ASSERT_TRUE(Waited([] { return !MenuUp(nullptr); }));
+  Ok("xdotool mousemove --sync " + std::to_string(big.frame.x + big.frame.w / 2) + " " +
+     std::to_string(big.frame.y + 5) + " click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(Waited([&] {
+    return Out("xprop -id " + id + " _NET_WM_STATE").find("MAXIMIZED") == std::string::npos &&
+           Info(grid.id).client.w == grid.client.w;
+  }));
+  // Made small: the window manager keeps it to the least size the program asks.
+  Ok("xdotool windowsize " + id + " 300 150");
+  Window small;
+  ASSERT_TRUE(Waited([&] { return (small = Info(grid.id)).client.w != grid.client.w; }));
+  const int exit_x = small.client.x + 696 + 44, exit_y = small.client.y + 28 + 15;
+  ASSERT_LT(exit_x, small.client.x + small.client.w) << "Выход cut off: the window is " << small.client.w << " wide";
+  ASSERT_LT(exit_y, small.client.y + small.client.h);
+  Click(exit_x, exit_y);
+  EXPECT_TRUE(Waited([&] { return table.Wait(0) != -1; })) << "Выход did not end the table";
+}
+
+// A point trend made small keeps its times apart: the window manager keeps it to the least size
+// the trend asks (it was 300 by 150 with the times of its axis run into each other).
+TEST_F(OnDisplay, APointTrendMadeSmallKeepsItsLeastSize) {
+  ts::Child trend("/bin/sh", {"-c", DemoShell("./CurveWatch -i 1 -J DEMO")});
+  Window w;
+  ASSERT_TRUE(Waited([&] {
+    const std::vector<Window> shown = OfProcess(trend.pid());
+    return !shown.empty() && (w = shown[0]).id;
+  })) << "no trend came up";
+  Ok("xdotool windowsize " + std::to_string(w.id) + " 300 150");
+  Window small;
+  ASSERT_TRUE(Waited([&] { return (small = Info(w.id)).client.w != w.client.w; }));
+  // Its least size: "program specified minimum size: W by H".
+  const std::string hints = Out("xprop -id " + std::to_string(w.id) + " WM_NORMAL_HINTS");
+  int least_w = 0, least_h = 0;
+  const size_t at = hints.find("minimum size:");
+  if (at != std::string::npos) std::sscanf(hints.c_str() + at, "minimum size: %d by %d", &least_w, &least_h);
+  EXPECT_GT(least_w, 300) << hints;
+  EXPECT_GT(least_h, 150) << hints;
+  EXPECT_EQ(small.client.w, least_w);
+  EXPECT_EQ(small.client.h, least_h);
+  trend.Kill();
+  EXPECT_TRUE(Waited([&] { return OfProcess(trend.pid()).empty(); }));
+}
+
 // Windows of the suite open clear of the bar and of the alarm list's band, with their frames
 // on the screen, and two point trends do not cover each other.
 TEST_F(OnDisplay, WindowsOpenOnTheScreenClearOfTheBands) {
-  const Window alarms = One("Текущие тревоги");
+  Window alarms;
+  ASSERT_TRUE(Shown("Текущие тревоги", &alarms));
   const int band_end = alarms.frame.y + alarms.frame.h;
   struct Started {
     std::string command;
@@ -996,11 +1243,12 @@ TEST_F(OnDisplay, WindowsOpenOnTheScreenClearOfTheBands) {
 
 // The bar's icon buttons show their balloons while the pointer rests on them.
 TEST_F(OnDisplay, TheBarsButtonsShowTheirBalloons) {
-  const Window bar = Bar();
+  Window bar;
+  ASSERT_TRUE(BarShown(&bar));
   // From elsewhere along the bar onto the button, as a hand moves the pointer.
   const int y = bar.client.y + bar.client.h / 2;
   for (int x : {kMimicButton, kAlarmButton - 8, kAlarmButton})
-    Ok("xdotool mousemove --sync " + std::to_string(bar.client.x + x) + " " + std::to_string(y));
+    Ok(PointerTo(bar.client.x + x, y));
   Popup balloon;
   ASSERT_TRUE(Waited([&] {
     for (const Popup& p : Popups())
@@ -1013,43 +1261,51 @@ TEST_F(OnDisplay, TheBarsButtonsShowTheirBalloons) {
   // Beside the button, just under the bar.
   EXPECT_LT(std::abs(balloon.w.client.x - (bar.client.x + kAlarmButton)), 60);
   EXPECT_LT(balloon.w.client.y - (bar.client.y + bar.client.h), 40);
-  Ok("xdotool mousemove --sync 800 900");
+  Ok(PointerTo(800, 900));
 }
 
 // The mimic's "Подсказки" switch shows the balloons of the demo mimic's dials (the measured
 // values' descriptions beside them) and hides them again.
 TEST_F(OnDisplay, AMimicsDialsShowTheirBalloons) {
-  const Window mimic = One("Котельная");
-  Click(mimic.frame.x + mimic.frame.w / 2, mimic.frame.y + 5);  // the mimic on top
-  ASSERT_TRUE(Waited([&] { return Focus() == mimic.id; }));
-  Ok("xdotool mousemove --sync 800 900");
+  Window mimic;
+  ASSERT_TRUE(Shown("Котельная", &mimic));
+  // The mimic on top.
+  ASSERT_TRUE(ClickUntil(mimic.id, mimic.frame.w / 2, 5, [&] { return Focus() == mimic.id; }));
+  Ok(PointerTo(800, 900));
   // Beside the pressure dial, where its balloon shows.
   const Rect beside{mimic.client.x + 195, mimic.client.y + 152, 100, 14};
   const std::string plain = Pixels(beside);
   Click(mimic.client.x + 463, mimic.client.y + 566);  // "Подсказки"
   EXPECT_TRUE(Waited([&] { return Pixels(beside) != plain; })) << "no balloon beside the dial";
+  // The second press as a user's is, apart from the first by more than the double-click time:
+  // the pointer no longer waits at the switch between them, and the two made a double click.
+  Ok(PointerTo(800, 900) + " sleep 0.6");
   Click(mimic.client.x + 463, mimic.client.y + 566);
   EXPECT_TRUE(Waited([&] { return Pixels(beside) == plain; })) << "the balloon stayed";
-  Ok("xdotool mousemove --sync 800 900");
+  Ok(PointerTo(800, 900));
 }
 
 // Escape cancels a dialog and Enter presses its default button: the clock setter and the login
 // window with its error box.
 TEST_F(OnDisplay, EnterAndEscapeInDialogs) {
-  const Window bar = Bar();
+  Window bar;
+  ASSERT_TRUE(BarShown(&bar));
   Click(bar.client.x + bar.client.w - kClockFromRight, bar.client.y + bar.client.h / 2);
-  ASSERT_TRUE(Waited([] { return !OfClass("ClockSet").empty(); }));
-  const Window clock = OfClass("ClockSet")[0];
-  ASSERT_TRUE(Waited([&] { return Focus() == clock.id; }));
+  Window clock;
+  ASSERT_TRUE(Waited([&] {
+    const std::vector<Window> shown = OfClass("ClockSet");
+    return shown.size() == 1 && (clock = shown[0]).id;
+  })) << "no clock setter came up";
+  ASSERT_TRUE(Waited([&] { return Focus() == clock.id; })) << "the clock setter has not the keyboard";
   Key("Escape");
   EXPECT_TRUE(Waited([&] { return OfClass("ClockSet").empty() && DemoProcesses(run_, "ClockSet").empty(); }));
 
-  ClickBar(kLoginButton);
-  ASSERT_TRUE(Waited([] { return One("Вход в систему").id != 0; }));
-  const Window login = One("Вход в систему");
+  ASSERT_TRUE(ClickBar(kLoginButton));
+  Window login;
+  ASSERT_TRUE(Shown("Вход в систему", &login));
   const std::vector<pid_t> access = DemoProcesses(run_, "Access");
   ASSERT_EQ(access.size(), 1u);
-  ASSERT_TRUE(Waited([&] { return Focus() == login.id; }));
+  ASSERT_TRUE(Waited([&] { return Focus() == login.id; })) << "the login window has not the keyboard";
   // Enter logs in with no name: refused, in a box whose default button Enter presses.
   Key("Return");
   ASSERT_TRUE(Waited([] { return OfClass("Access").size() == 2; }));
@@ -1071,11 +1327,12 @@ TEST_F(OnDisplay, EnterAndEscapeInDialogs) {
 // cancels; Enter, with "Печать" just ticked, makes the report, which ReportView shows clear of
 // the bar and of the alarm list).
 TEST_F(OnDisplay, EnterAndEscapeInThePrintAndReportDialogs) {
-  const Window alarms = One("Текущие тревоги");
+  Window alarms;
+  ASSERT_TRUE(Shown("Текущие тревоги", &alarms));
   const int band_end = alarms.frame.y + alarms.frame.h;
   ts::Child events("/bin/sh", {"-c", DemoShell("./EventBoard")});
-  ASSERT_TRUE(Waited([] { return One("Журнал событий").id != 0; }));
-  const Window board = One("Журнал событий");
+  Window board;
+  ASSERT_TRUE(Shown("Журнал событий", &board));
   EXPECT_GE(board.frame.y, band_end);
   EXPECT_LE(board.frame.y + board.frame.h, kScreenHeight);
   // "Печать" drops its menu; the second row opens the print window.
@@ -1103,14 +1360,13 @@ TEST_F(OnDisplay, EnterAndEscapeInThePrintAndReportDialogs) {
   events.Kill();
 
   ts::Child report("/bin/sh", {"-c", DemoShell("./ReportRun -F SHIFT")});
-  ASSERT_TRUE(Waited([] { return One("SHIFT").id != 0; }));
-  Window dialog = One("SHIFT");
+  Window dialog;
+  ASSERT_TRUE(Shown("SHIFT", &dialog));
   ASSERT_TRUE(Waited([&] { return Focus() == dialog.id; }));
   Key("Escape");
   EXPECT_TRUE(Waited([&] { return report.Wait(0) != -1; })) << "Escape did not cancel";
   ts::Child again("/bin/sh", {"-c", DemoShell("./ReportRun -F SHIFT")});
-  ASSERT_TRUE(Waited([] { return One("SHIFT").id != 0; }));
-  dialog = One("SHIFT");
+  ASSERT_TRUE(Shown("SHIFT", &dialog));
   ASSERT_TRUE(Waited([&] { return Focus() == dialog.id; }));
   Click(dialog.client.x + 297, dialog.client.y + 146);  // "Печать"
   Key("Return");
@@ -1129,13 +1385,13 @@ TEST_F(OnDisplay, MenusTakeAChoiceAndAReportItemIsAdded) {
   // The tools menu after the mimic menu, a login window and the other programs: its rows as
   // they were. The report editor is its thirteenth entry (Tools.SuperUser.dial).
   Window tools;
-  ClickBar(kToolsButton);
+  ASSERT_TRUE(ClickBar(kToolsButton));
   ASSERT_TRUE(Waited([&] { return MenuUp(&tools); }));
   EXPECT_EQ(tools.client.h, first_tools_menu_.client.h);
   EXPECT_EQ(tools.client.w, first_tools_menu_.client.w);
   Key("Down Down Down Down Down Down Down Down Down Down Down Down Down Return");
-  ASSERT_TRUE(Waited([] { return One("Новый Отчет").id != 0; }));
-  const Window editor = One("Новый Отчет");
+  Window editor;
+  ASSERT_TRUE(Shown("Новый Отчет", &editor));
   EXPECT_FALSE(editor.frame.Overlaps(Rect{0, 0, kScreenWidth, Bar().client.h}));
 
   // Empty lines of the report's body (its third and fourth, under the header's five): a click
@@ -1152,8 +1408,8 @@ TEST_F(OnDisplay, MenusTakeAChoiceAndAReportItemIsAdded) {
   Click(line_x, next_y);
   ASSERT_TRUE(Waited([&] { return MenuUp(&kinds); }));
   Click(kinds.client.x + kinds.client.w / 2, kinds.client.y + 9);  // "ЗНАЧЕНИЕ"
-  ASSERT_TRUE(Waited([] { return One("БЛАНК ТОЧЕК БД").id != 0; })) << "the choice was not taken";
-  const Window dialog = One("БЛАНК ТОЧЕК БД");
+  Window dialog;
+  ASSERT_TRUE(Shown("БЛАНК ТОЧЕК БД", &dialog)) << "the choice was not taken";
   EXPECT_FALSE(MenuUp(nullptr));
   // The record-type pane over the dialog: numeric.
   Window pane;
@@ -1192,19 +1448,19 @@ TEST_F(OnDisplay, MenusTakeAChoiceAndAReportItemIsAdded) {
 // over the recipe editor; Escape closes it.
 TEST_F(OnDisplay, ADialogChosenByMouseOpensOverItsOwner) {
   // The recipe editor: the fourteenth entry of the tools menu.
-  ClickBar(kToolsButton);
+  ASSERT_TRUE(ClickBar(kToolsButton));
   ASSERT_TRUE(Waited([] { return MenuUp(nullptr); }));
   Key("Down Down Down Down Down Down Down Down Down Down Down Down Down Down Return");
-  ASSERT_TRUE(Waited([] { return One("Составление рецептов").id != 0; }));
-  const Window editor = One("Составление рецептов");
+  Window editor;
+  ASSERT_TRUE(Shown("Составление рецептов", &editor));
   ASSERT_TRUE(Waited([&] { return Focus() == editor.id; }));
   // Its "Файл" button drops the file menu at the pointer; the second row opens a recipe.
   Click(editor.client.x + 40, editor.client.y + 15);
   Window menu;
   ASSERT_TRUE(Waited([&] { return MenuUp(&menu); }));
   Click(menu.client.x + menu.client.w / 2, menu.client.y + 27);
-  ASSERT_TRUE(Waited([] { return One("Открыть файл").id != 0; })) << "the choice was not taken";
-  const Window selector = One("Открыть файл");
+  Window selector;
+  ASSERT_TRUE(Shown("Открыть файл", &selector)) << "the choice was not taken";
   EXPECT_TRUE(Waited([&] { return Above(selector.id, editor.id) && Focus() == selector.id; }));
   Key("Escape");
   EXPECT_TRUE(Waited([] { return One("Открыть файл").id == 0; }));
@@ -1219,11 +1475,11 @@ TEST_F(OnDisplay, ANameTypedIntoTheSaveDialogIsTheFileSaved) {
   const std::string recipes = run_ + "/config/Recipes/";
   const std::string eco = ts::ReadFile(recipes + "BOILER_ECO");
   ASSERT_FALSE(eco.empty());
-  ClickBar(kToolsButton);
+  ASSERT_TRUE(ClickBar(kToolsButton));
   ASSERT_TRUE(Waited([] { return MenuUp(nullptr); }));
   Key("Down Down Down Down Down Down Down Down Down Down Down Down Down Down Return");
-  ASSERT_TRUE(Waited([] { return One("Составление рецептов").id != 0; }));
-  const Window editor = One("Составление рецептов");
+  Window editor;
+  ASSERT_TRUE(Shown("Составление рецептов", &editor));
   ASSERT_TRUE(Waited([&] { return Focus() == editor.id; }));
   // The file menu's rows: "Новый", "Открыть...", "Сохранить", "Сохранить как...".
   auto file_menu_row = [&](int row) {
@@ -1234,10 +1490,9 @@ TEST_F(OnDisplay, ANameTypedIntoTheSaveDialogIsTheFileSaved) {
   };
   // BOILER_ECO, the selector's first row, opened by a double click.
   file_menu_row(2);
-  ASSERT_TRUE(Waited([] { return One("Открыть файл").id != 0; }));
-  const Window opener = One("Открыть файл");
-  Ok("xdotool mousemove --sync " + std::to_string(opener.client.x + 50) + " " +
-     std::to_string(opener.client.y + 33) + " click --repeat 2 --delay 100 1");
+  Window opener;
+  ASSERT_TRUE(Shown("Открыть файл", &opener));
+  Ok(PointerTo(opener.client.x + 50, opener.client.y + 33) + " click --repeat 2 --delay 100 1");
   ASSERT_TRUE(Waited([] { return One("Открыть файл").id == 0; }));
   file_menu_row(4);
   ASSERT_TRUE(Waited([] { return One("Сохранить файл").id != 0 && Focus() == One("Сохранить файл").id; }));
@@ -1254,7 +1509,8 @@ TEST_F(OnDisplay, ANameTypedIntoTheSaveDialogIsTheFileSaved) {
 // A trend started for a mimic's window (CurveWatch -A with the window's id) is a child window
 // of it, at its place over the mimic's canvas.
 TEST_F(OnDisplay, AnEmbeddedTrendIsAChildOfTheMimicsWindow) {
-  const Window mimic = One("Котельная");
+  Window mimic;
+  ASSERT_TRUE(Shown("Котельная", &mimic));
   ts::Child trend("/bin/sh", {"-c", DemoShell("./CurveWatch -f Boiler -X 20 -Y 40 -W 320 -H 200 -A " +
                                               std::to_string(mimic.id) + " -U 1000")});
   ASSERT_TRUE(trend.ok());
@@ -1264,6 +1520,83 @@ TEST_F(OnDisplay, AnEmbeddedTrendIsAChildOfTheMimicsWindow) {
     return children.find("320x200+20+40") != std::string::npos;
   })) << children;
   trend.Kill();
+}
+
+// CurveSmith started on the trend the live CurveWatch shows opens titled as the trend's editor,
+// with its menu bar in sight, which drops its menu down at a click: it opened at the place the
+// trend keeps, over the live trend, untitled as an editor and with no bar, and looked like that
+// trend with its data lost.
+TEST_F(OnDisplay, TheTrendEditorOverTheLiveTrendIsToldApartByItsTitleAndMenuBar) {
+  Window live;
+  ASSERT_TRUE(Shown("Boiler", &live));
+  ts::Child editor("/bin/sh", {"-c", DemoShell("./CurveSmith -f Boiler")});
+  ASSERT_TRUE(editor.ok());
+  Window w;
+  ASSERT_TRUE(Waited([&] {
+    const std::vector<Window> shown = OfProcess(editor.pid());
+    if (shown.empty()) return false;
+    w = shown[0];
+    return true;
+  })) << "CurveSmith's window did not come up";
+  const std::string title = Out("xdotool getwindowname " + std::to_string(w.id));
+  EXPECT_NE(title.find("Boiler"), std::string::npos) << title;
+  EXPECT_NE(title.find("CurveSmith"), std::string::npos) << title;
+  // The bar's button, at the canvas's upper left corner, drops the menu down.
+  EXPECT_TRUE(ClickUntil(w.id, w.client.x - w.frame.x + 40, w.client.y - w.frame.y + 15,
+                         [] { return MenuUp(nullptr); }));
+  Key("Escape");
+  EXPECT_TRUE(Waited([] { return !MenuUp(nullptr); }));
+  const pid_t pid = editor.pid();
+  editor.Kill();
+  EXPECT_TRUE(Waited([&] { return OfProcess(pid).empty(); }));
+}
+
+// PixelEdit's drawing colour is picked from the palette with the mouse, as an engineer does: the
+// pointer rests on a swatch of the first row, whose balloon ("R:0 G:160 B:0") opens below it,
+// over the second row, then goes down to the red swatch there and clicks it. The balloon took
+// the click, and only black could be drawn. The dialog says what it picks.
+TEST_F(OnDisplay, APaletteColourIsPickedWithTheMouseUnderABalloon) {
+  ts::Child editor("/bin/sh", {"-c", DemoShell("./PixelEdit")});
+  ASSERT_TRUE(editor.ok());
+  Window base;
+  ASSERT_TRUE(Waited([&] {
+    base = One("PixelEdit");
+    return base.id != 0 && base.viewable;
+  }));
+  // The colour button (340,4 40x24 in the window), black at start.
+  const int bx = base.client.x + 360, by = base.client.y + 16;
+  auto colour_at = [](int x, int y) {
+    return Out("import -silent -window root -crop 1x1+" + std::to_string(x) + "+" +
+               std::to_string(y) + " -depth 8 txt:-");
+  };
+  Window dialog;
+  ASSERT_TRUE(ClickUntil(base.id, bx - base.frame.x, by - base.frame.y, [&] {
+    dialog = One("Цвет рисования");
+    return dialog.id != 0 && dialog.viewable;
+  })) << "no dialog titled for the drawing colour";
+  // The palette pane at (191,1); swatches 16 wide, 22 apart, rows at 4 and 24.
+  const int x = dialog.client.x + 191 + 8 + 22 * 7 + 8;
+  const int y8 = dialog.client.y + 1 + 4 + 8, y16 = dialog.client.y + 1 + 24 + 8;
+  const Rect second_row{dialog.client.x + 191, dialog.client.y + 1 + 22, 188, 20};
+  const std::string row = Pixels(second_row);
+  Ok(PointerTo(x, y8));
+  ASSERT_TRUE(Waited([&] { return Pixels(second_row) != row; })) << "no balloon over the next row";
+  Ok(PointerTo(x, y16) + " click 1");
+  // Apply (298,255 80x27).
+  Click(dialog.client.x + 338, dialog.client.y + 268);
+  EXPECT_TRUE(Waited([] { return One("Цвет рисования").id == 0; }));
+  // The button shows the colour picked, shaded by the style: red, no longer black.
+  auto red = [&] {
+    int r = 0, g = 0, b = 0;
+    const std::string pixel = colour_at(bx, by);
+    const size_t at = pixel.find("0,0: (");
+    return at != std::string::npos &&
+           std::sscanf(pixel.c_str() + at, "0,0: (%d,%d,%d)", &r, &g, &b) == 3 && r > 200 &&
+           g < 160 && b < 160;
+  };
+  EXPECT_TRUE(Waited(red)) << colour_at(bx, by);
+  editor.Kill();
+  EXPECT_TRUE(Waited([&] { return OfProcess(editor.pid()).empty(); }));
 }
 
 // PanelSmith's tool window, which holds its menus, stays over the drawing while the engineer
@@ -1287,6 +1620,96 @@ TEST_F(OnDisplay, TheEditorsToolsStayOverItsDrawing) {
   EXPECT_TRUE(Waited([&] { return OfProcess(editor.pid()).empty(); }));
 }
 
+// PanelSmith's Symbol tool on the demo's symbols: the boiler chosen, pressed on the canvas and the
+// menu button clicked while the select button is held (the canvas's menu takes the release),
+// the menu's "Символ" and the first pump chosen, then a click on the canvas: the pump is placed
+// there, and nothing where the boiler was pressed. The boiler pressed before stayed under
+// construction and the click placed it instead of the pump. The top of the canvas, clear of
+// objects, shows its background throughout.
+TEST_F(OnDisplay, TheEditorPlacesTheSymbolChosenLastAfterAPressLostItsRelease) {
+  ts::Child editor("/bin/sh", {"-c", DemoShell("./PanelSmith")});
+  ASSERT_TRUE(editor.ok());
+  Window tools, canvas;
+  ASSERT_TRUE(Waited([&] {
+    tools = One("Инструменты PanelSmith");
+    canvas = One("PanelSmith - новая мнемосхема");
+    return tools.id && canvas.id && tools.viewable && canvas.viewable;
+  }));
+  auto rgb = [](int x, int y) {
+    int r = -1, g = -1, b = -1;
+    const std::string pixel = Out("import -silent -window root -crop 1x1+" + std::to_string(x) + "+" +
+                                  std::to_string(y) + " -depth 8 txt:-");
+    const size_t at = pixel.find("0,0: (");
+    if (at != std::string::npos) std::sscanf(pixel.c_str() + at, "0,0: (%d,%d,%d)", &r, &g, &b);
+    return (r << 16) | (g << 8) | b;
+  };
+  // Each symbol's pixel (16, 24): the boiler's red body, the pump's grey casing.
+  constexpr int kBoiler = 0xB04030, kPump = 0x969696;
+  // The chooser: a group's row in its list, then the first symbol's name in the gallery (no
+  // transparent colour picked) once the gallery shows it (its image's top left at 185,17 for the
+  // pump, 178,17 for the boiler), then Apply.
+  struct Pick {
+    int row_y, name_x, name_y, image_x, colour;
+  };
+  const Pick boiler{10, 194, 71, 178, kBoiler}, pump{38, 201, 55, 185, kPump};
+  auto choose = [&](const Pick& p) -> ::testing::AssertionResult {
+    Window chooser;
+    if (!Shown("Выбор символа", &chooser)) return ::testing::AssertionFailure() << "no chooser";
+    const int x = chooser.client.x, y = chooser.client.y;
+    Click(x + 25, y + p.row_y);
+    if (!Waited([&] { return rgb(x + p.image_x + 16, y + 17 + 24) == p.colour; }))
+      return ::testing::AssertionFailure() << "the group's symbols were not shown";
+    Click(x + p.name_x, y + p.name_y);
+    Click(x + 245, y + 487);
+    if (!Waited([] { return Titled("^Выбор символа$").empty(); }))
+      return ::testing::AssertionFailure() << "the chooser stayed";
+    return ::testing::AssertionSuccess();
+  };
+  // Left of the tool window, which opens over the canvas's middle.
+  const int x1 = canvas.client.x + 60, y1 = canvas.client.y + 150;
+  const int x2 = canvas.client.x + 60, y2 = canvas.client.y + 400;
+  const Rect band{canvas.client.x, canvas.client.y, canvas.client.w, 40};
+  for (const Rect& r : {Rect{x1, y1, 40, 60}, Rect{x2, y2, 40, 60}, band})
+    ASSERT_FALSE(tools.frame.Overlaps(r)) << "the tool window lies over the places clicked";
+  const int ground = rgb(x2 + 16, y2 + 24);
+  const std::string empty_band = Pixels(band);
+  // The Symbol tool in the Tools window (220,208 106x22), its box at the left.
+  Click(tools.client.x + 226, tools.client.y + 219);
+  ASSERT_TRUE(choose(boiler));
+  Ok("xdotool mousemove --sync " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1");
+  Ok("xdotool click 3");
+  Window menu;
+  ASSERT_TRUE(Waited([&] { return MenuUp(&menu); })) << "no canvas menu";
+  Ok("xdotool mouseup 1");
+  // "Символ", the last item but one.
+  Key("Up Up Return");
+  ASSERT_TRUE(choose(pump));
+  Click(x2, y2);
+  EXPECT_TRUE(Waited([&] { return rgb(x2 + 16, y2 + 24) != ground; })) << "nothing placed";
+  EXPECT_EQ(rgb(x2 + 16, y2 + 24), kPump) << "not the pump chosen last";
+  EXPECT_NE(rgb(x1 + 16, y1 + 24), kBoiler) << "the boiler pressed before was placed";
+  EXPECT_EQ(Pixels(band), empty_band) << "the top of the canvas changed";
+  editor.Kill();
+  EXPECT_TRUE(Waited([&] { return OfProcess(editor.pid()).empty(); }));
+}
+
+// PanelSmith's group library, opened from its button in the tool window, comes up with the
+// keyboard and Escape closes it (nothing is placed); it took no Escape.
+TEST_F(OnDisplay, EscapeClosesTheEditorsGroupLibrary) {
+  ts::Child editor("/bin/sh", {"-c", DemoShell("./PanelSmith")});
+  ASSERT_TRUE(editor.ok());
+  Window tools;
+  ASSERT_TRUE(Waited([&] { return (tools = One("Инструменты PanelSmith")).id != 0; }));
+  // The "Gog" button of the tool window (its place in the window's picture).
+  Click(tools.client.x + 112 + 53, tools.client.y + 208 + 11);
+  Window library;
+  ASSERT_TRUE(Waited([&] { return (library = One("Библиотека групп")).id && Focus() == library.id; }));
+  Key("Escape");
+  EXPECT_TRUE(Waited([] { return One("Библиотека групп").id == 0; })) << "Escape did not close it";
+  editor.Kill();
+  EXPECT_TRUE(Waited([&] { return OfProcess(editor.pid()).empty(); }));
+}
+
 // PanelSmith's tool window dragged onto the alarm band stays over the list when a new alarm
 // brings the list forward while another program (the mimic) has the keyboard.
 TEST_F(OnDisplay, TheEditorsToolsStayOverTheAlarmList) {
@@ -1304,7 +1727,8 @@ TEST_F(OnDisplay, TheEditorsToolsStayOverTheAlarmList) {
   ASSERT_TRUE(Ok("xdotool windowmove --sync " + std::to_string(tools.id) + " 300 60"));
   ASSERT_TRUE(Waited([&] { return (tools = Info(tools.id)).frame.Overlaps(alarms.frame); }));
   // The mimic takes the keyboard (its title bar left of the tools), over the list, under them.
-  const Window mimic = One("Котельная");
+  Window mimic;
+  ASSERT_TRUE(Shown("Котельная", &mimic));
   ASSERT_TRUE(ClickUntil(
       mimic.id, 40, 5,
       [&] { return Focus() == mimic.id && Above(mimic.id, alarms.id) && Above(tools.id, alarms.id); },
@@ -1319,6 +1743,150 @@ TEST_F(OnDisplay, TheEditorsToolsStayOverTheAlarmList) {
   EXPECT_EQ(Focus(), mimic.id);
   editor.Kill();
   EXPECT_TRUE(Waited([&] { return OfProcess(editor.pid()).empty(); }));
+}
+
+// The set point under "Уставка подачи" (a keypad of 40.0 to 110.0 on an operator control that
+// carries its value) worked from the keyboard as the keypad opens, the keys reaching it through
+// its hot keys: a decimal comma, on the main keys or as the number pad's separator of a Russian
+// layout, is the point; a value past the range is refused in a box over the keypad, which stays
+// with the typing (Backspace then goes on from it); Отмена sends nothing and opens nothing. What
+// reached the point is read from the server.
+TEST_F(OnDisplay, TheSetPointKeypadTakesACommaAndRefusesAValuePastItsRange) {
+  const Window mimic = One("Котельная");
+  ASSERT_NE(mimic.id, 0u);
+  const char* const kTitle = "BOILER TEMP_SP";
+  // The set point as the server holds it ("62.50"), from the plant's listing.
+  auto held = [&] {
+    const std::string all = Out(DemoShell("./DemoPlant show DEMO"));
+    const size_t at = all.find(".TEMP_SP");
+    if (at == std::string::npos) return std::string();
+    std::stringstream line(all.substr(at + 8));
+    std::string value;
+    line >> value;
+    return value;
+  };
+  // The keypad opened with a click on the set point's value (right-aligned at 800, 470 of the
+  // drawing), made only once the mimic can take it: the control the last keypad sent has ended
+  // (Control, started by the mimic, may hold a window of its own over it), the mimic is on top
+  // with the keyboard, and nothing lies over the value (ClickUntil). The keypad is then waited
+  // for until it is shown and has the keyboard: no key is typed before.
+  auto open = [&](Window* keypad) -> ::testing::AssertionResult {
+    if (!Waited([&] { return DemoProcesses(run_, "Control").empty() && OfClass("Control").empty(); }))
+      return ::testing::AssertionFailure() << "the last control did not end";
+    if (!ClickUntil(mimic.id, 40, 5, [&] { return Focus() == mimic.id; }))
+      return ::testing::AssertionFailure() << "the mimic did not take the keyboard";
+    const int dx = mimic.client.x - mimic.frame.x + 780, dy = mimic.client.y - mimic.frame.y + 478;
+    return ClickUntil(mimic.id, dx, dy, [&] {
+      *keypad = One(kTitle);
+      return keypad->id != 0 && keypad->viewable && Focus() == keypad->id;
+    });
+  };
+  auto closed = [&] { return Waited([&] { return Titled("^" + std::string(kTitle) + "$").empty(); }); };
+  struct Typed {
+    const char* how;
+    const char* keys;  // xdotool key names
+    const char* value;
+  } cases[] = {
+      {"a comma on the main keys", "6 2 comma 5", "62.50"},
+      {"the number pad's separator", "7 1 KP_Separator 5", "71.50"},
+  };
+  for (const Typed& c : cases) {
+    SCOPED_TRACE(c.how);
+    Window keypad;
+    ASSERT_TRUE(open(&keypad)) << "no keypad";
+    Key(std::string(c.keys) + " Return");
+    ASSERT_TRUE(closed()) << "the keypad stayed";
+    EXPECT_TRUE(Waited([&] { return held() == c.value; })) << held();
+  }
+  // Past the range: refused in a box over the keypad (the box bears its title), nothing sent.
+  Window keypad;
+  ASSERT_TRUE(open(&keypad));
+  Key("6 2 5 Return");
+  Window box;
+  ASSERT_TRUE(Waited([&] {
+    for (const Window& w : Titled("^" + std::string(kTitle) + "$"))
+      if (w.id != keypad.id && Focus() == w.id) box = w;
+    return box.id != 0;
+  })) << "no refusal told";
+  EXPECT_TRUE(Info(keypad.id).viewable) << "the keypad closed on a value past its range";
+  Key("Return");
+  ASSERT_TRUE(Waited([&] { return !Info(box.id).viewable && Focus() == keypad.id; }));
+  EXPECT_EQ(held(), "71.50") << "a value past the range was sent";
+  // The typing was kept: 625 less its last digit is 62.
+  Key("BackSpace Return");
+  ASSERT_TRUE(closed());
+  EXPECT_TRUE(Waited([&] { return held() == "62.00"; })) << held();
+  // Отмена (the right one of the keypad's buttons, 7, 281 of its canvas, 232 by 30) after a value
+  // typed: the keypad goes, no Control opens to ask for a value and nothing is sent.
+  ASSERT_TRUE(open(&keypad));
+  Key("9 0");
+  Click(keypad.client.x + 7 + 232 - 30, keypad.client.y + 281 + 15);
+  ASSERT_TRUE(closed()) << "Отмена left the keypad";
+  EXPECT_FALSE(ts::WaitUntil([] { return !OfClass("Control").empty(); }, 3000)) << "Control opened";
+  EXPECT_EQ(held(), "62.00");
+}
+
+// One login window at a time: the bar's user button pressed while the login window is open and
+// hidden behind the mimic brings that window to the front; no second one opens. Cancel takes it
+// away and leaves the engineer logged in.
+TEST_F(OnDisplay, TheLoginWindowIsOneAndComesForward) {
+  const Window mimic = One("Котельная");
+  ASSERT_NE(mimic.id, 0u);
+  ClickBar(kLoginButton);
+  Window login;
+  ASSERT_TRUE(Waited([&] { return (login = One("Вход в систему")).id != 0; }));
+  ASSERT_TRUE(ClickUntil(mimic.id, mimic.frame.w / 2, 5, [&] { return Above(mimic.id, login.id); }));
+  ClickBar(kLoginButton);
+  EXPECT_TRUE(Waited([&] { return Above(login.id, mimic.id); })) << "the login window stayed behind";
+  // The start the click made has ended, the open window is the one.
+  EXPECT_TRUE(Waited([&] { return DemoProcesses(run_, "Access").size() == 1; }));
+  EXPECT_EQ(Titled("^Вход в систему$").size(), 1u);
+  // Its Cancel button (at 200, 88 in the window, 90 by 28).
+  login = Info(login.id);
+  EXPECT_TRUE(ClickUntil(login.id, login.client.x - login.frame.x + 245,
+                         login.client.y - login.frame.y + 102,
+                         [] { return One("Вход в систему").id == 0; }));
+  EXPECT_TRUE(Waited([&] { return DemoProcesses(run_, "Access").empty(); }));
+}
+
+// A point deleted while the mimic shows it loses its needle on the screen, as its number shows
+// the stars: the boiler's pressure dial, whose link carries its balloon's description (a field
+// past the record's head) besides the value. The pressure is written just before the delete,
+// as the I/O server writes it every second, so that the update period gets both. The point is
+// put back as the plant has it, and the needle comes back: the tests after find the plant whole.
+TEST_F(OnDisplay, ADeletedPointsDialLosesItsNeedle) {
+  const Window mimic = One("Котельная");
+  ASSERT_NE(mimic.id, 0u);
+  // The dial's face above its centre (120, 160 on the mimic; radius 70, bands 7 wide): the
+  // needle's pixels in its colour, none of the scale's.
+  const Rect face{mimic.client.x + 120 - 45, mimic.client.y + 160 - 45, 90, 50};
+  auto needle = [&] {
+    char geometry[64];
+    std::snprintf(geometry, sizeof geometry, "%dx%d+%d+%d", face.w, face.h, face.x, face.y);
+    const std::string histogram = Out(std::string("import -silent -window root -crop ") +
+                                      geometry + " -depth 8 -format %c histogram:info:");
+    const size_t at = histogram.find("#C00000");
+    if (at == std::string::npos) return 0L;
+    const size_t line = histogram.rfind('\n', at);
+    return std::strtol(histogram.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr, 10);
+  };
+  ASSERT_TRUE(Waited([&] {
+    Ok("xdotool windowraise " + std::to_string(mimic.id));
+    return needle() > 20;
+  })) << "no needle on the pressure dial";
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant write DEMO BOILER PRESSURE 6.8")));
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant delete DEMO BOILER 1 PRESSURE")));
+  EXPECT_TRUE(Waited([&] {
+    Ok("xdotool windowraise " + std::to_string(mimic.id));
+    return needle() == 0;
+  })) << needle() << " pixels of the needle stay";
+  ASSERT_TRUE(Ok(DemoShell("./DemoPlant make DEMO " +
+                           Quote(std::string(DOVREL_SOURCE_DIR) + "/demo/plant.txt") +
+                           " BOILER PRESSURE")));
+  EXPECT_TRUE(Waited([&] {
+    Ok("xdotool windowraise " + std::to_string(mimic.id));
+    return needle() > 20;
+  })) << "the pressure put back shows no needle";
 }
 
 }  // namespace

@@ -9,6 +9,10 @@ constexpr int NGW_LOG_MAIN = 1;
 constexpr int NGW_LOG_ERR = 2;
 constexpr int NGW_LOG_SS = 4;
 constexpr int NGW_LOG_ALL = 7;
+// With the main or error log: the line, though written without time, opens a new entry of the
+// stop's reason (ngw_stop_reason) rather than joining the one before it: a failure told in
+// lines without time, as the rights file's, is its own entry, not a tail of the last one.
+constexpr int NGW_LOG_ENTRY = 8;
 
 // Log detail level (-m, command 4402) and size limit in bytes (-g).
 extern int Monitor_mode;
@@ -23,6 +27,12 @@ void log_mes_StartStop(const char* text, int with_time);
 // printf-style line into every log of the mask.
 void log_mesf(int logs, int with_time, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// What the program last told in its main or error log: its last entry there, a line written
+// with time (or with NGW_LOG_ENTRY) and the lines without time that followed it, on one line
+// (UTF-8 as given, cut on a character), "" after a line written to every log. The stop routine
+// tells it in the system error log as the stop's reason.
+const char* ngw_stop_reason();
 
 // Builds the main and error log names for the instance; until then both are the start/stop log.
 void make_log_files(int instance);

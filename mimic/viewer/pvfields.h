@@ -27,7 +27,11 @@ struct PvFieldState {
   char templ[31];                  // texts: the template or mask taken from the object
   char format[32];                 // dates: the strftime format
   double last_value;               // moves: the value last applied
-  int missing;                     // dials and bars: the value shown as missing
+  int missing;                     // dials, bars, range and message colours, range texts:
+                                   // the record shown as missing
+  int kept_room;                   // range and message colours, range texts: the bytes behind
+  int kept;                        // the state, and those holding the object's look before
+                                   // its record went missing (none: 0)
   int frame;                       // animations: the frame shown
   int bounds_set;                  // animations by value: the tolerance computed
   double tolerance;

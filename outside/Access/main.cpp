@@ -9,6 +9,7 @@
 #include "outside/Access/access.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
+#include "toolkit/qvinit.h"
 
 int main(int argc, char** argv) {
   GszAppName = "Access";
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "usage: Access [-S<n>] [-C]\n");
       return 2;
     }
+  if (AccessOnlyOne(argv[0])) return QV_EXIT_RUNNING_COPY;
   if (ApInitialize(argc, argv) != 0) return 1;
   if (!DefaultServerAttach(64000)) {
     FaultLog(GszAppName, GetMsg(28004, nullptr));

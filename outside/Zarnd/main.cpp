@@ -20,6 +20,8 @@
 #include <string>
 
 #include "client/DatabaseMsgHeader.h"
+#include "client/clientlog.h"
+#include "client/faultlog.h"
 #include "client/transport.h"
 #include "platform/ipc/ipc.h"
 
@@ -98,9 +100,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // A start that fails is told in the system error log too, which the fault viewer shows the
+  // operator: the server that starts the daemon goes on without it, and the standard error
+  // reaches only a console nobody reads.
+  GszAppName = "Zarnd";
   const char* server = std::getenv("SRVRNAME");
   if (!server || !*server) {
     std::fprintf(stderr, "Zarnd: SRVRNAME is not set\n");
+    ZarnLogText(28005);
     return 1;
   }
   std::string serverName = std::string("MRTDBS/") + server;
@@ -111,16 +118,24 @@ int main(int argc, char** argv) {
   reap.sa_flags = SA_NOCLDWAIT;  // connection processes are reaped by the system
   sigaction(SIGCHLD, &reap, nullptr);
 
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int on = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(static_cast<std::uint16_t>(ZarnServicePort()));
-  if (listener < 0 || inet_pton(AF_INET, address, &at.sin_addr) != 1 ||
-      bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 16) != 0) {
-    std::fprintf(stderr, "Zarnd: cannot listen on %s:%d: %s\n", address, ZarnServicePort(),
-                 std::strerror(errno));
+  const std::string where = std::string(address) + ":" + std::to_string(ZarnServicePort());
+  // A mistyped address is told as such: no system call failed, so there is no error number.
+  if (inet_pton(AF_INET, address, &at.sin_addr) != 1) {
+    std::fprintf(stderr, "Zarnd: cannot listen on %s: not an IPv4 address\n", where.c_str());
+    ZarnLogText(28136, where.c_str());
+    return 1;
+  }
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int on = 1;
+  if (listener >= 0) setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      listen(listener, 16) != 0) {
+    const int error = errno;  // of the call that failed: none is made after it
+    std::fprintf(stderr, "Zarnd: cannot listen on %s: %s\n", where.c_str(), std::strerror(error));
+    ZarnLogText(28134, (where + " (errno=" + std::to_string(error) + ")").c_str());
     return 1;
   }
   pid_t daemon = getpid();

@@ -27,6 +27,18 @@ constexpr unsigned PgGreenValue(PgColor_t c) { return (c >> 8) & 0xFFu; }
 constexpr unsigned PgBlueValue(PgColor_t c) { return c & 0xFFu; }
 constexpr PgColor_t PgGrey(unsigned v) { return PgRGB(v, v, v); }
 
+// Contrast of two colours as a reader sees it: the ratio of their relative luminances (each
+// plus 0.05), 1 to 21. Text reads at 4.5 and more.
+double PgContrast(PgColor_t a, PgColor_t b);
+// A text colour that reads (4.5:1) on both backgrounds it is drawn on, a list's fill and its
+// selection bar say (the same one twice for one): the colour itself when it does; else the
+// colour darkened or lightened, keeping its hue, by the least number of steps of 1/steps of the
+// way to black or white that makes it read on both (or black or white, whichever reads better,
+// when neither does). The suite's lists move in sixteenths, as their colours always have been.
+// Lines of many colours are drawn on every refresh: each colour and backgrounds is worked out
+// once.
+PgColor_t PgLegibleOn(PgColor_t colour, PgColor_t background, PgColor_t bar, int steps = 256);
+
 enum : PgColor_t {
   Pg_BLACK = 0x000000,
   Pg_WHITE = 0xFFFFFF,

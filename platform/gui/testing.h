@@ -79,6 +79,11 @@ int PtTestWindowEvent(PtWidget_t* window, unsigned long event_f, unsigned short 
 int PtTestRender(PtWidget_t* widget, const char* png_path);
 // The colour 0x00RRGGBB at (x, y) of the widget as rendered.
 unsigned long PtTestPixel(PtWidget_t* widget, int x, int y);
+// The ink of what is drawn in the rectangle (x0, y0)-(x1, y1) of the widget as rendered (a
+// line's text, say): of its pixels, the colour that contrasts most with the given background
+// (the background itself when nothing else is drawn there).
+unsigned long PtTestInk(PtWidget_t* widget, int x0, int y0, int x1, int y1,
+                        unsigned long background);
 // Where the platform cannot embed a window in another process's: the console area of a region
 // that a process keeps over the window known as parent (PtWindowNativeId there). 0, or -1 when
 // none is published.

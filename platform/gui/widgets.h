@@ -339,6 +339,10 @@ int PtFocusOrderByPlace(PtWidget_t* container);
 int PtWindowToFront(PtWidget_t* window);
 int PtWindowToBack(PtWidget_t* window);
 int PtWindowFocus(PtWidget_t* window);
+// Closes the window as its frame's close button does: the program is told (Pt_CB_WINDOW,
+// Ph_WM_CLOSE) when it asked to be, and the window goes when the window manager manages its
+// close; a window blocked by a modal dialog stays. 0, or -1 for a widget that is not a window.
+int PtWindowClose(PtWidget_t* window);
 // Whether the keyboard is now in a window of this program other than the given one (a dialog
 // or a keypad it opened): asked as a window loses the focus, it tells a focus given to one of
 // the program's own windows from one taken by another program's window (or by nobody). 1 or 0.
@@ -354,6 +358,16 @@ int PtDialogButtons(PtWidget_t* window, PtWidget_t* default_button, PtWidget_t* 
 // keyboard (PtWindowToFront, brought back from the icon), a window stays under the dialogs
 // and message boxes over it. 0, or -1 for a widget that is not a window.
 int PtWindowReserveBand(PtWidget_t* window, int reserve);
+// A window cannot be made smaller than what it must show: the least size of its canvas
+// (least NULL: none), which the window manager keeps to as the operator sizes the window. A
+// window smaller now grows to it, told to its program as a new size from the window manager
+// (Pt_CB_WINDOW with Ph_WM_RESIZE, Pt_CB_RESIZE). It is held to what the work area shows with
+// the frame around it. 0, or -1 for a widget that is not a window.
+int PtWindowLeastSize(PtWidget_t* window, const PhDim_t* least);
+// The canvas size that shows these widgets of the window's family whole, as the program placed
+// them: to their right and bottom edges, with as much room after them as the first keeps from
+// the left and top edges. For PtWindowLeastSize. 0, or -1 when none of them is in the window.
+int PtWindowShownSize(PtWidget_t* window, PtWidget_t* const* widgets, int n, PhDim_t* size);
 // The window is of a kind shared by windows of several programs (the point dialogs): on X11 it
 // opens beside the shown windows of its kind and of its own program, clear of them, in the work
 // area (cascaded over them only where no clear place is left) (NULL or "": no kind).
@@ -518,6 +532,11 @@ typedef PtWidget_t* (*PtLabelBalloonF_t)(PtWidget_t* window, PtWidget_t* widget,
 PtWidget_t* PtInflateBalloon(PtWidget_t* window, PtWidget_t* widget, int position,
                              const char* text, const char* font, PgColor_t fill,
                              PgColor_t text_color);
+// A balloon never takes the pointer: the display's balloons (PtInflateBalloon's and the
+// plain ones) let every press, release and motion through to what lies under them. A widget a
+// program shows as a balloon of its own is made so with PtSetPointerThrough: the pointer's
+// events over it go to the widget under it, as if it were not there.
+void PtSetPointerThrough(PtWidget_t* widget);
 
 // ---- the bell ----
 // Rings the display's bell (a refused action); the rings are counted for tests.

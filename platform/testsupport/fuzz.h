@@ -42,8 +42,9 @@ int FuzzRuns(int default_runs);
 std::string FuzzMutate(const FuzzSeed& seed, uint64_t n);
 
 // Runs load on every input of every seed (the seed itself first, then runs mutations each). A
-// load that takes longer than seconds_per_input ends the test process with a message naming the
-// seed and input (a hang is a fault); a crash or a sanitizer report does the same. Returns the
+// load that spends more than seconds_per_input of processor time, or waits ten times as long,
+// ends the test process with a message naming the seed and input (a hang is a fault); a crash
+// or a sanitizer report does the same. A machine busy with other work does not make a hang. Returns the
 // number of inputs run (in a replay, the seeds and input n of each; with runs 0, the seeds
 // alone, a replay or not). load returns normally for good and bad input alike; what it returns of
 // its own (an error code) is its business.

@@ -1,6 +1,7 @@
 // Start-up of the suite programs and the one-line widget setters.
 #include "suite/dvlapp.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,64 @@ bool MessageMissing(const char* text) {
 }
 
 }  // namespace dvl
+
+namespace {
+
+PtWidget_t* g_close_window = nullptr;
+bool g_close_pending = false;  // a close waits for a dialog to go
+bool g_close_asking = false;   // the window's close (and its question) is under way
+
+void CloseAsItsFrame() {
+  g_close_asking = true;
+  PtWindowClose(g_close_window);
+  g_close_asking = false;
+}
+
+// A dialog of the program stands: a modal section, or a dialog that blocks the window
+// without one (its close would be refused by the blocked window, and the signal lost).
+bool DialogStands() {
+  return PtModalDepth() > 0 ||
+         (PtWidgetIsAlive(g_close_window) && PtWidgetIsBlocked(g_close_window));
+}
+
+int CloseWhenFree(void*, unsigned) {
+  if (DialogStands()) return Pt_CONTINUE;
+  g_close_pending = false;
+  if (PtWidgetIsAlive(g_close_window)) CloseAsItsFrame();
+  return Pt_END;
+}
+
+int CloseAsked(int signo, void*) {
+  if (!PtWidgetIsAlive(g_close_window)) {
+    std::signal(signo, SIG_DFL);
+    std::raise(signo);
+    return Pt_CONTINUE;
+  }
+  if (g_close_asking || g_close_pending) return Pt_CONTINUE;
+  if (DialogStands()) {
+    g_close_pending = true;
+    PtAppAddTimer(100, 100, CloseWhenFree, nullptr);
+    return Pt_CONTINUE;
+  }
+  CloseAsItsFrame();
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+int DvlCloseOnSignal(PtWidget_t* window) {
+  g_close_window = window;
+  static const bool taken = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return PtAppAddSignalProc(nullptr, &set, CloseAsked, nullptr) == 0;
+  }();
+  return taken ? 0 : -1;
+}
+
+bool DvlClosingOnSignal() { return g_close_asking; }
 
 int DvlAppInit(char* name) {
   if (!name) {

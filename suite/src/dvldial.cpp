@@ -13,6 +13,7 @@
 #include "client/faultlog.h"
 #include "client/menus.h"
 #include "platform/gui/events.h"
+#include "suite/dvlapp.h"
 #include "suite/src/dvl_internal.h"
 #include "toolkit/dial.h"
 
@@ -443,12 +444,13 @@ const char* DvlDialogMenu(PtWidget_t* parent, const char* title, const char* fon
 }
 
 const char* DvlInitAccessMenu(PtWidget_t* parent, const char* title, const char* font,
-                              const char* server) {
+                              const char* server, std::string (*shown)(const char* name)) {
   char* groups = UserGroupMenu(server);
   if (!groups) return nullptr;
-  const char* choice = DvlDoDialog(parent, title, font, groups);
+  // The groups as the user reads them; the tags (their levels) as the server gave them.
+  std::string text = shown ? DvlShownMenuText(groups, shown) : std::string(groups);
   std::free(groups);
-  return choice;
+  return DvlDoDialog(parent, title, font, text.data());
 }
 
 int DvlInitDialogMenu(PtWidget_t* button, void*, PtCallbackInfo_t*) {

@@ -220,16 +220,39 @@ void Destroy(PtWidget_t* w) {
 
 PgColor_t Colour(int32_t c) { return (PgColor_t)c; }
 
-void DrawStacked(DvlListState* s, const DvlListItem& it, const char* font, const PhRect_t& row) {
+// The text colour of a selected line's cell drawn on the selection bar: the line's colour, made
+// for the list, made to read on the bar too. Only the selected line is drawn on the bar: the
+// others keep their colour as the program gave it.
+int32_t OnBar(PtWidget_t* w, int32_t colour) {
+  return DvlReadableOn(colour, int32_t(PtGetLong(w, Pt_ARG_SELECTION_FILL_COLOR)));
+}
+
+// A selected cell that keeps its own fill shows the selection by a frame two pixels wide inside
+// it, in black or white, whichever reads on the fill (a line of one cell would show none).
+void FrameSelected(const PhRect_t& box, int32_t fill) {
+  PgSetStrokeColor(Colour(DvlTextOnFill(fill)));
+  const int was = PgSetStrokeWidth(1);
+  PhRect_t edge = box;
+  for (int ring = 0; ring < 2; ++ring) {
+    PgDrawRect(&edge, Pg_DRAW_STROKE);
+    ++edge.ul.x, ++edge.ul.y, --edge.lr.x, --edge.lr.y;
+  }
+  PgSetStrokeWidth(was);
+}
+
+void DrawStacked(PtWidget_t* w, DvlListState* s, const DvlListItem& it, const char* font,
+                 const PhRect_t& row) {
   if (it.ncells == 0 || !it.cells) return;
   DvlListCell& first = it.cells[0];
   if (first.color == -1) first.color = 0;
-  if ((s->flags & Dvl_LIST_CELL_FILL) && first.fill != -1) {
+  const bool filled = (s->flags & Dvl_LIST_CELL_FILL) && first.fill != -1;
+  if (filled) {
     PgSetFillColor(Colour(first.fill));
     PgDrawRect(&row, Pg_DRAW_FILL);
   }
+  const bool on_bar = (it.gen.flags & Pt_LIST_ITEM_SELECTED) && !filled;
   PgSetFont(font);
-  PgSetTextColor(Colour(first.color));
+  PgSetTextColor(Colour(on_bar ? OnBar(w, first.color) : first.color));
   int x = row.ul.x + s->item_margin + s->text_margin;
   int y = row.ul.y + s->item_margin + s->text_margin;
   for (unsigned i = 0; i < it.ncells; ++i, y += s->line_height + 2 * s->text_margin) {
@@ -298,15 +321,18 @@ void DrawColumns(PtWidget_t* w, DvlListState* s, const DvlListItem& it, const ch
     }
     cell.drawn = 1;
     if (cell.color == -1) cell.color = 0;
-    if (fill_cells || (cell.fill != -1 && (cell.flags & Dvl_CELL_OWN_FILL))) {
+    const bool own_fill = cell.fill != -1 && (cell.flags & Dvl_CELL_OWN_FILL);
+    if (fill_cells || own_fill) {
       long fill = cell.fill == -1 ? list_fill : cell.fill;
       if ((unsigned long)fill != 0xFFFFFFFFUL) {
         PgSetFillColor((PgColor_t)fill);
         PgDrawRect(&box, Pg_DRAW_FILL);
       }
     }
+    // The bar is not drawn under a cell that keeps its own fill: a frame shows the selection.
+    if (selected && own_fill) FrameSelected(box, cell.fill);
     if (!cell.text || !*cell.text) continue;
-    PgSetTextColor(Colour(cell.color));
+    PgSetTextColor(Colour(selected && !fill_cells && !own_fill ? OnBar(w, cell.color) : cell.color));
     PhPoint_t at{(short)(box.ul.x + inset), (short)(box.ul.y + inset)};
     unsigned align = Pg_TEXT_LEFT;
     if (cell.flags & Dvl_CELL_RIGHT) {
@@ -331,7 +357,7 @@ void Draw(PtWidget_t* w, PtGenListItem_t* item, unsigned, unsigned nitems, const
     const DvlListItem& it = *reinterpret_cast<DvlListItem*>(item);
     row.lr.y = (short)(row.ul.y + item->size.h - 1);
     const char* font = it.font ? it.font : list_font;
-    if (s->flags & Dvl_LIST_STACKED) DrawStacked(s, it, font, row);
+    if (s->flags & Dvl_LIST_STACKED) DrawStacked(w, s, it, font, row);
     else DrawColumns(w, s, it, font, row);
     item->flags &= ~Pt_LIST_ITEM_DAMAGED;
     row.ul.y = (short)(row.lr.y + 1);
@@ -384,45 +410,32 @@ void DvlListUpdatePos(PtWidget_t* list, int n) {
   PtRelease();
 }
 
+double DvlContrast(int32_t a, int32_t b) {
+  return PgContrast(PgColor_t(uint32_t(a) & 0xFFFFFF), PgColor_t(uint32_t(b) & 0xFFFFFF));
+}
+
 namespace {
 
-double Luminance(int32_t colour) {
-  auto channel = [](int v) {
-    const double c = v / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  const uint32_t c = uint32_t(colour) & 0xFFFFFF;
-  return 0.2126 * channel(int(c >> 16) & 0xFF) + 0.7152 * channel(int(c >> 8) & 0xFF) +
-         0.0722 * channel(int(c) & 0xFF);
-}
+constexpr int32_t kListFill = 0x202020;  // the alarm and event lists' fill in their pictures
 
 }  // namespace
 
-double DvlContrast(int32_t a, int32_t b) {
-  const double la = Luminance(a), lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+void DvlReadableSelection(PtWidget_t* list) {
+  if (!list || !PtWidgetIsAlive(list)) return;
+  const int32_t fill = int32_t(PtGetLong(list, Pt_ARG_FILL_COLOR));
+  // A light text reads on the dark bar as on a dark list, a dark one on the pale bar.
+  const bool dark = DvlContrast(fill, 0xFFFFFF) > DvlContrast(fill, 0x000000);
+  PtSetResource(list, Pt_ARG_SELECTION_FILL_COLOR, dark ? Dvl_SELECTION_DARK : Dvl_SELECTION_PALE, 0);
 }
 
 int32_t DvlReadableOn(int32_t colour, int32_t background) {
-  constexpr double kReadable = 4.5;
-  const uint32_t c = uint32_t(colour) & 0xFFFFFF;
-  // Asked once a line with the few colours a list shows: each pair is worked out once.
-  static std::unordered_map<uint64_t, int32_t> known;
-  const uint64_t key = uint64_t(c) << 32 | uint32_t(background);
-  if (auto at = known.find(key); at != known.end()) return at->second;
-  if (known.size() > 4096) known.clear();
-  if (DvlContrast(int32_t(c), background) >= kReadable) return known[key] = int32_t(c);
-  const int toward = Luminance(background) < 0.18 ? 0xFF : 0x00;
-  int32_t moved = int32_t(c);
-  for (int step = 1; step <= 16; ++step) {
-    auto mix = [&](int shift) {
-      const int v = int(c >> shift) & 0xFF;
-      return uint32_t(v + (toward - v) * step / 16) << shift;
-    };
-    moved = int32_t(mix(16) | mix(8) | mix(0));
-    if (DvlContrast(moved, background) >= kReadable) break;
-  }
-  return known[key] = moved;
+  const auto rgb = [](int32_t c) { return PgColor_t(uint32_t(c) & 0xFFFFFF); };
+  return int32_t(PgLegibleOn(rgb(colour), rgb(background), rgb(background), kDvlReadableSteps));
+}
+
+int32_t DvlReadableOn(PtWidget_t* list, int32_t colour) {
+  const bool shown = list && PtWidgetIsAlive(list);
+  return DvlReadableOn(colour, shown ? int32_t(PtGetLong(list, Pt_ARG_FILL_COLOR)) : kListFill);
 }
 
 int32_t DvlTextOnFill(int32_t fill) {
@@ -435,9 +448,6 @@ void DvlLineColours(PtWidget_t* list, int32_t colour, bool filled, int32_t* text
     *text = DvlTextOnFill(colour);
     return;
   }
-  constexpr int32_t kListFill = 0x202020;  // the lists' fill in their pictures
-  const int32_t background =
-      list && PtWidgetIsAlive(list) ? int32_t(PtGetLong(list, Pt_ARG_FILL_COLOR)) : kListFill;
-  *text = DvlReadableOn(colour, background);
+  *text = DvlReadableOn(list, colour);
   *fill = -1;
 }

@@ -196,7 +196,8 @@ int DvlTypeMenu(PtWidget_t* parent, const char* title, const char* font, const c
   for (int n = 0;; ++n) {
     const char* name = GetMenuItem(types, n);
     if (!name) break;
-    std::string label = TypeLabel(std::string(name).c_str()).substr(0, kLabelMax);
+    // The system's name is a text the site may edit: its menu characters stand as look-alikes.
+    std::string label = MenuItemText(TypeLabel(std::string(name).c_str()).c_str()).substr(0, kLabelMax);
     const char* tag = GetMenuTag(types, n);
     std::string item = label + "|" + std::string(tag ? tag : "").substr(0, kTagMax) + ";";
     if (menu.size() + item.size() > std::size_t(kTypeMenuMax)) break;

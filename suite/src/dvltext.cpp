@@ -262,6 +262,129 @@ std::string DvlUserGroupText(const char* server, int level) {
   return group && *group ? std::string(group) : std::to_string(level);
 }
 
+namespace {
+
+struct ShownName {
+  const char* name;  // as the installation's files hold it
+  int number;        // its text
+  const char* own;   // the program's own words when the text cannot be had
+};
+
+std::string ShownFrom(const ShownName* table, size_t n, const char* name) {
+  if (!name) return {};
+  for (size_t i = 0; i < n; ++i)
+    if (std::strcmp(name, table[i].name) == 0) return DvlMsgOr(table[i].number, table[i].own);
+  return name;
+}
+
+}  // namespace
+
+std::string DvlFieldNameText(const char* name) {
+  static const ShownName kFields[] = {
+      {"Value", 27800, "Значение"},
+      {"RecordType", 27801, "Тип записи"},
+      {"TimeStamp", 27802, "Метка времени"},
+      {"Index", 27803, "Индекс"},
+      {"Flags", 27804, "Флаги"},
+      {"AlarmActive", 27805, "Тревога активна"},
+      {"AlarmUnacknowledged", 27806, "Тревога не квитирована"},
+      {"AlarmsDisabled", 27807, "Тревоги отключены"},
+      {"Historian", 27808, "Архив"},
+      {"HighSpeedHistorian", 27809, "Быстрый архив"},
+      {"Colour", 27810, "Цвет"},
+      {"AlarmLevel", 27811, "Уровень тревоги"},
+      {"AlarmCode", 27812, "Код тревоги"},
+      {"ValueInvalid", 27813, "Значение недостоверно"},
+      {"Description", 27814, "Описание"},
+      {"IOServer", 27815, "Сервер ввода-вывода"},
+      {"ControlsInhibited", 27816, "Запрет управления"},
+      {"RawValue", 27817, "Сырое значение"},
+      {"ConversionMode", 27818, "Режим пересчёта"},
+      {"Units", 27819, "Единицы"},
+      {"RawLow", 27820, "Низ сырого значения"},
+      {"RawHigh", 27821, "Верх сырого значения"},
+      {"EuLow", 27822, "Низ шкалы"},
+      {"EuHigh", 27823, "Верх шкалы"},
+      {"DeadBand", 27824, "Зона нечувствительности"},
+      {"HighHighLimit", 27825, "Граница HH"},
+      {"HighLimit", 27826, "Граница H"},
+      {"LowLimit", 27827, "Граница L"},
+      {"LowLowLimit", 27828, "Граница LL"},
+      {"Hysteresis", 27829, "Гистерезис"},
+      {"Precision", 27830, "Точность"},
+      {"HistDeadBand", 27831, "Зона нечувствительности архива"},
+      {"NormalColour", 27832, "Цвет нормы"},
+      {"HighHighColour", 27833, "Цвет HH"},
+      {"HighColour", 27834, "Цвет H"},
+      {"LowColour", 27835, "Цвет L"},
+      {"LowLowColour", 27836, "Цвет LL"},
+      {"State", 27837, "Состояние"},
+      {"PreviousState", 27838, "Предыдущее состояние"},
+      {"StateText", 27839, "Текст состояния"},
+      {"StateBits", 27840, "Биты состояния"},
+      {"AlarmStateMask", 27841, "Маска тревожных состояний"},
+      {"Text", 27842, "Текст"},
+      {"Mode", 27843, "Режим"},
+      {"Total", 27844, "Итог"},
+      {"WrapValue", 27845, "Значение переполнения"},
+      {"FactorA", 27846, "Коэффициент A"},
+      {"FactorB", 27847, "Коэффициент B"},
+      {"RiseColour", 27848, "Цвет роста"},
+      {"FallColour", 27849, "Цвет спада"},
+      {"State0Text", 27850, "Текст состояния 0"},
+      {"State1Text", 27851, "Текст состояния 1"},
+      {"State2Text", 27852, "Текст состояния 2"},
+      {"State3Text", 27853, "Текст состояния 3"},
+      {"State4Text", 27854, "Текст состояния 4"},
+      {"State5Text", 27855, "Текст состояния 5"},
+      {"State6Text", 27856, "Текст состояния 6"},
+      {"State7Text", 27857, "Текст состояния 7"},
+      {"State0Colour", 27858, "Цвет состояния 0"},
+      {"State1Colour", 27859, "Цвет состояния 1"},
+      {"State2Colour", 27860, "Цвет состояния 2"},
+      {"State3Colour", 27861, "Цвет состояния 3"},
+      {"State4Colour", 27862, "Цвет состояния 4"},
+      {"State5Colour", 27863, "Цвет состояния 5"},
+      {"State6Colour", 27864, "Цвет состояния 6"},
+      {"State7Colour", 27865, "Цвет состояния 7"},
+  };
+  return ShownFrom(kFields, sizeof kFields / sizeof kFields[0], name);
+}
+
+std::string DvlUserGroupNameText(const char* name) {
+  static const ShownName kGroups[] = {
+      {"Viewer", 27870, "Наблюдатель"},
+      {"SecondOp", 27871, "Второй оператор"},
+      {"FirstOp", 27872, "Первый оператор"},
+      {"Manager", 27873, "Начальник смены"},
+      {"Engineer", 27874, "Инженер-технолог"},
+      {"SuperUser", 27875, "Администратор системы"},
+  };
+  return ShownFrom(kGroups, sizeof kGroups / sizeof kGroups[0], name);
+}
+
+std::string DvlShownMenuText(const char* menu, std::string (*shown)(const char* name)) {
+  std::string out;
+  if (!menu) return out;
+  const std::string text = menu;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(';', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(at, end - at);
+    const size_t bar = item.find('|');
+    // The words shown are a text the site may edit: a ')' in it would end the menu, a ';' split
+    // the item, a '#' '!' '^' '<' take the rest as a font, an attribute or a title, and a '&'
+    // the letter after it as the item's key.
+    // Each becomes its look-alike, as in every label the server gives.
+    if (bar != std::string::npos)
+      out += MenuItemText(shown(item.substr(0, bar).c_str()).c_str()) + item.substr(bar);
+    else out += item;
+    if (end < text.size()) out += ';';
+    at = end + 1;
+  }
+  return out;
+}
+
 std::string DvlMenuFailure() {
   constexpr int kReasonNoRights = 28974, kReasonNameTooLong = 28975;
   const int status = LastMenuStatus();

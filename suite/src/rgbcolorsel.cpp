@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/msgtext.h"
+#include "client/numtext.h"
 #include "platform/gui/events.h"
 #include "suite/dvlcolorsel.h"
 #include "suite/src/dvl_internal.h"
@@ -129,15 +130,20 @@ int SliderMoved(PtWidget_t* slider, void* data, PtCallbackInfo_t* info) {
 int FieldActivated(PtWidget_t* field, void* data, PtCallbackInfo_t*) {
   auto* sel = static_cast<PtWidget_t*>(data);
   int component = ComponentOf(field);
-  long value = std::strtol(PtGetString(field, Pt_ARG_TEXT_STRING), nullptr, 10);
-  // A component is a byte: a number past 255 is taken as 255 and shown so, never wrapped into
-  // another colour behind a slider that stands at the end.
-  if (value < 0) value = 0;
-  if (value > 255) value = 255;
+  // A component is a byte, typed as a whole number: a fraction ("12,5" is no 125), letters or
+  // a number past 255 are refused in words; the field keeps the typing and the colour stays.
+  const char* typed = PtGetString(field, Pt_ARG_TEXT_STRING);
+  long long value = 0;
+  const TypedWholeResult taken = TypedTextToWhole(typed, 0, 255, &value);
+  if (taken != kTypedWholeTaken) {
+    PtAskQuestion(PtGetWindow(field), dvl::SelectorText(sel, Pt_ARG_DVLRGB_TITLE).c_str(),
+                  TypedWholeRefusal(taken, typed, 0, 255).c_str(), nullptr, "&OK", nullptr,
+                  nullptr, 1);
+    return Pt_CONTINUE;
+  }
   std::string shown = std::to_string(value);
-  if (shown != PtGetString(field, Pt_ARG_TEXT_STRING))
-    PtSetResource(field, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
-  PtSetResource(StateOf(sel)->slider[component], Pt_ARG_GAUGE_VALUE, value, 0);
+  if (shown != typed) PtSetResource(field, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
+  PtSetResource(StateOf(sel)->slider[component], Pt_ARG_GAUGE_VALUE, static_cast<long>(value), 0);
   SetComponent(sel, component, static_cast<int>(value));
   return Pt_CONTINUE;
 }
@@ -359,8 +365,10 @@ void DvlGetSetColor(PtWidget_t* parent, PtWidget_t* button, int* colour) {
   // The colour is often a field of a packed record: read and written as bytes.
   int value;
   memcpy(&value, colour, sizeof value);
+  // Asked for by a press on the colour's button: opened there, over the parent's window (centred
+  // on the screen it opened far from it).
   value = DvlRGBColorSel(parent, texts[0], texts[1], texts[2], "helv10b", texts[3], texts[4], value,
-                         0, nullptr);
+                         0x02, nullptr);
   memcpy(colour, &value, sizeof value);
   if (button) PtSetResource(button, Pt_ARG_FILL_COLOR, static_cast<PgColor_t>(value), 0);
 }

@@ -271,8 +271,9 @@ void ShowBalloon(PtWidget_t** balloon, PtWidget_t* swatch, const std::string& te
   int width = PfTextWidth(font, text.c_str(), static_cast<int>(text.size())) + 8;
   short x = at.pos.x;
   if (x + width > right + 4) x = static_cast<short>(std::max(0, right - width));
-  // Below the swatch, never over it: a balloon under the pointer took the click meant for the
-  // swatch, and no colour could be picked with the mouse.
+  // Below the swatch, leaving its colour in sight. The balloon lets the pointer through: it
+  // lies over the next row, where the pointer goes next, and took the click meant for the
+  // swatch there, so that no colour could be picked with the mouse.
   const short y = static_cast<short>(at.pos.y + at.size.h + 2);
   PhArea_t area{{x, y}, {static_cast<unsigned short>(width), 18}};
   PtArg_t args[5];
@@ -282,6 +283,7 @@ void ShowBalloon(PtWidget_t** balloon, PtWidget_t* swatch, const std::string& te
   PtSetArg(&args[3], Pt_ARG_BORDER_WIDTH, 1, 0);
   PtSetArg(&args[4], Pt_ARG_FILL_COLOR, 0xFEFFB1, 0);
   *balloon = PtCreateWidget(PtLabel, PtWidgetParent(swatch), 5, args);
+  PtSetPointerThrough(*balloon);
   PtRealizeWidget(*balloon);
 }
 

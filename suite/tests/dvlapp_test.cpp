@@ -6,13 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "client/codepage.h"
+#include "platform/gui/events.h"
+#include "platform/gui/testing.h"
+#include "platform/gui/widgets.h"
 #include "platform/testsupport/testsupport.h"
+#include "suite/dvlapp.h"
 
 namespace {
 
@@ -188,3 +193,104 @@ TEST_F(AppInit, AttachesToTheRunningServerAndReadsTheLevel) {
 }
 
 }  // namespace
+
+// ---- the end asked by a signal ----
+
+namespace closing {
+
+PtWidget_t* gWindow = nullptr;
+std::vector<std::string> gSeen;  // "close" for each close of the window, the questions shown
+int gAnswer = 2;
+bool gSignalWhileAsked = false;
+
+// The window's close as an editor's: it asks about the work first.
+int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  auto* event = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
+  if (!event || event->event_f != Ph_WM_CLOSE) return Pt_CONTINUE;
+  gSeen.push_back("close");
+  PtAskQuestion(gWindow, "Editor", "Work not saved: save it?", nullptr, "Yes", "No", nullptr, 1);
+  return Pt_CONTINUE;
+}
+
+// The operator answers each question once it is up; with gSignalWhileAsked a SIGTERM comes
+// first, and is taken in by the program, while the question stands.
+int Answer(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  if (gSignalWhileAsked) {
+    gSignalWhileAsked = false;
+    kill(getpid(), SIGTERM);
+    PtProcessPending();
+  }
+  gSeen.push_back(PtTestText(message));
+  ApSetName(message, "");
+  PtTestClick(PtTestFind(PtGetWindow(message), ("btn" + std::to_string(gAnswer)).c_str()));
+  return Pt_CONTINUE;
+}
+
+}  // namespace closing
+
+// Asked to end by SIGTERM (the launcher's shutdown) or SIGHUP (the session's end), a program ends
+// as when its window's frame is closed, so an editor asks there about its unsaved work; the
+// signal ended it at once and the work was lost. A signal that comes while a question of the
+// program stands closes once the question is answered; one that comes while the close's own
+// question stands asks nothing more.
+TEST(CloseOnSignal, TheWindowClosesAsByItsFrameOnceNoQuestionStands) {
+  using namespace closing;
+  PtInit("closeonsignal");
+  gWindow = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtSetResource(gWindow, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
+  PtSetResource(gWindow, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
+  PtAddCallback(gWindow, Pt_CB_WINDOW, WindowEvent, nullptr);
+  PtRealizeWidget(gWindow);
+  ASSERT_EQ(DvlCloseOnSignal(gWindow), 0);
+  const unsigned timer = PtAppAddTimer(10, 10, Answer, nullptr);
+  const std::vector<std::string> asked = {"close", "Work not saved: save it?"};
+
+  for (int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    gSeen.clear();
+    ASSERT_EQ(kill(getpid(), signo), 0);
+    EXPECT_TRUE(PtTestWaitUntil([&] { return gSeen.size() >= 2; }, 10000));
+    PtTestWait(300);
+    EXPECT_EQ(gSeen, asked);
+  }
+
+  // The program's own question up when the signal comes: the close follows its answer.
+  gSeen.clear();
+  gSignalWhileAsked = true;
+  PtAskQuestion(gWindow, "Editor", "Overwrite the file?", nullptr, "Yes", "No", nullptr, 1);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return gSeen.size() >= 3; }, 10000));
+  PtTestWait(300);
+  EXPECT_EQ(gSeen, (std::vector<std::string>{"Overwrite the file?", "close", "Work not saved: save it?"}));
+
+  // Signalled again while the close's question stands: one close, one question.
+  gSeen.clear();
+  gSignalWhileAsked = true;
+  ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return gSeen.size() >= 2; }, 10000));
+  PtTestWait(500);
+  EXPECT_EQ(gSeen, asked);
+
+  // A dialog that blocks the window without a modal section of its own (a format dialog, a
+  // directory dialog): the close waits for it to go; closed at once, the blocked window
+  // refused it and the signal was lost.
+  gSeen.clear();
+  PtWidget_t* dialog = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+  PtRealizeWidget(dialog);
+  PtBlockedList_t* blocked = PtBlockAllWindows(dialog, 0, 0);
+  ASSERT_TRUE(PtWidgetIsBlocked(gWindow));
+  ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+  PtTestWait(300);
+  EXPECT_TRUE(gSeen.empty()) << "closed under its dialog";
+  PtUnblockWindows(blocked);
+  PtDestroyWidget(dialog);
+  EXPECT_TRUE(PtTestWaitUntil([&] { return gSeen.size() >= 2; }, 10000)) << "the signal lost";
+  PtTestWait(300);
+  EXPECT_EQ(gSeen, asked);
+  PtAppRemoveTimer(timer);
+  PtDestroyWidget(gWindow);
+}

@@ -249,12 +249,48 @@ TEST_F(DvlList, CellsAsDrawn) {
   EXPECT_NE(shot.At(30, 4 * h - 2), 0x0000FFu);
   EXPECT_EQ(shot.At(100, 4 * h - 2), shot.At(30, 4 * h - 2));
   EXPECT_EQ(shot.At(30, 4 * h - 2), 0x808000u);
-  EXPECT_EQ(shot.At(180, 4 * h - 2), 0xFF00FFu);  // a cell that keeps its own fill
+  // A cell that keeps its own fill, the selection shown by a frame two pixels wide inside it,
+  // black on its magenta.
+  EXPECT_EQ(shot.At(180, 4 * h - 3), 0xFF00FFu);
+  EXPECT_EQ(shot.At(180, 4 * h - 2), 0u);
+  EXPECT_EQ(shot.At(180, 4 * h - 1), 0u);
   PtSetResource(list_, Dvl_ARG_LIST_FLAGS, Dvl_LIST_CELL_FILL, Dvl_LIST_CELL_FILL);
   EXPECT_EQ(PtGetLong(list_, Dvl_ARG_LIST_CURRENT), 4);
   Shot kept;
   Snap(&kept);
   EXPECT_EQ(kept.At(30, 4 * h - 2), 0x0000FFu);
+}
+
+// Only the selected line's text is made to read on the selection bar, as it is drawn there, in
+// columns and stacked alike: the other lines keep the colours the program gave them (navy, red
+// and blue made to read on the dark list read less than 4.5:1 on the dark bar: red 2.7:1).
+TEST_F(DvlList, OnlyTheSelectedLineIsMadeToReadOnTheBar) {
+  for (long mode : {0L, long(Dvl_LIST_STACKED)}) {
+    SCOPED_TRACE(mode ? "stacked" : "columns");
+    Table t(3);
+    const int32_t colours[] = {0x8F8FC7, 0xFF3F3F, 0x7F7FFF};
+    for (int r = 0; r < 3; ++r)
+      for (auto& c : t.cells[r]) c.color = colours[r];
+    PtSetResource(list_, Dvl_ARG_LIST_FLAGS, mode, Dvl_LIST_STACKED);
+    PtSetResource(list_, Pt_ARG_FILL_COLOR, 0x202020, 0);
+    DvlReadableSelection(list_);
+    ASSERT_EQ(PtGetLong(list_, Pt_ARG_SELECTION_FILL_COLOR), Dvl_SELECTION_DARK);
+    Replace(t.items);
+    Show();
+    const int h = ItemHeight();
+    for (int selected = 1; selected <= 3; ++selected) {
+      PtTestClickAt(list_, 100, (selected - 1) * h + h / 2, Ph_BUTTON_SELECT, 1);
+      ASSERT_EQ(PtGetLong(list_, Dvl_ARG_LIST_CURRENT), selected);
+      for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE("line " + std::to_string(r + 1) + " of " + std::to_string(selected));
+        const long back = r + 1 == selected ? Dvl_SELECTION_DARK : 0x202020;
+        ASSERT_EQ(long(PtTestPixel(list_, 230, r * h + h / 2)), back);
+        const long ink = long(PtTestInk(list_, 1, r * h + 1, 220, (r + 1) * h - 2, back));
+        if (r + 1 == selected) EXPECT_GE(DvlContrast(int32_t(ink), int32_t(back)), 4.5) << std::hex << ink;
+        else EXPECT_EQ(ink, colours[r]) << std::hex << ink;
+      }
+    }
+  }
 }
 
 // A text wider than its cell ends in an ellipsis inside the cell's margin rather than being cut

@@ -466,4 +466,22 @@ TEST_F(DemoPlantLists, RecordTypeAndUserGroupMenus) {
   EXPECT_EQ(Choose(nullptr, access), "(null)");
 }
 
+// A record type's name as the site wrote it (its text edited in SrvrMessages) holding the menu's
+// own characters is listed whole, with the types after it: its ')' ended the menu, its ';' split
+// the item. Chosen, it is that type.
+TEST_F(DemoPlantLists, ARecordTypeNameTheSiteWroteWithMenuCharactersIsListedWhole) {
+  const std::string file = tmp_.path() + "/mvr/default/SrvrMessages";
+  std::string texts = dovrel::test::ReadFile(file);
+  const std::string numeric = "\n30161,00000000," + Cp866("Числовая") + "\n";
+  const size_t at = texts.find(numeric);
+  ASSERT_NE(at, std::string::npos);
+  texts.replace(at, numeric.size(), "\n30161,00000000," + Cp866("Числовая (изм.); A & B") + "\n");
+  ASSERT_TRUE(dovrel::test::WriteFile(file, texts));
+  ASSERT_GT(LoadMsgFile(kServer), 0);
+  PtWidget_t* win = win_;
+  auto types = [&] { return DvlTypeMenu(win, nullptr, nullptr, kServer, "BOILER", 255); };
+  EXPECT_EQ(Choose("Числовая [изм.], A + B", types), 1);
+  EXPECT_EQ(Choose("Логическая", types), 2);
+}
+
 }  // namespace

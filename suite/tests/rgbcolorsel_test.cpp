@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "suite/tests/selector_fixture.h"
 #include "toolkit/qvcolour.h"
 
@@ -31,6 +34,11 @@ class RGBSelector : public seltest::Selector {
   }
   static bool Marked(int n) { return AreaOf(SwatchOf(n)).size.w == 12; }
   static void Press(const char* button) { PtTestClick(PtTestFind(Dialog(), button)); }
+  static std::string BalloonOf(int n) {
+    const auto c = static_cast<unsigned>(RGB_Index2RGB(n));
+    return "R:" + std::to_string(c >> 16 & 0xFF) + " G:" + std::to_string(c >> 8 & 0xFF) +
+           " B:" + std::to_string(c & 0xFF);
+  }
 };
 
 TEST_F(RGBSelector, APaletteColourOpensMarkedWithTheSlidersDisabled) {
@@ -82,18 +90,60 @@ TEST_F(RGBSelector, TransparentStripDoubleClickAndTypedField) {
   // A double click applies at once.
   EXPECT_EQ(Open(0x00FF00, [] { PtTestClickAt(SwatchOf(9), 8, 8, Ph_BUTTON_SELECT, 2); }),
             0x0000FF);
-  // 300 typed in the red field: a byte holds 255 at most, and the field and the slider say so
-  // (not its low 8 bits, a dark red behind a slider at the end).
-  EXPECT_EQ(Open(0x010203, [] {
-              PtWidget_t* red = Nth(PtText, 0);
-              PtSetResource(red, Pt_ARG_TEXT_STRING, "", 0);
-              PtTestType(red, "300");
-              PtTestKey(red, Pk_Return, 0);
-              EXPECT_STREQ(PtGetString(red, Pt_ARG_TEXT_STRING), "255");
-              EXPECT_EQ(PtGetLong(Nth(PtSlider, 0), Pt_ARG_GAUGE_VALUE), 255);
-              Press("Apply");
-            }),
-            0xFF0203);
+}
+
+// A component typed into its field goes through the one check of a typed whole number: a
+// fraction ("12,5" read 12, a point or comma dropped), letters or a number past a byte's 255
+// are refused in words, the field keeps the typing and the colour applied is the one before.
+std::vector<std::string> gTold;
+int AnswerBoxes(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  gTold.push_back(PtTestText(message));
+  PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
+  return Pt_CONTINUE;
+}
+
+TEST_F(RGBSelector, ATypedComponentIsAWholeByteOrRefusedInWords) {
+  struct Case {
+    const char* typed;
+    const char* shown;  // the field after Enter (three characters at most are typed)
+    int colour;         // applied
+    const char* told;   // a part of the words, or null
+  } cases[] = {
+      {"128", "128", 0x800203, nullptr},
+      {" 7", "7", 0x070203, nullptr},
+      {"12,5", "12,", 0x010203, "дробное \"12,\""},
+      {"0.5", "0.5", 0x010203, "дробное \"0.5\""},
+      {"7a", "7a", 0x010203, "\"7a\" не число"},
+      {"", "", 0x010203, "\"\" не число"},
+      {"300", "300", 0x010203, "300 вне пределов от 0 до 255"},
+      {"-1", "-1", 0x010203, "-1 вне пределов"},
+  };
+  const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gTold.clear();
+    EXPECT_EQ(Open(0x010203, [&c] {
+                PtWidget_t* red = Nth(PtText, 0);
+                PtTestClick(red);
+                PtTestKey(red, 'a', Pk_KM_Ctrl);
+                PtTestKey(red, Pk_BackSpace, 0);
+                PtTestType(red, c.typed);
+                PtTestKey(red, Pk_Return, 0);
+                if (c.told) PtTestWaitUntil([] { return !gTold.empty(); }, 5000);
+                EXPECT_STREQ(PtGetString(red, Pt_ARG_TEXT_STRING), c.shown);
+                Press("Apply");
+              }),
+              c.colour);
+    if (c.told) {
+      ASSERT_EQ(gTold.size(), 1u);
+      EXPECT_NE(gTold[0].find(c.told), std::string::npos) << gTold[0];
+    } else {
+      EXPECT_TRUE(gTold.empty());
+    }
+  }
+  PtAppRemoveTimer(answer);
 }
 
 TEST_F(RGBSelector, CancelCloseAndABlockedParent) {
@@ -186,6 +236,32 @@ TEST_F(RGBSelector, ASwatchUnderItsBalloonTakesTheClick) {
   });
 }
 
+// The balloon lies below its swatch, over the swatch of the next row, where the pointer goes
+// next: it lets the click through to that swatch. It took the click, and no colour of the
+// palette could be picked with the mouse.
+TEST_F(RGBSelector, ABalloonOverTheNextRowLetsTheClickThrough) {
+  const struct {
+    int hovered, clicked;
+  } cases[] = {{8, 16}, {1, 9}, {20, 28}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hovered) + " " + std::to_string(c.clicked));
+    const int got = Open(0x123456, [&c] {
+      PtTestMove(SwatchOf(c.hovered), 8, 8, 0);
+      PtWidget_t* balloon = PtTestFind(Dialog(), BalloonOf(c.hovered).c_str());
+      ASSERT_NE(balloon, nullptr);
+      const PhArea_t b = AreaOf(balloon), s = AreaOf(SwatchOf(c.clicked));
+      const PhPoint_t at{static_cast<short>(s.pos.x + 8), static_cast<short>(s.pos.y + 8)};
+      // The fixture is the fault: the balloon stands over the point clicked.
+      ASSERT_TRUE(at.x >= b.pos.x && at.x < b.pos.x + b.size.w && at.y >= b.pos.y &&
+                  at.y < b.pos.y + b.size.h);
+      PtTestClickAt(PtWidgetParent(SwatchOf(c.clicked)), at.x, at.y, Ph_BUTTON_SELECT, 1);
+      EXPECT_TRUE(Marked(c.clicked));
+      Press("Apply");
+    });
+    EXPECT_EQ(got, RGB_Index2RGB(c.clicked));
+  }
+}
+
 TEST_F(RGBSelector, GetSetColorPaintsTheButtonAndTheToolkitOpensThisSelector) {
   PhArea_t area{{10, 10}, {40, 20}};
   PtArg_t a[1];
@@ -193,7 +269,15 @@ TEST_F(RGBSelector, GetSetColorPaintsTheButtonAndTheToolkitOpensThisSelector) {
   PtWidget_t* button = PtCreateWidget(PtButton, parent, 1, a);
   PtRealizeWidget(button);
   int colour = 0x123456;
-  AnswerWhenUp("Apply", [] { PtTestClickAt(SwatchOf(11), 8, 8, Ph_BUTTON_SELECT, 2); });
+  // Opened where the button was pressed.
+  PtTestClickAt(button, 5, 5, Ph_BUTTON_SELECT, 1);
+  const PhPoint_t press = PtLastPointerPress();
+  AnswerWhenUp("Apply", [press] {
+    const PhArea_t a = AreaOf(Dialog());
+    EXPECT_EQ(a.pos.x, press.x);
+    EXPECT_EQ(a.pos.y, press.y);
+    PtTestClickAt(SwatchOf(11), 8, 8, Ph_BUTTON_SELECT, 2);
+  });
   DvlGetSetColor(parent, button, &colour);
   EXPECT_EQ(colour, 0x00FFFF);
   EXPECT_EQ(PtGetLong(button, Pt_ARG_FILL_COLOR), 0x00FFFF);

@@ -176,6 +176,7 @@ TEST_F(QvMenuTest, PlantTextsKeepTheirItemsAndTags) {
   } cases[] = {
       {"Flow (in); out", "Flow [in], out"},
       {"A|B", "A/B"},
+      {"R&D", "R+D"},
       {"Pump #2", "Pump \xE2\x84\x96" "2"},
       {"<hot>", "[hot]"},
       {"a@b!c^d", "a b c d"},

@@ -141,9 +141,9 @@ int main(int argc, char** argv) {
     DbSelectInfo info{};
     snprintf(info.server, sizeof info.server, "DEMO");
     snprintf(info.group, sizeof info.group, "BOILER");
-    snprintf(info.type_text, sizeof info.type_text, "%s", Cp866("Аналоговый").c_str());
+    snprintf(info.type_text, sizeof info.type_text, "%s", Cp866("Числовая").c_str());
     snprintf(info.record, sizeof info.record, "TEMP_OUT");
-    std::string types = Cp866("Аналоговый;Дискретный;Текстовый;");
+    std::string types = Cp866("Числовая;Логическая;Текстовая;");
     PtAppAddTimer(30, 30, RenderThenCancel, const_cast<char*>("DvlDBSelect"));
     DvlDBSelectDialog(parent, 0, nullptr, nullptr, nullptr, &info, "DEMO;RESERVE;",
                       "BOILER;PUMPS;METERING;", types.c_str(), "TEMP_OUT;TEMP_IN;PRESSURE;",

@@ -32,6 +32,15 @@ extern char SrvrPattern[256], GrpPattern[256], RTypePattern[256], RecPattern[256
 extern PtWidget* TrendWindow;
 extern PtWidget* PlotParentWidget;
 extern PtWidget* TrendPopupMenu;
+// The menu bar across the top of the window, over the page: the pop-up menu's actions under one
+// button, in sight from the start, so that the window reads as the trend's editor and not as a
+// trend whose data are lost. The window's canvas is the page and the bar above it; the plot's
+// width and height stay the page's, the size CurveWatch's window shows.
+extern PtWidget* TrendMenuBar;
+constexpr int TREND_MENU_BAR_HEIGHT = 30;
+// The page (the plot's size and page area, the drawing widget) and the bar fitted to the
+// window's canvas as it stands.
+void fit_page_to_window();
 extern unsigned long PlotRegionID;
 extern short ScrnWidth, ScrnHeight, VConsole;
 // Puts every option and the window state back to the defaults (tests start up more than once).

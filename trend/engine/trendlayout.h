@@ -45,6 +45,11 @@ int set_plot_areas(PlotRec* plot);
 int set_plots_graph_areas(PlotRec* plot, const PhArea_t* region);
 int set_graph_areas(GraphRec* graph, const PhArea_t* region);
 int set_graph_trak_and_axis_areas(GraphRec* graph);
+// The least page on which the values of every axis stand apart, not over each other, and
+// their titles are whole: the smallest width and height that hold together (the height at
+// the least width, the width again at that height). The plot is laid out again on its own
+// page afterwards.
+PhDim_t least_plot_page(PlotRec* plot);
 
 // Pixel and value of a track: element 0 along the horizontal, 1 along the vertical direction.
 void convert_trak_pixel_to_real_coords(TrakRec* track, double out[2], const PhPoint_t* pos,

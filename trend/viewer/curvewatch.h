@@ -68,6 +68,9 @@ PhArea_t trend_window_area(PlotRec* plot);
 // Moves the trend's window and every graph half's window to end at now (the online windows).
 void end_rtrv_windows_at(double now);
 PtWidget* create_trend_draw_region(PtWidget* window);
+// The trend window cannot be made smaller than the page on which its axes' values stand apart
+// (a window smaller now grows to it); kept again for each trend shown in it.
+void keep_trend_window_least_size();
 PtWidget* create_online_offline_button(PtWidget* parent, int x, int y);
 PtWidget* create_right_button(PtWidget* parent, int x, int y);
 void switch_online_offline(int on);

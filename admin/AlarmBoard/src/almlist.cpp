@@ -3,6 +3,7 @@
 // coloured lines, the acknowledge button's colour and the acknowledgement of the lines shown.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,8 @@ constexpr uint32_t kDisableAck = 0x4;
 constexpr int kTextNoAccess = 28030;
 constexpr int kTextClose = 29010;
 constexpr int kTextAckRefused = 29259;  // the server, the alarms left
+constexpr int kTextAckHeldBack = 29260;     // the points whose other lines are unseen
+constexpr int kTextAckHeldBackHow = 29261;  // how their acknowledgement goes
 constexpr int kTextNoCode = 29580;      // a typed character without a CP866 code
 constexpr int kTextTooLong = 29612;     // a typed text longer than its field (its length)
 constexpr int kTextNoServer = 28192;    // no server answers to the name
@@ -100,6 +103,72 @@ bool SameAlarm(const AlarmListNode& n, const char* server, const AlarmEventRecor
     return false;
   return r.kind != AlarmKind::IoServerEvent ||
          n.record.body.ioServer.ioServerId == r.body.ioServer.ioServerId;
+}
+
+// Whether two records of one point tell different alarms: another limit (or the range, a rate,
+// a failed control) of a numeric point, another state of a logical or a multi-state one (each
+// of their alarm states is an alarm of its own, reported as the point enters it). The same
+// alarm again is the one alarm, moved to its new place.
+bool TellsAnotherAlarm(const AlarmEventRecord& listed, const AlarmEventRecord& fresh) {
+  constexpr uint32_t kWhich = AlarmBit::Critical | AlarmBit::Warning | AlarmBit::Rate1 |
+                              AlarmBit::Rate2 | AlarmBit::InstrumentFailure |
+                              RecordFlag::ControlFailed;
+  if ((listed.flags ^ fresh.flags) & kWhich) return true;
+  if (listed.kind != AlarmKind::RecordAlarm ||
+      (listed.recordType != RecType::Logical && listed.recordType != RecType::MultiState))
+    return false;
+  uint8_t a = 0, b = 0;  // the state: the first byte of the value
+  std::memcpy(&a, &listed.value, 1);
+  std::memcpy(&b, &fresh.value, 1);
+  return a != b;
+}
+
+// A database record is being merged (the build): a node made now is the database's.
+bool Building_g = false;
+// Some node may still be the database's stand-in (a build ran since the queue last came empty).
+bool StandIns_g = false;
+// Nodes of alarms followed by another of their point (most often none: the merge of a record
+// then looks for none).
+int Followed_g = 0;
+
+// Kept lines the operator's acknowledgement took from this banner alone while their point stayed
+// unacknowledged (another of its lines out of view). The server sends its whole alarm list again
+// at each registration (a reconnection, another server chosen and back), oldest first: the
+// point's alarms come again then, and the line would be kept again, red, beside the newer one.
+// Remembered until their point is acknowledged after them; the oldest forgotten first beyond
+// the list's capacity.
+//
+// Where a record stands against a line taken is told by the order the server's list brings
+// them in, never by their times: an alarm's time is the field's clock, an acknowledgement's the
+// acknowledging station's. From a registration on, a line awaits its record in the list sent
+// again: the point's newer alarm coming while the line's own alarm (its time and value) stands
+// unacknowledged on the list, as when the line was first kept. The point's acknowledgements
+// before that are older than the line and do not end it; at that record the line goes as the
+// operator took it, and the point's next acknowledgement ends it. A line whose record the
+// server no longer holds awaits it until the list is read to its end (a read brings nothing).
+struct TakenLine {
+  AlarmListNode line;
+  bool awaitsItsRecord;
+};
+std::vector<TakenLine> TakenKeptLines_g;
+
+// The line taken that a listed line would be kept as again, still awaiting its record: the same
+// alarm of the same point at the same time with the same value, the one record sent again.
+TakenLine* TakenAgain(const AlarmListNode& n) {
+  for (TakenLine& taken : TakenKeptLines_g)
+    if (taken.awaitsItsRecord && SameAlarm(taken.line, n.server, n.record) &&
+        taken.line.record.timeStamp == n.record.timeStamp &&
+        taken.line.record.value == n.record.value &&
+        !TellsAnotherAlarm(taken.line.record, n.record))
+      return &taken;
+  return nullptr;
+}
+
+// The point of a record is acknowledged: its taken lines that came before are over for good.
+void ForgetTakenLines(const char* server, const AlarmEventRecord& r) {
+  std::erase_if(TakenKeptLines_g, [&](const TakenLine& taken) {
+    return !taken.awaitsItsRecord && SameAlarm(taken.line, server, r);
+  });
 }
 
 // Whether a new node goes in front of an existing one.
@@ -216,6 +285,7 @@ void DeleteAlarmFromList(AlarmListNode** node, AlarmList* list) {
   (n->next ? n->next->prev : list->last) = n->prev;
   if (list->count) --list->count;
   if (Unacked(n->record)) --AlarmsToAck_g;
+  if (n->followed) --Followed_g;
   // A line still on screen (the display blocked) no longer stands for an alarm in the list:
   // it acknowledges nothing.
   for (int i = 0; i < DisplayedAlarmsCount_g; ++i)
@@ -248,6 +318,8 @@ int AddToAlarmList(const char* server, const AlarmEventRecord* record, AlarmList
   node->record = *record;
   std::snprintf(node->server, sizeof node->server, "%s", server ? server : "");
   node->reserved = 0;
+  node->fromDatabase = Building_g;
+  if (Building_g) StandIns_g = true;
   LinkInOrder(node, list);
   ++list->count;
   return 1;
@@ -265,11 +337,47 @@ int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmLis
                     int capacity) {
   if (!record || (record->kind == AlarmKind::RecordAlarm && record->index == 0)) return 0;
   bool active = Active(*record), unacked = Unacked(*record);
+  if (!unacked && !TakenKeptLines_g.empty()) ForgetTakenLines(server, *record);
+  // Lines of the point's alarms that were followed by another: the point acknowledged, they
+  // are over (the server keeps one acknowledgement for the point, and sends it again at each
+  // registration: a line that outlived it would come back unacknowledged at every start); the
+  // same alarm come again, it moves to its new place as a new alarm; else they stay, in the
+  // colour the point has now.
+  if (Followed_g > 0)
+    for (AlarmListNode* n = list->first; n;) {
+      AlarmListNode* next = n->next;
+      if (n->followed && SameAlarm(*n, server, *record)) {
+        if (!unacked || (active && !TellsAnotherAlarm(n->record, *record)))
+          DeleteAlarmFromList(&n, list);
+        else
+          n->record.colour = record->colour;
+      }
+      n = next;
+    }
   bool settled = false;  // a node was updated or removed for good
   bool repeated = false;  // the alarm listed already, in the same state, sent again
   for (AlarmListNode* n = list->first; n; n = n->next) {
-    if (!SameAlarm(*n, server, *record)) continue;
-    if (active && unacked) {
+    if (!SameAlarm(*n, server, *record) || n->followed) continue;
+    // A line made from the database stands in for the records of the queue's replay after the
+    // build, which are older than its time; a record newer than it tells what came after it.
+    if (n->fromDatabase && record->timeStamp > n->record.timeStamp) n->fromDatabase = false;
+    if (active && unacked && Unacked(n->record) && !n->fromDatabase &&
+        TellsAnotherAlarm(n->record, *record)) {
+      if (TakenLine* taken = TakenAgain(*n)) {
+        // The server's list sent again: the line the operator took once it was kept. It goes
+        // as it went then; the point's next acknowledgement ends it.
+        taken->awaitsItsRecord = false;
+        DeleteAlarmFromList(&n, list);
+        break;
+      }
+      // Another alarm of the point before this one was acknowledged: the line stays as the
+      // alarm the operator has to see (its time, value, limit and limit bits), over now, in
+      // the colour the point has now; the new alarm comes in beside it.
+      n->record.flags &= ~AlarmBit::Active;
+      n->record.colour = record->colour;
+      n->followed = true;
+      ++Followed_g;
+    } else if (active && unacked) {
       repeated = Active(n->record) && Unacked(n->record) && n->record.flags == record->flags &&
                  n->record.alarmCode == record->alarmCode && n->record.level == record->level;
       DeleteAlarmFromList(&n, list);  // inserted anew below, at its place as a new alarm
@@ -292,6 +400,7 @@ int UpdateAlarmList(const char* server, const AlarmEventRecord* record, AlarmLis
       n->record = *record;
       n->record.timeStamp = stamp;
       n->record.level = level;
+      n->fromDatabase = false;
       settled = true;
     } else {
       DeleteAlarmFromList(&n, list);  // the alarm is over
@@ -333,6 +442,14 @@ int GetNewAlarms() {
       DbMsgStatus(reply.data()) == 0)
     return ConnectToZarn(GszServerName);
   int length = DbGetU16(reply.data(), DBMSG_OFF_DATA_LENGTH);
+  if (length == 0 && StandIns_g) {
+    // The queue's replay after a build is over: a line made from the database stands for its
+    // alarm from now on, as one the queue brought.
+    for (AlarmListNode* n = GstAlmList.first; n; n = n->next) n->fromDatabase = false;
+    StandIns_g = false;
+  }
+  if (length == 0)
+    for (TakenLine& taken : TakenKeptLines_g) taken.awaitsItsRecord = false;  // replay over
   if (length != 0) {
     NewAlarm_g = 0;
     ProcessList(GszServerName, reply.data());
@@ -436,7 +553,9 @@ void ProcessAlarm(const char* server, const uint8_t* data, const char* group,
     text(data[RecHead::State], a.units);
     text(data[RecHead::PreviousState], a.detail.previousState);
   }
+  Building_g = true;
   UpdateAlarmList(server, &r, &GstAlmList, kAlarmListCapacity);
+  Building_g = false;
 }
 
 void BuildAlmListFromDatabase(const char* server) {
@@ -486,6 +605,7 @@ int FilterAlarm(const AlarmListNode* node) {
 
 void AlarmLineColours(const AlarmEventRecord& r, int32_t* text, int32_t* fill) {
   // Readable whatever the colour: blue (0x0000FF), an operator value's, stood dark on the list.
+  // The list makes a selected line's text read on its bar as it draws it.
   DvlLineColours(AlmListWidget_g, int32_t(r.colour), Unacked(r), text, fill);
 }
 
@@ -524,6 +644,8 @@ void DisplayQueue() {
     DvlListCell& cell = item.cells[0];
     cell.text = LineText_g[n].c_str();
     AlarmLineColours(node->record, &cell.color, &cell.fill);
+    // A filled line keeps its fill on the selection bar: its text is made for the fill.
+    cell.flags = cell.fill != -1 ? Dvl_CELL_OWN_FILL : 0;
     DisplayedAlarms_g[n] = node;
     ++n;
   }
@@ -555,22 +677,79 @@ void ForceWindowOpen(PtWidget_t* window) {
 
 // ---- acknowledgement ----
 
+namespace {
+
+// Whether another line of the point of a line (its newer alarm, or an alarm kept beside it) is
+// unacknowledged outside the lines being acknowledged (displayed lines first .. end): an alarm
+// the operator has not seen, which the point's acknowledgement at the server would take with it.
+// A kept line (over) that the operator's filter hides only as it is over is not waited for:
+// with cleared lines hidden it would not come into view, and the newer alarm stayed red with no word why. A
+// newer, active alarm the filter hides is still waited for: acknowledged with the point, it
+// would be acknowledged unseen.
+// Whether the filter hides a line only as it is over (cleared lines hidden): shown were it
+// active.
+bool HiddenOnlyAsOver(const AlarmListNode* n) {
+  if (FilterAlarm(n)) return false;
+  AlarmListNode active = *n;
+  active.record.flags |= AlarmBit::Active;
+  return FilterAlarm(&active) != 0;
+}
+
+bool PointLineUnseen(const AlarmListNode* line, int first, int end) {
+  for (const AlarmListNode* n = GstAlmList.first; n; n = n->next) {
+    if (n == line || !Unacked(n->record) || !SameAlarm(*n, line->server, line->record) ||
+        (n->followed && HiddenOnlyAsOver(n)))
+      continue;
+    bool seen = false;
+    for (int i = first; i < end && !seen; ++i) seen = DisplayedAlarms_g[i] == n;
+    if (!seen) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void AckAlarms(int first, int count) {
   if (first < 0) first = 0;
   int end = first + count < DisplayedAlarmsCount_g ? first + count : DisplayedAlarmsCount_g;
   int refused = 0;
   std::string server;
+  std::vector<std::string> heldBack;  // the points whose acknowledgement waits for lines unseen
   for (int i = first; i < end; ++i) {
     AlarmListNode* node = DisplayedAlarms_g[i];
     if (!node) continue;  // gone from the list since it was shown
     AlarmEventRecord& r = node->record;
     if (!Unacked(r)) continue;
+    if ((Followed_g > 0) && r.kind == AlarmKind::RecordAlarm && PointLineUnseen(node, first, end)) {
+      // Only the lines in view are acknowledged, and the server keeps one acknowledgement for
+      // a point: while another of the point's alarms is out of view, its acknowledgement would
+      // take that one unseen. A line kept for an alarm another followed goes from this
+      // banner's list alone, and stays gone when the server sends it again; the point's newer
+      // line stays unacknowledged (red) until it is acknowledged with the point's other lines
+      // in view. The operator is told why.
+      char point[sizeof r.body.alarm.group + sizeof r.body.alarm.record + 2];
+      std::snprintf(point, sizeof point, "%.*s.%.*s", int(sizeof r.body.alarm.group - 1),
+                    r.body.alarm.group, int(sizeof r.body.alarm.record - 1), r.body.alarm.record);
+      if (std::find(heldBack.begin(), heldBack.end(), point) == heldBack.end())
+        heldBack.push_back(point);
+      if (node->followed) {
+        if (TakenKeptLines_g.size() >= size_t(kAlarmListCapacity))
+          TakenKeptLines_g.erase(TakenKeptLines_g.begin());
+        TakenKeptLines_g.push_back(TakenLine{*node, false});
+        DeleteAlarmFromList(&node, &GstAlmList);
+      }
+      continue;
+    }
     if (r.kind == AlarmKind::RecordAlarm && r.index != 0) {
       // The acknowledgement goes by index: only while the index is still the named record's.
       // A record deleted since gives its index to the next one made, whose alarm the operator
-      // has not seen. The list follows the server's next record.
+      // has not seen. The list follows the server's next record. A line kept for an alarm
+      // that another of its point followed, with the newer line in view too (or acknowledged),
+      // acknowledges the point as any of its lines does.
       if (!StillAtIndex(node->server, r) || HeaderBits(node->server, r.index, 1, 0) != 1)
         ++refused, server = node->server;
+      else if (node->followed)
+        DeleteAlarmFromList(&node, &GstAlmList);  // over, and acknowledged now
     } else if (r.kind == AlarmKind::IoServerEvent) {
       if (FBSAckError(node->server, r.body.ioServer.ioServerId, r.index) != 1)
         ++refused, server = node->server;
@@ -579,18 +758,37 @@ void AckAlarms(int first, int count) {
       --AlarmsToAck_g;
     }
   }
-  if (refused == 0) return;
-  // Alarms the server did not take stay unacknowledged, in red; the operator is told.
-  char number[16];
-  std::snprintf(number, sizeof number, "%d", refused);
-  const char* format = GetMsg(kTextAckRefused, nullptr);
-  std::string text = format ? format : "";
-  for (const char* value : {static_cast<const char*>(server.c_str()), static_cast<const char*>(number)}) {
-    size_t at = text.find("%s");  // a message text is never a format
-    if (at != std::string::npos) text.replace(at, 2, value);
+  if (refused == 0 && heldBack.empty()) return;
+  // Lines that stay unacknowledged, in red: the operator is told why, in one box for the click.
+  std::string told;
+  if (!heldBack.empty()) {
+    std::string points;
+    for (const std::string& point : heldBack) points += (points.empty() ? "" : ", ") + point;
+    char text[1024];
+    QvFormatText(text, sizeof text,
+                 DvlMsgOr(kTextAckHeldBack,
+                          "Не квитированы точки %s: видны не все их неквитированные строки "
+                          "(часть за краем списка или скрыта фильтром)")
+                     .c_str(),
+                 points.c_str());
+    told = std::string(text) + "\n" +
+           DvlMsgOr(kTextAckHeldBackHow, "Квитирование точки снимает все её тревоги: покажите "
+                                         "её строки вместе и квитируйте снова");
   }
-  FaultLog(GszAppName, text.c_str());
-  PtAskQuestion(MainWindow_g, "AlarmBoard", Cp866ToUtf8(text.c_str()).c_str(),
+  if (refused != 0) {
+    // Alarms the server did not take: a fault, logged too.
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", refused);
+    const char* format = GetMsg(kTextAckRefused, nullptr);
+    std::string text = format ? format : "";
+    for (const char* value : {server.c_str(), static_cast<const char*>(number)}) {
+      size_t at = text.find("%s");  // a message text is never a format
+      if (at != std::string::npos) text.replace(at, 2, value);
+    }
+    FaultLog(GszAppName, text.c_str());
+    told += (told.empty() ? "" : "\n") + text;
+  }
+  PtAskQuestion(MainWindow_g, "AlarmBoard", Cp866ToUtf8(told.c_str()).c_str(),
                 GszFont[0] ? GszFont : nullptr, "&OK", nullptr, nullptr, 1);
 }
 
@@ -782,6 +980,10 @@ int BlockDisplayAlarm(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+void AwaitTakenLinesAgain() {
+  for (TakenLine& taken : TakenKeptLines_g) taken.awaitsItsRecord = true;
+}
+
 void AlarmListReset() {
   while (GstAlmList.first) {
     AlarmListNode* n = GstAlmList.first;
@@ -793,6 +995,9 @@ void AlarmListReset() {
   FlBuild = UpdateAlarmList_g = NeedWakeUp_g = NoDisplayAlarmMessages = NewAlarm_g = 0;
   LastIndication_g = -1;
   RecordSetChecked_g = 0;
+  Followed_g = 0;
+  TakenKeptLines_g.clear();
+  StandIns_g = Building_g = false;
   ServerLost_g = false;
   AlmListWidget_g = AckButton_g = nullptr;
 }

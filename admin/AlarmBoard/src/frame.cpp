@@ -195,6 +195,7 @@ int ConnectToZarn(const char* server) {
   LocateServer(GszServerName);
   ServerNodesPlease(GszServerName);
   ReloadAlarmFormat();
+  AwaitTakenLinesAgain();  // before the request: the list may be sent again though no answer came
   if (AlarmsRegister(GszServerName, getnid_TCP(), kMinimumLevel) != 0) {
     FaultLog(GszAppName, TextOr(kTextRegisterFailed, "Alarm registration failed"));
     return -2;
@@ -350,6 +351,7 @@ int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   MainWindow_g = window;
   SetFonts(window);
   AlmListWidget_g = Find("AlmList");
+  DvlReadableSelection(AlmListWidget_g);  // a dark bar under the dark list
   AckButton_g = Find("BtnAcknowledge");
   PlaceAlarmBoardWindow(window, &GstAlmFormat);
   std::snprintf(GszServer, sizeof GszServer, "%s", GszServerName);

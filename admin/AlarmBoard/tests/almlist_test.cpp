@@ -1,5 +1,6 @@
 // The alarm list apart from the server: the merge, order and capacity of UpdateAlarmList, the
-// filters and colours of the lines with a blocked display, and the placement's arithmetic.
+// lines made from the database, the filters and colours of the lines with a blocked display,
+// and the placement's arithmetic.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "admin/AlarmBoard/alarmboard.h"
+#include "client/DatabaseMsgHeader.h"
+#include "client/RecordHeader.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
@@ -14,6 +17,7 @@
 namespace {
 
 constexpr uint32_t kActive = AlarmBit::Active, kUnack = AlarmBit::Unacknowledged;
+constexpr uint32_t kHH = 0x01000000, kH = 0x02000000;  // past the alarm, the warning limit
 
 AlarmEventRecord Alarm(uint16_t index, double time, uint32_t flags, uint8_t level = 2,
                        const char* group = "G", uint32_t colour = 0xFF0000) {
@@ -72,6 +76,22 @@ TEST_F(BannerList, MergeOrderAndCapacity) {
        {{1, 10, kActive | kUnack, 2, 1}, {2, 10, kActive, 2, 1}, {1, 11, 0, 2, 0},
         {3, 12, 0, 2, 0}},
        {2}, 0},
+      {"another limit before acknowledgement: both stay", 0, 0, 1000,
+       {{1, 10, kActive | kUnack | kHH, 2, 1}, {1, 11, kActive | kUnack | kH, 2, 1},
+        {1, 12, kUnack, 2, 0}},
+       {1, 1}, 2},
+      {"the same limit again moves; the one it followed stays", 0, 0, 1000,
+       {{1, 10, kActive | kUnack | kHH, 2, 1}, {1, 11, kActive | kUnack | kH, 2, 1},
+        {1, 12, kActive | kUnack | kHH, 2, 1}},
+       {1, 1}, 2},
+      {"the point acknowledged: the alarm followed goes", 0, 0, 1000,
+       {{1, 10, kActive | kUnack | kHH, 2, 1}, {1, 11, kActive | kUnack | kH, 2, 1},
+        {1, 12, kActive | kH, 2, 0}},
+       {1}, 0},
+      {"another limit after acknowledgement takes the line", 0, 0, 1000,
+       {{1, 10, kActive | kUnack | kHH, 2, 1}, {1, 11, kActive | kHH, 2, 0},
+        {1, 12, kActive | kUnack | kH, 2, 1}},
+       {1}, 1},
       {"record index 0 ignored", 0, 0, 1000, {{0, 10, kActive | kUnack, 2, 0}}, {}, 0},
       {"full, newest first: the oldest goes even for a last new one", 0, 0, 3,
        {{1, 1, kActive | kUnack, 2, 1}, {2, 2, kActive, 2, 1}, {3, 3, kActive, 2, 1},
@@ -106,6 +126,72 @@ TEST_F(BannerList, MergeOrderAndCapacity) {
     EXPECT_EQ(Order(), c.order);
     EXPECT_EQ(int(GstAlmList.count), int(c.order.size()));
     EXPECT_EQ(AlarmsToAck_g, c.toAck);
+  }
+}
+
+// Each alarm state of a logical or a multi-state point is an alarm of its own: the point
+// passing from one to another before acknowledgement leaves both on the list; the same state
+// again moves to its new place.
+TEST_F(BannerList, AnotherAlarmStateBeforeAcknowledgementKeepsBoth) {
+  for (uint16_t type : {RecType::Logical, RecType::MultiState}) {
+    SCOPED_TRACE(type);
+    AlarmListReset();
+    auto state = [&](double time, uint8_t s) {
+      AlarmEventRecord r = Alarm(1, time, kActive | kUnack);
+      r.recordType = type;
+      std::memcpy(&r.value, &s, 1);
+      return UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+    };
+    EXPECT_EQ(state(10, 2), 1);
+    EXPECT_EQ(state(11, 3), 1);
+    EXPECT_EQ(GstAlmList.count, 2u);
+    EXPECT_EQ(AlarmsToAck_g, 2);
+    EXPECT_EQ(state(12, 3), 1);  // the same state again: moved, the one of state 2 stays
+    EXPECT_EQ(GstAlmList.count, 2u);
+    EXPECT_EQ(AlarmsToAck_g, 2);
+  }
+}
+
+// A line made from the database stands in for the point during the queue's replay after the
+// build: the replay's older records take its place. A record newer than it tells what came
+// after it, and another alarm then leaves it on the list as the alarm it was.
+TEST_F(BannerList, ALineFromTheDatabaseGivesWayOnlyToOlderRecords) {
+  // A numeric point past its alarm limit (HH) at time 10, as the build reads it.
+  std::vector<uint8_t> data(480, 0);
+  DbPutU16(data.data(), RecHead::Index, 1);
+  DbPutU16(data.data(), RecHead::Type, RecType::Numeric);
+  DbPutF64(data.data(), RecHead::TimeStamp, 10);
+  DbPutF64(data.data(), RecHead::Value, 150);
+  DbPutU32(data.data(), RecHead::Flags, kActive | kUnack | kHH);
+  DbPutU8(data.data(), RecHead::AlarmLevel, 2);
+  struct Step {
+    double time;
+    uint32_t flags;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> records;
+    std::vector<double> stamps;  // the lines' times, in order
+  } cases[] = {
+      {"the replay: its records take the line's place", {{5, kActive | kUnack | kH},
+        {10, kActive | kUnack | kHH}}, {10, 5}},
+      {"after it: another alarm keeps the line", {{11, kActive | kUnack | kH}}, {11, 10}},
+      {"after it: the same alarm again moves", {{11, kActive | kUnack | kHH}}, {11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlarmListReset();
+    ProcessAlarm("S1", data.data(), "G", "P", RecType::Numeric);
+    ASSERT_EQ(GstAlmList.count, 1u);
+    for (const Step& s : c.records) {
+      AlarmEventRecord r = Alarm(1, s.time, s.flags);
+      UpdateAlarmList("S1", &r, &GstAlmList, 1000);
+    }
+    std::vector<double> stamps;
+    for (AlarmListNode* n = GstAlmList.first; n; n = n->next)
+      stamps.push_back(n->record.timeStamp);
+    EXPECT_EQ(stamps, c.stamps);
+    EXPECT_EQ(AlarmsToAck_g, int(c.stamps.size()));
   }
 }
 

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <memory>
 #include <climits>
+#include <ctime>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "admin/AlarmBoard/alarmboard.h"
@@ -26,6 +28,7 @@
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
+#include "client/valproc.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -34,6 +37,7 @@
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
 #include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
 
 namespace {
 
@@ -114,6 +118,22 @@ class Banner : public ::testing::Test {
           return pred(Lines());
         },
         ms);
+  }
+  // The acknowledge button clicked as the operator clicks it, every box it brings answered and
+  // counted until the list is settled (polls run meanwhile: a box at a poll is counted too).
+  Box Acknowledge(const std::function<bool(const std::vector<std::string>&)>& settled) {
+    gBox = Box{};
+    const unsigned told = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+    PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+    EXPECT_TRUE(WaitLines(settled)) << Lines().size() << " " << AlarmsToAck_g;
+    PtAppRemoveTimer(told);
+    return gBox;
+  }
+  // What the operator is told when a point's acknowledgement is held back (its lines named).
+  static std::string HeldBack(const char* points) {
+    char text[1024];
+    QvFormatText(text, sizeof text, GetMsg(29260, nullptr), points);
+    return Cp866ToUtf8(text) + "\n" + Cp866ToUtf8(GetMsg(29261, nullptr));
   }
   void AddUsers() {
     int level = 0;
@@ -233,13 +253,528 @@ TEST_F(Banner, AnAlarmReturnedUnacknowledgedShowsWhatItWas) {
   EXPECT_EQ(AlarmsToAck_g, 1);
 }
 
+// A limit crossed and followed by another limit of the same point before anyone acknowledged
+// it (past the alarm limit, then back under it but still past the warning limit, then
+// normal, each within a second) stays on the list as the alarm it was beside the one that
+// followed, whether the banner ran through it or started after it; the point's
+// acknowledgement, at the server or from the banner's button, takes both.
+TEST_F(Banner, AnAlarmFollowedByAnotherOfItsPointStaysUntilAcknowledged) {
+  auto crossBothAndReturn = [&](const char* record) {
+    const int index = Index("AREA", record);
+    ASSERT_EQ(WriteNumeric(index, 150), 1);  // past the alarm limit of 100
+    ASSERT_EQ(WriteNumeric(index, 95), 1);   // under it, past the warning limit of 90
+    ASSERT_EQ(WriteNumeric(index, 50), 1);   // normal
+  };
+  // The lines of one record: its value and limit, and whether it awaits acknowledgement.
+  using Line = std::tuple<double, double, bool>;
+  auto linesOf = [&](const char* record) {
+    std::vector<Line> out;
+    for (int i = 0; i < DisplayedAlarmsCount_g; ++i) {
+      const AlarmEventRecord& r = DisplayedAlarms_g[i]->record;
+      if (std::string(r.body.alarm.record) == record)
+        out.emplace_back(r.value, r.body.alarm.detail.numeric.limit,
+                         (r.flags & AlarmBit::Unacknowledged) != 0);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<Line> both = {Line{95, 90, true}, Line{150, 100, true}};
+  crossBothAndReturn("N1");  // before the banner starts
+  Open();
+  ASSERT_TRUE(WaitLines([&](auto&) { return linesOf("N1") == both; })) << Lines().size();
+  crossBothAndReturn("N2");  // while it runs
+  ASSERT_TRUE(WaitLines([&](auto&) { return linesOf("N2") == both; })) << Lines().size();
+  EXPECT_EQ(Lines().size(), 4u);
+  EXPECT_EQ(AlarmsToAck_g, 4);
+  for (int i = 0; i < DisplayedAlarmsCount_g; ++i) {
+    const AlarmEventRecord& r = DisplayedAlarms_g[i]->record;
+    SCOPED_TRACE(LineText(i));
+    // Over, in the colour the point has now.
+    uint8_t head[68] = {};
+    CSQuery(6, DemoServer::kName, "AREA", 1, r.body.alarm.record, nullptr, nullptr, 68, head);
+    EXPECT_EQ(r.colour, LeGetU32(head, RecHead::Colour));
+    EXPECT_EQ(r.flags & AlarmBit::Active, 0u);
+    EXPECT_NE(r.flags & (r.value == 150 ? RecordFlag::HighHigh : RecordFlag::High), 0u);
+    EXPECT_NE(LineText(i).find(r.value == 150 ? "150.0" : "95.0"), std::string::npos);
+  }
+  // Acknowledged at the server (as from a mimic), the point's alarms are over.
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("AREA", "N1"), 1, 0), 1);
+  ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"N2", "N2"}; }))
+      << Lines().size();
+  EXPECT_EQ(AlarmsToAck_g, 2);
+  // Acknowledged from the banner, the lines in view.
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  EXPECT_TRUE(WaitLines([](auto& l) { return l.empty(); })) << Lines().size();
+  EXPECT_EQ(AlarmsToAck_g, 0);
+  EXPECT_EQ(PtGetLong(AckButton_g, Pt_ARG_FILL_COLOR), 0xC0C0C0);
+}
+
+// Only the lines in view are acknowledged: a line kept for an alarm that another of its point
+// followed, acknowledged in view while the point's newer alarm is out of view, goes from the
+// list alone; the point stays unacknowledged at the server, its newer line red, for the
+// operator to see (acknowledged at the server, the point's critical alarm went unseen). With
+// the newer line in view too, the point is acknowledged at the server.
+TEST_F(Banner, AKeptLineAcknowledgedInViewLeavesTheNewerAlarmOutOfViewUnacknowledged) {
+  // N2 past the alarm limit, then under it past the warning limit, the other sensors' alarms
+  // between. Newest first: N2 at 95, M1, N8 .. N3, N1, then N2's kept line at 150.
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);
+  for (const char* n : {"N1", "N3", "N4", "N5", "N6", "N7", "N8"})
+    ASSERT_EQ(WriteNumeric(Index("AREA", n), 150), 1);
+  ASSERT_EQ(WriteNumeric(Index("OTHER", "M1"), 150), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 95), 1);
+  Open();
+  const std::vector<std::string> all = {"N2", "M1", "N8", "N7", "N6",
+                                        "N5", "N4", "N3", "N1", "N2"};
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == all; })) << Lines().size();
+  ASSERT_EQ(DisplayedAlarms_g[9]->record.value, 150);
+  const int visible = int(PtGetLong(AlmListWidget_g, Pt_ARG_VISIBLE_COUNT));
+  ASSERT_GE(visible, 1);
+  ASSERT_LE(visible, 8);
+  // The first page: N2's newer line in view, its kept alarm (past the alarm limit) out of
+  // view. The other points in view are acknowledged; N2 is not, at the server or here: its
+  // acknowledgement would take the alarm out of view with it unseen.
+  // The operator is told why N2 stays red, once.
+  PtSetResource(AlmListWidget_g, Pt_ARG_TOP_ITEM_POS, 1, 0);
+  PtTestWait(50);
+  Box told = Acknowledge(
+      [&](auto& l) { return l == all && AlarmsToAck_g == 10 - (visible - 1); });
+  EXPECT_EQ(told.shown, 1);
+  EXPECT_EQ(told.title, "AlarmBoard");
+  EXPECT_EQ(told.text, HeldBack("AREA.N2"));
+  EXPECT_NE(Flags("AREA", "N2") & AlarmBit::Unacknowledged, 0u) << "acknowledged unseen";
+  ASSERT_NE(DisplayedAlarms_g[9], nullptr);
+  EXPECT_EQ(DisplayedAlarms_g[9]->record.value, 150);
+  // The last page: N2's newer line out of view.
+  // The other points in view acknowledged at the server, their records come back; N2's
+  // newer line stays unacknowledged, with the lines between the two pages, and the operator
+  // is told why.
+  PtSetResource(AlmListWidget_g, Pt_ARG_TOP_ITEM_POS, 10 - visible + 1, 0);
+  PtTestWait(50);
+  told = Acknowledge([&](auto& l) {
+    return l == std::vector<std::string>(all.begin(), all.end() - 1) &&
+           AlarmsToAck_g == 1 + std::max(0, 10 - 2 * visible);
+  });
+  EXPECT_EQ(told.shown, 1);
+  EXPECT_EQ(told.text, HeldBack("AREA.N2"));
+  EXPECT_NE(Flags("AREA", "N2") & AlarmBit::Unacknowledged, 0u) << "acknowledged unseen";
+  ASSERT_NE(DisplayedAlarms_g[0], nullptr);
+  EXPECT_NE(DisplayedAlarms_g[0]->record.flags & AlarmBit::Unacknowledged, 0u);
+  // The first page, N2's newer line in view: the point is acknowledged, nothing to tell.
+  PtSetResource(AlmListWidget_g, Pt_ARG_TOP_ITEM_POS, 1, 0);
+  PtTestWait(50);
+  told = Acknowledge([&](auto&) { return AlarmsToAck_g == std::max(0, 10 - 2 * visible); });
+  EXPECT_EQ(told.shown, 0) << told.text;
+  EXPECT_EQ(Flags("AREA", "N2") & AlarmBit::Unacknowledged, 0u);
+}
+
+// A line kept beside a point's newer alarm that the operator's filter hides (cleared lines
+// hidden: a kept line is over) is not waited for: the newer line acknowledged acknowledges the
+// point. Waited for, it never came into view, and the point stayed red for good.
+TEST_F(Banner, AKeptLineTheFilterHidesHoldsNoAcknowledgementBack) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 95), 1);
+  Open();
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == std::vector<std::string>{"N2", "N2"}; }));
+  PtTestClick(PtTestFind(window_, "PtCleared"));
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == std::vector<std::string>{"N2"}; }));
+  const Box told = Acknowledge([&](auto&) { return AlarmsToAck_g == 0; });
+  EXPECT_EQ(told.shown, 0) << told.text;
+  EXPECT_EQ(Flags("AREA", "N2") & AlarmBit::Unacknowledged, 0u) << "held back by a hidden line";
+}
+
+// A point's newer, active alarm that the operator's filter hides (critical alarms hidden) is not
+// acknowledged with the warning kept beside it in view: the kept line goes from the list alone
+// and the critical alarm stays unacknowledged, to be seen when the filter is cleared.
+TEST_F(Banner, AHiddenNewerAlarmIsNotAcknowledgedWithAKeptLineInView) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 95), 1);   // past the warning limit
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);  // then past the alarm limit
+  Open();
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == std::vector<std::string>{"N2", "N2"}; }));
+  PtTestClick(PtTestFind(window_, "PtCritical"));
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == std::vector<std::string>{"N2"}; }));
+  const Box told = Acknowledge([&](auto& l) { return l.empty() && AlarmsToAck_g == 1; });
+  EXPECT_EQ(told.shown, 1);
+  EXPECT_EQ(told.text, HeldBack("AREA.N2"));
+  EXPECT_NE(Flags("AREA", "N2") & AlarmBit::Unacknowledged, 0u) << "acknowledged unseen";
+  PtTestClick(PtTestFind(window_, "PtCritical"));
+  EXPECT_TRUE(WaitLines([&](auto& l) {
+    return l == std::vector<std::string>{"N2"} && DisplayedAlarms_g[0] &&
+           DisplayedAlarms_g[0]->record.value == 150 && AlarmsToAck_g == 1;
+  })) << AlarmsToAck_g;
+}
+
+// A kept alarm hidden by another filter than the cleared lines' (critical alarms hidden) holds
+// the point's acknowledgement back as a newer one does: the warning acknowledged in view, the
+// critical alarm kept beside it is there, unacknowledged, when the filter is cleared.
+TEST_F(Banner, AKeptAlarmHiddenByItsKindHoldsTheAcknowledgementBack) {
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);  // past the alarm limit
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 95), 1);   // back to the warning band
+  Open();
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == std::vector<std::string>{"N2", "N2"}; }));
+  PtTestClick(PtTestFind(window_, "PtCritical"));
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == std::vector<std::string>{"N2"}; }));
+  const Box told = Acknowledge(
+      [&](auto& l) { return l == std::vector<std::string>{"N2"} && AlarmsToAck_g == 2; });
+  EXPECT_EQ(told.shown, 1);
+  EXPECT_EQ(told.text, HeldBack("AREA.N2"));
+  EXPECT_NE(Flags("AREA", "N2") & AlarmBit::Unacknowledged, 0u) << "acknowledged unseen";
+  PtTestClick(PtTestFind(window_, "PtCritical"));
+  EXPECT_TRUE(WaitLines([&](auto& l) {
+    return l == std::vector<std::string>{"N2", "N2"} && DisplayedAlarms_g[1] &&
+           DisplayedAlarms_g[1]->record.value == 150 && AlarmsToAck_g == 2;
+  })) << AlarmsToAck_g;
+}
+
+// Alarms acknowledged in view stay acknowledged when the banner registers again (another
+// server chosen and back, as at its start or a reconnection): the server then sends its whole
+// list of alarms again from the oldest, each alarm of the point and its acknowledgement, which
+// takes the line kept for the alarm another followed as it takes the newer one. Outliving it,
+// the kept line came back unacknowledged, the button red, at every registration.
+TEST_F(Banner, AlarmsAcknowledgedInViewStayAcknowledgedWhenTheBannerRegistersAgain) {
+  OtherServer other;
+  std::string problem = other.Start(DOVREL_SOURCE_DIR, "group FAR\nN FAR1 desc=\"Far sensor\" value=50 units=C "
+                                                     "eu=0,200 limits=100,90,10,5 prec=1 level=2\n");
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  Open();
+  const int index = Index("AREA", "N1");
+  ASSERT_EQ(WriteNumeric(index, 95), 1);   // past the warning limit of 90
+  ASSERT_EQ(WriteNumeric(index, 150), 1);  // past the alarm limit of 100
+  ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"N1", "N1"}; }))
+      << Lines().size();
+  PtTestClick(PtTestFind(window_, "BtnAcknowledge"));
+  ASSERT_EQ(Flags("AREA", "N1") & AlarmBit::Unacknowledged, 0u);
+  ASSERT_EQ(WriteNumeric(index, 50), 1);  // normal again
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.empty(); })) << Lines().size();
+  ASSERT_EQ(AlarmsToAck_g, 0);
+  PtWidget_t* servers = PtTestFind(window_, "CbxServer");
+  PtTestSelect(servers, PtListItemPos(servers, OtherServer::kName));
+  ASSERT_STREQ(GszServerName, OtherServer::kName);
+  PtTestSelect(servers, PtListItemPos(servers, DemoServer::kName));
+  ASSERT_STREQ(GszServerName, DemoServer::kName);
+  // An alarm raised now comes after the server's whole list: when it shows, the list is read.
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);
+  ASSERT_TRUE(WaitLines([](auto& l) { return std::count(l.begin(), l.end(), "N2") == 1; }))
+      << Lines().size();
+  EXPECT_EQ(Lines(), std::vector<std::string>{"N2"});
+  EXPECT_EQ(AlarmsToAck_g, 1);
+}
+
+// A kept line the operator's acknowledgement took from this banner alone (the point's newer
+// alarm hidden, so the point stays unacknowledged) stays gone when the banner registers again
+// (another server chosen and back, as at a reconnection): the server's list sent again whole
+// brought it back, red, while its point awaited acknowledgement. An earlier alarm of the point,
+// acknowledged and over, comes first in that list: its acknowledgement is older than the line
+// taken, and does not make it come back either.
+TEST_F(Banner, AKeptLineTakenFromTheBannerStaysGoneWhenTheBannerRegistersAgain) {
+  OtherServer other;
+  std::string problem = other.Start(DOVREL_SOURCE_DIR, "group FAR\nN FAR1 desc=\"Far sensor\" value=50 units=C "
+                                                     "eu=0,200 limits=100,90,10,5 prec=1 level=2\n");
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  Open();
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 95), 1);  // the earlier alarm, acknowledged, over
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == std::vector<std::string>{"N2"}; }));
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("AREA", "N2"), 1, 0), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 50), 1);
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l.empty(); })) << Lines().size();
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 95), 1);   // past the warning limit
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);  // then past the alarm limit
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == std::vector<std::string>{"N2", "N2"}; }));
+  // Critical alarms hidden: the kept warning alone in view goes from this banner's list.
+  PtTestClick(PtTestFind(window_, "PtCritical"));
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == std::vector<std::string>{"N2"}; }));
+  Acknowledge([&](auto& l) { return l.empty() && AlarmsToAck_g == 1; });
+  ASSERT_NE(Flags("AREA", "N2") & AlarmBit::Unacknowledged, 0u);
+  PtTestClick(PtTestFind(window_, "PtCritical"));
+  PtWidget_t* servers = PtTestFind(window_, "CbxServer");
+  PtTestSelect(servers, PtListItemPos(servers, OtherServer::kName));
+  ASSERT_STREQ(GszServerName, OtherServer::kName);
+  PtTestSelect(servers, PtListItemPos(servers, DemoServer::kName));
+  ASSERT_STREQ(GszServerName, DemoServer::kName);
+  // An alarm raised now comes after the server's whole list: when it shows, the list is read.
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N3"), 150), 1);
+  ASSERT_TRUE(WaitLines([](auto& l) { return std::count(l.begin(), l.end(), "N3") == 1; }))
+      << Lines().size();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"N3", "N2"}));
+  ASSERT_EQ(DisplayedAlarmsCount_g, 2);
+  EXPECT_EQ(DisplayedAlarms_g[1]->record.value, 150);
+  EXPECT_EQ(AlarmsToAck_g, 2);
+  // Acknowledged at the server, the point's alarm goes; a warning after it is a new alarm,
+  // shown again.
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("AREA", "N2"), 1, 0), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 95), 1);
+  EXPECT_TRUE(WaitLines([](auto& l) {
+    return l == std::vector<std::string>{"N2", "N3"} && DisplayedAlarms_g[0]->record.value == 95 &&
+           AlarmsToAck_g == 2;
+  })) << Lines().size() << " " << AlarmsToAck_g;
+}
+
+// A kept line taken from the banner stays gone at a registration whatever the point's history
+// before it in the server's list and whatever the field's clock: the banner follows the list's
+// order, in which the point's acknowledgements stand before or after the line taken. The field's
+// time stamps and the acknowledging station's are of two clocks, and a warning come again
+// after a return is the line of its last time. An acknowledgement at the server while the banner
+// was away ends the line taken: the warning and the alarm raised after it are shown.
+struct TakenLineCase {
+  const char* name;
+  int behind;                // seconds the field's clock is behind
+  std::vector<double> before, away;  // N2's values, kAck its acknowledgement at the server
+  std::vector<double> after;         // N2's lines at the registration again, their values
+};
+constexpr double kAck = -1;
+void PrintTo(const TakenLineCase& c, std::ostream* out) { *out << c.name; }
+
+class TakenKeptLine : public Banner, public ::testing::WithParamInterface<TakenLineCase> {
+ protected:
+  // N2's history: values at the field's time (the milliseconds keep their order), each
+  // acknowledgement at this station's.
+  void Run(const std::vector<double>& steps) {
+    const int index = Index("AREA", "N2");
+    for (double value : steps) {
+      if (value == kAck) {
+        ASSERT_EQ(HeaderBits(DemoServer::kName, index, 1, 0), 1);
+        continue;
+      }
+      ASSERT_EQ(ProcessData(index, RecType::Numeric, std::time(nullptr) - GetParam().behind,
+                            10 * ++step_, &value, 0),
+                1);
+    }
+  }
+  int step_ = 0;
+};
+
+TEST_P(TakenKeptLine, StaysGoneWhenTheBannerRegistersAgain) {
+  OtherServer other;
+  const std::string problem =
+      other.Start(DOVREL_SOURCE_DIR, "group FAR\nN FAR1 desc=\"Far sensor\" value=50 units=C "
+                                     "eu=0,200 limits=100,90,10,5 prec=1 level=2\n");
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  Open();
+  Run(GetParam().before);
+  // The warning kept beside the alarm; critical alarms hidden, it goes from this banner alone.
+  ASSERT_TRUE(WaitLines([&](auto& l) {
+    return l == std::vector<std::string>{"N2", "N2"} && DisplayedAlarms_g[1]->record.value == 95;
+  })) << Lines().size();
+  PtTestClick(PtTestFind(window_, "PtCritical"));
+  ASSERT_TRUE(WaitLines([&](auto& l) { return l == std::vector<std::string>{"N2"}; }));
+  EXPECT_EQ(Acknowledge([&](auto& l) { return l.empty() && AlarmsToAck_g == 1; }).text,
+            HeldBack("AREA.N2"));
+  ASSERT_NE(Flags("AREA", "N2") & AlarmBit::Unacknowledged, 0u);
+  PtTestClick(PtTestFind(window_, "PtCritical"));
+  PtWidget_t* servers = PtTestFind(window_, "CbxServer");
+  PtTestSelect(servers, PtListItemPos(servers, OtherServer::kName));
+  ASSERT_STREQ(GszServerName, OtherServer::kName);
+  // The field's writer goes on at the plant's server.
+  ASSERT_NE(ClientServerAttach(64000, DemoServer::kName), nullptr);
+  Run(GetParam().away);
+  ASSERT_NE(ClientServerAttach(64000, OtherServer::kName), nullptr);
+  PtTestSelect(servers, PtListItemPos(servers, DemoServer::kName));
+  ASSERT_STREQ(GszServerName, DemoServer::kName);
+  // An alarm raised now comes after the server's whole list: when it shows, the list is read.
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N3"), 150), 1);
+  ASSERT_TRUE(WaitLines([](auto& l) { return std::count(l.begin(), l.end(), "N3") == 1; }))
+      << Lines().size();
+  std::vector<double> after;
+  for (int i = 0; i < DisplayedAlarmsCount_g; ++i)
+    if (std::string(DisplayedAlarms_g[i]->record.body.alarm.record) == "N2")
+      after.push_back(DisplayedAlarms_g[i]->record.value);
+  EXPECT_EQ(after, GetParam().after);
+  EXPECT_EQ(Lines().size(), 1 + GetParam().after.size());
+  EXPECT_EQ(AlarmsToAck_g, 1 + int(GetParam().after.size()));
+  // Acknowledged at the server, the point's alarms go; a warning after it is a new alarm, shown.
+  ASSERT_EQ(HeaderBits(DemoServer::kName, Index("AREA", "N2"), 1, 0), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 95), 1);
+  EXPECT_TRUE(WaitLines([](auto& l) {
+    return l == std::vector<std::string>{"N2", "N3"} && DisplayedAlarms_g[0]->record.value == 95 &&
+           AlarmsToAck_g == 2;
+  })) << Lines().size() << " " << AlarmsToAck_g;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, TakenKeptLine,
+    ::testing::Values(
+        // Acknowledged and normal, then the warning and the alarm within the minute the
+        // field's clock is behind: the acknowledgement's time is after the warning's.
+        TakenLineCase{"FieldClockBehind", 60, {95, kAck, 50, 95, 150}, {}, {150}},
+        // Past the warning limit, back, past it again, then the alarm.
+        TakenLineCase{"WarningAgainAfterAReturn", 0, {95, 50, 95, 150}, {}, {150}},
+        // Acknowledged at the server while the banner was away, then the warning and the alarm
+        // again: both new, both shown.
+        TakenLineCase{"AcknowledgedWhileAway", 0, {95, 150}, {kAck, 50, 95, 150}, {150, 95}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The plant's colours on the dark list, acknowledged lines in them as they have always been
+// drawn (lightened, keeping their hue, by sixteenths until they read on the list's 0x202020),
+// unacknowledged lines filled with them under a black or white text. Only the line clicked has
+// its text made to read on the selection bar as well, where it is drawn; the others keep their
+// colours (made for the bar as well, every line was pushed to pastels: red to pink, blue and
+// navy nearly alike). A filled line keeps its fill when selected, framed two pixels wide in a
+// colour that reads on it.
+TEST_F(Banner, OnlyTheClickedLineIsColouredForTheBarInEveryColourOfThePlant) {
+  Open();
+  PtWidget_t* list = AlmListWidget_g;
+  ASSERT_NE(list, nullptr);
+  const long listFill = PtGetLong(list, Pt_ARG_FILL_COLOR);
+  const long bar = PtGetLong(list, Pt_ARG_SELECTION_FILL_COLOR);
+  ASSERT_EQ(listFill, 0x202020);
+  const int border = int(PtGetLong(list, Pt_ARG_BORDER_WIDTH));
+  const PhDim_t* dim = nullptr;
+  PtGetResource(list, Pt_ARG_DIM, &dim, 0);
+  ASSERT_NE(dim, nullptr);
+  const int width = dim->w;
+  const struct {
+    uint32_t colour, onList;  // the acknowledged line's text colour
+  } colours[] = {{0x00FF00, 0x00FF00}, {0xFF0000, 0xFF3F3F}, {0xFFFF00, 0xFFFF00},
+                 {0x808080, 0x878787}, {0x0000FF, 0x7F7FFF}, {0xFFFFFF, 0xFFFFFF},
+                 {0x000000, 0x8F8F8F}, {0x000080, 0x8F8FC7}, {0x006000, 0x5F9B5F},
+                 {0x008000, 0x3F9F3F}, {0x00C000, 0x00C000}, {0x800000, 0xBF7F7F},
+                 {0xC00000, 0xDB6F6F}, {0xFF00FF, 0xFF00FF}, {0xFF8000, 0xFF8000}};
+  int index = 900;
+  for (const auto& c : colours) {
+    // Two alarms of a group of their own, the one acknowledged; the filter shows the group.
+    char group[16];
+    std::snprintf(group, sizeof group, "C%06X", c.colour);
+    for (uint32_t flags : {AlarmBit::Active, AlarmBit::Active | AlarmBit::Unacknowledged}) {
+      AlarmEventRecord r{};
+      r.kind = AlarmKind::RecordAlarm;
+      r.index = uint16_t(++index);
+      r.recordType = 1;
+      r.timeStamp = double(std::time(nullptr));
+      r.flags = flags | 0x01000000;
+      r.colour = c.colour;
+      r.level = 1;
+      std::snprintf(r.body.alarm.group, sizeof r.body.alarm.group, "%s", group);
+      std::snprintf(r.body.alarm.record, sizeof r.body.alarm.record, "R%d", index);
+      UpdateAlarmList(DemoServer::kName, &r, &GstAlmList, kAlarmListCapacity);
+    }
+    std::snprintf(AlarmFilter_g.group, sizeof AlarmFilter_g.group, "%s", group);
+    DisplayQueue();
+    ASSERT_EQ(DisplayedAlarmsCount_g, 2) << group;
+    const int h = PtGenListFirstItem(list)->size.h;
+    // The text drawn on line n: the colour standing out most from what is behind it.
+    auto ink = [&](int n, long behind) {
+      const int top = border + n * h;
+      return long(PtTestInk(list, border + 3, top + 2, width - border - 4, top + h - 3, behind));
+    };
+    auto unacked = [](int n) { return DisplayedAlarms_g[n]->record.flags & AlarmBit::Unacknowledged; };
+    // What is behind line n's text while it is not selected.
+    auto back = [&](int n) { return unacked(n) ? long(c.colour) : listFill; };
+    for (int n = 0; n < 2; ++n) {
+      SCOPED_TRACE(std::string(group) + " line " + std::to_string(n));
+      const DvlListCell& cell = ListItems_g[n].cells[0];
+      if (unacked(n)) {
+        EXPECT_EQ(cell.fill, long(c.colour));
+        EXPECT_EQ(cell.color, DvlTextOnFill(int32_t(c.colour)));
+      } else {
+        EXPECT_EQ(cell.fill, -1);
+        EXPECT_EQ(cell.color, long(c.onList)) << std::hex << cell.color;
+      }
+      const int top = border + n * h, bottom = top + h - 1;
+      ASSERT_EQ(long(PtTestPixel(list, border + 2, top + h / 2)), back(n));
+      EXPECT_EQ(ink(n, back(n)), cell.color) << std::hex << ink(n, back(n));
+      PtTestClickAt(list, 40, top + h / 2, Ph_BUTTON_SELECT, 1);
+      ASSERT_EQ(PtGetLong(list, Dvl_ARG_LIST_CURRENT), n + 1);
+      // The other line is drawn as before.
+      const int other = 1 - n;
+      EXPECT_EQ(ink(other, back(other)), ListItems_g[other].cells[0].color);
+      if (unacked(n)) {
+        EXPECT_EQ(long(PtTestPixel(list, border + 2, top + h / 2)), back(n));  // inside the frame
+        const long frame = long(PtTestPixel(list, border + 4, bottom));
+        EXPECT_EQ(long(PtTestPixel(list, border + 4, bottom - 1)), frame);
+        EXPECT_EQ(long(PtTestPixel(list, border + 1, top + h / 2)), frame);
+        EXPECT_GE(DvlContrast(int32_t(frame), int32_t(back(n))), 4.5) << std::hex << frame;
+        EXPECT_EQ(ink(n, back(n)), cell.color);
+      } else {
+        EXPECT_EQ(long(PtTestPixel(list, border + 2, top + h / 2)), bar);
+        EXPECT_GE(DvlContrast(int32_t(ink(n, bar)), int32_t(bar)), 4.5)
+            << std::hex << ink(n, bar) << " on " << bar;
+      }
+    }
+  }
+}
+
+// A line made from the database at the start stands for its alarm once the queue's replay is
+// over: another alarm of its point then leaves it on the list, even one whose time, the
+// field's, lies before it.
+TEST_F(Banner, ALineFromTheDatabaseStaysForAnotherAlarmAfterTheReplay) {
+  // An alarm the queue does not bring (beyond the server's list): past the alarm limit in the
+  // record, written whole as a configuration tool writes it, which sends no alarm record.
+  const int size = ZarnSizeof(RecType::Numeric);
+  std::vector<uint8_t> image(size_t(size), 0);
+  ASSERT_EQ(CSQuery(REQ_READ_RECORD, DemoServer::kName, "AREA", 1, "N1", nullptr, nullptr, size,
+                    image.data()),
+            1);
+  LePutF64(image.data(), RecHead::TimeStamp, double(std::time(nullptr)));
+  LePutF64(image.data(), RecHead::Value, 150);
+  LePutU32(image.data(), RecHead::Flags,
+           AlarmBit::Active | AlarmBit::Unacknowledged | RecordFlag::HighHigh);
+  ASSERT_EQ(CSQuery(REQ_WRITE_RECORD, DemoServer::kName, "AREA", 1, "N1", nullptr, nullptr,
+                    size, image.data()),
+            1);
+  Open();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"N1"}; }));
+  // Under the alarm limit, past the warning limit, at a field time an hour back.
+  const double value = 95;
+  ASSERT_EQ(ProcessData(Index("AREA", "N1"), RecType::Numeric, std::time(nullptr) - 3600, 0,
+                        &value, 0),
+            1);
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 2; })) << Lines().size();
+  EXPECT_EQ(DisplayedAlarms_g[0]->record.value, 150);
+  EXPECT_EQ(DisplayedAlarms_g[1]->record.value, 95);
+  EXPECT_EQ(AlarmsToAck_g, 2);
+}
+
+// A multi-state point passing from one alarm state to another before anyone acknowledged it
+// stays on the list with both: each state is an alarm of its own.
+class MultiStateBanner : public Banner {
+ protected:
+  void SetUp() override {
+    server_.extra_types = "MultiState,6,296,14\n";
+    Banner::SetUp();
+  }
+};
+
+TEST_F(MultiStateBanner, AnotherAlarmStateKeepsTheFirst) {
+  // A valve of four states, 2 and 3 alarms.
+  std::vector<uint8_t> image(size_t(ZarnSizeof(RecType::MultiState)), 0);
+  ASSERT_GE(image.size(), MultiStateRec::AlarmStateMask + 2);
+  LePutU16(image.data(), RecHead::Type, RecType::MultiState);
+  LePutU8(image.data(), RecHead::AlarmLevel, 2);
+  LePutU32(image.data(), RecHead::Colour, 0x00FF00);
+  LePutU16(image.data(), MultiStateRec::StateBits, 2);
+  LePutU16(image.data(), MultiStateRec::AlarmStateMask, (1u << 2) | (1u << 3));
+  CSQuery(2, DemoServer::kName, "AREA", RecType::MultiState, nullptr, nullptr, nullptr, 0,
+          nullptr);
+  uint16_t index = 0;
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "AREA", RecType::MultiState, "VALVE", &index, nullptr,
+                    int(image.size()), image.data()),
+            1);
+  Open();
+  for (uint8_t state : {2, 3})
+    ASSERT_EQ(ProcessData(index, RecType::MultiState, 0, 0, &state, 0), 1);
+  auto states = [] {
+    std::vector<int> out;
+    for (int i = 0; i < DisplayedAlarmsCount_g; ++i) {
+      const AlarmEventRecord& r = DisplayedAlarms_g[i]->record;
+      uint8_t state = 0;
+      std::memcpy(&state, &r.value, 1);
+      out.push_back((r.flags & AlarmBit::Unacknowledged) ? state : -1);
+    }
+    return out;
+  };
+  EXPECT_TRUE(WaitLines([&](auto&) { return states() == std::vector<int>{3, 2}; }))
+      << states().size();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"VALVE", "VALVE"}));
+  EXPECT_EQ(AlarmsToAck_g, 2);
+}
+
 // A record deleted (as DbForge deletes it) takes its alarm line with it: nothing in the alarm
 // list tells of it, and the line would stand for good, never to be acknowledged.
 TEST_F(Banner, ADeletedRecordsAlarmGoes) {
   ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
+  ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 95), 1);  // another alarm: its lines go too
   ASSERT_EQ(WriteNumeric(Index("AREA", "N2"), 150), 1);
   Open();
-  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 2; })) << Lines().size();
+  ASSERT_TRUE(WaitLines([](auto& l) { return l.size() == 3; })) << Lines().size();
   ASSERT_EQ(CSQuery(5, DemoServer::kName, "AREA", 1, "N1", nullptr, nullptr, 0, nullptr), 1);
   EXPECT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"N2"}; }))
       << Lines().size();

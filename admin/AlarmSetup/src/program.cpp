@@ -504,6 +504,8 @@ PtWidget_t* AlarmSetupOpenWindow() {
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE,
                 Ph_WM_HELP | Ph_WM_CLOSE);
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
+  // The launcher's shutdown ends the program as its frame's close does.
+  DvlCloseOnSignal(window);
   PtRealizeWidget(window);
   return window;
 }

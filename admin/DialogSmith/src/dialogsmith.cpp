@@ -30,6 +30,7 @@
 #include "toolkit/qvnames.h"
 #include "toolkit/qvudata.h"
 #include "toolkit/qvwindow.h"
+#include "suite/dvlapp.h"
 
 DItem DItems[kDialItems];
 int ItemCount = 0;
@@ -908,6 +909,8 @@ PtWidget_t* DialogSmithOpenWindow() {
   PtSetResource(gWindow, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
   PtSetResource(gWindow, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_FOCUS | Ph_WM_HELP | Ph_WM_CLOSE,
                 Ph_WM_FOCUS | Ph_WM_HELP | Ph_WM_CLOSE);
+  // The launcher's shutdown ends the program as its frame's close does.
+  DvlCloseOnSignal(gWindow);
   if (FontGetCoeff(gFont) > 1) FontArrangeWindowF(gWindow, gFont, nullptr);
   QvKeepInView(gWindow);
   PtRealizeWidget(gWindow);

@@ -5,6 +5,9 @@
 
 bool DovrelShuttingDown();
 void DovrelSetShuttingDown();
+// Whether a SIGTERM came while the shutdown was under way: the shutdown then goes on as a
+// signal's does, whatever the operator has still to answer.
+bool DovrelTermMeanwhile();
 // The server ran before the launcher: the launcher never stops it.
 bool DovrelServerFound();
 // Whether slot index of the server's entry is this host by its TCP host name.

@@ -43,6 +43,7 @@ char g_regname[32];
 name_attach_t* g_attach = nullptr;
 bool g_server_found = false;     // the server ran before the launcher: never stopped by it
 bool g_shutting = false;         // a shutdown is under way: signals and the timer stand still
+bool g_term_meanwhile = false;   // a SIGTERM came while it was under way
 
 // Text number formatted with the arguments, written to the system error log and shown.
 [[noreturn]] void FatalText(int number, const char* a1, const char* a2, const char* a3,
@@ -54,7 +55,10 @@ bool g_shutting = false;         // a shutdown is under way: signals and the tim
 }
 
 int OnSignal(int signo, void*) {
-  if (g_shutting) return Pt_CONTINUE;
+  if (g_shutting) {
+    if (signo == SIGTERM) g_term_meanwhile = true;
+    return Pt_CONTINUE;
+  }
   if (signo == SIGHUP) sig_hdr();
   Shutdown(signo);
   return Pt_CONTINUE;
@@ -67,7 +71,11 @@ void NoReturnExit(int status) { std::exit(status); }
 DovrelHooks GDovrelHooks = {DovrelSpawnDefault, DovrelSleepDefault, NoReturnExit};
 
 bool DovrelShuttingDown() { return g_shutting; }
-void DovrelSetShuttingDown() { g_shutting = true; }
+void DovrelSetShuttingDown() {
+  g_shutting = true;
+  g_term_meanwhile = false;
+}
+bool DovrelTermMeanwhile() { return g_shutting && g_term_meanwhile; }
 bool DovrelServerFound() { return g_server_found; }
 
 int DovrelSpawnDefault(int mode, const char* path, char* const argv[]) {
@@ -394,7 +402,7 @@ void DovrelReset() {
   GszFont[0] = GszDialogMenu[0] = '\0';
   GnSplashOpen = GnSplashCount = GnMenuAssigned = 0;
   nAccessPid = nHelpPid = 0;
-  g_server_found = g_shutting = false;
+  g_server_found = g_shutting = g_term_meanwhile = false;
   if (g_attach) name_detach(g_attach, 0);
   g_attach = nullptr;
 }

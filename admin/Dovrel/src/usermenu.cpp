@@ -274,13 +274,17 @@ void DovrelFollowUser() {
 
 int DovrelStartAccess(PtWidget_t*, void*, PtCallbackInfo_t*) {
   if (DovrelShuttingDown()) return Pt_CONTINUE;
-  // One login window: a click while it is open starts no other (a second one's end would
-  // leave the first unknown to the bar).
-  if (nAccessPid > 0 && proc_alive(nAccessPid)) return Pt_CONTINUE;
   char name[] = "Access";
   char server[16];
   snprintf(server, sizeof server, "-S%d", ServerActive);
   char* argv[] = {name, server, nullptr};
+  // One login window at the node: a click while it is open (hidden, perhaps, behind other
+  // windows) starts Access again, which brings the open one to the front and ends at once. Its
+  // pid is not kept: the open window's end is the one that tells the bar of a login.
+  if (nAccessPid > 0 && proc_alive(nAccessPid)) {
+    StartProgram(InstallProgram("Access"), argv);
+    return Pt_CONTINUE;
+  }
   int pid = StartProgram(InstallProgram("Access"), argv);
   nAccessPid = pid > 0 ? pid : 0;
   return Pt_CONTINUE;

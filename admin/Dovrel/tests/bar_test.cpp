@@ -26,6 +26,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
 #include "demo/testing/demo_server.h"
+#include "outside/Access/access.h"
 
 namespace {
 
@@ -679,10 +680,10 @@ TEST(RightsAtTheAction, LauncherMenuCommands) {
 }
 
 // The bar shows the user in force at the node, whoever made the user and wherever the login
-// was made: a user saved as RightSmith saves one (a group, no menu title) who logs in from
-// another program gets, within the bar's ticks, his name on the login button and his group's
+// was made: a user saved as RightSmith saves one (a group, no menu title) who logs in through
+// the login window gets, within the bar's ticks, his name on the login button and his group's
 // menus in place of the administrator's. A click on the login button while the login window
-// is open opens no second one.
+// is open keeps that window as the bar's: the start it makes only brings it to the front.
 TEST(BarFollowsTheUser, ALoginMadeAnywhere) {
   ts::RunDir runDir;
   ts::TempDir tree;
@@ -717,6 +718,7 @@ TEST(BarFollowsTheUser, ALoginMadeAnywhere) {
   ASSERT_EQ(AddUserAM(&chief, kSuperUserLevel, nullptr), 1);
   UserRecord ivanov{};
   snprintf(ivanov.name, sizeof ivanov.name, "ivanov");
+  snprintf(ivanov.password, sizeof ivanov.password, "iv1");
   memset(ivanov.nodeBits, 0xFF, sizeof ivanov.nodeBits);
   ASSERT_EQ(AddUserAM(&ivanov, 0x20, nullptr), 1);  // FirstOp
   ASSERT_EQ(LoginAM("chief", "", 0, &level, nullptr), 1);
@@ -738,28 +740,41 @@ TEST(BarFollowsTheUser, ALoginMadeAnywhere) {
     }, 10000);
   };
   ASSERT_TRUE(shows("chief", "Rights;"));
-  // ivanov logs in at the node, not through the bar's login window.
-  ASSERT_EQ(LoginAM("ivanov", "", 0, &level, nullptr), 1);
+  // ivanov logs in through the login window.
+  static int ended = -1;
+  GAccessExit = [](int status) { ended = status; };
+  PtWidget_t* login = AccessOpenWindow();
+  ASSERT_NE(login, nullptr);
+  PtTestType(ApGetWidgetPtr(login, "User"), "ivanov");
+  PtTestType(ApGetWidgetPtr(login, "Password"), "iv1");
+  PtTestClick(ApGetWidgetPtr(login, "Login"));
+  EXPECT_EQ(ended, 0) << "the login window did not log ivanov in";
+  PtDestroyWidget(login);
   EXPECT_TRUE(shows("ivanov", "Tables;")) << PtTestText(UCM_ReservedButtons.access) << " " << items();
   EXPECT_STREQ(GszDialogMenu, "FirstOp");
   // He logs out: the administrator, still logged in here, is in force again.
   ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
   EXPECT_TRUE(shows("chief", "Rights;"));
 
-  // The login window open (a real child): another click opens none.
+  // The login window open (a real child): another click starts Access to bring it to the
+  // front (Access itself opens no second window); the open one stays the bar's.
   char name[] = "Access";
   char* argv[] = {name, nullptr};
-  nAccessPid = spawnvp(P_NOWAIT, ts::BinPath("dovrel_stub").c_str(), argv);
+  const int open = nAccessPid = spawnvp(P_NOWAIT, ts::BinPath("dovrel_stub").c_str(), argv);
   ASSERT_GT(nAccessPid, 0);
   gSpawned.clear();
   PtTestClick(UCM_ReservedButtons.access);
-  EXPECT_TRUE(gSpawned.empty()) << "a second login window";
+  ASSERT_EQ(gSpawned.size(), 1u) << "the open login window not brought forward";
+  EXPECT_EQ(gSpawned[0].args[0], "Access");
+  EXPECT_EQ(nAccessPid, open);
   proc_signal(nAccessPid, SIGTERM);
   int code = 0;
   EXPECT_EQ(proc_reap(nAccessPid, &code, true), nAccessPid);
+  gSpawned.clear();
   PtTestClick(UCM_ReservedButtons.access);
   ASSERT_EQ(gSpawned.size(), 1u) << "the window closed: a click opens it";
   EXPECT_EQ(gSpawned[0].args[0], "Access");
+  EXPECT_NE(nAccessPid, open);
   PtDestroyWidget(GwBar);
   GwBar = nullptr;
   UCM_DeleteList();

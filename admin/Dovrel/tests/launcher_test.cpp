@@ -3,6 +3,9 @@
 // answered by clicks.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -435,6 +438,48 @@ TEST_F(Launcher, AStartFileProgramThatFailsIsTold) {
   const std::string log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
   EXPECT_NE(log.find("/bin/false ended: code 1"), std::string::npos);
   EXPECT_EQ(log.find("/bin/true"), std::string::npos);
+}
+
+// NetGate in the start file with its port held by another program: it ends at once, and the
+// operator reads why in the system error log (the address dotted, the port as given) beside
+// the launcher's line on its end, which the box over the bar tells too.
+TEST_F(Launcher, AGatewayWhosePortIsHeldIsToldWithTheAddressAndPort) {
+  ts::WriteFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs", std::string(kTexts) + "27,%s ended: code %s\n");
+  const std::string gate = tmp_ / "netgate";
+  mkdir(gate.c_str(), 0755);
+  ts::WriteFile(gate + "/Ngw.cfg", "# no rights\n");
+  setenv("DOVREL_NGW_LOGDIR", gate.c_str(), 1);
+  const int port = ts::FreePort();
+  const int held = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(uint16_t(port));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(held, 1), 0);
+  ts::WriteFile(conf_ + "/System/DovrelStart.7", std::string(DOVREL_BIN_DIR) + "/NetGate -h 127.0.0.1 -p " +
+                                                     std::to_string(port) + " -D " + gate +
+                                                     " -f Ngw.cfg &\n");
+  GDovrelHooks.spawn = DovrelSpawnDefault;
+  EXPECT_EQ(ExitStatus([] { TaskLoader(); }), -1000);
+  ASSERT_TRUE(ts::WaitUntil([&] {
+    Update(nullptr, nullptr, nullptr);
+    PtProcessPending();
+    return GTaskList == nullptr;
+  }, 30000));
+  close(held);
+  unsetenv("DOVREL_NGW_LOGDIR");
+  const std::string program = std::string(DOVREL_BIN_DIR) + "/NetGate";
+  EXPECT_EQ(Notices(), std::vector<std::string>{"Failure|" + program + " ended: code 1"});
+  const std::string log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
+  ASSERT_EQ(log.size(), 2u * kFaultLogLineSize) << log;
+  const std::string gateway = log.c_str(), launcher = log.c_str() + kFaultLogLineSize;
+  EXPECT_NE(gateway.find("[NGate-1 "), std::string::npos) << gateway;
+  EXPECT_NE(gateway.find(Utf8ToCp866(("(Адр=127.0.0.1, Порт=" + std::to_string(port) + ")").c_str())),
+            std::string::npos)
+      << gateway;
+  EXPECT_NE(launcher.find("[Dovrel "), std::string::npos) << launcher;
+  EXPECT_NE(launcher.find(program + " ended: code 1"), std::string::npos) << launcher;
 }
 
 // The failure notice waits for nobody: a program of the start file that fails at once does not

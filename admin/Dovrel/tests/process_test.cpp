@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -301,5 +303,223 @@ TEST_F(LauncherProcess, OperatorShutdown) {
   PtAppRemoveTimer(answer);
   DovrelReset();
 }
+
+// The operator's shutdown on a server node, in this process against the real server, with a
+// program of the start file and an editor started as the bar's menu starts one: the editor asks
+// about its unsaved work at the end signal. Its question still stands after the launcher's wait:
+// the operator is then asked in a box that names it, and answers there (wait, or end it).
+class ShutdownUnderAnEditor : public LauncherProcess {
+ protected:
+  void SetUp() override {
+    LauncherProcess::SetUp();
+    if (IsSkipped()) return;
+    if (access(ts::BinPath("dovrel_editor_stub").c_str(), X_OK) != 0)
+      GTEST_SKIP() << "dovrel_editor_stub not built";
+    editor_log_ = tmp_ / "editor.log";
+    answer_ = tmp_ / "answer";
+    unlink((mvr_ + "/bin/Editor").c_str());
+    symlink(ts::BinPath("dovrel_editor_stub").c_str(), (mvr_ + "/bin/Editor").c_str());
+    setenv("DOVREL_EDITOR_LOG", editor_log_.c_str(), 1);
+    setenv("DOVREL_EDITOR_ANSWER", answer_.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(StartServer(&zarn_));
+    ASSERT_TRUE(ts::WaitUntil([] { return DefaultServerAttach(64000) != nullptr; }, 20000));
+    ASSERT_EQ(PtInit("process_test"), 0);
+    GszAppName = "Dovrel";
+    snprintf(GszServer, sizeof GszServer, "S1");
+    GnWorkstation = 0;
+    // The launcher's wait passes at once: the editor's question stands past it all the same.
+    GDovrelHooks = {DovrelSpawnDefault, NoSleep, FakeExit};
+    ASSERT_EQ(LoginAM("root", "", 0, &level_, nullptr), 1);
+    ASSERT_GE(level_, 64);
+    // A program of the start file (a driver, a gateway): it ends on the end signal.
+    char alpha[] = "Alpha";
+    char* alpha_argv[] = {alpha, nullptr};
+    const pid_t driver = GDovrelHooks.spawn(P_NOWAIT, (mvr_ + "/bin/Alpha").c_str(), alpha_argv);
+    ASSERT_GT(driver, 0);
+    TaskAdd("Alpha", driver);
+    // Started as the bar's menu starts a program: a task of the launcher.
+    char program[] = "Editor";
+    char* argv[] = {program, nullptr};
+    const pid_t pid = GDovrelHooks.spawn(P_NOWAIT, (mvr_ + "/bin/Editor").c_str(), argv);
+    ASSERT_GT(pid, 0);
+    editor_ = pid;
+    TaskAdd("Editor", pid);
+    ASSERT_TRUE(ts::WaitUntil([&] { return EditorSaid("ready"); }, 30000));
+  }
+
+  void TearDown() override {
+    if (editor_ > 0 && proc_alive(editor_)) {
+      proc_signal(editor_, SIGKILL);
+      proc_reap(editor_, nullptr, true);
+    }
+    DovrelReset();
+    LauncherProcess::TearDown();
+  }
+
+  bool EditorSaid(const std::string& what) {
+    return ts::ReadFile(editor_log_).find(what) != std::string::npos;
+  }
+
+  // Answers the launcher's boxes as the operator: the shutdown question with its first button;
+  // the box about the programs still running, once the editor's question is up and the program
+  // of the start file has ended, with the next of the answers given: "save" (the editor's
+  // question is answered with a save instead, the box left), "escape", "close" (the frame's),
+  // "btnN", or "term" (a SIGTERM comes to the launcher, the box left).
+  static int Operate(void*, unsigned) {
+    static bool busy = false;
+    PtTestNotWithin guard(busy);
+    if (!guard) return Pt_CONTINUE;
+    ShutdownUnderAnEditor* self = self_;
+    // A box left to a SIGTERM that is still up after 10 s: answered, so that the test ends.
+    if (PtWidget_t* left = PtTestFind(nullptr, "left")) {
+      if (PtTestIsVisible(left) && std::chrono::steady_clock::now() - self->left_at_ > std::chrono::seconds(10)) {
+        self->answered_left_ = true;
+        ApSetName(left, "");
+        PtTestClick(PtTestFind(PtGetWindow(left), "btn2"));
+      }
+      return Pt_CONTINUE;
+    }
+    PtWidget_t* message = PtTestFind(nullptr, "message");
+    if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+    const std::string text = PtTestText(message);
+    PtWidget_t* window = PtGetWindow(message);
+    if (text.find("Ещё работают программы") == std::string::npos) {
+      ApSetName(message, "");
+      self->question_answered_ = true;
+      PtTestClick(PtTestFind(window, "btn1"));
+      return Pt_CONTINUE;
+    }
+    if (!self->EditorSaid("asked") || text.find("Alpha") != std::string::npos) return Pt_CONTINUE;
+    const size_t at = self->boxes_.size();
+    self->boxes_.push_back(text);
+    self->buttons_.push_back(PtTestFind(window, "btn3") ? 3 : PtTestFind(window, "btn2") ? 2 : 1);
+    const std::string answer = at < self->answers_.size() ? self->answers_[at] : "btn2";
+    ApSetName(message, "");
+    if (answer == "save") {
+      ts::WriteFile(self->answer_, "1");
+    } else if (answer == "escape") {
+      PtTestKey(window, Pk_Escape, 0);
+    } else if (answer == "close") {
+      PtTestWindowClose(window);
+    } else if (answer == "term") {
+      ApSetName(message, "left");
+      self->left_at_ = std::chrono::steady_clock::now();
+      kill(getpid(), SIGTERM);
+    } else {
+      PtTestClick(PtTestFind(window, answer.c_str()));
+    }
+    return Pt_CONTINUE;
+  }
+
+  // The operator's shutdown from the bar, the boxes about the programs still running answered
+  // in turn; the exit status (-1000: the launcher runs on).
+  int ShutdownAnswering(std::vector<std::string> answers) {
+    self_ = this;
+    answers_ = std::move(answers);
+    boxes_.clear();
+    buttons_.clear();
+    const unsigned timer = PtAppAddTimer(20, 20, Operate, nullptr);
+    const int status = ExitStatus([] { DoWeShutdown(); });
+    PtAppRemoveTimer(timer);
+    return status;
+  }
+
+  bool StubSaid(const std::string& what) {
+    return ts::ReadFile(log_).find(what) != std::string::npos;
+  }
+
+  static void NoSleep(int) {}
+
+ public:
+  // The launcher's wait in real steps (of 50 ms at most), the signals taken in as it takes them;
+  // a SIGTERM comes once the editor's question is up.
+  static void TermInTheWait(int ms) {
+    if (self_->EditorSaid("asked") && !self_->term_sent_) {
+      self_->term_sent_ = true;
+      kill(getpid(), SIGTERM);
+    }
+    DovrelSleepDefault(std::min(ms, 50));
+  }
+  // The wait passes at once, the signals taken in.
+  static void SignalsOnly(int) { DovrelCheckSignals(); }
+
+ protected:
+
+  static inline ShutdownUnderAnEditor* self_ = nullptr;
+  ts::Child zarn_;
+  pid_t editor_ = 0;
+  std::string editor_log_, answer_;
+  int level_ = 0;
+  std::vector<std::string> answers_;
+  std::vector<std::string> boxes_;
+  std::vector<int> buttons_;  // the buttons each box had
+  bool question_answered_ = false, term_sent_ = false, answered_left_ = false;
+  std::chrono::steady_clock::time_point left_at_{};
+};
+
+// The editor's question answered with a save only after the launcher's wait: the save is made
+// (the user still logged in at the server), then the box goes by itself and the server stops.
+// The launcher logged out and stopped the server after its wait, and the late save was refused.
+TEST_F(ShutdownUnderAnEditor, ALateSaveIsMadeBeforeTheServerStops) {
+  EXPECT_EQ(ShutdownAnswering({"save"}), 1);
+  // The operator answers the editor now, if the launcher did not wait for it.
+  ts::WriteFile(answer_, "1");
+  ASSERT_TRUE(ts::WaitUntil([&] { return EditorSaid("saved") || EditorSaid("refused"); }, 30000));
+  EXPECT_TRUE(EditorSaid("saved level=" + std::to_string(level_))) << ts::ReadFile(editor_log_);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("Ещё работают программы: Editor"), std::string::npos) << boxes_[0];
+  EXPECT_TRUE(ts::WaitUntil([] { return !ts::WaitForName("MRTDBS/S1", 10); }, 60000));
+}
+
+// The box offers to wait or to end the programs, no way back: the shutdown was confirmed and
+// every program already told to end. Escape and the frame's close wait (the box comes again
+// after the wait); ending the editor ends it, and the server is stopped. A cancel left the
+// launcher running without the program of the start file until it was started again.
+TEST_F(ShutdownUnderAnEditor, EscapeOrCloseWaitsAndEndingTheEditorGoesOn) {
+  EXPECT_EQ(ShutdownAnswering({"escape", "close", "btn2"}), 1);
+  ASSERT_EQ(boxes_.size(), 3u);
+  for (size_t i = 0; i < boxes_.size(); ++i) {
+    EXPECT_NE(boxes_[i].find("Ещё работают программы: Editor\n"), std::string::npos) << boxes_[i];
+    EXPECT_EQ(buttons_[i], 2) << "box " << i;  // Wait and End them only
+  }
+  EXPECT_TRUE(StubSaid("term Alpha"));
+  int signal = 0;
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    return proc_reap_status(editor_, nullptr, &signal, false) == editor_ || !proc_alive(editor_);
+  }, 20000));
+  EXPECT_EQ(signal, SIGKILL);
+  EXPECT_FALSE(EditorSaid("saved"));
+  EXPECT_TRUE(ts::WaitUntil([] { return !ts::WaitForName("MRTDBS/S1", 10); }, 60000));
+}
+
+// A SIGTERM (a service manager, a power script) that comes during the operator's shutdown, in
+// the wait or while the box stands, makes it go on as a signal's shutdown does: the box is not
+// shown, or closes by itself, and the server is asked to stop. It was held until someone
+// answered the box, and the server never saved the database.
+struct SigtermCase {
+  const char* when;
+  void (*sleep)(int);
+  size_t boxes;  // the boxes about the programs still running shown
+};
+void PrintTo(const SigtermCase& c, std::ostream* os) { *os << c.when; }
+class ASigtermMeanwhile : public ShutdownUnderAnEditor,
+                          public ::testing::WithParamInterface<SigtermCase> {};
+
+TEST_P(ASigtermMeanwhile, GoesOnAndStopsTheServer) {
+  DovrelInstallSignals();
+  GDovrelHooks.sleep = GetParam().sleep;
+  EXPECT_EQ(ShutdownAnswering({"term"}), 1);
+  EXPECT_EQ(boxes_.size(), GetParam().boxes);
+  EXPECT_FALSE(answered_left_) << "the box stood after the SIGTERM";
+  EXPECT_TRUE(StubSaid("term Alpha"));
+  EXPECT_FALSE(EditorSaid("saved"));
+  EXPECT_TRUE(ts::WaitUntil([] { return !ts::WaitForName("MRTDBS/S1", 10); }, 60000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, ASigtermMeanwhile,
+    ::testing::Values(SigtermCase{"InTheWait", ShutdownUnderAnEditor::TermInTheWait, 0},
+                      SigtermCase{"WhileTheBoxStands", ShutdownUnderAnEditor::SignalsOnly, 1}),
+    [](const ::testing::TestParamInfo<SigtermCase>& info) { return info.param.when; });
 
 }  // namespace

@@ -160,6 +160,7 @@ const char* get_event_name_file() {
 void EventLineColours(const AlarmEventRecord& e, int32_t* text, int32_t* fill) {
   constexpr uint32_t kActiveUnacked = 0x2 | 0x4;
   // Readable whatever the colour: an operator value's blue (0x0000FF) stood dark on the list.
+  // The list makes a selected line's text read on its bar as it draws it.
   DvlLineColours(EventListWidget_g, int32_t(e.colour), (e.flags & kActiveUnacked) == kActiveUnacked,
                  text, fill);
 }
@@ -249,6 +250,8 @@ int BuildEventList(int refresh) {
       node->ncells = 1;
       node->cell.text = node->text;
       EventLineColours(*e, &node->cell.color, &node->cell.fill);
+      // A filled line keeps its fill on the selection bar: its text is made for the fill.
+      if (node->cell.fill != -1) node->cell.flags = Dvl_CELL_OWN_FILL;
       (GspEvLast ? GspEvLast->next : GspEvList) = node;
       GspEvLast = node;
       if (!firstNew) firstNew = node;

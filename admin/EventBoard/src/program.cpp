@@ -527,6 +527,7 @@ PtWidget_t* EventBoardOpenWindow() {
   if (!window) return nullptr;
   gWindow = window;
   EventListWidget_g = Find("EventList");
+  DvlReadableSelection(EventListWidget_g);  // a dark bar under the dark list
   DvlInitContainerText(window);
   auto add = [&](const char* name, long reason, PtCallbackF_t f) {
     if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);

@@ -299,6 +299,75 @@ TEST_F(EventDay, TheSameEventAgainIsListed) {
   EXPECT_EQ(BuildEventList(1), -1);
 }
 
+// The plant's colours on the dark list, lines in them as they have always been drawn
+// (lightened, keeping their hue, by sixteenths until they read on the list's 0x202020), an
+// active unacknowledged event's line filled with its colour under a black or white text. Only
+// the line clicked has its text made to read on the selection bar as well, where it is drawn;
+// the others keep their colours (made for the bar as well, every line was pushed to pastels).
+// A filled line keeps its fill when selected, framed two pixels wide in a colour that reads on
+// it.
+TEST_F(EventDay, OnlyTheClickedLineIsColouredForTheBarInEveryColourOfThePlant) {
+  Open();
+  PtWidget_t* list = EventListWidget_g;
+  ASSERT_NE(list, nullptr);
+  const long listFill = PtGetLong(list, Pt_ARG_FILL_COLOR);
+  const long bar = PtGetLong(list, Pt_ARG_SELECTION_FILL_COLOR);
+  ASSERT_EQ(listFill, 0x202020);
+  const int border = int(PtGetLong(list, Pt_ARG_BORDER_WIDTH));
+  const PhDim_t* dim = nullptr;
+  PtGetResource(list, Pt_ARG_DIM, &dim, 0);
+  ASSERT_NE(dim, nullptr);
+  const int width = dim->w;
+  const struct {
+    uint32_t colour, onList;  // the text colour of a line that is not filled
+  } colours[] = {{0x00FF00, 0x00FF00}, {0xFF0000, 0xFF3F3F}, {0xFFFF00, 0xFFFF00},
+                 {0x808080, 0x878787}, {0x0000FF, 0x7F7FFF}, {0xFFFFFF, 0xFFFFFF},
+                 {0x000000, 0x8F8F8F}, {0x000080, 0x8F8FC7}, {0x006000, 0x5F9B5F},
+                 {0x008000, 0x3F9F3F}, {0x00C000, 0x00C000}, {0x800000, 0xBF7F7F},
+                 {0xC00000, 0xDB6F6F}, {0xFF00FF, 0xFF00FF}, {0xFF8000, 0xFF8000}};
+  for (const auto& c : colours) {
+    char name[16];
+    std::snprintf(name, sizeof name, "C%06X", c.colour);
+    // Newest first: the acknowledged event above the unacknowledged one.
+    WriteDay("090309", {Event(At(9, 3, 1, 0), name, 0x6, c.colour), Event(At(9, 3, 1, 1), name, 0x2, c.colour)});
+    ShowDay("09.03.09");
+    ASSERT_EQ(nTotalEventCount, 2u) << name;
+    const int h = PtGenListFirstItem(list)->size.h;
+    const DvlListCell* cells[2] = {&GspEvList->cell, &GspEvList->next->cell};
+    // What is behind line n's text while it is not selected; the text drawn on it.
+    auto back = [&](int n) { return n == 1 ? long(c.colour) : listFill; };
+    auto ink = [&](int n, long behind) {
+      const int top = border + n * h;
+      return long(PtTestInk(list, border + 3, top + 2, width - border - 4, top + h - 3, behind));
+    };
+    EXPECT_EQ(cells[0]->fill, -1);
+    EXPECT_EQ(cells[0]->color, long(c.onList)) << std::hex << cells[0]->color;
+    EXPECT_EQ(cells[1]->fill, long(c.colour));
+    EXPECT_EQ(cells[1]->color, DvlTextOnFill(int32_t(c.colour)));
+    for (int n = 0; n < 2; ++n) {
+      SCOPED_TRACE(std::string(name) + " line " + std::to_string(n));
+      const int top = border + n * h, bottom = top + h - 1;
+      ASSERT_EQ(long(PtTestPixel(list, border + 2, top + h / 2)), back(n));
+      EXPECT_EQ(ink(n, back(n)), cells[n]->color) << std::hex << ink(n, back(n));
+      PtTestClickAt(list, 40, top + h / 2, Ph_BUTTON_SELECT, 1);
+      ASSERT_EQ(PtGetLong(list, Dvl_ARG_LIST_CURRENT), n + 1);
+      EXPECT_EQ(ink(1 - n, back(1 - n)), cells[1 - n]->color);  // the other line as before
+      if (n == 1) {
+        EXPECT_EQ(long(PtTestPixel(list, border + 2, top + h / 2)), back(n));  // inside the frame
+        const long frame = long(PtTestPixel(list, border + 4, bottom));
+        EXPECT_EQ(long(PtTestPixel(list, border + 4, bottom - 1)), frame);
+        EXPECT_EQ(long(PtTestPixel(list, border + 1, top + h / 2)), frame);
+        EXPECT_GE(DvlContrast(int32_t(frame), int32_t(back(n))), 4.5) << std::hex << frame;
+        EXPECT_EQ(ink(n, back(n)), cells[n]->color);
+      } else {
+        EXPECT_EQ(long(PtTestPixel(list, border + 2, top + h / 2)), bar);
+        EXPECT_GE(DvlContrast(int32_t(ink(n, bar)), int32_t(bar)), 4.5)
+            << std::hex << ink(n, bar) << " on " << bar;
+      }
+    }
+  }
+}
+
 TEST_F(EventDay, SettingsFile) {
   const std::string ini = std::string(SystemDataPath()) + "/EventBoard.ini";
   EXPECT_EQ(get_config_file(), 0);

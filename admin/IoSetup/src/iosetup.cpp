@@ -281,10 +281,13 @@ void ShowCells(int slot, const IOSConfigRecord& r) {
   } else {
     texts[1] = texts[2] = texts[3] = "";
   }
+  // Green and red made to read on the list's white (pure green on it is 1.4:1); the list makes
+  // a selected row's text read on its bar as it draws it.
+  const int32_t readable = used ? DvlReadableOn(Find("IOSList"), color) : -1;
   for (int c = 0; c < kCells; ++c) {
     cells[c] = DvlListCell{};
     cells[c].text = texts[c].c_str();
-    cells[c].color = c == 3 ? color : -1;
+    cells[c].color = c == 3 ? readable : -1;
     cells[c].fill = -1;
   }
 }
@@ -413,7 +416,7 @@ void EditSlot(int slot) {
     add("Apply", Pt_CB_ACTIVATE, IOSApply);
     add("Cancel", Pt_CB_ACTIVATE, IOSCancel);
     PtAddCallback(gDialog, Pt_CB_WINDOW, DialogEvent, nullptr);
-    PtAddHotkeyHandler(gDialog, Pk_Escape, 0, 0, nullptr, IOSCancel);  // Escape cancels too
+    PtDialogButtons(gDialog, FindD("Apply"), FindD("Cancel"));  // Enter applies, Escape cancels
     PtSetResource(gDialog, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
     PtSetResource(gDialog, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
     PtRealizeWidget(gDialog);
@@ -678,6 +681,7 @@ int InitDisp(PtWidget_t* window) {
   }
   if (CurrentAccessLevelAM() < kLevelSetup) End(-1);
   DvlInitContainerText(window);
+  DvlReadableSelection(Find("IOSList"));  // a pale bar under the white list
   ArrangeColumns();
   SetText(Find("CbxServer"), GszServer);
   DvlInitServerList(Find("CbxServer"));
@@ -704,6 +708,8 @@ PtWidget_t* IoSetupOpenWindow() {
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP,
                 Ph_WM_CLOSE | Ph_WM_HELP);
+  // The launcher's shutdown ends the program as its frame's close does.
+  DvlCloseOnSignal(window);
   PtRealizeWidget(window);
   return window;
 }

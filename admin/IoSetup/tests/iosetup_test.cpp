@@ -182,7 +182,11 @@ TEST_F(Setup, SlotListAndAFreeSlotEdited) {
   IOSConfigRecord* r1 = GetIOSData(nullptr, 1);
   ASSERT_NE(r1, nullptr);
   EXPECT_EQ(Cell(1, 3), Utf8Msg(r1->run ? 30381 : 30382));
-  EXPECT_EQ(one[3].color, r1->run ? 0x00FF00 : 0xFF0000);
+  // Green and red darkened, keeping their hue, until they read (4.5:1) on the list's white
+  // (pure green reads 1.4:1 on it).
+  EXPECT_EQ(one[3].color, r1->run ? 0x007F00 : 0xDF0000);
+  const long fill = PtGetLong(ApGetWidgetPtr(window_, "IOSList"), Pt_ARG_FILL_COLOR);
+  EXPECT_GE(DvlContrast(one[3].color, int32_t(fill)), 4.5) << std::hex << fill;
   EXPECT_EQ(Cell(2, 0), "02");
   EXPECT_EQ(Cell(2, 1), "");
   EXPECT_EQ(Cell(255, 0), "255");
@@ -597,6 +601,39 @@ TEST_F(Setup, AnEntryEditedInTheMiddleIsStoredAsShownOrNotAtAll) {
   ASSERT_NE(now, nullptr);
   EXPECT_EQ(Cp866ToUtf8(now->description), shownDesc);
   EXPECT_EQ(Cp866ToUtf8(now->arguments), shownArgs);
+  EXPECT_EQ(GbDataChanged, 1);
+}
+
+// An entry's dialog with its description typed and Enter pressed there is applied, as Apply
+// does: what is stored is what was shown. Enter did nothing.
+TEST_F(Setup, EnterAppliesAnEntrysDialog) {
+  IOSConfigRecord r{};
+  r.id = 4;
+  std::strcpy(r.program, "IOSim");
+  std::strcpy(r.description, "Pump");
+  ASSERT_EQ(WriteIOServerInfo(4, &r, nullptr), 1);
+  Open();
+  gOp = Operator{};
+  gOp.item = "Изменить";
+  gOp.dialog = [](PtWidget_t* d) {
+    PtWidget_t* desc = ApGetWidgetPtr(d, "IOSDESC");
+    PtTestClick(desc);
+    PtTestKey(desc, Pk_End, 0);
+    PtTestType(desc, " 2");
+    PtTestKey(desc, Pk_Return, 0);
+    // Not taken: told by the test, the dialog cancelled so that it ends.
+    if (GbDialog == 0) {
+      ADD_FAILURE() << "Enter left the dialog open";
+      PtTestClick(ApGetWidgetPtr(d, "Cancel"));
+    }
+  };
+  Choose(4);
+  ASSERT_TRUE(gOp.dialog_seen);
+  EXPECT_FALSE(PtTestFind(nullptr, "ServerDetails")) << "the dialog stays";
+  EXPECT_TRUE(gOp.boxes.empty()) << PtTestJoin(gOp.boxes);
+  IOSConfigRecord* now = GetIOSData(nullptr, 4);
+  ASSERT_NE(now, nullptr);
+  EXPECT_STREQ(now->description, "Pump 2");
   EXPECT_EQ(GbDataChanged, 1);
 }
 

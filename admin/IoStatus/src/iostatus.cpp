@@ -82,8 +82,9 @@ void FreeRows() {
   }
 }
 
-// The seven cell texts and colours of a row from its statistics.
-void MakeCells(FieldBusRow& r, bool first) {
+// The seven cell texts and colours of a row from its statistics; the message's colour made to
+// read on the list (the list makes a selected row's text read on its bar as it draws it).
+void MakeCells(FieldBusRow& r, bool first, PtWidget_t* list) {
   const FieldBusStats& s = r.stats;
   char cp866[kIOSCells][kIOSCellText];
   if (first) snprintf(cp866[0], kIOSCellText, " %02d %-12s", r.iosId, r.program);
@@ -97,11 +98,12 @@ void MakeCells(FieldBusRow& r, bool first) {
   const char* message = GetMsg(kTextBusStatus + s.lastStatus, &attribute);
   if (message && *message) snprintf(cp866[6], 33, "%-s", message);
   else snprintf(cp866[6], kIOSCellText, "Msg Error");
+  const int32_t colour = DvlReadableOn(list, attribute & 0xFFFFFF);
   for (int c = 0; c < kIOSCells; ++c) {
     cp866_to_unc(cp866[c], r.text[c], sizeof r.text[c]);
     r.cells[c] = DvlListCell{};
     r.cells[c].text = r.text[c];
-    r.cells[c].color = attribute & 0xFFFFFF;
+    r.cells[c].color = colour;
     r.cells[c].fill = -1;
   }
 }
@@ -267,7 +269,7 @@ void DisplayIOSData(int refresh) {
       zero.lastStatus = -1;
       r->stats = zero;
     }
-    MakeCells(*r, FirstOfItsServer(previous, *r));
+    MakeCells(*r, FirstOfItsServer(previous, *r), list);
     if (refresh && list) DvlListUpdatePos(list, r->row);
   }
   if (refresh || !list) return;
@@ -277,7 +279,7 @@ void DisplayIOSData(int refresh) {
     PtSetResource(list, Pt_ARG_LIST_COLUMN_POS, &whole, 1);
     gFailureCell = DvlListCell{};
     gFailureCell.text = gFailureText.c_str();
-    gFailureCell.color = 0xA00000;
+    gFailureCell.color = DvlReadableOn(list, 0xA00000);
     gFailureCell.fill = -1;
     gFailureItem = DvlListItem{};
     gFailureItem.ncells = 1;
@@ -448,6 +450,7 @@ int InitDisp(PtWidget_t* window) {
     End(-1);
   }
   DvlInitContainerText(window);
+  DvlReadableSelection(Find("IOSList"));  // a pale bar under the white list
   ArrangeColumns();
   SetText(Find("CbxServer"), GszServer);
   snprintf(GszIOSPattern, sizeof GszIOSPattern, "%s", GetMsg(kTextAll, nullptr) ?: "*** ALL ***");

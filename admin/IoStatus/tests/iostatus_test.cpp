@@ -184,9 +184,16 @@ TEST_F(IoStat, RowsTextsAndColours) {
   EXPECT_STREQ(rows[0]->text[4], " 99.0");
   EXPECT_STREQ(rows[0]->text[5], " 0");
   EXPECT_EQ(rows[0]->text[6], Utf8Msg(28050));
+  // The message's green (0x00C000, 2.5:1 on white) darkened, keeping its hue, until it reads
+  // (4.5:1) on the list's white (the list makes a selected row read on its bar as it draws it).
   int attribute = 0;
   GetMsg(28050, &attribute);
-  for (const DvlListCell& cell : rows[0]->cells) EXPECT_EQ(cell.color, attribute & 0xFFFFFF);
+  EXPECT_EQ(attribute & 0xFFFFFF, 0x00C000);
+  const long fill = PtGetLong(W("IOSList"), Pt_ARG_FILL_COLOR);
+  for (const DvlListCell& cell : rows[0]->cells) {
+    EXPECT_EQ(cell.color, 0x008400);
+    EXPECT_GE(DvlContrast(cell.color, int32_t(fill)), 4.5) << std::hex << fill;
+  }
   EXPECT_EQ(rows[1]->text[6], Utf8Msg(28052));
   EXPECT_STREQ(rows[1]->text[5], " 2");
   EXPECT_EQ(rows[0]->cells[6].text, rows[0]->text[6]);

@@ -64,12 +64,18 @@ int Answer(int number) {
 // Whether yes was chosen.
 bool Ask(int number) { return Answer(number) == 1; }
 
-// The node's cells from its number, text and colour.
-void MakeCells(MsgNode* m) {
+// The node's cells from its number, text and colour (the attribute itself stays as stored).
+// The number's cell shows the colour as it is, as its fill under a black or white number, so
+// that two colours never look alike (a colour made to read on the list's white would: pure,
+// mid and dark green alike); it keeps the fill on the selected line. The text is in the colour
+// made to read on the list (white on white could not be read).
+void MakeCells(MsgNode* m, PtWidget_t* list) {
   snprintf(m->numberText, sizeof m->numberText, "%d", m->number);
   cp866_to_unc(m->text, m->cellText, sizeof m->cellText);
-  m->cells[0] = {0, m->numberText, m->attribute, -1, 0, 0};
-  m->cells[1] = {0, m->cellText, m->attribute, -1, 0, 0};
+  const int32_t colour = m->attribute & 0xFFFFFF;
+  const int32_t listFill = list ? int32_t(PtGetLong(list, Pt_ARG_FILL_COLOR)) : 0xFFFFFF;
+  m->cells[0] = {0, m->numberText, DvlTextOnFill(colour), colour, Dvl_CELL_OWN_FILL, 0};
+  m->cells[1] = {0, m->cellText, DvlReadableOn(colour, listFill), -1, 0, 0};
 }
 
 MsgNode* NewNode(int number, int attribute, const char* text) {
@@ -78,7 +84,7 @@ MsgNode* NewNode(int number, int attribute, const char* text) {
   m->number = number;
   m->attribute = attribute;
   snprintf(m->text, sizeof m->text, "%.*s", kMsgTextMax, text ? text : "");
-  MakeCells(m);
+  MakeCells(m, Find("MsgList"));
   return m;
 }
 
@@ -277,17 +283,17 @@ void AddMsg(MsgNode* msg) {
 
 void DisplayMsgData() {
   gItems.clear();
+  PtWidget_t* list = Find("MsgList");
   int position = 0;
   for (MsgNode* m = GspMsgList; m; m = m->next) {
     m->position = ++position;
-    MakeCells(m);
+    MakeCells(m, list);
     DvlListItem item{};
     item.ncells = 2;
     item.cells = m->cells;
     gItems.push_back(item);
   }
-  if (PtWidget_t* list = Find("MsgList"))
-    PtSetResource(list, Dvl_ARG_LIST_ITEMS, gItems.data(), static_cast<long>(gItems.size()));
+  if (list) PtSetResource(list, Dvl_ARG_LIST_ITEMS, gItems.data(), static_cast<long>(gItems.size()));
 }
 
 MsgNode* FindMessageIndex(int position) {
@@ -330,6 +336,8 @@ int DoMsgDialog() {
   PtAddCallback(ApGetWidgetPtr(gEdit, "ColorSel"), Pt_CB_ACTIVATE, EditColour, nullptr);
   PtAddCallback(ApGetWidgetPtr(gEdit, "Save"), Pt_CB_ACTIVATE, EditDone, reinterpret_cast<void*>(1));
   PtAddCallback(ApGetWidgetPtr(gEdit, "Close"), Pt_CB_ACTIVATE, EditDone, reinterpret_cast<void*>(-1));
+  // Enter saves (but in the text, where it breaks the line) and Escape closes, as the buttons do.
+  PtDialogButtons(gEdit, ApGetWidgetPtr(gEdit, "Save"), ApGetWidgetPtr(gEdit, "Close"));
   PtAddCallback(gEdit, Pt_CB_WINDOW, EditWindowOp, nullptr);
   PtAddCallback(gEdit, Pt_CB_REALIZED, Realized, nullptr);
   PtSetResource(gEdit, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
@@ -519,6 +527,7 @@ PtWidget_t* MsgSmithOpenWindow() {
   ApOpenEmbeddedDBase("MsgSmith.wgtw");
   gWindow = ApCreateModule("MsgSmith", nullptr, nullptr);
   if (!gWindow) return nullptr;
+  DvlReadableSelection(Find("MsgList"));  // a pale bar under the white list
   float factor = FontGetCoeff(gFont);
   if (factor > 1) {
     FontArrangeWindowF(gWindow, gFont, nullptr);
@@ -533,6 +542,8 @@ PtWidget_t* MsgSmithOpenWindow() {
   PtAddCallback(Find("Msg"), Pt_CB_ACTIVATE, MsgButton, nullptr);
   PtAddCallback(Find("ServerSel"), Pt_CB_SELECTION, ServerSel, nullptr);
   PtAddCallback(gWindow, Pt_CB_REALIZED, Realized, nullptr);
+  // The launcher's shutdown ends the program as its frame's close does.
+  DvlCloseOnSignal(gWindow);
   PtAddCallback(gWindow, Pt_CB_WINDOW, WindowEvent, nullptr);
   PtSetResource(gWindow, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
   PtSetResource(gWindow, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP,

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -230,6 +231,58 @@ TEST_F(Messages, OrderNewAndSave) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// Each message's colour is seen as it is, the number's cell filled with it, so that messages of
+// different colours never look alike (made to read on the list's white, pure, mid and dark green
+// were all drawn 007300, white and the greys all 626262). The message's text reads on the list
+// and, clicked, on the selection bar; the selected number keeps its colour, framed two pixels
+// wide in a colour that reads on it.
+TEST_F(Messages, EveryColourIsSeenAsItIsAndTheClickedMessageReadsOnTheBar) {
+  const uint32_t colours[] = {0x00FF00, 0x00C000, 0x008000, 0x006000, 0xFFFFFF, 0xC0C0C0,
+                              0x808080, 0x000000, 0xFFFF00, 0x808000, 0xFF0000, 0xC00000,
+                              0x800000, 0x0000FF, 0x000080, 0xFF00FF, 0xFF8000};
+  const int count = int(sizeof colours / sizeof colours[0]);
+  int number = 100;
+  for (uint32_t colour : colours) {
+    char text[] = "colour";
+    ASSERT_EQ(PutMsg("S1", ++number, int(colour), text), 1);
+  }
+  Open();
+  PtWidget_t* list = ApGetWidgetPtr(window_, "MsgList");
+  ASSERT_NE(list, nullptr);
+  const long listFill = PtGetLong(list, Pt_ARG_FILL_COLOR);
+  const long bar = PtGetLong(list, Pt_ARG_SELECTION_FILL_COLOR);
+  const int border = int(PtGetLong(list, Pt_ARG_BORDER_WIDTH));
+  const int h = PtGenListFirstItem(list)->size.h;
+  const PtListColumn_t* columns = nullptr;
+  ASSERT_EQ(PtGenListColumns(list, &columns), 2);
+  const int textFrom = border + columns[1].from + 3, textTo = border + columns[1].to - 3;
+  std::vector<long> seen;  // the colour each message's line shows
+  int n = 0;
+  for (MsgNode* m = GspMsgList; m; m = m->next, ++n) {
+    SCOPED_TRACE(std::to_string(m->number));
+    ASSERT_LT(n, count);
+    EXPECT_EQ(m->attribute, int(colours[n]));  // the message's colour itself is kept
+    const int top = border + n * h, bottom = top + h - 1, middle = top + h / 2;
+    const long swatch = long(PtTestPixel(list, border + 2, middle));
+    EXPECT_EQ(swatch, long(colours[n])) << std::hex << swatch;
+    seen.push_back(swatch);
+    EXPECT_GE(DvlContrast(int32_t(PtTestInk(list, textFrom, top + 2, textTo, bottom - 2, listFill)),
+                          int32_t(listFill)), 4.5);
+    PtTestClickAt(list, textFrom + 10, middle, Ph_BUTTON_SELECT, 1);
+    ASSERT_EQ(PtGetLong(list, Dvl_ARG_LIST_CURRENT), n + 1);
+    EXPECT_EQ(long(PtTestPixel(list, border + 2, middle)), long(colours[n]));  // inside the frame
+    const long frame = long(PtTestPixel(list, border + 4, bottom));
+    EXPECT_EQ(long(PtTestPixel(list, border + 4, bottom - 1)), frame);
+    EXPECT_GE(DvlContrast(int32_t(frame), int32_t(colours[n])), 4.5) << std::hex << frame;
+    EXPECT_EQ(long(PtTestPixel(list, textTo, middle)), bar);
+    const long ink = long(PtTestInk(list, textFrom, top + 2, textTo, bottom - 2, bar));
+    EXPECT_GE(DvlContrast(int32_t(ink), int32_t(bar)), 4.5) << std::hex << ink << " on " << bar;
+  }
+  EXPECT_EQ(n, count);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "two colours look alike";
+}
+
 // A new message typed into every field of the edit dialog (at the fields' longest, shortest and
 // in between), saved with the dialog's button and the File menu, shows the same in the dialog
 // of a new window once the server has read its file again; that dialog saved unchanged and the store saved again change no byte of the
@@ -328,6 +381,46 @@ TEST_F(Messages, EditDeleteAndLoad) {
   gBoxes.clear();
   EXPECT_EQ(Close(), 0);
   EXPECT_EQ(gBoxes.size(), 1u);
+}
+
+// The edit dialog opened on the message chosen (Изменить), its text typed and Enter
+// pressed in the number's field: the edit is saved, as Save does; opened again, typed and
+// Escape: the message stays as it was. Neither key did anything.
+TEST_F(Messages, EnterSavesTheEditAndEscapeDropsIt) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  ASSERT_EQ(SaveMsgFile("S1"), 1);
+  Open();
+  const struct {
+    unsigned long key;
+    const char* typed;
+    const char* kept;
+  } cases[] = {{Pk_Return, "fifth", "fifth"}, {Pk_Escape, "sixth", "fifth"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key == Pk_Return ? "Enter" : "Escape");
+    static bool stayed;
+    stayed = false;
+    gInDialog = [&c](PtWidget_t* edit) {
+      PtWidget_t* text = ApGetWidgetPtr(edit, "MsgEdit");
+      PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
+      PtTestType(text, c.typed);
+      PtWidget_t* number = ApGetWidgetPtr(edit, "MsgNumber");
+      PtTestClick(number);
+      PtTestKey(number, c.key, 0);
+      // Still up after the key: closed by the next tick, so that the test goes on.
+      gInDialog = [](PtWidget_t* again) {
+        stayed = true;
+        PtTestClick(ApGetWidgetPtr(again, "Close"));
+      };
+    };
+    GspSelected = Node(5);
+    gMenuItem = "&Изменить";
+    PtTestClick(ApGetWidgetPtr(window_, "Msg"));
+    EXPECT_FALSE(stayed) << "the dialog stayed up after the key";
+    gInDialog = nullptr;
+    EXPECT_EQ(gDialogSeen, std::string("5|") + (c.key == Pk_Return ? "five" : "fifth"));
+    EXPECT_STREQ(Node(5)->text, c.kept);
+  }
 }
 
 // While the edit dialog is open the list takes no choice: the message edited is the one saved.

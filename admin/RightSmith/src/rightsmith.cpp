@@ -581,6 +581,8 @@ PtWidget_t* RightSmithOpenWindow() {
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP,
                 Ph_WM_CLOSE | Ph_WM_HELP);
+  // The launcher's shutdown ends the program as its frame's close does.
+  DvlCloseOnSignal(window);
   PtRealizeWidget(window);
   return window;
 }

@@ -175,6 +175,32 @@ void LayOutTable(PtWidget_t* window) {
   ArrangeColumns();
 }
 
+// The window's size as it opened, before the operator sized it.
+PhDim_t gOpenedSize{};
+
+// Rows of the table a window made as small as it goes still shows under the headings, and the
+// height of a row in the table's font.
+constexpr int kLeastRows = 3;
+constexpr int kRowHeight = 21;
+
+// The window cannot be made smaller than its row of boxes and buttons (Квитировать and Выход
+// were cut off and could not be reached) nor than the table's headings with a few rows and
+// the scroll bar; a table wider than that scrolls across.
+void KeepLeastSize(PtWidget_t* window) {
+  std::vector<PtWidget_t*> row;
+  for (const char* name : {"Server", "Group", "Filter", "Ack", "bExit"})
+    if (PtWidget_t* w = Find(name)) row.push_back(w);
+  PhDim_t least{1, 1};
+  PtWindowShownSize(window, row.data(), static_cast<int>(row.size()), &least);
+  if (PtWidget_t* box = Find("os_container")) {
+    PhPoint_t at{};
+    if (const auto* p = static_cast<const PhPoint_t*>(PtGetData(box, Pt_ARG_POS, nullptr))) at = *p;
+    const int table = at.y + 2 + 22 + kLeastRows * kRowHeight + kScrollBarRoom;
+    least.h = static_cast<unsigned short>(std::max<int>(least.h, table));
+  }
+  PtWindowLeastSize(window, &least);
+}
+
 void SetWidth(PtWidget_t* w, int width) {
   if (!w) return;
   PhDim_t d{};
@@ -591,6 +617,10 @@ int close_win() {
   widths[1] = std::max(1, widths[1] - gDescriptionStretch);
   PhDim_t d{};
   GetDim(gWindow, &d);
+  // A window the operator did not size keeps the size the file gave, grown or not to what it
+  // must show: closing it unchanged writes nothing.
+  if (GnConfigOpened && d.w == gOpenedSize.w && d.h == gOpenedSize.h)
+    return SaveDataGridSettings(widths, GstSettings.width, GstSettings.height);
   return SaveDataGridSettings(widths, d.w, d.h);
 }
 
@@ -643,6 +673,8 @@ int SetupDataGrid(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     SetDim(window, s.width, s.height);  // the menu and the table are laid out to it below
     for (int c = 0; c < DG_COLUMNS; ++c) SetWidth(Find(HeaderNames[c]), *ColumnValue(s, c));
   }
+  KeepLeastSize(window);
+  GetDim(window, &gOpenedSize);
   gDescriptionStretch = 0;
   LayOutTable(window);
   return Pt_CONTINUE;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "client/DatabaseMsgHeader.h"
@@ -246,31 +245,8 @@ void MarkInvalid(UpdmRecNode* n) {
 // a record made without one holds) is black.
 int32_t LegibleOnWhite(uint32_t colour) {
   if (colour == 0xFFFFFFFFu) return 0;
-  // A plant has a handful of colours and a refresh may redraw hundreds of rows: each colour is
-  // worked out once.
-  static std::unordered_map<uint32_t, int32_t> known;
-  colour &= 0xFFFFFF;
-  if (auto it = known.find(colour); it != known.end()) return it->second;
-  int32_t& legible = known[colour];
-  auto linear = [](double c) {
-    c /= 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  double rgb[3] = {double((colour >> 16) & 0xFF), double((colour >> 8) & 0xFF), double(colour & 0xFF)};
-  auto luminance = [&](double k) {
-    return 0.2126 * linear(rgb[0] * k) + 0.7152 * linear(rgb[1] * k) + 0.0722 * linear(rgb[2] * k);
-  };
-  // 4.5:1 against the paler of the two backgrounds a value is drawn on: the bar.
-  double bar[3] = {double((DG_SELECTION_FILL >> 16) & 0xFF), double((DG_SELECTION_FILL >> 8) & 0xFF),
-                   double(DG_SELECTION_FILL & 0xFF)};
-  const double barLuminance = 0.2126 * linear(bar[0]) + 0.7152 * linear(bar[1]) + 0.0722 * linear(bar[2]);
-  const double kMaxLuminance = (barLuminance + 0.05) / 4.5 - 0.05;
-  if (luminance(1.0) <= kMaxLuminance) return legible = int32_t(colour);
-  double k = 1.0;
-  while (k > 0 && luminance(k) > kMaxLuminance) k -= 1.0 / 256;
-  if (k < 0) k = 0;
-  auto part = [&](double c) { return uint32_t(c * k); };
-  return legible = int32_t(part(rgb[0]) << 16 | part(rgb[1]) << 8 | part(rgb[2]));
+  // Each colour is worked out once: the layer keeps what it found.
+  return int32_t(PgLegibleOn(colour & 0xFFFFFF, 0xFFFFFF, DG_SELECTION_FILL));
 }
 
 int32_t TimeColour(const RecordHeader& h) {

@@ -604,7 +604,7 @@ TEST_F(Window, RowMenuStartsTheChosenProgram) {
   ASSERT_GT(GnItems, 2);
   ASSERT_NE(FindSelectedItem(1), nullptr);
   EXPECT_STREQ(FindSelectedItem(1)->record, "DEBT");  // the menu at 240 despite 0x8000; DbForge greyed
-  // Row 0 is the heading "Аналоговый": no menu.
+  // Row 0 is the heading "Числовая": no menu.
   gOperator = {};
   unsigned timer = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
   ClickRow(0);
@@ -871,10 +871,14 @@ TEST_F(Window, TheTableLaysOutToTheWindowsSize) {
   };
   PtWidget_t* scroll = PtTestFind(window_, "table_scroll");
   ASSERT_NE(scroll, nullptr);
-  // Narrower than the columns: they keep their widths, and the table scrolls across to its
-  // last column.
+  // Narrower than the columns (as narrow as the window goes: its row of boxes and buttons
+  // whole): they keep their widths, and the table scrolls across to its last column.
   ASSERT_EQ(PtTestWindowResize(window_, 400, 300), 0);
   PtTestWait(50);
+  PhArea_t window{};
+  PtWidgetArea(window_, &window);
+  const int narrow = window.size.w;
+  EXPECT_GT(narrow, 400) << "made smaller than its buttons";
   const int desc = dim("Desc").w;
   int others = 0;
   for (const char* name : {"Tag", "Value", "Status", "Time", "Units"}) others += dim(name).w;
@@ -882,17 +886,18 @@ TEST_F(Window, TheTableLaysOutToTheWindowsSize) {
   EXPECT_GE(table, others + desc);
   EXPECT_EQ(dim("DvlList").w, table);
   EXPECT_LE(area("Units").pos.x + area("Units").size.w, table);
-  EXPECT_EQ(dim("table_scroll").w, 400);
+  ASSERT_LT(narrow, table);
+  EXPECT_EQ(dim("table_scroll").w, narrow);
   EXPECT_LE(area("os_container").pos.y + area("table_scroll").size.h, 300);
-  const PhPoint_t end{static_cast<short>(table - 400), 0};
+  const PhPoint_t end{static_cast<short>(table - narrow), 0};
   PtSetResource(scroll, Pt_ARG_SCROLL_AREA_POS, &end, 0);
   PtTestWait(20);
   PhPoint_t units{}, shown{};
   PtWidgetOffset(PtTestFind(window_, "Units"), &units);
   PtWidgetOffset(scroll, &shown);
   const int right = units.x - shown.x + dim("Units").w;
-  EXPECT_LE(right, 400);
-  EXPECT_GT(right, 400 - 10);
+  EXPECT_LE(right, narrow);
+  EXPECT_GT(right, narrow - 10);
 
   // Wider: the Description column takes the width, the list the width and the height.
   const int wide = table + 300;

@@ -136,8 +136,8 @@ std::string Table::problem_;
 TEST_F(Table, FiltersChooseRecordsUnderHeadings) {
   Build(0);  // the group's records by type in the server's menu order, types without records skipped
   EXPECT_EQ(Shape(),
-            "[Аналоговый] DEBT FLOW [Дискретный] ODD VALVE [Текстовый] MODE NOTE [Счетчик] GAS "
-            "[Статус] STAT");
+            "[Числовая] DEBT FLOW [Логическая] ODD VALVE [Текстовая] MODE NOTE [Счетчик] GAS "
+            "[Состояние] STAT");
   Build(1);  // numeric records of every group, each group under its own heading
   EXPECT_EQ(Shape(), "[BOILER] DEBT FLOW [PUMPS] SPEED");
   Build(5);  // multi-state only: none in this plant
@@ -353,7 +353,8 @@ TEST_F(Table, ValuesAreLegibleOnTheSelectionBar) {
     DvlListUpdatePos(list_, pos - 1);
     PtTestWait(10);
     const long text = RowOf("FLOW")->cells[2].color;
-    const long back = long(PtTestPixel(list_, columns[2].from + 1, pos * h - 2));
+    // Inside the frame that shows a filled cell's selection (two pixels wide).
+    const long back = long(PtTestPixel(list_, columns[2].from + 2, pos * h - 3));
     EXPECT_GE(contrast(text, back), 4.5) << std::hex << colour << " as " << text << " on " << back;
   }
 }

@@ -329,6 +329,12 @@ int RefreshCurrent(void*, unsigned) {
   return Pt_CONTINUE;
 }
 
+// The number the entry shows, read as every typed number is (0 for an entry that is none yet).
+double EntryValue() {
+  double v = 0;
+  return TextToReal(GszEntry, &v) ? v : 0;
+}
+
 }  // namespace
 
 void KeypadKey(char key) {
@@ -342,13 +348,13 @@ void KeypadKey(char key) {
       GszEntry[n + 1] = 0;
       ++GnEntered;
     }
-    GdEnteredValue = std::atof(GszEntry);
+    GdEnteredValue = EntryValue();
   } else if (key == 'C') {
     std::snprintf(GszEntry, sizeof GszEntry, "0");
     GnEntered = 0;
     GdEnteredValue = 0;
   } else if (key == 'M') {
-    const double entry = std::atof(GszEntry);
+    const double entry = EntryValue();
     if (entry != 0) {  // a zero entry stays "0"
       GdEnteredValue = -entry;
       const size_t n = std::strlen(GszEntry);
@@ -409,7 +415,8 @@ int WriteVal(int type, const double* value, int index, int set) {
   LePutU32(rec, RecHead::Flags, flags);
   LePutF64(rec, RecHead::TimeStamp, TimeStamp(std::time(nullptr), 0));
   uint16_t at = uint16_t(index);
-  return CSQuery(9, GszPointServer, nullptr, type, nullptr, &at, nullptr, 68, rec);
+  // A hold names this node, so that the server's event of it names the user.
+  return CSQuery(9, GszPointServer, nullptr, set ? NamedWriter(type) : type, nullptr, &at, nullptr, 68, rec);
 }
 
 int DizuvovazText(const char* text, int index, int set) {

@@ -43,6 +43,27 @@ class Overwrite : public PointDialogTest {
   }
 };
 
+// The node the server's event of a hold or its release on the point names, once that event is
+// in the day's event file (-1 when none came).
+int HoldEventNode(int index, bool held) {
+  int node = -1;
+  ts::WaitUntil([&] {
+    char day[16];
+    std::time_t now = std::time(nullptr);
+    std::strftime(day, sizeof day, "%y%m%d", std::localtime(&now));
+    const std::string file = ts::ReadFile(std::string(EventDataPath()) + "/" + day);
+    for (size_t at = 0; at + sizeof(AlarmEventRecord) <= file.size(); at += sizeof(AlarmEventRecord)) {
+      AlarmEventRecord e;
+      std::memcpy(&e, file.data() + at, sizeof e);
+      if (e.kind == AlarmKind::RecordAlarm && e.index == index &&
+          bool(e.flags & RecordFlag::Overwritten) == held)
+        node = e.userNode;
+    }
+    return node >= 0;
+  }, 5000);
+  return node;
+}
+
 // The box of an action whose I/O server was not told, for the reason given (UTF-8).
 std::string UntoldBox(const char* record, const char* reason) {
   return std::string("Сервер ввода-вывода точки DEMO:PLANT.") + record +
@@ -153,6 +174,8 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), 255u);
   EXPECT_DOUBLE_EQ(LeGetF64(r.data(), RecHead::Value), 73);
   EXPECT_TRUE(EventSeen("LEVEL", 28926, "73.0"));  // its one decimal place, as it keeps it
+  // The server's event of the hold names this node, whose user it shows.
+  EXPECT_EQ(HoldEventNode(Index(1, "LEVEL"), true), getnid() & 0x7F);
   uint8_t data[400] = {};
   auto* told = static_cast<uint8_t*>(GetControl(data, sizeof data));
   ASSERT_NE(told, nullptr);
@@ -171,6 +194,8 @@ TEST_F(Overwrite, NumericOverwriteAndRemove) {
   EXPECT_EQ(LeGetU32(r.data(), RecHead::Flags) & 0x40, 0u);
   EXPECT_EQ(LeGetU32(r.data(), RecHead::Colour), LeGetU32(r.data(), RECFIELD_NORMAL_COLOUR));
   EXPECT_TRUE(EventSeen("LEVEL", 28925, ""));
+  // Its release names none: an event with a user's node and no alarm is an acknowledgement.
+  EXPECT_EQ(HoldEventNode(Index(1, "LEVEL"), false), 0);
   told = static_cast<uint8_t*>(GetControl(data, sizeof data));
   ASSERT_NE(told, nullptr);
   EXPECT_EQ(LeGetU16(told, 0), 207);
@@ -243,6 +268,7 @@ TEST_F(Overwrite, LogicalButtonsAndTheSameState) {
   EXPECT_EQ(r[RecHead::State], 1);
   EXPECT_EQ(r[RecHead::PreviousState], previous);
   EXPECT_TRUE(EventSeen("PUMP", 28926, "Running"));
+  EXPECT_EQ(HoldEventNode(Index(2, "PUMP"), true), getnid() & 0x7F);
 
   ASSERT_EQ(Start("PUMP", 2), 1);
   // Untouched, the window ends as it loses the focus; a state chosen and not yet written keeps

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -261,6 +263,13 @@ bool NumberOf(const std::string& cp866, double* number) {
   return false;
 }
 
+// A text typed into a whole number's row refused, in the words of every whole-number field.
+void TellWholeRefused(const std::string& typed) {
+  const TypedWholeResult result = TypedTextToWhole(typed.c_str(), LLONG_MIN, LLONG_MAX, nullptr);
+  const std::string words = TypedWholeRefusal(result, typed.c_str(), LLONG_MIN, LLONG_MAX);
+  hnd_error_box(Cp866(words.c_str()).c_str());
+}
+
 }  // namespace
 
 int hnd_item_active_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
@@ -282,18 +291,24 @@ int hnd_value_verify_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) 
   const std::string& inserted = edit.inserted;
   if (inserted.empty()) return Pt_CONTINUE;
   const std::string text = d->gen_data_type == HND_GDT_TEXT ? Cp866(inserted.c_str()) : inserted;
-  const int n = Accepted(d, text.c_str(), int(text.size()));
-  if (n >= int(text.size())) return Pt_CONTINUE;
-  cb->doit = 0;
-  // A fraction typed into a whole number's row: dropping the separator alone would make "7,5"
-  // read 75. Refused whole, with a word; the row's text stays as it was.
-  if (IsWhole(d) && (text[size_t(n)] == '.' || text[size_t(n)] == ',')) {
-    QvSetErrMsg(27569, Cp866(after.c_str()).c_str());
-    hnd_error_box();
-    return Pt_CONTINUE;
+  int n = Accepted(d, text.c_str(), int(text.size()));
+  // A fraction typed into a whole number's row stays as typed, with the digits after its
+  // separator, to be mended: refused in words as the text becomes one, and again at Enter,
+  // the value kept. Dropping the separator alone made "12,5" read 125.
+  const bool whole = IsWhole(d);
+  if (whole)
+    while (n < int(text.size()) && (text[size_t(n)] == '.' || text[size_t(n)] == ',' ||
+                                    std::isdigit(static_cast<unsigned char>(text[size_t(n)]))))
+      ++n;
+  const std::string result = n >= int(text.size()) ? after : edit.KeepingFirst(size_t(n));
+  if (n < int(text.size())) {
+    cb->doit = 0;
+    if (n > 0)  // only the accepted leading part of the insertion stays
+      SetText(widget, result);
   }
-  if (n > 0)  // only the accepted leading part of the insertion stays
-    SetText(widget, edit.KeepingFirst(size_t(n)));
+  if (whole && result.find_first_of(".,") != std::string::npos &&
+      before.find_first_of(".,") == std::string::npos)
+    TellWholeRefused(result);
   return Pt_CONTINUE;
 }
 
@@ -342,8 +357,7 @@ int hnd_value_activate_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
       // nor written as 12.5 behind a field that shows whole numbers. Refused with a word; the
       // text and the value stay.
       if (IsWhole(d) && text.find_first_of(".,") != std::string::npos) {
-        QvSetErrMsg(27569, Cp866(text.c_str()).c_str());
-        hnd_error_box();
+        TellWholeRefused(text);
         break;
       }
       // The whole text is the number, blanks around it aside (a value the menu put there shows

@@ -8,6 +8,7 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/events.h"
 #include "client/numtext.h"
 #include "client/paths.h"
@@ -58,11 +59,15 @@ char* Label(DbInfo* d) { return static_cast<char*>(d->extra); }
 // Reads the record's settings; a record that cannot be read stays as a row not found.
 void ReadSettings(DbInfo* d) {
   if (get_ZarnDBInfo(d, nullptr, nullptr, 8, 0, 0, nullptr)) return;
-  if (Monitor) std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+  if (Monitor) hnd_console(PW_err_msg);
   Qvmsgtxt(25010, d->units, nullptr, 20);
 }
 
 }  // namespace
+
+void hnd_console(const char* cp866) {
+  std::printf("%s: %s\n", PW_exec_name, Cp866ToUtf8(cp866).c_str());
+}
 
 int hnd_set_gen_dtype(DbInfo* d) {
   const int type = d->rec_type, cls = d->data_class;
@@ -124,7 +129,7 @@ int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo
   if (spec && *spec) {
     DbInfo* d = hnd_decode_dbspec_string(nullptr, spec);
     if (!d) {
-      std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      hnd_console(PW_err_msg);
       return 0;
     }
     ReadSettings(d);
@@ -160,8 +165,8 @@ int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo
     }
     first = false;
     if (count >= HND_MAX_ROWS) {
-      std::printf("%s: %s: only the first %d entries are shown\n", PW_exec_name, path,
-                  HND_MAX_ROWS);
+      hnd_console((std::string(path) + ": only the first " + std::to_string(HND_MAX_ROWS) +
+                   " entries are shown").c_str());
       break;
     }
     if (line[0] == ';' || line[0] == '-') {
@@ -185,14 +190,14 @@ int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo
     pspec.erase(pspec.find_last_not_of(" \t") + 1);  // blanks after the class say nothing
     if (pspec.empty()) continue;
     if (pspec.size() > static_cast<size_t>(kPartMax)) {
-      std::printf("%s: %s: the point %s is longer than %d characters\n", PW_exec_name, path,
-                  pspec.c_str(), kPartMax);
+      hnd_console((std::string(path) + ": the point " + pspec + " is longer than " +
+                   std::to_string(kPartMax) + " characters").c_str());
       continue;
     }
     if (label.size() > static_cast<size_t>(kPartMax)) label.resize(kPartMax);
     DbInfo* d = hnd_decode_dbspec_string(nullptr, pspec.c_str());
     if (!d) {
-      std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      hnd_console(PW_err_msg);
       continue;
     }
     ReadSettings(d);
@@ -272,7 +277,7 @@ int send_hnddata(DbInfo* list, double time, int, int, int mode) {
     if (rc <= 0) {
       // The row stays marked and the reason is kept for the window; the rows after it are
       // still written.
-      std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      hnd_console(PW_err_msg);
       d->alarm_flags |= HND_ROW_UNWRITTEN;
       const char* label = static_cast<const char*>(d->extra);
       if (!failed.empty()) failed += ", ";

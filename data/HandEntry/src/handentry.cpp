@@ -140,7 +140,7 @@ int ChannelInput(void*, int) {
 }
 
 int Fail() {
-  std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+  hnd_console(PW_err_msg);
   std::fflush(stdout);
   HndEndProgram(1);
   return 0;
@@ -302,7 +302,7 @@ int hnd_file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   if (make_dial_list_from_file(list, 4096, path, nullptr))
     menu = QvCreateMenu(button, list, nullptr, 0, nullptr, nullptr, 1);
   if (!menu) {
-    std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+    hnd_console(PW_err_msg);
     std::fflush(stdout);
   } else {
     if (SingleShot || HndMode == 2 || HndMode == 3) QvChangeMenuItem(menu, "OPEN", 0, 0, nullptr);
@@ -623,7 +623,7 @@ int hnd_draw_window(int mode) {
     if (QvGetAppPath(path, PW_Run_Dir, "Pict", kPicture, 1)) {
       gPicturePath = path;
     } else {
-      if (Monitor) std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      if (Monitor) hnd_console(PW_err_msg);
       gPicturePath = std::string(PW_Run_Dir) + "/Pict/" + kPicture;
     }
     gPicture = ApOpenDBaseFile(gPicturePath.c_str());

@@ -274,9 +274,10 @@ TEST_F(Rows, TypingAndTakingValues) {
   }
 }
 
-// A fraction in a row without decimals, typed, pasted or in the text taken, is refused in words:
-// the row's text stays as it was and its value is not changed, never "7,5" read as 75 nor 12.5
-// written as 12.
+// A fraction in a row without decimals, typed, pasted or in the text taken, is refused in words
+// as it comes and again at Enter: the row keeps the typing, to be mended, and its value is not
+// changed, never "12,5" read as 125 (the separator refused and the digits after it taken) nor
+// 12.5 written as 12.
 TEST_F(Rows, AFractionInAWholeNumberIsRefusedInWords) {
   int w = 0, h = 0;
   DbInfo* whole = Entry(1, "W");
@@ -294,12 +295,18 @@ TEST_F(Rows, AFractionInAWholeNumberIsRefusedInWords) {
     const char* typed;  // typed after it
     const char* pasted;  // pasted after it
     const char* set;  // put in the field as its text, then taken
-    const char* named;  // in the box
+    const char* named;  // in the boxes, and kept in the field
+    size_t boxes;  // as the fraction comes, and at Enter
+    bool over = false;  // typed over the whole text, selected
   } cases[] = {
-      {"7", 7, ",", nullptr, nullptr, "7,"},
-      {"12", 12, ".", nullptr, nullptr, "12."},
-      {"4", 4, nullptr, "7,5", nullptr, "47,5"},
-      {"5", 5, nullptr, nullptr, "12.5", "12.5"},
+      {"12", 12, ",5", nullptr, nullptr, "12,5", 2},
+      {"7", 7, ",", nullptr, nullptr, "7,", 2},
+      {"12", 12, ".", nullptr, nullptr, "12.", 2},
+      {"4", 4, nullptr, "7,5", nullptr, "47,5", 2},
+      {"5", 5, nullptr, nullptr, "12.5", "12.5", 1},
+      // The box told as the comma comes takes the window: the field left then is not taken
+      // with the digits typed before the comma (the value became 12, the field showing 12,5).
+      {"7", 7, "12,5", nullptr, nullptr, "12,5", 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
@@ -309,13 +316,18 @@ TEST_F(Rows, AFractionInAWholeNumberIsRefusedInWords) {
     gBoxes.clear();
     const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
     PtTestKey(f, Pk_End, 0);
+    if (c.over) PtTestKey(f, 'a', Pk_KM_Ctrl);
     if (c.typed) PtTestType(f, c.typed);
     if (c.pasted) PtTestPaste(f, c.pasted);
-    if (c.set) PtSetResource(f, Pt_ARG_TEXT_STRING, c.set, 0), PtTestKey(f, Pk_Return, 0);
+    if (c.set) PtSetResource(f, Pt_ARG_TEXT_STRING, c.set, 0);
+    EXPECT_STREQ(PtTestText(f), c.named);
+    EXPECT_EQ(whole->cur_value, c.value);
+    PtTestKey(f, Pk_Return, 0);
     PtAppRemoveTimer(answer);
-    ASSERT_EQ(gBoxes.size(), 1u);
-    EXPECT_NE(gBoxes[0].find(c.named), std::string::npos) << gBoxes[0];
-    EXPECT_STREQ(PtTestText(f), c.set ? c.set : c.before);
+    ASSERT_EQ(gBoxes.size(), c.boxes);
+    for (const std::string& box : gBoxes) EXPECT_NE(box.find("дробное"), std::string::npos) << box;
+    EXPECT_NE(gBoxes.back().find(c.named), std::string::npos) << gBoxes.back();
+    EXPECT_STREQ(PtTestText(f), c.named);
     EXPECT_EQ(whole->cur_value, c.value);
   }
 }
@@ -432,6 +444,13 @@ TEST_F(Send, WriteModesAndTheMarkedRowInHistoryOnly) {
   EXPECT_EQ(send_hnddata(HndList, stamp, 0, 0, 13), 0);  // the missing row was not written
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  // The line is UTF-8, as the launcher's log that gathers every program's lines is: the
+  // reason as the window tells it (it was the CP866 of the message).
+  const size_t colon = out.find(": ");
+  ASSERT_NE(colon, std::string::npos) << out;
+  const std::string reason = out.substr(colon + 2, out.size() - colon - 3);
+  EXPECT_NE(reason.find("запись"), std::string::npos) << reason;
+  EXPECT_NE(Utf8(PW_err_msg).find(reason), std::string::npos) << reason;
   EXPECT_NE(Find("NONE")->alarm_flags & HND_ROW_UNWRITTEN, 0);
   EXPECT_EQ(p->alarm_flags & HND_ROW_UNWRITTEN, 0);
   EXPECT_NE(Utf8(PW_err_msg).find("Missing"), std::string::npos) << Utf8(PW_err_msg);

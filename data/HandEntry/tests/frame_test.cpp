@@ -20,6 +20,11 @@
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "client/histread.h"
+#include "client/transport.h"
+#include "client/serverlist.h"
+#include "client/valproc.h"
+#include "client/DatabaseMsgHeader.h"
 #include "client/timestamp.h"
 #include "data/DataGrid/datagrid.h"
 #include "data/HandEntry/handentry.h"
@@ -32,6 +37,7 @@
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
+#include "server/Zarn/tests/forked.h"
 
 namespace {
 
@@ -253,6 +259,58 @@ TEST_F(Frame, ACurrentValueIsStampedWhenWritten) {
   }
 }
 
+// The field writes the point every second, as the simulated I/O server does (through the
+// value processing, on connections of its own). The value an operator writes between two of
+// its values, stamped a moment before the field's last one, is what was done: the history
+// keeps it with its own time stamp, between the field's values, though the field's minimum
+// interval and the order of the writes would have kept it out as a value of the field.
+TEST_F(Frame, AValueWrittenBetweenTheFieldsIsKeptInHistory) {
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 20000)) << "no historian";
+  uint16_t index = 0;
+  uint8_t head[68] = {};
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "PRESSURE", &index, nullptr, 68, head), 1);
+  const std::time_t t = std::time(nullptr) - 600;
+  auto field = [&](std::time_t seconds, double value) {
+    zarn_forked::Forked writer([&] {
+      ZarnServerListReset();
+      ZarnTransportReset();
+      if (!ClientServerAttach(64000, DemoServer::kName)) return std::vector<double>{};
+      return std::vector<double>{double(DbWriteStored(ProcessData(index, 1, seconds, 100, &value, 0)))};
+    });
+    EXPECT_EQ(writer.Results(10000), std::vector<double>{1.0}) << value;
+  };
+  field(t, 6.1);
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  char given[40];
+  std::strftime(given, sizeof given, "%d/%m/%y %H:%M:%S.000", std::localtime(&t));
+  PtSetResource(Find("hnd_tstamp"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(Find("hnd_tstamp"), given);
+  PtTestKey(Find("hnd_tstamp"), Pk_Return, 0);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "0,5");
+  PtTestKey(value, Pk_Return, 0);
+  FileMenu("Записать");
+  ASSERT_EQ(gEnded, 0) << gOp.box;
+  EXPECT_DOUBLE_EQ(Pressure(), 0.5);
+  field(t + 1, 6.2);
+
+  const std::vector<std::pair<double, double>> want = {
+      {double(t), 0.5}, {double(t) + 0.1, 6.1}, {double(t) + 1.1, 6.2}};
+  std::vector<std::pair<double, double>> got;
+  ts::WaitUntil([&] {
+    got.clear();
+    HistExportBuffer* h = HistExportByIndex(DemoServer::kName, index, 1, t - 1, t + 5, 0, 0);
+    for (int i = 0; h && i < h->returned; ++i)
+      got.push_back({std::round(HistExpSample(h, i)->time * 1000) / 1000,
+                       double{HistExpSample(h, i)->value}});  // a copy: the field is packed
+    std::free(h);
+    return got.size() >= want.size();
+  }, 20000);
+  EXPECT_EQ(got, want);
+}
+
 // "Время записи" shows the time a current value is written with: while it is the clock's it
 // follows the clock (it kept the time the window opened); a time the operator typed stays.
 TEST_F(Frame, TheTimeShownFollowsTheClockUnlessGiven) {
@@ -436,7 +494,8 @@ TEST_F(Frame, StartRefusals) {
     EXPECT_EQ(Init(c.args), 0);
     EXPECT_EQ(gEnded, 1);
     std::string text = GetMsg(c.text, nullptr);
-    EXPECT_NE(out_.find("HandEntry: " + text.substr(0, 12)), std::string::npos);  // the console holds CP866
+    // The console holds UTF-8, as the launcher's log does.
+    EXPECT_NE(out_.find("HandEntry: " + Utf8(text.substr(0, 12).c_str())), std::string::npos) << out_;
     Qv_detach();
   }
   AddUsers();

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +161,8 @@ int action_cb(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   if (!tag || !*tag) return Pt_CONTINUE;
   int code = std::atoi(tag);
   if (code < 0 || code > RECP_KREL) return Pt_CONTINUE;
+  // The action the entry has already: its point, field, target and value stay as set.
+  if (code == e->action) return Pt_CONTINUE;
   // A control drives the output with the value field alone: on another field it is refused,
   // and the entry keeps its action, shown again in the list.
   if ((code == RECP_CONTROL || code == RECP_CONTROL_WAIT) && !(e->flags & RECP_ENTRY_NO_POINT) &&
@@ -350,6 +354,18 @@ bool RunTakes(const RecipeEntry* e, const char* value) {
   return get_value(&probe) != nullptr;
 }
 
+// A whole number's kind: a byte, a colour, an unsigned, a long, a short.
+// (kind 0 is no whole number: strchr would find the list's terminator for it)
+bool IsWholeKind(int kind) { return kind && std::strchr("BCUuILi", kind); }
+
+// A text typed for a whole number refused, in the words of every whole-number field.
+void TellWholeRefused(const std::string& typed) {
+  const TypedWholeResult result = TypedTextToWhole(typed.c_str(), LLONG_MIN, LLONG_MAX, nullptr);
+  const std::string words = TypedWholeRefusal(result, typed.c_str(), LLONG_MIN, LLONG_MAX);
+  std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s", RecpCp866(words.c_str()).c_str());
+  RecpShowError(kMsgError);
+}
+
 int data_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   RecipeEntry* e = EntryOf(data);
   if (!e) return Pt_CONTINUE;
@@ -373,6 +389,11 @@ int data_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
     char value[kRecipeValueMax + 1];
     std::snprintf(value, sizeof value, "%s", text.c_str());
     const bool trimmed = del_str_space(value, 't', nullptr) > 0;
+    if (IsWholeKind(e->kind) &&
+        TypedTextToWhole(value, LLONG_MIN, LLONG_MAX, nullptr) == kTypedWholeFraction) {
+      TellWholeRefused(RecpUtf8(value));
+      return Pt_CONTINUE;
+    }
     if (!RunTakes(e, value)) {
       QvSetErrMsg(kMsgBadValue, value);
       RecpShowError(kMsgError);
@@ -395,20 +416,24 @@ int data_verify_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   const std::string& inserted = edit.inserted;
   if (inserted.empty()) return Pt_CONTINUE;  // deletions always pass
   int keep = ZarnDataVerify(inserted.c_str(), int(inserted.size()), e->kind);
-  if (keep == int(inserted.size())) return Pt_CONTINUE;
-  cb->doit = 0;
-  // A fraction typed into a whole number's field: dropping the separator alone would make
-  // "1,5" read 15. Refused whole, with a word.
-  // (kind 0 is no whole number: strchr would find the list's terminator for it)
-  if (e->kind && std::strchr("BCUuILi", e->kind) &&
-      (inserted[keep] == ',' || inserted[keep] == '.')) {
-    QvSetErrMsg(kMsgBadValue, RecpCp866(after.c_str()).c_str());
-    RecpShowError(kMsgError);
-    return Pt_CONTINUE;
+  // A fraction typed into a whole number's field stays as typed, with the digits after its
+  // separator, to be mended: refused in words as the text becomes one, and again at Enter,
+  // nothing stored. Dropping the separator alone made "12,5" read 125.
+  const bool whole = IsWholeKind(e->kind);
+  if (whole)
+    while (keep < int(inserted.size()) &&
+           (inserted[keep] == ',' || inserted[keep] == '.' ||
+            std::isdigit(static_cast<unsigned char>(inserted[keep]))))
+      ++keep;
+  const std::string result =
+      keep == int(inserted.size()) ? after : edit.KeepingFirst(std::size_t(keep));
+  if (keep < int(inserted.size())) {
+    cb->doit = 0;
+    if (keep > 0) PtSetResource(w, Pt_ARG_TEXT_STRING, result.c_str(), 0);
   }
-  if (keep > 0) {
-    PtSetResource(w, Pt_ARG_TEXT_STRING, edit.KeepingFirst(std::size_t(keep)).c_str(), 0);
-  }
+  if (whole && result.find_first_of(".,") != std::string::npos &&
+      before.find_first_of(".,") == std::string::npos)
+    TellWholeRefused(result);
   return Pt_CONTINUE;
 }
 

@@ -367,6 +367,8 @@ PtWidget_t* RecpOpenWindow() {
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE,
                 Ph_WM_HELP | Ph_WM_CLOSE);
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
+  // The launcher's shutdown ends the program as its frame's close does.
+  DvlCloseOnSignal(window);
   Recp_Setup(window, nullptr, nullptr);
   update_recipe_disp(&Recp);
   MarkSaved();
@@ -380,7 +382,10 @@ int main_window_event_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* wm = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   if (!wm) return Pt_CONTINUE;
   if (wm->event_f == Ph_WM_HELP) DovrelHelp("Developers Guide/recipesmith.html");
-  if (wm->event_f == Ph_WM_CLOSE && AskQuit()) RecpExit(0);
+  // The launcher's shutdown asks only about unsaved work: a question with nothing to lose
+  // would hold the suite's end and be left standing when it goes.
+  if (wm->event_f == Ph_WM_CLOSE && ((DvlClosingOnSignal() && !Changed()) || AskQuit()))
+    RecpExit(0);
   return Pt_CONTINUE;
 }
 

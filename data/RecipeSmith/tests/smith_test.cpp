@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -780,6 +781,37 @@ TEST_F(Smith, ExitNewAndOpenSayWhenTheWorkIsUnsaved) {
   EXPECT_TRUE(gExits.empty());
 }
 
+// The launcher's shutdown (SIGTERM) asks as Exit does: with a row not saved the question says
+// so, and "Нет" keeps the program and its rows; answered yes it ends. It was ended at once by
+// the signal, the rows lost.
+TEST_F(Smith, TheLaunchersShutdownAsksForTheUnsavedRows) {
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  ASSERT_EQ(Recp.count, 1);
+  gOp.button = 2;  // "Нет"
+  ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+  PtTestWaitUntil([] { return !gOp.boxes.empty(); }, 10000);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27752)});
+  EXPECT_TRUE(gExits.empty());
+  EXPECT_EQ(Recp.count, 1);
+  gOp.boxes.clear();
+  gOp.button = 1;
+  ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+  PtTestWaitUntil([] { return !gExits.empty(); }, 10000);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27752)});
+  EXPECT_EQ(gExits, std::vector<int>{0});
+}
+
+// With nothing unsaved the launcher's shutdown ends RecipeSmith without a question: "Закрыть
+// программу?" held the suite's end and was left standing when the suite went.
+TEST_F(Smith, TheLaunchersShutdownWithNothingUnsavedAsksNothing) {
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+  PtTestWaitUntil([] { return !gExits.empty() || !gOp.boxes.empty(); }, 10000);
+  EXPECT_TRUE(gOp.boxes.empty()) << gOp.boxes.front();
+  EXPECT_EQ(gExits, std::vector<int>{0});
+}
+
 // The colour dialog cancelled on an entry without a colour leaves it without one (not black),
 // transparent chosen for it is taken, and an entry cut from the recipe pasted into the emptied recipe is its entry again.
 TEST_F(Smith, ACancelledColourAndAPasteIntoAnEmptyRecipe) {
@@ -845,17 +877,45 @@ TEST_F(Smith, ADecimalCommaIsTakenAsMeantOrRefusedWithAWord) {
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(LeGetF64(static_cast<const uint8_t*>(value), 0), 90.5);
   EXPECT_TRUE(gOp.boxes.empty());
-  // A whole number (the delay's milliseconds): the comma is refused with a word, not dropped
-  // so that "1,5" would read 15.
+  // A whole number (the delay's milliseconds): a fraction typed stays as typed and is refused in
+  // words as it comes and at Enter; nothing is stored, and the recipe saved keeps its entries'
+  // bytes.
+  // The comma was refused and the 5 typed after it taken: "12,5" read 125. Typed over 100, the
+  // box told as the comma came took the window and the field was taken as left, with the "12"
+  // typed before the comma.
   Choose(1, ROW_ACTION, Action(8));
   ASSERT_EQ(e->kind, 'I');
   PtTestKey(data, Pk_End, 0);
   PtTestKey(data, Pk_Home, Pk_KM_Shift);
-  PtTestType(data, "1");
-  PtTestType(data, ",");
-  EXPECT_EQ(std::string(PtTestText(data)), "1");
+  PtTestType(data, "100");
+  PtTestKey(data, Pk_Return, 0);
+  ASSERT_STREQ(e->value, "100");
+  gOp.files = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "WHOLE");
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+  };
+  FileMenu("Сохранить");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  const std::string saved = ts::ReadFile(recipes_ + "/WHOLE");
+  ASSERT_FALSE(saved.empty());
+  PtTestKey(data, Pk_End, 0);
+  PtTestKey(data, Pk_Home, Pk_KM_Shift);
+  PtTestType(data, "12,5");
+  EXPECT_EQ(std::string(PtTestText(data)), "12,5");
   ASSERT_EQ(gOp.boxes.size(), 1u);
-  EXPECT_NE(gOp.boxes[0].find("1,"), std::string::npos) << gOp.boxes[0];
+  EXPECT_NE(gOp.boxes[0].find("дробное \"12,\""), std::string::npos) << gOp.boxes[0];
+  EXPECT_STREQ(e->value, "100");
+  PtTestKey(data, Pk_Return, 0);
+  PtTestWait(100);
+  ASSERT_EQ(gOp.boxes.size(), 2u);
+  EXPECT_NE(gOp.boxes[1].find("дробное \"12,5\""), std::string::npos) << gOp.boxes[1];
+  EXPECT_EQ(std::string(PtTestText(data)), "12,5");
+  EXPECT_STREQ(e->value, "100");
+  // Saved again: the entries keep every byte (the head takes the time of the save).
+  FileMenu("Сохранить");
+  const std::string again = ts::ReadFile(recipes_ + "/WHOLE");
+  ASSERT_EQ(again.size(), saved.size());
+  EXPECT_EQ(again.substr(kRecipeEntriesOffset), saved.substr(kRecipeEntriesOffset));
 }
 
 // After a cut the entry numbers have gaps until the next insertion: an insertion before a
@@ -1016,6 +1076,39 @@ TEST_F(Smith, EditMenuCopyCutPasteInsert) {
   // Selecting a row by a press makes its entry current.
   PtTestClick(Cell(3, ROW_NUM));
   EXPECT_EQ(CurrEntry, 3);
+}
+
+// The action an entry has chosen again from its list changes nothing: the program's target
+// chosen for it (a mimic, a script) stays, as the row shows it.
+TEST_F(Smith, TheSameActionChosenAgainKeepsTheTarget) {
+  const std::string conf = ConfPath();
+  for (const std::string& d : {conf + "/Pictures", conf + "/Krel"}) mkdir(d.c_str(), 0777);
+  MimicRec mimic{};
+  std::snprintf(mimic.name, sizeof mimic.name, "BoilerHouse");
+  std::snprintf(mimic.title, sizeof mimic.title, "Boiler house");
+  ASSERT_EQ(UpdateMimicIndexFile(&mimic), 1);
+  ts::WriteFile(conf + "/Krel/warmup.krl", "x");
+  ASSERT_TRUE(Start());
+  EditMenu("Вставить после");
+  RecipeEntry* e = Entry(1);
+  struct Case {
+    int action;
+    const char* target;
+  } cases[] = {{10, "BoilerHouse"}, {13, "warmup.krl"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    Choose(1, ROW_ACTION, Action(c.action));
+    gOp.item = " Boiler house ";
+    gOp.files = PickFile(conf + "/Krel", "warmup.krl", true);
+    PtTestClick(Cell(1, ROW_ASSIGN));
+    PtTestWait(100);
+    ASSERT_STREQ(RecipeTarget(e), c.target);
+    Choose(1, ROW_ACTION, Action(c.action));
+    EXPECT_EQ(e->action, c.action);
+    EXPECT_STREQ(RecipeTarget(e), c.target);
+    EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_ASSIGN))), c.target);
+    EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_ACTION))), Action(c.action));
+  }
 }
 
 TEST_F(Smith, TargetsOfProgramStarts) {

@@ -449,33 +449,10 @@ int put_zarn_data(RecipeEntry* e) {
         std::memcpy(field.data(), e->value, std::min<std::size_t>(strnlen(e->value, kRecipeValueMax), field.size()));
       else
         std::memcpy(field.data(), value, std::min<std::size_t>(sizeof gValue, field.size()));
-      uint16_t index = uint16_t(e->index);
-      // A field of the head (the value, the state, the flags) changes the point itself: the
-      // head goes back whole with the time of the write, as every writer's value does, so that
-      // the server takes it as such (alarms, history). A field beyond the head is written
-      // where it lies.
-      if (const int head = std::min(size, int(kRecordHeaderSize)); offset < head) {
-        const int end = std::max(head, offset + length);
-        std::vector<uint8_t> record(std::size_t(end), 0);
-        uint16_t at = index;
-        int status = ZarnQuery(REQ_READ_RECORD_BY_INDEX_LOCK, server, nullptr, type, nullptr, &at,
-                               nullptr, end, 0, record.data());
-        if (status != DB_STATUS_DONE) {
-          // Locked by someone else for too long: over a fresh plain read.
-          at = index;
-          status = ZarnQuery(REQ_READ_RECORD_BY_INDEX, server, nullptr, type, nullptr, &at,
-                             nullptr, end, 0, record.data());
-          if (status != DB_STATUS_DONE) return status;
-        }
-        std::memcpy(record.data() + offset, field.data(), field.size());
-        LePutF64(record.data(), RecHead::TimeStamp, TimeStamp(0, 0));
-        status = ZarnQuery(REQ_WRITE_RECORD_BY_INDEX, server, nullptr, type, nullptr, &index,
-                           nullptr, end, 0, record.data());
-        return DbWriteStored(status) ? 1 : status;
-      }
-      const int status = ZarnQuery(9, server, nullptr, type, nullptr, &index, nullptr, length,
-                                   offset, field.data());
-      return DbWriteStored(status) ? 1 : status;
+      // A field of the head (the value, the state, the flags) or a text record's text changes
+      // the point itself: it goes back with the time of the write, as every writer's value
+      // does. A lock held by someone else for too long does not stop the recipe.
+      return WriteFieldStamped(server, type, e->index, offset, field.data(), length, true);
     }
     default: return 0;
   }

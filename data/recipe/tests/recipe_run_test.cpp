@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sstream>
@@ -19,8 +21,10 @@
 #include "client/codepage.h"
 #include "client/controls.h"
 #include "client/faultlog.h"
+#include "client/histread.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "client/timestamp.h"
 #include "data/recipe/recipe.h"
 #include "data/recipe/tests/recipe_fixture.h"
 #include "data/testing/op_events.h"
@@ -416,6 +420,38 @@ TEST_F(RecipeRun, AFieldsWriteIsAnEventNamingTheField) {
   EXPECT_EQ(events, (std::vector<std::string>{"TEMP_OUT 0 AlarmsDisabled: " + load,
                                               "TEMP_SP 7.2 HighLimit: " + load,
                                               "TEMP_SP 61 " + load}));
+  delete_recipe(&h, 0, 1);
+}
+
+// A recipe's text into a text record is the record's value, written as every writer's text is:
+// the record bears the time of the write (it kept the time of the text before) and a historised
+// record's history keeps the text at that time.
+TEST_F(RecipeRun, ATextWrittenIsStampedAndKeptInHistory) {
+  const DbSelectInfo mode = Point("BOILER", 3, "MODE_LOG");
+  const int index = Index("BOILER", 3, "MODE_LOG");
+  ASSERT_GT(index, 0);
+  const double before = LeGetF64(Record("BOILER", 3, "MODE_LOG").data(), RecHead::TimeStamp);
+  const double start = std::floor(TimeStamp(0, 0));
+  RecipeHeader* h = NewRecipe();
+  Add(h, RECP_WRITE, &mode, 1, "Manual");
+  update_recipe_field_data(h);
+  EXPECT_EQ(process_recipe(h), 1);
+  EXPECT_EQ(RecpRunFailures, 0) << Utf8(PW_err_msg);
+  const std::string record = Record("BOILER", 3, "MODE_LOG");
+  EXPECT_STREQ(record.c_str() + 288, "Manual");
+  const double stamp = LeGetF64(record.data(), RecHead::TimeStamp);
+  EXPECT_GE(stamp, start) << "before " << before;
+  EXPECT_GT(stamp, before);
+  const bool kept = ts::WaitUntil([&] {
+    HistExportBuffer* b = HistExportByIndex(DemoServer::kName, index, 3, time_t(start), 0, 0, 0);
+    bool found = false;
+    for (int i = 0; b && i < b->returned; ++i)
+      found = found || (HistExpSample(b, i)->time == stamp &&
+                        std::string(HistExpSampleText(b, i)) == "Manual");
+    std::free(b);
+    return found;
+  }, 20000);
+  EXPECT_TRUE(kept) << "the history has no text written at " << stamp;
   delete_recipe(&h, 0, 1);
 }
 

@@ -681,6 +681,8 @@ int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP,
                 Ph_WM_CLOSE | Ph_WM_HELP);
+  // The launcher's shutdown ends the program as its frame's close does.
+  DvlCloseOnSignal(window);
   struct { const char* name; long type; PtCallbackF_t fn; } callbacks[] = {
       {"DbList", Pt_CB_TREE_SELECTION, TreeSel}, {"ServerSel", Pt_CB_SELECTION, ServerSel},
       {"TAB1", Pt_CB_ACTIVATE, SetPic},          {"TAB2", Pt_CB_ACTIVATE, SetPic},

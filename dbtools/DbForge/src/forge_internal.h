@@ -72,8 +72,12 @@ long ShownDecimals(const PictItem* e, double value);
 bool StoreText(const PictItem* e, std::uint8_t* f, const char* text);
 std::string ShownReal(const PictItem* e, double value);
 // The check of a whole-number text field ('D', in the form and in the table): what is inserted
-// keeps its leading digits and signs; a fraction is refused whole with a word.
+// keeps its leading digits, signs and decimal separators; a fraction stays as typed and is
+// refused in words as the text becomes one (Enter and a save refuse it again).
 int IntegerTextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info);
+// The words refusing a text a whole-number field of the form shows (a fraction, letters, a
+// number beyond the field's type), "" when every one holds a number it takes: no save then.
+std::string RefusedFormWhole();
 // The check of a text that is stored in CP866 (a text field of the form or the table, a new
 // group's or record's name): an insert holding a character without a CP866 code is refused in
 // a box (text 29480); the field keeps its text.

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,9 +111,14 @@ long forge::RealDecimals(double value, bool single) {
 }
 
 namespace {
-// A numeric record's display precision, or -1 when the entry is not that record's value.
+// The decimals a numeric record's reading is shown with, or -1 when the entry is not one of
+// the record's readings: its value (field 1) in the record's display precision; the raw value
+// its I/O server read (field 30, on the I/O server's form) in the seven decimals its raw range
+// is shown with, as it is in the instrument's units, not the value's (a 3.6 mA broken wire in
+// a precision-0 value's decimals read as a healthy 4).
 long ValuePrecision(const PictItem* e) {
-  if (GuRecType != 1 || e->fieldId != 1) return -1;
+  if (GuRecType != 1 || (e->fieldId != 1 && e->fieldId != 30)) return -1;
+  if (e->fieldId == 30) return 7;
   std::uint16_t precision = 0;
   std::memcpy(&precision, GstTempRec + 400, 2);
   return precision <= 15 ? precision : 15;
@@ -236,6 +243,8 @@ int ComboSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   auto* e = static_cast<PictItem*>(data);
   long tag = 0;
   if (!ChosenTag(e, info, &tag)) return Pt_CONTINUE;
+  // The item the field holds chosen again: the record is as it was.
+  if (GetIntValue(e->description, FieldPtr(e)) == tag) return Pt_CONTINUE;
   SetIntValue(e->description, FieldPtr(e), tag);
   Modified();
   return Pt_CONTINUE;
@@ -246,6 +255,7 @@ int ComboBSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   auto* e = static_cast<PictItem*>(data);
   long tag = 0;
   if (!ChosenTag(e, info, &tag)) return Pt_CONTINUE;
+  if (GetBitGroupValue(e->description, FieldPtr(e), e->first, e->second) == tag) return Pt_CONTINUE;
   SetBitGroupValue(e->description, FieldPtr(e), e->first, e->second, tag);
   Modified();
   return Pt_CONTINUE;
@@ -260,6 +270,8 @@ int IOSSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   if (!cb || !cb->item_pos || !f) return Pt_CONTINUE;
   long tag = 0;
   if (!MenuTagAt(gIOSMenu.c_str(), cb->item_pos - 1, &tag)) tag = 0;
+  // The server the record has chosen again: the record and its server's form stay as they are.
+  if (GetIntValue(e->description, f) == tag) return Pt_CONTINUE;
   GuIOServerId = static_cast<int>(tag);
   SetIntValue(e->description, f, tag);
   Modified();
@@ -267,10 +279,30 @@ int IOSSelCB(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-// A text or whole-number text field goes into the record as it is typed (a number as far as
-// it reads as one), so that another record chosen or the window closed, by its frame too,
+// The form's whole-number fields that show a text they refuse (a fraction, letters, a number
+// beyond the field's type), with the words of the refusal: no save is made while one stands.
+std::map<PtWidget_t*, std::string> gRefusedWholes;
+
+int ForgetRefusedWhole(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  gRefusedWholes.erase(w);
+  return Pt_CONTINUE;
+}
+
+// An empty field is taken as 0, as Enter shows it.
+void NoteWhole(PtWidget_t* w, const PictItem* e, const char* text) {
+  const std::string refused = *text ? TypedIntegerRefusal(e->description, text) : "";
+  if (refused.empty()) gRefusedWholes.erase(w);
+  else gRefusedWholes[w] = refused;
+}
+
+void TellWords(const std::string& words) {
+  PtAskQuestion(gWindow, "DbForge", words.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+}
+
+// A text or whole-number text field goes into the record as it is typed (a number when the
+// field takes it whole), so that another record chosen or the window closed, by its frame too,
 // while the field is still being edited asks about the edit as about any other. Enter then
-// shows the number as stored.
+// shows the number as stored. A whole number the field refuses stores nothing.
 int TextTypedCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* e = static_cast<PictItem*>(data);
   std::uint8_t* f = FieldPtr(e);
@@ -281,8 +313,9 @@ int TextTypedCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   if (e->kind == 'T') {
     if (!StoreText(e, f, text)) return Pt_CONTINUE;
   } else {
-    if (NumberPrefixLength(text, false) != std::strlen(text)) return Pt_CONTINUE;
-    StoreTypedInteger(e->description, f, text);
+    NoteWhole(w, e, text);
+    if (!*text) SetIntValue(e->description, f, 0);
+    else if (!StoreTypedInteger(e->description, f, text).empty()) return Pt_CONTINUE;
   }
   if (std::memcmp(held.data(), f, len) != 0) Modified();
   return Pt_CONTINUE;
@@ -300,11 +333,18 @@ int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
       PtSetResource(w, Pt_ARG_TEXT_STRING, "0", 0);
       SetIntValue(e->description, f, 0);
     } else {
-      // A number beyond the field's type is held at its nearest end (not wrapped round), and
-      // the field shows what is stored.
-      const std::string shown = StoreTypedInteger(e->description, f, text);
+      // A fraction, letters or a number beyond the field's type is refused in words: the
+      // typing stays to be mended and nothing is stored. A number taken is shown as stored.
+      const std::string refused = StoreTypedInteger(e->description, f, text);
+      if (!refused.empty()) {
+        gRefusedWholes[w] = refused;
+        TellWords(refused);
+        return Pt_CONTINUE;
+      }
+      const std::string shown = std::to_string(GetIntValue(e->description, f));
       if (shown != text) PtSetResource(w, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
     }
+    gRefusedWholes.erase(w);
   }
   Modified();
   return Pt_CONTINUE;
@@ -312,31 +352,40 @@ int TextChangeCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
 
 }  // namespace
 
+std::string forge::RefusedFormWhole() {
+  for (const auto& [w, words] : gRefusedWholes)
+    if (PtWidgetIsAlive(w)) return words;
+  return "";
+}
+
 int forge::IntegerTextVerify(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   auto* cb = static_cast<PtTextCallback_t*>(info->cbdata);
   if (!cb || !cb->text) return Pt_CONTINUE;
-  // Only digits and signs go into an integer field: what is inserted (typed or pasted) keeps
-  // its leading part of them; nothing of them refuses the change (a decimal separator with a
-  // word).
+  // Only digits, signs and a decimal separator go into an integer field: what is inserted
+  // (typed or pasted) keeps its leading part of them; nothing of them refuses the change. A
+  // fraction typed stays as typed, for the engineer to mend, and is refused in words as it
+  // comes (Enter and a save refuse it again, storing nothing): dropping the separator alone
+  // made "12,5" read 125.
   std::string before = PtGetString(w, Pt_ARG_TEXT_STRING) ? PtGetString(w, Pt_ARG_TEXT_STRING) : "";
   std::string after = cb->text;
   const TextInsertion edit = TextInserted(before, after);
   const std::string& inserted = edit.inserted;
   size_t kept = 0;
   while (kept < inserted.size() && ((inserted[kept] >= '0' && inserted[kept] <= '9') ||
-                                    inserted[kept] == '+' || inserted[kept] == '-'))
+                                    inserted[kept] == '+' || inserted[kept] == '-' ||
+                                    inserted[kept] == '.' || inserted[kept] == ','))
     ++kept;
-  if (kept == inserted.size()) return Pt_CONTINUE;
-  cb->doit = 0;
-  // A fraction typed into a whole number: dropping the separator alone would make "1,5" read
-  // 15. Refused whole, with a word; the field keeps its text.
-  if (inserted[kept] == '.' || inserted[kept] == ',') {
-    TellFailure(27569, {after});
-    return Pt_CONTINUE;
+  const std::string result = kept == inserted.size() ? after : edit.KeepingFirst(kept);
+  const bool fraction = result.find_first_of(".,") != std::string::npos &&
+                        before.find_first_of(".,") == std::string::npos;
+  if (kept < inserted.size()) {
+    cb->doit = 0;
+    // The field gets the text with the accepted part in place of the insert.
+    if (kept > 0) PtSetResource(w, Pt_ARG_TEXT_STRING, result.c_str(), 0);
   }
-  if (kept == 0) return Pt_CONTINUE;
-  // The field gets the text with the accepted part in place of the insert.
-  PtSetResource(w, Pt_ARG_TEXT_STRING, edit.KeepingFirst(kept).c_str(), 0);
+  if (fraction)
+    TellWords(TypedWholeRefusal(TypedTextToWhole(result.c_str(), LLONG_MIN, LLONG_MAX, nullptr),
+                                result.c_str(), LLONG_MIN, LLONG_MAX));
   return Pt_CONTINUE;
 }
 
@@ -359,9 +408,15 @@ int TextMenuCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   if (!e->menu || !f) return Pt_CONTINUE;
   const char* tag = DvlDialogMenu(w, nullptr, nullptr, e->menu);
   if (!tag || !((*tag >= '0' && *tag <= '9') || *tag == '+' || *tag == '-')) return Pt_CONTINUE;
-  // Held at the field's end as a typed number is, and shown as stored.
-  const std::string shown = StoreTypedInteger(e->description, f, tag);
-  PtSetResource(w, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
+  // Refused in words as a typed number is, or shown as stored.
+  const std::string refused = StoreTypedInteger(e->description, f, tag);
+  if (!refused.empty()) {
+    TellWords(refused);
+    return Pt_CONTINUE;
+  }
+  // The field shows the number taken: a refusal of what it showed before goes with it.
+  PtSetResource(w, Pt_ARG_TEXT_STRING, std::to_string(GetIntValue(e->description, f)).c_str(), 0);
+  gRefusedWholes.erase(w);
   Modified();
   return Pt_CONTINUE;
 }
@@ -490,6 +545,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
         PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
         PtAddCallback(w, Pt_CB_MODIFY_VERIFY, IntegerTextVerify, e);
         PtAddCallback(w, Pt_CB_MENU, TextMenuCB, e);
+        PtAddCallback(w, Pt_CB_DESTROYED, ForgetRefusedWhole, nullptr);
       } else {
         int len = FieldSize(e->description);
         std::string s(reinterpret_cast<const char*>(f), strnlen(reinterpret_cast<const char*>(f), len));

@@ -184,7 +184,7 @@ int FollowServerRecord() {
   return 2;
 }
 
-bool RowImage(TableRow* row) {
+bool RowImage(TableRow* row, std::string* refused) {
   int size = RecordSize(curRecType);
   if (!row || size < 4) return false;
   // The fields the table does not show keep the record's own values, or those of a record
@@ -194,12 +194,14 @@ bool RowImage(TableRow* row) {
                       size, GstTempRec) == 1;
   if (!base) std::memset(GstTempRec, 0, sizeof GstTempRec);
   // On the record (or the pasted one) only the edited cells; without one, every cell.
-  form_buf_for_save(row, base);
+  const std::string words = form_buf_for_save(row, base);
+  if (refused) *refused = words;
   return true;
 }
 
-void form_buf_for_save(TableRow* row, bool changedOnly) {
-  ForEachRowCell(row, [changedOnly](TableColumn& c, PtWidget_t* cell) {
+std::string form_buf_for_save(TableRow* row, bool changedOnly) {
+  std::string refused;
+  ForEachRowCell(row, [changedOnly, &refused](TableColumn& c, PtWidget_t* cell) {
     const PictItem* e = c.item;
     std::uint8_t* f = FieldPtr(e);
     CellInfo* info = CellInfoOf(cell);
@@ -215,9 +217,15 @@ void form_buf_for_save(TableRow* row, bool changedOnly) {
         break;
       }
       case 'D': case 'N': {
-        // A typed number beyond the field's type is held at its nearest end, as the form
-        // holds it, not wrapped round; the cell shows what the field holds.
-        const std::string shown = StoreTypedInteger(e->description, f, text);
+        // A fraction, letters or a number beyond the field's type is refused as the form
+        // refuses it: nothing stored, the cell keeping what was typed. A number taken is shown
+        // as stored.
+        const std::string words = StoreTypedInteger(e->description, f, text);
+        if (!words.empty()) {
+          if (refused.empty()) refused = words;
+          break;
+        }
+        const std::string shown = std::to_string(GetIntValue(e->description, f));
         if (shown != text) PtSetResource(cell, Pt_ARG_TEXT_STRING, shown.c_str(), 0);
         break;
       }
@@ -237,13 +245,14 @@ void form_buf_for_save(TableRow* row, bool changedOnly) {
       default: break;  // labels and unsigned numbers are not written from the table
     }
   });
+  return refused;
 }
 
 bool save_DB() {
   int size = RecordSize(curRecType);
   if (size < 4) return true;
   if (!MayBuild()) return false;
-  std::string failed;
+  std::string failed, refused;
   static std::uint8_t stored[DBF_RECORD_MAX];
   char saved[sizeof GszRecord];
   std::memcpy(saved, GszRecord, sizeof saved);
@@ -258,7 +267,14 @@ bool save_DB() {
     }
     // The record as locked now, before the row's cells go onto it.
     std::memcpy(stored, GstTempRec, size);
-    form_buf_for_save(row, true);  // onto the record as locked now
+    // Onto the record as locked now; a cell refused leaves the record as it is (the lock given
+    // back) and the row changed.
+    const std::string words = form_buf_for_save(row, true);
+    if (!words.empty()) {
+      CSQuery(9, GszServer, GszGroup, curRecType, GszRecord, &index, nullptr, 0, nullptr);
+      if (refused.empty()) refused = words;
+      continue;
+    }
     RecordData written(GstTempRec, std::size_t(size));
     ForgetReadingsOnNewMode(written, RecordData(stored, std::size_t(size)), curRecType);
     PutHeader(GstTempRec, index, curRecType);
@@ -272,8 +288,10 @@ bool save_DB() {
   }
   std::memcpy(GszRecord, saved, sizeof saved);
   gRecordRead = false;
+  if (!refused.empty())
+    PtAskQuestion(gWindow, "DbForge", refused.c_str(), nullptr, "OK", nullptr, nullptr, 1);
   if (!failed.empty()) TellFailure(25453, {Utf8(GszServer), Utf8(failed.c_str())});
-  return failed.empty();
+  return failed.empty() && refused.empty();
 }
 
 void chk_saveDB() {
@@ -307,7 +325,13 @@ int DoSaveIt() {
     newInTable = position < 0;
     tableRow = newInTable ? highlighted : AreaPoint[position];
     pasted = pasted && PastedImage(tableRow);
-    RowImage(tableRow);
+    // A cell refused (a fraction, a number beyond its field) saves nothing: told, the edits stay.
+    std::string refused;
+    RowImage(tableRow, &refused);
+    if (!refused.empty()) {
+      PtAskQuestion(gWindow, "DbForge", refused.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+      return 0;
+    }
   } else if (!gRecordRead) {
     // A record whose read failed has no image to save: an edit (a name typed) is told not
     // saved and stays marked, so that leaving asks again (no drops it).
@@ -325,6 +349,13 @@ int DoSaveIt() {
     return 0;
   }
   if (!MayBuild()) return 0;  // the edits stay
+  // A whole-number field showing what it refuses (a fraction, a number beyond its type) saves
+  // nothing: told, the edits stay.
+  if (const std::string refused = highlighted ? "" : RefusedFormWhole(); !refused.empty()) {
+    PtAskQuestion(gWindow, "DbForge", refused.c_str(), nullptr, "OK", nullptr, nullptr, 1);
+    GbRecordModified = 1;
+    return 0;
+  }
   // Saved under a name no record had: a new record, made from this one's image.
   const bool renamed = GbNameModified && (!tableRow || newInTable);
   // A rename onto a name in use would write over that record (in the table too, where the name

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/numtext.h"
 #include "dbtools/DbForge/recpict.h"
 #include "platform/gui/widgets.h"
 
@@ -324,11 +325,30 @@ void FieldTypeRange(const std::uint8_t* d, double* low, double* high) {
   }
 }
 
+namespace {
+// The whole numbers a field of description d holds: its type's range, within 64 bits.
+void WholeRange(const std::uint8_t* d, long long* low, long long* high) {
+  double l = 0, h = 0;
+  FieldTypeRange(d, &l, &h);
+  *low = LLONG_MIN;
+  *high = LLONG_MAX;
+  if (l >= h) return;  // a type of no known range: any whole number, as before
+  if (l > -9.2e18) *low = static_cast<long long>(l);
+  if (h < 9.2e18) *high = static_cast<long long>(h);
+}
+}  // namespace
+
+std::string TypedIntegerRefusal(const std::uint8_t* d, const char* text) {
+  long long low = 0, high = 0;
+  WholeRange(d, &low, &high);
+  return TypedWholeRefusal(TypedTextToWhole(text, low, high, nullptr), text, low, high);
+}
+
 std::string StoreTypedInteger(const std::uint8_t* d, std::uint8_t* field, const char* text) {
-  long value = std::strtol(text, nullptr, 10);
-  double low, high;
-  FieldTypeRange(d, &low, &high);
-  if (low < high) value = static_cast<long>(std::clamp(static_cast<double>(value), low, high));
-  SetIntValue(d, field, value);
-  return std::to_string(GetIntValue(d, field));
+  long long low = 0, high = 0, value = 0;
+  WholeRange(d, &low, &high);
+  const TypedWholeResult taken = TypedTextToWhole(text, low, high, &value);
+  if (taken != kTypedWholeTaken) return TypedWholeRefusal(taken, text, low, high);
+  SetIntValue(d, field, static_cast<long>(value));
+  return "";
 }

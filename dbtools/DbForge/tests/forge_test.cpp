@@ -76,7 +76,7 @@ TEST(DbForge, TreeFormEditsAndSave) {
   EXPECT_EQ(std::atoi(count.c_str()), records);
   PtTreeItem_t* type = FindListItem("BOILER", 1, nullptr);
   ASSERT_NE(type, nullptr);
-  EXPECT_STREQ(PtTreeItemText(type), "Аналоговые [ 4 ]");
+  EXPECT_STREQ(PtTreeItemText(type), "Числовая [ 4 ]");
   PtTreeItem_t* record = FindListItem("BOILER", 1, "TEMP_OUT");
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(FindListItem("BOILER", 1, "NO_SUCH"), nullptr);
@@ -531,7 +531,8 @@ TEST(DbForge, RealFieldsShowTheValueAsThePointIsToldAndIntegerPasteKeepsItsDigit
   Retype(precision, "3", false);
   paste(0, "4b");  // before the 3
   EXPECT_STREQ(PtTestText(precision), "43");
-  // A fraction, typed or pasted, is refused whole with a word: "1,5" never reads 15.
+  // A fraction pasted stays as pasted, refused in words as it comes and again at Enter; the
+  // field's number stays 43: "1,5" never reads 15.
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   const struct {
     int at;
@@ -539,28 +540,37 @@ TEST(DbForge, RealFieldsShowTheValueAsThePointIsToldAndIntegerPasteKeepsItsDigit
     const char* whole;
   } fractions[] = {{-1, ",", "43,"}, {1, ".5", "4.53"}, {1, "7,", "47,3"}};
   for (const auto& f : fractions) {
+    SCOPED_TRACE(f.whole);
+    Retype(precision, "43");
     gAnswer = Answer{1};
     paste(f.at, f.pasted);
     PtTestWaitUntil([] { return gAnswer.shown > 0; }, 5000);
-    EXPECT_EQ(gAnswer.shown, 1) << f.whole;
+    EXPECT_EQ(gAnswer.shown, 1);
     EXPECT_NE(gAnswer.text.find(f.whole), std::string::npos) << gAnswer.text;
-    EXPECT_STREQ(PtTestText(precision), "43") << f.whole;
+    EXPECT_NE(gAnswer.text.find("дробное"), std::string::npos) << gAnswer.text;
+    EXPECT_STREQ(PtTestText(precision), f.whole);
+    PtTestKey(precision, Pk_Return, 0);
+    PtTestWaitUntil([] { return gAnswer.shown > 1; }, 5000);
+    EXPECT_EQ(gAnswer.shown, 2);
+    EXPECT_STREQ(PtTestText(precision), f.whole);
+    std::uint16_t kept = 0;
+    std::memcpy(&kept, GstTempRec + 400, 2);
+    EXPECT_EQ(kept, 43);
   }
-  PtAppRemoveTimer(timer);
-  PtTestKey(precision, Pk_Return, 0);
-  std::uint16_t kept = 0;
-  std::memcpy(&kept, GstTempRec + 400, 2);
-  EXPECT_EQ(kept, 43);
-  // The field takes its four characters; a number below the field's unsigned 16 bits is held
-  // at its end, not wrapped round.
+  // The field takes its four characters; a number below the field's unsigned 16 bits is
+  // refused in words, not held at its end nor wrapped round.
   Retype(precision, "70000");
   std::uint16_t held = 0;
   std::memcpy(&held, GstTempRec + 400, 2);
   EXPECT_EQ(held, 7000);
+  gAnswer = Answer{1};
   Retype(precision, "-5");
+  PtTestWaitUntil([] { return gAnswer.shown > 0; }, 5000);
+  EXPECT_NE(gAnswer.text.find("-5 вне пределов от 0 до 65535"), std::string::npos) << gAnswer.text;
   std::memcpy(&held, GstTempRec + 400, 2);
-  EXPECT_EQ(held, 0);
-  EXPECT_STREQ(PtTestText(precision), "0");
+  EXPECT_EQ(held, 7000);
+  PtAppRemoveTimer(timer);
+  EXPECT_STREQ(PtTestText(precision), "-5");
   forge.Close();
 }
 
@@ -665,7 +675,7 @@ TEST(DbForge, SingleRecordModeAndMissingRecord) {
       PtTreeItem_t* item = FindListItem("PUMPS", 2, "PUMP1");
       ASSERT_NE(item, nullptr);
       EXPECT_EQ(PtTreeGetCurrent(DbForgeWidget("DbList")), item);
-      EXPECT_STREQ(PtTreeItemText(PtTreeItemParent(item)), "Дискретные");
+      EXPECT_STREQ(PtTreeItemText(PtTreeItemParent(item)), "Логическая");
       EXPECT_EQ(FindListItem("PUMPS", 2, "PUMP2"), nullptr);
       EXPECT_NE(ForgeFixture::At(PtText, 170, 40), nullptr);
     } else {
@@ -2394,6 +2404,47 @@ TEST(DbForge, EachConversionChosenIsTheConversionValueProcessingMakes) {
   forge.Close();
 }
 
+// The value a list field holds chosen again (a conversion, a logical record's state bits, the
+// I/O server): the record is not changed, so leaving it asks nothing and the server's record
+// keeps every byte.
+TEST(DbForge, TheValueAListHoldsChosenAgainChangesNothing) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  struct Case {
+    const char* record;
+    int type;
+    const char* tab;
+    int y;
+  } cases[] = {{"TEMP_OUT", 1, "TAB2", 265}, {"BURNER", 2, "TAB2", 240}, {"TEMP_OUT", 1, "TAB3", 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.record) + " " + c.tab + " " + std::to_string(c.y));
+    ClickTree(FindListItem("BOILER", c.type, c.record));
+    PtTestClick(DbForgeWidget(c.tab));
+    ASSERT_NE(AtServer("BOILER", c.type, c.record), nullptr);
+    const std::string before(reinterpret_cast<const char*>(AtServer("BOILER", c.type, c.record)),
+                             ZarnSizeof(c.type));
+    PtWidget_t* box = ForgeFixture::At(PtComboBox, 170, c.y);
+    ASSERT_NE(box, nullptr);
+    const long held = PtGetLong(box, Pt_ARG_CBOX_SEL_ITEM);
+    ASSERT_GT(held, 0);
+    const std::string shown = PtTestText(box);
+    PtTestSelect(box, static_cast<int>(held));
+    EXPECT_EQ(GbRecordModified, 0);
+    box = ForgeFixture::At(PtComboBox, 170, c.y);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(PtTestText(box), shown);
+    gAnswer = Answer{1};
+    ClickTree(FindListItem("BOILER", 1, "PRESSURE"));
+    EXPECT_EQ(gAnswer.shown, 0) << gAnswer.text;
+    EXPECT_STREQ(GszRecord, "PRESSURE");
+    const std::uint8_t* after = AtServer("BOILER", c.type, c.record);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(PtTestBytesDifference(before, std::string(reinterpret_cast<const char*>(after), ZarnSizeof(c.type))), "");
+  }
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // A text or whole-number field being edited (no Enter) when another record is chosen: the
 // edit is asked about as any other and saved on its own record with yes; with no, nothing of
 // it is written or carried over.
@@ -3050,7 +3101,10 @@ namespace {
 // precision 1; saved, the server holds them, and the form opened again shows them whole.
 // A numeric record's value field shows the display precision, takes every digit typed (12.345
 // on a precision-2 point, 1.5 on a new record of precision 0), and left unchanged, even when
-// gone through, keeps every digit the record holds.
+// gone through, keeps every digit the record holds. The raw value on the I/O server's form is
+// read in the instrument's units, in the seven decimals of its raw range (not the value's
+// precision), every digit held once the field is entered, and kept to the byte by a save that
+// did not change it.
 TEST(DbForge, TheValueFieldTakesEveryDigitTyped) {
   OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
@@ -3059,6 +3113,7 @@ TEST(DbForge, TheValueFieldTakesEveryDigitTyped) {
   std::memcpy(image, AtServer("BOILER", 1, "PRESSURE"), ZarnSizeof(1));
   const double held = 6.816537944921383;
   std::memcpy(image + 12, &held, 8);
+  std::memcpy(image + 36, &held, 8);
   const std::uint16_t two = 2;
   std::memcpy(image + 400, &two, 2);
   ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "PRESSURE", nullptr, nullptr, ZarnSizeof(1), image), 1);
@@ -3082,6 +3137,20 @@ TEST(DbForge, TheValueFieldTakesEveryDigitTyped) {
   PtTestClick(DbForgeWidget("SaveIt"));
   EXPECT_EQ(Utf8(FieldText(AtServer("BOILER", 1, "PRESSURE"), 288)), typed);
   EXPECT_EQ(stored("PRESSURE"), held);
+  PtTestClick(DbForgeWidget("TAB3"));
+  PtWidget_t* raw = ForgeFixture::At(PtNumericFloat, 170, 110);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_STREQ(PtTestText(raw), "6.8165379");
+  PtTestClick(raw);
+  std::string entered = PtTestText(raw);
+  for (char& ch : entered) ch = ch == ',' ? '.' : ch;
+  EXPECT_EQ(std::strtod(entered.c_str(), nullptr), held) << entered;
+  PtTestKey(raw, Pk_Tab, 0);
+  PtTestClick(DbForgeWidget("TAB1"));
+  ASSERT_NO_FATAL_FAILURE(AppendToUnits("+", &typed));
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(Utf8(FieldText(AtServer("BOILER", 1, "PRESSURE"), 288)), typed);
+  EXPECT_EQ(std::memcmp(AtServer("BOILER", 1, "PRESSURE") + 36, &held, 8), 0) << "the raw value";
   struct Case {
     const char* record;
     const char* typed;
@@ -3311,8 +3380,10 @@ TEST(DbForge, ARussianWordEditedInItsMiddleIsStoredAsShown) {
 }
 
 // A whole-number cell ("Точность") takes what the form's field takes: a word typed into its
-// editor is refused, a fraction's separator typed or a fraction pasted is refused with a word,
-// and the save writes the number typed.
+// editor is refused; a fraction typed or pasted stays as typed, refused in words as it comes
+// and again at the save, which leaves the record as the server holds it ("1,5" was kept "1"
+// and the digits typed after the comma taken: "12,5" read 125). Mended, the save writes the
+// number typed.
 TEST(DbForge, AWholeNumberCellRefusesWordsAndFractions) {
   OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
@@ -3324,31 +3395,92 @@ TEST(DbForge, AWholeNumberCellRefusesWordsAndFractions) {
   ASSERT_GE(row, 0);
   PtWidget_t* cell = ColumnPosition[col].cells[row];
   ASSERT_STREQ(PtTestText(cell), "1");
+  const std::vector<std::uint8_t> before(AtServer("BOILER", 1, "TEMP_OUT"),
+                                         AtServer("BOILER", 1, "TEMP_OUT") + ZarnSizeof(1));
   struct Case {
     const char* typed;
+    int backspaces;  // keys before the typing
     bool paste;
     const char* kept;
     int told;
-  } cases[] = {{"two", false, "1", 0}, {",5", true, "1", 1}, {".", false, "1", 1},
-               {"2", false, "12", 0},     {"5x", true, "125", 0}};
+  } cases[] = {{"two", 0, false, "1", 0}, {"2,5", 0, false, "12,5", 1}, {",5", 4, true, ",5", 1},
+               {"12", 2, false, "12", 0},  {"5x", 0, true, "125", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     gAnswer = Answer{1};
     PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
     ASSERT_NE(wgt, nullptr);
     PtTestKey(wgt, Pk_End, 0);
+    for (int i = 0; i < c.backspaces; ++i) PtTestKey(wgt, Pk_BackSpace, 0);
     if (c.paste) PtTestPaste(wgt, c.typed);
     else PtTestType(wgt, c.typed);
     if (c.told) PtTestWaitUntil([] { return gAnswer.shown > 0; }, 5000);
     EXPECT_EQ(gAnswer.shown, c.told) << gAnswer.text;
+    if (c.told) EXPECT_NE(gAnswer.text.find("дробное"), std::string::npos) << gAnswer.text;
     EXPECT_STREQ(PtTestText(wgt), c.kept);
     EXPECT_STREQ(PtTestText(cell), c.kept);
     PtTestKey(wgt, Pk_Escape, 0);
+    if (!std::strchr(c.kept, ',')) continue;
+    // The save is refused in words: the record at the server keeps every byte.
+    gAnswer = Answer{1};
+    EXPECT_FALSE(save_DB());
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_NE(gAnswer.text.find(c.kept), std::string::npos) << gAnswer.text;
+    EXPECT_EQ(std::vector<std::uint8_t>(AtServer("BOILER", 1, "TEMP_OUT"),
+                                        AtServer("BOILER", 1, "TEMP_OUT") + ZarnSizeof(1)),
+              before);
+    EXPECT_STREQ(PtTestText(cell), c.kept);
   }
   EXPECT_TRUE(save_DB());
   std::uint16_t precision = 0;
   std::memcpy(&precision, AtServer("BOILER", 1, "TEMP_OUT") + 400, 2);
   EXPECT_EQ(precision, 125);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// A fraction typed into a whole-number field of the form ("Точность") stays as typed and is
+// refused in words as it comes, at Enter and at the save, which writes nothing: the record at
+// the server keeps every byte ("12,5" read 125, the comma refused and the 5 taken). Mended,
+// the number is saved.
+TEST(DbForge, AFractionTypedIntoAWholeNumberFieldIsRefusedAndNotSaved) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtTestClick(DbForgeWidget("TAB2"));
+  PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
+  ASSERT_NE(precision, nullptr);
+  const std::vector<std::uint8_t> before(AtServer("BOILER", 1, "TEMP_OUT"),
+                                         AtServer("BOILER", 1, "TEMP_OUT") + ZarnSizeof(1));
+  gAnswer = Answer{1};
+  Retype(precision, "12", false);
+  PtTestType(precision, ",5");
+  PtTestWaitUntil([] { return gAnswer.shown > 0; }, 5000);
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_NE(gAnswer.text.find("дробное \"12,\""), std::string::npos) << gAnswer.text;
+  EXPECT_STREQ(PtTestText(precision), "12,5");
+  PtTestKey(precision, Pk_Return, 0);
+  PtTestWaitUntil([] { return gAnswer.shown > 1; }, 5000);
+  EXPECT_NE(gAnswer.text.find("дробное \"12,5\""), std::string::npos) << gAnswer.text;
+  EXPECT_STREQ(PtTestText(precision), "12,5");
+  PtTestClick(DbForgeWidget("SaveIt"));
+  PtTestWaitUntil([] { return gAnswer.shown > 2; }, 5000);
+  EXPECT_EQ(gAnswer.shown, 3);
+  EXPECT_NE(gAnswer.text.find("дробное \"12,5\""), std::string::npos) << gAnswer.text;
+  EXPECT_EQ(std::vector<std::uint8_t>(AtServer("BOILER", 1, "TEMP_OUT"),
+                                      AtServer("BOILER", 1, "TEMP_OUT") + ZarnSizeof(1)),
+            before);
+  EXPECT_STREQ(PtTestText(precision), "12,5");
+  // Mended: the number typed is saved.
+  PtTestKey(precision, Pk_End, 0);
+  PtTestKey(precision, Pk_BackSpace, 0);
+  PtTestKey(precision, Pk_BackSpace, 0);
+  PtTestKey(precision, Pk_Return, 0);
+  PtTestClick(DbForgeWidget("SaveIt"));
+  std::uint16_t saved = 0;
+  std::memcpy(&saved, AtServer("BOILER", 1, "TEMP_OUT") + 400, 2);
+  EXPECT_EQ(saved, 12);
+  EXPECT_EQ(gAnswer.shown, 3) << gAnswer.text;
   PtAppRemoveTimer(timer);
   forge.Close();
 }
@@ -3382,6 +3514,62 @@ TEST(DbForge, AnIOServerWithoutADescriptionIsShown) {
   PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
   ASSERT_NE(wgt, nullptr);
   EXPECT_STREQ(PtTestText(wgt), " 7 :IOPlain     ");
+  forge.Close();
+}
+
+// A record deleted while its I/O server (the simulator) writes it, and a new record made at
+// once in DbForge: the new record takes another index, so the simulator's values of the deleted
+// point do not come into it (nor their alarm), and while the engineer types into its form the
+// form is not told changed at the server.
+TEST(DbForge, ANewRecordTakesNoDeletedServedRecordsValues) {
+  OPEN_FORGE_OR_SKIP(forge);
+  namespace ts = dovrel::test;
+  const std::string sim = forge.root() + "/mvr/IOServers/IOSim";
+  ASSERT_EQ(::symlink(ts::BinPath("IOSim").c_str(), sim.c_str()), 0);
+  ASSERT_EQ(StartIOServer(1, GszServer), 1);
+  // The simulator moves the values of its points every second.
+  auto value = [](const char* record) {
+    const std::uint8_t* image = AtServer("BOILER", 1, record);
+    double v = -1;
+    if (image) std::memcpy(&v, image + 12, sizeof v);
+    return v;
+  };
+  const double start = value("TEMP_IN");
+  ASSERT_TRUE(PtTestWaitUntil([&] { return value("TEMP_IN") != start; }, 20000));
+  const std::uint32_t served = CSGetIndex(GszServer, "BOILER", 1, "TEMP_IN") & 0xFFFF;
+  ASSERT_NE(served, 0u);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_IN"));
+  gAnswer = Answer{1};
+  PtTestClick(DbForgeWidget("Delete"));
+  ASSERT_EQ(CSGetIndex(GszServer, "BOILER", 1, "TEMP_IN"), 0u);
+  NewRecord("Числовая", "TEMP_RET");
+  const std::uint32_t made = CSGetIndex(GszServer, "BOILER", 1, "TEMP_RET") & 0xFFFF;
+  ASSERT_NE(made, 0u);
+  EXPECT_NE(made, served) << "the deleted served record's index was given again";
+  ASSERT_EQ(std::string(GszRecord), "TEMP_RET");
+  // The engineer types into the new record's form while the simulator goes on: a few of its
+  // seconds, seen on another of its points.
+  PtWidget_t* units = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(units, nullptr);
+  Retype(units, "degC");
+  ASSERT_EQ(GbRecordModified, 1);
+  gAnswer = Answer{1};
+  for (int second = 0; second < 3; ++second) {
+    const double pressure = value("PRESSURE");
+    ASSERT_TRUE(PtTestWaitUntil([&] { return value("PRESSURE") != pressure; }, 10000));
+    EXPECT_EQ(FollowServerRecord(), 0) << second;
+  }
+  EXPECT_EQ(gAnswer.shown, 0) << gAnswer.text;
+  const std::uint8_t* image = AtServer("BOILER", 1, "TEMP_RET");
+  ASSERT_NE(image, nullptr);
+  double v = -1;
+  std::memcpy(&v, image + 12, sizeof v);
+  EXPECT_EQ(v, 0.0) << "the deleted point's simulated value";
+  std::uint32_t flags = 0;
+  std::memcpy(&flags, image + 20, sizeof flags);
+  EXPECT_EQ(flags & 0x40000000u, 0u) << "out of scale";
+  PtAppRemoveTimer(timer);
   forge.Close();
 }
 

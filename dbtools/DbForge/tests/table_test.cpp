@@ -669,10 +669,11 @@ TEST_F(Table, ARealWiderThanItsColumnWidensIt) {
   whole(0);
 }
 
-// A 'D' column's typed text is an integer stored by its field's type: a number beyond the field
-// (70000 into a 16-bit code) is held at its end, not wrapped round, and the cell shows what was
-// stored.
-TEST_F(Table, TypedIntegerBeyondItsFieldIsHeldAtItsEnd) {
+// A 'D' column's typed text is a whole number stored by its field's type, or refused in words
+// at the save with the record left as the server holds it and the row changed: a fraction
+// typed ("12,5" read 125, the comma refused and the digits after it taken) and a number beyond
+// the field (70000 into a 16-bit code was held at 65535, -5 at 0) store nothing.
+TEST_F(Table, ATypedWholeNumberItsFieldRefusesIsToldAndNotSaved) {
   std::string layout = kLayout;
   const std::string n = "18,170,65,N,0,0,Код\n";
   layout.replace(layout.find(n), n.size(), "18,170,65,D,AlarmLevel.dial,6,Код\n");
@@ -683,29 +684,39 @@ TEST_F(Table, TypedIntegerBeyondItsFieldIsHeldAtItsEnd) {
   ASSERT_EQ(Names()[0], "A10");
   struct Case {
     const char* typed;
+    const char* told;  // a part of the words, "" when stored
     std::uint16_t stored;
-  } cases[] = {{"70000", 65535}, {"-5", 0}, {"1234", 1234}};
+  } cases[] = {{"12,5", "дробное \"12,5\"", 0}, {"70000", "70000 вне пределов от 0 до 65535", 0},
+               {"-5", "-5 вне пределов", 0},       {"1234", "", 1234}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+    const std::vector<std::uint8_t> before(gRec, gRec + ZarnSizeof(5));
     DoubleClick(Cell(kN, 0));
     ASSERT_NE(wgt, nullptr);
     PtSetResource(wgt, Pt_ARG_TEXT_STRING, "", 0);
+    gAnswer = Answer{1};
     PtTestType(wgt, c.typed);
     EXPECT_EQ(Text(kN, 0), c.typed);
-    EXPECT_TRUE(save_DB());
-    ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
-    EXPECT_EQ(Get<std::uint16_t>(gRec, 30), c.stored);
-    EXPECT_EQ(Text(kN, 0), std::to_string(c.stored));
     PtTestKey(Focused() ? Focused() : DbForgeWindow(), Pk_Escape, 0);
+    EXPECT_EQ(save_DB(), !*c.told);
+    ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+    if (*c.told) {
+      EXPECT_EQ(std::vector<std::uint8_t>(gRec, gRec + ZarnSizeof(5)), before);
+      ASSERT_FALSE(gAnswer.seen.empty());
+      EXPECT_NE(gAnswer.seen.back().find(c.told), std::string::npos) << gAnswer.seen.back();
+      EXPECT_EQ(Text(kN, 0), c.typed);  // the typing kept to be mended
+    } else {
+      EXPECT_TRUE(gAnswer.seen.empty()) << gAnswer.seen[0];
+      EXPECT_EQ(Get<std::uint16_t>(gRec, 30), c.stored);
+    }
   }
 }
 
-// Leaving the table after edits asks 30237: no writes nothing, yes writes; a record added in the
-// table comes on top, the only row deleted leaves the headers, and a record made then gets its
-// row at once.
-// A value chosen from a 'D' field's menu beyond the field's type is held at its end and shown
-// as stored, as a typed one is: never wrapped round (70000 into a 16-bit code was 4464).
-TEST_F(Table, AMenuValueBeyondItsFieldIsHeldAtItsEnd) {
+// A value chosen from a 'D' field's menu beyond the field's type is refused in words as a
+// typed one is, the field keeping what it held: never held at its end nor wrapped round
+// (70000 into a 16-bit code was 4464).
+TEST_F(Table, AMenuValueBeyondItsFieldIsRefused) {
   std::string layout = kLayout;
   const std::string n = "18,170,65,N,0,0,Код\n";
   layout.replace(layout.find(n), n.size(), "18,170,65,D,Codes.dial,6,Код\n");
@@ -716,23 +727,68 @@ TEST_F(Table, AMenuValueBeyondItsFieldIsHeldAtItsEnd) {
   ForgeFixture::Select(FindListItem("TABLE", 5, "A10"));
   PtWidget_t* field = ForgeFixture::At(PtText, 170, 65);
   ASSERT_NE(field, nullptr);
+  const std::uint16_t held = Get<std::uint16_t>(GstTempRec, 30);
+  const std::string shown = PtTestText(field);
   struct {
     int pick;
     std::uint16_t stored;
-  } cases[] = {{0, 65535}, {1, 5}};
+    bool told;
+  } cases[] = {{0, held, true}, {1, 5, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pick);
     gMenuPick = c.pick;
     gMenuDone = false;
+    gAnswer = Answer{1};
     unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
     PtTestClickAt(field, 5, 5, Ph_BUTTON_MENU, 1);
     PtAppRemoveTimer(menu);
     EXPECT_TRUE(gMenuDone);
     EXPECT_EQ(Get<std::uint16_t>(GstTempRec, 30), c.stored);
-    EXPECT_EQ(std::string(PtTestText(field)), std::to_string(c.stored));
+    EXPECT_EQ(std::string(PtTestText(field)), c.told ? shown : std::to_string(c.stored));
+    ASSERT_EQ(gAnswer.seen.size(), c.told ? 1u : 0u);
+    if (c.told) EXPECT_NE(gAnswer.seen[0].find("70000 вне пределов"), std::string::npos) << gAnswer.seen[0];
   }
 }
 
+// A value chosen from a 'D' field's menu over a fraction the field refused is the field's
+// number: the refusal goes with the fraction, and the save takes the value the field shows (it
+// was refused in the fraction's words, the record not saved).
+TEST_F(Table, AMenuValueChosenOverARefusedFractionIsSaved) {
+  std::string layout = kLayout;
+  const std::string n = "18,170,65,N,0,0,Код\n";
+  layout.replace(layout.find(n), n.size(), "18,170,65,D,Codes.dial,6,Код\n");
+  ASSERT_TRUE(ts::WriteFile(forge_.root() + "/work/Dial/DbForge/Status.dat", Cp866Of(layout)));
+  ASSERT_TRUE(ts::WriteFile(forge_.root() + "/work/Dial/DbForge/Codes.dial", "One|1;Two|2;"));
+  SetPictServer("");
+  SetPictServer(GszServer);
+  ForgeFixture::Select(FindListItem("TABLE", 5, "A10"));
+  PtWidget_t* field = ForgeFixture::At(PtText, 170, 65);
+  ASSERT_NE(field, nullptr);
+  gAnswer = Answer{1};
+  PtTestClick(field);
+  PtTestKey(field, 'a', Pk_KM_Ctrl);
+  PtTestType(field, "1,5");
+  PtTestKey(field, Pk_Return, 0);
+  ASSERT_FALSE(gAnswer.seen.empty());
+  EXPECT_NE(gAnswer.seen.back().find("дробное \"1,5\""), std::string::npos) << gAnswer.seen.back();
+  EXPECT_STREQ(PtTestText(field), "1,5");
+  gMenuPick = 1;
+  gMenuDone = false;
+  unsigned menu = PtAppAddTimer(20, 20, AnswerMenu, nullptr);
+  PtTestClickAt(field, 5, 5, Ph_BUTTON_MENU, 1);
+  PtAppRemoveTimer(menu);
+  ASSERT_TRUE(gMenuDone);
+  EXPECT_STREQ(PtTestText(field), "2");
+  gAnswer = Answer{1};
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_TRUE(gAnswer.seen.empty()) << gAnswer.seen[0];
+  ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
+  EXPECT_EQ(Get<std::uint16_t>(gRec, 30), 2);
+}
+
+// Leaving the table after edits asks 30237: no writes nothing, yes writes; a record added in the
+// table comes on top, the only row deleted leaves the headers, and a record made then gets its
+// row at once.
 // A number field whose layout limits pass its field's type (a 16-bit code given 100000, a
 // negative minimum) offers only what the field holds, in the form and in the table: a value
 // beyond it is never wrapped round into another one.

@@ -73,8 +73,11 @@ char* Dup(const std::string& s) {
   return p;
 }
 
+// Each report is an entry of its own: a complaint about one line, which is skipped, is no part
+// of the reason of a stop that a later failure of the file makes.
 void print_about_error(const char* path, int line_no, const char* line, const char* reason) {
-  log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "Файл доступа '%s'.Строка=%d:", path, line_no);
+  log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR | NGW_LOG_ENTRY, 0, "Файл доступа '%s'.Строка=%d:", path,
+           line_no);
   log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s", line);
   log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "%s", reason);
 }
@@ -197,7 +200,8 @@ int get_conf_comp_user(const char* path) {
   std::fclose(f);
   std::uint32_t sum = ngw_cksum_finish(crc, length);
   if (sum != expected) {
-    log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR, 0, "Файл доступа '%s' Ошибка контрольной суммы", path);
+    log_mesf(NGW_LOG_MAIN | NGW_LOG_ERR | NGW_LOG_ENTRY, 0, "Файл доступа '%s' Ошибка контрольной суммы",
+             path);
     FreeList(head);
     return -3;
   }

@@ -23,6 +23,24 @@ std::string gDir;
 std::string gSsCur, gSsOld;
 std::string gMainCur, gMainOld;
 std::string gErrCur, gErrOld;
+// What the program last told of itself in its main or error log: a line with time (or one
+// marked as an entry of its own) starts it, the lines without time after it (the path, the
+// rights file's line) join it; a line of every log (the start's description) ends it. The stop
+// routine passes it on as the stop's reason.
+std::string gReason;
+constexpr size_t kReasonMax = 480;  // UTF-8: more than a line of the system error log holds
+
+void NoteReason(const char* text, bool starts_entry) {
+  std::string line = text ? text : "";
+  for (char& c : line)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return;  // the empty lines that part the records
+  line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+  if (starts_entry || gReason.empty()) gReason = line;
+  else if (gReason.size() < kReasonMax) gReason += " " + line;  // no more than a record holds
+  if (gReason.size() > kReasonMax) gReason.resize(Utf8CutLength(gReason, kReasonMax));
+}
 
 void InitNames() {
   if (!gDir.empty()) return;
@@ -124,10 +142,12 @@ void make_log_files(int instance) {
 void log_mes(const char* text, int with_time) {
   InitNames();
   log_mes_file(gMainCur, gMainOld, text, with_time);
+  NoteReason(text, with_time != 0);
 }
 void log_mes_err(const char* text, int with_time) {
   InitNames();
   log_mes_file(gErrCur, gErrOld, text, with_time);
+  NoteReason(text, with_time != 0);
 }
 void log_mes_StartStop(const char* text, int with_time) {
   InitNames();
@@ -140,10 +160,16 @@ void log_mesf(int logs, int with_time, const char* format, ...) {
   va_start(ap, format);
   std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  if (logs & NGW_LOG_SS) log_mes_StartStop(text, with_time);
-  if (logs & NGW_LOG_MAIN) log_mes(text, with_time);
-  if (logs & NGW_LOG_ERR) log_mes_err(text, with_time);
+  InitNames();
+  if (logs & NGW_LOG_SS) log_mes_file(gSsCur, gSsOld, text, with_time);
+  if (logs & NGW_LOG_MAIN) log_mes_file(gMainCur, gMainOld, text, with_time);
+  if (logs & NGW_LOG_ERR) log_mes_file(gErrCur, gErrOld, text, with_time);
+  if (logs & NGW_LOG_SS) gReason.clear();
+  else if (logs & (NGW_LOG_MAIN | NGW_LOG_ERR))
+    NoteReason(text, with_time || (logs & NGW_LOG_ENTRY));
 }
+
+const char* ngw_stop_reason() { return gReason.c_str(); }
 
 void print16_mes(const void* bytes, int count) {
   if (count <= 0 || !bytes) {

@@ -19,7 +19,9 @@
 #include <string>
 
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/faultlog.h"
+#include "client/paths.h"
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "gateways/NetGate/ngwconf.h"
@@ -171,9 +173,35 @@ void print_about_start(int argc, char** argv) {
            HostName[0] ? HostName : "ВСЕ", "Порт:", int(User_port));
 }
 
+// The stop told in the system error log as one record: the stop's code first, so that it is
+// never lost, then its reason (the entry logged last), cut where the record ends and never
+// inside a character. In CP866, as the own logs.
+void TellStop(int code) {
+  const char* program = GszAppName && *GszAppName ? GszAppName : NgwRegName;
+  // What the record leaves the text after the time, the program's name and the node.
+  char record[kFaultLogLineSize];
+  FormatFaultLogLine(record, tm{}, program, getnid(), "");
+  const char* text_at = std::strrchr(record, ']');
+  const size_t room = text_at ? kFaultLogLineSize - 1 - size_t(text_at + 3 - record) : 0;
+  char stop[64];
+  std::snprintf(stop, sizeof stop, "Завершение работы, Код=%d", code);
+  std::string text = stop;
+  if (*ngw_stop_reason()) text += std::string(": ") + ngw_stop_reason();
+  std::string line = Utf8ToCp866(text.c_str());
+  while (line.size() > room && !text.empty()) {
+    text.resize(Utf8CutLength(text, text.size() - 1));
+    line = Utf8ToCp866(text.c_str());
+  }
+  FaultLog(program, line.c_str());
+}
+
 }  // namespace
 
 [[noreturn]] void finish_work(int code) {
+  // A stop for a failure (a port held, the rights file missing, a signal) is also told in the
+  // system error log, which the fault viewer shows the operator: the own logs lie in a
+  // directory nobody watches. A stop asked for by SIGTERM is no fault.
+  if (code != NGW_STOP_SIGTERM) TellStop(code);
   log_mesf(NGW_LOG_ALL, 1, "Завершение работы(Pid=%d),Код=%d (Старт:%s)", MS_pid, code,
            StartTimeText().c_str());
   if (gAttach) name_detach(gAttach, 0);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -305,11 +306,19 @@ TEST(NetGate, ClosesAClientThatDoesNotReadItsAnswers) {
 
 TEST(NetGate, StartUpChecks) {
   NetGateRun run;
+  // A rights file with a line it skips and a wrong checksum: the checksum stops it, not the line.
+  const std::string bad_rights = run.logdir() + "/Bad.cfg";
+  ASSERT_TRUE(WriteFile(bad_rights, "pc1 ivan 3\n\"pc2\" \"petr\" 1\nCRC = 0\n"));
+  // A path longer than the record, of two-byte characters after one of one byte.
+  std::string long_path = "/x";
+  for (int i = 0; i < 600; ++i) long_path += "é";
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> env;
     int code;
     std::string text;
+    std::string absent = "";  // not in the system error log's line
+    std::string ends = "";    // the end of that line, when the reason is cut
   } cases[] = {
       {{"-r", "0"}, {}, 1, "Суффикс имени(аргумент -r)=0. Допустимо от 1 до 9"},
       {{"-r10"}, {}, 1, "Суффикс имени(аргумент -r)=10. Допустимо от 1 до 9"},
@@ -320,11 +329,14 @@ TEST(NetGate, StartUpChecks) {
       {{"-x"}, {}, 1, "АРГУМЕНТ '-x' НЕ ПРЕДУСМОТРЕН"},
       {{"r"}, {}, 1, "Аргументы надо задавать с префиксом '-'"},
       {{"-D", "relative"}, {}, 1, "  !!Директория задана не ПОЛНЫМ именем"},
+      {{"-f", long_path}, {}, 1, "Аргумент -f ='/xéé", "", "éé"},
       // The -S name in CP866: 7 Cyrillic letters make 14 bytes of UTF-8.
       {{"-S", "\x80\x81\x82\x83\x84\x85\x86"}, {}, 1, "Имя сервера(арг. -S/s) пустое или длиннее"},
       {{"-S", "T1"}, {"SRVRNAME="}, 2, "Не задана переменная среды 'SRVRNAME'"},
       {{}, {"SRVRNAME=ABCDEFGHIJKLM"}, 2, "Имя сервера(SRVRNAME) пустое или длиннее"},
       {{"-f", "/nonexistent/Ngw.cfg"}, {}, 81, "Ошибка открытия файла прав доступа"},
+      {{"-f", bad_rights}, {}, 81, "Файл доступа '" + bad_rights + "' Ошибка контрольной суммы",
+       "Строка="},
   };
   for (const Case& c : cases) {
     std::vector<std::string> env = c.env;
@@ -335,6 +347,23 @@ TEST(NetGate, StartUpChecks) {
     EXPECT_NE(all.find(Cp(c.text)), std::string::npos) << c.text;
     EXPECT_NE(all.find(Cp("),Код=" + std::to_string(c.code) + " (Старт:")), std::string::npos)
         << c.text;
+    // The operator reads it in the system error log: the stop's code first, then what stopped
+    // it, a long one cut where the record ends, between characters.
+    const std::vector<std::string> faults = run.tree().FaultLines();
+    ASSERT_FALSE(faults.empty()) << c.text;
+    const std::string& fault = faults.back();
+    const size_t code_at = fault.find(Cp("Завершение работы, Код=" + std::to_string(c.code) + ": "));
+    const size_t text_at = fault.find(Cp(c.text.substr(c.text.find_first_not_of(' '))));
+    EXPECT_NE(code_at, std::string::npos) << fault;
+    EXPECT_NE(text_at, std::string::npos) << fault;
+    EXPECT_LT(code_at, text_at) << fault;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(fault.find(Cp(c.absent)), std::string::npos) << fault;
+    }
+    if (!c.ends.empty()) {
+      EXPECT_GT(fault.size(), 230u) << fault;  // the record filled
+      EXPECT_EQ(fault.substr(fault.size() - c.ends.size()), c.ends) << fault;
+    }
     std::remove((run.logdir() + "/Ngw_Start.cur.txt").c_str());
     std::remove((run.logdir() + "/Ngw_Log.cur-1.txt").c_str());
     std::remove((run.logdir() + "/Ngw_Err.cur-1.txt").c_str());
@@ -347,7 +376,8 @@ TEST(NetGate, StartUpChecks) {
 }
 
 // A port another program holds: the failure names the address and the port as they were
-// given, not as the socket's bytes read as numbers.
+// given, not as the socket's bytes read as numbers, in NetGate's error log and in the system
+// error log that the fault viewer shows the operator (NetGate's own logs nobody watches).
 TEST(NetGate, APortHeldElsewhereIsToldAsGiven) {
   NetGateRun run;
   int port = FreePort();
@@ -363,8 +393,15 @@ TEST(NetGate, APortHeldElsewhereIsToldAsGiven) {
   ASSERT_TRUE(ngw.ok());
   EXPECT_EQ(ngw.Wait(15000), 1);
   std::string err = run.Log("Err");
-  EXPECT_NE(err.find(Cp("(Адр=127.0.0.1, Порт=" + std::to_string(port) + ")")), std::string::npos)
-      << err;
+  const std::string where = "(Адр=127.0.0.1, Порт=" + std::to_string(port) + ")";
+  EXPECT_NE(err.find(Cp(where)), std::string::npos) << err;
+  const std::vector<std::string> faults = run.tree().FaultLines();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("[NGate-1"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[0].find(Cp("Завершение работы, Код=7: Ошибка ф-ии 'bind',errno=" +
+                              std::to_string(EADDRINUSE) + " " + where)),
+            std::string::npos)
+      << faults[0];
   ::close(held);
 }
 

@@ -76,6 +76,23 @@ void Finish(Gob* gob) {
   DrawGobsForExtent(&gob->extent);
 }
 
+// The object under construction dropped: it was never in the drawing.
+void Abandon(Gob* gob) {
+  if (GstPS.building == gob) GstPS.building = nullptr;
+  const PhRect_t old = gob->extent;
+  FreeGob(gob);
+  DrawGobsForExtent(&old);
+}
+
+// An object made in one stroke (a box, a symbol, a text) is under construction only from its
+// press to its release. One still there at a press or a tool choice lost its release (the menu
+// button's menu, opened while the select button was held, took it): it is dropped, so that the
+// press makes an object of the tool and symbol chosen now. Polylines and arcs take several
+// strokes, and a placed group is in the drawing already.
+bool LostItsRelease(const Gob* gob) {
+  return gob != nullptr && (IsBoxTool(gob->type) || gob->type == GT_Image || gob->type == GT_Text);
+}
+
 // A new object of the tool with its type's preparations.
 Gob* NewObject(int tool) {
   Gob* gob = AllocGob(tool);
@@ -107,6 +124,7 @@ Gob* NewObject(int tool) {
 }
 
 void PressNew() {
+  if (LostItsRelease(GstPS.building)) Abandon(GstPS.building);
   // The Symbol tool before a symbol is chosen (the first choice cancelled or not loaded): an
   // image of no symbol would be invisible and not selectable, and saved with the mimic.
   if (GstPS.building == nullptr && GstPS.tool == GT_Image &&
@@ -252,7 +270,14 @@ void ReleaseNew() {
     }
   } else if (type == GT_Image) {
     GobImage(gob)->anchor = r;
-    Finish(gob);
+    SetGobExtent(gob);
+    // Released off the drawing (the window system gives the release to the canvas pressed in,
+    // wherever it is), the symbol would lie where nothing shows it: it is not placed.
+    const PhRect_t whole = Whole();
+    if (ExtentsOverlap(&gob->extent, &whole))
+      Finish(gob);
+    else
+      Abandon(gob);
   } else if (type == GT_GroupStart) {
     GstPS.pointer = r;
     DragNew();
@@ -548,19 +573,18 @@ constexpr ToolEntry kTools[] = {
 
 // Another tool changes only the next new object: an object under construction of another type
 // is finished when it can stand (polylines), else abandoned, so no tool's steps run on another
-// type's data.
+// type's data. One of a single stroke lost its release and is abandoned whatever the tool: kept,
+// the next press went on with it (a symbol chosen again placed the one chosen before).
 void SettleBuilding(int tool) {
   Gob* gob = GstPS.building;
-  if (gob == nullptr || gob->type == tool) return;
+  if (gob == nullptr || (gob->type == tool && !LostItsRelease(gob))) return;
   GstPS.building = nullptr;
   if (IsPolyTool(gob->type) && GobPoly(gob)->count >= 2) {
     Finish(gob);
   } else if (gob->type == GT_GroupStart) {
     ps::ClearSelection();
   } else {
-    const PhRect_t old = gob->extent;
-    FreeGob(gob);
-    DrawGobsForExtent(&old);
+    Abandon(gob);
   }
 }
 
@@ -790,7 +814,10 @@ void ApplyColour(uint32_t colour, bool stroke) {
     else c->fill = value, c->tint_fill = grey;
     changed = true;
   }
-  if (changed) DrawGobsForExtent(nullptr);
+  if (changed) {
+    GstPS.modified = 1;
+    DrawGobsForExtent(nullptr);
+  }
 }
 
 }  // namespace
@@ -815,6 +842,7 @@ void SetLineWidth(int width) {
     case GT_Line: case GT_Rect: case GT_Poly: case GT_Pipe: case GT_Ellipse: case GT_Bezier:
     case GT_Chord: case GT_Pie: case GT_Arc: case GT_Bevel: {
       static_cast<GobShape*>(gob->data)->width = static_cast<int16_t>(width);
+      GstPS.modified = 1;
       const PhRect_t old = gob->extent;
       SetGobExtent(gob);
       DrawGobsForExtent(RedrawExtent(&old, &gob->extent));
@@ -829,6 +857,7 @@ void SetFillOnOff(int on) {
   GstPS.no_fill = static_cast<int16_t>(on ? 1 : 0);
   for (Gob* gob = GstPS.drawing.head; gob != nullptr; gob = gob->next) {
     if (!(gob->flags & GOB_SELECTED)) continue;
+    GstPS.modified = 1;
     if (on)
       gob->flags |= GOB_NO_FILL;
     else

@@ -114,7 +114,7 @@ std::string AddListData(const DynField* f) {
   DynFieldImage e{};
   std::string name;
   if (row == nullptr || DescribeField(f->e.field, &e, &name) != FieldAnswer::kDescribed) return {};
-  return ps::Utf8(row->label.c_str()) + "\t" + ps::Utf8(name.c_str());
+  return ps::Utf8(row->label.c_str()) + "\t" + ps::Utf8(DvlFieldNameText(name.c_str()).c_str());
 }
 
 void RefillList() {
@@ -224,7 +224,7 @@ void KeepFieldsOfTheRecordShown() {
   gJudgedServer = Link()->server;
   gUnjudged = false;
   if (!chosen_kept) DropChosenField();
-  else if (GbAddingFields & 2) SetText("ShowFieldType", ps::Utf8(chosen_name.c_str()));
+  else if (GbAddingFields & 2) SetText("ShowFieldType", ps::Utf8(DvlFieldNameText(chosen_name.c_str()).c_str()));
   bool dropped = false;
   size_t i = 0;
   for (DynField** at = &GstFieldList; *at != nullptr; ++i) {
@@ -253,6 +253,25 @@ void KeepFieldsOfTheRecordShown() {
   GnSelectedItem = -1;
   RefillList();
   PtMessageBox(gDb, "PanelSmith", ps::Msg(29446).c_str(), GszFont, ps::Msg(30241).c_str());
+}
+
+// The kind of dynamic chosen for a new entry stays through another record, group or type while
+// the type whose fields the link reads has fields it may read; when it has none the choice goes,
+// told: kept, the field menu came up empty without a word of why. No answer from the server
+// keeps it (nothing is known against it).
+void KeepDynamicKindOfTheRecordShown() {
+  if (!(GbAddingFields & 1) || GszDynType[0] == '\0') return;
+  char kinds[81];
+  snprintf(kinds, sizeof kinds, "%s", GszDynType);
+  char* menu = RecordFieldMenu(Link()->server, GuEffRecType, 1, kinds);
+  if (menu == nullptr) return;
+  const bool none = MenuItemCount(menu) == 0;
+  free(menu);
+  if (!none) return;
+  const DynToGobEntry* row = FindGobToDynData(GstField.e.dyn_type);
+  const std::string label = row != nullptr ? row->label : std::string();
+  ResetDynamicFieldSelection();
+  Tell(29458, "У записи %s нет полей для динамики %s: выбор динамики снят", Link()->record, label.c_str());
 }
 
 void ShowIndirect();
@@ -293,7 +312,10 @@ void ResolveRecord() {
          Link()->record);
   // Judged against no record (one cleared, a target not read), every entry went as not of the
   // indirect-address record's own type: the entries stay until a record says what it has.
-  if (known) KeepFieldsOfTheRecordShown();
+  if (known) {
+    KeepFieldsOfTheRecordShown();
+    KeepDynamicKindOfTheRecordShown();
+  }
 }
 
 // Whether Apply may store the link as shown; told when not. Read through the switch, the link
@@ -472,7 +494,8 @@ int FieldTypeSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
   snprintf(kinds, sizeof kinds, "%s", GszDynType);
   char* menu = RecordFieldMenu(Link()->server, GuEffRecType, 1, kinds);
   if (menu == nullptr) return Pt_CONTINUE;
-  std::string text = menu;
+  // The fields as the engineer reads them; their ids, the tags, as the server gave them.
+  std::string text = DvlShownMenuText(menu, DvlFieldNameText);
   free(menu);
   const char* tag = DvlDoDialog(gDb, nullptr, GszFont, text.data());
   if (tag != nullptr && atoi(tag) != 0) DbSelChooseField(atoi(tag));
@@ -645,7 +668,7 @@ int DbSelChooseField(int field) {
   // and saved again, the link is the same bytes.
   std::string name;
   if (DescribeField(field, &GstField.e, &name) != FieldAnswer::kDescribed) return 0;
-  SetText("ShowFieldType", ps::Utf8(name.c_str()));
+  SetText("ShowFieldType", ps::Utf8(DvlFieldNameText(name.c_str()).c_str()));
   GbAddingFields |= 2;
   p_GstField = &GstField;
   if (GstField.e.dyn_type >= 1 && GstField.e.dyn_type <= 199) DisplayMoreData(GstField.e.dyn_type);

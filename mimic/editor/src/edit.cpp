@@ -454,6 +454,7 @@ void SetToolToSelected(Gob* gob) {
 
 void MoveSelectedGob(Gob* gob, const int* x, const int* y) {
   if (gob == nullptr) return;
+  GstPS.modified = 1;
   GstPS.previous_area = Widened(GstPS.area, 3);
   SetGobPosition2(gob, x, y);
   GstPS.area = gob->extent;
@@ -472,7 +473,7 @@ bool TypedWhole(const char* field, const char* text, long long low, long long hi
     return true;
   }
   if (text == nullptr || text[strspn(text, " \t")] == '\0') return false;
-  ps::Tell(27569, Utf8ToCp866(text).c_str());
+  ps::TellWords(TypedWholeRefusal(TypedTextToWhole(text, low, high, nullptr), text, low, high));
   char shown[16];
   if (kept == PS_NO_VALUE) snprintf(shown, sizeof shown, "     ");
   else snprintf(shown, sizeof shown, "%5d", kept);
@@ -535,6 +536,7 @@ void SetSize(const char* text, bool width) {
   (width ? W : H) = value;
   Gob* gob = GstPS.selected;
   if (gob == nullptr) return;
+  GstPS.modified = 1;
   const PhRect_t old = gob->extent;
   ChangeGobSize(gob, width ? value : 0, width ? 0 : value);
   SetGobExtent(gob);
@@ -614,7 +616,10 @@ void ToBack() {
   if (GstPS.mode != PS_MODE_EDIT) return;
   for (Gob* gob = GstPS.drawing.tail; gob != nullptr;) {
     Gob* prev = gob->prev;
-    if ((gob->flags & GOB_SELECTED) && !(gob->flags & GOB_MOVED)) MoveGobToBack(gob, &GstPS.drawing);
+    if ((gob->flags & GOB_SELECTED) && !(gob->flags & GOB_MOVED)) {
+      MoveGobToBack(gob, &GstPS.drawing);
+      GstPS.modified = 1;
+    }
     gob = prev;
   }
   ClearGobMovedFlag(&GstPS.drawing);
@@ -625,7 +630,10 @@ void ToFront() {
   if (GstPS.mode != PS_MODE_EDIT) return;
   for (Gob* gob = GstPS.drawing.head; gob != nullptr;) {
     Gob* next = gob->next;
-    if ((gob->flags & GOB_SELECTED) && !(gob->flags & GOB_MOVED)) MoveGobToFront(gob, &GstPS.drawing);
+    if ((gob->flags & GOB_SELECTED) && !(gob->flags & GOB_MOVED)) {
+      MoveGobToFront(gob, &GstPS.drawing);
+      GstPS.modified = 1;
+    }
     gob = next;
   }
   ClearGobMovedFlag(&GstPS.drawing);
@@ -713,6 +721,7 @@ void Copy() {
 
 void Paste() {
   if (GstPS.mode != PS_MODE_EDIT || GstPS.copy.head == nullptr) return;
+  GstPS.modified = 1;
   ps::ClearSelection();
   // The pasted copies are what is selected now: the object selected before is no longer the
   // one the position, size, rotation and properties act on, nor are its handles shown.
@@ -800,6 +809,7 @@ void Cut() {
         if (g->type == GT_GroupStart) group_end = Matching(g);
       }
       const bool closes = g == group_end;
+      GstPS.modified = 1;
       RemoveGob(g, &GstPS.drawing);
       g->level = static_cast<int16_t>(g->level - base);
       g->flags &= ~GOB_SELECTED;
@@ -817,6 +827,7 @@ void Cut() {
 
 void Undo() {
   if (GstPS.mode != PS_MODE_EDIT || GstPS.undo.head == nullptr) return;
+  GstPS.modified = 1;
   bool first = true;
   for (Gob* g = GstPS.undo.head; g != nullptr;) {
     Gob* next = g->next;
@@ -852,6 +863,7 @@ void DoGroup() {
     g = next;
   }
   if (start == nullptr) return;
+  GstPS.modified = 1;
   Gob* end = AllocGob(GT_GroupEnd);
   end->id = ++GstPS.last_id;
   AddGobToList(end, &GstPS.copy.head, &GstPS.copy.tail);
@@ -883,6 +895,7 @@ void UnGroup() {
   for (Gob* g = GstPS.drawing.head; g != nullptr;) {
     Gob* next = g->next;
     if (g->flags & GOB_SELECTED) {
+      GstPS.modified = 1;
       if (IsGroupMarker(g) && g->level == 0) {
         if (GstPS.selected == g) GstPS.selected = nullptr;
         RemoveGob(g, &GstPS.drawing);
@@ -902,6 +915,7 @@ namespace {
 void Turn(void (*op)(Gob*, int, int)) {
   Gob* gob = GstPS.selected;
   if (gob == nullptr || gob->type == GT_Dial || gob->type == GT_Bar) return;
+  GstPS.modified = 1;
   const PhRect_t old = gob->extent;
   op(gob, 0, 0);
   SetGobExtent(gob);
@@ -931,6 +945,7 @@ void FormatSelectedObject() {
     std::swap(gob->symbol, dup->symbol);
     gob->flags = dup->flags;
     gob->extent = dup->extent;
+    GstPS.modified = 1;
     SetToolToSelected(gob);
   }
   GstPS.dialog_object = nullptr;

@@ -14,6 +14,8 @@ std::string Utf8(const char* cp866);
 std::string Msg(int number);
 // A box over the Tools window with a numbered text formatted with the argument.
 void Tell(int number, const char* argument = nullptr);
+// A box over the Tools window with words already made (UTF-8), as a refused typed number's.
+void TellWords(const std::string& utf8);
 // Makes the suite's symbol directory the symbol library's root. A directory the library refuses
 // (too long to hold whole) is told in a box: no symbol can be loaded then. False when refused.
 bool TakeSymbolRoot();
@@ -42,8 +44,10 @@ bool TypedFileName(const char* shown, std::string* name);
 std::string ChosenPath(const char* chosen, const char* extension);
 bool MayChange();
 void SetCursor(long cursor);
-// The RGB colour selector on a colour with the title text; -2 when cancelled.
-int ChooseColour(int title, int colour);
+// The RGB colour selector on a colour with the title text; -2 when cancelled. It is a dialog of
+// the window of from (the button pressed for it; NULL: the tool window) and opens where the
+// button was pressed, over that window.
+int ChooseColour(int title, int colour, PtWidget_t* from = nullptr);
 void ShowColour(const char* patch, uint32_t colour);
 void ShowNumber(const char* name, long value);
 void ShowState(const char* name, int on);

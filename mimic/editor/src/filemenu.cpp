@@ -463,13 +463,13 @@ int SetPicHeight(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 void ShowAccess() {
+  // The group's name as the engineer reads it (a level without a name shows its number).
+  const std::string group = DvlUserGroupText(GszServer, GstPS.mimic_edit.accessLevel);
   if (PtWidget_t* w = Det("Access"))
-    PtSetResource(w, Pt_ARG_TEXT_STRING,
-                  ps::Utf8(DvlUserGroupText(GszServer, GstPS.mimic_edit.accessLevel).c_str()).c_str(),
-                  0);
+    PtSetResource(w, Pt_ARG_TEXT_STRING, ps::Utf8(DvlUserGroupNameText(group.c_str()).c_str()).c_str(), 0);
 }
 int InitAccessMenu(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  const char* tag = DvlInitAccessMenu(w, "Access Level", GszFont, GszServer);
+  const char* tag = DvlInitAccessMenu(w, "Access Level", GszFont, GszServer, DvlUserGroupNameText);
   if (tag != nullptr) {
     GstPS.mimic_edit.accessLevel = static_cast<int16_t>(atoi(tag));
     ShowAccess();

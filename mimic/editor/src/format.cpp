@@ -261,7 +261,8 @@ int GFApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
       const char* text = TextOf(Wd(gGF, name), nullptr);
       int value = 0;
       if (Wd(gGF, name) != nullptr && !(IsSizeField(name) ? TypedSize(text, &value) : TypedWhole(text, &value))) {
-        ps::Tell(27569, Utf8ToCp866(text).c_str());
+        const long long high = IsSizeField(name) ? 65535 : 32767, low = IsSizeField(name) ? -65535 : -32768;
+        ps::TellWords(TypedWholeRefusal(TypedTextToWhole(text, low, high, nullptr), text, low, high));
         return Pt_CONTINUE;
       }
     }

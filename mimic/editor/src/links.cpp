@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "client/faultlog.h"
+#include "client/menus.h"
 #include "client/msgtext.h"
 #include "mimic/editor/panelsmith.h"
 #include "mimic/editor/src/editor_internal.h"
@@ -115,7 +116,8 @@ char* BuildTypeMenu(int object_type, bool database) {
     bool applies = false;
     for (uint16_t t : e->object_types) applies = applies || t == object_type || t == 0xFFFF;
     if (!applies) continue;
-    text += e->label + "|" + std::to_string(e->type) + ";";
+    // The label is the site's word for the kind: its menu characters stand as look-alikes.
+    text += MenuItemText(e->label.c_str()) + "|" + std::to_string(e->type) + ";";
   }
   return text.empty() ? nullptr : strdup(text.c_str());
 }

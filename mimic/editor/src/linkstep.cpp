@@ -74,10 +74,20 @@ const char* TextOf(PtWidget_t* w, PtCallbackInfo_t* info) {
 // takes no more (SetLimit): a text with a character CP866 has no code for is told and refused,
 // the record keeping the text it had and the field what was typed, to be mended; converted, it
 // was kept as other letters without a word.
-void PutText(int offset, int size, const char* utf8) {
+bool PutText(int offset, int size, const char* utf8) {
   std::string text;
-  if (!ps::TypedFileName(utf8, &text)) return;
+  if (!ps::TypedFileName(utf8, &text)) return false;
   snprintf(reinterpret_cast<char*>(GstDynRec.data) + offset - kDynRecHeaderSize, size, "%s", text.c_str());
+  return true;
+}
+// The pane's texts act on Enter themselves (they are taken then), so the window's Enter never
+// reached Apply: Enter takes the text and applies the link, as Apply does. A text refused is
+// told and the window stays, to mend it.
+int SysLinkApply(PtWidget_t*, void*, PtCallbackInfo_t*);
+int TakeText(PtWidget_t* w, PtCallbackInfo_t* info, int offset, int size) {
+  const bool taken = PutText(offset, size, TextOf(w, info));
+  if (taken && info != nullptr && info->reason_subtype == Pt_CB_ACTIVATE_KEY) SysLinkApply(w, nullptr, info);
+  return Pt_CONTINUE;
 }
 // A text field of the pane takes no more than the record holds: one CP866 byte a letter, its NUL
 // apart. A longer text was cut into another without a word while the field showed it whole.
@@ -92,10 +102,7 @@ std::string GetText(int offset) {
 }
 uint8_t& Byte(int offset) { return GstDynRec.data[offset - kDynRecHeaderSize]; }
 
-int MimicNameCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
-  PutText(20, 81, TextOf(w, info));
-  return Pt_CONTINUE;
-}
+int MimicNameCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) { return TakeText(w, info, 20, 81); }
 int SelectMimic(PtWidget_t*, void*, PtCallbackInfo_t*) {
   char* menu = BuildMimicMenu(GszServer, 255);
   if (menu != nullptr && menu[0] != '\0') {
@@ -118,13 +125,9 @@ int MimicCtrlKeyInterlock(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   else GstDynRec.h.flags &= ~0x1000;
   return Pt_CONTINUE;
 }
-int ExecCommand(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
-  PutText(20, 81, TextOf(w, info));
-  return Pt_CONTINUE;
-}
+int ExecCommand(PtWidget_t* w, void*, PtCallbackInfo_t* info) { return TakeText(w, info, 20, 81); }
 int CommandArgs(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
-  PutText(ArgsOffset(), ArgsSize(), TextOf(w, info));
-  return Pt_CONTINUE;
+  return TakeText(w, info, ArgsOffset(), ArgsSize());
 }
 int ExecWait(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   Byte(222) = ps::IsSet(w) ? 1 : 0;
@@ -137,10 +140,7 @@ int ExecClose(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 // The trend's name typed, taken on Enter or on leaving the field as the dialog list's is: one
 // the names on disk cannot hold is told and refused, the name kept before, the field keeping
 // what was typed to be mended.
-int TrendName(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
-  PutText(20, 81, TextOf(w, info));
-  return Pt_CONTINUE;
-}
+int TrendName(PtWidget_t* w, void*, PtCallbackInfo_t* info) { return TakeText(w, info, 20, 81); }
 int SelectKeyCode(PtWidget_t*, void*, PtCallbackInfo_t*) {
   gKeyOneShot = 1;
   gKeyMod = 0;
@@ -704,6 +704,8 @@ int ShowDynData(int x, int y) {
   static const ps::Cb kCbs[] = {{"DynTree", Pt_CB_SELECTION, DynTreeSel},
                                 {"DynClose", Pt_CB_ACTIVATE, DynTreeClose}};
   ps::Attach(gInfo, kCbs, 2);
+  // Escape closes the list as its button does; Enter stays with the tree (an entry's menu).
+  PtDialogButtons(gInfo, nullptr, ps::DialogWidget(gInfo, "DynClose"));
   gTreePos = 0;
   if (PtWidget_t* tree = ps::DialogWidget(gInfo, "DynTree")) {
     static const PtRawCallback_t kRaw[] = {{Ph_EV_BUT_RELEASE | Ph_EV_KEY, DynTreeChosen, nullptr}};
@@ -767,7 +769,7 @@ std::vector<std::string> DynTreeFieldTexts(const DynRec* r) {
     if (d == nullptr || n < 1) continue;
     char name[FieldDefImage::NameSize + 1] = {};
     memcpy(name, d + FieldDefImage::Name, FieldDefImage::NameSize);
-    texts.push_back(row->label + " -> " + name);
+    texts.push_back(row->label + " -> " + DvlFieldNameText(name));
   }
   return texts;
 }

@@ -30,6 +30,7 @@
 #include "suite/dvlpaths.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvsymbol.h"
+#include "toolkit/qvwindow.h"
 
 // The image template starts without a transparent colour: a symbol chosen without picking one
 // is drawn as it is, not with its black taken out.
@@ -73,7 +74,10 @@ std::string Msg(int number) { return Utf8(GetMsg(number, nullptr)); }
 void Tell(int number, const char* argument) {
   char text[512];
   QvFormatMsg(text, sizeof text, number, argument);
-  PtMessageBox(ToolsWindow(), "PanelSmith", Utf8(text).c_str(), GszFont, Msg(30241).c_str());
+  TellWords(Utf8(text));
+}
+void TellWords(const std::string& utf8) {
+  PtMessageBox(ToolsWindow(), "PanelSmith", utf8.c_str(), GszFont, Msg(30241).c_str());
 }
 
 bool TakeSymbolRoot() {
@@ -107,11 +111,14 @@ void SetCursor(long cursor) {
 
 // The RGB colour selector on a colour, as every colour choice of the editor opens it; -2 when
 // it was cancelled.
-int ChooseColour(int title, int colour) {
+int ChooseColour(int title, int colour, PtWidget_t* from) {
   const std::string t = Msg(title), transparent = Msg(29935), model = Msg(29987),
                     cancel = Msg(30392), apply = Msg(30241);
-  return DvlRGBColorSel(gTools, t.c_str(), transparent.c_str(), model.c_str(), "helv10b",
-                        cancel.c_str(), apply.c_str(), colour, 0, nullptr);
+  PtWidget_t* owner = from != nullptr && PtGetWindow(from) != nullptr ? PtGetWindow(from) : gTools;
+  // At the press that asked for it (kept on the screen), over its window: centred on the
+  // screen it opened far from the window it belongs to.
+  return DvlRGBColorSel(owner, t.c_str(), transparent.c_str(), model.c_str(), "helv10b",
+                        cancel.c_str(), apply.c_str(), colour, 0x02, nullptr);
 }
 
 void ShowColour(const char* patch, uint32_t colour) {
@@ -325,7 +332,7 @@ int GridState(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 int GridColor(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  int c = ps::ChooseColour(30454, static_cast<int>(GstPS.grid_edit.colour));
+  int c = ps::ChooseColour(30454, static_cast<int>(GstPS.grid_edit.colour), w);
   if (c != -2) {
     GstPS.grid_edit.colour = static_cast<uint32_t>(c);
     PtSetResource(w, Pt_ARG_FILL_COLOR, GstPS.grid_edit.colour, 0);
@@ -333,7 +340,7 @@ int GridColor(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 int ChangeBGCol(PtWidget_t* w, void*, PtCallbackInfo_t*) {
-  int c = ps::ChooseColour(30452, static_cast<int>(GnNewBackgroundColour));
+  int c = ps::ChooseColour(30452, static_cast<int>(GnNewBackgroundColour), w);
   if (c != -2) {
     GnNewBackgroundColour = static_cast<uint32_t>(c);
     PtSetResource(w, Pt_ARG_FILL_COLOR, GnNewBackgroundColour, 0);
@@ -402,6 +409,8 @@ int OpenPrefDialog(PtWidget_t*, void*, PtCallbackInfo_t*) {
   for (const auto& c : kCallbacks)
     if (PtWidget_t* w = PrefWidget(c.name)) PtAddCallback(w, c.type, c.fn, nullptr);
   PtDialogButtons(gPref, PrefWidget("GApply"), PrefWidget("GCancel"));
+  // Where the engineer asked for it, over the tool window (kept on the screen).
+  QvSetWindowPos(gPref, 1, 0);
   PtRealizeWidget(gPref);
   ps::ModalWait(gPref);
   gPref = nullptr;

@@ -54,7 +54,7 @@ int ToolCb(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
       snprintf(GstPS.text_font, sizeof GstPS.text_font, "%s", font);
   }
   if (ptr != nullptr && strcmp(name, "Bevel") == 0 && (ptr->key_mods & Pk_KM_Shift)) {
-    const int c = ps::ChooseColour(30390, static_cast<int>(GstPS.bevel));
+    const int c = ps::ChooseColour(30390, static_cast<int>(GstPS.bevel), w);
     if (c != -2) {
       GstPS.bevel = static_cast<uint32_t>(c);
       ps::ShowColour("Bevel", GstPS.bevel);
@@ -149,13 +149,13 @@ TOOL_BUTTON(GobTypeBar)
 TOOL_BUTTON(GobTypeGroupImp)
 #undef TOOL_BUTTON
 
-int SelectStrokeColour(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.stroke));
+int SelectStrokeColour(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.stroke), w);
   if (c != -2) ApplyStrokeColour(static_cast<uint32_t>(c));
   return Pt_CONTINUE;
 }
-int SelectFillColour(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.fill));
+int SelectFillColour(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  int c = ps::ChooseColour(30432, static_cast<int>(GstPS.fill), w);
   if (c != -2) ApplyFillColour(static_cast<uint32_t>(c));
   return Pt_CONTINUE;
 }
@@ -379,6 +379,12 @@ void LoadGog() {
   }
   PtSetResource(gGog, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE, Ph_WM_CLOSE);
   PtAddCallback(gGog, Pt_CB_WINDOW, GogWinClose, nullptr);
+  // Cancel (and Escape) leave as the window's close does: nothing is placed. Enter stays with
+  // the path's field, which shows the group; a click on it takes it.
+  if (PtWidget_t* cancel = ApGetWidgetPtr(gGog, "GogCancel")) {
+    PtAddCallback(cancel, Pt_CB_ACTIVATE, GogWinClose, nullptr);
+    PtDialogButtons(gGog, nullptr, cancel);
+  }
   PtRealizeWidget(gGog);
   ps::ModalWait(gGog);
   gGog = nullptr;

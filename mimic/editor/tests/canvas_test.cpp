@@ -801,7 +801,7 @@ TEST_F(Canvas, ABarDrawnHasItsScaleAlongItsHeight) {
 
 // A position or size typed with a decimal comma, no number or one past the drawing's range is
 // refused in words, the object left where it was and the field showing the number kept; cut,
-// "12,5" would move the object to 12 and "abc" to 0.
+// "12,5" would move the object to 12 and "abc" to 0. A fraction is named as one.
 TEST_F(Canvas, ATypedPositionOrSizeThatIsNoPixelIsRefused) {
   Gob* a = DrawBox('R', 10, 10, 50, 40);
   Mode("Edit");
@@ -831,6 +831,8 @@ TEST_F(Canvas, ATypedPositionOrSizeThatIsNoPixelIsRefused) {
     EXPECT_EQ(GobBox(a)->y2, box.y2);
     ASSERT_EQ(gBoxes.size(), 1u);
     EXPECT_NE(gBoxes[0].find(c.typed), std::string::npos) << gBoxes[0];
+    // A fraction is told as such, in the words every whole-number field uses.
+    if (std::strpbrk(c.typed, ",.")) EXPECT_NE(gBoxes[0].find("дробное"), std::string::npos) << gBoxes[0];
   }
   PtAppRemoveTimer(timer);
   EXPECT_EQ(X, 200);

@@ -18,6 +18,7 @@
 
 #include "client/codepage.h"
 #include "client/faultlog.h"
+#include "client/msgtext.h"
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "mimic/editor/panelsmith.h"
@@ -582,7 +583,7 @@ TEST_F(DbSelect, LinkTreeTexts) {
   AddDynField(&r, f);
   ASSERT_FALSE(ps::Msg(30161).empty());
   EXPECT_EQ(DynTreeText(&r), "DEMO -> BOILER -> " + Utf8ToCp866(ps::Msg(30161).c_str()) + " -> TEMP_OUT");
-  EXPECT_EQ(DynTreeFieldTexts(&r), std::vector<std::string>{"Fill -> Colour"});
+  EXPECT_EQ(DynTreeFieldTexts(&r), std::vector<std::string>{Utf8ToCp866("Fill -> Цвет")});
   FreeFieldList(r.fields);
 }
 
@@ -813,7 +814,7 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
       }
     }
     Pick(ApGetWidgetPtr(w, "TypeSelect"), "Fill");
-    Pick(ApGetWidgetPtr(w, "FldType"), "Colour");
+    Pick(ApGetWidgetPtr(w, "FldType"), "Цвет");
     PtTestClick(ApGetWidgetPtr(w, "FieldAdd"));
     PtTestClick(ApGetWidgetPtr(w, "KeySel"));
     PtTestKey(ApGetWidgetPtr(w, "KeyCode"), 'q', 0);
@@ -893,7 +894,7 @@ TEST_F(LinkAsTyped, ALinkMadeInTheDialogIsSavedAndOpensAgainTheSame) {
     EXPECT_TRUE(PtTestIsSet(ApGetWidgetPtr(w, "SelCont")));
     for (const auto& sw : kSwitches)
       EXPECT_EQ(PtTestIsSet(ApGetWidgetPtr(w, sw.name)) != 0, (switched & sw.bit) != 0) << sw.name;
-    EXPECT_EQ(ItemPos(ApGetWidgetPtr(w, "FieldList"), "Fill\tColour"), 1);
+    EXPECT_EQ(ItemPos(ApGetWidgetPtr(w, "FieldList"), "Fill\tЦвет"), 1);
     PtTestClick(ApGetWidgetPtr(w, "DBSCancel"));
     FreeFieldList(GstDynRec.fields);
     GstDynRec = DynRec{};
@@ -1002,7 +1003,7 @@ class IndirectLinks : public LinkAsTyped {
     PtTestClickAt(W("UseIndAdr"), 8, 8, Ph_BUTTON_SELECT, 1);
     ASSERT_TRUE(PtTestIsSet(W("UseIndAdr")));
     ASSERT_EQ(+Link()->indirect_type, 1);
-    for (const char* field : {"Colour", "Value"}) {
+    for (const char* field : {"Цвет", "Значение"}) {
       ChooseEntry(field);
       PtTestClick(W("FieldAdd"));
     }
@@ -1017,9 +1018,48 @@ class IndirectLinks : public LinkAsTyped {
                        std::to_string(f->e.offset));
     return PtTestJoin(stored);
   }
-  static constexpr const char* kIndN = "Number\tValue\nNumber\tColour\n";
+  static constexpr const char* kIndN = "Number\tЗначение\nNumber\tЦвет\n";
   PtWidget_t* w_ = nullptr;
 };
+
+// The kind of dynamic chosen for a new entry through another record: kept while the record's
+// type has fields for it (a number through the meter's reading), dropped and told when it has
+// none (a balloon text, which reads a text, through the meter, which has none); the field menu
+// came up empty without a word.
+TEST_F(IndirectLinks, AKindOfDynamicTheRecordHasNoFieldsForIsDroppedInWords) {
+  DynToGobEntry** tail = &GstGobToDynList;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  DynToGobEntry row;
+  ASSERT_TRUE(ParseDynToGobLine("85,216,S,Tip,FFFF", &row));
+  *tail = new DynToGobEntry(row);
+  ASSERT_NO_FATAL_FAILURE(OpenOnIndN());
+  const struct {
+    const char* kind;
+    const char* from;
+    bool kept;
+  } kCases[] = {{"Number", "IND_N", true}, {"Tip", "IND_L", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_NO_FATAL_FAILURE(PickRecord(c.from));
+    Pick(W("TypeSelect"), c.kind);
+    ASSERT_STREQ(PtTestText(W("ShowDynType")), c.kind);
+    gTold.clear();
+    ASSERT_NO_FATAL_FAILURE(PickRecord("IND_M"));
+    EXPECT_EQ(+Link()->indirect_type, 8);
+    if (c.kept) {
+      EXPECT_STREQ(PtTestText(W("ShowDynType")), c.kind);
+      EXPECT_EQ(GbAddingFields & 1, 1);
+      for (const std::string& told : gTold) EXPECT_EQ(told.find(c.kind), std::string::npos) << told;
+    } else {
+      EXPECT_STREQ(PtTestText(W("ShowDynType")), " ");
+      EXPECT_EQ(GbAddingFields & 1, 0);
+      ASSERT_FALSE(gTold.empty());
+      for (const std::string word : {"IND_M", c.kind})
+        EXPECT_NE(gTold.back().find(word), std::string::npos) << word << ": " << gTold.back();
+    }
+  }
+  PtTestClick(W("DBSCancel"));
+}
 
 // Entries made for the fields of the record an indirect-address record points at, then another
 // indirect-address record chosen that points at a record of another type: the entry whose field
@@ -1033,13 +1073,13 @@ TEST_F(IndirectLinks, AnotherRecordOfAnotherTypeKeepsOnlyEntriesOfItsFields) {
   ASSERT_NO_FATAL_FAILURE(PickRecord("IND_L"));
   EXPECT_STREQ(Link()->record, "IND_L");
   EXPECT_EQ(+Link()->indirect_type, 2);
-  EXPECT_EQ(Items(list), "Number\tColour\n");
+  EXPECT_EQ(Items(list), "Number\tЦвет\n");
   ASSERT_EQ(gTold.size(), 1u) << PtTestJoin(gTold);
   EXPECT_NE(gTold[0].find("удалены из списка связи"), std::string::npos) << gTold[0];
   // The logical record's fields are offered: its own field of that number, not the numeric's.
-  ChooseEntry("State");
+  ChooseEntry("Состояние");
   PtTestClick(W("FieldAdd"));
-  EXPECT_EQ(Items(list), "Number\tState\nNumber\tColour\n");
+  EXPECT_EQ(Items(list), "Number\tСостояние\nNumber\tЦвет\n");
   PtTestClick(W("DBSApply"));
   ASSERT_EQ(+GstPS.dialog_result, 1);
   EXPECT_EQ(Stored(), "1 B at 12\n16 U at 24\n");
@@ -1128,13 +1168,13 @@ TEST_F(IndirectLinks, EntriesStayWhileNoRecordIsResolved) {
 // the entries made for the target's fields, bound so to the indirect-address record itself.
 TEST_F(IndirectLinks, NoAnswerFromTheServerKeepsTheEntries) {
   ASSERT_NO_FATAL_FAILURE(OpenOnIndN());
-  ChooseEntry("Colour");
-  ASSERT_STREQ(PtTestText(W("ShowFieldType")), "Colour");
+  ChooseEntry("Цвет");
+  ASSERT_STREQ(PtTestText(W("ShowFieldType")), "Цвет");
   server_.Halt();
   PtTestClickAt(W("UseIndAdr"), 8, 8, Ph_BUTTON_SELECT, 1);
   EXPECT_FALSE(PtTestIsSet(W("UseIndAdr")));
   EXPECT_EQ(Items(W("FieldList")), kIndN);
-  EXPECT_STREQ(PtTestText(W("ShowFieldType")), "Colour");
+  EXPECT_STREQ(PtTestText(W("ShowFieldType")), "Цвет");
   ASSERT_EQ(gTold.size(), 1u) << PtTestJoin(gTold);
   // In the program's own words: its texts come from the server that does not answer.
   for (const std::string word : {"IND_N", DemoServer::kName, "не проверены"})
@@ -1172,12 +1212,60 @@ TEST_F(IndirectLinks, AnotherRecordWithTheSameFieldsKeepsWhatIsChosen) {
   ASSERT_STREQ(PtTestText(W("ShowFieldType")), "Lamp");
   ASSERT_NO_FATAL_FAILURE(PickRecord("IND_N"));
   EXPECT_EQ(+Link()->indirect_type, 1);
-  EXPECT_STREQ(PtTestText(W("ShowFieldType")), "Colour");
+  EXPECT_STREQ(PtTestText(W("ShowFieldType")), "Цвет");
   EXPECT_TRUE(gTold.empty()) << PtTestJoin(gTold);
   PtTestClick(W("FieldAdd"));
-  EXPECT_EQ(Items(list), "Number\tColour\nNumber\tValue\n");
+  EXPECT_EQ(Items(list), "Number\tЦвет\nNumber\tЗначение\n");
   PtTestClick(W("DBSApply"));
   ASSERT_EQ(+GstPS.dialog_result, 1);
+  EXPECT_EQ(Stored(), "16 U at 24\n1 D at 12\n");
+}
+
+// A kind of dynamic the site named (its line of the dynamics file) with the menu's own
+// characters is listed whole, the kinds after it as well: its ')' ended the menu, its ';' split
+// the item. Chosen, it is that kind, shown as written.
+TEST_F(IndirectLinks, AKindOfDynamicTheSiteNamedWithMenuCharactersIsListedWhole) {
+  DynToGobEntry row;
+  ASSERT_TRUE(ParseDynToGobLine(Utf8ToCp866("85,216,S,Подсказка (всплыв.); текст & знак,FFFF").c_str(), &row));
+  row.next = GstGobToDynList;
+  GstGobToDynList = new DynToGobEntry(row);
+  w_ = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w_, nullptr);
+  gRoots = {tools_, frame_, w_};
+  Type(W("SelGroup"), "BOILER", false);
+  Type(W("SelRecord"), "TEMP_OUT", false);
+  Pick(W("TypeSelect"), "Подсказка [всплыв.], текст + знак");
+  EXPECT_STREQ(PtTestText(W("ShowDynType")), "Подсказка (всплыв.); текст & знак");
+  Pick(W("TypeSelect"), "Number");
+  EXPECT_STREQ(PtTestText(W("ShowDynType")), "Number");
+  PtTestClick(W("DBSCancel"));
+}
+
+// A field's name as the site wrote it (its text edited in GUIMessages) holding the menu's own
+// characters: the field menu shows it whole, its ')' not ending the menu nor its ';' splitting
+// the item, and the fields after it are still offered; chosen, the entry is that field's. The
+// list shows the words as written.
+TEST_F(IndirectLinks, AFieldNameTheSiteWroteWithMenuCharactersIsChosenWhole) {
+  const std::string file = tree_.path() + "/mvr/default/GUIMessages";
+  std::string texts = ts::ReadFile(file);
+  const std::string value = "\n27800,00000000," + Utf8ToCp866("Значение") + "\n";
+  const size_t at = texts.find(value);
+  ASSERT_NE(at, std::string::npos);
+  texts.replace(at, value.size(), "\n27800,00000000," + Utf8ToCp866("Значение (тек.); ед & мин") + "\n");
+  ASSERT_TRUE(ts::WriteFile(file, texts));
+  ASSERT_GT(LoadMsgFile(DemoServer::kName), 0);
+  w_ = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w_, nullptr);
+  gRoots = {tools_, frame_, w_};
+  Type(W("SelGroup"), "BOILER", false);
+  Type(W("SelRecord"), "TEMP_OUT", false);
+  for (const char* field : {"Значение [тек.], ед + мин", "Цвет"}) {
+    ChooseEntry(field);
+    PtTestClick(W("FieldAdd"));
+  }
+  EXPECT_EQ(Items(W("FieldList")), "Number\tЦвет\nNumber\tЗначение (тек.); ед & мин\n") << PtTestJoin(gMenus);
+  PtTestClick(W("DBSApply"));
+  ASSERT_EQ(+GstPS.dialog_result, 1) << PtTestJoin(gTold);
   EXPECT_EQ(Stored(), "16 U at 24\n1 D at 12\n");
 }
 
@@ -1342,7 +1430,7 @@ TEST_F(LinkAsTyped, TheNextLinkStartsWithTheLastLinksDynamics) {
     Type(ApGetWidgetPtr(w, "SelGroup"), "BOILER", false);
     Type(ApGetWidgetPtr(w, "SelRecord"), "TEMP_OUT", false);
     Pick(ApGetWidgetPtr(w, "TypeSelect"), "Fill");
-    Pick(ApGetWidgetPtr(w, "FldType"), "Colour");
+    Pick(ApGetWidgetPtr(w, "FldType"), "Цвет");
     PtTestClick(ApGetWidgetPtr(w, "FieldAdd"));
     PtTestClick(ApGetWidgetPtr(w, "DBSApply"));
   };
@@ -1354,7 +1442,7 @@ TEST_F(LinkAsTyped, TheNextLinkStartsWithTheLastLinksDynamics) {
   gPaneMark = "DBSApply";
   gInPane = [&](PtWidget_t* w) {
     gRoots = {tools_, frame_, w};
-    listed = ItemPos(ApGetWidgetPtr(w, "FieldList"), "Fill\tColour") == 1 ? "Fill\tColour" : "";
+    listed = ItemPos(ApGetWidgetPtr(w, "FieldList"), "Fill\tЦвет") == 1 ? "Fill\tЦвет" : "";
     EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "SelRecord")), "TEMP_OUT");
     PtTestClick(ApGetWidgetPtr(w, "DBSApply"));
   };
@@ -1364,7 +1452,7 @@ TEST_F(LinkAsTyped, TheNextLinkStartsWithTheLastLinksDynamics) {
   EXPECT_FALSE(gInPane) << "the dialog did not open for B";
   gInPane = nullptr;
   PtAppRemoveTimer(acting);
-  EXPECT_EQ(listed, "Fill\tColour");
+  EXPECT_EQ(listed, "Fill\tЦвет");
 
   DynLinkNode* na = FindGobInDynRecList(GstPS.links, a);
   DynLinkNode* nb = FindGobInDynRecList(GstPS.links, b);

@@ -1269,6 +1269,60 @@ TEST_F(FileMenuSteps, EndingBySignalAsksForTheChanges) {
   }
 }
 
+// A saved mimic changed only from the Tools window and the keyboard (the object chosen by its
+// number, never clicked on the canvas): each change counts, so the launcher's shutdown (SIGTERM)
+// asks for it. A box moved to X = 500 that way ended the editor without a word, the move lost.
+TEST_F(FileMenuSteps, ChangesMadeWithoutAClickOnTheCanvasAreAskedForAtTheEnd) {
+  struct Change {
+    const char* what;
+    std::function<void(PtWidget_t* tools, PtWidget_t* frame)> make;
+  };
+  auto typed = [](const char* field, const char* text) {
+    return [field, text](PtWidget_t* tools, PtWidget_t*) {
+      PtWidget_t* w = PtTestFind(tools, field);
+      PtTestClick(w);
+      PtTestKey(w, 'a', Pk_KM_Ctrl);
+      PtTestType(w, text);
+      PtTestKey(w, Pk_Return, 0);
+    };
+  };
+  auto key = [](unsigned long sym, unsigned long mods) {
+    return [sym, mods](PtWidget_t*, PtWidget_t* frame) { PtTestKey(frame, sym, mods); };
+  };
+  const Change changes[] = {
+      {"X typed", typed("X", "500")},   {"Y typed", typed("Y", "300")},
+      {"W typed", typed("W", "90")},    {"H typed", typed("H", "70")},
+      {"to the front", key('f', Pk_KM_Ctrl)}, {"to the back", key('b', Pk_KM_Ctrl)},
+      {"rotated", key('r', Pk_KM_Ctrl)}, {"flipped", key('h', Pk_KM_Ctrl)},
+      {"cut", key(Pk_Delete, 0)},       {"line width", typed("LineThickness", "4")},
+  };
+  static int status;
+  GPanelSmithExit = [](int s) { status = s; };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    NewMimic();
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Moved");
+    AddBox();
+    AddBox();
+    GstPS.modified = 0;  // as saved
+    SetMode("2");
+    // The object chosen by its number typed into the Tools window.
+    typed("SelGobID", std::to_string(GstPS.drawing.head->id).c_str())(tools_, frame_);
+    ASSERT_NE(GstPS.drawing.head->flags & GOB_SELECTED, 0u);
+    c.make(tools_, frame_);
+    status = -1;
+    gBoxes.clear();
+    gAnswers = {{"", 2}};  // not saved: the editor ends
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    PtTestWaitUntil([] { return status != -1; }, 10000);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0], "Мнемосхема изменена. Сохранить?");
+    frame_ = ApLinkWindow(nullptr, "DrawFrame", InitDrawFrame, nullptr);  // the canvas went
+    gFrame = frame_;
+  }
+}
+
 // A signal that comes while the details dialog is open waits for it: its edits are applied, not
 // thrown away, and no second details dialog opens for the unnamed mimic; the question comes when
 // the dialog has closed.
@@ -2475,6 +2529,42 @@ TEST_F(FileMenuSteps, LoadedPreferencesShowInTheToolsAndCancelKeepsTheGrid) {
   ts::WriteFile(pref, kept);
 }
 
+// A grid step typed with a decimal comma is refused in words, not read as its digits run
+// together ("12,5" was saved as 125): the field keeps the typing, and the preferences saved and
+// applied keep the step they had (the file's bytes unchanged).
+TEST_F(FileMenuSteps, AGridStepTypedWithAFractionIsRefusedAndNothingIsSaved) {
+  const std::string pref = *gConf / "System/Pref.cfg";
+  const std::string kept = ts::ReadFile(pref);
+  // The preferences as the dialog opens on them: the grid and the drawing's background.
+  GstPS.grid = GstPS.grid_edit = PsGridSettings{20, 20, 0, 0, 0x0000FF};
+  GnNewBackgroundColour = static_cast<uint32_t>(GstPS.drawing.header.background);
+  ASSERT_TRUE(SavePreferences());
+  const std::string before = PtTestFileBytes(pref.c_str());
+  std::string shown;
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  gInDialogs = {{"SavePref", [&](PtWidget_t* window) {
+                   PtWidget_t* x = PtTestFind(window, "XGrid");
+                   PtTestClick(x);
+                   PtTestKey(x, 'a', Pk_KM_Ctrl);
+                   PtTestType(x, "12,5");
+                   PtTestKey(x, Pk_Return, 0);
+                   shown = PtTestText(x);
+                   PtTestClick(PtTestFind(window, "SavePref"));
+                   PtTestClick(PtTestFind(window, "GApply"));
+                 }}};
+  gBoxes.clear();
+  PtTestClick(PtTestFind(tools_, "Pref"));
+  PtAppRemoveTimer(acting);
+  EXPECT_TRUE(gInDialogs.empty());
+  EXPECT_EQ(shown, "12,5");
+  ASSERT_FALSE(gBoxes.empty());
+  EXPECT_NE(gBoxes[0].find("12,"), std::string::npos) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find("целое число"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(PtTestBytesDifference(before, PtTestFileBytes(pref.c_str())), "");
+  EXPECT_EQ(+GstPS.grid.x, 20);
+  ts::WriteFile(pref, kept);
+}
+
 // A background applied in the preferences is the drawing's, saved with it: leaving the mimic asks
 // about it (it was lost without a word); one loaded and cancelled changes nothing and asks nothing.
 TEST_F(FileMenuSteps, ABackgroundAppliedInThePreferencesIsAskedAboutOnExit) {
@@ -2975,4 +3065,213 @@ TEST_F(FileMenuSteps, AnActionLinksTextWithoutACodeIsToldAndRefused) {
     EXPECT_STREQ(reinterpret_cast<const char*>(GstDynRec.data) + c.at - 20, "kept");
   }
   GstDynRec = DynRec{};
+}
+
+// Enter and Escape in the editor's dialogs, each opened as the engineer opens it (a menu, a
+// button of the Tools window, a click on the canvas): what is typed (or a switch clicked) and
+// Enter is applied, as the dialog's Apply does; opened again, typed and Escape changes nothing,
+// the mimic saved after it the same byte for byte. The action links' texts took Enter for
+// themselves and nothing was applied; the link list and the group library took no Escape. Enter
+// stays with the link list's tree (an entry's menu) and the group library's path (its preview).
+TEST_F(FileMenuSteps, EnterAppliesAndEscapeCancelsEveryDialog) {
+  BesideTheMenus beside;
+  {
+    DynToGobEntry** tail = &GstGobToDynList;
+    for (const char* line : {"201,224, ,Open mimic,FFFF", "202,224, ,Run command,FFFF", "204,224, ,Trend,FFFF"}) {
+      DynToGobEntry row;
+      ASSERT_TRUE(ParseDynToGobLine(line, &row));
+      *tail = new DynToGobEntry(row);
+      tail = &(*tail)->next;
+    }
+  }
+  const std::string group = *gConf / "Gogs/keys.gog";
+  auto Mode = [&](const char* mode) {
+    gAnswers = {{mode, 0}};
+    PtTestClick(PtTestFind(tools_, "DMode"));
+  };
+  // What the dialogs change, as text: the mimic's title, the last object's data, the links.
+  auto Title = [] { return Cp866ToUtf8(GstPS.mimic.title); };
+  auto Major = [] {
+    Gob* g = GstPS.drawing.tail;
+    return std::to_string(GobDial(g) ? GobDial(g)->major : GobBar(g) ? GobBar(g)->major : -1);
+  };
+  auto Alignment = [] { return std::to_string(GobImage(GstPS.drawing.tail)->image_flags); };
+  auto Links = [] {
+    std::string links;
+    for (DynLinkNode* node = GstPS.links; node != nullptr; node = node->next)
+      for (DynRec* r = node->first; r != nullptr; r = r->next) {
+        const char* data = reinterpret_cast<const char*>(r->data);
+        links += std::to_string(r->h.type) + ":";
+        if (r->h.type == DYN_DB_LINK)
+          links += std::string(DynDbLinkOf(r)->server) + "/" + DynDbLinkOf(r)->group + " ";
+        else
+          links += std::string(data) + "/" + (data + 81) + "/" + (data + 82) + " ";
+      }
+    return links;
+  };
+  auto Placed = [] {
+    int n = 0;
+    for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) ++n;
+    return std::to_string(n) + " to place";
+  };
+  // How each is opened.
+  auto Properties = [&] {
+    Mode("Правка");
+    PtWidget_t* number = PtTestFind(tools_, "SelGobID");
+    PtTestClick(number);
+    PtTestKey(number, 'a', Pk_KM_Ctrl);
+    PtTestType(number, std::to_string(GstPS.drawing.tail->id).c_str());
+    PtTestKey(number, Pk_Return, 0);
+    gAnswers = {{"Свойства", 0}};
+    PtTestClick(PtTestFind(tools_, "MEdit"));
+  };
+  auto Action = [&](const char* label) {
+    return [&, label] {
+      Mode("Связи");
+      gAnswers = {{"Действие", 0}, {label, 0}};
+      PtTestPress(frame_, 20, 20, Ph_BUTTON_SELECT);
+      PtTestRelease(frame_, 20, 20, Ph_BUTTON_SELECT);
+    };
+  };
+  auto MenuOnCanvas = [&](int x, int y, const char* item) {
+    Mode("Связи");
+    gAnswers = {{item, 0}};
+    PtTestPress(frame_, x, y, Ph_BUTTON_MENU);
+    PtTestRelease(frame_, x, y, Ph_BUTTON_MENU);
+  };
+  // What each is opened on.
+  auto Drawn = [&](const char* tool) {
+    return [&, tool] {
+      PtTestClick(PtTestFind(tools_, tool));
+      PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+      PtTestMove(frame_, 150, 200, Ph_BUTTON_SELECT);
+      PtTestRelease(frame_, 200, 300, Ph_BUTTON_SELECT);
+      if (std::string(tool) == "Dial") PtTestClickAt(frame_, 100, 300, Ph_BUTTON_SELECT, 1);
+    };
+  };
+  auto Image = [&] {
+    Gob* gob = AllocGob(GT_Image);
+    GobImageData* im = GobImage(gob);
+    snprintf(im->group, sizeof im->group, "Pumps");
+    snprintf(im->name, sizeof im->name, "Missing");
+    snprintf(im->ext, sizeof im->ext, "bmp");
+    im->image_flags = IMAGE_LEFT | IMAGE_TOP;
+    im->rect = PhRect_t{{10, 10}, {40, 40}};
+    gob->id = ++GstPS.last_id;
+    SetGobExtent(gob);
+    AddGobToDrawing(gob, &GstPS.drawing);
+  };
+  auto Linked = [&] {
+    Gob* box = AddBox();
+    DynRec db{};
+    auto* link = DynDbLinkOf(&db);
+    snprintf(link->server, sizeof link->server, "DEMO");
+    snprintf(link->group, sizeof link->group, "BOILER");
+    snprintf(link->record, sizeof link->record, "TEMP");
+    link->record_type = 1;
+    ASSERT_EQ(PSAddDynRec(&GstPS.links, box->id, box, DYN_DB_LINK, &db), 1);
+  };
+  auto Grouped = [&] {
+    Gob* box = AddBox();
+    ps::ClearSelection();
+    box->flags |= GOB_SELECTED;
+    DoGroup();
+    ASSERT_EQ(SaveGroup(GstPS.drawing.tail, group.c_str()), 1);
+    ps::ClearSelection();
+    Mode("Рисование");
+  };
+  struct Typed {
+    const char* field;
+    const char* text;  // kClick: the switch is clicked; "": the focus given
+  };
+  const char* const kClick = nullptr;
+  const struct Case {
+    const char* dialog;
+    std::function<void()> made, open;
+    const char* mark;  // a widget of the dialog
+    std::vector<Typed> typed;  // the key is pressed in the last
+    std::function<std::string()> state;
+    std::string entered;  // the state after Enter; empty: Enter leaves the dialog up
+  } cases[] = {
+      {"MimicDet", [] {}, [&] { File("C"); }, "MenuNameAndTitle", {{"MenuNameAndTitle", "Котельная"}}, Title, "Котельная"},
+      {"DialSetup", Drawn("Dial"), Properties, "DialsApply", {{"MajorInt", "7"}}, Major, "7"},
+      {"BarSetup", Drawn("Bar"), Properties, "BarApply", {{"BarMajInt", "7"}}, Major, "7"},
+      {"ImageInfo", Image, Properties, "ImageApply", {{"ImageCenter", kClick}}, Alignment, std::to_string(IMAGE_CENTRE | IMAGE_TOP)},
+      {"SystemLink mimic", [&] { AddBox(); }, Action("Open mimic"), "SysApply", {{"MimicName", "Boiler"}}, Links, "201:Boiler// "},
+      {"SystemLink arguments", [&] { AddBox(); }, Action("Open mimic"), "SysApply", {{"Args", "-x"}}, Links, "201://-x "},
+      {"SystemLink command", [&] { AddBox(); }, Action("Run command"), "SysApply", {{"Command", "ls"}}, Links, "202:ls// "},
+      {"SystemLink trend", [&] { AddBox(); }, Action("Trend"), "SysApply", {{"TrendName", "Flow"}}, Links, "204:Flow// "},
+      // A text without a code is told and refused: the window stays, to mend it.
+      {"SystemLink refused", [&] { AddBox(); }, Action("Open mimic"), "SysApply", {{"MimicName", "«Котёл»"}}, Links, ""},
+      {"SrchRepl", Linked, [&] { MenuOnCanvas(400, 400, "Поиск и замена"); }, "SrchServer",
+       {{"SrchServer", "DEMO"}, {"SrchGroup", "BOILER"}, {"ReplServer", "DEMO"}, {"ReplGroup", "PUMPS"}}, Links, "0:DEMO/PUMPS "},
+      {"DispDynInfo", Linked, [&] { MenuOnCanvas(20, 20, ""); }, "DynClose", {{"DynTree", ""}}, Links, ""},
+      {"GogSelect", Grouped, [&] { PtTestClick(PtTestFind(tools_, "Gog")); }, "GogFile", {{"GogFile", group.c_str()}}, Placed, ""},
+  };
+  const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
+  const std::string dvp = Pictures() + "/Keys.dvp", dyn = Pictures() + "/Keys.dyn";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    gAnswers = {{"Новая", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Keys");
+    GstDynRec = DynRec{};  // a new action link starts as the last one of its type
+    c.made();
+    const std::string before = c.state();
+    for (unsigned long key : {Pk_Return, Pk_Escape}) {
+      SCOPED_TRACE(key == Pk_Return ? "Enter" : "Escape");
+      gAnswers = {{"Сохранить", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      ASSERT_EQ(+GstPS.modified, 0) << PtTestJoin(gBoxes);
+      const std::string drawing = PtTestFileBytes(dvp.c_str()), links = PtTestFileBytes(dyn.c_str());
+      gBoxes.clear();
+      gInDialogs = {{c.mark, [&](PtWidget_t* window) {
+                       for (const Typed& t : c.typed) {
+                         PtWidget_t* w = ApGetWidgetPtr(window, t.field);
+                         ASSERT_NE(w, nullptr) << t.field;
+                         if (t.text == kClick) {
+                           PtTestClickAt(w, 6, 8, Ph_BUTTON_SELECT, 1);
+                           continue;
+                         }
+                         if (t.text[0] == '\0') {
+                           PtGiveFocus(w, nullptr);
+                           continue;
+                         }
+                         PtTestClick(w);
+                         PtTestKey(w, 'a', Pk_KM_Ctrl);
+                         PtTestType(w, t.text);
+                       }
+                       PtTestKey(ApGetWidgetPtr(window, c.typed.back().field), key, 0);
+                     }},
+                    // Still up after the key: closed here, so that the test goes on.
+                    {c.mark, [](PtWidget_t* window) { PtTestWindowClose(window); }}};
+      c.open();
+      const bool closed = gInDialogs.size() == 1;
+      EXPECT_NE(gInDialogs.size(), 2u) << "the dialog did not open";
+      gInDialogs.clear();
+      if (key == Pk_Return && !c.entered.empty()) {
+        EXPECT_TRUE(closed) << "the dialog stayed up after Enter";
+        EXPECT_EQ(c.state(), c.entered);
+        EXPECT_EQ(+GstPS.modified, 1);
+        continue;
+      }
+      EXPECT_EQ(closed, key == Pk_Escape);
+      EXPECT_EQ(c.state(), key == Pk_Escape && !c.entered.empty() ? c.entered : before);
+      gAnswers = {{"Сохранить", 0}};
+      PtTestClick(PtTestFind(tools_, "MFile"));
+      EXPECT_EQ(PtTestBytesDifference(drawing, PtTestFileBytes(dvp.c_str())), "");
+      EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+    }
+  }
+  PtAppRemoveTimer(acting);
+  unlink(group.c_str());
+  while (GstGobToDynList != nullptr) {
+    DynToGobEntry* next = GstGobToDynList->next;
+    delete GstGobToDynList;
+    GstGobToDynList = next;
+  }
+  ClearCopyBuffer();
+  GstPS.mode = PS_MODE_DRAW;
+  GstPS.tool = 0;
+  GstLastDynRec = GstCopyDynRec = GstDynRec = DynRec{};
 }

@@ -148,6 +148,8 @@ TEST(Format, TextThatIsNoWholeNumberIsRefused) {
     PtAppRemoveTimer(answer);
     ASSERT_EQ(gBoxes.size(), 1u);
     EXPECT_NE(gBoxes[0].find(c.text), std::string::npos) << gBoxes[0];
+    // A fraction is told as such, in the words every whole-number field uses.
+    if (std::strpbrk(c.text, ",.")) EXPECT_NE(gBoxes[0].find("дробное"), std::string::npos) << gBoxes[0];
     EXPECT_EQ(+GstPS.dialog_result, 0);
     ASSERT_TRUE(PtWidgetIsAlive(w));
     GobBoxData* b = GobBox(gob);

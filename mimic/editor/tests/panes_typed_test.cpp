@@ -77,7 +77,7 @@ PtWidget_t* Window(const char* widget) {
 }
 
 PtWidget_t* ShownMenu() {
-  for (PtWidget_t* root : {gTools, gFrame, Window("DBSApply"), Window("DynTree")})
+  for (PtWidget_t* root : {gTools, gFrame, Window("DBSApply"), Window("DynTree"), Window("Access")})
     for (PtWidget_t* w = PtWidgetFamily(root, nullptr); root && w; w = PtWidgetFamily(root, w))
       if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) return w;
   return nullptr;
@@ -1081,6 +1081,269 @@ TEST_F(TypedPanes, ALinkNameTheLinkCannotHoldIsRefusedInWords) {
   ASSERT_NE(node, nullptr);
   EXPECT_STREQ(DynDbLinkOf(node->first)->group, "BOILER");
   EXPECT_STREQ(DynDbLinkOf(node->first)->record, "TEMP_OUT");
+}
+
+// ---- colours picked with the mouse ----
+
+// The colour dialog up: its window (the one holding the transparent strip's text).
+PtWidget_t* ColourDialog() {
+  PtWidget_t* strip = PtTestFind(nullptr, "Прозрачный");
+  return strip != nullptr && PtTestIsVisible(strip) ? PtGetWindow(strip) : nullptr;
+}
+
+// A swatch of the colour dialog by its palette index.
+PtWidget_t* SwatchOf(PtWidget_t* dialog, int index) {
+  for (PtWidget_t* w = PtWidgetFamily(dialog, nullptr); w; w = PtWidgetFamily(dialog, w)) {
+    intptr_t len = 0;
+    const void* data = PtGetData(w, Pt_ARG_USER_DATA, &len);
+    int n = -1;
+    if (PtWidgetClass(w) == PtRect && data != nullptr && len == sizeof n) {
+      memcpy(&n, data, sizeof n);
+      if (n == index) return w;
+    }
+  }
+  return nullptr;
+}
+
+bool Contains(PtWidget_t* window, PhPoint_t p) {
+  PhArea_t a{};
+  PtWidgetArea(window, &a);
+  return p.x >= a.pos.x && p.x < a.pos.x + a.size.w && p.y >= a.pos.y && p.y < a.pos.y + a.size.h;
+}
+
+// The engineer in the colour dialog: the pointer rests on swatch 8 of the first row, whose
+// balloon lies over swatch 16 below it, and clicks swatch 16; then applies.
+void PickSixteenUnderABalloon(const std::string& where, PhPoint_t* press, bool* placed) {
+  Then(where + ": the colour dialog", [] { return ColourDialog() != nullptr; }, [press, placed] {
+    PtWidget_t* dialog = ColourDialog();
+    // Opened where the button was pressed, over the window it belongs to.
+    *placed = Contains(dialog, *press);
+    PtTestMove(SwatchOf(dialog, 8), 8, 8, 0);
+    PtWidget_t* sixteen = SwatchOf(dialog, 16);
+    PhArea_t a{};
+    PtWidgetArea(sixteen, &a);
+    PtTestClickAt(PtWidgetParent(sixteen), a.pos.x + 8, a.pos.y + 8, Ph_BUTTON_SELECT, 1);
+    PtTestClick(PtTestFind(dialog, "Применить"));
+  }, false);
+}
+
+// The line colour of the tool window and the grid colour of the preferences are picked from
+// the palette with the mouse, though a balloon lies over the swatch clicked; the colour dialog
+// and the preferences open where they were asked for, over their window: they opened in the
+// middle of the screen, far from it.
+TEST_F(TypedPanes, AColourIsPickedWithTheMouseInADialogOverItsWindow) {
+  const int red = 0xFF0000;  // swatch 16 of the palette
+  GstPS.stroke = 0x000000;
+  PhPoint_t press{};
+  bool placed = false;
+  Then("press the line colour", nullptr, [&] {
+    PtTestClickAt(PtTestFind(gTools, "Stroke"), 4, 4, Ph_BUTTON_SELECT, 1);
+  });
+  // The press is read once the dialog is up, as the engineer's press that opened it.
+  Then("read the press", [] { return ColourDialog() != nullptr; }, [&] { press = PtLastPointerPress(); }, false);
+  PickSixteenUnderABalloon("line", &press, &placed);
+  ASSERT_TRUE(PtTestWaitUntil([] { return gSteps.empty() && ColourDialog() == nullptr; }, 20000));
+  EXPECT_TRUE(placed) << "the colour dialog opened away from the press at " << press.x << "," << press.y;
+  EXPECT_EQ(static_cast<int>(GstPS.stroke), red);
+
+  GstPS.grid.colour = 0x000000;
+  bool pref_placed = false;
+  PhPoint_t pref_press{};
+  placed = false;
+  Then("press the preferences", nullptr, [&] {
+    PtTestClickAt(PtTestFind(gTools, "Pref"), 4, 4, Ph_BUTTON_SELECT, 1);
+  });
+  Then("the preferences", [] {
+    PtWidget_t* grid = PtTestFind(nullptr, "GridColor");
+    return grid != nullptr && PtTestIsVisible(grid);
+  }, [&] {
+    PtWidget_t* grid = PtTestFind(nullptr, "GridColor");
+    pref_press = PtLastPointerPress();
+    pref_placed = Contains(PtGetWindow(grid), pref_press);
+    PtTestClickAt(grid, 4, 4, Ph_BUTTON_SELECT, 1);
+  });
+  Then("read the press", [] { return ColourDialog() != nullptr; }, [&] { press = PtLastPointerPress(); }, false);
+  PickSixteenUnderABalloon("grid", &press, &placed);
+  Then("apply the preferences", [] { return ColourDialog() == nullptr && PtTestFind(nullptr, "GApply") != nullptr; },
+       [] { PtTestClick(PtTestFind(nullptr, "GApply")); }, false);
+  ASSERT_TRUE(PtTestWaitUntil([] { return gSteps.empty() && PtTestFind(nullptr, "GApply") == nullptr; }, 20000));
+  EXPECT_TRUE(pref_placed) << "the preferences opened away from the press at " << pref_press.x << "," << pref_press.y;
+  EXPECT_TRUE(placed) << "the colour dialog opened away from the press at " << press.x << "," << press.y;
+  EXPECT_EQ(static_cast<int>(GstPS.grid.colour), red);
+}
+
+}  // namespace
+
+namespace {
+
+// The object of the open mimic linked to the record, of the kind; null when none.
+Gob* LinkedTo(const char* record, int kind) {
+  for (DynLinkNode* node = GstPS.links; node != nullptr; node = node->next)
+    for (DynRec* r = node->first; r != nullptr; r = r->next)
+      if (r->h.type == DYN_DB_LINK && strcmp(DynDbLinkOf(r)->record, record) == 0)
+        if (Gob* gob = FindGobId(node->uGobId, &GstPS.drawing); gob != nullptr && gob->type == kind) return gob;
+  return nullptr;
+}
+// The text object of the open mimic reading the text (UTF-8); null when none.
+Gob* TextReading(const char* utf8) {
+  const std::string text = Utf8ToCp866(utf8);
+  for (Gob* gob = GstPS.drawing.head; gob != nullptr; gob = gob->next)
+    if (gob->type == GT_Text && gob->text != nullptr && text == gob->text) return gob;
+  return nullptr;
+}
+// Where a click finds the object: its middle.
+PhPoint_t Middle(const Gob* gob) {
+  return {static_cast<short>((gob->extent.ul.x + gob->extent.lr.x) / 2),
+          static_cast<short>((gob->extent.ul.y + gob->extent.lr.y) / 2)};
+}
+
+struct Seen {
+  std::string group, type, record, first_entry;
+  bool control = false;
+  int entries = -1;
+};
+// What the link dialog shows once it is up, its first entry's text as well.
+void ReadLink(Seen* seen) {
+  Then("dialog", [] { PtWidget_t* w = PtTestFind(nullptr, "DBSApply"); return w != nullptr && PtTestIsVisible(w); },
+       [seen] {
+         PtWidget_t* window = Window("DBSApply");
+         seen->group = PtTestText(ApGetWidgetPtr(window, "SelGroup"));
+         seen->type = Trimmed(PtTestText(ApGetWidgetPtr(window, "SelType")));
+         seen->record = PtTestText(ApGetWidgetPtr(window, "SelRecord"));
+         seen->control = PtTestIsSet(ApGetWidgetPtr(window, "SelCont"));
+         PtArg_t items;
+         PtSetArg(&items, Pt_ARG_ITEMS, 0, 0);
+         PtGetResources(ApGetWidgetPtr(window, "FieldList"), 1, &items);
+         seen->entries = static_cast<int>(items.len);
+         const auto* texts = reinterpret_cast<const char* const*>(items.value);
+         if (items.len > 0 && texts != nullptr && texts[0] != nullptr) seen->first_entry = texts[0];
+       }, false);
+}
+
+// The demo plant's boiler house as the engineer opens it in the editor: the link dialog opened
+// on each of two linked objects (the return temperature's number, a pump's control button) shows
+// that object's own link, in the user's words (the field "Value" shown as "Значение"), before and
+// after the mimic is saved and opened again, whatever link was made last; an object without a
+// link opens on the template (the last link added, until a dialog is cancelled, which empties
+// it); a record the group does not hold is refused in words; and the dialogs cancelled leave the
+// saved mimic the same bytes.
+TEST_F(TypedPanes, TheBoilerHousesLinksOpenEachOnItsOwn) {
+  mkdir((tree_->path() + "/conf/Dialogs").c_str(), 0777);
+  ts::Child mimics(ts::BinPath("DemoPlant"), {"mimics", tree_->path() + "/mvr/default"});
+  ASSERT_EQ(mimics.Wait(20000), 0);
+  FreeFieldList(GstLastDynRec.fields);
+  GstLastDynRec = DynRec{};
+  GstPS.modified = 0;  // the mimic of the test before is not asked about
+  File("Открыть", {"Котельная"});
+  ASSERT_TRUE(Done());
+  ASSERT_STREQ(GstPS.mimic.name, "BoilerHouse");
+  LinksMode();
+  // The mimic's title linked anew: the last link made is then the outlet temperature.
+  Gob* title = TextReading("Котельная");
+  ASSERT_NE(title, nullptr);
+  ASSERT_EQ(FindGobAt(Middle(title).x, Middle(title).y), title);
+  Choose("Связь с базой данных");
+  TypeName("SelGroup", "BOILER");
+  TypeName("SelRecord", "TEMP_OUT");
+  ClickWhenUp("DBSApply");
+  PtTestPress(gFrame, Middle(title).x, Middle(title).y, Ph_BUTTON_SELECT);
+  PtTestRelease(gFrame, Middle(title).x, Middle(title).y, Ph_BUTTON_SELECT);
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  const uint32_t title_id = title->id;
+  DynLinkNode* title_links = FindGobInDynRecList(GstPS.links, title_id);
+  ASSERT_NE(title_links, nullptr);
+  ASSERT_STREQ(DynDbLinkOf(title_links->first)->record, "TEMP_OUT");
+  File("Сохранить");
+  ASSERT_TRUE(Done());
+  const std::map<std::string, std::string> saved = Files();
+
+  for (const bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "reopened" : "before saving");
+    if (reopened) {
+      File("Открыть", {"Котельная"});
+      ASSERT_TRUE(Done());
+      LinksMode();
+    }
+    gBoxes.clear();
+    Gob* number = LinkedTo("TEMP_IN", GT_Text);
+    Gob* button = LinkedTo("PUMP1", GT_Text);
+    Gob* label = TextReading("Обратка");
+    for (Gob* gob : {number, button, label}) {
+      ASSERT_NE(gob, nullptr);
+      ASSERT_EQ(FindGobAt(Middle(gob).x, Middle(gob).y), gob);
+    }
+    Seen on_number, on_button, on_label;
+    std::string refused;
+    for (Gob* gob : {number, button, label}) {
+      Seen* seen = gob == number ? &on_number : gob == button ? &on_button : &on_label;
+      Choose("Связь с базой данных");
+      ReadLink(seen);
+      if (gob == label) {
+        TypeName("SelGroup", "BOILER");
+        TypeName("SelRecord", "NO_SUCH");
+        Read("SelRecord", &refused);
+      }
+      ClickWhenUp("DBSCancel");
+      PtTestPress(gFrame, Middle(gob).x, Middle(gob).y, Ph_BUTTON_SELECT);
+      PtTestRelease(gFrame, Middle(gob).x, Middle(gob).y, Ph_BUTTON_SELECT);
+      ASSERT_TRUE(Done()) << gSteps.front().what;
+    }
+    EXPECT_EQ(on_number.group, "BOILER");
+    EXPECT_EQ(on_number.type, "Числовая");
+    EXPECT_EQ(on_number.record, "TEMP_IN");
+    EXPECT_FALSE(on_number.control);
+    EXPECT_EQ(on_number.entries, 1);
+    EXPECT_EQ(on_number.first_entry, "Число\tЗначение");
+    EXPECT_EQ(on_button.group, "PUMPS");
+    EXPECT_EQ(on_button.type, "Логическая");
+    EXPECT_EQ(on_button.record, "PUMP1");
+    EXPECT_TRUE(on_button.control);
+    EXPECT_EQ(on_button.entries, 0);
+    // Before saving the template is the title's link, added last; its dialog cancelled emptied
+    // it, so after reopening the object without a link opens empty.
+    EXPECT_EQ(on_label.group, reopened ? "" : "BOILER");
+    EXPECT_EQ(on_label.type, reopened ? "" : "Числовая");
+    EXPECT_EQ(on_label.record, reopened ? "" : "TEMP_OUT");
+    EXPECT_FALSE(on_label.control);
+    EXPECT_EQ(on_label.entries, 0);
+    EXPECT_EQ(refused, on_label.record);  // not taken: the box shows the record it had
+    // Asked to edit or add on each linked object (answered edit), told the record refused.
+    ASSERT_EQ(gBoxes.size(), 3u) << PtTestJoin(gBoxes);
+    EXPECT_EQ(gBoxes[0], ps::Msg(29445));
+    EXPECT_EQ(gBoxes[1], ps::Msg(29445));
+    EXPECT_NE(gBoxes[2].find("NO_SUCH"), std::string::npos) << gBoxes[2];
+    title_links = FindGobInDynRecList(GstPS.links, title_id);
+    ASSERT_NE(title_links, nullptr);
+    EXPECT_STREQ(DynDbLinkOf(title_links->first)->record, "TEMP_OUT");
+    EXPECT_EQ(FindGobInDynRecList(GstPS.links, label->id), nullptr);
+    File("Сохранить");
+    ASSERT_TRUE(Done());
+    EXPECT_EQ(Files(), saved);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The mimic's access level in the details is shown and chosen by its group's name in the user's
+// words ("Инженер-технолог", not the stored "Engineer"); the level chosen is the group's.
+TEST_F(TypedPanes, TheMimicsAccessLevelIsShownInWords) {
+  GstPS.mimic_edit = MimicRec{};
+  GstPS.mimic_edit.accessLevel = 0x80;
+  PtWidget_t* det = OpenMimicDet();
+  ASSERT_NE(det, nullptr);
+  const std::string shown = PtTestText(ApGetWidgetPtr(det, "Access"));
+  Choose("Начальник смены");
+  Then("clicked", nullptr, [] {}, false);
+  PtTestClick(ApGetWidgetPtr(det, "Access"));
+  ASSERT_TRUE(Done()) << gSteps.front().what;
+  const std::string chosen = PtTestText(ApGetWidgetPtr(det, "Access"));
+  const int level = GstPS.mimic_edit.accessLevel;
+  CloseMimicDet();
+  EXPECT_EQ(shown, "Инженер-технолог");
+  EXPECT_EQ(chosen, "Начальник смены");
+  EXPECT_EQ(level, 0x40);
 }
 
 }  // namespace

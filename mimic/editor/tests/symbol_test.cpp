@@ -528,4 +528,66 @@ TEST_F(PlacedSymbol, NoSymbolChosenPlacesNothing) {
   EXPECT_EQ(GstPS.drawing.head->extent.lr.x - GstPS.drawing.head->extent.ul.x + 1, 24);
 }
 
+// A press on the canvas whose release never reaches it (the menu button's menu, opened while the
+// select button was held, takes the release), then another symbol chosen, by the canvas's menu or
+// the Symbol button, and a click: the click places the symbol chosen last, and only it. The
+// symbol pressed before stayed under construction: the click placed it instead of the one chosen.
+// A symbol pressed on the canvas and released off the drawing is not placed: it lay outside, unseen.
+TEST_F(PlacedSymbol, APressWithoutItsReleaseLeavesNothingBehind) {
+  BesideTheMenus beside;
+  DrawSolid(library_, "wide", Pi_FORMAT_BMP, Pg_IMAGE_DIRECT_888, 24, 12, 0x0000FF);
+  DrawSolid(library_, "small", Pi_FORMAT_PNG, Pg_IMAGE_DIRECT_8888, 8, 6, 0xFF0000);
+  gGroupDir = library_ + "/marks";
+  gPickWhite = false;
+  gMenuRoots[0] = tools_, gMenuRoots[1] = frame_;
+  gMenuItem = "Символ";
+  auto choose = [&](const char* file, bool by_menu) {
+    gWanted = file;
+    const unsigned timer = PtAppAddTimer(30, 30, AnswerMenuThenChoose, nullptr);
+    if (by_menu) PtTestClickAt(frame_, 400, 300, Ph_BUTTON_MENU, 1);
+    else PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+    PtAppRemoveTimer(timer);
+  };
+  auto placed = [] {
+    std::vector<std::string> out;
+    for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next)
+      out.push_back(std::string(GobImage(g)->name) + "@" + std::to_string(g->extent.ul.x));
+    return out;
+  };
+  choose("wide.bmp", false);
+  struct Case {
+    const char* how;
+    bool by_menu;
+    const char* next;
+    int x;
+  } cases[] = {{"the canvas's menu", true, "small.png", 100}, {"the Symbol button", false, "wide.bmp", 200}};
+  std::vector<std::string> want;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    PtTestPress(frame_, 300, 400, Ph_BUTTON_SELECT);
+    choose(c.next, c.by_menu);
+    PtTestClickAt(frame_, c.x, 100, Ph_BUTTON_SELECT, 1);
+    const std::string stem = std::string(c.next).substr(0, std::string(c.next).rfind('.'));
+    want.push_back(stem + "@" + std::to_string(c.x));
+    EXPECT_EQ(placed(), want);
+    EXPECT_EQ(GstPS.building, nullptr);
+    Gob* gob = GstPS.drawing.tail;
+    ASSERT_NE(gob, nullptr);
+    DrawGobsForExtent(nullptr);
+    EXPECT_EQ(PtTestPixel(frame_, gob->extent.ul.x + 1, gob->extent.ul.y + 1),
+              stem == "wide" ? 0x0000FFu : 0xFF0000u);
+  }
+  // Pressed, dragged off the canvas and released there (as the window system gives the release to
+  // the canvas pressed in): nothing is placed, and the next click places the symbol whole.
+  PtTestPress(frame_, 300, 400, Ph_BUTTON_SELECT);
+  PtTestMove(frame_, 900, 450, Ph_BUTTON_SELECT);
+  PtTestMove(frame_, 1200, 500, Ph_BUTTON_SELECT);
+  PtTestRelease(frame_, 1200, 500, Ph_BUTTON_SELECT);
+  EXPECT_EQ(placed(), want);
+  EXPECT_EQ(GstPS.building, nullptr);
+  PtTestClickAt(frame_, 300, 100, Ph_BUTTON_SELECT, 1);
+  want.push_back("wide@300");
+  EXPECT_EQ(placed(), want);
+}
+
 }  // namespace

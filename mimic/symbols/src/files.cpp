@@ -35,6 +35,18 @@ PtWidget_t* gSaveDlg = nullptr;
 PtWidget_t* gNewDlg = nullptr;
 std::string gApplyText;  // the apply button's own text for the dialog
 
+// Enter in a name field takes the name and saves, as the save button does: the fields act on
+// Enter themselves, so that the dialog's own Enter never reached its default button. A new
+// group typed saves once it is made (SaveAfterNewGroup_g); refused, the dialog stays.
+int SaveAfterNewGroup_g = 0;
+bool EnteredByKey(const PtCallbackInfo_t* info) {
+  return info && info->reason_subtype == Pt_CB_ACTIVATE_KEY;
+}
+void PressSave() {
+  Button_g = 0;
+  Pressed_g = 1;
+}
+
 std::string Text(int number) { return PixelEdit_Text(number); }
 
 constexpr int kMsgNotLoaded = 29416;  // the picture %s could not be loaded
@@ -154,25 +166,28 @@ int SymbSelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-int GroupNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
+int GroupNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
   std::string text = PtGetString(field, Pt_ARG_TEXT_STRING);
   int pos = PtListItemPos(D("LstGroups"), text.c_str());
   if (pos > 0) {
     PtListSelectPos(D("LstGroups"), pos);
     Group_g = Kept(text);
     SetSymbolList();
+    if (EnteredByKey(info)) PressSave();
   } else {
     NewGroupFlag_g = 1;
+    SaveAfterNewGroup_g = EnteredByKey(info);
   }
   return Pt_CONTINUE;
 }
 
-int SymbNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t*) {
+int SymbNameChanged(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
   std::string text = PtGetString(field, Pt_ARG_TEXT_STRING);
   int pos = PtListItemPos(D("LstSymbols"), text.c_str());
   if (pos > 0) PtListSelectPos(D("LstSymbols"), pos);
   Symbol_g = Kept(text);
   ShowReplacing();
+  if (EnteredByKey(info)) PressSave();
   return Pt_CONTINUE;
 }
 
@@ -203,12 +218,13 @@ void RestoreGroupField() {
   PtSetResource(D("EbGroupName"), Pt_ARG_TEXT_STRING, selected ? selected : "", 0);
 }
 
-void AddNewGroup() {
+// True when the typed group was made and chosen.
+bool AddNewGroup() {
   // Names on disk are CP866: a character it has no code for would make another name.
   if (!Utf8HasCp866(PtGetString(D("EbGroupName"), Pt_ARG_TEXT_STRING))) {
     Message(gSaveDlg, kMsgNoCode);
     RestoreGroupField();
-    return;
+    return false;
   }
   const std::string typed = Kept(PtGetString(D("EbGroupName"), Pt_ARG_TEXT_STRING));
   int answer = PtAskQuestion(gSaveDlg, Text(30404).c_str(), Text(30405).c_str(), nullptr,
@@ -229,12 +245,13 @@ void AddNewGroup() {
           PtListSelectPos(D("LstGroups"), pos);
           Group_g = typed;
           SetSymbolList();
-          return;
+          return true;
         }
       }
     }
   }
   RestoreGroupField();
+  return false;
 }
 
 int NewDlg_Apply(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -334,6 +351,23 @@ void NewDialog() {
 void NewDlg_Setup(PtWidget_t* dialog) {
   DvlInitContainerText(dialog);
   PixelEdit_ArrangeWindow(dialog);
+  // The items in the interface's language, in the order NewDlg_Apply takes them: the types
+  // 24-bit, 32-bit and palette; the formats BMP, PNG and GIF.
+  const struct {
+    const char* name;
+    int first;
+  } items[] = {{"CbImageType", 30456}, {"CbImageFormat", 30459}};
+  for (const auto& list : items) {
+    std::string texts[3];
+    const char* shown[3];
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+      texts[i] = Text(list.first + i);
+      if (!texts[i].empty()) shown[n++] = texts[i].c_str();
+    }
+    // A text missing keeps the picture's own items: three, the order NewDlg_Apply takes.
+    if (n == 3) PtSetResource(ApGetWidgetPtr(dialog, list.name), Pt_ARG_ITEMS, shown, 3);
+  }
   for (const char* name : {"CbImageType", "CbImageFormat"}) {
     PtWidget_t* box = ApGetWidgetPtr(dialog, name);
     // A choice of the items only: a text typed would be an item that makes no image.
@@ -359,7 +393,7 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
   std::snprintf(RootPath_g, sizeof RootPath_g, "%s", root);
   Group_g = group;
   Symbol_g = name;
-  NewGroupFlag_g = Button_g = Pressed_g = 0;
+  NewGroupFlag_g = SaveAfterNewGroup_g = Button_g = Pressed_g = 0;
   gApplyText = apply_text;
   gSaveDlg = ApCreateModule("SaveDlg", nullptr, nullptr);
   if (!gSaveDlg) return 0;
@@ -392,7 +426,9 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
     while (!Pressed_g && PtWidgetIsAlive(gSaveDlg)) {
       PtProcessEvent();
       if (NewGroupFlag_g) {
-        AddNewGroup();
+        const bool save = SaveAfterNewGroup_g;
+        SaveAfterNewGroup_g = 0;
+        if (AddNewGroup() && save) PressSave();
         NewGroupFlag_g = 0;
       }
     }

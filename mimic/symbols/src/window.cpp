@@ -204,8 +204,8 @@ int LibrarySelected(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 }
 
 void SelectColor() {
-  // The drawing colour ("Цвет"; 30390 is the mimic editor's bevel colour).
-  const std::string title = PixelEdit_Text(30326), transparent = PixelEdit_Text(29935),
+  // The dialog says what it picks: the drawing colour ("Цвет рисования").
+  const std::string title = PixelEdit_Text(30455), transparent = PixelEdit_Text(29935),
                     model = PixelEdit_Text(29987), cancel = PixelEdit_Text(30392),
                     apply = PixelEdit_Text(30241);
   int colour = DvlRGBColorSel(PixelEdit_base, title.c_str(), transparent.c_str(), model.c_str(),
@@ -282,6 +282,8 @@ int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, Ph_WM_RENDER_HELP, Ph_WM_RENDER_HELP);
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);
   PtAddCallback(window, Pt_CB_WINDOW, WindowEvent, nullptr);
+  // The launcher's shutdown ends the program as its frame's close does.
+  DvlCloseOnSignal(window);
 
   Pxe_InitializeImage(&Image_g, {16, 16}, Pi_FORMAT_BMP, Pg_IMAGE_DIRECT_888);
   ImageChanged_g = 0;

@@ -61,12 +61,13 @@ class Files : public PixelEditWindow {
     PtAppRemoveTimer(drive_);
     PixelEditWindow::TearDown();
   }
+  // The text typed into the field and left with Tab (the field takes it; Enter would save).
   static void Type(PtWidget_t* dialog, const char* field, const char* text) {
     PtWidget_t* f = ApGetWidgetPtr(dialog, field);
     PtTestClick(f);
     PtTestKey(f, 'a', Pk_KM_Ctrl);
     PtTestType(f, text);
-    PtTestKey(f, Pk_Return, 0);
+    PtTestKey(f, Pk_Tab, 0);
   }
   static bool Exists(const std::string& path) {
     struct stat st;
@@ -266,6 +267,58 @@ TEST_F(Files, CyrillicGroupAndSymbolOnDisk) {
   EXPECT_EQ(std::string(SymName_g), Utf8ToCp866("Насос"));
   EXPECT_TRUE(Exists(library_ / (group + "/" + Utf8ToCp866("Насос") + ".bmp")));
   EXPECT_STREQ(PtTestText(W("Sym_name")), "/Насосы/Насос");
+}
+
+// Enter in either name field of the save dialog takes the name and saves, as the save button
+// does (a new group typed is asked for and made first); Escape cancels and saves nothing. The
+// fields took Enter for themselves, and it did nothing more.
+TEST_F(Files, EnterInANameFieldSavesAndEscapeCancels) {
+  const struct Case {
+    const char* field;  // where the key is pressed
+    const char* group;  // typed into the group field (null: the list's first group, Alpha)
+    unsigned long key;
+    const char* saved;  // the file saved, or null
+  } cases[] = {
+      {"EbSymbName", nullptr, Pk_Return, "Alpha/entered.bmp"},
+      {"EbGroupName", "Beta", Pk_Return, "Beta/entered.bmp"},
+      {"EbGroupName", "Gamma", Pk_Return, "Gamma/entered.bmp"},  // made when asked
+      {"EbSymbName", nullptr, Pk_Escape, nullptr},
+      {"EbGroupName", "Beta", Pk_Escape, nullptr},
+  };
+  gAnswer = 1;  // the new group is made
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + (c.group ? std::string(" ") + c.group : "") +
+                 (c.key == Pk_Return ? " Enter" : " Escape"));
+    Pxe_InitializeImage(&Image_g, {3, 2}, 0, 33);
+    ImageChanged_g = 1;
+    SymGroup_g[0] = SymName_g[0] = '\0';
+    auto type = [](const char* field, const char* text) {
+      return [field, text](PtWidget_t* dialog) {
+        PtWidget_t* f = ApGetWidgetPtr(dialog, field);
+        PtTestClick(f);
+        PtTestKey(f, 'a', Pk_KM_Ctrl);
+        PtTestType(f, text);  // typed, not entered
+      };
+    };
+    gSteps = {type("EbSymbName", "entered")};
+    if (c.group) gSteps.push_back(type("EbGroupName", c.group));
+    gSteps.push_back([&c](PtWidget_t* dialog) {
+      PtWidget_t* f = ApGetWidgetPtr(dialog, c.field);
+      PtGiveFocus(f, nullptr);
+      PtTestKey(f, c.key, 0);
+    });
+    // Still up after the key: cancelled here, so that the test goes on.
+    gSteps.push_back([](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnCancel")); });
+    EXPECT_EQ(File('A'), -1000);
+    EXPECT_EQ(gSteps.size(), 1u) << "the dialog stayed up after the key";
+    gSteps.clear();
+    for (const char* file : {"Alpha/entered.bmp", "Beta/entered.bmp", "Gamma/entered.bmp"}) {
+      EXPECT_EQ(Exists(library_ / file), c.saved && std::strcmp(file, c.saved) == 0) << file;
+      unlink((library_ / file).c_str());
+    }
+    EXPECT_EQ(ImageChanged_g, c.saved ? 0 : 1);
+  }
+  EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);  // the question of the new group
 }
 
 TEST_F(Files, NewGroupsAndRefusedNames) {
@@ -776,13 +829,16 @@ TEST_F(Typed, NewImageDialogIsTheImageSaved) {
   const struct {
     const char* type_item;
     int type;
-  } types[] = {{"24-bit/pixel direct color", 33}, {"32-bit/pixel direct color", 32},
-               {"256 color palette (qnxw)", 16}};
+  } types[] = {{"24 бита на точку: прямой цвет", 33},
+               {"32 бита на точку: прямой цвет", 32},
+               {"256 цветов: палитра", 16}};
   const struct {
     const char* format_item;
     int format;
     const char* ext;
-  } formats[] = {{"Bitmap (.bmp)", 0, "bmp"}, {"PNG (.png)", 5, "png"}, {"GIF (.gif)", 1, "gif"}};
+  } formats[] = {{"Точечный рисунок BMP (.bmp)", 0, "bmp"},
+                 {"Рисунок PNG (.png)", 5, "png"},
+                 {"Рисунок GIF (.gif)", 1, "gif"}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.choice) + " " + (c.one ? c.one : "") + " 1");
@@ -976,8 +1032,8 @@ TEST_F(Typed, ColourTypedIsTheColourSaved) {
     PtTestClick(W("Btn_Color"));
     ASSERT_TRUE(gColour.empty());
     EXPECT_EQ(gColourUnraised, "");
-    // The drawing colour's dialog is named so, not as PanelSmith's bevel colour.
-    EXPECT_EQ(gColourTitle, "Цвет");
+    // The drawing colour's dialog says what it picks, not PanelSmith's bevel colour.
+    EXPECT_EQ(gColourTitle, "Цвет рисования");
     EXPECT_EQ(PtGetLong(W("Btn_Color"), Pt_ARG_FILL_COLOR) & 0xFFFFFF, want);
     DrawAt(Cell(1, 1));
     EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(1, 1)) & 0xFFFFFF, want);
@@ -1001,6 +1057,55 @@ TEST_F(Typed, ColourTypedIsTheColourSaved) {
   }
   PtAppRemoveTimer(timer);
   EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+}
+
+// A colour of the palette is picked with the mouse and drawn: the pointer rests on swatch 8,
+// whose balloon lies over swatch 16 of the next row, and clicks swatch 16 (red). The balloon
+// took the click, the colour fields are greyed for the palette's fixed colours, and only black
+// could be drawn.
+int gPicked = 0;  // the colour dialog was answered
+int PickUnderBalloon(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || gPicked) return Pt_CONTINUE;
+  PtWidget_t* apply = PtTestFind(nullptr, "Применить");
+  if (!apply || !PtTestIsVisible(apply)) return Pt_CONTINUE;
+  PtWidget_t* dialog = PtGetWindow(apply);
+  auto swatch = [&](int n) -> PtWidget_t* {
+    for (PtWidget_t* w = PtWidgetFamily(dialog, nullptr); w; w = PtWidgetFamily(dialog, w)) {
+      intptr_t len = 0;
+      const void* data = PtGetData(w, Pt_ARG_USER_DATA, &len);
+      int v = -1;
+      if (PtWidgetClass(w) == PtRect && data && len == static_cast<intptr_t>(sizeof v)) {
+        std::memcpy(&v, data, sizeof v);
+        if (v == n) return w;
+      }
+    }
+    return nullptr;
+  };
+  gPicked = 1;
+  gColourTitle = PtGetString(dialog, Pt_ARG_WINDOW_TITLE);
+  PtTestMove(swatch(8), 8, 8, 0);
+  PhArea_t a{};
+  PtWidgetArea(swatch(16), &a);
+  PtTestClickAt(PtWidgetParent(swatch(16)), a.pos.x + 8, a.pos.y + 8, Ph_BUTTON_SELECT, 1);
+  PtTestClick(apply);
+  return Pt_CONTINUE;
+}
+
+TEST_F(Typed, APaletteColourIsPickedWithTheMouseAndDrawn) {
+  Pxe_InitializeImage(&Image_g, {6, 5}, 0, 33);
+  Pxei_InitializeImage(1);
+  ImageChanged_g = 0;
+  gPicked = 0;
+  const unsigned timer = PtAppAddTimer(30, 30, PickUnderBalloon, nullptr);
+  PtTestClick(W("Btn_Color"));
+  PtAppRemoveTimer(timer);
+  ASSERT_TRUE(gPicked);
+  EXPECT_EQ(gColourTitle, "Цвет рисования");
+  EXPECT_EQ(PtGetLong(W("Btn_Color"), Pt_ARG_FILL_COLOR) & 0xFFFFFF, 0xFF0000);
+  DrawAt(Cell(2, 3));
+  EXPECT_EQ(Pxe_GetPixelColor(&Image_g, Cell(2, 3)) & 0xFFFFFF, 0xFF0000u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "client/RecordHeader.h"
 #include "client/msgtext.h"
@@ -42,24 +43,31 @@ bool Inverse(const DynRec* link) { return link->h.flags & DYN_INVERSE; }
 // The colour setters and handlers give 1 when the object looks otherwise, 0 when it keeps its
 // colours: a record updated without a new colour redraws nothing.
 
+// Calls each(member, its colours) for the members of the group with colours, in the group's
+// order from the marker on.
+template <typename Each>
+void ForMembers(Gob* marker, Each each) {
+  auto One = [&each](Gob* g) {
+    if (IsGroupMarker(g)) return;
+    if (GobCommon* c = GobColours(g)) each(g, c);
+  };
+  if (marker->type == GT_GroupStart) {
+    for (Gob* g = marker->next; g != nullptr && g->level > marker->level; g = g->next) One(g);
+  } else {
+    for (Gob* g = marker->prev; g != nullptr && g->level > marker->level; g = g->prev) One(g);
+  }
+}
+
 // Gives a group's members the colour, tinted from their own base colours.
 int ColourGroup(Gob* marker, int32_t colour) {
   int changed = 0;
-  auto Tint = [colour, &changed](Gob* g) {
-    if (IsGroupMarker(g)) return;
-    GobCommon* c = GobColours(g);
-    if (c == nullptr) return;
+  ForMembers(marker, [colour, &changed](Gob* g, GobCommon* c) {
     const int32_t stroke = Colorise(c->tint_colour, colour), fill = Colorise(c->tint_fill, colour);
     if (c->colour == stroke && c->fill == fill) return;
     c->colour = stroke, c->fill = fill;
     g->flags |= GOB_DAMAGED;
     changed = 1;
-  };
-  if (marker->type == GT_GroupStart) {
-    for (Gob* g = marker->next; g != nullptr && g->level > marker->level; g = g->next) Tint(g);
-  } else {
-    for (Gob* g = marker->prev; g != nullptr && g->level > marker->level; g = g->prev) Tint(g);
-  }
+  });
   return changed;
 }
 
@@ -89,6 +97,100 @@ int DropGradient(Gob* gob) {
   return 1;
 }
 
+// ---- the look before the record went missing ----
+
+// A value that maps to nothing (a message without a colour, a value in no range) leaves its
+// object as it is. A record that cannot be read shows it missing (white, stars): the look the
+// object had before is kept behind the field's state, and shown again when the record comes
+// back with a value that maps to nothing, as if the record had never gone missing; white or
+// stars kept would read "cannot be read" while the record is fine.
+
+// Room for n bytes behind the field's state, the state's block grown to hold them (it is
+// freed with the field); null when no memory is left. The state is where it was no longer.
+uint8_t* KeptRoom(DynField* f, size_t n) {
+  if (static_cast<size_t>(StateOf(f)->kept_room) < n) {
+    void* grown = std::realloc(f->buffer, sizeof(FieldState) + n);
+    if (grown == nullptr) return nullptr;
+    f->buffer = grown;
+    StateOf(f)->kept_room = static_cast<int>(n);
+  }
+  return static_cast<uint8_t*>(f->buffer) + sizeof(FieldState);
+}
+
+// Keeps the n bytes as the look before the record went missing, at the first application
+// without the record only: later ones find the missing look.
+void KeepLook(DynField* f, const void* look, size_t n) {
+  if (StateOf(f)->missing) return;
+  uint8_t* room = KeptRoom(f, n);
+  if (room != nullptr) std::memcpy(room, look, n);
+  FieldState* s = StateOf(f);
+  s->missing = 1;
+  s->kept = room != nullptr ? static_cast<int>(n) : 0;
+}
+
+// The look kept when the record was missing before this application, else empty; the record
+// is shown as readable from now on.
+std::vector<uint8_t> LookBefore(DynField* f) {
+  FieldState* s = StateOf(f);
+  std::vector<uint8_t> look;
+  if (s->missing && s->kept > 0) {
+    const uint8_t* kept = static_cast<const uint8_t*>(f->buffer) + sizeof(FieldState);
+    look.assign(kept, kept + s->kept);
+  }
+  s->missing = 0;
+  s->kept = 0;
+  return look;
+}
+
+// Keeps the colours of the object (its stroke and fill, whether it shows its gradient), or
+// of a group's members.
+void KeepColours(DynField* f, Gob* gob) {
+  if (StateOf(f)->missing) return;
+  std::vector<int32_t> look;
+  if (IsGroupMarker(gob)) {
+    ForMembers(gob, [&look](Gob*, GobCommon* c) { look.insert(look.end(), {c->colour, c->fill}); });
+  } else if (GobCommon* c = GobColours(gob)) {
+    look = {c->colour, c->fill, (gob->flags & GOB_GRADIENT) ? 1 : 0};
+  }
+  KeepLook(f, look.data(), look.size() * sizeof(int32_t));
+}
+
+// The colours kept (the stroke, or the fill, of an object; both of a group's members) shown
+// again; 1 when the object looks otherwise.
+int ColoursBefore(Gob* gob, const std::vector<uint8_t>& look, bool fill) {
+  if (look.empty()) return 0;
+  std::vector<int32_t> kept(look.size() / sizeof(int32_t));
+  std::memcpy(kept.data(), look.data(), kept.size() * sizeof(int32_t));
+  int changed = 0;
+  if (IsGroupMarker(gob)) {
+    size_t i = 0;
+    ForMembers(gob, [&](Gob* g, GobCommon* c) {
+      if (i + 2 > kept.size()) return;
+      const int32_t colour = kept[i++], inside = kept[i++];
+      if (c->colour == colour && c->fill == inside) return;
+      c->colour = colour, c->fill = inside;
+      g->flags |= GOB_DAMAGED;
+      changed = 1;
+    });
+    return changed;
+  }
+  GobCommon* c = GobColours(gob);
+  if (c == nullptr || kept.size() != 3) return 0;
+  int32_t& shown = fill ? c->fill : c->colour;
+  const int32_t before = kept[fill ? 1 : 0];
+  if (shown != before) {
+    shown = before;
+    changed = 1;
+  }
+  if (kept[2] && !(gob->flags & GOB_GRADIENT)) {
+    gob->flags |= GOB_GRADIENT;
+    changed = 1;
+  }
+  return changed;
+}
+
+// ---- value colours ----
+
 int FillColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   const int32_t colour = Unavailable(link) ? 0xFFFFFF : static_cast<int32_t>(PvFieldWord(f, d));
   const int gradient = DropGradient(gob);
@@ -108,7 +210,15 @@ int StrokeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   return SetStroke(gob, Unavailable(link) ? 0xFFFFFF : value);
 }
 
-int MessageColour(DynField* f, Gob* gob, const PvData& d) {
+int MessageColour(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  if (Unavailable(link)) {
+    // White as the other value colours; the message of the value the record brings back is
+    // applied again, even when its bytes are those shown before.
+    KeepColours(f, gob);
+    StateOf(f)->applied = 0;
+    return SetStroke(gob, 0xFFFFFF);
+  }
+  const std::vector<uint8_t> before = LookBefore(f);
   if (Unchanged(f, d)) return 0;
   const int number = static_cast<int>(PvFieldNumber(f, d, "BCDILUiu"));
   int attribute = 0;
@@ -119,7 +229,7 @@ int MessageColour(DynField* f, Gob* gob, const PvData& d) {
     found = a != INT32_MIN;
     attribute = a;
   }
-  if (!found) return 0;
+  if (!found) return ColoursBefore(gob, before, false);
   return SetStroke(gob, attribute);
 }
 
@@ -136,10 +246,17 @@ GobGradient* GradientOf(Gob* gob) {
 }
 
 int RangeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool fill) {
+  if (Unavailable(link)) {
+    // No range holds a value that cannot be read: white, as the other value colours.
+    KeepColours(f, gob);
+    const int gradient = DropGradient(gob);
+    return (fill ? SetFill(gob, 0xFFFFFF) : SetStroke(gob, 0xFFFFFF)) | gradient;
+  }
+  const std::vector<uint8_t> before = LookBefore(f);
   const double value = PvFieldNumber(f, d, "BCDFILUiu");
   const bool exact = f->e.kind == 'F' || DynDbLinkOf(link)->record_type == RecType::Logical;
   constexpr int kEntry = 40;
-  if (f->values == nullptr || f->e.elem_size < kEntry) return 0;
+  if (f->values == nullptr || f->e.elem_size < kEntry) return ColoursBefore(gob, before, fill);
   for (int i = 0; i < f->e.elem_count; ++i) {
     const uint8_t* e = f->values + static_cast<size_t>(i) * f->e.elem_size;
     double limit;
@@ -156,14 +273,14 @@ int RangeColour(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool fill)
       return (fill ? SetFill(gob, colour) : SetStroke(gob, colour)) | gradient;
     }
     GobGradient* g = GradientOf(gob);
-    if (g == nullptr) return 0;
+    if (g == nullptr) return ColoursBefore(gob, before, fill);
     static_assert(sizeof(GobGradient) == 24);
     if ((gob->flags & GOB_GRADIENT) && std::memcmp(g, e + 16, sizeof *g) == 0) return 0;
     gob->flags |= GOB_GRADIENT;
     std::memcpy(g, e + 16, sizeof *g);
     return 1;
   }
-  return 0;
+  return ColoursBefore(gob, before, fill);
 }
 
 // ---- texts ----
@@ -199,6 +316,16 @@ const char* Template(DynField* f, Gob* gob) {
   return s->templ;
 }
 
+// The text of a record that is unavailable: stars for the object's length, as a state text
+// shows them. The value the record brings back is shown again, even when its bytes are those
+// shown before the stars. keep: the text before the stars is kept, for a value back that
+// maps to no text.
+int MissingText(DynField* f, Gob* gob, bool keep = false) {
+  if (keep) KeepLook(f, TextOf(gob), std::strlen(TextOf(gob)) + 1);
+  StateOf(f)->applied = 0;
+  return SetText(gob, std::string(GobText(gob)->text_length, '*'));
+}
+
 }  // namespace
 
 void PvTakeTemplates(DynRec* link, Gob* gob) {
@@ -208,8 +335,9 @@ void PvTakeTemplates(DynRec* link, Gob* gob) {
 
 namespace {
 
-int FieldText(DynField* f, Gob* gob, const PvData& d) {
+int FieldText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   if (f->e.kind != 'S') return 0;
+  if (Unavailable(link)) return MissingText(f, gob);
   std::string text;
   const bool alt = (f->e.flag_mask & kDynFieldAltUnits) && AltUnitsID != 0 && f->e.units_index;
   if (alt) {
@@ -221,19 +349,27 @@ int FieldText(DynField* f, Gob* gob, const PvData& d) {
 }
 
 int MessageText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
-  const bool same = Unchanged(f, d);
-  if (same && !Unavailable(link)) return 0;
+  if (Unavailable(link)) return MissingText(f, gob);
+  if (Unchanged(f, d)) return 0;
   int32_t base = 0;
   if (f->values != nullptr && f->e.elem_size * f->e.elem_count >= 4) std::memcpy(&base, f->values, 4);
   const int number = base + static_cast<int>(PvFieldNumber(f, d, "BCDILUiu"));
   return SetText(gob, GetMsg(number, nullptr));
 }
 
-int RangeText(DynField* f, Gob* gob, const PvData& d) {
+// The text kept before the stars shown again, when there was one.
+int TextBefore(Gob* gob, const std::vector<uint8_t>& look) {
+  if (look.empty()) return 0;
+  return SetText(gob, std::string(reinterpret_cast<const char*>(look.data())));
+}
+
+int RangeText(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
+  if (Unavailable(link)) return MissingText(f, gob, true);
+  const std::vector<uint8_t> before = LookBefore(f);
   Unchanged(f, d);
   const double value = PvFieldNumber(f, d, "BCDFILUiu");
   constexpr int kEntry = 12;
-  if (f->values == nullptr || f->e.elem_size < kEntry) return 0;
+  if (f->values == nullptr || f->e.elem_size < kEntry) return TextBefore(gob, before);
   for (int i = 0; i < f->e.elem_count; ++i) {
     const uint8_t* e = f->values + static_cast<size_t>(i) * f->e.elem_size;
     double limit;
@@ -248,7 +384,7 @@ int RangeText(DynField* f, Gob* gob, const PvData& d) {
     SetText(gob, text ? text : "");
     return attribute == INT32_MIN ? 0 : 1;
   }
-  return 0;
+  return TextBefore(gob, before);
 }
 
 // A number printed by its template that is wider than the object's text holds (room
@@ -486,6 +622,11 @@ int BackOrFront(DynRec* link, DynField* f, Gob* gob, const PvData& d) {
   return 1;
 }
 
+// The end of the field's bytes in the record.
+int FieldEnd(const DynField* f) {
+  return f->e.offset + std::max<int>(1, f->e.kind == 'F' ? 4 : f->e.size);
+}
+
 // The record data for the link's entries: the header of the last change, or the full record
 // kept with the watched record when an entry lies beyond the header. False when the full
 // record cannot be read.
@@ -493,14 +634,28 @@ bool LinkData(DynRec* link, PvData* out) {
   auto* node = static_cast<UpdmRecNode*>(link->watched);
   bool full = false;
   for (DynField* f = link->fields; f != nullptr; f = f->next)
-    full |= f->e.offset + std::max<int>(1, f->e.kind == 'F' ? 4 : f->e.size) >
-            static_cast<int>(UPDM_HEAD_SIZE);
+    full |= FieldEnd(f) > static_cast<int>(UPDM_HEAD_SIZE);
   if (!full) {
     out->bytes = node->head;
     out->length = UPDM_HEAD_SIZE;
     return true;
   }
   const int size = ZarnSizeof(DynDbLinkOf(link)->record_type);
+  if (link->h.flags & DYN_UNAVAILABLE) {
+    // A record that cannot be read (deleted, its server lost) is not read: every handler shows
+    // it missing from what is kept. Read and failed, it showed nothing: a dial kept its needle
+    // and a bar its fill at the last value while the link's number showed the stars.
+    // Never read whole (gone before its first whole read), only its head is known: the
+    // entries past it are not applied (ShownMissing).
+    if (node->userData != nullptr && size >= static_cast<int>(UPDM_HEAD_SIZE)) {
+      out->bytes = static_cast<const uint8_t*>(node->userData);
+      out->length = size;
+    } else {
+      out->bytes = node->head;
+      out->length = UPDM_HEAD_SIZE;
+    }
+    return true;
+  }
   if (size < static_cast<int>(UPDM_HEAD_SIZE)) return false;
   uint32_t flags;
   std::memcpy(&flags, node->head + RecHead::Flags, 4);
@@ -652,15 +807,15 @@ int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* own
       result = StrokeColour(link, f, gob, d);
       if (gob->type == GT_Bar && result) *own = true;
       break;
-    case 6: result = MessageColour(f, gob, d); break;
+    case 6: result = MessageColour(link, f, gob, d); break;
     case 100: result = RangeColour(link, f, gob, d, true); break;
     case 101: result = RangeColour(link, f, gob, d, false); break;
     case 7: case 8: case 24: case 25: case 15: case 13: case 16: case 70:
       if (!IsText(gob)) return 0;
       switch (f->e.dyn_type) {
-        case 7: result = FieldText(f, gob, d); break;
+        case 7: result = FieldText(link, f, gob, d); break;
         case 8: case 24: result = MessageText(link, f, gob, d); break;
-        case 25: result = RangeText(f, gob, d); break;
+        case 25: result = RangeText(link, f, gob, d); break;
         case 15: result = NumberText(link, f, gob, d); break;
         case 13: result = TimeText(link, f, gob, d); break;
         case 16: result = ElapsedText(link, f, gob, d); break;
@@ -686,6 +841,25 @@ int PvApplyField(DynRec* link, DynField* f, Gob* gob, const PvData& d, bool* own
   return result;
 }
 
+namespace {
+
+// Whether the entry, on a record that cannot be read, shows it missing without reading its
+// field: the dynamics that show the value (white colours, stars, a dial without its needle, an
+// empty bar). The others show what the field holds (a scale's end, a limit, a band's colour,
+// visibility, a position).
+bool ShownMissing(const DynField* f, Gob* gob) {
+  switch (f->e.dyn_type) {
+    case 1: case 6: case 100: case 101:
+    case 7: case 8: case 24: case 25: case 15: case 13: case 16: case 70:
+    case 50:
+      return true;
+    case 2: return GobBar(gob) == nullptr;  // a bar's value colour is read from the field
+    default: return false;
+  }
+}
+
+}  // namespace
+
 int ChangeGob(DynRec* link, Gob* gob) {
   if (link == nullptr || gob == nullptr || link->watched == nullptr || link->fields == nullptr)
     return 0;
@@ -696,6 +870,10 @@ int ChangeGob(DynRec* link, Gob* gob) {
   // else the link moved or redrew.
   int result = 0;
   for (DynField* f = link->fields; f != nullptr; f = f->next) {
+    // A record that cannot be read and was never read whole: its fields past the head are not
+    // known, and are not applied as zeros (a dial's scale ending at 0, its bands black); the
+    // object keeps them as drawn, and the dynamics of its value show it missing.
+    if (Unavailable(link) && FieldEnd(f) > d.length && !ShownMissing(f, gob)) continue;
     bool own = false;
     const int changed = PvApplyField(link, f, gob, d, &own);
     if (!own) result |= changed;

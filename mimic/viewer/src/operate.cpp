@@ -326,19 +326,12 @@ int ReadValueFromDatabase(DynRec* link, DynField* entry, uint16_t* index, void* 
 int WriteValueToDatabase(DynRec* link, DynField* entry, const void* value, int size) {
   if (!FieldFits(link, entry, size)) return 0;
   DynDbLink* db = DynDbLinkOf(link);
-  uint16_t index = 0;
-  int status = 0;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    status = ZarnQuery(REQ_READ_RECORD_LOCK, db->server, db->group, db->record_type, db->record,
-                       &index, nullptr, FieldLength(entry), entry->e.offset, nullptr);
-    if (status == 1) break;
-    usleep(5000);
-  }
-  if (status != 1 || index == 0) return 0;
-  std::vector<uint8_t> bytes(static_cast<size_t>(FieldLength(entry)));
-  std::memcpy(bytes.data(), value, bytes.size());
-  status = ZarnQuery(REQ_WRITE_RECORD_BY_INDEX, db->server, nullptr, db->record_type, nullptr,
-                     &index, nullptr, FieldLength(entry), entry->e.offset, bytes.data());
+  const std::uint32_t found = CSGetIndex(db->server, db->group, db->record_type, db->record);
+  if (found == 0) return 0;
+  // The operator's value is a value written: stamped at the write (its alarms, its history).
+  // A record another holds locked is not written over: the operator is told.
+  const int status = WriteFieldStamped(db->server, db->record_type, int(found & 0xFFFF),
+                                       entry->e.offset, value, FieldLength(entry), false);
   ZarnQuery(REQ_SAVE, db->server, db->group, db->record_type, nullptr, nullptr, nullptr, 0, 0,
             nullptr);
   return status == 1 ? 1 : 0;

@@ -166,17 +166,12 @@ void GetZarnData() {
 }
 
 // Shows an indirect link's copy as a record that cannot be read (stars, white, an empty
-// gauge), from the data of the record it showed last (none yet: a record of zeros of the
-// addressed type), and follows that record no longer: the address names another one now.
+// gauge), from the data of the record it showed last, and follows that record no longer: the
+// address names another one now. With none shown yet only an empty head is known: the fields
+// past it (a scale's end, a limit, a band's colour) stay as drawn, not read as zeros.
 void ShowUnaddressed(DynLinkNode* node, DynRec* target, UpdmRecNode* last) {
   target->h.flags |= DYN_UNAVAILABLE;
   UpdmRecNode none{};
-  std::vector<uint8_t> zeros;
-  if (last == nullptr) {
-    const int size = ZarnSizeof(DynDbLinkOf(target)->record_type);
-    zeros.assign(static_cast<size_t>(std::max(size, UPDM_HEAD_SIZE)), 0);
-    none.userData = zeros.data();
-  }
   target->watched = last != nullptr ? last : &none;
   ChangeGob(target, node->spGob);
   target->watched = nullptr;

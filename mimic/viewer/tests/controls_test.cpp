@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "client/ByteOrder.h"
 #include "client/RecordHeader.h"
 #include "client/RequestType.h"
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/paths.h"
 #include "client/records.h"
+#include "client/timestamp.h"
 #include "client/transport.h"
 #include "data/testing/op_events.h"
 #include "mimic/objects/dynvalues.h"
@@ -782,6 +784,65 @@ TEST_F(PanelViewOperate, DialogChoiceThatIsNoNumberWritesNothing) {
   }
   const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
   EXPECT_NE(log.find("The choice \"12.5\" is no number"), std::string::npos);
+}
+
+// A value the operator chooses from a dialog list is a value written: the record bears the
+// time of the write (it kept the time stamp of the value before), and a historised point's
+// history keeps the value. The duty pump's status record and the set point's value.
+TEST_F(PanelViewOperate, ADialogChoiceIsStampedAtTheWriteAndKeptInHistory) {
+  ASSERT_TRUE(ts::WriteFile(std::string(DovrelDialPath()) + "/Choice.dial", "One|1;Two|2;Sp|71,5"));
+  Mimic m(400, 300, 0xFFFFFF);
+  DialogListInfo list{};
+  std::snprintf(list.file, sizeof list.file, "Choice.dial");
+  struct Case {
+    const char* group;
+    int type;
+    const char* record;
+    const char* choice;
+    double value;
+    bool historised;
+    Gob* box = nullptr;
+  } cases[] = {{"PUMPS", 5, "PUMP_SEL", "Two", 2, false}, {"BOILER", 1, "TEMP_SP", "Sp", 71.5, true}};
+  short x = 10;
+  for (Case& c : cases) {
+    c.box = m.Rect(x, 10, short(x + 40), 50, 0xC0C0C0);
+    DynRec* link = m.Link(c.group, c.type, c.record);
+    m.Entry(link, pvtest::kValue, 80, &list, sizeof list, 1);
+    m.Attach(c.box, link);
+    x = short(x + 60);
+  }
+  m.Save("Stamped");
+  ASSERT_EQ(Start({"-f", "Stamped"}), -1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    const uint16_t index = Index(c.group, c.type, c.record);
+    uint8_t head[68] = {};
+    uint16_t at = index;
+    ASSERT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX, DemoServer::kName, nullptr, c.type, nullptr, &at,
+                      nullptr, 68, head), 1);
+    const double before = LeGetF64(head, RecHead::TimeStamp);
+    const double start = std::floor(TimeStamp(0, 0));
+    pvtest::gBoxes.clear();
+    Choose(c.box, c.choice);
+    EXPECT_TRUE(pvtest::gBoxes.empty());
+    at = index;
+    ASSERT_EQ(CSQuery(REQ_READ_RECORD_BY_INDEX, DemoServer::kName, nullptr, c.type, nullptr, &at,
+                      nullptr, 68, head), 1);
+    EXPECT_DOUBLE_EQ(LeGetF64(head, RecHead::Value), c.value);
+    const double stamp = LeGetF64(head, RecHead::TimeStamp);
+    EXPECT_GE(stamp, start) << "before " << before;
+    EXPECT_GT(stamp, before);
+    if (!c.historised) continue;
+    const bool kept = ts::WaitUntil([&] {
+      HistExportBuffer* h = HistExportByIndex(DemoServer::kName, index, c.type, time_t(start), 0, 0, 0);
+      bool found = false;
+      for (int i = 0; h && i < h->returned; ++i)
+        found = found || (HistExpSample(h, i)->value == c.value && HistExpSample(h, i)->time == stamp);
+      std::free(h);
+      return found;
+    }, 20000);
+    EXPECT_TRUE(kept) << "the history has no " << c.value << " of " << c.record;
+  }
 }
 
 // A dialog list whose file name is Cyrillic is kept by the link in CP866, as names are on disk

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "client/DatabaseMsgHeader.h"
 #include "client/RecordHeader.h"
 #include "client/RequestType.h"
 #include "client/codepage.h"
@@ -34,11 +37,19 @@
 // The records looked up by their names (the linker's wrap of DoSend).
 int gLookups = 0;
 int gMultiReads = 0;
+// The index of a record whose reads by index are answered as the server answers for an index
+// without a record: the record deleted between its look-up and its first whole read (0: none).
+uint16_t gVanished = 0;
 extern "C" int __real__Z6DoSendP15ServerListEntry(ServerListEntry* entry);
 extern "C" int __wrap__Z6DoSendP15ServerListEntry(ServerListEntry* entry) {
   if (GvpMessageBuffer && GvpMessageBuffer[0] == REQ_READ_RECORD) ++gLookups;
   if (GvpMessageBuffer && GvpMessageBuffer[0] == REQ_MULTI_READ) ++gMultiReads;
-  return __real__Z6DoSendP15ServerListEntry(entry);
+  const bool vanished = gVanished != 0 && GvpMessageBuffer &&
+                        GvpMessageBuffer[0] == REQ_READ_RECORD_BY_INDEX &&
+                        DbGetU16(GvpMessageBuffer, offsetof(RecordRequest, index)) == gVanished;
+  const int rc = __real__Z6DoSendP15ServerListEntry(entry);
+  if (vanished && rc == 0) DbPutI16(GvpMessageBuffer, DBMSG_OFF_STATUS, 0);
+  return rc;
 }
 
 namespace {
@@ -1063,55 +1074,330 @@ TEST_F(PanelViewLive, ARecordDeletedForGoodIsNotLookedUpEachPeriod) {
 }
 
 // A bar and a dial on a record deleted while shown are left empty and without their needle,
-// never showing the value last read.
+// never showing the value last read: linked to the value alone, and linked to a field past the
+// record's head as well (the scale's top). The record is written just before its delete, as an
+// I/O server writes it: the period gets the delete with the mark that more than the head
+// changed, and the record cannot be read whole any more.
 TEST_F(PanelViewLive, ARecordDeletedEmptiesItsBarAndDial) {
+  constexpr FieldAt kScaleTop{'D', NumericRec::EuHigh, 8};
+  constexpr int kPair = 300;  // the second pair of gauges lies this far right of the first
   {
-    Mimic m(400, 260, 0xFFFFFF);
-    Gob* bar = AllocGob(GT_Bar);
-    GobBarData* b = GobBar(bar);
-    b->box.x1 = 20, b->box.y1 = 20, b->box.x2 = 60, b->box.y2 = 220;
-    b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
-    b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
-    b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
-    std::strcpy(b->font, "helv10");
-    m.Add(bar);
-    Gob* dial = AllocGob(GT_Dial);
-    GobArcData* arc = GobArc(dial);
-    arc->centre = {250, 150}, arc->start = {330, 150}, arc->end = {170, 150};
-    GobDial(dial)->maximum = 150;
-    m.Add(dial);
-    for (Gob* gob : {bar, dial}) {
-      DynRec* inlet = m.Link("BOILER", 1, "TEMP_IN");
-      m.Entry(inlet, pvtest::kValue, 50);
-      m.Attach(gob, inlet);
+    Mimic m(2 * kPair, 260, 0xFFFFFF);
+    for (int pair = 0; pair < 2; ++pair) {
+      const short dx = static_cast<short>(pair * kPair);
+      Gob* bar = AllocGob(GT_Bar);
+      GobBarData* b = GobBar(bar);
+      b->box.x1 = 20 + dx, b->box.y1 = 20, b->box.x2 = 60 + dx, b->box.y2 = 220;
+      b->minimum = 0, b->maximum = 150, b->major = 5, b->minor = 2, b->label_width = 4;
+      b->flags = BAR_NEW_VALUE | BAR_NEW_BANDS | BAR_NEW_TICKS;
+      b->bar_colour = 0x2060D0, b->direction = 1, b->line_width = 1, b->tick_length = 6;
+      std::strcpy(b->font, "helv10");
+      m.Add(bar);
+      Gob* dial = AllocGob(GT_Dial);
+      GobArcData* arc = GobArc(dial);
+      arc->centre = {short(190 + dx), 150}, arc->start = {short(270 + dx), 150},
+      arc->end = {short(110 + dx), 150};
+      GobDial(dial)->maximum = 150;
+      m.Add(dial);
+      for (Gob* gob : {bar, dial}) {
+        DynRec* inlet = m.Link("BOILER", 1, "TEMP_IN");
+        m.Entry(inlet, pvtest::kValue, 50);
+        if (pair == 1) m.Entry(inlet, kScaleTop, 51);  // TEMP_IN's range ends at 150 too
+        m.Attach(gob, inlet);
+      }
     }
-    Gob* text = m.Text("f000.0", 150, 10, 0, 0x000000, 0xFFFFFF);
+    Gob* text = m.Text("f000.0", 250, 10, 0, 0x000000, 0xFFFFFF);
     DynRec* pressure = m.Link("BOILER", 1, "PRESSURE");
     m.Entry(pressure, pvtest::kValue, 15);
     m.Attach(text, pressure);
-    m.Save("DeletedGauges", 0, 0, 0);
+    m.Save("DeletedGauges");
   }
   ASSERT_EQ(Start({"-f", "DeletedGauges"}), -1000);
-  Gob* bar = FindGobId(1, &GstPV.drawing);
-  Gob* dial = FindGobId(2, &GstPV.drawing);
-  Gob* witness = FindGobId(3, &GstPV.drawing);
-  ASSERT_NE(bar->scale, nullptr);
-  ASSERT_NE(dial->scale, nullptr);
-  const PhRect_t fill = bar->scale->value_rect;
-  const int x = (fill.ul.x + fill.lr.x) / 2, y = fill.lr.y - 2;
-  ASSERT_EQ(PtTestPixel(GstPV.window, x, y), 0x2060D0u);
-  const unsigned long empty = PtTestPixel(GstPV.window, x, fill.ul.y - 4);  // above the fill
-  ASSERT_NE(empty, 0x2060D0u);
-  // Halfway along the needle, within the dial's face.
-  const auto& needle = dial->scale->needle;
-  const int nx = (needle.base.x + needle.tip.x) / 2, ny = (needle.base.y + needle.tip.y) / 2;
-  ASSERT_EQ(PtTestPixel(GstPV.window, nx, ny), static_cast<unsigned long>(GobDial(dial)->needle_colour));
+  Gob* witness = FindGobId(5, &GstPV.drawing);
+  struct Shown {
+    int x, y;  // in the bar's fill
+    unsigned long empty;  // above it
+    int nx, ny;  // halfway along the dial's needle
+  };
+  std::vector<Shown> shown;
+  for (int pair = 0; pair < 2; ++pair) {
+    SCOPED_TRACE(pair == 0 ? "the value alone" : "a field past the head too");
+    Gob* bar = FindGobId(1 + 2 * pair, &GstPV.drawing);
+    Gob* dial = FindGobId(2 + 2 * pair, &GstPV.drawing);
+    ASSERT_NE(bar->scale, nullptr);
+    ASSERT_NE(dial->scale, nullptr);
+    const PhRect_t fill = bar->scale->value_rect;
+    Shown s{(fill.ul.x + fill.lr.x) / 2, fill.lr.y - 2, 0, 0, 0};
+    ASSERT_EQ(PtTestPixel(GstPV.window, s.x, s.y), 0x2060D0u);
+    s.empty = PtTestPixel(GstPV.window, s.x, fill.ul.y - 4);
+    ASSERT_NE(s.empty, 0x2060D0u);
+    const auto& needle = dial->scale->needle;
+    s.nx = (needle.base.x + needle.tip.x) / 2, s.ny = (needle.base.y + needle.tip.y) / 2;
+    ASSERT_EQ(PtTestPixel(GstPV.window, s.nx, s.ny),
+              static_cast<unsigned long>(GobDial(dial)->needle_colour));
+    shown.push_back(s);
+  }
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "TEMP_IN") & 0xFFFF, 75));
   ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
   ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "PRESSURE") & 0xFFFF, 7.7));
   ASSERT_TRUE(WaitFor([&] { return std::strcmp(witness->text, "   7.7") == 0; }));
-  EXPECT_TRUE(WaitFor([&] { return PtTestPixel(GstPV.window, x, y) == empty; }, 5000));
-  EXPECT_EQ(PtTestPixel(GstPV.window, x, (fill.ul.y + fill.lr.y) / 2), empty);
-  EXPECT_EQ(PtTestPixel(GstPV.window, nx, ny), 0xFFFFFFu);  // the mimic's background
+  for (int pair = 0; pair < 2; ++pair) {
+    SCOPED_TRACE(pair == 0 ? "the value alone" : "a field past the head too");
+    const Shown& s = shown[size_t(pair)];
+    EXPECT_TRUE(WaitFor([&] { return PtTestPixel(GstPV.window, s.x, s.y) == s.empty; }, 5000));
+    EXPECT_EQ(PtTestPixel(GstPV.window, s.nx, s.ny), 0xFFFFFFu);  // the mimic's background
+  }
+}
+
+// A record deleted while shown shows missing in every dynamic that shows its value, as its
+// number does: range and message colours go white, range, message and field texts show stars
+// (each link carries its record's description too, past the head). Made again, it shows its
+// value in them again.
+TEST_F(PanelViewLive, ARecordDeletedShowsMissingInItsColoursAndTexts) {
+  constexpr FieldAt kDescription{'S', CommonRec::Description, 80};
+  constexpr int32_t kMessage = 28030;
+  int32_t attribute = INT32_MIN;
+  const std::string message = GetMsg(kMessage, &attribute);
+  ASSERT_NE(attribute, INT32_MIN) << message;
+  {
+    Mimic m(400, 300, 0xFFFFFF);
+    uint8_t ranges[40] = {};  // up to the top: a plain blue
+    const double top = 30000;
+    const int32_t plain = 1, blue = 0x0000FF;
+    std::memcpy(ranges, &top, 8);
+    std::memcpy(ranges + 8, &plain, 4);
+    std::memcpy(ranges + 12, &blue, 4);
+    uint8_t texts[12] = {};  // up to the top: the message
+    std::memcpy(texts, &top, 8);
+    std::memcpy(texts + 8, &kMessage, 4);
+    const int32_t base = 0;  // the message text of the value: its number
+    struct Object {
+      Gob* gob;
+      uint16_t type;
+      FieldAt at;
+      const void* values;
+      int32_t size;
+    } objects[] = {
+        {m.Rect(10, 10, 50, 50, 0x00FF00), 100, pvtest::kValue, ranges, 40},
+        {m.Rect(60, 10, 100, 50, 0x00FF00, 0x00FF00, 3), 101, pvtest::kValue, ranges, 40},
+        {m.Rect(110, 10, 150, 50, 0x00FF00, 0x00FF00, 3), 6, pvtest::kValue, nullptr, 0},
+        {m.Text("", 10, 70, 30), 25, pvtest::kValue, texts, 12},
+        {m.Text("", 10, 100, 30), 8, pvtest::kValue, &base, 4},
+        {m.Text("", 10, 130, 30), 7, kDescription, nullptr, 0},
+    };
+    for (const Object& o : objects) {
+      DynRec* inlet = m.Link("BOILER", 1, "TEMP_IN");
+      m.Entry(inlet, o.at, o.type, o.values, o.size, o.values ? 1 : 0);
+      if (o.type != 7) m.Entry(inlet, kDescription, DYN_BALLOON_TEXT);
+      m.Attach(o.gob, inlet);
+    }
+    Gob* text = m.Text("f000.0", 250, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* pressure = m.Link("BOILER", 1, "PRESSURE");
+    m.Entry(pressure, pvtest::kValue, 15);
+    m.Attach(text, pressure);
+    m.Save("DeletedLooks");
+  }
+  // The value is the number of a message, for the message colour and text.
+  auto write = [](const char* record, double value) {
+    return pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, record) & 0xFFFF, value);
+  };
+  ASSERT_TRUE(write("TEMP_IN", kMessage));
+  ASSERT_EQ(Start({"-f", "DeletedLooks"}), -1000);
+  Gob* fill = FindGobId(1, &GstPV.drawing);
+  Gob* stroke = FindGobId(2, &GstPV.drawing);
+  Gob* coloured = FindGobId(3, &GstPV.drawing);
+  Gob* range = FindGobId(4, &GstPV.drawing);
+  Gob* said = FindGobId(5, &GstPV.drawing);
+  Gob* described = FindGobId(6, &GstPV.drawing);
+  Gob* witness = FindGobId(7, &GstPV.drawing);
+  const std::string description = described->text;
+  // The message's colour (black on the green fill stays black).
+  const int32_t shade = attribute;
+  auto shown = [&](bool missing) {
+    const std::string stars(30, '*');
+    return GobColours(fill)->fill == (missing ? 0xFFFFFF : 0x0000FF) &&
+           GobColours(stroke)->colour == (missing ? 0xFFFFFF : 0x0000FF) &&
+           GobColours(coloured)->colour == (missing ? 0xFFFFFF : shade) &&
+           std::string(range->text) == (missing ? stars : message.substr(0, 30)) &&
+           std::string(said->text) == (missing ? stars : message.substr(0, 30)) &&
+           std::string(described->text) == (missing ? stars : description);
+  };
+  ASSERT_TRUE(WaitFor([&] { return shown(false); }));
+  ASSERT_FALSE(description.empty());
+  // Written just before its delete, as an I/O server writes it.
+  ASSERT_TRUE(write("TEMP_IN", kMessage));
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
+  ASSERT_TRUE(write("PRESSURE", 7.7));
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(witness->text, "   7.7") == 0; }));
+  EXPECT_TRUE(WaitFor([&] { return shown(true); }, 5000))
+      << range->text << " | " << said->text << " | " << described->text << " | " << std::hex
+      << GobColours(fill)->fill << " " << GobColours(stroke)->colour << " "
+      << GobColours(coloured)->colour;
+  // Made again with its description, at the value it had.
+  std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+  std::memcpy(image.data() + CommonRec::Description, description.data(), description.size());
+  uint16_t index = 0;
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, "TEMP_IN", &index, nullptr,
+                    int(image.size()), image.data()), 1);
+  ASSERT_TRUE(write("TEMP_IN", kMessage));
+  EXPECT_TRUE(WaitFor([&] { return shown(false); }, 5000))
+      << range->text << " | " << said->text << " | " << described->text;
+}
+
+// A record back with a value that maps to nothing (no range holds it, its message has no
+// colour) shows its range and message colours and its range text as they were before it went
+// missing, as such a value leaves them while the record stays: never white or stars, which
+// would read "cannot be read" while the record is fine. A group's members as well.
+TEST_F(PanelViewLive, ARecordBackWithAValueThatMapsToNothingLooksAsBeforeItWentMissing) {
+  constexpr int32_t kMessage = 28030;    // black
+  constexpr int32_t kNoMessage = 29000;  // no message, in no range
+  int32_t attribute = INT32_MIN;
+  const std::string message = GetMsg(kMessage, &attribute);
+  ASSERT_NE(attribute, INT32_MIN) << message;
+  attribute = INT32_MIN;
+  GetMsg(kNoMessage, &attribute);
+  ASSERT_EQ(attribute, INT32_MIN);
+  {
+    Mimic m(400, 300, 0xFFFFFF);
+    uint8_t ranges[40] = {};  // up to the message's number: a plain blue
+    const double top = kMessage;
+    const int32_t plain = 1, blue = 0x0000FF;
+    std::memcpy(ranges, &top, 8);
+    std::memcpy(ranges + 8, &plain, 4);
+    std::memcpy(ranges + 12, &blue, 4);
+    uint8_t texts[12] = {};  // up to the message's number: the message
+    std::memcpy(texts, &top, 8);
+    std::memcpy(texts + 8, &kMessage, 4);
+    Gob* start = m.Add(AllocGob(GT_GroupStart));
+    Gob* member = m.Rect(160, 10, 200, 50, 0x00FF00);
+    member->level = 1;
+    Gob* end = m.Add(AllocGob(GT_GroupEnd));
+    start->extent = end->extent = member->extent;
+    const struct {
+      Gob* gob;
+      uint16_t type;
+      const void* values;
+      int32_t size;
+    } objects[] = {
+        {m.Rect(10, 10, 50, 50, 0x00FF00), 100, ranges, 40},
+        {m.Rect(60, 10, 100, 50, 0x00FF00, 0xFF0000, 3), 101, ranges, 40},
+        {m.Rect(110, 10, 150, 50, 0x00FF00, 0xFF0000, 3), 6, nullptr, 0},
+        {m.Text("", 10, 70, 30), 25, texts, 12},
+        {end, 100, ranges, 40},
+        {m.Text("f0000", 10, 100, 0, 0x000000, 0xFFFFFF), 15, nullptr, 0},
+    };
+    for (const auto& o : objects) {
+      DynRec* inlet = m.Link("BOILER", 1, "TEMP_IN");
+      m.Entry(inlet, pvtest::kValue, o.type, o.values, o.size, o.values ? 1 : 0);
+      m.Attach(o.gob, inlet);
+    }
+    m.Save("MapsToNothing");
+  }
+  const uint32_t inlet = Index("BOILER", 1, "TEMP_IN") & 0xFFFF;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, inlet, kMessage));
+  ASSERT_EQ(Start({"-f", "MapsToNothing"}), -1000);
+  Gob* member = FindGobId(2, &GstPV.drawing);
+  Gob* fill = FindGobId(4, &GstPV.drawing);
+  Gob* stroke = FindGobId(5, &GstPV.drawing);
+  Gob* coloured = FindGobId(6, &GstPV.drawing);
+  Gob* range = FindGobId(7, &GstPV.drawing);
+  Gob* number = FindGobId(8, &GstPV.drawing);
+  const int32_t tinted = Colorise(GobColours(member)->tint_fill, 0x0000FF);
+  // The look of the message's number; white and stars for a record that cannot be read.
+  auto looks = [&](bool missing) {
+    return GobColours(fill)->fill == (missing ? 0xFFFFFF : 0x0000FF) &&
+           GobColours(stroke)->colour == (missing ? 0xFFFFFF : 0x0000FF) &&
+           GobColours(coloured)->colour == (missing ? 0xFFFFFF : 0x000000) &&
+           std::string(range->text) == (missing ? std::string(30, '*') : message.substr(0, 30)) &&
+           (GobColours(member)->fill == tinted) != missing;
+  };
+  auto shown = [&] {
+    std::ostringstream out;
+    out << std::hex << GobColours(fill)->fill << " " << GobColours(stroke)->colour << " "
+        << GobColours(coloured)->colour << " " << GobColours(member)->fill << " | " << range->text
+        << " | " << number->text;
+    return out.str();
+  };
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "28030") == 0 && looks(false); }))
+      << shown();
+  // A value that maps to nothing leaves the objects as they are.
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, inlet, kNoMessage));
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "29000") == 0; })) << shown();
+  ASSERT_TRUE(looks(false)) << shown();
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "*****") == 0 && looks(true); }))
+      << shown();
+  // Made again at the value it had: the objects look as they did before it went missing.
+  std::vector<uint8_t> image(size_t(ZarnSizeof(1)), 0);
+  const double value = kNoMessage;
+  std::memcpy(image.data() + RecHead::Value, &value, sizeof value);
+  uint16_t index = 0;
+  ASSERT_EQ(CSQuery(8, DemoServer::kName, "BOILER", 1, "TEMP_IN", &index, nullptr,
+                    int(image.size()), image.data()), 1);
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(number->text, "29000") == 0; })) << shown();
+  EXPECT_TRUE(looks(false)) << shown();
+}
+
+// A record gone before it was ever read whole (deleted between its look-up and its first
+// whole read) is known by its head only: its dial shows it missing (no needle) and its
+// description stars, and the dial's scale end, limit and band colour, fields past the head,
+// stay as drawn, not read as zeros (a scale ending at 0, a black band).
+TEST_F(PanelViewLive, ARecordNeverReadWholeKeepsTheDialAsDrawnWhenMissing) {
+  constexpr FieldAt kScaleTop{'D', NumericRec::EuHigh, 8};
+  constexpr FieldAt kHighLimit{'D', NumericRec::HighLimit, 8};
+  constexpr FieldAt kHighColour{'U', NumericRec::HighColour, 4};
+  constexpr FieldAt kDescription{'S', CommonRec::Description, 80};
+  constexpr double kTop = 150, kLimit = 120;
+  constexpr int32_t kBand = 0x00C000;
+  {
+    Mimic m(400, 260, 0xFFFFFF);
+    Gob* dial = AllocGob(GT_Dial);
+    GobArcData* arc = GobArc(dial);
+    arc->centre = {190, 150}, arc->start = {270, 150}, arc->end = {110, 150};
+    GobDialData* data = GobDial(dial);
+    data->maximum = kTop, data->limits[LIMIT_H] = kLimit, data->band_colours[BAND_H] = kBand;
+    data->value = 75;
+    m.Add(dial);
+    DynRec* inlet = m.Link("BOILER", 1, "TEMP_IN");
+    m.Entry(inlet, pvtest::kValue, 50);
+    m.Entry(inlet, kScaleTop, 51);
+    m.Entry(inlet, kHighLimit, 57);
+    m.Entry(inlet, kHighColour, 58);
+    m.Attach(dial, inlet);
+    Gob* described = m.Text("", 10, 10, 30);
+    DynRec* description = m.Link("BOILER", 1, "TEMP_IN");
+    m.Entry(description, kDescription, 7);
+    m.Attach(described, description);
+    Gob* text = m.Text("f000.0", 250, 10, 0, 0x000000, 0xFFFFFF);
+    DynRec* pressure = m.Link("BOILER", 1, "PRESSURE");
+    m.Entry(pressure, pvtest::kValue, 15);
+    m.Attach(text, pressure);
+    m.Save("NeverReadWhole");
+  }
+  gVanished = static_cast<uint16_t>(Index("BOILER", 1, "TEMP_IN") & 0xFFFF);
+  const int started = Start({"-f", "NeverReadWhole"});
+  ASSERT_EQ(started, -1000);
+  Gob* dial = FindGobId(1, &GstPV.drawing);
+  Gob* described = FindGobId(2, &GstPV.drawing);
+  Gob* witness = FindGobId(3, &GstPV.drawing);
+  ASSERT_NE(dial->scale, nullptr);
+  const auto& needle = dial->scale->needle;
+  const int nx = (needle.base.x + needle.tip.x) / 2, ny = (needle.base.y + needle.tip.y) / 2;
+  ASSERT_EQ(PtTestPixel(GstPV.window, nx, ny),
+            static_cast<unsigned long>(GobDial(dial)->needle_colour));
+  ASSERT_EQ(CSQuery(5, DemoServer::kName, "BOILER", 1, "TEMP_IN", nullptr, nullptr, 0, nullptr), 1);
+  gVanished = 0;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "PRESSURE") & 0xFFFF, 7.7));
+  ASSERT_TRUE(WaitFor([&] { return std::strcmp(witness->text, "   7.7") == 0; }));
+  EXPECT_TRUE(WaitFor([&] { return std::string(described->text) == std::string(30, '*'); }, 5000))
+      << described->text;
+  EXPECT_TRUE(WaitFor([&] { return PtTestPixel(GstPV.window, nx, ny) == 0xFFFFFFu; }, 5000));
+  const GobDialData* data = GobDial(dial);
+  const double top = data->maximum, limit = data->limits[LIMIT_H];
+  const int32_t band = data->band_colours[BAND_H];
+  EXPECT_EQ(top, kTop);
+  EXPECT_EQ(limit, kLimit);
+  EXPECT_EQ(band, kBand);
 }
 
 // A bar drawn again in a period that changes only colours as well shows no fill it no longer
@@ -2023,6 +2309,48 @@ TEST_F(PanelViewLive, IndirectAddressOfNoRecordAtTheStartShowsItOnceMade) {
             1);
   ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, made, 12.5));
   EXPECT_TRUE(WaitFor([&] { return std::strcmp(number->text, "  12.5") == 0; })) << number->text;
+}
+
+// An address that names no record when the mimic opens: its dial shows the record missing (no
+// needle), and the dial's scale end, limit and band colour stay as drawn, never read from a
+// record of zeros (a scale ending at 0, a black band).
+TEST_F(PanelViewLive, IndirectAddressOfNoRecordAtTheStartKeepsTheDialAsDrawn) {
+  constexpr FieldAt kScaleTop{'D', NumericRec::EuHigh, 8};
+  constexpr FieldAt kHighLimit{'D', NumericRec::HighLimit, 8};
+  constexpr FieldAt kHighColour{'U', NumericRec::HighColour, 4};
+  constexpr double kTop = 150, kLimit = 120;
+  constexpr int32_t kBand = 0x00C000;
+  ASSERT_NO_FATAL_FAILURE(AddIndirectAddress(RecType::Numeric, "LATER"));
+  {
+    Mimic m(400, 260, 0xFFFFFF);
+    Gob* dial = AllocGob(GT_Dial);
+    GobArcData* arc = GobArc(dial);
+    arc->centre = {190, 150}, arc->start = {270, 150}, arc->end = {110, 150};
+    GobDialData* data = GobDial(dial);
+    data->maximum = kTop, data->limits[LIMIT_H] = kLimit, data->band_colours[BAND_H] = kBand;
+    data->value = 75;
+    m.Add(dial);
+    DynRec* link = m.Link("LINKS", RecType::IndirectAddress, "SHOWN");
+    DynDbLinkOf(link)->indirect_type = RecType::Numeric;
+    m.Entry(link, pvtest::kValue, 50);
+    m.Entry(link, kScaleTop, 51);
+    m.Entry(link, kHighLimit, 57);
+    m.Entry(link, kHighColour, 58);
+    m.Attach(dial, link);
+    m.Save("IndirectDial");
+  }
+  ASSERT_EQ(Start({"-f", "IndirectDial"}), -1000);
+  Gob* dial = FindGobId(1, &GstPV.drawing);
+  ASSERT_NE(dial->scale, nullptr);
+  const auto& needle = dial->scale->needle;
+  const int nx = (needle.base.x + needle.tip.x) / 2, ny = (needle.base.y + needle.tip.y) / 2;
+  EXPECT_TRUE(WaitFor([&] { return PtTestPixel(GstPV.window, nx, ny) == 0xFFFFFFu; }, 5000));
+  const GobDialData* data = GobDial(dial);
+  const double top = data->maximum, limit = data->limits[LIMIT_H];
+  const int32_t band = data->band_colours[BAND_H];
+  EXPECT_EQ(top, kTop);
+  EXPECT_EQ(limit, kLimit);
+  EXPECT_EQ(band, kBand);
 }
 
 TEST_F(PanelViewLive, BalloonsSwitchedByARecordShowAndGo) {

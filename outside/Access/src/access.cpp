@@ -1,6 +1,7 @@
 // The login window of Access.
 #include "outside/Access/access.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +10,13 @@
 #include "client/access.h"
 #include "client/codepage.h"
 #include "client/DatabaseMsgHeader.h"
+#include "client/faultlog.h"
 #include "client/paths.h"
 #include "client/transport.h"
 #include "platform/gui/events.h"
+#include "platform/ipc/ipc.h"
+#include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
 
 void (*GAccessExit)(int status) = std::exit;
 
@@ -106,7 +111,25 @@ int Cancel(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+// A second start of Access: the operator asked for the login window again. It comes to the
+// front with the keyboard, for the name to be typed at once; raised alone, the window manager
+// keeps it under the window that has the keyboard.
+void WakeUp(void* msg, int rcvid, const _msg_info*, void*) {
+  if (Qv_process_wakeup_msg(msg, rcvid) == -1) {
+    MsgError(rcvid, ENOSYS);  // nothing else is asked of the login window
+    return;
+  }
+  if (gWindow) PtWindowFocus(gWindow);
+}
+
 }  // namespace
+
+int AccessOnlyOne(const char* argv0) {
+  const int found = Qv_init_process(kAccessRegName, 0, nullptr, 'W', argv0);
+  if (found == 1) return 1;
+  if (found < 0) FaultLog(GszAppName, PW_err_msg);
+  return 0;
+}
 
 PtWidget_t* AccessOpenWindow() {
   PtArg_t args[2];
@@ -136,5 +159,8 @@ PtWidget_t* AccessOpenWindow() {
       PtAddCallback(button, Pt_CB_ACTIVATE, b.activate, nullptr);
   PtDialogButtons(gWindow, ApGetWidgetPtr(gWindow, "Login"), ApGetWidgetPtr(gWindow, "Cancel"));
   PtRealizeWidget(gWindow);
+  // A second start while the window is open (the button pressed again, the window hidden
+  // behind others) brings this one to the front.
+  if (Qv_registration_chid() >= 0) Qv_add_channel_input(WakeUp, nullptr);
   return gWindow;
 }

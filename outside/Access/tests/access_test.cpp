@@ -22,6 +22,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "toolkit/qvinit.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ class AccessAndSweep : public ::testing::Test {
   }
   void TearDown() override {
     if (window_) PtDestroyWidget(window_);
+    Qv_detach();  // the node's login window, when a test registered it
   }
 
   void LogInThroughWindow(const char* user, const char* password) {
@@ -171,6 +173,24 @@ TEST_F(AccessAndSweep, LoginAndLogoutFromTheWindow) {
   PtTestClick(ApGetWidgetPtr(window_, "Logout"));
   EXPECT_EQ(gExit, 0);
   EXPECT_EQ(CurrentAccessLevelAM(), 0);
+}
+
+// One login window at the node: a start of Access while the window is open (the bar's button
+// or the viewer's pressed again) opens no second one; it brings the open one to the front and
+// ends at once, as a single-instance program that found its copy does.
+TEST_F(AccessAndSweep, ASecondStartBringsTheOpenWindowForward) {
+  ASSERT_EQ(AccessOnlyOne("Access"), 0);
+  window_ = AccessOpenWindow();
+  ASSERT_NE(window_, nullptr);
+  ts::Child second(ts::BinPath("Access"), {"-S1"}, env_);
+  ASSERT_TRUE(second.ok());
+  int code = -1;
+  // The open window answers the second start from its event loop.
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    PtProcessPending();
+    return (code = second.Wait(0)) != -1;
+  }, 20000)) << "a second login window stays open";
+  EXPECT_EQ(code, QV_EXIT_RUNNING_COPY);
 }
 
 std::vector<std::string> gTold;

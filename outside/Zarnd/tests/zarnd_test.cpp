@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -128,6 +130,39 @@ TEST_F(ZarndTest, CopesWithAClientGoneWhileItsRequestWasHeld) {
   EXPECT_EQ(ReadFor(next, 500).size(), 16u);
   close(next);
   EXPECT_EQ(zarnd_.Wait(0), -1);  // still running
+}
+
+// A daemon that cannot start (its port held, here by the running one; no server named; an
+// address mistyped) ends with 1 and says why in the system error log, which the fault viewer
+// shows the operator: a mistyped address as such, with no error number of a call that failed.
+TEST_F(ZarndTest, AFailedStartIsToldInTheSystemErrorLog) {
+  struct Case {
+    std::string server;
+    std::string address;
+    std::string told;    // in the line's text, after the program's name
+    std::string absent;  // not in it
+  } cases[] = {
+      {"Z", "127.0.0.1", "127.0.0.1:" + std::to_string(port_) + " (errno=" + std::to_string(EADDRINUSE) + ")", ""},
+      {"", "127.0.0.1", "28005", ""},
+      {"Z", "127.0.0.1.5", "127.0.0.1.5:" + std::to_string(port_), "errno"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    std::remove((tmp_ / "conf/System/FaultLog.dat").c_str());
+    dovrel::test::Child second(dovrel::test::BinPath("Zarnd"), {"-a", c.address},
+                               {"SRVRNAME=" + c.server, "ZARN_PORT=" + std::to_string(port_)});
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second.Wait(10000), 1);
+    const std::string log = FaultLogText();
+    ASSERT_GE(log.size(), 240u);
+    const std::string line = log.c_str() + (log.size() / 240 - 1) * 240;
+    EXPECT_NE(line.find("[Zarnd "), std::string::npos) << line;
+    EXPECT_NE(line.find(c.told), std::string::npos) << line;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(line.find(c.absent), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(zarnd_.Wait(0), -1);  // the running one serves on
 }
 
 TEST_F(ZarndTest, ClosesTheStreamWhenTheServerIsGone) {

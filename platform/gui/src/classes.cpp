@@ -720,7 +720,7 @@ void DrawListRows(Canvas* c, PtWidget* w, QPainter& p, const QRect& clip) {
   void (*draw)(PtWidget_t*, PtGenListItem_t*, unsigned, unsigned, const PhRect_t*) = nullptr;
   for (PtWidgetClassRec* k = w->cls; k; k = k->base)
     if (k->methods.list_draw_f) { draw = k->methods.list_draw_f; break; }
-  QColor sel = ToQColor(gui_long(w, Pt_ARG_SELECTION_FILL_COLOR, 0x3070C0));
+  QColor sel = ToQColor(gui_long(w, Pt_ARG_SELECTION_FILL_COLOR, kDefaultSelectionFill));
   unsigned index = 0;
   p.save();
   p.setClipRect(QRect(bw, bw, width, c->height() - 2 * bw));
@@ -885,6 +885,7 @@ class TextLine : public QLineEdit {
   TextLine(PtWidget* w, QWidget* parent) : QLineEdit(parent), w_(w) {}
   PtWidget* w_;
   bool changed = false;  // edited since the last activation
+  bool verifying = false;  // the program's check of an edit runs, the edit not yet in the text
 
  protected:
   bool ClickActivates() const {
@@ -919,8 +920,13 @@ class TextLine : public QLineEdit {
                            e->modifiers(), 1, &ev, &pe, Ph_EV_BUT_RELEASE);
     gui_invoke(w_, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, &ev, nullptr);
   }
+  // A box the program's check of an edit shows (a refusal told as it is typed) takes the window
+  // while the text is still the one from before the edit: the field is not left by the operator
+  // and nothing is taken from it ("12" taken of "12,5" being typed). It stays changed, to be
+  // activated with the text as it then is.
   void focusOutEvent(QFocusEvent* e) override {
     QLineEdit::focusOutEvent(e);
+    if (verifying) return;
     if (!changed || !gui_alive(w_) || w_->updating || e->reason() == Qt::PopupFocusReason) return;
     changed = false;
     PtTextCallback_t cb{};
@@ -1239,16 +1245,27 @@ class RealSpin : public QDoubleSpinBox {
   QString shown_;
 };
 
-// The whole-number spin box. A comma or a point is no part of a whole number, and is refused
-// as any other character that is none: Qt would take "1,5" in a field of four digits or more
-// as 15 (a group separator), the field still showing 1,5. A fraction typed or pasted is refused
-// in words as well: dropping the separator alone, silently, made "12,5" read 125.
+// The whole-number spin box. A comma or a point is no part of a whole number: Qt would take
+// "1,5" in a field of four digits or more as 15 (a group separator), the field still showing
+// 1,5, and a separator dropped alone, silently, made "12,5" read 125. A fraction typed is
+// refused in words and kept in the field as typed, for the operator to mend: while the field
+// shows it, the box holds (and the program has) the value it held before that number was typed,
+// so that nothing of the fraction is taken; Enter refuses it again. A pasted fraction is
+// refused whole, in words, and changes nothing.
 class WholeSpin : public QSpinBox {
  public:
   explicit WholeSpin(QWidget* parent) : QSpinBox(parent) {
     SetNumberLocale(this);
     // The keys typed reach the box's line edit first (its focus proxy).
     lineEdit()->installEventFilter(this);
+    QObject::connect(lineEdit(), &QLineEdit::textEdited, [this](const QString& text) {
+      const bool fraction = HasSeparator(text);
+      if (fraction && !fraction_) Refuse(text);
+      fraction_ = fraction;
+    });
+    QObject::connect(this, &QSpinBox::valueChanged, [this](int value) {
+      if (!fraction_ && !typing_) kept_ = value;
+    });
   }
 
   // Enter, or leaving the box after a change, once the box has taken what was typed (the
@@ -1256,34 +1273,97 @@ class WholeSpin : public QSpinBox {
   std::function<void(unsigned long)> entered;
   bool changed = false;  // changed by the operator since the last activation
 
+  bool ShowsFraction() const { return fraction_; }
+  // A value set by the program: the one a fraction typed next goes back to.
+  void Held(int value) {
+    kept_ = value;
+    fraction_ = false;
+  }
+
   QValidator::State validate(QString& input, int& pos) const override {
-    const qsizetype from = input.startsWith(prefix()) ? prefix().size() : 0;
-    const qsizetype to = input.endsWith(suffix()) ? input.size() - suffix().size() : input.size();
-    for (qsizetype i = from; i < to; ++i)
-      if (input[i] == u',' || input[i] == u'.') return QValidator::Invalid;
+    // A fraction stays in the field as typed, never taken as a number.
+    if (HasSeparator(input)) return QValidator::Intermediate;
     return QSpinBox::validate(input, pos);
+  }
+  // A fraction is mended by nobody but the operator: QSpinBox would drop a comma taken for a
+  // group separator, making "12,5" 125 on leaving the field.
+  void fixup(QString& input) const override {
+    if (!HasSeparator(input)) QSpinBox::fixup(input);
   }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (Refused(e)) return;
+    typing_ = !enter && !e->text().isEmpty();
     QSpinBox::keyPressEvent(e);
+    typing_ = false;
     if (enter) changed = false;
+    if (enter) kept_ = value();
     if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
   }
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == lineEdit() && e->type() == QEvent::KeyPress && Refused(static_cast<QKeyEvent*>(e)))
-      return true;
+    if (o == lineEdit() && e->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(e);
+      if (Refused(key)) return true;
+      // A character typed changes the number being typed, not the one the field held before.
+      typing_ = !key->text().isEmpty() && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter;
+    } else if (o == lineEdit() && e->type() == QEvent::KeyRelease) {
+      typing_ = false;
+    }
     return QSpinBox::eventFilter(o, e);
   }
-  // A key that types or pastes a fraction: told, and taken by nothing.
+  void focusInEvent(QFocusEvent* e) override {
+    if (!fraction_) kept_ = value();
+    QSpinBox::focusInEvent(e);
+  }
+  // Up, Down, the wheel or the arrows: Qt puts back the number the box holds in place of a
+  // fraction shown, which is then no longer refused (Enter takes it).
+  void stepBy(int steps) override {
+    QSpinBox::stepBy(steps);
+    if (fraction_ && !HasSeparator(lineEdit()->text())) fraction_ = false;
+    if (!fraction_) kept_ = value();
+  }
+  // A paste of a fraction, or Enter on one: told, and taken by nothing.
   bool Refused(QKeyEvent* e) {
-    const QString inserted =
-        e->matches(QKeySequence::Paste) ? QApplication::clipboard()->text() : e->text();
+    if (fraction_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+      Tell(lineEdit()->text());
+      return true;
+    }
+    if (!e->matches(QKeySequence::Paste)) return false;
+    const QString inserted = QApplication::clipboard()->text();
     if (!IsFraction(inserted)) return false;
-    TellFraction(inserted);
+    // The number named as the field would have read: the insertion at the caret, over the
+    // selection.
+    QString typed = lineEdit()->text();
+    int at = lineEdit()->cursorPosition(), replaced = 0;
+    if (lineEdit()->hasSelectedText()) {
+      at = lineEdit()->selectionStart();
+      replaced = lineEdit()->selectionLength();
+    }
+    typed.replace(at, replaced, inserted.trimmed());
+    Tell(typed);
     return true;
+  }
+  // A separator typed: the box goes back to the value held before this number was typed, the
+  // field keeping the text as typed.
+  void Refuse(const QString& text) {
+    const int at = lineEdit()->cursorPosition();
+    fraction_ = true;
+    if (value() != kept_) setValue(kept_);
+    if (lineEdit()->text() != text) {
+      lineEdit()->setText(text);
+      lineEdit()->setCursorPosition(at);
+    }
+    Tell(text);
+  }
+  // Whether the text between the prefix and the suffix holds a decimal separator.
+  bool HasSeparator(const QString& input) const {
+    const qsizetype from = input.startsWith(prefix()) ? prefix().size() : 0;
+    const qsizetype to = input.endsWith(suffix()) ? input.size() - suffix().size() : input.size();
+    for (qsizetype i = from; i < to; ++i)
+      if (input[i] == u',' || input[i] == u'.') return true;
+    return false;
   }
   // A text whose first character that is no digit or sign is a decimal separator.
   static bool IsFraction(const QString& text) {
@@ -1293,31 +1373,37 @@ class WholeSpin : public QSpinBox {
     }
     return false;
   }
-  void TellFraction(const QString& inserted) {
+  void Tell(const QString& typed) {
     PtWidget* w = gui_widget_of(this);
-    // The number named as the field would have read: the insertion at the caret, over the
-    // selection (a paste over the whole text, a comma typed between two digits).
-    QString typed = lineEdit()->text();
-    int at = lineEdit()->cursorPosition(), replaced = 0;
-    if (lineEdit()->hasSelectedText()) {
-      at = lineEdit()->selectionStart();
-      replaced = lineEdit()->selectionLength();
-    }
-    typed.replace(at, replaced, inserted.trimmed());
     const QString text =
-        QString::fromUtf8("В это поле вводится целое число: дробное «%1» не принято.")
-            .arg(typed);
+        QString::fromUtf8("В это поле вводится целое число: дробное «%1» не принято.").arg(typed);
     PtBeep();
+    telling_ = true;
     PtNotice(w ? PtGetWindow(w) : nullptr, nullptr, nullptr, nullptr, text.toUtf8().constData(),
              nullptr, "OK", nullptr, 0);
+    telling_ = false;
   }
-  // Left after the operator changed it: activated as a text field is.
+  // Left after the operator changed it: activated as a text field is. Left for the box that
+  // tells a refusal, the fraction stays as typed; left otherwise, the field shows the value it
+  // holds.
   void focusOutEvent(QFocusEvent* e) override {
+    if (fraction_ && (telling_ || e->reason() == Qt::ActiveWindowFocusReason ||
+                      e->reason() == Qt::PopupFocusReason)) {
+      QWidget::focusOutEvent(e);
+      return;
+    }
     QSpinBox::focusOutEvent(e);
+    fraction_ = false;
     if (!changed || e->reason() == Qt::PopupFocusReason) return;
     changed = false;
     if (entered) entered(Pt_CHANGE_ACTIVATE);
   }
+
+ private:
+  int kept_ = 0;          // the value held before the number being typed
+  bool fraction_ = false;  // the field shows a fraction typed
+  bool typing_ = false;    // a typed character is being taken
+  bool telling_ = false;   // the box that tells a refusal is up
 };
 
 }  // namespace
@@ -1500,8 +1586,10 @@ void gui_create_qt(PtWidget* w) {
           v.text = u.constData();
           v.doit = 1;
           const std::string was = gui_str(w, Pt_ARG_TEXT_STRING, "");
+          t->verifying = true;
           gui_invoke(w, Pt_CB_MODIFY_VERIFY, 0, nullptr, &v);
           if (!gui_alive(w)) return;
+          t->verifying = false;
           if (!v.doit) {
             // Refused, the text as it was: the caret goes back where the key was typed (the
             // cursor position kept is still the one before the edit), the next key goes there.
@@ -1844,6 +1932,7 @@ void gui_create_qt(PtWidget* w) {
   }
   w->qw = q;
   gui_register_qobject(q, w);
+  if (w->pointer_through) q->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   q->hide();
   // A panel of a panel group is one of its tabs.
   if (parent && parent->cls->kind == GuiKind::PanelGroup)
@@ -2149,7 +2238,11 @@ void gui_apply(PtWidget* w, long type) {
       // The value the box holds already, written back (as a program's changed callback does
       // on each key), leaves the text as typed: rewritten, it would move what is under the caret.
       if (type == Pt_ARG_NUMERIC_VALUE) {
-        if (auto* s = qobject_cast<QSpinBox*>(q); s && s->value() == gui_long(w, type, 0)) break;
+        // A fraction refused and still shown is no value held: the program's value replaces it.
+        if (auto* s = qobject_cast<QSpinBox*>(q); s && s->value() == gui_long(w, type, 0)) {
+          auto* whole = dynamic_cast<WholeSpin*>(s);
+          if (!whole || !whole->ShowsFraction()) break;
+        }
         if (auto* d = qobject_cast<QDoubleSpinBox*>(q);
             d && d->value() == d->valueFromText(d->textFromValue(PtGetDouble(w, type))))
           break;
@@ -2163,6 +2256,7 @@ void gui_apply(PtWidget* w, long type) {
         s->setPrefix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_PREFIX, "")));
         s->setSuffix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_SUFFIX, "")));
         s->setValue((int)gui_long(w, Pt_ARG_NUMERIC_VALUE, 0));
+        if (auto* whole = dynamic_cast<WholeSpin*>(s)) whole->Held(s->value());
       } else if (auto* d = qobject_cast<QDoubleSpinBox*>(q)) {
         QSignalBlocker b(d);
         if (auto* r = dynamic_cast<RealSpin*>(d))

@@ -322,6 +322,7 @@ static bool DefaultValue(PtWidget* w, long type, GuiValue* out) {
   out->kind = BuiltinKind(k, type).kind;
   switch (type) {
     case Pt_ARG_COLOR: out->num = 0x000000; return true;
+    case Pt_ARG_SELECTION_FILL_COLOR: out->num = kDefaultSelectionFill; return true;
     case Pt_ARG_FILL_COLOR:
       out->num = (k == GuiKind::Text || k == GuiKind::MultiText || k == GuiKind::List ||
                   k == GuiKind::GenList || k == GuiKind::Tree)

@@ -19,6 +19,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -332,10 +333,35 @@ bool Balloon(QObject* o) {
                    (PgColor_t)PtGetLong(w, Pt_ARG_COLOR));
   });
   if (b && gui_alive(b)) {
+    // A balloon takes no pointer event: one over the pointer took the press meant for the
+    // widget under it.
+    PtSetPointerThrough(b);
     g_balloon = b;
     g_balloon_owner = w;
   }
   return true;
+}
+
+}  // namespace
+
+void PtSetPointerThrough(PtWidget_t* widget) {
+  if (!gui_alive(widget)) return;
+  widget->pointer_through = true;
+  if (widget->qw) widget->qw->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+}
+
+namespace {
+
+// The display's balloon (a tool tip window) shown: the pointer goes through it to the window
+// under it. One under the pointer took the press meant for the widget it stood over.
+void PointerThroughBalloon(QObject* o) {
+  if (!o->isWidgetType()) return;
+  auto* q = static_cast<QWidget*>(o);
+  if (!q->isWindow() || q->windowType() != Qt::ToolTip) return;
+  q->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  if (QWindow* native = q->windowHandle())
+    if (!(native->flags() & Qt::WindowTransparentForInput))
+      native->setFlag(Qt::WindowTransparentForInput, true);
 }
 
 }  // namespace
@@ -421,6 +447,9 @@ class EventFilter : public QObject {
         return Key(o, static_cast<QKeyEvent*>(e));
       case QEvent::ToolTip:
         return Balloon(o);
+      case QEvent::Show:
+        PointerThroughBalloon(o);
+        return false;
       case QEvent::ContextMenu: {
         // A widget with menu callbacks has the right button to itself; a text field has no
         // menu of its own (the platform's would be in another language, over the program's).
@@ -1112,6 +1141,12 @@ int PtWindowToBack(PtWidget_t* w) {
 int PtWindowFocus(PtWidget_t* w) {
   if (!gui_alive(w) || !w->qw) return -1;
   gui_window_to_front(w, true);
+  return 0;
+}
+int PtWindowClose(PtWidget_t* w) {
+  if (!gui_alive(w) || !w->qw || w->cls->kind != GuiKind::Window) return -1;
+  bool allow = true;
+  gui_window_event(w, Ph_WM_CLOSE, 0, &allow);
   return 0;
 }
 int PtFocusInOtherOwnWindow(PtWidget_t* w) {

@@ -90,6 +90,7 @@ struct PtWidget {
   bool qt_pending = false;     // a label without its Qt side yet (lazy.cpp)
   bool dim_set = false;      // the program gave a size
   bool base_window = false;  // a program's own window (ApLinkWindow), owned or not
+  bool pointer_through = false;  // a balloon: the pointer's events go to what is under it
   PhDim_t scroll_area{};     // a scroll container's scrolled area, at least (PtScrollAreaSize)
   bool updating = false;     // the layer is changing the Qt side: no callbacks
   bool focus_by_press = false;  // a text field got the focus from a press not yet handled
@@ -113,6 +114,9 @@ struct PtWidget {
 // Core (core.cpp)
 bool gui_alive(const PtWidget* w);
 GuiValue* gui_find(PtWidget* w, long type);
+// A list's selection bar until the program gives it one (read back as the resource's value,
+// so that a list's lines can be made to read on the bar they are drawn on).
+constexpr long kDefaultSelectionFill = 0x3070C0;
 long gui_long(PtWidget* w, long type, long dflt);
 const char* gui_str(PtWidget* w, long type, const char* dflt);
 void gui_store_long(PtWidget* w, long type, long value);

@@ -492,6 +492,21 @@ unsigned long PtTestPixel(PtWidget_t* w, int x, int y) {
   if (!img.valid(x, y)) return 0;
   return img.pixel(x, y) & 0xFFFFFF;
 }
+unsigned long PtTestInk(PtWidget_t* w, int x0, int y0, int x1, int y1, unsigned long background) {
+  const PgColor_t back = PgColor_t(background & 0xFFFFFF);
+  if (!gui_alive(w)) return back;
+  PtProcessPending();
+  QImage img = gui_grab(w);
+  PgColor_t ink = back;
+  double most = 1.0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      if (!img.valid(x, y)) continue;
+      const PgColor_t c = PgColor_t(img.pixel(x, y) & 0xFFFFFF);
+      if (const double r = PgContrast(c, back); r > most) most = r, ink = c;
+    }
+  return ink;
+}
 
 void PtTestWait(int msec) {
   gui_ensure_init();

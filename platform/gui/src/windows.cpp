@@ -19,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -907,4 +908,63 @@ PhRect_t PtTestPlaceWindow(PhRect_t want, const PhRect_t* owner, const PhRect_t*
   for (int i = 0; i < count && others; ++i) same.push_back(ToQ(others[i]));
   QRect o = owner ? ToQ(*owner) : QRect();
   return ToPh(PlaceFrame(ToQ(want), owner ? &o : nullptr, same, ToQ(work), step, of_kind != 0));
+}
+
+int PtWindowLeastSize(PtWidget_t* window, const PhDim_t* least) {
+  if (!gui_alive(window) || window->cls->kind != GuiKind::Window) return -1;
+  int w = least ? least->w : 0, h = least ? least->h : 0;
+  // Never more than the screen shows with the frame around it: a least size past it would
+  // keep the window's far side off the screen, and the window could not be maximized to it.
+  QRect screen;
+  if (!WorkArea(&screen))
+    if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->availableGeometry();
+  if (screen.width() > 0 && screen.height() > 0) {
+    Extents e;
+    if (!KnownFrame(&e)) e = Extents{};
+    w = std::min(w, std::max(1, screen.width() - e.left - e.right));
+    h = std::min(h, std::max(1, screen.height() - e.top - e.bottom));
+  }
+  // A window smaller now grows to it first, its program told of its new size as by the window
+  // manager; the least size then keeps it from being made smaller again.
+  PhDim_t now{};
+  if (const auto* d = static_cast<const PhDim_t*>(PtGetData(window, Pt_ARG_DIM, nullptr))) now = *d;
+  if (now.w < w || now.h < h) {
+    const PhDim_t grown{(unsigned short)std::max<int>(now.w, w), (unsigned short)std::max<int>(now.h, h)};
+    PtSetResource(window, Pt_ARG_DIM, &grown, 0);
+    if (window->realized) {
+      bool allow = true;
+      gui_window_event(window, Ph_WM_RESIZE, 0, &allow);
+      if (gui_alive(window)) gui_invoke(window, Pt_CB_RESIZE, 0, nullptr, nullptr);
+      if (!gui_alive(window)) return -1;
+    }
+  }
+  PtSetResource(window, Pt_ARG_MIN_WIDTH, w, 0);
+  PtSetResource(window, Pt_ARG_MIN_HEIGHT, h, 0);
+  return 0;
+}
+
+int PtWindowShownSize(PtWidget_t* window, PtWidget_t* const* widgets, int n, PhDim_t* size) {
+  if (!gui_alive(window) || window->cls->kind != GuiKind::Window || !size) return -1;
+  int right = 0, bottom = 0, left = INT_MAX, top = INT_MAX;
+  for (int i = 0; i < n && widgets; ++i) {
+    PtWidget* w = widgets[i];
+    if (!gui_alive(w) || w == window) continue;
+    // Its place within the window, as the program placed it and its parents.
+    int x = 0, y = 0;
+    PtWidget* p = w;
+    for (; p && p != window; p = p->parent) {
+      const auto* at = static_cast<const PhPoint_t*>(PtGetData(p, Pt_ARG_POS, nullptr));
+      if (at) x += at->x, y += at->y;
+    }
+    if (p != window) continue;  // not of the window's family
+    PhDim_t d{};
+    if (const auto* dim = static_cast<const PhDim_t*>(PtGetData(w, Pt_ARG_DIM, nullptr))) d = *dim;
+    left = std::min(left, x), top = std::min(top, y);
+    right = std::max(right, x + d.w), bottom = std::max(bottom, y + d.h);
+  }
+  if (left == INT_MAX) return -1;
+  // As much room after them as before the first: a row of buttons keeps its margin on both sides.
+  *size = PhDim_t{(unsigned short)std::clamp(right + std::max(0, left), 1, USHRT_MAX),
+                  (unsigned short)std::clamp(bottom + std::max(0, top), 1, USHRT_MAX)};
+  return 0;
 }

@@ -9,6 +9,7 @@
 #include <QMessageLogContext>
 #include <QRect>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -143,12 +144,13 @@ TEST_F(Widgets, RealNumberBoxesReadAPointOrACommaAndKeepWhatIsANumber) {
   }
 }
 
-// A whole-number box refuses a comma or a point as any other character that is no digit, in
-// a field of any range: one of four digits or more took "1,5" as 15 (a group separator) while
-// it still showed 1,5. What it shows is what it holds, and a paste of a fraction changes nothing.
-// A fraction, typed or pasted, is refused in words: the separator dropped without a word made
-// "12,5" read 125.
+// A whole-number box takes no comma or point as part of a number, in a field of any range: one
+// of four digits or more took "1,5" as 15 (a group separator) while it still showed 1,5, and a
+// separator dropped without a word made "12,5" read 125. A fraction typed is refused in words
+// and stays in the field as typed, the box holding the value it had before that number was typed
+// (nothing of the fraction taken); Enter refuses it again. A pasted fraction changes nothing.
 std::vector<std::string> gTold;
+long gActivated = -1;  // the value the last activation told
 int AnswerBoxes(void*, unsigned) {
   PtWidget_t* message = PtTestFind(nullptr, "message");
   if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
@@ -169,11 +171,12 @@ TEST_F(Widgets, WholeNumberBoxesTakeNoSeparator) {
     const char* text;
     bool paste;
     const char* shown;
-    bool told;
+    long value;
+    size_t told;  // boxes: at the separator typed or pasted, and at Enter on a fraction kept
   } cases[] = {
-      {"1,5", false, "15", true}, {"1,5", true, "7", true},  {"2,000", true, "7", true},
-      {"-3.5", true, "7", true},  {"12a", true, "7", false}, {"1.5", false, "15", true},
-      {"42", true, "42", false},
+      {"1,5", false, "1,5", 7, 2}, {"1,5", true, "7", 7, 1},    {"2,000", true, "7", 7, 1},
+      {"-3.5", true, "7", 7, 1},   {"12a", true, "7", 7, 0},    {"1.5", false, "1.5", 7, 2},
+      {"42", true, "42", 42, 0},   {"42", false, "42", 42, 0},
   };
   unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   for (const Case& c : cases) {
@@ -184,11 +187,86 @@ TEST_F(Widgets, WholeNumberBoxesTakeNoSeparator) {
     if (c.paste) PtTestPaste(whole, c.text);
     else PtTestType(whole, c.text);
     EXPECT_STREQ(PtTestText(whole), c.shown);
-    EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), std::atol(c.shown));
+    EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), c.value);
     PtTestKey(whole, Pk_Return, 0);
-    EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), std::atol(c.shown));
-    ASSERT_EQ(gTold.size(), c.told ? 1u : 0u);
-    if (c.told) EXPECT_NE(gTold[0].find("целое число"), std::string::npos) << gTold[0];
+    EXPECT_STREQ(PtTestText(whole), c.shown);
+    EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), c.value);
+    ASSERT_EQ(gTold.size(), c.told);
+    for (const std::string& told : gTold) EXPECT_NE(told.find("целое число"), std::string::npos) << told;
+  }
+  PtAppRemoveTimer(answer);
+}
+
+// A fraction typed after a number holds the value the field had before that number was typed:
+// "12" typed over 7 and then ",5" leaves 7, not 12 nor 125, and the program's changed callback
+// is told so; the field shows what was typed until it is mended or left.
+TEST_F(Widgets, AFractionTypedLeavesTheValueBeforeTheNumber) {
+  PtWidget_t* whole = Make(PtNumericInteger, 10, 100, 160, 24);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MAX, 100000L, 0);
+  PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 7L, 0);
+  long seen = -1;
+  PtAddCallback(whole, Pt_CB_NUMERIC_CHANGED, [](PtWidget_t*, void* data, PtCallbackInfo_t* info) -> int {
+    *static_cast<long*>(data) = static_cast<PtNumericIntegerCallback_t*>(info->cbdata)->numeric_value;
+    return Pt_CONTINUE;
+  }, &seen);
+  PtRealizeWidget(win);
+  gTold.clear();
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  PtTestKey(whole, 'a', Pk_KM_Ctrl);
+  PtTestType(whole, "12");
+  EXPECT_EQ(seen, 12);
+  PtTestType(whole, ",5");
+  EXPECT_STREQ(PtTestText(whole), "12,5");
+  EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), 7);
+  EXPECT_EQ(seen, 7);
+  EXPECT_EQ(gTold.size(), 1u);
+  // Mended: the number typed is taken.
+  PtTestKey(whole, Pk_BackSpace, 0);
+  PtTestKey(whole, Pk_BackSpace, 0);
+  EXPECT_STREQ(PtTestText(whole), "12");
+  EXPECT_EQ(seen, 12);
+  PtTestKey(whole, Pk_Return, 0);
+  EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), 12);
+  EXPECT_EQ(gTold.size(), 1u);
+  PtAppRemoveTimer(answer);
+}
+
+// A refused fraction stepped away from (Up, Down, the wheel) leaves the field showing the number
+// it holds, stepped from the value before the fraction: Enter then takes it and activates the
+// field, with no refusal (it was refused in the words of the fraction gone, and not activated).
+TEST_F(Widgets, AFractionSteppedAwayFromIsTakenAtEnter) {
+  PtWidget_t* whole = Make(PtNumericInteger, 10, 100, 160, 24);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MAX, 100000L, 0);
+  PtAddCallback(whole, Pt_CB_ACTIVATE, [](PtWidget_t*, void* data, PtCallbackInfo_t* info) -> int {
+    *static_cast<long*>(data) = static_cast<PtNumericIntegerCallback_t*>(info->cbdata)->numeric_value;
+    return Pt_CONTINUE;
+  }, &gActivated);
+  PtRealizeWidget(win);
+  struct {
+    const char* how;
+    int steps;  // keys Up (positive) or Down, or wheel notches
+    bool wheel;
+    long value;
+  } cases[] = {{"Up", 2, false, 8}, {"Down", -2, false, 6}, {"wheel", 2, true, 8}};
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 7L, 0);
+    gTold.clear();
+    gActivated = -1;
+    PtTestKey(whole, 'a', Pk_KM_Ctrl);
+    PtTestType(whole, "12,5");
+    ASSERT_EQ(gTold.size(), 1u);
+    // The first step puts back the number held, the next one steps from it.
+    for (int i = 0; i < std::abs(c.steps); ++i) {
+      if (c.wheel) PtTestWheel(whole, 20, 12, c.steps > 0 ? 1 : -1);
+      else PtTestKey(whole, c.steps > 0 ? Pk_Up : Pk_Down, 0);
+    }
+    EXPECT_STREQ(PtTestText(whole), std::to_string(c.value).c_str());
+    EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), c.value);
+    PtTestKey(whole, Pk_Return, 0);
+    EXPECT_EQ(gActivated, c.value);
+    EXPECT_EQ(gTold.size(), 1u);
   }
   PtAppRemoveTimer(answer);
 }
@@ -2029,6 +2107,60 @@ TEST_F(Widgets, Balloons) {
   PtDestroyWidget(win);
 }
 
+PtWidget_t* InflateInPlace(PtWidget_t* window, PtWidget_t* widget, int, const char*, const char*,
+                           PgColor_t, PgColor_t) {
+  PhArea_t a{};
+  PtWidgetArea(widget, &a);
+  PtArg_t args[2];
+  PtSetArg(&args[0], Pt_ARG_AREA, &a, 0);
+  PtSetArg(&args[1], Pt_ARG_TEXT_STRING, "in place", 0);
+  PtWidget_t* balloon = PtCreateWidget(PtLabel, window, 2, args);
+  PtRealizeWidget(balloon);
+  return balloon;
+}
+
+// A balloon never takes the pointer: a program's own balloon (a label made pointer-through)
+// and the display's balloon window let the click through to the widget under them. One under
+// the pointer took the click, and the widget under it could not be pressed.
+TEST_F(Widgets, ABalloonLetsThePointerThrough) {
+  PtWidget_t* button = Make(PtButton, 10, 10, 80, 30);
+  Calls pressed;
+  PtAddCallback(button, Pt_CB_ACTIVATE, Record, &pressed);
+  PtWidget_t* balloon = Make(PtLabel, 20, 20, 100, 18);
+  PtSetResource(balloon, Pt_ARG_TEXT_STRING, "R:255 G:0 B:0", 0);
+  PtSetPointerThrough(balloon);
+  PtRealizeWidget(win);
+  PtTestClickAt(win, 40, 30, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(pressed.count, 1);
+  // Beside the button the click falls on the balloon alone, and nothing runs.
+  PtTestClickAt(win, 110, 30, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(pressed.count, 1);
+
+  // A balloon an inflate function makes as a widget of its own, in place over its widget.
+  PtWidget_t* other = Make(PtButton, 10, 60, 80, 30);
+  Calls other_pressed;
+  PtAddCallback(other, Pt_CB_ACTIVATE, Record, &other_pressed);
+  PtSetResource(other, Pt_ARG_TEXT_STRING, "Value", 0);
+  PtSetResource(other, Pt_ARG_LABEL_FLAGS, Pt_SHOW_BALLOON, Pt_SHOW_BALLOON);
+  PtSetResource(other, Pt_ARG_LABEL_BALLOON, InflateInPlace, 0);
+  PtRealizeWidget(other);
+  PtTestHover(other);
+  ASSERT_NE(PtTestFind(win, "in place"), nullptr);
+  PtTestClickAt(win, 40, 75, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(other_pressed.count, 1);
+  PtTestLeave(other);
+  // The display's balloons are its tool tip windows (PtInflateBalloon's, the plain ones):
+  // shown, one takes no input.
+  QWidget tip(nullptr, Qt::ToolTip);
+  tip.resize(100, 18);
+  tip.show();
+  ASSERT_NE(tip.windowHandle(), nullptr);
+  EXPECT_TRUE(tip.windowHandle()->flags() & Qt::WindowTransparentForInput);
+  EXPECT_TRUE(tip.testAttribute(Qt::WA_TransparentForMouseEvents));
+  tip.hide();
+  PtDestroyWidget(win);
+}
+
 namespace {
 
 // Tree items carry the program's data, open and close, and are shown with their branch open;
@@ -2410,3 +2542,37 @@ TEST(WindowPlacement, AWindowOfAKindOpensBesideThoseOfItsKind) {
     EXPECT_EQ(p.lr.y, c.placed.lr.y);
   }
 }
+
+namespace {
+
+// A window cannot be made smaller than what it must show: the size that shows its buttons whole
+// (with their margin on the far side too), a window smaller now grown to it and its program told,
+// and the operator's resize kept to it.
+TEST_F(Widgets, AWindowIsMadeNoSmallerThanItsLeastSize) {
+  PtWidget_t* first = Make(PtButton, 20, 10, 100, 30);
+  PtWidget_t* last = Make(PtButton, 300, 250, 80, 30);
+  PtWidget_t* shown[] = {first, last};
+  PhDim_t size{};
+  ASSERT_EQ(PtWindowShownSize(win, shown, 2, &size), 0);
+  EXPECT_EQ(size.w, 300 + 80 + 20);
+  EXPECT_EQ(size.h, 250 + 30 + 10);
+  EXPECT_EQ(PtWindowShownSize(win, nullptr, 0, &size), -1);
+  ASSERT_EQ(PtRealizeWidget(win), 0);
+  PtProcessPending();
+  Calls resized;
+  PtAddCallback(win, Pt_CB_RESIZE, Record, &resized);
+  const PhDim_t least{500, 320};
+  ASSERT_EQ(PtWindowLeastSize(win, &least), 0);
+  PhArea_t area{};
+  PtWidgetArea(win, &area);
+  EXPECT_EQ(area.size.w, 500);
+  EXPECT_EQ(area.size.h, 320);
+  EXPECT_EQ(resized.count, 1) << "the program told of the size it grew to";
+  ASSERT_EQ(PtTestWindowResize(win, 200, 100), 0);
+  PtWidgetArea(win, &area);
+  EXPECT_EQ(area.size.w, 500);
+  EXPECT_EQ(area.size.h, 320);
+  EXPECT_EQ(PtWindowLeastSize(first, &least), -1) << "not a window";
+}
+
+}  // namespace

@@ -201,9 +201,15 @@ void OnCrash(int sig) {
 }
 #endif
 
+// The bound of an input: the processor time the process spends on it, which a machine busy
+// with other work does not stretch (an input that loops for ever spends it all); and, for an
+// input stuck in a wait that spends none, ten times as long on the clock.
+constexpr int kWaitFactor = 10;
 void SetTimer(int seconds) {
   itimerval t{};
   t.it_value.tv_sec = seconds;
+  setitimer(ITIMER_PROF, &t, nullptr);
+  t.it_value.tv_sec = long(seconds) * kWaitFactor;
   setitimer(ITIMER_REAL, &t, nullptr);
 }
 
@@ -267,8 +273,9 @@ int FuzzLoader(const std::vector<FuzzSeed>& seeds, int runs,
 #endif
   struct sigaction alarm_action {};
   alarm_action.sa_handler = OnAlarm;
-  struct sigaction old_alarm;
+  struct sigaction old_alarm, old_prof;
   sigaction(SIGALRM, &alarm_action, &old_alarm);
+  sigaction(SIGPROF, &alarm_action, &old_prof);
 
   int done = 0;
   for (const FuzzSeed& seed : seeds) {
@@ -288,6 +295,7 @@ int FuzzLoader(const std::vector<FuzzSeed>& seeds, int runs,
   }
 
   sigaction(SIGALRM, &old_alarm, nullptr);
+  sigaction(SIGPROF, &old_prof, nullptr);
 #if defined(DOVREL_FUZZ_SANITIZED)
   __sanitizer_set_death_callback(nullptr);
 #else

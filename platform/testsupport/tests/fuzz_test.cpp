@@ -1,6 +1,8 @@
 #include "platform/testsupport/fuzz.h"
 #include "platform/testsupport/testsupport.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -73,6 +75,19 @@ TEST(Fuzz, OneSeedCanBeRunAlone) {
   EXPECT_EQ(run, 5);
   EXPECT_EQ(loaded, (std::vector<std::string>{"abc", seeds[1].bytes, FuzzMutate(seeds[1], 0),
                                                FuzzMutate(seeds[1], 1), FuzzMutate(seeds[1], 2)}));
+}
+
+// An input is bounded by the processor time it spends: one that loops for ever is a hang that
+// ends the process naming it; one that takes longer on the clock than the bound while the
+// machine is busy elsewhere (here: waiting) is none.
+TEST(Fuzz, AHangIsTimeSpentNotTimeWaited) {
+  const std::vector<FuzzSeed> seeds = {{"a", "abc", {}}};
+  EXPECT_EQ(FuzzLoader(seeds, 0, [](const std::string&) { usleep(3500000); }, 1), 1);
+  EXPECT_EXIT(FuzzLoader(seeds, 0, [](const std::string&) {
+                for (volatile unsigned long n = 0;; n = n + 1) {
+                }
+              }, 1),
+              ::testing::ExitedWithCode(3), "input took too long \\(a hang\\) - seed \"a\", input -1");
 }
 
 }  // namespace

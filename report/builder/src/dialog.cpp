@@ -127,6 +127,9 @@ PtWidget_t* DialogWindow(const DialogSpec& spec, const PhDim_t& dim) {
     DialogButton(DynWnd, "УДАЛИТЬ", x, spec.erase);
     x += 116;
   }
+  // No Enter and Escape keys for these dialogs: a point chosen from its pane closes the pane with
+  // the focus, which goes on to УДАЛИТЬ or ПРЕРВАТЬ while ВЫПОЛНИТЬ is still greyed, and Enter
+  // pressed the button that had it (an item deleted, or a new one dropped).
   DialogButton(DynWnd, "ПРЕРВАТЬ", spec.erase ? 236 : x, spec.cancel);
   PhArea_t pa{{0, kBarHeight}, dim};
   PtSetArg(&a[0], Pt_ARG_AREA, &pa, 0);
@@ -481,11 +484,8 @@ void LoadDynamic() {
 int SetHdr_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   dyn_header& h = Dyn_data;
   if (widget == Head.dyntyp) {
-    h.index = 0;
-    h.spare = 0;
-    snprintf(h.tag, sizeof h.tag, "-1");
-    if (Dyn_typ == 1 || Dyn_typ == 4) SetText(Head.units, "");
-    for (PtWidget_t* w : {Head.desc, Head.tag, Head.pcu}) SetText(w, "");
+    // The point is forgotten when another record type is chosen (SetDynTyp_cb): the menu
+    // closed, or the type the item has chosen again, leaves the item as it was.
     if (IsValueKind(h.dt) || h.dt == hvalue_dyn || h.dt == stvalue_dyn) ShowField(Head.mask, true);
     PopupMenu(DynWnd, kTypeTexts, kTypeCodes, 3, SetDynTyp_cb);
   } else if (widget == Head.pcu) {
@@ -521,11 +521,19 @@ static void ShowPeriod(int type) {
 int SetDynTyp_cb(PtWidget_t*, void* data, PtCallbackInfo_t*) {
   int type = static_cast<int>(reinterpret_cast<intptr_t>(data));
   if (!DynWnd) return Pt_CONTINUE;
+  // The record type the item has already: its point, format, kind and period stay as set.
+  if (type == Dyn_typ) return Pt_CONTINUE;
+  dyn_header& h = Dyn_data;
+  // A point of another record type is none of this one: the item waits for a point again.
+  h.index = 0;
+  h.spare = 0;
+  snprintf(h.tag, sizeof h.tag, "-1");
+  if (Dyn_typ == 1 || Dyn_typ == 4) SetText(Head.units, "");
+  for (PtWidget_t* w : {Head.desc, Head.tag, Head.pcu}) SetText(w, "");
   SetText(Head.dyntyp, dyn_typ[type]);
   Dyn_typ = type;
   ShowPeriod(type);
   SetText(Head.mask, TypeMask(type), Font);
-  dyn_header& h = Dyn_data;
   if (h.dt != value_dyn && h.dt != hvalue_dyn && h.dt != stvalue_dyn) {
     h.dt = -1;
     SetText(Head.disptyp, "");

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include "client/codepage.h"
+#include "client/numtext.h"
 #include "platform/gui/events.h"
 #include "report/builder/reportsmith.h"
 #include "report/builder/src/builder_internal.h"
@@ -59,9 +62,31 @@ void RecordHist(PtWidget_t* w, const char* name) {
 long StartValue(PtWidget_t* w);
 void SetNumberText(PtWidget_t* w, long v);
 
+// The pane's whole-number fields that show a fraction typed ("12,5"): kept as typed for the
+// operator to mend, never read as its digits run together (125); the item is not applied while
+// one stands.
+std::set<PtWidget_t*> gFractions;
+
+// A fraction typed into a whole-number field of the pane: refused in words as it comes (once,
+// until mended), the text kept. False when the text holds none.
+bool FractionTyped(PtWidget_t* widget) {
+  const char* text = PtGetString(widget, Pt_ARG_TEXT_STRING);
+  if (!text || !std::strpbrk(text, ".,")) {
+    gFractions.erase(widget);
+    return false;
+  }
+  if (gFractions.insert(widget).second) {
+    while (*text == '*') ++text;
+    ReportNotice(TypedWholeRefusal(TypedTextToWhole(text, LLONG_MIN, LLONG_MAX, nullptr), text,
+                                   LLONG_MIN, LLONG_MAX).c_str());
+  }
+  return true;
+}
+
 // The keyboard left a start day or month still holding a leading zero or nothing: it shows the
-// value stored for it.
+// value stored for it. A fraction typed stays for the operator to mend.
 int StartLeft_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (gFractions.count(widget)) return Pt_CONTINUE;
   const dyn_header& h = Dyn_data;
   const uint8_t stored = widget == Hist.sDay ? h.sDay : widget == Hist.sMon ? h.sMon : 255;
   if (stored != 255 && StartValue(widget) < 1) SetNumberText(widget, stored);
@@ -191,6 +216,7 @@ int BlankA(const char* name) {
   if (BlankAnim) return 0;
   BlankAnim = 1;
   Hist = HistFields{};
+  gFractions.clear();
   SetWidget = nullptr;
   PictureLoad load{.name = name};
   load.accept_rt = false;
@@ -218,10 +244,14 @@ void CloseHistPane() {
   Hist = HistFields{};
   SetWidget = nullptr;
   BlankAnim = 0;
+  gFractions.clear();
 }
 
 int TextChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   dyn_header& h = Dyn_data;
+  // A fraction is no value of a whole-number field: its digits are not read, nor the text
+  // rewritten to them ("12,5" read 125).
+  if (FractionTyped(widget)) return Pt_CONTINUE;
   long v = FieldValue(widget);
   struct Start {
     PtWidget_t* w;
@@ -375,6 +405,16 @@ bool ApplyOtherKind(std::string* text) {
     PtBeep();
     return false;
   }
+  // A fraction typed into a start, interval or period field is refused in words again: the
+  // item is not applied, the dialog stays for the operator to mend it.
+  for (PtWidget_t* w : gFractions)
+    if (const char* typed = PtWidgetIsAlive(w) ? PtGetString(w, Pt_ARG_TEXT_STRING) : nullptr;
+        typed && std::strpbrk(typed, ".,")) {
+      while (*typed == '*') ++typed;
+      ReportNotice(TypedWholeRefusal(TypedTextToWhole(typed, LLONG_MIN, LLONG_MAX, nullptr), typed,
+                                     LLONG_MIN, LLONG_MAX).c_str());
+      return false;
+    }
   ShowField(Head.mask, true);
   if (dt == stvalue_dyn && Hist.typCount)
     h.typSampl = static_cast<uint8_t>(PtGetLong(Hist.typCount, Pt_ARG_NUMERIC_VALUE));

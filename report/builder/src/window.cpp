@@ -18,6 +18,7 @@
 #include "report/builder/reportsmith.h"
 #include "suite/dvlpaths.h"
 #include "report/builder/src/builder_internal.h"
+#include "suite/dvlapp.h"
 
 char crt_name[40] = "";
 int Argc = 1;
@@ -203,6 +204,8 @@ int BuildReportWindow() {
   PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, notify, notify);
   window = PtCreateWidget(PtWindow, Pt_NO_PARENT, n, a);
   PtAddCallback(window, Pt_CB_WINDOW, Window_op_cb, nullptr);
+  // The launcher's shutdown ends the program as its frame's close does.
+  DvlCloseOnSignal(window);
   PtAddCallback(window, Pt_CB_GOT_FOCUS, ToFront_cb, nullptr);
   PtAddCallback(window, Pt_CB_RESIZE, WndResized_cb, nullptr);
 

@@ -574,6 +574,61 @@ TEST_F(ReportItems, TheSameKindChosenAgainKeepsTheItemsFormat) {
   }
 }
 
+// The record type an item has chosen again in its dialog, or the record-type menu closed with
+// Escape, changes nothing: the point, format, kind and an accumulator's period stay as set,
+// "ВЫПОЛНИТЬ" stays enabled and applies the item unchanged.
+TEST_F(ReportItems, TheSameRecordTypeChosenAgainKeepsTheItem) {
+  Start(3, 10, "ЗНАЧЕНИЕ ", "ЧИСЛОВОЙ", "G9", "P1");
+  SetMask("123.1");
+  Apply();
+  Start(4, 10, "ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC");
+  Click(Field("dispsubtyp"));
+  Choose("ЧАСОВОЕ");
+  SetMask("12345.6");
+  Apply();
+  Start(5, 10, "ОПИСАНИЕ", "ЧИСЛОВОЙ", "G9", "P3");
+  SetMask("12345");
+  Apply();
+  Start(6, 10, "ЗНАЧЕНИЕ ", "ЛОГИЧЕСКИЙ", "MIX", "SW");
+  SetMask("123");
+  Apply();
+  struct Case {
+    int line;
+    const char* type;
+  } cases[] = {{3, "ЧИСЛОВОЙ"}, {4, "АККУМУЛЯТОР"}, {5, "ЧИСЛОВОЙ"}, {6, "ЛОГИЧЕСКИЙ"}};
+  for (const Case& c : cases) {
+    for (const bool escape : {false, true}) {
+      SCOPED_TRACE(std::string(c.type) + (escape ? " menu closed with Escape" : " chosen again"));
+      PtWidget_t* item = Items(c.line).at(0);
+      const dyn_header before = *ItemHeader(item);
+      const std::string text = PtTestText(item);
+      Click(item);
+      ASSERT_NE(DynWnd, nullptr);
+      const char* const fields[] = {"dyntyp", "pcu", "tag", "desc", "units", "disptyp", "dispsubtyp", "mask"};
+      std::map<std::string, std::string> shown;
+      for (const char* f : fields) shown[f] = FieldText(f);
+      ASSERT_EQ(shown["tag"], before.tag);
+      Click(Field("dyntyp"));
+      if (escape) {
+        PtWidget_t* menu = UpMenu();
+        ASSERT_NE(menu, nullptr);
+        PtTestKey(menu, Pk_Escape, 0);
+        ASSERT_TRUE(PtTestWaitUntil([&] { return !PtWidgetIsAlive(menu) || !PtMenuIsUp(menu); }, 5000));
+      } else {
+        Choose(c.type);
+      }
+      for (const char* f : fields) EXPECT_EQ(FieldText(f), shown[f]) << f;
+      EXPECT_FALSE(Ghosted(Apply_wdg));
+      Apply();
+      ASSERT_EQ(DynWnd, nullptr);
+      EXPECT_EQ(memcmp(ItemHeader(item), &before, static_cast<size_t>(dyn_typ_sizes[before.dt])), 0)
+          << "tag " << ItemHeader(item)->tag << " index " << ItemHeader(item)->index << " subtyp "
+          << ItemHeader(item)->subtyp << " dt " << ItemHeader(item)->dt;
+      EXPECT_EQ(PtTestText(item), text);
+    }
+  }
+}
+
 // Items of every kind whose mask the dialog cannot rebuild from a fixed string: typed, saved
 // through the File menu, opened again, each reopened and applied unchanged, saved again through
 // the File menu: the form is the same to the byte, and ReportView prints the accumulator with
@@ -721,9 +776,9 @@ TEST_F(ReportItems, ANewRecordTypeAsksForThePointAgain) {
     EXPECT_EQ(ButtonOf(DynWnd, "УДАЛИТЬ"), nullptr);
     Click(Field("dyntyp"));
     EXPECT_EQ(MenuTexts(), (V{"ЧИСЛОВОЙ", "ЛОГИЧЕСКИЙ", "АККУМУЛЯТОР"}));
+    Choose("ЛОГИЧЕСКИЙ");
     EXPECT_STREQ(Dyn_data.tag, "-1");
     EXPECT_EQ(FieldText("tag"), "");
-    Choose("ЛОГИЧЕСКИЙ");
     EXPECT_TRUE(Ghosted(Apply_wdg));
     EXPECT_EQ(Dyn_data.db_type, 2);
     EXPECT_EQ(FieldText("mask"), "SSSSSSSSSS");
@@ -1485,6 +1540,53 @@ TEST_F(ReportItems, TheHistoryPaneCorrectsWhatIsTyped) {
   for (PtWidget_t* w = PtWidgetFamily(DynWnd, nullptr); w; w = PtWidgetFamily(DynWnd, w))
     panes += std::string(ApName(w)) == "sGroup";
   EXPECT_EQ(panes, 1);
+}
+
+// A fraction typed into a whole-number field of the history pane (a start, the interval, the
+// period, the samples) stays as typed and is refused in words as it comes and again at Apply,
+// which places no item; the field's digits were read on every key and the text rewritten to
+// them, so that "12,5" became 125 without a word. Mended, the number typed is the item's.
+TEST_F(ReportItems, AFractionTypedIntoAHistoryFieldIsRefusedInWords) {
+  struct Case {
+    PtWidget_t* HistFields::*field;
+    int32_t dyn_header::*held;  // the number the item keeps, when it is 32 bits
+    uint8_t dyn_header::*start;
+    long taken;
+  } cases[] = {{&HistFields::sDay, nullptr, &dyn_header::sDay, 12},
+               {&HistFields::iSec, &dyn_header::interval, nullptr, 12},
+               {&HistFields::pMin, &dyn_header::period, nullptr, 12 * 60},
+               {&HistFields::dimSampl, &dyn_header::dimSamp, nullptr, 12}};
+  int line = 3;
+  for (const Case& c : cases) {
+    StartHistory(line);
+    PtWidget_t* w = Hist.*c.field;
+    ASSERT_NE(w, nullptr);
+    SCOPED_TRACE(ApName(w));
+    AnswerNext("ПРОДОЛЖИТЬ");
+    TypeInto(w, "12,5");
+    ASSERT_TRUE(report_test::g_answers.empty()) << "not told";
+    EXPECT_NE(g_question.find("дробное \"12,\""), std::string::npos) << g_question;
+    EXPECT_STREQ(PtTestText(w), "12,5");
+    AnswerNext("ПРОДОЛЖИТЬ");
+    Apply();
+    ASSERT_TRUE(report_test::g_answers.empty()) << "not told";
+    EXPECT_NE(g_question.find("дробное \"12,5\""), std::string::npos) << g_question;
+    EXPECT_STREQ(PtTestText(w), "12,5");
+    EXPECT_NE(DynWnd, nullptr);
+    EXPECT_TRUE(Items(line).empty());
+    // Mended: the number typed is taken.
+    PtTestKey(w, Pk_End, 0);
+    PtTestKey(w, Pk_BackSpace, 0);
+    PtTestKey(w, Pk_BackSpace, 0);
+    PtTestWait(5);
+    EXPECT_STREQ(PtTestText(w), "12");
+    Apply();
+    auto items = Items(line);
+    ASSERT_EQ(items.size(), 1u);
+    const dyn_header* h = ItemHeader(items[0]);
+    EXPECT_EQ(c.held ? long(h->*c.held) : long(h->*c.start), c.taken);
+    line += 2;
+  }
 }
 
 TEST_F(ReportItems, HistoryItemsTakeTheirLinesAndPages) {

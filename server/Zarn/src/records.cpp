@@ -251,7 +251,12 @@ int WriteRecordByIndex(uint8_t* request) {
   GetHandleByIndex(index, &r);
   if (!r) return ModelResult::IndexEmpty;
   uint8_t inherit = GetGlobRecordInheritence(r->type);
-  if (!(inherit & Inherit::ShortHead)) return 1;
+  if (!(inherit & Inherit::ShortHead)) {
+    // Nothing of such a type is written by index; the lock a read for update took ends all
+    // the same, or the record would stay locked to every writer for good.
+    if (r->index == index) r->locked = 0;
+    return 1;
+  }
   if (r->index != index) return ModelResult::IndexMismatch;
   r->locked = 0;
   uint32_t length = DbGetU32(request, RecReq::Length), offset = DbGetU32(request, RecReq::Offset);

@@ -312,8 +312,6 @@ void update_axis_format_widgets(int which) {
   const bool all = which < 0 || which > kLast;
   if (all) {
     for (int w = 0; w <= kLast; ++w) update_axis_format_widgets(w);
-    if (PtWidget* title = widget_of(kTitle))
-      if (!(Aedit.flags & E_AUTO_TITLE)) PtSetResource(title, Pt_ARG_TEXT_STRING, Aedit.title, 0);
     return;
   }
   if (which >= kScaling && which < kTitleOn) {
@@ -342,7 +340,9 @@ void update_axis_format_widgets(int which) {
       enable_widget(w, e.flags & E_GRID);
       break;
     case kTitle:
-      if (e.flags & E_AUTO_TITLE) PtSetResource(w, Pt_ARG_TEXT_STRING, e.shown_title, 0);
+      // The title Apply stores: the one made while it is made automatically, else the one typed
+      // (kept while the title was made, and shown again once it is typed by hand).
+      PtSetResource(w, Pt_ARG_TEXT_STRING, (e.flags & E_AUTO_TITLE) ? e.shown_title : e.title, 0);
       // Greyed while the title is made automatically: it looked open to typing that went nowhere.
       enable_widget(w, !(e.flags & E_AUTO_TITLE));
       break;

@@ -363,14 +363,13 @@ int trend_format_apply(PtWidget*, void*, PtCallbackInfo_t*) {
   if (!Plt_ptr || !g) return Pt_CONTINUE;
   if (g->format == 0) g->options &= static_cast<uint8_t>(~kLotStyle);
   if (TrendWindow) {
-    PhArea_t area{{Plt_ptr->x, Plt_ptr->y},
-                  {static_cast<unsigned short>(Plt_ptr->width),
-                   static_cast<unsigned short>(Plt_ptr->height)}};
+    // The page of the size typed, the menu bar over it.
+    const PhArea_t area{{Plt_ptr->x, Plt_ptr->y},
+                        {static_cast<unsigned short>(Plt_ptr->width),
+                         static_cast<unsigned short>(Plt_ptr->height + TREND_MENU_BAR_HEIGHT)}};
     PtSetResource(TrendWindow, Pt_ARG_AREA, &area, 0);
     show_trend_window_title(nullptr);
-    PtWidgetArea(TrendWindow, &area);
-    Plt_ptr->page = PhArea_t{{0, 0}, area.size};
-    if (TrendWidget) PtSetResource(TrendWidget, Pt_ARG_DIM, &area.size, 0);
+    fit_page_to_window();
   }
   lay_out_page();
   trend_draw(TrendWidget, nullptr, 0, 0);

@@ -34,10 +34,12 @@
 #include "trend/engine/trendfile.h"
 #include "trend/engine/trendlayout.h"
 #include "trend/engine/trendretrieve.h"
+#include "suite/dvlapp.h"
 
 PtWidget* TrendWindow = nullptr;
 PtWidget* PlotParentWidget = nullptr;
 PtWidget* TrendPopupMenu = nullptr;
+PtWidget* TrendMenuBar = nullptr;
 unsigned long PlotRegionID = 0;
 short ScrnWidth = 800, ScrnHeight = 600, VConsole = 0;
 
@@ -292,6 +294,24 @@ PtWidget* open_trend_window() {
 bool TrendChanged = false;
 void mark_trend_changed() { TrendChanged = true; }
 
+void fit_page_to_window() {
+  if (!TrendWindow) return;
+  PhArea_t area{};
+  PtWidgetArea(TrendWindow, &area);
+  const auto bar = static_cast<unsigned short>(TREND_MENU_BAR_HEIGHT);
+  const auto height = static_cast<unsigned short>(area.size.h > bar ? area.size.h - bar : 1);
+  const PhArea_t page{{0, 0}, {area.size.w, height}};
+  if (Plt_ptr) {
+    Plt_ptr->width = page.size.w;
+    Plt_ptr->height = page.size.h;
+    Plt_ptr->page = page;
+  }
+  const PhArea_t under_bar{{0, static_cast<short>(bar)}, page.size};
+  if (TrendWidget) PtSetResource(TrendWidget, Pt_ARG_AREA, &under_bar, 0);
+  const PhArea_t across{{0, 0}, {area.size.w, bar}};
+  if (TrendMenuBar) PtSetResource(TrendMenuBar, Pt_ARG_AREA, &across, 0);
+}
+
 void show_trend_window_title(const char* name) {
   if (!TrendWindow || !Plt_ptr) return;
   char title[256];
@@ -346,6 +366,8 @@ int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
   const long notify = Ph_WM_CLOSE | Ph_WM_RESIZE | Ph_WM_MOVE | Ph_WM_HELP | Ph_WM_MAX;
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, notify, notify);
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, long(Ph_WM_CLOSE));
+  // The launcher's shutdown ends the program as its frame's close does.
+  DvlCloseOnSignal(window);
   current_trend_pointers();
   show_trend_window_title(nullptr);
   read_console();
@@ -361,15 +383,14 @@ int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
     if (TrendSizeW > 0) Plt_ptr->width = static_cast<uint16_t>(TrendSizeW);
     if (TrendSizeH > 0) Plt_ptr->height = static_cast<uint16_t>(TrendSizeH);
     if (Plt_ptr->width) area.size.w = Plt_ptr->width;
-    if (Plt_ptr->height) area.size.h = Plt_ptr->height;
-    Plt_ptr->width = area.size.w;
-    Plt_ptr->height = area.size.h;
+    if (Plt_ptr->height)
+      area.size.h = static_cast<unsigned short>(Plt_ptr->height + TREND_MENU_BAR_HEIGHT);
   }
   Qvset_pos_relative(&area.pos, 0);
   PtSetResource(window, Pt_ARG_AREA, &area, 0);
   if (Plt_ptr) {
     // Laid out for this canvas, a loaded trend too (its stored areas belong to another window).
-    Plt_ptr->page = PhArea_t{{0, 0}, area.size};
+    fit_page_to_window();
     lay_out_page();
   }
   return Pt_CONTINUE;
@@ -378,13 +399,10 @@ int setup_trend_pict(PtWidget* window, void*, PtCallbackInfo_t*) {
 int trend_init_drawing(PtWidget* window, void*, PtCallbackInfo_t*) {
   PlotParentWidget = window;
   if (!TrendWidget) {
-    // The page is drawn on a widget covering the window's canvas.
-    PhArea_t area{};
-    PtWidgetArea(window, &area);
-    const PhArea_t canvas{{0, 0}, area.size};
-    PtArg_t a[1];
-    PtSetArg(&a[0], Pt_ARG_AREA, &canvas, 0);
-    TrendWidget = PtCreateWidget(PtRaw, window, 1, a);
+    // The page is drawn on a widget covering the window's canvas under the menu bar.
+    TrendMenuBar = PtCreateWidget(PtMenuBar, window, 0, nullptr);
+    TrendWidget = PtCreateWidget(PtRaw, window, 0, nullptr);
+    fit_page_to_window();
   }
   if (!TrendPopupMenu) {
     char path[512];
@@ -395,14 +413,26 @@ int trend_init_drawing(PtWidget* window, void*, PtCallbackInfo_t*) {
     else if (Monitor)
       printf("%s\n", PW_err_msg);
     if (list) {
+      std::string bar_list = list;  // the menu is made from the list in place
       TrendPopupMenu = QvCreateMenu(window, list, file_popup_menu_cb, 0, nullptr, nullptr, 1, window);
-      free(list);
       PtAddEventHandler(TrendWidget, Ph_EV_BUT_RELEASE, trend_menu_button_cb, TrendPopupMenu);
+      // The same actions from the bar's button, which drops its menu down.
+      char label[129];
+      Qvmsgtxt(27442, label, nullptr, 128);
+      const std::string text = Cp866ToUtf8(label);
+      const PhDim_t dim{100, TREND_MENU_BAR_HEIGHT - 4};
+      PtArg_t a[2];
+      PtSetArg(&a[0], Pt_ARG_TEXT_STRING, text.c_str(), 0);
+      PtSetArg(&a[1], Pt_ARG_DIM, &dim, 0);
+      if (PtWidget* button = PtCreateWidget(PtMenuButton, TrendMenuBar, 2, a))
+        QvCreateMenu(button, bar_list.data(), file_popup_menu_cb, 0, nullptr, nullptr, 1, window);
+      free(list);
     }
   }
   PtAddEventHandler(TrendWidget, Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE | Ph_EV_PTR_MOTION |
                         Ph_EV_EXPOSE, trend_raw_event_cb, nullptr);
   PtRealizeWidget(window);
+  PtRealizeWidget(TrendMenuBar);
   PtRealizeWidget(TrendWidget);
   TrendRid = PlotRegionID = PtWidgetRid(TrendWidget);
   trend_draw(TrendWidget, nullptr, 0, 0);
@@ -448,7 +478,7 @@ int trend_raw_event_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 
-int trend_window_events(PtWidget* window, void*, PtCallbackInfo_t* info) {
+int trend_window_events(PtWidget*, void*, PtCallbackInfo_t* info) {
   auto* we = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   if (!we) return Pt_CONTINUE;
   if (we->event_f == Ph_WM_HELP) {
@@ -464,12 +494,7 @@ int trend_window_events(PtWidget* window, void*, PtCallbackInfo_t* info) {
   Plt_ptr->x = we->pos.x;
   Plt_ptr->y = we->pos.y;
   if (we->event_f == Ph_WM_MOVE) return Pt_CONTINUE;
-  PhArea_t area{};
-  PtWidgetArea(window, &area);
-  Plt_ptr->width = area.size.w;
-  Plt_ptr->height = area.size.h;
-  Plt_ptr->page = PhArea_t{{0, 0}, area.size};
-  if (TrendWidget) PtSetResource(TrendWidget, Pt_ARG_DIM, &area.size, 0);
+  fit_page_to_window();
   redraw();
   return Pt_CONTINUE;
 }

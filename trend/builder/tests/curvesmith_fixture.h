@@ -127,7 +127,7 @@ class CurveSmithTest : public DriversEnv {
     if (TrakInfoWindow) PtDestroyWidget(TrakInfoWindow);
     TrakInfoWindow = nullptr;
     if (TrendWindow) PtDestroyWidget(TrendWindow);
-    TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = nullptr;
+    TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = TrendMenuBar = nullptr;
     TrendRid = 0;
     free_trend(&Trend);
     Trnd_ptr = nullptr;

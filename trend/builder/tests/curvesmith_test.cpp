@@ -109,7 +109,7 @@ TEST_F(CurveSmithTest, TimeAxisShowsTheRetrieveWindow) {
   ASSERT_TRUE(open_trend_window());
   spans_window("new");
   PtDestroyWidget(TrendWindow);
-  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = nullptr;
+  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = TrendMenuBar = nullptr;
   ASSERT_EQ(Init({"-f", "Boiler"}), 0) << PW_err_msg;
   ASSERT_EQ(New, 0);
   ASSERT_TRUE(open_trend_window());
@@ -627,7 +627,7 @@ TEST_F(CurveSmithTest, TheLastTrendOfADirectoryBelowFormats) {
   ASSERT_TRUE(Gr_ptr && Gr_ptr->tracks[0]) << "the trend of Plant opened";
   EXPECT_EQ(ts::ReadFile(root_ / "LastTrendFile"), std::string("Plant/Boiler", 13));
   PtDestroyWidget(TrendWindow);
-  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = nullptr;
+  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = TrendMenuBar = nullptr;
   free_trend(&Trend);
   ASSERT_EQ(Init({}), 0) << PW_err_msg;
   EXPECT_EQ(New, 0);
@@ -640,7 +640,7 @@ TEST_F(CurveSmithTest, TheLastTrendOfADirectoryBelowFormats) {
   EXPECT_TRUE(Exists(root_ / "Formats/Plant/Boiler"));
   EXPECT_EQ(ts::ReadFile(root_ / "Formats/Boiler"), "another trend");
   PtDestroyWidget(TrendWindow);
-  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = nullptr;
+  TrendWindow = PlotParentWidget = TrendWidget = TrendPopupMenu = TrendMenuBar = nullptr;
   // The base name of an older version: from Formats itself.
   ASSERT_NO_FATAL_FAILURE(WriteBoiler(root_ / "Formats/Boiler"));
   ts::WriteFile(root_ / "LastTrendFile", "Boiler\n");
@@ -1555,6 +1555,27 @@ TEST_F(CurveSmithMenu, AnAutomaticTitleOrLegendShowsGreyedAndTakesNoTyping) {
   }
 }
 
+// An axis title made automatically, switched to typing, shows the title Apply then stores:
+// the field kept showing the title made (here for a scale type chosen meanwhile) while Apply
+// stored the title typed before, unseen.
+TEST_F(CurveSmithMenu, AnAutomaticTitleSwitchedOffShowsTheTitleApplyStores) {
+  Level y1 = kTrendFormat;
+  y1.next = "axis_y1";
+  const Route axis{"axis Y1", "TREND", {y1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}};
+  std::vector<PtWidget_t*> windows = OpenLevels(axis, false);
+  ASSERT_EQ(windows.size(), 2u);
+  PtWidget_t* automatic = PtTestFind(windows[1], "axis_auto_title");
+  if (!PtTestIsSet(automatic)) PtTestClick(automatic);
+  PtWidget_t* field = PtTestFind(windows[1], "axis_title");
+  const std::string before = PtTestText(field);
+  PtTestSelect(PtTestFind(windows[1], "nscale_type"), 2);  // the common logarithm
+  ASSERT_NE(PtTestText(field), before) << "the title made for the scale type";
+  PtTestClick(automatic);
+  const std::string shown = PtTestText(field);
+  Close(axis, windows, true);
+  EXPECT_EQ(Gr_ptr->axes[2]->title.text, shown);
+}
+
 // CurveSmith's window on a trend is titled as CurveSmith's, opened and opened again: titled with
 // the trend's name alone, it opened over CurveWatch's window on the same trend, at the place
 // the trend keeps, and was taken for the live trend with its data lost.
@@ -1565,6 +1586,42 @@ TEST_F(CurveSmithMenu, TheWindowIsToldApartFromCurveWatchs) {
   Menu("SAVE");
   Open();
   EXPECT_EQ(PtGetString(TrendWindow, Pt_ARG_WINDOW_TITLE), expected);
+}
+
+// CurveSmith's window shows its menu bar from the start, over the page, and a choice from the
+// bar's menu acts as from the pop-up menu; the page under the bar keeps the plot's size, the
+// size CurveWatch's window shows. With only a pop-up menu nothing told the window from the live
+// trend, its data seemingly lost.
+TEST_F(CurveSmithMenu, TheMenuBarIsInSightOverThePageAndTakesAChoice) {
+  const uint16_t width = Plt_ptr->width, height = Plt_ptr->height;
+  PtWidget_t* button = PtTestFind(TrendWindow, Shown(27442).c_str());
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(PtTestIsVisible(button));
+  PhArea_t bar{}, page{}, canvas{};
+  PtWidgetArea(PtWidgetParent(button), &bar);
+  PtWidgetArea(TrendWidget, &page);
+  PtWidgetArea(TrendWindow, &canvas);
+  EXPECT_EQ(page.pos.y, bar.pos.y + bar.size.h);
+  EXPECT_EQ(page.size.w, width);
+  EXPECT_EQ(page.size.h, height);
+  EXPECT_EQ(canvas.size.h, height + bar.size.h);
+  WithOperators({{"plot_page_format", [](PtWidget_t* w) {
+                    PtTestType(PtTestFind(w, "ppage_desc_text"), "Котёл");
+                    PtTestClick(PtTestFind(w, "ppage_apply"));
+                  }}},
+                [&] {
+                  PtTestClick(button);
+                  PtWidget_t* menu = PtWidgetChildFront(button);
+                  ASSERT_TRUE(menu && PtMenuIsUp(menu));
+                  PtTestClick(QvFindTaggedItem(menu, "PPAGE", 0));
+                });
+  EXPECT_STREQ(Plt_ptr->description.text, "Котёл");
+  // A resize by the frame leaves the bar over the page.
+  PtTestWindowResize(TrendWindow, 600, 400);
+  PtWidgetArea(TrendWidget, &page);
+  EXPECT_EQ(page.pos.y, bar.pos.y + bar.size.h);
+  EXPECT_EQ(Plt_ptr->height, page.size.h);
+  EXPECT_EQ(Plt_ptr->page.size.h, page.size.h);
 }
 
 // Work applied and not saved is asked about before Open would drop it: given up, the trend

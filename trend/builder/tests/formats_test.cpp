@@ -199,15 +199,18 @@ TEST_F(FormatsTest, TrendFormatSplitScrollAndWindow) {
   Toggle(T("graph_moveable"));
   EXPECT_EQ((Plt_ptr->flags & 0x02) != 0, !moveable);
   EXPECT_EQ((g_->flags & 0x02) != 0, !moveable);
-  // Apply: the window takes the size and the page is laid out for it.
+  // Apply: the page takes the size, the window the page and its menu bar, and the page is laid
+  // out for it.
   PtTestClick(T("format_apply"));
   EXPECT_FALSE(TrendFormatWindow);
   EXPECT_FALSE(Blocked(TrendWindow));
   PhArea_t area{};
   PtWidgetArea(TrendWindow, &area);
   EXPECT_EQ(area.size.w, 700);
-  EXPECT_EQ(area.size.h, 420);
+  EXPECT_EQ(area.size.h, 420 + TREND_MENU_BAR_HEIGHT);
   EXPECT_EQ(Plt_ptr->page.size.w, 700);
+  EXPECT_EQ(Plt_ptr->page.size.h, 420);
+  EXPECT_EQ(Plt_ptr->height, 420);
 }
 
 TEST_F(FormatsTest, TrendFormatColoursAndDescription) {

@@ -503,6 +503,123 @@ int set_graph_trak_and_axis_areas(GraphRec* g) {
   return 1;
 }
 
+// ---- The least page --------------------------------------------------------------------------
+
+namespace {
+
+// The size of the widest value an axis shows, as it is drawn: a time with its date above it.
+void axis_value_size(AxisRec* a, int* w, int* h) {
+  *w = *h = 0;
+  const ScalingInfo* s = a->in_use ? a->in_use : &a->scaling;
+  char text[128];
+  const int decimals = axis_value_decimals(s, a->major > 0 ? a->major : 1);
+  if (s->flags & SCL_TIME) {
+    make_axis_value_string(text, sizeof text, s, 0, 0, 0, decimals, s->user_max, nullptr, 0);
+  } else {
+    snprintf(text, sizeof text, "%0*.*f", s->digits + decimals, decimals, s->user_max);
+    // The low end may be the longer (a sign).
+    char low[128];
+    snprintf(low, sizeof low, "%0*.*f", s->digits + decimals, decimals, s->user_min);
+    if (strlen(low) > strlen(text)) memcpy(text, low, strlen(low) + 1);
+  }
+  char* blank = (s->flags & SCL_TIME) ? strchr(text, ' ') : nullptr;
+  if (blank) *blank = '\0';
+  const char* lines[2] = {text, blank ? blank + 1 : nullptr};
+  for (const char* line : lines) {
+    int lw = 0, lh = 0;
+    if (!line || !text_size(line, a->value_font, &lw, &lh)) continue;
+    *w = std::max(*w, lw);
+    *h += lh;
+  }
+}
+
+// Whether the values of the plot's laid-out axes stand apart along them, a character's width
+// or half a line's height between neighbours, and their titles whole: horizontally (dir 0) or
+// vertically (dir 1). An end value not centred on its tick stands inside the axis, taking half
+// a value more room.
+bool axis_values_apart(PlotRec* p, int dir) {
+  for (int gi = 0; gi < p->ngraphs && gi < TREND_MAX_GRAPHS; ++gi) {
+    GraphRec* g = p->graphs[gi];
+    if (!g) continue;
+    for (AxisRec* a : g->axes) {
+      if (!a || (a->flags & 3) != 1 || !(a->layout & AXL_LAID_OUT) || (a->vertical != 0) != (dir == 1))
+        continue;
+      int w = 0, h = 0;
+      axis_value_size(a, &w, &h);
+      const int value = a->vertical ? h : w;
+      const int gap = a->vertical ? std::max(2, font_height(a->value_font) / 2)
+                                  : std::max(2, char_width(a->value_font));
+      const int n = a->major > 0 ? a->major : 1;
+      const int length = a->vertical ? a->area.size.h : a->area.size.w;
+      const bool centred = !a->vertical && (a->layout & AXL_CENTRED_ENDS);
+      const double step = double(length) / n;
+      const double needed = centred ? value + gap : n == 1 ? 2.0 * value + gap : 1.5 * value + gap;
+      if (value > 0 && step < needed) return false;
+      // Nor is the axis' title cut at its ends.
+      if ((a->flags & AX_TITLE_SHOWN) && a->title.text[0] &&
+          length < (a->vertical ? a->title.area.size.h : a->title.area.size.w))
+        return false;
+    }
+  }
+  return true;
+}
+
+// The page laid out at size, told whether its values stand apart in the direction.
+bool apart_at(PlotRec* p, int dir, int size) {
+  if (dir == 0) p->page.size.w = static_cast<unsigned short>(size);
+  else p->page.size.h = static_cast<unsigned short>(size);
+  set_plot_areas(p);
+  return axis_values_apart(p, dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The smallest size in the direction at which the values stand apart, the other side at
+// other: found by halving between a size too small and one large enough (the page's own, or
+// doubled until it is). Values that stand apart at no size (more of them than a screen holds)
+// ask for nothing (1).
+int least_in(PlotRec* p, const PhDim_t& page, int dir, int other) {
+  constexpr int kMost = 8192;  // more than any screen shows
+  if (dir == 0) p->page.size.h = static_cast<unsigned short>(other);
+  else p->page.size.w = static_cast<unsigned short>(other);
+  int fits = std::max(dir == 0 ? int(page.w) : int(page.h), 1);
+  while (!apart_at(p, dir, fits) && fits < kMost) fits = std::min(kMost, fits * 2);
+  if (fits >= kMost && !apart_at(p, dir, fits)) return 1;
+  int small = 0;
+  while (fits - small > 1) {
+    const int mid = small + (fits - small) / 2;
+    if (apart_at(p, dir, mid)) fits = mid;
+    else small = mid;
+  }
+  return fits;
+}
+
+}  // namespace
+
+PhDim_t least_plot_page(PlotRec* p) {
+  PhDim_t least{1, 1};
+  if (!p) return least;
+  const PhDim_t page = p->page.size;
+  // The two sides hang together (a narrow graph sets its legends one to a row, which shortens
+  // its value axes): the height is found at the least width, then the width again at that
+  // height, until neither changes.
+  int w = page.w, h = page.h;
+  for (int round = 0; round < 4; ++round) {
+    const int nw = least_in(p, page, 0, h);
+    const int nh = least_in(p, page, 1, nw);
+    const bool same = nw == w && nh == h;
+    w = nw, h = nh;
+    if (same) break;
+  }
+  least.w = static_cast<unsigned short>(w);
+  least.h = static_cast<unsigned short>(h);
+  p->page.size = page;
+  set_plot_areas(p);
+  return least;
+}
+
 // ---- Pixels and values ------------------------------------------------------------------------
 
 namespace {

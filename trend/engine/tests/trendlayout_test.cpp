@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "toolkit/qvfont.h"
 #include "trend/engine/trend.h"
+#include "trend/engine/trenddraw.h"
 
 namespace {
 
@@ -113,6 +115,85 @@ TEST_F(TrendLayoutTest, TheOnOffSwitchLeavesTheTopLabelOfALeftAxis) {
   ASSERT_NO_FATAL_FAILURE(Page(800, 520));
   const int th = g_->title.area.size.h;
   EXPECT_EQ(g_->data[0].pos.y, g_->outer.pos.y + 1 + th + 4 + (th & 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The room between neighbouring values of an axis and what its widest value takes along it.
+struct Spacing {
+  double between;
+  int value;
+};
+Spacing ValueSpacing(AxisRec* a) {
+  const ScalingInfo* s = a->in_use ? a->in_use : &a->scaling;
+  char text[128];
+  make_axis_value_string(text, sizeof text, s, 0, 0, 0, s->decimals, s->user_max, nullptr, 0);
+  // A time is drawn as the date above the time.
+  if (char* blank = (s->flags & SCL_TIME) ? std::strchr(text, ' ') : nullptr) *blank = '\0';
+  PhArea_t area{};
+  set_text_area(text, a->value_font, 0, 0, 0, &area);
+  const int n = a->major > 0 ? a->major : 1;
+  if (a->vertical)
+    return {double(a->area.size.h) / n, QvFontList[a->value_font]->height * ((s->flags & SCL_TIME) ? 2 : 1)};
+  return {double(a->area.size.w) / n, area.size.w};
+}
+
+// A trend window made small (a point trend at 300 by 150) ran the time values into each other;
+// on the least page the values of the time axis stand side by side and those of the value axis
+// one above the other. The plot is laid out on its own page again afterwards.
+TEST_F(TrendLayoutTest, TheLeastPageKeepsTheValuesOfTheAxesApart) {
+  strcpy(g_->title.text, "Point");
+  ASSERT_NO_FATAL_FAILURE(Page(800, 520));
+  AxisRec* time = g_->axes[0];
+  AxisRec* values = g_->axes[2];
+  ASSERT_TRUE(time && !time->vertical && values && values->vertical);
+  ASSERT_TRUE((time->in_use ? time->in_use : &time->scaling)->flags & SCL_TIME);
+  const PhArea_t data = g_->data[0];
+  const PhDim_t least = least_plot_page(plot_);
+  EXPECT_EQ(plot_->page.size.w, 800);
+  EXPECT_EQ(plot_->page.size.h, 520);
+  EXPECT_EQ(std::memcmp(&g_->data[0], &data, sizeof data), 0) << "laid out on its own page again";
+  EXPECT_LT(least.w, 800);
+  EXPECT_LT(least.h, 520);
+  struct Case {
+    const char* page;
+    int w, h;
+    bool apart;
+  } cases[] = {{"the least", least.w, least.h, true}, {"300 by 150", 300, 150, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    ASSERT_NO_FATAL_FAILURE(Page(c.w, c.h));
+    for (AxisRec* a : {time, values}) {
+      const Spacing s = ValueSpacing(a);
+      ASSERT_GT(s.value, 0);
+      if (c.apart)
+        EXPECT_GT(s.between, s.value) << (a->vertical ? "values" : "times") << " over each other";
+      else if (a == time)
+        EXPECT_LT(s.between, s.value) << "the fault this keeps from the window";
+    }
+  }
+}
+
+// With four tracks of short legends, two to a row on the page as opened and one to a row on a
+// narrow one, which shortens the value axis: the least page holds together, its value axis' title whole and its values apart at
+// the least width and the least height at once.
+TEST_F(TrendLayoutTest, TheLeastPageOfFourTracksKeepsTheValueAxisTitleWhole) {
+  ASSERT_NO_FATAL_FAILURE(FourTracks());
+  for (int k = 0; k < 4; ++k) std::snprintf(g_->tracks[k]->legend.text, 8, "T%d, C", k);
+  AxisRec* values = g_->axes[2];
+  ASSERT_TRUE(values && values->vertical);
+  values->flags |= AX_TITLE_SHOWN;
+  std::snprintf(values->title.text, sizeof values->title.text, "TEMP_OUT / TEMP_IN / TEMP_SP, degC");
+  ASSERT_NO_FATAL_FAILURE(Page(690, 520));
+  const PhDim_t least = least_plot_page(plot_);
+  ASSERT_NO_FATAL_FAILURE(Page(least.w, least.h));
+  ASSERT_GT(values->title.area.size.h, 0);
+  EXPECT_GE(values->area.size.h, values->title.area.size.h)
+      << "the title cut at " << least.w << "x" << least.h;
+  const Spacing sp = ValueSpacing(values);
+  EXPECT_GT(sp.between, sp.value) << "values over each other";
 }
 
 }  // namespace

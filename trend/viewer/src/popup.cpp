@@ -145,6 +145,7 @@ void open_trend(PtCallbackInfo_t*) {
   OnlineUpdateRate = Trnd_ptr->rtrv.update_rate > 0.01 ? Trnd_ptr->rtrv.update_rate : 250;
   if (TrendWindow) update_plot_window(TrendWindow, p->flags, Cp866ToUtf8(TrendName).c_str());
   redraw_whole_trend();
+  keep_trend_window_least_size();
 }
 
 bool save_trend(const char* tag) {

@@ -299,6 +299,7 @@ int curvewatch_main(int argc, char** argv) {
   }
   McStop();
   recalc_alm2pix();
+  keep_trend_window_least_size();
   PtMainLoop();
   return 0;
 }

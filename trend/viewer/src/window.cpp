@@ -155,6 +155,20 @@ PtWidget* create_trend_window(const PhArea_t* area) {
   return w;
 }
 
+void keep_trend_window_least_size() {
+  PlotRec* p = Trnd_ptr ? Trnd_ptr->plot : nullptr;
+  if (!TrendWindow || EmbeddedPlot || !p) return;
+  // The page is the window's canvas: the window's least size is the least page with the border.
+  PhDim_t least = least_plot_page(p);
+  PhArea_t area{};
+  PhRect_t canvas{};
+  PtWidgetArea(TrendWindow, &area);
+  PtWidgetCanvas(TrendWindow, &canvas);
+  least.w = static_cast<unsigned short>(least.w + area.size.w - (canvas.lr.x - canvas.ul.x + 1));
+  least.h = static_cast<unsigned short>(least.h + area.size.h - (canvas.lr.y - canvas.ul.y + 1));
+  PtWindowLeastSize(TrendWindow, &least);
+}
+
 PtWidget* create_trend_draw_region(PtWidget* window) {
   if (TrendWidget) return TrendWidget;
   PtArg_t a[2];

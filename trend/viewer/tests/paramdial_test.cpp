@@ -128,6 +128,10 @@ class ParamDialog : public TrendEnv {
     TrendPopupMenu = nullptr;
     if (TrendWindow) PtDestroyWidget(TrendWindow);
     TrendWindow = TrendWidget = nullptr;
+    // The track menu is a child of the drawing widget and goes with it: the next test's trend
+    // window makes its own (the dead one kept, its menu never showed and the loop ended at once).
+    TrakAddMenu = nullptr;
+    TrakDialActive = 0;
     PtTestWait(10);
     McDestroy();
     reset_curvewatch_options();
@@ -559,8 +563,12 @@ TEST_F(ParamDialog, AnAveragedTrackMovedToAnotherPointAveragesThatPoint) {
   List("Flows_trak1.dial", Designation("LEVEL"));
   patch_new_pars();
   Retrieve();
-  // The track menu's item of tag chosen as soon as the menu shows.
+  // The track menu's item of tag chosen as the operator chooses it: a timer waits for the
+  // trend window's own menu to be up with the item in it, then clicks the item; the menu's loop
+  // ends with the choice. A menu that never shows is taken down after what a loaded machine
+  // takes (30 s), so that the test fails in words instead of waiting for ever.
   auto track_menu = [&](const char* tag) {
+    ASSERT_TRUE(TrakAddMenu && PtWidgetIsAlive(TrakAddMenu)) << "the trend window's track menu";
     struct Item {
       const char* tag;
       bool done;
@@ -576,9 +584,15 @@ TEST_F(ParamDialog, AnAveragedTrackMovedToAnotherPointAveragesThatPoint) {
       }
       return Pt_CONTINUE;
     }, &item);
+    const unsigned never_shown = PtAppAddTimer(30000, 0, [](void*, unsigned) -> int {
+      if (TrakAddMenu && PtMenuIsUp(TrakAddMenu)) PtUnrealizeWidget(TrakAddMenu);
+      return Pt_END;
+    }, nullptr);
     trak_add_dial(TrendWidget, nullptr, g_, track_);
     PtAppRemoveTimer(timer);
-    EXPECT_TRUE(item.done) << tag;
+    PtAppRemoveTimer(never_shown);
+    ASSERT_TRUE(item.done) << tag;
+    EXPECT_EQ(TrakDialActive, 0) << tag;
   };
   const auto* a = static_cast<const AvgInfo*>(track_->averaging);
   ASSERT_TRUE(a);
@@ -587,7 +601,7 @@ TEST_F(ParamDialog, AnAveragedTrackMovedToAnotherPointAveragesThatPoint) {
     for (uint32_t j = 0; j < a->values.filled; ++j) values.push_back(a->value_points[j].value);
     return values;
   };
-  track_menu("3");  // hourly averages
+  ASSERT_NO_FATAL_FAILURE(track_menu("3"));  // hourly averages
   ASSERT_TRUE(track_->state & TRS_AVERAGING);
   const std::vector<double> of_flow = curve();
   ASSERT_FALSE(of_flow.empty());
@@ -605,8 +619,8 @@ TEST_F(ParamDialog, AnAveragedTrackMovedToAnotherPointAveragesThatPoint) {
   ASSERT_STREQ(Trend->dbinfos[track_->slots[0] - 1]->record, "LEVEL");
   const std::vector<double> moved = curve();
   // The same window averaged afresh: averaging off and on again.
-  track_menu("2");
-  track_menu("3");
+  ASSERT_NO_FATAL_FAILURE(track_menu("2"));
+  ASSERT_NO_FATAL_FAILURE(track_menu("3"));
   const std::vector<double> afresh = curve();
   ASSERT_FALSE(afresh.empty());
   EXPECT_LT(afresh[0], 100) << "LEVEL's values are 10 to 70";
