@@ -68,6 +68,9 @@ extern int DisplayedAlarmsCount_g;
 extern int FlBuild, UpdateAlarmList_g, NeedWakeUp_g, NoDisplayAlarmMessages;
 extern int NewAlarm_g;  // set by UpdateAlarmList when a record brings a new alarm
 extern AlEvFormat GstAlmFormat;
+// The server's record set as last looked at for records deleted under their alarm lines (0: not
+// yet looked at).
+extern uint32_t RecordSetChecked_g;
 // The list widget the lines go to and the acknowledge button (null when removed).
 extern PtWidget_t* AlmListWidget_g;
 extern PtWidget_t* AckButton_g;

@@ -239,7 +239,6 @@ bool StillAtIndex(const char* server, const AlarmEventRecord& r) {
   return HeldAtIndex(server, r) == 1;
 }
 
-// The server's record set as last looked at for deleted records (0: not yet).
 uint32_t RecordSetChecked_g = 0;
 
 // A record deleted puts nothing into the alarm list: its alarm line would stand for good,

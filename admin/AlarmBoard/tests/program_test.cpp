@@ -27,6 +27,7 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/serverlist.h"
+#include "client/updm.h"
 #include "client/transport.h"
 #include "client/valproc.h"
 #include "platform/gui/draw.h"
@@ -628,6 +629,10 @@ TEST_F(Banner, OnlyTheClickedLineIsColouredForTheBarInEveryColourOfThePlant) {
                  {0x000000, 0x8F8F8F}, {0x000080, 0x8F8FC7}, {0x006000, 0x5F9B5F},
                  {0x008000, 0x3F9F3F}, {0x00C000, 0x00C000}, {0x800000, 0xBF7F7F},
                  {0xC00000, 0xDB6F6F}, {0xFF00FF, 0xFF00FF}, {0xFF8000, 0xFF8000}};
+  // The lines are of records the server does not hold: the look for records deleted under their
+  // lines, made at the first poll that finds the record set new to the program, would take them
+  // off between one click and the next. It is taken as made.
+  RecordSetChecked_g = UpdmRecordSetGeneration(DemoServer::kName);
   int index = 900;
   for (const auto& c : colours) {
     // Two alarms of a group of their own, the one acknowledged; the filter shows the group.
