@@ -239,7 +239,11 @@ bool StillAtIndex(const char* server, const AlarmEventRecord& r) {
   return HeldAtIndex(server, r) == 1;
 }
 
+}  // namespace
+
 uint32_t RecordSetChecked_g = 0;
+
+namespace {
 
 // A record deleted puts nothing into the alarm list: its alarm line would stand for good,
 // never updated and never to be acknowledged. When records may have been added or deleted
