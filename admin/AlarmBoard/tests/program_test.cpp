@@ -630,9 +630,20 @@ TEST_F(Banner, OnlyTheClickedLineIsColouredForTheBarInEveryColourOfThePlant) {
                  {0x008000, 0x3F9F3F}, {0x00C000, 0x00C000}, {0x800000, 0xBF7F7F},
                  {0xC00000, 0xDB6F6F}, {0xFF00FF, 0xFF00FF}, {0xFF8000, 0xFF8000}};
   // The lines are of records the server does not hold: the look for records deleted under their
-  // lines, made at the first poll that finds the record set new to the program, would take them
-  // off between one click and the next. It is taken as made.
-  RecordSetChecked_g = UpdmRecordSetGeneration(DemoServer::kName);
+  // lines, made at a poll that finds the record set new to the program, would take them off
+  // between one click and the next. It is taken as made, once the set stands (a server just
+  // started tells a new set at every asking for a moment).
+  uint32_t standing = 0;
+  ASSERT_TRUE(PtTestWaitUntil(
+      [&] {
+        const uint32_t now = UpdmRecordSetGeneration(DemoServer::kName);
+        const bool stands = now != 0 && now == standing;
+        standing = now;
+        if (!stands) PtTestWait(100);
+        return stands;
+      },
+      10000));
+  RecordSetChecked_g = standing;
   int index = 900;
   for (const auto& c : colours) {
     // Two alarms of a group of their own, the one acknowledged; the filter shows the group.
