@@ -47,9 +47,9 @@ void RestoreSelection() {
   nItemSelLevel = gSavedLevel;
 }
 
-// The numbered text with each "%s" replaced in turn by the next value (the text is never used
-// as a format).
-std::string Fill(int number, std::initializer_list<std::string> values) {
+}  // namespace
+
+std::string forge::Fill(int number, std::initializer_list<std::string> values) {
   std::string text = Msg(number);
   size_t from = 0;
   for (const std::string& v : values) {
@@ -60,6 +60,8 @@ std::string Fill(int number, std::initializer_list<std::string> values) {
   }
   return text;
 }
+
+namespace {
 
 int AskTitled(int title, const std::string& question) {
   return PtAskQuestion(gWindow, Msg(title).c_str(), question.c_str(), nullptr, gYes.c_str(),
@@ -483,7 +485,12 @@ void delete_record_t() {
 void Delete() {
   if (GbSingleRecordMode) return;
   if (nItemSelLevel == DBF_LEVEL_GROUP) {
-    if (AskTitled(30218, Fill(30217, {Utf8(GszGroup)})) != 1 || !MayBuild()) return;
+    std::string users;
+    {
+      Busy busy;  // the files are read while the question waits
+      users = UsersOf(GszServer, GszGroup, nullptr);
+    }
+    if (AskTitled(30218, Fill(30217, {Utf8(GszGroup)}) + users) != 1 || !MayBuild()) return;
     CheckDeleted(CSQuery(3, GszServer, GszGroup, 0, nullptr, nullptr, nullptr, 0, nullptr),
                  GszGroup);
     GszGroup[0] = '\0';
@@ -501,7 +508,13 @@ void Delete() {
     BuildDynTree();
   } else if (nItemSelLevel == DBF_LEVEL_RECORD) {
     std::string following = FollowingRecord();
-    if (AskTitled(30218, Fill(30222, {Utf8(GszRecord), Utf8(GszGroup)})) != 1 || !MayBuild())
+    std::string users;
+    {
+      Busy busy;
+      users = UsersOf(GszServer, GszGroup, GszRecord);
+    }
+    if (AskTitled(30218, Fill(30222, {Utf8(GszRecord), Utf8(GszGroup)}) + users) != 1 ||
+        !MayBuild())
       return;
     std::string what = std::string(GszGroup) + "->" + GszRecord;
     CheckDeleted(CSQuery(5, GszServer, GszGroup, GuRecType, GszRecord, nullptr, nullptr, 0, nullptr),

@@ -1025,6 +1025,64 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
   forge.Close();
 }
 
+// The delete question names the files of the installation that use what is deleted: the demo's
+// mimics, trends and shift report, written by the demo's own tools into the server's tree. A
+// record's question names the three kinds; a group's also the files that could not be read, and
+// a long list is cut with the rest counted. No, or the box closed, deletes nothing.
+TEST(DbForge, TheDeleteQuestionNamesTheMimicsTrendsAndReportsThatUseIt) {
+  OPEN_FORGE_OR_SKIP(forge);
+  namespace ts = dovrel::test;
+  const std::string conf = forge.root() + "/conf", mvr = forge.root() + "/mvr";
+  for (const std::string& d : {conf + "/Pictures", conf + "/Dialogs", conf + "/Trends"})
+    ASSERT_EQ(mkdir(d.c_str(), 0777), 0) << d;
+  ts::Child mimics(ts::BinPath("DemoPlant"), {"mimics", mvr + "/default"});
+  ASSERT_EQ(mimics.Wait(30000), 0);
+  ts::Child trends(ts::BinPath("DemoTrends"), {conf + "/Trends", mvr, DemoServer::kName});
+  ASSERT_EQ(trends.Wait(30000), 0);
+  ts::Child report(ts::BinPath("ReportFormWrite"),
+                   {DOVREL_SOURCE_DIR "/demo/reports/SHIFT.txt", conf, "SHIFT"});
+  ASSERT_EQ(report.Wait(30000), 0);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+
+  gAnswer = Answer{2};
+  ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("BOILER", 1, "TEMP_OUT")));
+  PtTestClick(DbForgeWidget("Delete"));
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(gAnswer.text,
+            "Удалить запись TEMP_OUT из группы BOILER?\n"
+            "Её используют мнемосхемы: BoilerHouse\n"
+            "Её используют тренды: Boiler, BoilerDay\n"
+            "Её используют отчёты: SHIFT");
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT"), 0u);
+
+  // More mimics than are named, a trend file that is not one, a form without its files and
+  // a dynamics file of another version.
+  const std::string links = ts::ReadFile(conf + "/Pictures/BoilerHouse.dyn");
+  ASSERT_FALSE(links.empty());
+  for (int i = 1; i <= 9; ++i)
+    ASSERT_TRUE(ts::WriteFile(conf + "/Pictures/Copy" + std::to_string(i) + ".dyn", links));
+  ASSERT_TRUE(ts::WriteFile(conf + "/Pictures/Old.dyn", "DYNDEF_2.00" + std::string(40, '\0')));
+  ASSERT_TRUE(ts::WriteFile(conf + "/Trends/Formats/Notes", "not a trend\n"));
+  ASSERT_EQ(mkdir((conf + "/Reports_1/reports/EMPTY").c_str(), 0777), 0);
+  gAnswer = Answer{0};
+  PtTreeItem_t* group = PtTreeItemParent(FindListItem("BOILER", 1, nullptr));
+  ASSERT_TRUE(ForgeFixture::ClickTree(group));
+  PtTestClick(DbForgeWidget("Delete"));
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(gAnswer.text,
+            "Удалить группу BOILER со всеми записями?\n"
+            "Её используют мнемосхемы: BoilerHouse, Copy1, Copy2, Copy3, Copy4, Copy5, Copy6, "
+            "Copy7 и ещё 2\n"
+            "Её используют тренды: Boiler, BoilerDay, Pumps\n"
+            "Её используют отчёты: SHIFT\n"
+            "Не удалось прочитать: " + conf + "/Pictures/Old.dyn, " + conf +
+                "/Trends/Formats/Notes, " + conf + "/Reports_1/reports/EMPTY");
+  EXPECT_TRUE(GroupExists(GszServer, "BOILER"));
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT"), 0u);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // Copy and paste: a record's image onto another of its type (written only by the save), another
 // type refused with 30227; a record type and a whole group into another group (per record a read
 // from the source, a read of the destination's record and a write); a paste onto its own source
