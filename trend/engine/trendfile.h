@@ -23,9 +23,10 @@ int write_trend_file(const char* path, bool record = true);
 // validation); the current trend then stays as it was. A trend of another driver is read with
 // text 25455 left in PW_err_msg. With record false LastTrendFile is left alone.
 int read_trend_file(const char* path, bool record = true);
-// A point a trend file names: a slot's server, group and record as stored.
+// A point a trend file names: a slot's server, group, record and record type as stored.
 struct TrendFilePoint {
   std::string server, group, record;
+  int type = 0;
 };
 // Reads path for the points its slots name, as read_trend_file decodes it, without making it
 // the current trend and without asking the database. 1, or 0 (points empty) with the reason in

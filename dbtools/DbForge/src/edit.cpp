@@ -50,7 +50,10 @@ void RestoreSelection() {
 }  // namespace
 
 std::string forge::Fill(int number, std::initializer_list<std::string> values) {
-  std::string text = Msg(number);
+  return FillText(Msg(number), values);
+}
+
+std::string forge::FillText(std::string text, std::initializer_list<std::string> values) {
   size_t from = 0;
   for (const std::string& v : values) {
     size_t at = text.find("%s", from);
@@ -488,7 +491,7 @@ void Delete() {
     std::string users;
     {
       Busy busy;  // the files are read while the question waits
-      users = UsersOf(GszServer, GszGroup, nullptr);
+      users = UsersOf(GszServer, GszGroup, DBF_NO_TYPE, nullptr);
     }
     if (AskTitled(30218, Fill(30217, {Utf8(GszGroup)}) + users) != 1 || !MayBuild()) return;
     CheckDeleted(CSQuery(3, GszServer, GszGroup, 0, nullptr, nullptr, nullptr, 0, nullptr),
@@ -498,7 +501,13 @@ void Delete() {
     BuildDynTree();
   } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
     std::string type = TypeName(GszServer, GuRecType);
-    if (AskTitled(30218, Fill(30221, {Utf8(type.c_str()), Utf8(GszGroup)})) != 1 || !MayBuild())
+    std::string users;
+    {
+      Busy busy;
+      users = UsersOf(GszServer, GszGroup, GuRecType, nullptr);
+    }
+    if (AskTitled(30218, Fill(30221, {Utf8(type.c_str()), Utf8(GszGroup)}) + users) != 1 ||
+        !MayBuild())
       return;
     std::string what = std::string(GszGroup) + "->" + type;
     CheckDeleted(CSQuery(4, GszServer, GszGroup, GuRecType, nullptr, nullptr, nullptr, 0, nullptr),
@@ -511,7 +520,7 @@ void Delete() {
     std::string users;
     {
       Busy busy;
-      users = UsersOf(GszServer, GszGroup, GszRecord);
+      users = UsersOf(GszServer, GszGroup, GuRecType, GszRecord);
     }
     if (AskTitled(30218, Fill(30222, {Utf8(GszRecord), Utf8(GszGroup)}) + users) != 1 ||
         !MayBuild())

@@ -9,23 +9,40 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/paths.h"
 #include "client/serverlist.h"
+#include "dbtools/DbForge/dbforge.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "mimic/objects/dynamix.h"
 #include "report/form/form.h"
+#include "suite/dvlapp.h"
 #include "suite/dvlpaths.h"
+#include "trend/engine/dbdrivers.h"
 #include "trend/engine/trendfile.h"
 
 using namespace forge;
 
 namespace {
 
-constexpr int kUsedByMimics = 30239, kUsedByTrends = 30242, kUsedByReports = 30247,
-              kUsersUnread = 30248, kAndMore = 30249;
+// A numbered text and the program's own words when the site's message file lacks it: the
+// names are told all the same.
+struct Text {
+  int number;
+  const char* own;
+};
+// The kinds' texts for one record or a group, and for the records of a type.
+constexpr Text kUsedByMimics{30239, "Её используют мнемосхемы: %s"},
+    kUsedByTrends{30242, "Её используют тренды: %s"},
+    kUsedByReports{30247, "Её используют отчёты: %s"},
+    kTypeUsedByMimics{30206, "Их используют мнемосхемы: %s"},
+    kTypeUsedByTrends{30207, "Их используют тренды: %s"},
+    kTypeUsedByReports{30208, "Их используют отчёты: %s"},
+    kUsersUnread{30248, "Не удалось прочитать: %s"}, kAndMore{30249, "и ещё %s"};
 constexpr size_t kShownNames = 8;  // names of a kind told, the rest counted
 constexpr int kTrendDepth = 8;     // directories below the trends' Formats looked into
 
@@ -33,12 +50,17 @@ constexpr int kTrendDepth = 8;     // directories below the trends' Formats look
 struct Target {
   std::string server;
   std::string group;
-  const char* record;  // null: the whole group
-  // A point a file names on that server (empty: the default one), in that group, of that name
-  // (null: a group's own item).
-  bool Named(const char* fileServer, const char* fileGroup, const char* fileRecord) const {
+  int type;            // DBF_NO_TYPE: the whole group
+  const char* record;  // null: every record of the type
+  // A point a file names on that server (empty: the default one), in that group, of that type
+  // and name (null: a group's own item). Names are unique only within a type of a group.
+  bool Named(const char* fileServer, const char* fileGroup, int fileType,
+             const char* fileRecord) const {
     if (group != fileGroup) return false;
-    if (record && (!fileRecord || std::strcmp(record, fileRecord) != 0)) return false;
+    if (type != DBF_NO_TYPE) {
+      if (!fileRecord || fileType != type) return false;
+      if (record && std::strcmp(record, fileRecord) != 0) return false;
+    }
     return OnServer(fileServer);
   }
   bool OnServer(const char* fileServer) const {
@@ -50,15 +72,24 @@ struct Target {
 
 struct Found {
   std::vector<std::string> mimics, trends, reports, unread;
+  // The directories looked into, by device and inode: a link back up is not followed again.
+  std::set<std::pair<dev_t, ino_t>> visited;
 };
 
+// A directory, or a link to one (followed as the programs follow it).
 bool IsDirectory(const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-bool IsFile(const std::string& path) {
+// A file, or a link to one; a link leading nowhere (or where this user may not look) is told
+// as unread.
+bool IsFile(const std::string& path, Found* found) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (stat(path.c_str(), &st) != 0) {
+    found->unread.push_back(path);
+    return false;
+  }
+  return S_ISREG(st.st_mode);
 }
 
 // The entries of a directory by name; false (the directory told as unread) when it is there
@@ -86,7 +117,7 @@ void Mimics(const Target& target, Found* found) {
     if (name.size() <= kExtension || name.compare(name.size() - kExtension, kExtension, ".dyn") != 0)
       continue;
     const std::string path = dir + "/" + name;
-    if (!IsFile(path)) continue;
+    if (!IsFile(path, found)) continue;
     DynLinkNode* list = nullptr;
     const int read = ReadDynLinks(&list, path.c_str());
     bool named = false;
@@ -95,7 +126,7 @@ void Mimics(const Target& target, Found* found) {
         const DynDbLink* link = DynDbLinkOf(rec);
         if (!link) continue;
         const char* server = (rec->h.flags & DYN_DEFAULT_SERVER) ? "" : link->server;
-        named = target.Named(server, link->group, link->record);
+        named = target.Named(server, link->group, link->record_type, link->record);
       }
     FreeDynamix(&list);
     if (named) found->mimics.push_back(name.substr(0, name.size() - kExtension));
@@ -106,6 +137,8 @@ void Mimics(const Target& target, Found* found) {
 // The trend files of dir and the directories below it; their names relative to Formats.
 void Trends(const Target& target, const std::string& dir, const std::string& prefix, int depth,
             Found* found) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0 && !found->visited.insert({st.st_dev, st.st_ino}).second) return;
   std::vector<std::string> names;
   if (!Entries(dir, &names, found)) return;
   for (const std::string& name : names) {
@@ -114,14 +147,16 @@ void Trends(const Target& target, const std::string& dir, const std::string& pre
       if (depth < kTrendDepth) Trends(target, path, prefix + name + "/", depth + 1, found);
       continue;
     }
-    if (!IsFile(path)) continue;
+    if (!IsFile(path, found)) continue;
     std::vector<TrendFilePoint> points;
     if (!read_trend_file_points(path.c_str(), &points)) {
       found->unread.push_back(path);
       continue;
     }
     for (const TrendFilePoint& p : points)
-      if (target.Named(p.server.c_str(), p.group.c_str(), p.record.c_str())) {
+      // The clock's slot shows the time, no point of the database.
+      if (p.type != CLOCK_REC_TYPE &&
+          target.Named(p.server.c_str(), p.group.c_str(), p.type, p.record.c_str())) {
         found->trends.push_back(prefix + name);
         break;
       }
@@ -147,7 +182,14 @@ void Reports(const Target& target, Found* found) {
   // The report programs read their points from the default server.
   if (!target.OnServer("")) return;
   for (const std::string& name : names) {
-    if (!FormNameValid(name.c_str()) || !IsDirectory(dir + "/" + name)) continue;
+    if (!FormNameValid(name.c_str())) continue;
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {  // a link leading nowhere
+      found->unread.push_back(path);
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) continue;
     ReportForm form;
     std::string error, stopped;
     const int read = ReadForm(FormStringPath(conf, name.c_str()), FormDynaPath(conf, name.c_str()),
@@ -160,7 +202,7 @@ void Reports(const Target& target, Found* found) {
       const std::string tag(h.tag, strnlen(h.tag, sizeof h.tag));
       // A group's name item names the group alone.
       if (h.dt != group_dyn && tag == "-1") continue;
-      if (target.Named("", group.c_str(), h.dt == group_dyn ? nullptr : tag.c_str())) {
+      if (target.Named("", group.c_str(), h.db_type, h.dt == group_dyn ? nullptr : tag.c_str())) {
         named = true;
         break;
       }
@@ -170,25 +212,32 @@ void Reports(const Target& target, Found* found) {
   }
 }
 
+std::string Filled(Text text, const std::string& value) {
+  return FillText(Utf8(DvlMsgOr(text.number, text.own).c_str()), {value});
+}
+
 // One line of the question: the kind's text naming the first names, the rest counted.
-std::string Line(int number, const std::vector<std::string>& names) {
+std::string Line(Text text, const std::vector<std::string>& names) {
   if (names.empty()) return {};
   std::string list;
   for (size_t i = 0; i < names.size() && i < kShownNames; ++i)
     list += (i ? ", " : "") + Utf8(names[i].c_str());
   if (names.size() > kShownNames)
-    list += " " + Fill(kAndMore, {std::to_string(names.size() - kShownNames)});
-  return "\n" + Fill(number, {list});
+    list += " " + Filled(kAndMore, std::to_string(names.size() - kShownNames));
+  return "\n" + Filled(text, list);
 }
 
 }  // namespace
 
-std::string forge::UsersOf(const char* server, const char* group, const char* record) {
-  Target target{server, group, record};
+std::string forge::UsersOf(const char* server, const char* group, int type, const char* record) {
+  Target target{server, group, type, record};
   Found found;
   Mimics(target, &found);
   Trends(target, std::string(DovrelTrendPath()) + "/Formats", "", 0, &found);
   Reports(target, &found);
-  return Line(kUsedByMimics, found.mimics) + Line(kUsedByTrends, found.trends) +
-         Line(kUsedByReports, found.reports) + Line(kUsersUnread, found.unread);
+  const bool records = type != DBF_NO_TYPE && !record;
+  return Line(records ? kTypeUsedByMimics : kUsedByMimics, found.mimics) +
+         Line(records ? kTypeUsedByTrends : kUsedByTrends, found.trends) +
+         Line(records ? kTypeUsedByReports : kUsedByReports, found.reports) +
+         Line(kUsersUnread, found.unread);
 }

@@ -761,7 +761,8 @@ int read_trend_file_points(const char* path, std::vector<TrendFilePoint>* points
       if (const DbInfo* d = t->dbinfos[s])
         points->push_back({std::string(d->server, strnlen(d->server, sizeof d->server)),
                            std::string(d->group, strnlen(d->group, sizeof d->group)),
-                           std::string(d->record, strnlen(d->record, sizeof d->record))});
+                           std::string(d->record, strnlen(d->record, sizeof d->record)),
+                           d->rec_type});
   } catch (BadFile&) {
     points->clear();
     QvSetErrMsg(25001, path);
