@@ -33,6 +33,7 @@ enum : int32_t { DYN_DB_LINK = 0, DYN_EDITOR_ONLY = 999 };
 enum : int32_t {
   DYN_OPERATOR_CONTROL = 0x80,
   DYN_CARRIES_VALUE = 0x400,
+  DYN_DEFAULT_SERVER = 0x4000,  // the link's record is on the default server, whatever it names
   DYN_RUNTIME_FLAGS = 0x30000,  // the viewer's own state, cleared when read
 };
 // Flag mask of a field entry: the field is shown in alternative units.
@@ -147,6 +148,10 @@ DynDbLink* DynDbLinkOf(DynRec* rec);
 // taken (another version, a damaged or cut record): saving the list then keeps less than the
 // file holds.
 int LoadDynRecs(DynLinkNode** list, const char* name, const MimicDrawing* drawing);
+// Replaces the list by the links of the dynamics file at path, as LoadDynRecs reads them but
+// bound to no object and without asking any server (for a program that looks at what the links
+// name). 1 read whole (an empty file too), 0 some of it could not be taken, -1 not opened.
+int ReadDynLinks(DynLinkNode** list, const char* path);
 // Appends a copy of the record (216 bytes for a database link, else its length + 20) to the
 // object's node, made at the head of the list when missing; the record's type is set first.
 // A database link's field chain passes to the copy (the caller's record no longer owns it).

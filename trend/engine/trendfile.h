@@ -5,6 +5,9 @@
 // (below Formats), and SnapshotDir, the directory of the viewer's snapshots.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct TrendRec;
 struct GraphRec;
 
@@ -20,6 +23,15 @@ int write_trend_file(const char* path, bool record = true);
 // validation); the current trend then stays as it was. A trend of another driver is read with
 // text 25455 left in PW_err_msg. With record false LastTrendFile is left alone.
 int read_trend_file(const char* path, bool record = true);
+// A point a trend file names: a slot's server, group, record and record type as stored.
+struct TrendFilePoint {
+  std::string server, group, record;
+  int type = 0;
+};
+// Reads path for the points its slots name, as read_trend_file decodes it, without making it
+// the current trend and without asking the database. 1, or 0 (points empty) with the reason in
+// PW_err_msg as read_trend_file gives it.
+int read_trend_file_points(const char* path, std::vector<TrendFilePoint>* points);
 // The windows of its own each half of graph (of trend) has once the trend is read: with the
 // halves' windows apart (LOT style, which marks both halves as owning theirs), or the second
 // half plotting X/Y, the half owns a retrieve window (a copy of the trend's default) and a time

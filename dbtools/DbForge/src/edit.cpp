@@ -47,10 +47,13 @@ void RestoreSelection() {
   nItemSelLevel = gSavedLevel;
 }
 
-// The numbered text with each "%s" replaced in turn by the next value (the text is never used
-// as a format).
-std::string Fill(int number, std::initializer_list<std::string> values) {
-  std::string text = Msg(number);
+}  // namespace
+
+std::string forge::Fill(int number, std::initializer_list<std::string> values) {
+  return FillText(Msg(number), values);
+}
+
+std::string forge::FillText(std::string text, std::initializer_list<std::string> values) {
   size_t from = 0;
   for (const std::string& v : values) {
     size_t at = text.find("%s", from);
@@ -60,6 +63,8 @@ std::string Fill(int number, std::initializer_list<std::string> values) {
   }
   return text;
 }
+
+namespace {
 
 int AskTitled(int title, const std::string& question) {
   return PtAskQuestion(gWindow, Msg(title).c_str(), question.c_str(), nullptr, gYes.c_str(),
@@ -483,7 +488,12 @@ void delete_record_t() {
 void Delete() {
   if (GbSingleRecordMode) return;
   if (nItemSelLevel == DBF_LEVEL_GROUP) {
-    if (AskTitled(30218, Fill(30217, {Utf8(GszGroup)})) != 1 || !MayBuild()) return;
+    std::string users;
+    {
+      Busy busy;  // the files are read while the question waits
+      users = UsersOf(GszServer, GszGroup, DBF_NO_TYPE, nullptr);
+    }
+    if (AskTitled(30218, Fill(30217, {Utf8(GszGroup)}) + users) != 1 || !MayBuild()) return;
     CheckDeleted(CSQuery(3, GszServer, GszGroup, 0, nullptr, nullptr, nullptr, 0, nullptr),
                  GszGroup);
     GszGroup[0] = '\0';
@@ -491,7 +501,13 @@ void Delete() {
     BuildDynTree();
   } else if (nItemSelLevel == DBF_LEVEL_TYPE) {
     std::string type = TypeName(GszServer, GuRecType);
-    if (AskTitled(30218, Fill(30221, {Utf8(type.c_str()), Utf8(GszGroup)})) != 1 || !MayBuild())
+    std::string users;
+    {
+      Busy busy;
+      users = UsersOf(GszServer, GszGroup, GuRecType, nullptr);
+    }
+    if (AskTitled(30218, Fill(30221, {Utf8(type.c_str()), Utf8(GszGroup)}) + users) != 1 ||
+        !MayBuild())
       return;
     std::string what = std::string(GszGroup) + "->" + type;
     CheckDeleted(CSQuery(4, GszServer, GszGroup, GuRecType, nullptr, nullptr, nullptr, 0, nullptr),
@@ -501,7 +517,13 @@ void Delete() {
     BuildDynTree();
   } else if (nItemSelLevel == DBF_LEVEL_RECORD) {
     std::string following = FollowingRecord();
-    if (AskTitled(30218, Fill(30222, {Utf8(GszRecord), Utf8(GszGroup)})) != 1 || !MayBuild())
+    std::string users;
+    {
+      Busy busy;
+      users = UsersOf(GszServer, GszGroup, GuRecType, GszRecord);
+    }
+    if (AskTitled(30218, Fill(30222, {Utf8(GszRecord), Utf8(GszGroup)}) + users) != 1 ||
+        !MayBuild())
       return;
     std::string what = std::string(GszGroup) + "->" + GszRecord;
     CheckDeleted(CSQuery(5, GszServer, GszGroup, GuRecType, GszRecord, nullptr, nullptr, 0, nullptr),

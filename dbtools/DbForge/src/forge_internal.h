@@ -38,6 +38,16 @@ void TellFailure(int number, std::initializer_list<std::string> values);
 std::string Utf8(const char* cp866);
 std::string Cp866(const char* utf8);
 std::string Msg(int number);  // a numbered text in UTF-8
+// The text (the numbered one) with each "%s" replaced in turn by the next value (the text is
+// never used as a format).
+std::string FillText(std::string text, std::initializer_list<std::string> values);
+std::string Fill(int number, std::initializer_list<std::string> values);
+// The lines the delete question adds about the files of the installation that name the record
+// of that type of the server's group (every record of the type when record is null; every
+// record of the group, and the group itself, when type is DBF_NO_TYPE too): the mimics, trends
+// and report forms, read once now as their programs find them, and those that could not be
+// read; a long list is cut, the rest counted. "" when none does.
+std::string UsersOf(const char* server, const char* group, int type, const char* record);
 // The command line into the group, record and type; the server and session given back. A
 // name longer than its field is refused: the message's number, the name and its limit.
 int ReadForgeOptions(int argc, char** argv, std::string* server, std::string* session,

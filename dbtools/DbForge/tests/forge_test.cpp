@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1021,6 +1022,132 @@ TEST(DbForge, DeleteRecordTypeAndGroup) {
                 .find("Error deleting PUMPS->FLOW"),
             std::string::npos);
   EXPECT_EQ(FindListItem("PUMPS", 1, "FLOW"), nullptr);
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// The delete question names the files of the installation that use what is deleted: the demo's
+// mimics, trends and shift report, written by the demo's own tools into the server's tree. A
+// record's question names the three kinds (a record of another type under the same name is
+// used by none), a record type's those using any record of it; a group's also the files that
+// could not be read, those behind links too, and a long list is cut with the rest counted. A
+// message file without the texts still names them. No, or the box closed, deletes nothing.
+TEST(DbForge, TheDeleteQuestionNamesTheMimicsTrendsAndReportsThatUseIt) {
+  OPEN_FORGE_OR_SKIP(forge);
+  namespace ts = dovrel::test;
+  const std::string conf = forge.root() + "/conf", mvr = forge.root() + "/mvr";
+  for (const std::string& d : {conf + "/Pictures", conf + "/Dialogs", conf + "/Trends"})
+    ASSERT_EQ(mkdir(d.c_str(), 0777), 0) << d;
+  ts::Child mimics(ts::BinPath("DemoPlant"), {"mimics", mvr + "/default"});
+  ASSERT_EQ(mimics.Wait(30000), 0);
+  ts::Child trends(ts::BinPath("DemoTrends"), {conf + "/Trends", mvr, DemoServer::kName});
+  ASSERT_EQ(trends.Wait(30000), 0);
+  ts::Child report(ts::BinPath("ReportFormWrite"),
+                   {DOVREL_SOURCE_DIR "/demo/reports/SHIFT.txt", conf, "SHIFT"});
+  ASSERT_EQ(report.Wait(30000), 0);
+  // A logical TEMP_OUT beside the numeric one.
+  static std::uint8_t image[DBF_RECORD_MAX];
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 2, "BURNER", nullptr, nullptr, ZarnSizeof(2), image), 1);
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 2, "TEMP_OUT", nullptr, nullptr, ZarnSizeof(2), image), 1);
+  BuildDynTree();
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+
+  const struct {
+    const char* what;
+    int type;
+    const char* record;
+    std::string text;
+  } kAsked[] = {
+      {"the numeric record", 1, "TEMP_OUT",
+       "Удалить запись TEMP_OUT из группы BOILER?\n"
+       "Её используют мнемосхемы: BoilerHouse\n"
+       "Её используют тренды: Boiler, BoilerDay\n"
+       "Её используют отчёты: SHIFT"},
+      {"the logical record of the same name", 2, "TEMP_OUT",
+       "Удалить запись TEMP_OUT из группы BOILER?"},
+      {"the numeric records", 1, nullptr,
+       "Удалить все записи типа Numeric из группы BOILER?\n"
+       "Их используют мнемосхемы: BoilerHouse\n"
+       "Их используют тренды: Boiler, BoilerDay\n"
+       "Их используют отчёты: SHIFT"},
+  };
+  for (const auto& asked : kAsked) {
+    SCOPED_TRACE(asked.what);
+    gAnswer = Answer{2};
+    ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("BOILER", asked.type, asked.record)));
+    PtTestClick(DbForgeWidget("Delete"));
+    EXPECT_EQ(gAnswer.shown, 1);
+    EXPECT_EQ(gAnswer.text, asked.text);
+    EXPECT_NE(CSGetIndex(GszServer, "BOILER", asked.type, "TEMP_OUT"), 0u);
+  }
+
+  // More mimics than are named, a trend file that is not one, a form without its files and
+  // a dynamics file of another version.
+  const std::string links = ts::ReadFile(conf + "/Pictures/BoilerHouse.dyn");
+  ASSERT_FALSE(links.empty());
+  for (int i = 1; i <= 9; ++i)
+    ASSERT_TRUE(ts::WriteFile(conf + "/Pictures/Copy" + std::to_string(i) + ".dyn", links));
+  ASSERT_TRUE(ts::WriteFile(conf + "/Pictures/Old.dyn", "DYNDEF_2.00" + std::string(40, '\0')));
+  ASSERT_TRUE(ts::WriteFile(conf + "/Trends/Formats/Notes", "not a trend\n"));
+  ASSERT_EQ(mkdir((conf + "/Reports_1/reports/EMPTY").c_str(), 0777), 0);
+  // Linked folders of trends: one elsewhere, one back up to Formats, and a link leading nowhere.
+  const std::string formats = conf + "/Trends/Formats";
+  ASSERT_EQ(mkdir((conf + "/Shared").c_str(), 0777), 0);
+  ASSERT_TRUE(ts::WriteFile(conf + "/Shared/Boiler", ts::ReadFile(formats + "/Boiler")));
+  ASSERT_EQ(symlink((conf + "/Shared").c_str(), (formats + "/Linked").c_str()), 0);
+  ASSERT_EQ(symlink(formats.c_str(), (formats + "/Loop").c_str()), 0);
+  ASSERT_EQ(symlink((conf + "/Gone").c_str(), (formats + "/Gone").c_str()), 0);
+  const std::string groupAsked =
+      "Удалить группу BOILER со всеми записями?\n"
+      "Её используют мнемосхемы: BoilerHouse, Copy1, Copy2, Copy3, Copy4, Copy5, Copy6, "
+      "Copy7 и ещё 2\n"
+      "Её используют тренды: Boiler, BoilerDay, Linked/Boiler, Pumps\n"
+      "Её используют отчёты: SHIFT\n"
+      "Не удалось прочитать: " + conf + "/Pictures/Old.dyn, " + formats + "/Gone, " + formats +
+      "/Notes, " + conf + "/Reports_1/reports/EMPTY";
+  gAnswer = Answer{0};
+  PtTreeItem_t* group = PtTreeItemParent(FindListItem("BOILER", 1, nullptr));
+  ASSERT_TRUE(ForgeFixture::ClickTree(group));
+  PtTestClick(DbForgeWidget("Delete"));
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(gAnswer.text, groupAsked);
+  EXPECT_TRUE(GroupExists(GszServer, "BOILER"));
+  EXPECT_NE(CSGetIndex(GszServer, "BOILER", 1, "TEMP_OUT"), 0u);
+
+  // A site's message file without the question's texts: the program's own words name them.
+  const std::string texts = forge.root() + "/mvr/default/SrvrMessages";
+  std::istringstream lines(ts::ReadFile(texts));
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    const int number = std::atoi(line.c_str());
+    if (!(number >= 30206 && number <= 30208) && number != 30239 && number != 30242 &&
+        !(number >= 30247 && number <= 30249))
+      kept += line + "\n";
+  }
+  ASSERT_EQ(forge.server().Halt(), 0);
+  ASSERT_TRUE(ts::WriteFile(texts, kept));
+  ASSERT_EQ(forge.server().Resume(true), "");
+  GetMsgReset();
+  // The server list made anew leaves no server chosen: the program's own is chosen again.
+  std::snprintf(GszServer, sizeof GszServer, "%s", DemoServer::kName);
+  ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("BOILER", 1, nullptr)));
+  gAnswer = Answer{2};
+  PtTestClick(DbForgeWidget("Delete"));
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(gAnswer.text,
+            "Удалить все записи типа Numeric из группы BOILER?\n"
+            "Их используют мнемосхемы: BoilerHouse, Copy1, Copy2, Copy3, Copy4, Copy5, Copy6, "
+            "Copy7 и ещё 2\n"
+            "Их используют тренды: Boiler, BoilerDay, Linked/Boiler\n"
+            "Их используют отчёты: SHIFT\n"
+            "Не удалось прочитать: " + conf + "/Pictures/Old.dyn, " + formats + "/Gone, " +
+                formats + "/Notes, " + conf + "/Reports_1/reports/EMPTY");
+  gAnswer = Answer{2};
+  ASSERT_TRUE(ForgeFixture::ClickTree(PtTreeItemParent(FindListItem("BOILER", 1, nullptr))));
+  PtTestClick(DbForgeWidget("Delete"));
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(gAnswer.text, groupAsked);
+  EXPECT_TRUE(GroupExists(GszServer, "BOILER"));
   PtAppRemoveTimer(timer);
   forge.Close();
 }

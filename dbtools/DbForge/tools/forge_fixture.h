@@ -19,6 +19,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
+#include "suite/dvlpaths.h"
 
 class ForgeFixture {
  public:
@@ -32,6 +33,7 @@ class ForgeFixture {
     const std::string& root = tree_.path();
     std::string error = server_.Start(source_root, root, plant);
     if (!error.empty()) return error;
+    DovrelPathsReset();  // the suite's directories are this tree's
     const std::string work = root + "/work";
     for (const std::string& d : {work, work + "/bin", work + "/Dial", work + "/Dial/DbForge",
                                  root + "/mvr/IOServers"})

@@ -84,7 +84,7 @@ void RefreshFlagMask(const DynDbLink* link, DynField* field) {
 
 // Reads the field entries of a database link. False when the file ends or the entries say
 // something no file holds: the load stops there, keeping what was read.
-bool ReadFields(FILE* file, DynRec* rec) {
+bool ReadFields(FILE* file, DynRec* rec, bool ask_server) {
   DynDbLink* link = DynDbLinkOf(rec);
   DynField* last = nullptr;
   int count = link->field_count;
@@ -110,7 +110,7 @@ bool ReadFields(FILE* file, DynRec* rec) {
     }
     ConvertDialogList(field);
     ClearMoveState(field);
-    RefreshFlagMask(link, field);
+    if (ask_server) RefreshFlagMask(link, field);
     if (last != nullptr)
       last->next = field;
     else
@@ -248,18 +248,18 @@ void FreeDynamix(DynLinkNode** list) {
   *list = nullptr;
 }
 
-int LoadDynRecs(DynLinkNode** list, const char* name, const MimicDrawing* drawing) {
-  if (list == nullptr) return 1;
-  FreeDynamix(list);
-  if (name == nullptr) return 1;
-  std::string path = std::string(DovrelPictPath()) + "/" + name + ".dyn";
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return errno == ENOENT ? 1 : 0;
+namespace {
+
+// Reads the open file (closing it) into the emptied list, as LoadDynRecs tells; with ask_server
+// the field entries' flag masks are refreshed from the links' servers.
+int ReadDynFile(DynLinkNode** list, FILE* file, const std::string& path,
+                const MimicDrawing* drawing, bool ask_server) {
   char header[kDynFileHeaderSize];
   const size_t got_header = fread(header, 1, sizeof header, file);
   if (got_header != sizeof header) {
+    const bool empty = got_header == 0 && !ferror(file);  // an empty file holds no links
     fclose(file);
-    return got_header == 0 ? 1 : 0;  // an empty file holds no links
+    return empty ? 1 : 0;
   }
   if (memcmp(header, kDynFileVersion, sizeof kDynFileVersion) != 0) {
     printf("LoadDynRecs(): %s is NOT a %s version file\n", path.c_str(), kDynFileVersion);
@@ -309,7 +309,7 @@ int LoadDynRecs(DynLinkNode** list, const char* name, const MimicDrawing* drawin
         link->group[sizeof link->group - 1] = '\0';
         link->record[sizeof link->record - 2] = '\0';
         if (whole && rec.h.length > 0) {
-          if (!ReadFields(file, &rec)) going = whole_file = false;
+          if (!ReadFields(file, &rec, ask_server)) going = whole_file = false;
         } else {
           link->field_count = 0;
         }
@@ -321,6 +321,27 @@ int LoadDynRecs(DynLinkNode** list, const char* name, const MimicDrawing* drawin
   }
   fclose(file);
   return whole_file ? 1 : 0;
+}
+
+}  // namespace
+
+int LoadDynRecs(DynLinkNode** list, const char* name, const MimicDrawing* drawing) {
+  if (list == nullptr) return 1;
+  FreeDynamix(list);
+  if (name == nullptr) return 1;
+  std::string path = std::string(DovrelPictPath()) + "/" + name + ".dyn";
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return errno == ENOENT ? 1 : 0;
+  return ReadDynFile(list, file, path, drawing, true);
+}
+
+int ReadDynLinks(DynLinkNode** list, const char* path) {
+  if (list == nullptr) return -1;
+  FreeDynamix(list);
+  if (path == nullptr) return -1;
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) return -1;
+  return ReadDynFile(list, file, path, nullptr, false);
 }
 
 void EncodeDynamix(const DynLinkNode* list, std::string* out) {

@@ -600,6 +600,46 @@ bool validate(TrendRec& t) {
   return true;
 }
 
+// The whole file into bytes: 1, or 0 with the reason in PW_err_msg (25000 not opened, 25001 not
+// read, 25011 not a trend file).
+int read_file_bytes(const char* path, std::vector<uint8_t>& bytes) {
+  FILE* file = fopen(path, "rb");
+  if (!file) {
+    QvSetErrMsg(25000, path);
+    return 0;
+  }
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool failed = ferror(file);
+  fclose(file);
+  if (failed) {
+    QvSetErrMsg(25001, path);
+    return 0;
+  }
+  if (bytes.size() < TREND_FILE_HEADER_SIZE ||
+      memcmp(bytes.data(), TREND_FILE_HEADER, sizeof TREND_FILE_HEADER) != 0) {
+    QvSetErrMsg(25011, path, TREND_FILE_HEADER);
+    return 0;
+  }
+  return 1;
+}
+
+// The records of the file after its header into t (made here; the caller frees it, also when
+// BadFile is thrown), as stored: nothing is checked against the database.
+void decode_trend(const std::vector<uint8_t>& bytes, TrendRec*& t, ReadClock* clocks) {
+  In in{bytes, TREND_FILE_HEADER_SIZE};
+  t = alloc<TrendRec>();
+  // Slots freed while the new trend is built are its own.
+  Trnd_ptr = t;
+  uint32_t words[601];
+  trend_rec_decode(in.take(TREND_REC_SIZE), *t, words);
+  check(t->count >= 0 && t->count <= TREND_SLOTS);
+  clear_dbndx_runtime(&t->dbndx);
+  if (words[0]) t->plot = read_plot(in, *t);
+  read_slots(in, *t, words, clocks);
+}
+
 // Makes t the current trend (the globals the engine works on).
 void make_current(TrendRec* t) {
   Trend = Trnd_ptr = t;
@@ -642,28 +682,9 @@ unsigned TrendLoads = 0;
 
 int read_trend_file(const char* path, bool record) {
   if (!path) return 0;
-  FILE* file = fopen(path, "rb");
-  if (!file) {
-    QvSetErrMsg(25000, path);
-    return 0;
-  }
   std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool failed = ferror(file);
-  fclose(file);
-  if (failed) {
-    QvSetErrMsg(25001, path);
-    return 0;
-  }
-  if (bytes.size() < TREND_FILE_HEADER_SIZE ||
-      memcmp(bytes.data(), TREND_FILE_HEADER, sizeof TREND_FILE_HEADER) != 0) {
-    QvSetErrMsg(25011, path, TREND_FILE_HEADER);
-    return 0;
-  }
+  if (!read_file_bytes(path, bytes)) return 0;
   PW_err_msg[0] = '\0';
-  In in{bytes, TREND_FILE_HEADER_SIZE};
   TrendRec* t = nullptr;
   TrendRec* const old_trend = Trend;
   // Drops the new trend and puts the engine's globals back as they were.
@@ -682,25 +703,16 @@ int read_trend_file(const char* path, bool record) {
   std::string driver_text;
   ReadClock clocks[TREND_SLOTS];
   try {
-    t = alloc<TrendRec>();
-    // Slots freed while the new trend is built are its own.
-    Trnd_ptr = t;
-    uint32_t words[601];
-    trend_rec_decode(in.take(TREND_REC_SIZE), *t, words);
-    const int16_t count = t->count;
-    check(count >= 0 && count <= TREND_SLOTS);
-    if (t->driver_id != DB_id) {
-      char desc[128];
-      message_text(desc, sizeof desc, 25406 + (DB_id >= 0 && DB_id < DB_DRIVERS ? DB_id : 0),
-                   nullptr);
-      QvSetErrMsg(25455, path, desc);
-      driver_text = PW_err_msg;
-    }
-    clear_dbndx_runtime(&t->dbndx);
-    if (words[0]) t->plot = read_plot(in, *t);
-    read_slots(in, *t, words, clocks);
+    decode_trend(bytes, t, clocks);
   } catch (BadFile&) {
     return refuse(QvSetErrMsg(25001, path));
+  }
+  if (t->driver_id != DB_id) {
+    char desc[128];
+    message_text(desc, sizeof desc, 25406 + (DB_id >= 0 && DB_id < DB_DRIVERS ? DB_id : 0),
+                 nullptr);
+    QvSetErrMsg(25455, path, desc);
+    driver_text = PW_err_msg;
   }
   // The new trend is current while the programs adjust it and the database checks it.
   make_current(t);
@@ -732,6 +744,33 @@ int read_trend_file(const char* path, bool record) {
   PlotUserMode = 0;
   copy_text(PW_err_msg, sizeof PW_err_msg, driver_text.c_str());
   return 1;
+}
+
+int read_trend_file_points(const char* path, std::vector<TrendFilePoint>* points) {
+  if (!path || !points) return 0;
+  points->clear();
+  std::vector<uint8_t> bytes;
+  if (!read_file_bytes(path, bytes)) return 0;
+  TrendRec* const old_ptr = Trnd_ptr;
+  TrendRec* t = nullptr;
+  ReadClock clocks[TREND_SLOTS];
+  int result = 1;
+  try {
+    decode_trend(bytes, t, clocks);
+    for (int s = 0; s < t->count; ++s)
+      if (const DbInfo* d = t->dbinfos[s])
+        points->push_back({std::string(d->server, strnlen(d->server, sizeof d->server)),
+                           std::string(d->group, strnlen(d->group, sizeof d->group)),
+                           std::string(d->record, strnlen(d->record, sizeof d->record)),
+                           d->rec_type});
+  } catch (BadFile&) {
+    points->clear();
+    QvSetErrMsg(25001, path);
+    result = 0;
+  }
+  free_trend(&t);
+  Trnd_ptr = old_ptr;
+  return result;
 }
 
 char* last_trend_filename(char* name, int mode, int size) {
