@@ -523,10 +523,10 @@ TEST_P(EditorStartedBy, EscapeOrCloseWaitsAndEndingTheEditorGoesOn) {
   EXPECT_TRUE(StubSaid("term Alpha"));
   int signal = 0;
   EXPECT_TRUE(ts::WaitUntil([&] { return EditorEnded(&signal); }, 20000));
-  // Another program's editor ends by no one's answer here: killed, but its parent alone can tell.
-  if (!ByAProgram()) {
-    EXPECT_EQ(signal, SIGKILL);
-  }
+  // Killed, not ended by an answer: an editor that ends on its own says so first. The signal
+  // is told to its parent alone, and the launcher, in this process, may collect it first.
+  EXPECT_FALSE(EditorSaid("ended")) << ts::ReadFile(editor_log_);
+  if (!ByAProgram() && signal != 0) EXPECT_EQ(signal, SIGKILL);
   EXPECT_FALSE(EditorSaid("saved"));
   EXPECT_TRUE(ts::WaitUntil([] { return !ts::WaitForName("MRTDBS/S1", 10); }, 60000));
 }
