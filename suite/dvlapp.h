@@ -26,8 +26,16 @@ int DvlAppInit(char* name);
 // (save, do not save, or stay) instead of being ended with the work lost. The close waits while
 // a dialog or question of the program is open (it works on the program's data), and a signal
 // that comes while the close's own question stands asks nothing more. Without the window the
-// program ends at once, as without this call. 0, or -1 when the signals could not be taken.
+// program ends at once, as without this call. The program is registered as DvlAsksAtItsEnd
+// does. 0, or -1 when the signals could not be taken.
 int DvlCloseOnSignal(PtWidget_t* window);
+// Registers the program among those that ask about their unsaved work at their end, under
+// the name "<kDvlAskingAtEnd>/<pid>" on its node: the launcher's shutdown asks every program
+// so registered on its node to end and waits for it, whoever started it (the launcher, another
+// program, a terminal). The name goes with the process. DvlCloseOnSignal registers the program;
+// one that takes the end signal its own way calls this. 0, or -1 when it cannot be registered.
+constexpr char kDvlAskingAtEnd[] = "DVLASKING";
+int DvlAsksAtItsEnd();
 // Whether the window's close under way is the one a signal asked for (the launcher ending the
 // suite): a program that would ask "close?" with nothing unsaved ends without asking then.
 bool DvlClosingOnSignal();

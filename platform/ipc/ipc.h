@@ -150,6 +150,10 @@ int name_owner(const char* path, pid_t* pid, int* chid);
 // (the part under the node's registry) contains part; how many. Names below a sub-directory
 // of the registry are not counted.
 int name_count_live(const char* part);
+// The owners of the names registered on the own node directly under the registry directory dir
+// (e.g. "DIR" for "DIR/<name>") that still hold them (stale entries left by ended processes
+// are not counted); stores at most max pids, returns how many were found.
+int name_owners_under(const char* dir, pid_t* pids, int max);
 
 // ---- Timers that raise pulses ----------------------------------------------------------------
 

@@ -35,6 +35,13 @@ pid_t proc_reap_status(pid_t pid, int* code, int* signal, bool wait);
 int proc_signal(pid_t pid, int sig);
 // Whether process pid exists.
 bool proc_alive(pid_t pid);
+// Whether process pid has ended: it is gone, or it ended and its parent has not collected it yet
+// (which a process other than the parent cannot do for it).
+bool proc_ended(pid_t pid);
+// The program name of this user's process pid as proc_find_by_name matches it: the base name of
+// argv[0], else of the executable; into name (size bytes, cut to fit). 0, or -1 when it cannot
+// be read (gone, ended, another user's).
+int proc_program_name(pid_t pid, char* name, size_t size);
 // Pids of this user's processes whose program name (the base name of the executable, or of
 // argv[0]) is name, except the own process; stores at most max, returns how many were found.
 int proc_find_by_name(const char* name, pid_t* pids, int max);

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "client/access.h"
 #include "client/codepage.h"
@@ -14,6 +17,7 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "platform/gui/events.h"
+#include "platform/ipc/ipc.h"
 #include "suite/src/dvl_internal.h"
 
 namespace {
@@ -103,6 +107,14 @@ int CloseAsked(int signo, void*) {
 
 }  // namespace
 
+int DvlAsksAtItsEnd() {
+  static const bool registered = [] {
+    const std::string name = std::string(kDvlAskingAtEnd) + "/" + std::to_string(getpid());
+    return name_attach(nullptr, name.c_str(), 0) != nullptr;
+  }();
+  return registered ? 0 : -1;
+}
+
 int DvlCloseOnSignal(PtWidget_t* window) {
   g_close_window = window;
   static const bool taken = [] {
@@ -112,6 +124,9 @@ int DvlCloseOnSignal(PtWidget_t* window) {
     sigaddset(&set, SIGHUP);
     return PtAppAddSignalProc(nullptr, &set, CloseAsked, nullptr) == 0;
   }();
+  // Unregistered, the program still ends as its frame's close: only the launcher's shutdown
+  // would not wait for it.
+  DvlAsksAtItsEnd();
   return taken ? 0 : -1;
 }
 

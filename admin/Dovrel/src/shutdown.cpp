@@ -1,6 +1,9 @@
-// The end of the suite on the node: the operator's question, the programs started here and the
-// viewers of the node asked to end and waited for (the operator asked about those that do not),
-// the logout, and the server asked to stop.
+// The end of the suite on the node: the operator's question, the programs started here, the
+// programs of the node that ask about their unsaved work at their end (whoever started them) and
+// the viewers of the node asked to end and waited for (the operator asked about those that do
+// not), the logout, and the server asked to stop.
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include "platform/gui/widgets.h"
 #include "platform/ipc/ipc.h"
 #include "platform/proc/proc.h"
+#include "suite/dvlapp.h"
 
 namespace {
 
@@ -66,18 +70,35 @@ bool Collected(TaskEntry* entry) {
   return entry->pid <= 0;
 }
 
-// A program asked to end by the shutdown: a task started here, or a viewer of this node found
-// by its name (a configuration builder started from a mimic is no task of the launcher, and
-// may hold unsaved work as well as one started from the bar).
+// A program asked to end by the shutdown: a task started here, or a program of this node found
+// by its registration or its name. An editor started by another program (a symbol editor from
+// the mimic editor, a configuration builder from a mimic's menu) is no task of the launcher,
+// and may hold unsaved work as well as one started from the bar.
 struct Ending {
   pid_t pid;
-  std::string name;   // as the operator is told it (UTF-8)
-  TaskEntry* entry;   // the task, or null for a program found by name
+  std::string name;     // as the operator is told it (UTF-8)
+  TaskEntry* entry;     // the task, or null for a program found on the node
+  std::string program;  // a program found on the node: its name as the system holds it
 };
 
 bool HasEnded(Ending& program) {
   if (program.entry) return Collected(program.entry);
-  return !proc_runs(program.pid, program.name.c_str());
+  // Another program's child that ended stays until its parent collects it: it has ended.
+  return !proc_runs(program.pid, program.program.c_str()) || proc_ended(program.pid);
+}
+
+bool Listed(const std::vector<Ending>& ending, pid_t pid) {
+  return std::any_of(ending.begin(), ending.end(), [&](const Ending& e) { return e.pid == pid; });
+}
+
+// The programs of this node registered as asking about their unsaved work at their end, the
+// launcher aside; at most max.
+int AskingPrograms(pid_t* pids, int max) {
+  const int found = std::min(name_owners_under(kDvlAskingAtEnd, pids, max), max);
+  int kept = 0;
+  for (int i = 0; i < found; ++i)
+    if (pids[i] != getpid()) pids[kept++] = pids[i];
+  return kept;
 }
 
 bool AllEnded(std::vector<Ending>* ending) {
@@ -98,27 +119,33 @@ std::string RunningNames(std::vector<Ending>* ending) {
   return joined;
 }
 
-// Asks the programs started here (the server aside) and the viewers of this node to end, newest
-// first and a moment apart: a program started after another may depend on it, and ends first.
+// Asks the programs started here (the server aside) to end, newest first and a moment apart (a
+// program started after another may depend on it, and ends first), then the programs of this
+// node that ask about their unsaved work at their end and its viewers.
 std::vector<Ending> AskProgramsToEnd() {
   std::vector<Ending> ending;
   for (TaskEntry* entry = GEndList; entry; entry = entry->prev) {
     if (strcmp(entry->name, "Zarn") == 0 || entry->pid <= 0) continue;
     std::string name = Cp866ToUtf8(entry->name);
     name = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
-    ending.push_back({entry->pid, name, entry});
+    ending.push_back({entry->pid, name, entry, {}});
     proc_signal(entry->pid, SIGTERM);
     DovrelSleep(50);
   }
+  pid_t pids[256];
+  const int asking = AskingPrograms(pids, 256);
+  for (int i = 0; i < asking; ++i) {
+    char program[256];
+    if (Listed(ending, pids[i]) || proc_program_name(pids[i], program, sizeof program) != 0)
+      continue;  // a task, signalled above, or ended meanwhile
+    ending.push_back({pids[i], Cp866ToUtf8(program), nullptr, program});
+    proc_signal(pids[i], SIGTERM);
+  }
   for (const char* viewer : {"PanelView", "CurveWatch", "DbForge"}) {
-    pid_t pids[256];
     const int found = proc_find_by_name(viewer, pids, 256);
     for (int i = 0; i < found && i < 256; ++i) {
-      if (!ipc_pid_on_own_node(pids[i])) continue;
-      if (std::any_of(ending.begin(), ending.end(),
-                      [&](const Ending& e) { return e.pid == pids[i]; }))
-        continue;  // a task of its own, signalled above
-      ending.push_back({pids[i], viewer, nullptr});
+      if (!ipc_pid_on_own_node(pids[i]) || Listed(ending, pids[i])) continue;
+      ending.push_back({pids[i], viewer, nullptr, viewer});
       proc_signal(pids[i], SIGTERM);
     }
   }
@@ -352,6 +379,9 @@ void Shutdown(int signal) {
     DovrelSleep(50);
   }
   for (const char* viewer : {"PanelView", "CurveWatch", "DbForge"}) SlayOnNode(viewer);
+  pid_t asking[256];
+  for (int i = 0, found = AskingPrograms(asking, 256); i < found; ++i)
+    proc_signal(asking[i], SIGTERM);
   UCM_DeleteList();
   if (!GnWorkstation || signal != 0) {
     // A server that ran before the launcher is left running.

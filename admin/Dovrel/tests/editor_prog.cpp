@@ -67,9 +67,11 @@ int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
         return Pt_CONTINUE;
       }
       Log("saved level=" + std::to_string(level));
+      Log("ended");
       exit(0);
     }
     case 2:
+      Log("ended");
       exit(0);
     default:
       return Pt_CONTINUE;

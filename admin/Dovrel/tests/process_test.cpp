@@ -305,11 +305,14 @@ TEST_F(LauncherProcess, OperatorShutdown) {
 }
 
 // The operator's shutdown on a server node, in this process against the real server, with a
-// program of the start file and an editor started as the bar's menu starts one: the editor asks
-// about its unsaved work at the end signal. Its question still stands after the launcher's wait:
-// the operator is then asked in a box that names it, and answers there (wait, or end it).
+// program of the start file and an editor started as the bar's menu starts one, or by another
+// program (ByAProgram): the editor asks about its unsaved work at the end signal. Its question
+// still stands after the launcher's wait: the operator is then asked in a box that names it, and
+// answers there (wait, or end it).
 class ShutdownUnderAnEditor : public LauncherProcess {
  protected:
+  virtual bool ByAProgram() const { return false; }
+
   void SetUp() override {
     LauncherProcess::SetUp();
     if (IsSkipped()) return;
@@ -337,14 +340,34 @@ class ShutdownUnderAnEditor : public LauncherProcess {
     const pid_t driver = GDovrelHooks.spawn(P_NOWAIT, (mvr_ + "/bin/Alpha").c_str(), alpha_argv);
     ASSERT_GT(driver, 0);
     TaskAdd("Alpha", driver);
-    // Started as the bar's menu starts a program: a task of the launcher.
-    char program[] = "Editor";
-    char* argv[] = {program, nullptr};
-    const pid_t pid = GDovrelHooks.spawn(P_NOWAIT, (mvr_ + "/bin/Editor").c_str(), argv);
-    ASSERT_GT(pid, 0);
-    editor_ = pid;
-    TaskAdd("Editor", pid);
+    if (ByAProgram()) {
+      // Started by a program the bar's menu started (as the mimic editor starts the symbol
+      // editor): no task of the launcher. Its starter ends on the end signal.
+      char starter[] = "Starter";
+      std::string start = "--start=" + mvr_ + "/bin/Editor";
+      char* starter_argv[] = {starter, start.data(), nullptr};
+      const pid_t pid = GDovrelHooks.spawn(P_NOWAIT, (mvr_ + "/bin/Alpha").c_str(), starter_argv);
+      ASSERT_GT(pid, 0);
+      TaskAdd("Starter", pid);
+    } else {
+      // Started as the bar's menu starts a program: a task of the launcher.
+      char program[] = "Editor";
+      char* argv[] = {program, nullptr};
+      const pid_t pid = GDovrelHooks.spawn(P_NOWAIT, (mvr_ + "/bin/Editor").c_str(), argv);
+      ASSERT_GT(pid, 0);
+      TaskAdd("Editor", pid);
+    }
     ASSERT_TRUE(ts::WaitUntil([&] { return EditorSaid("ready"); }, 30000));
+    const std::string log = ts::ReadFile(editor_log_);
+    editor_ = atoi(log.c_str() + log.find("ready pid=") + 10);
+    ASSERT_GT(editor_, 0);
+  }
+
+  // Whether the editor has ended; *signal the signal that ended it, when the launcher started
+  // it (only its parent can tell).
+  bool EditorEnded(int* signal) {
+    if (ByAProgram()) return proc_ended(editor_);
+    return proc_reap_status(editor_, nullptr, signal, false) == editor_ || !proc_alive(editor_);
   }
 
   void TearDown() override {
@@ -389,7 +412,9 @@ class ShutdownUnderAnEditor : public LauncherProcess {
       PtTestClick(PtTestFind(window, "btn1"));
       return Pt_CONTINUE;
     }
-    if (!self->EditorSaid("asked") || text.find("Alpha") != std::string::npos) return Pt_CONTINUE;
+    if (!self->EditorSaid("asked") || text.find("Alpha") != std::string::npos ||
+        text.find("Starter") != std::string::npos)
+      return Pt_CONTINUE;
     const size_t at = self->boxes_.size();
     self->boxes_.push_back(text);
     self->buttons_.push_back(PtTestFind(window, "btn3") ? 3 : PtTestFind(window, "btn2") ? 2 : 1);
@@ -457,10 +482,23 @@ class ShutdownUnderAnEditor : public LauncherProcess {
   std::chrono::steady_clock::time_point left_at_{};
 };
 
+// Who started the editor: the launcher, or another program. An editor started by another program
+// was neither asked nor waited for: it was left with its work as the server stopped.
+struct EditorStart {
+  const char* by;
+  bool by_a_program;
+};
+void PrintTo(const EditorStart& c, std::ostream* os) { *os << c.by; }
+class EditorStartedBy : public ShutdownUnderAnEditor,
+                        public ::testing::WithParamInterface<EditorStart> {
+ protected:
+  bool ByAProgram() const override { return GetParam().by_a_program; }
+};
+
 // The editor's question answered with a save only after the launcher's wait: the save is made
 // (the user still logged in at the server), then the box goes by itself and the server stops.
 // The launcher logged out and stopped the server after its wait, and the late save was refused.
-TEST_F(ShutdownUnderAnEditor, ALateSaveIsMadeBeforeTheServerStops) {
+TEST_P(EditorStartedBy, ALateSaveIsMadeBeforeTheServerStops) {
   EXPECT_EQ(ShutdownAnswering({"save"}), 1);
   // The operator answers the editor now, if the launcher did not wait for it.
   ts::WriteFile(answer_, "1");
@@ -475,7 +513,7 @@ TEST_F(ShutdownUnderAnEditor, ALateSaveIsMadeBeforeTheServerStops) {
 // every program already told to end. Escape and the frame's close wait (the box comes again
 // after the wait); ending the editor ends it, and the server is stopped. A cancel left the
 // launcher running without the program of the start file until it was started again.
-TEST_F(ShutdownUnderAnEditor, EscapeOrCloseWaitsAndEndingTheEditorGoesOn) {
+TEST_P(EditorStartedBy, EscapeOrCloseWaitsAndEndingTheEditorGoesOn) {
   EXPECT_EQ(ShutdownAnswering({"escape", "close", "btn2"}), 1);
   ASSERT_EQ(boxes_.size(), 3u);
   for (size_t i = 0; i < boxes_.size(); ++i) {
@@ -484,13 +522,19 @@ TEST_F(ShutdownUnderAnEditor, EscapeOrCloseWaitsAndEndingTheEditorGoesOn) {
   }
   EXPECT_TRUE(StubSaid("term Alpha"));
   int signal = 0;
-  EXPECT_TRUE(ts::WaitUntil([&] {
-    return proc_reap_status(editor_, nullptr, &signal, false) == editor_ || !proc_alive(editor_);
-  }, 20000));
-  EXPECT_EQ(signal, SIGKILL);
+  EXPECT_TRUE(ts::WaitUntil([&] { return EditorEnded(&signal); }, 20000));
+  // Killed, not ended by an answer: an editor that ends on its own says so first. The signal
+  // is told to its parent alone, and the launcher, in this process, may collect it first.
+  EXPECT_FALSE(EditorSaid("ended")) << ts::ReadFile(editor_log_);
+  if (!ByAProgram() && signal != 0) EXPECT_EQ(signal, SIGKILL);
   EXPECT_FALSE(EditorSaid("saved"));
   EXPECT_TRUE(ts::WaitUntil([] { return !ts::WaitForName("MRTDBS/S1", 10); }, 60000));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, EditorStartedBy,
+    ::testing::Values(EditorStart{"TheLauncher", false}, EditorStart{"AProgram", true}),
+    [](const ::testing::TestParamInfo<EditorStart>& info) { return info.param.by; });
 
 // A SIGTERM (a service manager, a power script) that comes during the operator's shutdown, in
 // the wait or while the box stands, makes it go on as a signal's shutdown does: the box is not

@@ -3,7 +3,8 @@
 // that name first. Waited programs (an argument "--exit") end at once; others run until
 // SIGTERM (at most two minutes). With "--slow" it ends a second after SIGTERM, as a program
 // that asks about its work does, and logs the node's access level then ("term <argv0> level=N");
-// with "--stay" it does not end on SIGTERM.
+// with "--stay" it does not end on SIGTERM. With "--start=<path>" it starts that program (argv[0]
+// its base name) as a program starts another, and logs "started <name>".
 #include <unistd.h>
 
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "client/access.h"
 #include "client/serverlist.h"
 #include "platform/ipc/ipc.h"
+#include "platform/proc/proc.h"
 
 namespace {
 
@@ -46,6 +48,13 @@ int main(int argc, char** argv) {
   if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
   Log(line + " cwd=" + cwd + " pid=" + std::to_string(getpid()));
   if (const char* name = getenv("DOVREL_STUB_REGISTER")) name_attach(nullptr, name, 0);
+  for (int i = 1; i < argc; ++i) {
+    if (strncmp(argv[i], "--start=", 8) != 0) continue;
+    const char* path = argv[i] + 8;
+    std::string name = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
+    char* started[] = {name.data(), nullptr};
+    if (proc_spawn(P_NOWAIT, path, started, nullptr) > 0) Log("started " + name);
+  }
   if (exit_now) return 0;
   for (int i = 0; i < 1200 && !g_term; ++i) usleep(100000);
   if (g_term && slow) {

@@ -232,6 +232,7 @@ int InitDrawFrame(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     return PtAppAddSignalProc(nullptr, &set, EndAsked, nullptr) == 0;
   }();
   (void)ends_as_asked;
+  DvlAsksAtItsEnd();
   PtSetResource(window, Pt_ARG_WINDOW_TITLE, ps::Msg(30464).c_str(), 0);
   PhArea_t area{};
   PtWidgetArea(window, &area);

@@ -228,3 +228,23 @@ int name_count_live(const char* part) {
   closedir(d);
   return count;
 }
+
+int name_owners_under(const char* dir, pid_t* pids, int max) {
+  if (!ValidName(dir)) return 0;
+  const std::string path = RegistryPath(dir);
+  if (path.empty()) return 0;
+  DIR* d = opendir(path.c_str());
+  if (!d) return 0;
+  int found = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string link = path + "/" + e->d_name;
+    pid_t pid;
+    int chid;
+    if (!ipc_internal::ParseChannelPath(ReadLink(link), &pid, &chid) || Stale(link)) continue;
+    if (found < max && pids) pids[found] = pid;
+    ++found;
+  }
+  closedir(d);
+  return found;
+}

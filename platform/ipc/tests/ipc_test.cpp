@@ -636,6 +636,23 @@ TEST_F(IpcTest, NameOnASecondNode) {
   EXPECT_EQ(name_count_live("LAUNCH_"), 1);
   name_detach(own, 0);
   EXPECT_EQ(name_count_live("LAUNCH_"), 0);
+
+  // The owners of the names under a registry directory of the own node, while they hold them.
+  name_attach_t* asking = name_attach(nullptr, "ASKING/own", 0);
+  Child peer = StartServer("ASKING/peer");
+  Child elsewhere = StartServer("ASKING/beta", {}, {"MVRNODE=2", "DOVREL_NODENAME=beta"});
+  ASSERT_TRUE(WaitForName("ASKING/peer", 5000));
+  ASSERT_TRUE(WaitForName("ASKING/beta", 5000, "/net/beta"));
+  pid_t owners[4] = {};
+  ASSERT_EQ(name_owners_under("ASKING", owners, 4), 2);
+  EXPECT_EQ(std::set<pid_t>(owners, owners + 2), (std::set<pid_t>{getpid(), peer.pid()}));
+  peer.Kill();  // its entry stays behind, stale
+  ASSERT_EQ(name_owners_under("ASKING", owners, 4), 1);
+  EXPECT_EQ(owners[0], getpid());
+  name_detach(asking, 0);
+  EXPECT_EQ(name_owners_under("ASKING", owners, 4), 0);
+  EXPECT_EQ(name_owners_under("NOSUCH", owners, 4), 0);
+  elsewhere.Kill();
 }
 
 TEST_F(IpcTest, RunDirectoryIsPrivate) {

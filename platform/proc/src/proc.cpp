@@ -192,6 +192,44 @@ bool proc_alive(pid_t pid) {
   return kill(pid, 0) == 0 || errno == EPERM;
 }
 
+bool proc_ended(pid_t pid) {
+  if (pid <= 0) return true;
+  char path[64], buf[512];
+  snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(pid));
+  if (ReadSmall(path, buf, sizeof buf) <= 0) return !proc_alive(pid);
+  // "pid (comm) S ...": the command may hold parentheses and spaces, the state follows the last.
+  const char* close = strrchr(buf, ')');
+  return close && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X');
+}
+
+int proc_program_name(pid_t pid, char* name, size_t size) {
+  if (pid <= 0 || name == nullptr || size == 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  char path[64], buf[4096];
+  struct stat st;
+  snprintf(path, sizeof path, "/proc/%ld", static_cast<long>(pid));
+  if (stat(path, &st) != 0 || st.st_uid != getuid() || proc_ended(pid)) {
+    errno = ESRCH;
+    return -1;
+  }
+  snprintf(path, sizeof path, "/proc/%ld/cmdline", static_cast<long>(pid));
+  ssize_t n = ReadSmall(path, buf, sizeof buf);
+  if (n <= 0 || *BaseName(buf) == '\0') {
+    snprintf(path, sizeof path, "/proc/%ld/exe", static_cast<long>(pid));
+    n = readlink(path, buf, sizeof buf - 1);
+    if (n <= 0) {
+      errno = ESRCH;
+      return -1;
+    }
+    buf[n] = '\0';
+    if (char* deleted = strstr(buf, " (deleted)")) *deleted = '\0';
+  }
+  snprintf(name, size, "%s", BaseName(buf));
+  return 0;
+}
+
 namespace {
 
 bool OwnProcessRuns(pid_t pid, const char* base) {

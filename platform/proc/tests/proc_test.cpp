@@ -117,10 +117,19 @@ TEST(ProcSpawn, NoWaitFindSignalReap) {
   EXPECT_TRUE(proc_runs(pid, ("/some/dir/" + name).c_str()));
   EXPECT_FALSE(proc_runs(pid, "sleep-not"));
   EXPECT_FALSE(proc_runs(getpid(), name.c_str()));
+  char program[64];
+  ASSERT_EQ(proc_program_name(pid, program, sizeof program), 0);
+  EXPECT_EQ(std::string(program), name);
+  EXPECT_FALSE(proc_ended(pid));
 
   EXPECT_EQ(proc_kill_by_name(name.c_str(), SIGTERM), 1);
+  // Ended, not yet collected: it still exists, and runs nothing.
+  ASSERT_TRUE(WaitUntil([&] { return proc_ended(pid); }, 5000));
+  EXPECT_TRUE(proc_alive(pid));
+  EXPECT_EQ(proc_program_name(pid, program, sizeof program), -1);
   int code = -1;
   EXPECT_EQ(proc_reap(pid, &code, true), pid);
+  EXPECT_TRUE(proc_ended(pid));
   EXPECT_EQ(code, 128 + SIGTERM);
   EXPECT_FALSE(proc_alive(pid));
   EXPECT_EQ(proc_reap(pid, &code, false), -1);
