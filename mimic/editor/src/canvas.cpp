@@ -69,7 +69,10 @@ void AppendPoint(Gob* gob, PhPoint_t p) {
   poly->count = static_cast<uint16_t>(count);
 }
 
+// The drawing changes when an object enters it: a press, drag or release that ends with nothing
+// placed (a text cancelled, a symbol released off the drawing) changes nothing to save.
 void Finish(Gob* gob) {
+  GstPS.modified = 1;
   SetGobExtent(gob);
   AddGobToDrawing(gob, &GstPS.drawing);
   GstPS.building = nullptr;
@@ -130,7 +133,6 @@ void PressNew() {
   if (GstPS.building == nullptr && GstPS.tool == GT_Image &&
       (gTemplateSymbol == nullptr || GstPS.image_template.name[0] == '\0'))
     return;
-  GstPS.modified = 1;
   if (GstPS.building == nullptr && GstPS.tool != PS_TOOL_GOG) GstPS.building = NewObject(GstPS.tool);
   ps::Snap(&GstPS.press);
   const PhPoint_t p = GstPS.press;
@@ -188,7 +190,6 @@ void BoxChanged(Gob* gob) {
 void DragNew() {
   Gob* gob = GstPS.building;
   if (gob == nullptr || gob->type == GT_Text) return;
-  GstPS.modified = 1;
   ps::Snap(&GstPS.pointer);
   const PhPoint_t p = GstPS.pointer;
   const int type = gob->type;
@@ -232,7 +233,6 @@ void DragNew() {
 void ReleaseNew() {
   Gob* gob = GstPS.building;
   if (gob == nullptr) return;
-  GstPS.modified = 1;
   ps::SetCursor(Ph_CURSOR_CROSSHAIR);
   const PhPoint_t r = GstPS.release;
   const int type = gob->type;
@@ -283,6 +283,7 @@ void ReleaseNew() {
     DragNew();
     ps::ClearSelection();
     GstPS.building = nullptr;
+    GstPS.modified = 1;  // a group is in the drawing from its press
   }
 }
 
@@ -582,6 +583,7 @@ void SettleBuilding(int tool) {
   if (IsPolyTool(gob->type) && GobPoly(gob)->count >= 2) {
     Finish(gob);
   } else if (gob->type == GT_GroupStart) {
+    GstPS.modified = 1;
     ps::ClearSelection();
   } else {
     Abandon(gob);
@@ -692,6 +694,7 @@ void DrawingNewObject() {
         SetGobExtent(gob);
         AddGobToDrawing(gob, &GstPS.drawing);
         GstPS.building = nullptr;
+        GstPS.modified = 1;
       }
       break;
     default:

@@ -1323,6 +1323,72 @@ TEST_F(FileMenuSteps, ChangesMadeWithoutAClickOnTheCanvasAreAskedForAtTheEnd) {
   }
 }
 
+// A saved mimic clicked on in the edit mode without a change (an object selected, the empty
+// canvas, a selection by Shift or by a frame, a handle pressed and let go): nothing to save, so
+// the exit asks nothing. Each click marked the mimic changed, and the exit asked to save a mimic
+// nobody had changed. An object moved by a drag is asked for.
+TEST_F(FileMenuSteps, ClicksThatChangeNothingAreNotAskedForAtTheEnd) {
+  struct Case {
+    const char* what;
+    std::function<void(PtWidget_t* frame)> clicks;
+    bool changed;
+  } cases[] = {
+      {"an object selected", [](PtWidget_t* f) { PtTestClickAt(f, 30, 25, Ph_BUTTON_SELECT, 1); }, false},
+      {"the empty canvas", [](PtWidget_t* f) { PtTestClickAt(f, 400, 300, Ph_BUTTON_SELECT, 1); }, false},
+      {"an object, then the empty canvas",
+       [](PtWidget_t* f) {
+         PtTestClickAt(f, 30, 25, Ph_BUTTON_SELECT, 1);
+         PtTestClickAt(f, 400, 300, Ph_BUTTON_SELECT, 1);
+       },
+       false},
+      {"two objects by Shift",
+       [](PtWidget_t* f) {
+         PtTestClickWith(f, 30, 25, Ph_BUTTON_SELECT, 1, Pk_KM_Shift);
+         PtTestClickWith(f, 130, 125, Ph_BUTTON_SELECT, 1, Pk_KM_Shift);
+       },
+       false},
+      {"a frame around both, then a click in it",
+       [](PtWidget_t* f) {
+         PtTestPress(f, 5, 5, Ph_BUTTON_SELECT);
+         PtTestMove(f, 100, 100, Ph_BUTTON_SELECT);
+         PtTestMove(f, 200, 200, Ph_BUTTON_SELECT);
+         PtTestRelease(f, 200, 200, Ph_BUTTON_SELECT);
+         PtTestClickAt(f, 30, 25, Ph_BUTTON_SELECT, 1);
+       },
+       false},
+      {"a handle pressed and let go",
+       [](PtWidget_t* f) {
+         PtTestClickAt(f, 30, 25, Ph_BUTTON_SELECT, 1);
+         PtTestClickAt(f, 50, 40, Ph_BUTTON_SELECT, 1);
+       },
+       false},
+      {"an object dragged",
+       [](PtWidget_t* f) {
+         PtTestPress(f, 30, 25, Ph_BUTTON_SELECT);
+         PtTestMove(f, 60, 45, Ph_BUTTON_SELECT);
+         PtTestMove(f, 90, 65, Ph_BUTTON_SELECT);
+         PtTestRelease(f, 90, 65, Ph_BUTTON_SELECT);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewMimic();
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Clicked");
+    AddBox();
+    Gob* second = AddBox();
+    AdjustGobPosition(second, 100, 100);
+    SetGobExtent(second);
+    GstPS.modified = 0;  // as saved
+    SetMode("2");
+    c.clicks(frame_);
+    gBoxes.clear();
+    gAnswers = {{"", 2}};  // asked: not saved, the editor ends
+    EXPECT_EQ(File("E"), 0);
+    EXPECT_EQ(gBoxes.size(), c.changed ? 1u : 0u);
+  }
+}
+
 // A signal that comes while the details dialog is open waits for it: its edits are applied, not
 // thrown away, and no second details dialog opens for the unnamed mimic; the question comes when
 // the dialog has closed.
