@@ -87,6 +87,30 @@ void Abandon(Gob* gob) {
   DrawGobsForExtent(&old);
 }
 
+// Released off the drawing (the window system gives the release to the canvas pressed in,
+// wherever it is), an object would lie where nothing shows it: placed only when it overlaps the
+// drawing. A text, not yet written, is judged at its position.
+bool OnTheDrawing(Gob* gob) {
+  SetGobExtent(gob);
+  const PhRect_t whole = Whole();
+  return ExtentsOverlap(&gob->extent, &whole);
+}
+
+// A group placed from the library taken out of the drawing again: its start marker, its members
+// and its end marker, which the placing appended.
+void RemovePlacedGroup(Gob* start) {
+  const PhRect_t old = start->extent;
+  for (Gob* g = start; g != nullptr;) {
+    Gob* next = g->next;
+    const bool end = g != start && g->type == GT_GroupEnd && g->level == start->level;
+    RemoveGob(g, &GstPS.drawing);
+    FreeGob(g);
+    if (end) break;
+    g = next;
+  }
+  DrawGobsForExtent(&old);
+}
+
 // An object made in one stroke (a box, a symbol, a text) is under construction only from its
 // press to its release. One still there at a press or a tool choice lost its release (the menu
 // button's menu, opened while the select button was held, took it): it is dropped, so that the
@@ -259,6 +283,12 @@ void ReleaseNew() {
     }
   } else if (type == GT_Text) {
     GobText(gob)->pos = r;
+    // Released off the drawing, as a symbol is: the text would stand where nothing shows it,
+    // its handle out of reach. It is not placed, and its dialog is not opened for it.
+    if (!OnTheDrawing(gob)) {
+      Abandon(gob);
+      return;
+    }
     GstPS.dialog_object = gob;
     if (OpenTextDialog(gob) == 1) {
       GstPS.dialog_object = nullptr;
@@ -271,10 +301,7 @@ void ReleaseNew() {
   } else if (type == GT_Image) {
     GobImage(gob)->anchor = r;
     SetGobExtent(gob);
-    // Released off the drawing (the window system gives the release to the canvas pressed in,
-    // wherever it is), the symbol would lie where nothing shows it: it is not placed.
-    const PhRect_t whole = Whole();
-    if (ExtentsOverlap(&gob->extent, &whole))
+    if (OnTheDrawing(gob))
       Finish(gob);
     else
       Abandon(gob);
@@ -283,7 +310,11 @@ void ReleaseNew() {
     DragNew();
     ps::ClearSelection();
     GstPS.building = nullptr;
-    GstPS.modified = 1;  // a group is in the drawing from its press
+    // A group is in the drawing from its press: released off the drawing it goes again.
+    if (OnTheDrawing(gob))
+      GstPS.modified = 1;
+    else
+      RemovePlacedGroup(gob);
   }
 }
 

@@ -886,4 +886,70 @@ TEST_F(Canvas, GroupLibrary) {
   ClearCopyBuffer();
 }
 
+// A text, or a group from the library, pressed on the canvas, dragged off it and released there
+// (the window system gives the release to the canvas pressed in, wherever it is) is not placed,
+// as a symbol is not: it lay off the drawing, unseen, its handle out of reach. No text dialog
+// asks for a text that will not be placed. Released on the drawing, each is placed.
+TEST_F(Canvas, ATextOrAGroupReleasedOffTheDrawingIsNotPlaced) {
+  Answering answering;
+  // A group of two boxes in the copy buffer, as the library's group is taken.
+  DrawBox('R', 40, 40, 120, 80);
+  DrawBox('E', 60, 90, 140, 130);
+  SetMode("2");
+  Stroke(30, 30, 150, 140);
+  DoGroup();
+  MarkGOBSelected(GstPS.drawing.tail);
+  CopySelectedToCopyBuffer();
+  const int dx = -GstPS.copy.head->extent.ul.x, dy = -GstPS.copy.head->extent.ul.y;
+  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) {
+    AdjustGobPosition(g, dx, dy);
+    g->flags |= GOB_SELECTED;
+  }
+  FreeDrawing();
+  const int w = GstPS.drawing.header.width, h = GstPS.drawing.header.height;
+  ASSERT_GT(w, 300);
+  ASSERT_GT(h, 300);
+  struct Case {
+    const char* what;
+    int x, y;  // the release
+    bool placed;
+  } cases[] = {{"off the right", w + 400, 100, false}, {"off the bottom", 100, h + 300, false},
+               {"off both", w + 400, h + 300, false}, {"on the drawing", 250, 200, true}};
+  for (const bool text : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(text ? "text " : "group ") + c.what);
+      SetMode("1");
+      if (text) {
+        SelectTool("T");
+        gSteps = {{"TEXTAPPLY", [](PtWidget_t* window) {
+                     PtWidget_t* t = ApGetWidgetPtr(window, "TTEXT");
+                     PtTestClick(t);
+                     PtTestType(t, "Котёл");
+                     PtTestClick(PtTestFind(window, "TEXTAPPLY"));
+                   }}};
+      } else {
+        GstPS.tool = PS_TOOL_GOG;  // the library's group taken
+      }
+      GstPS.modified = 0;
+      const std::vector<uint32_t> before = Ids();
+      PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+      PtTestMove(frame_, (100 + c.x) / 2, (100 + c.y) / 2, Ph_BUTTON_SELECT);
+      PtTestMove(frame_, c.x, c.y, Ph_BUTTON_SELECT);
+      PtTestRelease(frame_, c.x, c.y, Ph_BUTTON_SELECT);
+      EXPECT_EQ(GstPS.building, nullptr);
+      if (c.placed) {
+        EXPECT_EQ(Ids().size(), before.size() + (text ? 1 : 4));
+        EXPECT_EQ(+GstPS.modified, 1);
+        if (text) EXPECT_TRUE(gSteps.empty()) << "the text dialog did not open";
+      } else {
+        EXPECT_EQ(Ids(), before);
+        EXPECT_EQ(+GstPS.modified, 0);
+        if (text) EXPECT_FALSE(gSteps.empty()) << "the text dialog opened";
+      }
+      gSteps.clear();
+    }
+  }
+  ClearCopyBuffer();
+}
+
 }  // namespace
