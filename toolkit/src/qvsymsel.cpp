@@ -167,6 +167,13 @@ void SetSwatch(SymbolState& st, int colour) {
     PtSetResource(st.w[kSwatch], Pt_ARG_FILL_COLOR, colour < 0 ? Pg_TRANSPARENT : colour, 0);
 }
 
+// Another symbol shown drops the colour picked on the one before: a colour is the symbol's it was
+// picked on (another symbol chosen by its name took the transparent colour of the one before).
+void ForgetColour(PtWidget_t* chooser, SymbolState& st) {
+  PtSetResource(chooser, Qv_ARG_SYMSEL_COLOR, -1, 0);
+  SetSwatch(st, -1);
+}
+
 int Respond(PtWidget_t* chooser, long reason, unsigned long subtype, PhEvent_t* event) {
   PtCallbackInfo_t info{static_cast<unsigned long>(reason), subtype, event, nullptr};
   PtInvokeCallbackList(chooser, reason, &info);
@@ -425,6 +432,7 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     std::string group = Cp866(cb->item);
     if (group == st.group || group.size() > static_cast<size_t>(kName)) return Pt_CONTINUE;
     CopyCut(st.group, group.c_str(), kName);
+    ForgetColour(chooser, st);
     draw_symbols(chooser, 6);
   } else if (widget == st.w[kRotateL] || widget == st.w[kRotateR] || widget == st.w[kFlipH] ||
              widget == st.w[kFlipV]) {
@@ -448,6 +456,7 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     unsigned flags = Flags(chooser);
     flags = (cb && cb->state) ? (flags | SYMSEL_IMAGE_ONLY) : (flags & ~SYMSEL_IMAGE_ONLY);
     PtSetResource(chooser, Qv_ARG_SYMSEL_FLAGS, flags, 0);
+    ForgetColour(chooser, st);
     draw_symbols(chooser, 6);
   } else if (widget == st.w[kSwatch]) {
     int colour = static_cast<int>(PtGetLong(chooser, Qv_ARG_SYMSEL_COLOR));
@@ -462,6 +471,7 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     const std::string filter = PtGetString(chooser, Qv_ARG_SYMSEL_EXT);
     if (widget != st.selected && SelectFile(st, file, filter.c_str())) {
       st.selected = widget;
+      ForgetColour(chooser, st);
       update_selection(chooser);
     }
     PhEvent_t* event = info ? info->event : nullptr;

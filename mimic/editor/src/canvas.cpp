@@ -363,6 +363,14 @@ void CanvasContext() {
 
 void ReadoutPoint(PhPoint_t p) { ChangeToolBar(p.x, p.y, PS_NO_VALUE, PS_NO_VALUE); }
 
+int ChosenKeyColour(const GobImageData& before, const char* group, const char* name, const char* ext,
+                    int picked) {
+  if (picked != -1) return picked;
+  const bool same = strcmp(before.group, group) == 0 && strcmp(before.name, name) == 0 &&
+                    strcmp(before.ext, ext) == 0;
+  return same ? before.key_colour : -1;
+}
+
 bool SymbolFits(const char* group, const char* name, const char* ext) {
   const GobImageData* t = nullptr;
   if (strlen(group) < sizeof t->group && strlen(name) < sizeof t->name && strlen(ext) < sizeof t->ext)
@@ -632,7 +640,7 @@ void SymbolSelection(bool from_button) {
   if (!ps::TakeSymbolRoot()) return;
   GstPS.tool = GT_Image;
   GobImageData& t = GstPS.image_template;
-  int colour = t.key_colour;
+  int colour = -1;
   // From the button the chooser opens below it.
   const unsigned flags = from_button ? 30u : 28u;
   PhPoint_t at{};
@@ -650,6 +658,7 @@ void SymbolSelection(bool from_button) {
                            group, name, &colour, ext) != 1 ||
       !ps::SymbolFits(group, name, ext))
     return;
+  colour = ps::ChosenKeyColour(t, group, name, ext, colour);
   // The template changes whole, and only to a symbol that loads: else it names one file and
   // places another (or nothing, a 1 x 1 object).
   GobImageData chosen = t;

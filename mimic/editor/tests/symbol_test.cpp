@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -64,6 +65,8 @@ std::string OneBitX() {
 std::string gWanted;
 std::string gGroupDir;
 bool gPickWhite = true;
+// Symbols clicked on in the chooser before the one wanted, each on its white.
+std::vector<std::string> gWhiteFirst;
 // The files of dir the chooser's filter offers ("" every file, else "bmp,png": those kinds).
 int FilesIn(const std::string& dir, const std::string& filter = "") {
   int n = 0;
@@ -97,18 +100,25 @@ int ChooseWhite(void*, unsigned) {
   if (window == nullptr || !PtTestIsVisible(window)) return Pt_CONTINUE;
   PtWidget_t* display = ApGetWidgetPtr(window, "symbol_display");
   PtWidget_t* wanted = nullptr;
+  std::vector<PtWidget_t*> first(gWhiteFirst.size(), nullptr);
   int listed = 0;
   for (PtWidget_t* w = PtWidgetChildFront(display); w; w = PtWidgetBrotherInFront(w)) {
     if (PtWidgetClass(w) != PtLabel) continue;
     ++listed;
     if (gWanted == PtGetString(w, Pt_ARG_TEXT_STRING)) wanted = w;
+    for (size_t i = 0; i < gWhiteFirst.size(); ++i)
+      if (gWhiteFirst[i] == PtGetString(w, Pt_ARG_TEXT_STRING)) first[i] = w;
   }
   if (listed < FilesIn(gGroupDir, ChooserFilter())) return Pt_CONTINUE;  // still listing
-  if (wanted == nullptr) {
+  if (wanted == nullptr || std::count(first.begin(), first.end(), nullptr) > 0) {
     PtTestWindowClose(window);
     return Pt_END;
   }
   PhArea_t area{};
+  for (PtWidget_t* w : first) {
+    PtWidgetArea(w, &area);
+    PtTestClickAt(w, area.size.w / 2, 2, Ph_BUTTON_SELECT, 1);
+  }
   PtWidgetArea(wanted, &area);
   if (gPickWhite)
     PtTestClickAt(wanted, area.size.w / 2, 2, Ph_BUTTON_SELECT, 1);  // image pixel (8, 2): white
@@ -588,6 +598,51 @@ TEST_F(PlacedSymbol, APressWithoutItsReleaseLeavesNothingBehind) {
   PtTestClickAt(frame_, 300, 100, Ph_BUTTON_SELECT, 1);
   want.push_back("wide@300");
   EXPECT_EQ(placed(), want);
+}
+
+// Another symbol chosen by its name takes no transparent colour of the one chosen before: it
+// draws opaque, its white white, whether the colour was picked on the other symbol in an
+// earlier choice or in the same one. The symbol chosen again keeps its own. The white the
+// symbol before was given showed the mimic's background through the next one.
+TEST_F(PlacedSymbol, AnotherSymbolTakesNoTransparentColourOfTheOneBefore) {
+  ASSERT_TRUE(ts::WriteFile(library_ + "/marks/x1.bmp", OneBitX()));
+  ASSERT_TRUE(ts::WriteFile(library_ + "/marks/plain.bmp", OneBitX()));
+  gGroupDir = library_ + "/marks";
+  GstPS.image_template.ext[0] = '\0';
+  struct Step {
+    const char* what;
+    std::vector<std::string> white_first;  // clicked on their white in the chooser first
+    const char* file;
+    bool pick_white;
+    bool transparent;
+  } steps[] = {{"x1, its white picked", {}, "x1.bmp", true, true},
+               {"another by its name", {}, "plain.bmp", false, false},
+               {"x1, its white picked, again", {}, "x1.bmp", true, true},
+               {"x1 chosen again by its name", {}, "x1.bmp", false, true},
+               {"x1's white picked, then another by its name", {"x1.bmp"}, "plain.bmp", false, false}};
+  int x = 20;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    gWanted = s.file;
+    gPickWhite = s.pick_white;
+    gWhiteFirst = s.white_first;
+    const unsigned timer = PtAppAddTimer(30, 30, ChooseWhite, nullptr);
+    PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+    PtAppRemoveTimer(timer);
+    gWhiteFirst.clear();
+    const std::string stem = std::string(s.file).substr(0, std::string(s.file).rfind('.'));
+    ASSERT_EQ(std::string(GstPS.image_template.name), stem);
+    EXPECT_EQ((GstPS.image_template.image_flags & IMAGE_TRANSPARENT) != 0, s.transparent);
+    PtTestClickAt(frame_, x, 100, Ph_BUTTON_SELECT, 1);
+    Gob* gob = GstPS.drawing.tail;
+    ASSERT_NE(gob, nullptr);
+    ASSERT_EQ(+gob->type, GT_Image);
+    DrawGobsForExtent(nullptr);
+    // Pixel (8, 2) of the symbol is white, (0, 0) black.
+    EXPECT_EQ(PtTestPixel(frame_, gob->extent.ul.x + 8, gob->extent.ul.y + 2), s.transparent ? 0xC0C0C0u : 0xFFFFFFu);
+    EXPECT_EQ(PtTestPixel(frame_, gob->extent.ul.x, gob->extent.ul.y), 0x000000u);
+    x += 30;
+  }
 }
 
 }  // namespace
