@@ -566,7 +566,8 @@ int WindowCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) DBSelCancel();
   return Pt_CONTINUE;
 }
-int KeySelCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+int KeySelCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (ps::PressedByEnter(info)) return Pt_CONTINUE;
   ArmShortcutCapture();
   return Pt_CONTINUE;
 }

@@ -86,6 +86,10 @@ int ChosenKeyColour(const GobImageData& before, const char* group, const char* n
 bool SymbolFits(const char* group, const char* name, const char* ext);
 
 // ---- Dialog helpers ----
+// Whether a button was pressed by Enter (it had the keyboard). The key button of a link does not
+// arm the capture so: Enter confirms the key captured before, and pressed again it was taken as
+// the key.
+bool PressedByEnter(const PtCallbackInfo_t* info);
 PtWidget_t* DialogWidget(PtWidget_t* window, const char* name);
 void SetNumber(PtWidget_t* w, long value);
 // A numeric field takes no number beyond what its record field holds (low..high): the field

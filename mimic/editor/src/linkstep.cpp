@@ -141,7 +141,8 @@ int ExecClose(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 // the names on disk cannot hold is told and refused, the name kept before, the field keeping
 // what was typed to be mended.
 int TrendName(PtWidget_t* w, void*, PtCallbackInfo_t* info) { return TakeText(w, info, 20, 81); }
-int SelectKeyCode(PtWidget_t*, void*, PtCallbackInfo_t*) {
+int SelectKeyCode(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (ps::PressedByEnter(info)) return Pt_CONTINUE;
   gKeyOneShot = 1;
   gKeyMod = 0;
   return Pt_CONTINUE;
@@ -356,6 +357,13 @@ const char* KeyConv(uint16_t modifier, uint16_t key) {
 int CaptureShortcut(uint16_t sym, uint16_t cap, unsigned long mods) {
   // Keys typed into the fields are no shortcut: only a capture asked for takes one.
   if (!gKeyOneShot) return -2;
+  // Enter is how the dialog is confirmed: pressed alone it ends the capture, the key taken before
+  // (or none) standing, and does what Enter does in the dialog. Taken as the key, confirming
+  // bound Enter. After a modifier it is the key asked for.
+  if (gKeyMod == 0 && (sym == Pk_Return || sym == Pk_KP_Enter)) {
+    DisarmShortcutCapture();
+    return -2;
+  }
   if (gKeyMod == 0 && (mods & (Pk_KM_Shift | Pk_KM_Ctrl)) && (sym & 0xFF00) == 0xF000 &&
       (sym == 0xF0E1 || sym == 0xF0E2 || sym == 0xF0E3 || sym == 0xF0E4)) {
     gKeyMod = sym;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/faultlog.h"
@@ -950,6 +951,44 @@ TEST_F(Canvas, ATextOrAGroupReleasedOffTheDrawingIsNotPlaced) {
     }
   }
   ClearCopyBuffer();
+}
+
+// The key of a link given in its window: the key button clicked (it has the keyboard then), a
+// key pressed, then Enter to confirm: the key pressed stands, and no key typed after it is taken.
+// Enter without a key pressed before ends the capture with the key the link had. Enter on the key
+// button pressed it again, and the next Enter was taken as the key ("Ret").
+TEST_F(Canvas, EnterConfirmsTheKeyOfALinkAndIsNotTakenForIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<unsigned long, unsigned long>> keys;  // after the key button's click
+    uint16_t key, modifiers;
+    const char* shown;
+  } cases[] = {
+      {"F5, then Enter", {{Pk_F5, 0}, {Pk_Return, 0}}, Pk_F5, 0, "F5"},
+      {"q, then Enter on the keypad", {{'q', 0}, {Pk_KP_Enter, 0}}, 'q', 0, "Q"},
+      {"Enter alone: the key the link had", {{Pk_Return, 0}}, Pk_F2, 0, "F2"},
+      {"Enter alone, then a letter: no capture", {{Pk_Return, 0}, {'w', 0}}, Pk_F2, 0, "F2"},
+      {"F5, Enter, then a letter: the key stands", {{Pk_F5, 0}, {Pk_Return, 0}, {'w', 0}}, Pk_F5, 0, "F5"},
+      {"Enter twice", {{Pk_Return, 0}, {Pk_Return, 0}}, Pk_F2, 0, "F2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GuDynType = 201;
+    GstDynRec = DynRec{};
+    GstDynRec.h.type = 201;
+    GstDynRec.h.key = Pk_F2;
+    PtWidget_t* w = OpenSystemLink();
+    ASSERT_NE(w, nullptr);
+    PtWidget_t* button = ApGetWidgetPtr(w, "KeySel");
+    ASSERT_NE(button, nullptr);
+    PtTestClick(button);
+    for (const auto& [sym, mods] : c.keys) PtTestKey(button, sym, mods);
+    EXPECT_EQ(+GstDynRec.h.key, +c.key);
+    EXPECT_EQ(+GstDynRec.h.modifiers, +c.modifiers);
+    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), c.shown);
+    CloseSystemLink();
+  }
+  GstDynRec = DynRec{};
 }
 
 }  // namespace

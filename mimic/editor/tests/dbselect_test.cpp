@@ -296,6 +296,43 @@ TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
   PtAppRemoveTimer(told);
 }
 
+// Enter after the key button and a key confirms the key: Enter in a box, with a capture asked
+// for, takes the box's text and no key, and the next key typed is text; Enter on the key button
+// (which has the keyboard after its click) leaves the key captured before, the dialog either
+// applied with it or open without a capture. Enter was taken as the key ("Ret"), or the key
+// button pressed by Enter took the next key typed into a box.
+TEST_F(DbSelect, EnterConfirmsTheKeyAndIsNotTakenForIt) {
+  const unsigned told = PtAppAddTimer(20, 20, PtTestCloseBoxes, nullptr);
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  PtWidget_t* button = ApGetWidgetPtr(w, "KeySel");
+  PtWidget_t* record = ApGetWidgetPtr(w, "SelRecord");
+  PtTestClick(button);
+  PtTestKey(button, Pk_F5, 0);
+  EXPECT_EQ(+GstDynRec.h.key, +Pk_F5);
+  // The key button again, then a name typed in a box and confirmed with Enter.
+  PtTestClick(button);
+  PtTestKey(record, Pk_Return, 0);
+  PtTestType(record, "6");
+  ASSERT_TRUE(PtWidgetIsAlive(w));
+  EXPECT_EQ(+GstDynRec.h.key, +Pk_F5);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "F5");
+  // Enter on the key button: what Enter does in the dialog, the key staying.
+  PtTestClick(button);
+  PtTestKey(button, Pk_F6, 0);
+  PtTestKey(button, Pk_Return, 0);
+  EXPECT_EQ(+GstDynRec.h.key, +Pk_F6);
+  if (PtWidgetIsAlive(w)) {
+    PtTestType(record, "7");  // text, no key
+    EXPECT_EQ(+GstDynRec.h.key, +Pk_F6);
+    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "F6");
+    DBSelCancel();
+  } else {
+    EXPECT_EQ(+GstPS.dialog_result, 1);
+  }
+  PtAppRemoveTimer(told);
+}
+
 // The key button pressed and the dialog left without a key (Cancel, Apply, its frame closed):
 // the next link dialog takes the names typed as text, not the first key as its shortcut.
 TEST_F(DbSelect, AKeyCaptureLeftUnusedEndsWithTheDialog) {
