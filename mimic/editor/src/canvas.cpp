@@ -363,8 +363,8 @@ void CanvasContext() {
 
 void ReadoutPoint(PhPoint_t p) { ChangeToolBar(p.x, p.y, PS_NO_VALUE, PS_NO_VALUE); }
 
-int ChosenKeyColour(const GobImageData& before, const char* group, const char* name, const char* ext,
-                    int picked) {
+int ChosenKeyColour(const GobImageData& before, const char* group, const char* name,
+                    const char* ext, int picked) {
   if (picked != -1) return picked;
   const bool same = strcmp(before.group, group) == 0 && strcmp(before.name, name) == 0 &&
                     strcmp(before.ext, ext) == 0;

@@ -639,7 +639,8 @@ TEST_F(PlacedSymbol, AnotherSymbolTakesNoTransparentColourOfTheOneBefore) {
     ASSERT_EQ(+gob->type, GT_Image);
     DrawGobsForExtent(nullptr);
     // Pixel (8, 2) of the symbol is white, (0, 0) black.
-    EXPECT_EQ(PtTestPixel(frame_, gob->extent.ul.x + 8, gob->extent.ul.y + 2), s.transparent ? 0xC0C0C0u : 0xFFFFFFu);
+    EXPECT_EQ(PtTestPixel(frame_, gob->extent.ul.x + 8, gob->extent.ul.y + 2),
+              s.transparent ? 0xC0C0C0u : 0xFFFFFFu);
     EXPECT_EQ(PtTestPixel(frame_, gob->extent.ul.x, gob->extent.ul.y), 0x000000u);
     x += 30;
   }
