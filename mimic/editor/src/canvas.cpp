@@ -96,9 +96,14 @@ bool OnTheDrawing(Gob* gob) {
   return ExtentsOverlap(&gob->extent, &whole);
 }
 
+// Whether the mimic was marked changed before the group being placed entered it: the group
+// taken out again leaves the mark as it was.
+int32_t gModifiedBeforeGog = 0;
+
 // A group placed from the library taken out of the drawing again: its start marker, its members
 // and its end marker, which the placing appended.
 void RemovePlacedGroup(Gob* start) {
+  GstPS.modified = gModifiedBeforeGog;
   const PhRect_t old = start->extent;
   for (Gob* g = start; g != nullptr;) {
     Gob* next = g->next;
@@ -311,10 +316,7 @@ void ReleaseNew() {
     ps::ClearSelection();
     GstPS.building = nullptr;
     // A group is in the drawing from its press: released off the drawing it goes again.
-    if (OnTheDrawing(gob))
-      GstPS.modified = 1;
-    else
-      RemovePlacedGroup(gob);
+    if (!OnTheDrawing(gob)) RemovePlacedGroup(gob);
   }
 }
 
@@ -622,7 +624,6 @@ void SettleBuilding(int tool) {
   if (IsPolyTool(gob->type) && GobPoly(gob)->count >= 2) {
     Finish(gob);
   } else if (gob->type == GT_GroupStart) {
-    GstPS.modified = 1;
     ps::ClearSelection();
   } else {
     Abandon(gob);
@@ -751,6 +752,10 @@ Gob* PlaceGog(int x, int y) {
     AddGobToDrawing(dup, &GstPS.drawing);
     if (first == nullptr) first = dup;
   }
+  // The group is in the drawing from the press: its release may never come (a menu took it),
+  // and a mimic not marked here was left without a question.
+  gModifiedBeforeGog = GstPS.modified;
+  GstPS.modified = 1;
   AdjustSelectedGobPos(GstPS.drawing.head, x, y);
   SetGobExtent(first);
   DrawGobsForExtent(&first->extent);

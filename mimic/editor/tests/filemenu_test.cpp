@@ -1389,6 +1389,60 @@ TEST_F(FileMenuSteps, ClicksThatChangeNothingAreNotAskedForAtTheEnd) {
   }
 }
 
+// A group of the library is in the drawing from the press that places it. Its release lost
+// (the menu button pressed while the select button is held, edit mode chosen from that menu),
+// the exit asks about it; New drops it with the drawing and the next press places the group
+// anew. The mimic was marked only at the release, and the exit dropped the group unasked; the
+// group being placed stayed named after New, its memory freed.
+TEST_F(FileMenuSteps, AGroupPlacedWithoutItsReleaseIsAskedForAtTheEnd) {
+  BesideTheMenus beside;
+  // A group of two boxes in the copy buffer, as the library's group is taken.
+  NewMimic();
+  for (Gob* box : {AddBox(), AddBox()}) box->flags |= GOB_SELECTED;
+  AdjustGobPosition(GstPS.drawing.tail, 60, 50);
+  SetGobExtent(GstPS.drawing.tail);
+  SetMode("2");
+  DoGroup();
+  MarkGOBSelected(GstPS.drawing.tail);
+  CopySelectedToCopyBuffer();
+  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) g->flags |= GOB_SELECTED;
+  auto placed = [] {
+    int n = 0;
+    for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) n += g->type == GT_GroupStart;
+    return n;
+  };
+  for (const bool exit : {true, false}) {
+    SCOPED_TRACE(exit ? "exit" : "new");
+    NewMimic();
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Placed");
+    GstPS.modified = 0;  // as saved
+    SetMode("1");
+    GstPS.tool = PS_TOOL_GOG;  // the library's group taken
+    PtTestPress(frame_, 300, 200, Ph_BUTTON_SELECT);
+    ASSERT_EQ(placed(), 1);
+    gAnswers = {{"Правка", 0}};
+    PtTestClickAt(frame_, 400, 300, Ph_BUTTON_MENU, 1);
+    ASSERT_EQ(+GstPS.mode, PS_MODE_EDIT);
+    gBoxes.clear();
+    gAnswers = {{"", 2}};  // asked: not saved
+    if (exit) {
+      EXPECT_EQ(File("E"), 0);
+      EXPECT_EQ(gBoxes.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(File("N"), -1);
+    EXPECT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(GstPS.building, nullptr);
+    EXPECT_EQ(placed(), 0);
+    SetMode("1");
+    GstPS.tool = PS_TOOL_GOG;
+    PtTestClickAt(frame_, 200, 150, Ph_BUTTON_SELECT, 1);
+    EXPECT_EQ(placed(), 1);
+    EXPECT_EQ(GstPS.building, nullptr);
+  }
+  ClearCopyBuffer();
+}
+
 // A signal that comes while the details dialog is open waits for it: its edits are applied, not
 // thrown away, and no second details dialog opens for the unnamed mimic; the question comes when
 // the dialog has closed.
