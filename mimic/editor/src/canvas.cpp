@@ -365,12 +365,12 @@ void CanvasContext() {
 
 void ReadoutPoint(PhPoint_t p) { ChangeToolBar(p.x, p.y, PS_NO_VALUE, PS_NO_VALUE); }
 
-int ChosenKeyColour(const GobImageData& before, const char* group, const char* name,
-                    const char* ext, int picked) {
-  if (picked != -1) return picked;
-  const bool same = strcmp(before.group, group) == 0 && strcmp(before.name, name) == 0 &&
-                    strcmp(before.ext, ext) == 0;
-  return same ? before.key_colour : -1;
+void SymbolFile(char* out, size_t size, const GobImageData& image) {
+  if (image.name[0] == '\0') {
+    snprintf(out, size, "%s", "");
+    return;
+  }
+  snprintf(out, size, "%s.%s", image.name, image.ext[0] != '\0' ? image.ext : "bmp");
 }
 
 bool SymbolFits(const char* group, const char* name, const char* ext) {
@@ -641,7 +641,9 @@ void SymbolSelection(bool from_button) {
   if (!ps::TakeSymbolRoot()) return;
   GstPS.tool = GT_Image;
   GobImageData& t = GstPS.image_template;
-  int colour = -1;
+  // Opened on the symbol chosen before with its own colour: the chooser drops it when another
+  // symbol is shown, and what it gives back is the user's choice, none included.
+  int colour = t.name[0] != '\0' ? t.key_colour : -1;
   // From the button the chooser opens below it.
   const unsigned flags = from_button ? 30u : 28u;
   PhPoint_t at{};
@@ -655,11 +657,11 @@ void SymbolSelection(bool from_button) {
   // filter hid the others, and a click then placed the symbol chosen before).
   char group[QV_SYMBOL_NAME_MAX + 1], name[QV_SYMBOL_NAME_MAX + 1] = "", ext[8] = "";
   snprintf(group, sizeof group, "%s", t.group);
+  ps::SymbolFile(name, sizeof name, t);
   if (QvSymbolSelectDialog(ToolsWindow(), flags, from_button ? &at : nullptr, GszFont, nullptr,
                            group, name, &colour, ext) != 1 ||
       !ps::SymbolFits(group, name, ext))
     return;
-  colour = ps::ChosenKeyColour(t, group, name, ext, colour);
   // The template changes whole, and only to a symbol that loads: else it names one file and
   // places another (or nothing, a 1 x 1 object).
   GobImageData chosen = t;

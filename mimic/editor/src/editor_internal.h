@@ -76,11 +76,9 @@ void CanvasContext();
 void DashedFrame(const PhRect_t& r);
 // The readout of a point without size.
 void ReadoutPoint(PhPoint_t p);
-// The transparent colour of a symbol chosen in the chooser, opened with none picked: the one
-// picked on it, else its own when it is the symbol shown before (chosen again), else none. The
-// colour of the symbol before is no other symbol's.
-int ChosenKeyColour(const GobImageData& before, const char* group, const char* name,
-                    const char* ext, int picked);
+// The file of an image object's symbol ("name.ext", none without a name), as the symbol chooser
+// is opened on it: an extension not stored is "bmp".
+void SymbolFile(char* out, size_t size, const GobImageData& image);
 // Whether a symbol chosen (names CP866) fits an image object's fields; a name too long is
 // told in a box.
 bool SymbolFits(const char* group, const char* name, const char* ext);

@@ -142,11 +142,13 @@ int change_image_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // Every kind of image is offered: the kind of the symbol shown, as the filter, hid the others.
   char group[QV_SYMBOL_NAME_MAX + 1], name[QV_SYMBOL_NAME_MAX + 1] = "", ext[64] = "";
   snprintf(group, sizeof group, "%s", NewImageGob.group);
-  int colour = -1;
+  // On the symbol shown with its own colour: the chooser drops it when another is shown.
+  ps::SymbolFile(name, sizeof name, NewImageGob);
+  int colour = NewImageGob.name[0] != '\0' ? NewImageGob.key_colour : -1;
   if (QvSymbolSelectDialog(gImage, 28, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1 ||
       !ps::SymbolFits(group, name, ext))
     return Pt_CONTINUE;
-  ChooseImageSymbol(group, name, ext, ps::ChosenKeyColour(NewImageGob, group, name, ext, colour));
+  ChooseImageSymbol(group, name, ext, colour);
   return Pt_CONTINUE;
 }
 
