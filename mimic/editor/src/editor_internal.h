@@ -88,6 +88,9 @@ bool SymbolFits(const char* group, const char* name, const char* ext);
 // arm the capture so: Enter confirms the key captured before, and pressed again it was taken as
 // the key.
 bool PressedByEnter(const PtCallbackInfo_t* info);
+// Enter on a button that keeps no Enter of its own does what Enter does in its dialog: the
+// dialog's default button (apply) is pressed. Pt_CONTINUE.
+int PressForEnter(PtWidget_t* apply, const PtCallbackInfo_t* info);
 PtWidget_t* DialogWidget(PtWidget_t* window, const char* name);
 void SetNumber(PtWidget_t* w, long value);
 // A numeric field takes no number beyond what its record field holds (low..high): the field

@@ -908,6 +908,13 @@ bool PressedByEnter(const PtCallbackInfo_t* info) {
   const auto* key = static_cast<const PhKeyEvent_t*>(PhGetData(event));
   return key != nullptr && (key->key_sym == Pk_Return || key->key_sym == Pk_KP_Enter);
 }
+int PressForEnter(PtWidget_t* apply, const PtCallbackInfo_t* info) {
+  if (apply == nullptr || !PtWidgetIsAlive(apply) || (PtWidgetFlags(apply) & (Pt_BLOCKED | Pt_GHOST)))
+    return Pt_CONTINUE;
+  PtCallbackInfo_t pressed{Pt_CB_ACTIVATE, 0, info != nullptr ? info->event : nullptr, nullptr};
+  PtInvokeCallbackList(apply, Pt_CB_ACTIVATE, &pressed);
+  return Pt_CONTINUE;
+}
 int EndDialog(PtWidget_t*& window, int result) {
   BlockCanvas(false);
   GstPS.dialog_result = result;

@@ -953,23 +953,38 @@ TEST_F(Canvas, ATextOrAGroupReleasedOffTheDrawingIsNotPlaced) {
   ClearCopyBuffer();
 }
 
-// The key of a link given in its window: the key button clicked (it has the keyboard then), a
-// key pressed, then Enter to confirm: the key pressed stands, and no key typed after it is taken.
-// Enter without a key pressed before ends the capture with the key the link had. Enter on the key
-// button pressed it again, and the next Enter was taken as the key ("Ret").
+// The key of a link given in its window: the key button clicked (it has the keyboard then) arms
+// the capture, and the next key is the link's, Enter included ("Ret", "KPEnt": a link may have
+// it). Enter on the key button, no capture armed, is the dialog's Enter: its Apply. A key used by
+// another link is told in the key field until the capture ends; armed again, the field shows the
+// key the link has. Enter on the key button armed the capture again, the next key typed taken as
+// the link's; Enter was refused as a key; the refusal stayed in the field.
 TEST_F(Canvas, EnterConfirmsTheKeyOfALinkAndIsNotTakenForIt) {
+  Gob* other = DrawBox('R', 40, 40, 120, 80);
+  DynRec used{};
+  used.h.type = 201;
+  used.h.key = Pk_F7;
+  ASSERT_EQ(PSAddDynRec(&GstPS.links, other->id, other, DYN_DB_LINK, &used), 1);
+  constexpr unsigned long kClick = 1;  // the key button clicked again
   struct Case {
     const char* what;
     std::vector<std::pair<unsigned long, unsigned long>> keys;  // after the key button's click
-    uint16_t key, modifiers;
+    uint16_t key;
     const char* shown;
+    bool applied;
   } cases[] = {
-      {"F5, then Enter", {{Pk_F5, 0}, {Pk_Return, 0}}, Pk_F5, 0, "F5"},
-      {"q, then Enter on the keypad", {{'q', 0}, {Pk_KP_Enter, 0}}, 'q', 0, "Q"},
-      {"Enter alone: the key the link had", {{Pk_Return, 0}}, Pk_F2, 0, "F2"},
-      {"Enter alone, then a letter: no capture", {{Pk_Return, 0}, {'w', 0}}, Pk_F2, 0, "F2"},
-      {"F5, Enter, then a letter: the key stands", {{Pk_F5, 0}, {Pk_Return, 0}, {'w', 0}}, Pk_F5, 0, "F5"},
-      {"Enter twice", {{Pk_Return, 0}, {Pk_Return, 0}}, Pk_F2, 0, "F2"},
+      {"F5, then Enter", {{Pk_F5, 0}, {Pk_Return, 0}}, Pk_F5, "F5", true},
+      {"q, then Enter on the keypad", {{'q', 0}, {Pk_KP_Enter, 0}}, 'q', "Q", true},
+      {"Enter: the link's key", {{Pk_Return, 0}}, Pk_Return, "Ret", false},
+      {"Enter on the keypad: the link's key", {{Pk_KP_Enter, 0}}, Pk_KP_Enter, "KPEnt", false},
+      {"Enter, then a letter: no capture", {{Pk_Return, 0}, {'w', 0}}, Pk_Return, "Ret", false},
+      {"F5, Enter, then a letter: the key stands", {{Pk_F5, 0}, {Pk_Return, 0}, {'w', 0}}, Pk_F5,
+       "F5", true},
+      {"Enter twice: the key, then Apply", {{Pk_Return, 0}, {Pk_Return, 0}}, Pk_Return, "Ret", true},
+      {"a key of another link, then F6", {{Pk_F7, 0}, {Pk_F6, 0}}, Pk_F6, "F6", false},
+      {"a key of another link, the button again", {{Pk_F7, 0}, {kClick, 0}}, Pk_F2, "F2", false},
+      {"a key of another link, the button again, Enter", {{Pk_F7, 0}, {kClick, 0}, {Pk_Return, 0}},
+       Pk_Return, "Ret", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -982,13 +997,22 @@ TEST_F(Canvas, EnterConfirmsTheKeyOfALinkAndIsNotTakenForIt) {
     PtWidget_t* button = ApGetWidgetPtr(w, "KeySel");
     ASSERT_NE(button, nullptr);
     PtTestClick(button);
-    for (const auto& [sym, mods] : c.keys) PtTestKey(button, sym, mods);
+    for (const auto& [sym, mods] : c.keys) {
+      if (sym == kClick) {
+        PtTestClick(button);
+        continue;
+      }
+      PtTestKey(button, sym, mods);
+      if (sym == Pk_F7) EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), ps::Msg(30451).c_str());
+    }
     EXPECT_EQ(+GstDynRec.h.key, +c.key);
-    EXPECT_EQ(+GstDynRec.h.modifiers, +c.modifiers);
+    EXPECT_EQ(+GstDynRec.h.modifiers, 0);
     EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), c.shown);
+    EXPECT_EQ(+GstPS.dialog_result, c.applied ? 1 : 0);
     CloseSystemLink();
   }
   GstDynRec = DynRec{};
+  FreeDynamix(&GstPS.links);
 }
 
 }  // namespace

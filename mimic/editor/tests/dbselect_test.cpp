@@ -296,40 +296,40 @@ TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
   PtAppRemoveTimer(told);
 }
 
-// Enter after the key button and a key confirms the key: Enter in a box, with a capture asked
-// for, takes the box's text and no key, and the next key typed is text; Enter on the key button
-// (which has the keyboard after its click) leaves the key captured before, the dialog either
-// applied with it or open without a capture. Enter was taken as the key ("Ret"), or the key
-// button pressed by Enter took the next key typed into a box.
+// The key button arms the capture, and the next key is the link's, Enter included, typed where
+// the keyboard is (a box too): the box takes no text of it, and the next key typed is text. Enter
+// on the key button with no capture armed is the dialog's Enter: Apply, the key captured
+// standing. Enter was refused as a key; on the key button it armed the capture again, the next
+// key typed into a box taken as the link's.
 TEST_F(DbSelect, EnterConfirmsTheKeyAndIsNotTakenForIt) {
   const unsigned told = PtAppAddTimer(20, 20, PtTestCloseBoxes, nullptr);
+  // The key button, F5, then Enter there.
   PtWidget_t* w = OpenDBSelect(GT_Rect);
   ASSERT_NE(w, nullptr);
   PtWidget_t* button = ApGetWidgetPtr(w, "KeySel");
-  PtWidget_t* record = ApGetWidgetPtr(w, "SelRecord");
   PtTestClick(button);
   PtTestKey(button, Pk_F5, 0);
   EXPECT_EQ(+GstDynRec.h.key, +Pk_F5);
-  // The key button again, then a name typed in a box and confirmed with Enter.
-  PtTestClick(button);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "F5");
+  PtTestKey(button, Pk_Return, 0);
+  EXPECT_FALSE(PtWidgetIsAlive(w));
+  EXPECT_EQ(+GstPS.dialog_result, 1);
+  EXPECT_EQ(+GstDynRec.h.key, +Pk_F5);
+  if (PtWidgetIsAlive(w)) DBSelCancel();
+  // The key button, then Enter in a box.
+  GstDynRec = DynRec{};
+  w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  PtWidget_t* record = ApGetWidgetPtr(w, "SelRecord");
+  PtTestClick(ApGetWidgetPtr(w, "KeySel"));
   PtTestKey(record, Pk_Return, 0);
+  EXPECT_EQ(+GstDynRec.h.key, +Pk_Return);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "Ret");
   PtTestType(record, "6");
   ASSERT_TRUE(PtWidgetIsAlive(w));
-  EXPECT_EQ(+GstDynRec.h.key, +Pk_F5);
-  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "F5");
-  // Enter on the key button: what Enter does in the dialog, the key staying.
-  PtTestClick(button);
-  PtTestKey(button, Pk_F6, 0);
-  PtTestKey(button, Pk_Return, 0);
-  EXPECT_EQ(+GstDynRec.h.key, +Pk_F6);
-  if (PtWidgetIsAlive(w)) {
-    PtTestType(record, "7");  // text, no key
-    EXPECT_EQ(+GstDynRec.h.key, +Pk_F6);
-    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "F6");
-    DBSelCancel();
-  } else {
-    EXPECT_EQ(+GstPS.dialog_result, 1);
-  }
+  EXPECT_EQ(+GstDynRec.h.key, +Pk_Return);
+  EXPECT_STREQ(PtTestText(record), "6");
+  DBSelCancel();
   PtAppRemoveTimer(told);
 }
 
