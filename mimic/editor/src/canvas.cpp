@@ -552,6 +552,9 @@ void ShowModeButtons() {
   static const char* const kButtons[] = {"Draw", "Edit", "Dynamic"};
   for (int i = 0; i < 3; ++i) ps::ShowState(kButtons[i], GstPS.mode == i);
 }
+// A tool no object is of: every object under construction is settled for it.
+constexpr int kNoTool = -1;
+void SettleBuilding(int tool);
 }  // namespace
 
 void DrawMode() {
@@ -566,7 +569,13 @@ void DrawMode() {
   ShowToolWidthRange();
 }
 
+// Leaving the drawing mode settles the object under construction as another tool does: a group
+// placed by a press whose release was lost stays placed, and no pointer to it is kept while the
+// edit mode may cut it or take it apart (New or Open then freed it a second time).
+static void LeaveDrawMode() { SettleBuilding(kNoTool); }
+
 void EditMode() {
+  LeaveDrawMode();
   GstPS.mode = PS_MODE_EDIT;
   ShowModeButtons();
   ps::SetCursor(Ph_CURSOR_POINTER);
@@ -574,6 +583,7 @@ void EditMode() {
 }
 
 void DynamicMode() {
+  LeaveDrawMode();
   GstPS.mode = PS_MODE_DYNAMIC;
   ShowModeButtons();
   ps::SetCursor(Ph_CURSOR_FINGER);

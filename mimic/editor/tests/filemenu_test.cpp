@@ -1411,8 +1411,12 @@ TEST_F(FileMenuSteps, AGroupPlacedWithoutItsReleaseIsAskedForAtTheEnd) {
     for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) n += g->type == GT_GroupStart;
     return n;
   };
-  for (const bool exit : {true, false}) {
-    SCOPED_TRACE(exit ? "exit" : "new");
+  // Then, in the edit mode, the group is left as it is, cut or taken apart before New: the
+  // drawing mode's pointer to it went with the mode (kept, New freed the group a second time).
+  enum Then { kExit, kNew, kCutThenNew, kUngroupThenNew };
+  for (const Then then : {kExit, kNew, kCutThenNew, kUngroupThenNew}) {
+    const bool exit = then == kExit;
+    SCOPED_TRACE(then);
     NewMimic();
     snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Placed");
     GstPS.modified = 0;  // as saved
@@ -1420,9 +1424,19 @@ TEST_F(FileMenuSteps, AGroupPlacedWithoutItsReleaseIsAskedForAtTheEnd) {
     GstPS.tool = PS_TOOL_GOG;  // the library's group taken
     PtTestPress(frame_, 300, 200, Ph_BUTTON_SELECT);
     ASSERT_EQ(placed(), 1);
+    Gob* group = GstPS.building;
+    ASSERT_NE(group, nullptr);
     gAnswers = {{"Правка", 0}};
     PtTestClickAt(frame_, 400, 300, Ph_BUTTON_MENU, 1);
     ASSERT_EQ(+GstPS.mode, PS_MODE_EDIT);
+    EXPECT_EQ(GstPS.building, nullptr);
+    EXPECT_EQ(placed(), 1);
+    if (then == kCutThenNew || then == kUngroupThenNew) {
+      ps::ClearSelection();
+      MarkGOBSelected(group);
+      if (then == kCutThenNew) Cut(); else UnGroup();
+      EXPECT_EQ(placed(), 0);
+    }
     gBoxes.clear();
     gAnswers = {{"", 2}};  // asked: not saved
     if (exit) {
