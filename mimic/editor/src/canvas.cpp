@@ -105,9 +105,10 @@ int32_t gModifiedBeforeGog = 0;
 void RemovePlacedGroup(Gob* start) {
   GstPS.modified = gModifiedBeforeGog;
   const PhRect_t old = start->extent;
+  const auto level = start->level;  // the start marker is freed first
   for (Gob* g = start; g != nullptr;) {
     Gob* next = g->next;
-    const bool end = g != start && g->type == GT_GroupEnd && g->level == start->level;
+    const bool end = g != start && g->type == GT_GroupEnd && g->level == level;
     RemoveGob(g, &GstPS.drawing);
     FreeGob(g);
     if (end) break;
