@@ -42,6 +42,8 @@ PtWidgetClassRef_t PtCreateQvSymbolSelectClass();
 // name_out hold at least 49 characters, ext at least 5; ext is the filter in ("bmp" when NULL,
 // "" all kinds, "bmp,png,gif" those kinds) and the chosen file's extension out. Names are CP866, as on disk; only image
 // files whose names fit 48 characters are offered. root NULL or empty: QvSymbolRootPath.
+// name_out in names the symbol opened on ("name" or "name.ext"), the colour given being its
+// own: it is selected when shown, and the colour is dropped when another symbol is shown.
 int QvSymbolSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* position,
                          const char* font, const char* root, char* group, char* name_out,
                          int* colour_out, char* ext);

@@ -380,7 +380,8 @@ extern DynLinkNode* GspEditDynRec;
 const char* KeyConv(uint16_t modifier, uint16_t key);
 // One key of the shortcut capture armed by ArmShortcutCapture: 0 a modifier taken (waiting for
 // the key), -1 the shortcut is used by another link (text 30451; still waiting), 1 stored in
-// GstDynRec (the capture ends), -2 no capture asked for (the key is left alone).
+// GstDynRec (the capture ends), -2 no capture asked for (the key is left alone). Enter is a key
+// like any other here: a link may have it.
 void ArmShortcutCapture();
 // Ends a capture asked for and not completed: a link dialog that opens or ends leaves none, or
 // the next key typed into another link's field would become that link's shortcut.

@@ -71,6 +71,10 @@ struct SymbolState {
   char group[kName + 1];         // CP866, as on disk
   char file[kName + 1];          // the selected symbol's name (CP866, without its extension)
   char ext[kExt + 1];            // and its extension
+  // The symbol the chooser opens on ("name" or "name.ext", CP866), whose colour is the one
+  // given, and whether the gallery shows it selected: else the colour is no shown symbol's.
+  char current[kName + kExt + 2];
+  bool on_current;
   double scale_x, scale_y;
   int result;                    // 2 open, 1 applied, 0 cancelled
   bool failed;                   // the window could not be built
@@ -167,6 +171,13 @@ void SetSwatch(SymbolState& st, int colour) {
     PtSetResource(st.w[kSwatch], Pt_ARG_FILL_COLOR, colour < 0 ? Pg_TRANSPARENT : colour, 0);
 }
 
+// Another symbol shown drops the colour picked on the one before: a colour is the symbol's it was
+// picked on (another symbol chosen by its name took the transparent colour of the one before).
+void ForgetColour(PtWidget_t* chooser, SymbolState& st) {
+  PtSetResource(chooser, Qv_ARG_SYMSEL_COLOR, -1, 0);
+  SetSwatch(st, -1);
+}
+
 int Respond(PtWidget_t* chooser, long reason, unsigned long subtype, PhEvent_t* event) {
   PtCallbackInfo_t info{static_cast<unsigned long>(reason), subtype, event, nullptr};
   PtInvokeCallbackList(chooser, reason, &info);
@@ -250,6 +261,12 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
   } while (st.refill && PtWidgetIsAlive(chooser));
   st.filling = false;
   st.refill = false;
+  // The colour given is the symbol's opened on: with another shown instead, it is dropped, as
+  // when another is clicked. Only the first fill is opened on it.
+  if (st.current[0] && PtWidgetIsAlive(chooser)) {
+    if (!st.on_current) ForgetColour(chooser, st);
+    st.current[0] = '\0';
+  }
   return count;
 }
 
@@ -262,6 +279,7 @@ int FillGallery(PtWidget_t* chooser, int per_row) {
   // selected, and Apply gives no name rather than a symbol of the group shown before.
   st.file[0] = '\0';
   st.ext[0] = '\0';
+  st.on_current = false;
   // Names on disk are CP866, as the mimics name the symbols; the widgets show UTF-8.
   const std::string root = PtGetString(chooser, Qv_ARG_SYMSEL_ROOT);
   const std::string dir = root + "/" + st.group;
@@ -354,8 +372,12 @@ int FillGallery(PtWidget_t* chooser, int per_row) {
     x = area.pos.x + area.size.w + kGap;
     if (area.pos.y + area.size.h > row_bottom) row_bottom = area.pos.y + area.size.h;
     ++in_row;
-    if (!st.selected) {
+    // The symbol opened on is selected, its own colour shown; else the first.
+    const std::string stem = probe.file, whole = stem + "." + probe.ext;
+    const bool current = st.current[0] && (stem == st.current || whole == st.current);
+    if (!st.selected || (current && !st.on_current)) {
       st.selected = label;
+      st.on_current = current;
       SelectFile(st, on_disk, filter.c_str());
       update_selection(chooser);
     }
@@ -425,6 +447,7 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     std::string group = Cp866(cb->item);
     if (group == st.group || group.size() > static_cast<size_t>(kName)) return Pt_CONTINUE;
     CopyCut(st.group, group.c_str(), kName);
+    ForgetColour(chooser, st);
     draw_symbols(chooser, 6);
   } else if (widget == st.w[kRotateL] || widget == st.w[kRotateR] || widget == st.w[kFlipH] ||
              widget == st.w[kFlipV]) {
@@ -448,6 +471,7 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     unsigned flags = Flags(chooser);
     flags = (cb && cb->state) ? (flags | SYMSEL_IMAGE_ONLY) : (flags & ~SYMSEL_IMAGE_ONLY);
     PtSetResource(chooser, Qv_ARG_SYMSEL_FLAGS, flags, 0);
+    ForgetColour(chooser, st);
     draw_symbols(chooser, 6);
   } else if (widget == st.w[kSwatch]) {
     int colour = static_cast<int>(PtGetLong(chooser, Qv_ARG_SYMSEL_COLOR));
@@ -462,6 +486,7 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     const std::string filter = PtGetString(chooser, Qv_ARG_SYMSEL_EXT);
     if (widget != st.selected && SelectFile(st, file, filter.c_str())) {
       st.selected = widget;
+      ForgetColour(chooser, st);
       update_selection(chooser);
     }
     PhEvent_t* event = info ? info->event : nullptr;
@@ -708,6 +733,7 @@ int QvSymbolSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* po
   }
   SymbolState& st = State(chooser);
   if (group) CopyCut(st.group, group, kName);
+  if (name_out) CopyCut(st.current, name_out, sizeof st.current - 1);
   PtRealizeWidget(chooser);
   if (st.failed || !st.w[kWindow]) {
     PtDestroyWidget(chooser);

@@ -69,7 +69,10 @@ void AppendPoint(Gob* gob, PhPoint_t p) {
   poly->count = static_cast<uint16_t>(count);
 }
 
+// The drawing changes when an object enters it: a press, drag or release that ends with nothing
+// placed (a text cancelled, a symbol released off the drawing) changes nothing to save.
 void Finish(Gob* gob) {
+  GstPS.modified = 1;
   SetGobExtent(gob);
   AddGobToDrawing(gob, &GstPS.drawing);
   GstPS.building = nullptr;
@@ -81,6 +84,36 @@ void Abandon(Gob* gob) {
   if (GstPS.building == gob) GstPS.building = nullptr;
   const PhRect_t old = gob->extent;
   FreeGob(gob);
+  DrawGobsForExtent(&old);
+}
+
+// Released off the drawing (the window system gives the release to the canvas pressed in,
+// wherever it is), an object would lie where nothing shows it: placed only when it overlaps the
+// drawing. A text, not yet written, is judged at its position.
+bool OnTheDrawing(Gob* gob) {
+  SetGobExtent(gob);
+  const PhRect_t whole = Whole();
+  return ExtentsOverlap(&gob->extent, &whole);
+}
+
+// Whether the mimic was marked changed before the group being placed entered it: the group
+// taken out again leaves the mark as it was.
+int32_t gModifiedBeforeGog = 0;
+
+// A group placed from the library taken out of the drawing again: its start marker, its members
+// and its end marker, which the placing appended.
+void RemovePlacedGroup(Gob* start) {
+  GstPS.modified = gModifiedBeforeGog;
+  const PhRect_t old = start->extent;
+  const auto level = start->level;  // the start marker is freed first
+  for (Gob* g = start; g != nullptr;) {
+    Gob* next = g->next;
+    const bool end = g != start && g->type == GT_GroupEnd && g->level == level;
+    RemoveGob(g, &GstPS.drawing);
+    FreeGob(g);
+    if (end) break;
+    g = next;
+  }
   DrawGobsForExtent(&old);
 }
 
@@ -130,7 +163,6 @@ void PressNew() {
   if (GstPS.building == nullptr && GstPS.tool == GT_Image &&
       (gTemplateSymbol == nullptr || GstPS.image_template.name[0] == '\0'))
     return;
-  GstPS.modified = 1;
   if (GstPS.building == nullptr && GstPS.tool != PS_TOOL_GOG) GstPS.building = NewObject(GstPS.tool);
   ps::Snap(&GstPS.press);
   const PhPoint_t p = GstPS.press;
@@ -188,7 +220,6 @@ void BoxChanged(Gob* gob) {
 void DragNew() {
   Gob* gob = GstPS.building;
   if (gob == nullptr || gob->type == GT_Text) return;
-  GstPS.modified = 1;
   ps::Snap(&GstPS.pointer);
   const PhPoint_t p = GstPS.pointer;
   const int type = gob->type;
@@ -232,7 +263,6 @@ void DragNew() {
 void ReleaseNew() {
   Gob* gob = GstPS.building;
   if (gob == nullptr) return;
-  GstPS.modified = 1;
   ps::SetCursor(Ph_CURSOR_CROSSHAIR);
   const PhPoint_t r = GstPS.release;
   const int type = gob->type;
@@ -259,6 +289,12 @@ void ReleaseNew() {
     }
   } else if (type == GT_Text) {
     GobText(gob)->pos = r;
+    // Released off the drawing, as a symbol is: the text would stand where nothing shows it,
+    // its handle out of reach. It is not placed, and its dialog is not opened for it.
+    if (!OnTheDrawing(gob)) {
+      Abandon(gob);
+      return;
+    }
     GstPS.dialog_object = gob;
     if (OpenTextDialog(gob) == 1) {
       GstPS.dialog_object = nullptr;
@@ -271,10 +307,7 @@ void ReleaseNew() {
   } else if (type == GT_Image) {
     GobImage(gob)->anchor = r;
     SetGobExtent(gob);
-    // Released off the drawing (the window system gives the release to the canvas pressed in,
-    // wherever it is), the symbol would lie where nothing shows it: it is not placed.
-    const PhRect_t whole = Whole();
-    if (ExtentsOverlap(&gob->extent, &whole))
+    if (OnTheDrawing(gob))
       Finish(gob);
     else
       Abandon(gob);
@@ -283,6 +316,8 @@ void ReleaseNew() {
     DragNew();
     ps::ClearSelection();
     GstPS.building = nullptr;
+    // A group is in the drawing from its press: released off the drawing it goes again.
+    if (!OnTheDrawing(gob)) RemovePlacedGroup(gob);
   }
 }
 
@@ -330,6 +365,14 @@ void CanvasContext() {
 }
 
 void ReadoutPoint(PhPoint_t p) { ChangeToolBar(p.x, p.y, PS_NO_VALUE, PS_NO_VALUE); }
+
+void SymbolFile(char* out, size_t size, const GobImageData& image) {
+  if (image.name[0] == '\0') {
+    snprintf(out, size, "%s", "");
+    return;
+  }
+  snprintf(out, size, "%s.%s", image.name, image.ext[0] != '\0' ? image.ext : "bmp");
+}
 
 bool SymbolFits(const char* group, const char* name, const char* ext) {
   const GobImageData* t = nullptr;
@@ -510,6 +553,9 @@ void ShowModeButtons() {
   static const char* const kButtons[] = {"Draw", "Edit", "Dynamic"};
   for (int i = 0; i < 3; ++i) ps::ShowState(kButtons[i], GstPS.mode == i);
 }
+// A tool no object is of: every object under construction is settled for it.
+constexpr int kNoTool = -1;
+void SettleBuilding(int tool);
 }  // namespace
 
 void DrawMode() {
@@ -524,7 +570,13 @@ void DrawMode() {
   ShowToolWidthRange();
 }
 
+// Leaving the drawing mode settles the object under construction as another tool does: a group
+// placed by a press whose release was lost stays placed, and no pointer to it is kept while the
+// edit mode may cut it or take it apart (New or Open then freed it a second time).
+static void LeaveDrawMode() { SettleBuilding(kNoTool); }
+
 void EditMode() {
+  LeaveDrawMode();
   GstPS.mode = PS_MODE_EDIT;
   ShowModeButtons();
   ps::SetCursor(Ph_CURSOR_POINTER);
@@ -532,6 +584,7 @@ void EditMode() {
 }
 
 void DynamicMode() {
+  LeaveDrawMode();
   GstPS.mode = PS_MODE_DYNAMIC;
   ShowModeButtons();
   ps::SetCursor(Ph_CURSOR_FINGER);
@@ -599,7 +652,9 @@ void SymbolSelection(bool from_button) {
   if (!ps::TakeSymbolRoot()) return;
   GstPS.tool = GT_Image;
   GobImageData& t = GstPS.image_template;
-  int colour = t.key_colour;
+  // Opened on the symbol chosen before with its own colour: the chooser drops it when another
+  // symbol is shown, and what it gives back is the user's choice, none included.
+  int colour = t.name[0] != '\0' ? t.key_colour : -1;
   // From the button the chooser opens below it.
   const unsigned flags = from_button ? 30u : 28u;
   PhPoint_t at{};
@@ -613,6 +668,7 @@ void SymbolSelection(bool from_button) {
   // filter hid the others, and a click then placed the symbol chosen before).
   char group[QV_SYMBOL_NAME_MAX + 1], name[QV_SYMBOL_NAME_MAX + 1] = "", ext[8] = "";
   snprintf(group, sizeof group, "%s", t.group);
+  ps::SymbolFile(name, sizeof name, t);
   if (QvSymbolSelectDialog(ToolsWindow(), flags, from_button ? &at : nullptr, GszFont, nullptr,
                            group, name, &colour, ext) != 1 ||
       !ps::SymbolFits(group, name, ext))
@@ -692,6 +748,7 @@ void DrawingNewObject() {
         SetGobExtent(gob);
         AddGobToDrawing(gob, &GstPS.drawing);
         GstPS.building = nullptr;
+        GstPS.modified = 1;
       }
       break;
     default:
@@ -708,6 +765,10 @@ Gob* PlaceGog(int x, int y) {
     AddGobToDrawing(dup, &GstPS.drawing);
     if (first == nullptr) first = dup;
   }
+  // The group is in the drawing from the press: its release may never come (a menu took it),
+  // and a mimic not marked here was left without a question.
+  gModifiedBeforeGog = GstPS.modified;
+  GstPS.modified = 1;
   AdjustSelectedGobPos(GstPS.drawing.head, x, y);
   SetGobExtent(first);
   DrawGobsForExtent(&first->extent);

@@ -566,8 +566,13 @@ int WindowCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (wm != nullptr && wm->event_f == Ph_WM_CLOSE) DBSelCancel();
   return Pt_CONTINUE;
 }
-int KeySelCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+// The key button keeps the keyboard after its click: Enter there is the dialog's Enter (its
+// Apply), not another capture, which took the next key typed as the link's.
+int KeySelCb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (ps::PressedByEnter(info)) return ps::PressForEnter(Db("DBSApply"), info);
   ArmShortcutCapture();
+  // A key refused before is told no more: the key stands until another is taken.
+  SetText("KeyCode", KeyConv(GstDynRec.h.modifiers, GstDynRec.h.key));
   return Pt_CONTINUE;
 }
 int KeyClearCb(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -583,7 +588,9 @@ int KeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info) {
                                 static_cast<uint16_t>(key->key_cap), key->key_mods);
   if (r == 1) SetText("KeyCode", KeyConv(GstDynRec.h.modifiers, GstDynRec.h.key));
   if (r == -1) SetText("KeyCode", ps::Msg(30451));
-  return r == 1 ? Pt_END : Pt_CONTINUE;
+  // An armed capture has every key, Enter included: passed on, Enter pressed the focused key
+  // button or the dialog's Apply as well.
+  return r == -2 ? Pt_CONTINUE : Pt_END;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "mimic/editor/src/editor_internal.h"
 #include "mimic/objects/gauges.h"
 #include "mimic/objects/gobdraw.h"
+#include "mimic/objects/gobfile.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "toolkit/qvsymbol.h"
@@ -87,10 +88,19 @@ void SelectOnly(Gob* gob) {
   SetToolToSelected(gob);
 }
 
+// The objects of the drawing as a save writes them: what a step changed, if anything.
+std::string DrawingBytes() {
+  std::string out;
+  for (Gob* gob = GstPS.drawing.head; gob != nullptr; gob = gob->next) WriteGob(&out, gob);
+  return out;
+}
+
 // ---- The steps ----
 
+// A press, a drag or a release marks the mimic changed only where it changes the drawing (a
+// move, a handle, a rescale): a click that selects or clears the selection changes nothing to
+// save, and the exit asked to save a mimic nobody changed.
 void Press() {
-  GstPS.modified = 1;
   GstPS.last = GstPS.press;
   ps::Snap(&GstPS.last);
   const bool shift = GstPS.event == EV_SHIFT_PRESS;
@@ -145,7 +155,6 @@ void Press() {
 }
 
 void Drag() {
-  GstPS.modified = 1;
   if (GstPS.event == EV_DRAG) ps::Snap(&GstPS.pointer);
   const int dx = GstPS.pointer.x - GstPS.last.x, dy = GstPS.pointer.y - GstPS.last.y;
   if (dx == 0 && dy == 0) return;
@@ -159,10 +168,12 @@ void Drag() {
       break;
     case ES_MULTIPLE:
     case ES_MOVING_MULTIPLE:
+      GstPS.modified = 1;
       AdjustEditAreaPosition(dx, dy);
       RedrawWithFrame();
       break;
     case ES_MOVING:
+      GstPS.modified = 1;
       GstPS.previous_area = Widened(GstPS.previous_area, 3);
       AdjustEditAreaPosition(dx, dy);
       RedrawUnion(GstPS.previous_area, GstPS.area);
@@ -171,6 +182,7 @@ void Drag() {
     case ES_HANDLE: {
       Gob* gob = GstPS.selected;
       if (gob == nullptr) break;
+      GstPS.modified = 1;
       GstPS.previous_area = Widened(GstPS.previous_area, 3);
       GridSettings grid = ps::Grid();
       AdjustGob(gob, dx, dy, GstPS.handle, &grid);
@@ -194,6 +206,7 @@ void Drag() {
       break;
     }
     case ES_RESIZING:
+      GstPS.modified = 1;
       GstPS.previous_area = Widened(GstPS.previous_area, 3);
       GstPS.area.lr.x = S16(GstPS.area.lr.x + dx), GstPS.area.lr.y = S16(GstPS.area.lr.y + dy);
       RedrawUnion(GstPS.previous_area, GstPS.area);
@@ -208,7 +221,6 @@ void Drag() {
 }
 
 void Release() {
-  GstPS.modified = 1;
   ps::SetCursor(Ph_CURSOR_POINTER);
   switch (GstPS.edit_state) {
     case ES_ONE:
@@ -242,7 +254,10 @@ void Release() {
       if (gob == nullptr) break;
       if (gob->type == GT_GroupEnd) {
         const PhRect_t old = gob->extent;
+        // A group's members are scaled to its marker only now: a change when they move.
+        const std::string before = DrawingBytes();
         RescaleGroup(gob, GstPS.grid.on);
+        if (DrawingBytes() != before) GstPS.modified = 1;
         DrawGobsForExtent(&old);
         SetGobExtent(gob);
         GstPS.area = gob->extent;
@@ -254,13 +269,16 @@ void Release() {
       GstPS.edit_state = ES_ONE;
       break;
     }
-    case ES_RESIZING:
+    case ES_RESIZING: {
+      const std::string before = DrawingBytes();
       RescaleSelected(&GstPS.drawing, &GstPS.area_before_resize, &GstPS.area, GstPS.grid.on);
+      if (DrawingBytes() != before) GstPS.modified = 1;
       RedrawUnion(GstPS.area_before_resize, GstPS.area);
       DrawEditArea();
       AnchorEditArea();
       GstPS.edit_state = ES_MULTIPLE;
       break;
+    }
     case ES_COLLECTING:
       if (GstPS.event == EV_RELEASE) {
         GstPS.edit_state = ES_MULTIPLE;

@@ -76,11 +76,21 @@ void CanvasContext();
 void DashedFrame(const PhRect_t& r);
 // The readout of a point without size.
 void ReadoutPoint(PhPoint_t p);
+// The file of an image object's symbol ("name.ext", none without a name), as the symbol chooser
+// is opened on it: an extension not stored is "bmp".
+void SymbolFile(char* out, size_t size, const GobImageData& image);
 // Whether a symbol chosen (names CP866) fits an image object's fields; a name too long is
 // told in a box.
 bool SymbolFits(const char* group, const char* name, const char* ext);
 
 // ---- Dialog helpers ----
+// Whether a button was pressed by Enter (it had the keyboard). The key button of a link does not
+// arm the capture so: Enter confirms the key captured before, and pressed again it was taken as
+// the key.
+bool PressedByEnter(const PtCallbackInfo_t* info);
+// Enter on a button that keeps no Enter of its own does what Enter does in its dialog: the
+// dialog's default button (apply) is pressed. Pt_CONTINUE.
+int PressForEnter(PtWidget_t* apply, const PtCallbackInfo_t* info);
 PtWidget_t* DialogWidget(PtWidget_t* window, const char* name);
 void SetNumber(PtWidget_t* w, long value);
 // A numeric field takes no number beyond what its record field holds (low..high): the field

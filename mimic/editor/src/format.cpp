@@ -902,6 +902,19 @@ long TagOf(PtWidget_t* w) {
   const bool hex = tag[0] == '0' && (tag[1] == 'x' || tag[1] == 'X');
   return strtol(hex ? tag + 2 : tag, nullptr, hex ? 16 : 10);
 }
+bool PressedByEnter(const PtCallbackInfo_t* info) {
+  PhEvent_t* event = info != nullptr ? info->event : nullptr;
+  if (event == nullptr || event->type != Ph_EV_KEY) return false;
+  const auto* key = static_cast<const PhKeyEvent_t*>(PhGetData(event));
+  return key != nullptr && (key->key_sym == Pk_Return || key->key_sym == Pk_KP_Enter);
+}
+int PressForEnter(PtWidget_t* apply, const PtCallbackInfo_t* info) {
+  if (apply == nullptr || !PtWidgetIsAlive(apply) || (PtWidgetFlags(apply) & (Pt_BLOCKED | Pt_GHOST)))
+    return Pt_CONTINUE;
+  PtCallbackInfo_t pressed{Pt_CB_ACTIVATE, 0, info != nullptr ? info->event : nullptr, nullptr};
+  PtInvokeCallbackList(apply, Pt_CB_ACTIVATE, &pressed);
+  return Pt_CONTINUE;
+}
 int EndDialog(PtWidget_t*& window, int result) {
   BlockCanvas(false);
   GstPS.dialog_result = result;

@@ -142,7 +142,9 @@ int change_image_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // Every kind of image is offered: the kind of the symbol shown, as the filter, hid the others.
   char group[QV_SYMBOL_NAME_MAX + 1], name[QV_SYMBOL_NAME_MAX + 1] = "", ext[64] = "";
   snprintf(group, sizeof group, "%s", NewImageGob.group);
-  int colour = NewImageGob.key_colour;
+  // On the symbol shown with its own colour: the chooser drops it when another is shown.
+  ps::SymbolFile(name, sizeof name, NewImageGob);
+  int colour = NewImageGob.name[0] != '\0' ? NewImageGob.key_colour : -1;
   if (QvSymbolSelectDialog(gImage, 28, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1 ||
       !ps::SymbolFits(group, name, ext))
     return Pt_CONTINUE;
@@ -249,10 +251,13 @@ int SymSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
   char group[QV_SYMBOL_NAME_MAX + 1] = "", name[QV_SYMBOL_NAME_MAX + 1] = "", ext[64] = "";
   if (gAnimationGroup) snprintf(group, sizeof group, "%s", gAnimationGroup->c_str());
   else if (image != nullptr) snprintf(group, sizeof group, "%s", image->group);
-  int colour = image != nullptr ? image->key_colour : -1;
+  const int own = image != nullptr ? image->key_colour : -1;
+  int colour = own;
   if (QvSymbolSelectDialog(ps::Pane(), 30, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1)
     return Pt_CONTINUE;
-  AnimationSymbolChosen(group, name, ext, colour);
+  // The frames of an animation show with the image object's transparent colour unless one is
+  // picked on the frame: the chooser drops the colour when another symbol is shown.
+  AnimationSymbolChosen(group, name, ext, colour != -1 ? colour : own);
   return Pt_CONTINUE;
 }
 int AnimateValue(PtWidget_t*, void*, PtCallbackInfo_t* info) {

@@ -141,9 +141,12 @@ int ExecClose(PtWidget_t* w, void*, PtCallbackInfo_t*) {
 // the names on disk cannot hold is told and refused, the name kept before, the field keeping
 // what was typed to be mended.
 int TrendName(PtWidget_t* w, void*, PtCallbackInfo_t* info) { return TakeText(w, info, 20, 81); }
-int SelectKeyCode(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  gKeyOneShot = 1;
-  gKeyMod = 0;
+// The key button keeps the keyboard after its click: Enter there is the dialog's Enter (its
+// Apply), not another capture, which took the next key typed as the link's.
+int SelectKeyCode(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  if (ps::PressedByEnter(info)) return ps::PressForEnter(Sys("SysApply"), info);
+  ArmShortcutCapture();
+  ShowKey();  // a key refused before is told no more: the key stands until another is taken
   return Pt_CONTINUE;
 }
 int ClearKeyCode(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -158,7 +161,9 @@ int GetKeyEv(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   const int r = CaptureShortcut(static_cast<uint16_t>(key->key_sym),
                                 static_cast<uint16_t>(key->key_cap), key->key_mods);
   if (r == 1) ShowKey();
-  return r == 1 ? Pt_END : Pt_CONTINUE;
+  // An armed capture has every key, Enter included: passed on, Enter pressed the focused key
+  // button or the dialog's Apply as well.
+  return r == -2 ? Pt_CONTINUE : Pt_END;
 }
 int SysLinkApply(PtWidget_t*, void*, PtCallbackInfo_t*) {
   GstPS.dialog_result = 1;
@@ -354,7 +359,8 @@ const char* KeyConv(uint16_t modifier, uint16_t key) {
 }
 
 int CaptureShortcut(uint16_t sym, uint16_t cap, unsigned long mods) {
-  // Keys typed into the fields are no shortcut: only a capture asked for takes one.
+  // Keys typed into the fields are no shortcut: only a capture asked for takes one, whatever the
+  // key (Enter too: a link may have it).
   if (!gKeyOneShot) return -2;
   if (gKeyMod == 0 && (mods & (Pk_KM_Shift | Pk_KM_Ctrl)) && (sym & 0xFF00) == 0xF000 &&
       (sym == 0xF0E1 || sym == 0xF0E2 || sym == 0xF0E3 || sym == 0xF0E4)) {
@@ -379,6 +385,8 @@ void ArmShortcutCapture() {
   gKeyMod = 0;
 }
 void DisarmShortcutCapture() {
+  // Ended without a key: a key refused meanwhile is told no more, the key kept shown.
+  if (gKeyOneShot && gSys != nullptr && PtWidgetIsAlive(gSys)) ShowKey();
   gKeyOneShot = 0;
   gKeyMod = 0;
 }

@@ -438,6 +438,14 @@ void DrawGrid() {
 }
 
 void FreeDrawing() {
+  // The object under construction goes with the drawing: a group being placed is in it, any
+  // other is not yet. Left set, it named freed memory at the next press or tool change.
+  if (Gob* building = GstPS.building) {
+    GstPS.building = nullptr;
+    bool placed = false;
+    for (Gob* g = GstPS.drawing.head; g != nullptr && !placed; g = g->next) placed = g == building;
+    if (!placed) FreeGob(building);
+  }
   ClearList(&GstPS.drawing.head, &GstPS.drawing.tail);
   FreeDynamix(&GstPS.links);
   FreeAnchor();

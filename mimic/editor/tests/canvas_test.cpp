@@ -12,6 +12,7 @@
 #include <functional>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/faultlog.h"
@@ -884,6 +885,134 @@ TEST_F(Canvas, GroupLibrary) {
   EXPECT_NEAR(+placed->extent.ul.x, 300, 2);
   EXPECT_NEAR(+placed->extent.ul.y, 200, 2);
   ClearCopyBuffer();
+}
+
+// A text, or a group from the library, pressed on the canvas, dragged off it and released there
+// (the window system gives the release to the canvas pressed in, wherever it is) is not placed,
+// as a symbol is not: it lay off the drawing, unseen, its handle out of reach. No text dialog
+// asks for a text that will not be placed. Released on the drawing, each is placed.
+TEST_F(Canvas, ATextOrAGroupReleasedOffTheDrawingIsNotPlaced) {
+  Answering answering;
+  // A group of two boxes in the copy buffer, as the library's group is taken.
+  DrawBox('R', 40, 40, 120, 80);
+  DrawBox('E', 60, 90, 140, 130);
+  SetMode("2");
+  Stroke(30, 30, 150, 140);
+  DoGroup();
+  MarkGOBSelected(GstPS.drawing.tail);
+  CopySelectedToCopyBuffer();
+  const int dx = -GstPS.copy.head->extent.ul.x, dy = -GstPS.copy.head->extent.ul.y;
+  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) {
+    AdjustGobPosition(g, dx, dy);
+    g->flags |= GOB_SELECTED;
+  }
+  FreeDrawing();
+  const int w = GstPS.drawing.header.width, h = GstPS.drawing.header.height;
+  ASSERT_GT(w, 300);
+  ASSERT_GT(h, 300);
+  struct Case {
+    const char* what;
+    int x, y;  // the release
+    bool placed;
+  } cases[] = {{"off the right", w + 400, 100, false}, {"off the bottom", 100, h + 300, false},
+               {"off both", w + 400, h + 300, false}, {"on the drawing", 250, 200, true}};
+  for (const bool text : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(text ? "text " : "group ") + c.what);
+      SetMode("1");
+      if (text) {
+        SelectTool("T");
+        gSteps = {{"TEXTAPPLY", [](PtWidget_t* window) {
+                     PtWidget_t* t = ApGetWidgetPtr(window, "TTEXT");
+                     PtTestClick(t);
+                     PtTestType(t, "Котёл");
+                     PtTestClick(PtTestFind(window, "TEXTAPPLY"));
+                   }}};
+      } else {
+        GstPS.tool = PS_TOOL_GOG;  // the library's group taken
+      }
+      GstPS.modified = 0;
+      const std::vector<uint32_t> before = Ids();
+      PtTestPress(frame_, 100, 100, Ph_BUTTON_SELECT);
+      PtTestMove(frame_, (100 + c.x) / 2, (100 + c.y) / 2, Ph_BUTTON_SELECT);
+      PtTestMove(frame_, c.x, c.y, Ph_BUTTON_SELECT);
+      PtTestRelease(frame_, c.x, c.y, Ph_BUTTON_SELECT);
+      EXPECT_EQ(GstPS.building, nullptr);
+      if (c.placed) {
+        EXPECT_EQ(Ids().size(), before.size() + (text ? 1 : 4));
+        EXPECT_EQ(+GstPS.modified, 1);
+        if (text) EXPECT_TRUE(gSteps.empty()) << "the text dialog did not open";
+      } else {
+        EXPECT_EQ(Ids(), before);
+        EXPECT_EQ(+GstPS.modified, 0);
+        if (text) EXPECT_FALSE(gSteps.empty()) << "the text dialog opened";
+      }
+      gSteps.clear();
+    }
+  }
+  ClearCopyBuffer();
+}
+
+// The key of a link given in its window: the key button clicked (it has the keyboard then) arms
+// the capture, and the next key is the link's, Enter included ("Ret", "KPEnt": a link may have
+// it). Enter on the key button, no capture armed, is the dialog's Enter: its Apply. A key used by
+// another link is told in the key field until the capture ends; armed again, the field shows the
+// key the link has. Enter on the key button armed the capture again, the next key typed taken as
+// the link's; Enter was refused as a key; the refusal stayed in the field.
+TEST_F(Canvas, EnterConfirmsTheKeyOfALinkAndIsNotTakenForIt) {
+  Gob* other = DrawBox('R', 40, 40, 120, 80);
+  DynRec used{};
+  used.h.type = 201;
+  used.h.key = Pk_F7;
+  ASSERT_EQ(PSAddDynRec(&GstPS.links, other->id, other, DYN_DB_LINK, &used), 1);
+  constexpr unsigned long kClick = 1;  // the key button clicked again
+  struct Case {
+    const char* what;
+    std::vector<std::pair<unsigned long, unsigned long>> keys;  // after the key button's click
+    uint16_t key;
+    const char* shown;
+    bool applied;
+  } cases[] = {
+      {"F5, then Enter", {{Pk_F5, 0}, {Pk_Return, 0}}, Pk_F5, "F5", true},
+      {"q, then Enter on the keypad", {{'q', 0}, {Pk_KP_Enter, 0}}, 'q', "Q", true},
+      {"Enter: the link's key", {{Pk_Return, 0}}, Pk_Return, "Ret", false},
+      {"Enter on the keypad: the link's key", {{Pk_KP_Enter, 0}}, Pk_KP_Enter, "KPEnt", false},
+      {"Enter, then a letter: no capture", {{Pk_Return, 0}, {'w', 0}}, Pk_Return, "Ret", false},
+      {"F5, Enter, then a letter: the key stands", {{Pk_F5, 0}, {Pk_Return, 0}, {'w', 0}}, Pk_F5,
+       "F5", true},
+      {"Enter twice: the key, then Apply", {{Pk_Return, 0}, {Pk_Return, 0}}, Pk_Return, "Ret", true},
+      {"a key of another link, then F6", {{Pk_F7, 0}, {Pk_F6, 0}}, Pk_F6, "F6", false},
+      {"a key of another link, the button again", {{Pk_F7, 0}, {kClick, 0}}, Pk_F2, "F2", false},
+      {"a key of another link, the button again, Enter", {{Pk_F7, 0}, {kClick, 0}, {Pk_Return, 0}},
+       Pk_Return, "Ret", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GuDynType = 201;
+    GstDynRec = DynRec{};
+    GstDynRec.h.type = 201;
+    GstDynRec.h.key = Pk_F2;
+    PtWidget_t* w = OpenSystemLink();
+    ASSERT_NE(w, nullptr);
+    PtWidget_t* button = ApGetWidgetPtr(w, "KeySel");
+    ASSERT_NE(button, nullptr);
+    PtTestClick(button);
+    for (const auto& [sym, mods] : c.keys) {
+      if (sym == kClick) {
+        PtTestClick(button);
+        continue;
+      }
+      PtTestKey(button, sym, mods);
+      if (sym == Pk_F7) EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), ps::Msg(30451).c_str());
+    }
+    EXPECT_EQ(+GstDynRec.h.key, +c.key);
+    EXPECT_EQ(+GstDynRec.h.modifiers, 0);
+    EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), c.shown);
+    EXPECT_EQ(+GstPS.dialog_result, c.applied ? 1 : 0);
+    CloseSystemLink();
+  }
+  GstDynRec = DynRec{};
+  FreeDynamix(&GstPS.links);
 }
 
 }  // namespace

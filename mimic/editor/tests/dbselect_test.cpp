@@ -296,6 +296,43 @@ TEST_F(DbSelect, OnlyTheKeyButtonTakesAShortcut) {
   PtAppRemoveTimer(told);
 }
 
+// The key button arms the capture, and the next key is the link's, Enter included, typed where
+// the keyboard is (a box too): the box takes no text of it, and the next key typed is text. Enter
+// on the key button with no capture armed is the dialog's Enter: Apply, the key captured
+// standing. Enter was refused as a key; on the key button it armed the capture again, the next
+// key typed into a box taken as the link's.
+TEST_F(DbSelect, EnterConfirmsTheKeyAndIsNotTakenForIt) {
+  const unsigned told = PtAppAddTimer(20, 20, PtTestCloseBoxes, nullptr);
+  // The key button, F5, then Enter there.
+  PtWidget_t* w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  PtWidget_t* button = ApGetWidgetPtr(w, "KeySel");
+  PtTestClick(button);
+  PtTestKey(button, Pk_F5, 0);
+  EXPECT_EQ(+GstDynRec.h.key, +Pk_F5);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "F5");
+  PtTestKey(button, Pk_Return, 0);
+  EXPECT_FALSE(PtWidgetIsAlive(w));
+  EXPECT_EQ(+GstPS.dialog_result, 1);
+  EXPECT_EQ(+GstDynRec.h.key, +Pk_F5);
+  if (PtWidgetIsAlive(w)) DBSelCancel();
+  // The key button, then Enter in a box.
+  GstDynRec = DynRec{};
+  w = OpenDBSelect(GT_Rect);
+  ASSERT_NE(w, nullptr);
+  PtWidget_t* record = ApGetWidgetPtr(w, "SelRecord");
+  PtTestClick(ApGetWidgetPtr(w, "KeySel"));
+  PtTestKey(record, Pk_Return, 0);
+  EXPECT_EQ(+GstDynRec.h.key, +Pk_Return);
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(w, "KeyCode")), "Ret");
+  PtTestType(record, "6");
+  ASSERT_TRUE(PtWidgetIsAlive(w));
+  EXPECT_EQ(+GstDynRec.h.key, +Pk_Return);
+  EXPECT_STREQ(PtTestText(record), "6");
+  DBSelCancel();
+  PtAppRemoveTimer(told);
+}
+
 // The key button pressed and the dialog left without a key (Cancel, Apply, its frame closed):
 // the next link dialog takes the names typed as text, not the first key as its shortcut.
 TEST_F(DbSelect, AKeyCaptureLeftUnusedEndsWithTheDialog) {

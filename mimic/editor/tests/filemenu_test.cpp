@@ -1323,6 +1323,140 @@ TEST_F(FileMenuSteps, ChangesMadeWithoutAClickOnTheCanvasAreAskedForAtTheEnd) {
   }
 }
 
+// A saved mimic clicked on in the edit mode without a change (an object selected, the empty
+// canvas, a selection by Shift or by a frame, a handle pressed and let go): nothing to save, so
+// the exit asks nothing. Each click marked the mimic changed, and the exit asked to save a mimic
+// nobody had changed. An object moved by a drag is asked for.
+TEST_F(FileMenuSteps, ClicksThatChangeNothingAreNotAskedForAtTheEnd) {
+  struct Case {
+    const char* what;
+    std::function<void(PtWidget_t* frame)> clicks;
+    bool changed;
+  } cases[] = {
+      {"an object selected", [](PtWidget_t* f) { PtTestClickAt(f, 30, 25, Ph_BUTTON_SELECT, 1); }, false},
+      {"the empty canvas", [](PtWidget_t* f) { PtTestClickAt(f, 400, 300, Ph_BUTTON_SELECT, 1); }, false},
+      {"an object, then the empty canvas",
+       [](PtWidget_t* f) {
+         PtTestClickAt(f, 30, 25, Ph_BUTTON_SELECT, 1);
+         PtTestClickAt(f, 400, 300, Ph_BUTTON_SELECT, 1);
+       },
+       false},
+      {"two objects by Shift",
+       [](PtWidget_t* f) {
+         PtTestClickWith(f, 30, 25, Ph_BUTTON_SELECT, 1, Pk_KM_Shift);
+         PtTestClickWith(f, 130, 125, Ph_BUTTON_SELECT, 1, Pk_KM_Shift);
+       },
+       false},
+      {"a frame around both, then a click in it",
+       [](PtWidget_t* f) {
+         PtTestPress(f, 5, 5, Ph_BUTTON_SELECT);
+         PtTestMove(f, 100, 100, Ph_BUTTON_SELECT);
+         PtTestMove(f, 200, 200, Ph_BUTTON_SELECT);
+         PtTestRelease(f, 200, 200, Ph_BUTTON_SELECT);
+         PtTestClickAt(f, 30, 25, Ph_BUTTON_SELECT, 1);
+       },
+       false},
+      {"a handle pressed and let go",
+       [](PtWidget_t* f) {
+         PtTestClickAt(f, 30, 25, Ph_BUTTON_SELECT, 1);
+         PtTestClickAt(f, 50, 40, Ph_BUTTON_SELECT, 1);
+       },
+       false},
+      {"an object dragged",
+       [](PtWidget_t* f) {
+         PtTestPress(f, 30, 25, Ph_BUTTON_SELECT);
+         PtTestMove(f, 60, 45, Ph_BUTTON_SELECT);
+         PtTestMove(f, 90, 65, Ph_BUTTON_SELECT);
+         PtTestRelease(f, 90, 65, Ph_BUTTON_SELECT);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewMimic();
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Clicked");
+    AddBox();
+    Gob* second = AddBox();
+    AdjustGobPosition(second, 100, 100);
+    SetGobExtent(second);
+    GstPS.modified = 0;  // as saved
+    SetMode("2");
+    c.clicks(frame_);
+    gBoxes.clear();
+    gAnswers = {{"", 2}};  // asked: not saved, the editor ends
+    EXPECT_EQ(File("E"), 0);
+    EXPECT_EQ(gBoxes.size(), c.changed ? 1u : 0u);
+  }
+}
+
+// A group of the library is in the drawing from the press that places it. Its release lost
+// (the menu button pressed while the select button is held, edit mode chosen from that menu),
+// the exit asks about it; New drops it with the drawing and the next press places the group
+// anew. The mimic was marked only at the release, and the exit dropped the group unasked; the
+// group being placed stayed named after New, its memory freed.
+TEST_F(FileMenuSteps, AGroupPlacedWithoutItsReleaseIsAskedForAtTheEnd) {
+  BesideTheMenus beside;
+  // A group of two boxes in the copy buffer, as the library's group is taken.
+  NewMimic();
+  for (Gob* box : {AddBox(), AddBox()}) box->flags |= GOB_SELECTED;
+  AdjustGobPosition(GstPS.drawing.tail, 60, 50);
+  SetGobExtent(GstPS.drawing.tail);
+  SetMode("2");
+  DoGroup();
+  MarkGOBSelected(GstPS.drawing.tail);
+  CopySelectedToCopyBuffer();
+  for (Gob* g = GstPS.copy.head; g != nullptr; g = g->next) g->flags |= GOB_SELECTED;
+  auto placed = [] {
+    int n = 0;
+    for (Gob* g = GstPS.drawing.head; g != nullptr; g = g->next) n += g->type == GT_GroupStart;
+    return n;
+  };
+  // Then, in the edit mode, the group is left as it is, cut or taken apart before New: the
+  // drawing mode's pointer to it went with the mode (kept, New freed the group a second time).
+  enum Then { kExit, kNew, kCutThenNew, kUngroupThenNew };
+  for (const Then then : {kExit, kNew, kCutThenNew, kUngroupThenNew}) {
+    const bool exit = then == kExit;
+    SCOPED_TRACE(then);
+    NewMimic();
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Placed");
+    GstPS.modified = 0;  // as saved
+    SetMode("1");
+    GstPS.tool = PS_TOOL_GOG;  // the library's group taken
+    PtTestPress(frame_, 300, 200, Ph_BUTTON_SELECT);
+    ASSERT_EQ(placed(), 1);
+    Gob* group = GstPS.building;
+    ASSERT_NE(group, nullptr);
+    gAnswers = {{"Правка", 0}};
+    PtTestClickAt(frame_, 400, 300, Ph_BUTTON_MENU, 1);
+    ASSERT_EQ(+GstPS.mode, PS_MODE_EDIT);
+    EXPECT_EQ(GstPS.building, nullptr);
+    EXPECT_EQ(placed(), 1);
+    if (then == kCutThenNew || then == kUngroupThenNew) {
+      ps::ClearSelection();
+      MarkGOBSelected(group);
+      if (then == kCutThenNew) Cut(); else UnGroup();
+      EXPECT_EQ(placed(), 0);
+    }
+    gBoxes.clear();
+    gAnswers = {{"", 2}};  // asked: not saved
+    if (exit) {
+      EXPECT_EQ(File("E"), 0);
+      EXPECT_EQ(gBoxes.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(File("N"), -1);
+    EXPECT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(GstPS.building, nullptr);
+    EXPECT_EQ(placed(), 0);
+    SetMode("1");
+    GstPS.tool = PS_TOOL_GOG;
+    PtTestClickAt(frame_, 200, 150, Ph_BUTTON_SELECT, 1);
+    EXPECT_EQ(placed(), 1);
+    EXPECT_EQ(GstPS.building, nullptr);
+  }
+  ClearCopyBuffer();
+}
+
 // A signal that comes while the details dialog is open waits for it: its edits are applied, not
 // thrown away, and no second details dialog opens for the unnamed mimic; the question comes when
 // the dialog has closed.

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -21,7 +22,9 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
+#include "suite/dvltesting.h"
 #include "toolkit/qvinit.h"
+#include "toolkit/qvmsg.h"
 #include "toolkit/qvsymbol.h"
 #include "toolkit/qvsymsel.h"
 
@@ -64,6 +67,10 @@ std::string OneBitX() {
 std::string gWanted;
 std::string gGroupDir;
 bool gPickWhite = true;
+// Symbols clicked on in the chooser before the one wanted, each on its white.
+std::vector<std::string> gWhiteFirst;
+// After the symbol wanted, the colour swatch: "none" chosen in the colour selector (ChooseNone).
+bool gNoneAtSwatch = false;
 // The files of dir the chooser's filter offers ("" every file, else "bmp,png": those kinds).
 int FilesIn(const std::string& dir, const std::string& filter = "") {
   int n = 0;
@@ -97,24 +104,55 @@ int ChooseWhite(void*, unsigned) {
   if (window == nullptr || !PtTestIsVisible(window)) return Pt_CONTINUE;
   PtWidget_t* display = ApGetWidgetPtr(window, "symbol_display");
   PtWidget_t* wanted = nullptr;
+  std::vector<PtWidget_t*> first(gWhiteFirst.size(), nullptr);
   int listed = 0;
   for (PtWidget_t* w = PtWidgetChildFront(display); w; w = PtWidgetBrotherInFront(w)) {
     if (PtWidgetClass(w) != PtLabel) continue;
     ++listed;
     if (gWanted == PtGetString(w, Pt_ARG_TEXT_STRING)) wanted = w;
+    for (size_t i = 0; i < gWhiteFirst.size(); ++i)
+      if (gWhiteFirst[i] == PtGetString(w, Pt_ARG_TEXT_STRING)) first[i] = w;
   }
   if (listed < FilesIn(gGroupDir, ChooserFilter())) return Pt_CONTINUE;  // still listing
-  if (wanted == nullptr) {
+  if (wanted == nullptr || std::count(first.begin(), first.end(), nullptr) > 0) {
     PtTestWindowClose(window);
     return Pt_END;
   }
   PhArea_t area{};
+  for (PtWidget_t* w : first) {
+    PtWidgetArea(w, &area);
+    PtTestClickAt(w, area.size.w / 2, 2, Ph_BUTTON_SELECT, 1);
+  }
   PtWidgetArea(wanted, &area);
   if (gPickWhite)
     PtTestClickAt(wanted, area.size.w / 2, 2, Ph_BUTTON_SELECT, 1);  // image pixel (8, 2): white
   else
     PtTestClickAt(wanted, area.size.w / 2, area.size.h - 3, Ph_BUTTON_SELECT, 1);  // its name
+  if (gNoneAtSwatch) PtTestClick(ApGetWidgetPtr(window, "symbol_background"));
   PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+  return Pt_END;
+}
+// The colour selector the chooser's swatch opens (known by its model's label): the palette's
+// first swatch, none (transparent), double-clicked.
+int ChooseNone(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  char model[129] = "";
+  Qvmsgtxt(29987, model, nullptr, 128);
+  if (model[0] == '\0') {
+    ADD_FAILURE() << "no text 29987";
+    return Pt_END;
+  }
+  PtWidget_t* mark = PtTestFind(nullptr, model);
+  if (mark == nullptr || !PtTestIsVisible(mark)) return Pt_CONTINUE;
+  PtWidget_t* none = DvlColorSelSwatch(PtGetWindow(mark), 0);
+  if (none == nullptr) {
+    ADD_FAILURE() << "no swatch 0";
+    PtTestWindowClose(PtGetWindow(mark));
+    return Pt_END;
+  }
+  PtTestClickAt(none, 4, 4, Ph_BUTTON_SELECT, 2);
   return Pt_END;
 }
 
@@ -588,6 +626,71 @@ TEST_F(PlacedSymbol, APressWithoutItsReleaseLeavesNothingBehind) {
   PtTestClickAt(frame_, 300, 100, Ph_BUTTON_SELECT, 1);
   want.push_back("wide@300");
   EXPECT_EQ(placed(), want);
+}
+
+// Another symbol chosen by its name takes no transparent colour of the one chosen before: it
+// draws opaque, its white white, whether the colour was picked on the other symbol in an
+// earlier choice or in the same one. The symbol chosen again keeps its own, its extension
+// stored or not ("" is "bmp"); "none" chosen for it at the swatch makes it opaque. The white
+// the symbol before was given showed the mimic's background through the next one; the chooser
+// opened with no colour read "none" as nothing picked, and the symbol stayed transparent.
+TEST_F(PlacedSymbol, AnotherSymbolTakesNoTransparentColourOfTheOneBefore) {
+  ASSERT_TRUE(ts::WriteFile(library_ + "/marks/x1.bmp", OneBitX()));
+  ASSERT_TRUE(ts::WriteFile(library_ + "/marks/plain.bmp", OneBitX()));
+  gGroupDir = library_ + "/marks";
+  GstPS.image_template.ext[0] = '\0';
+  enum Click { kWhite, kName, kNoneAtSwatch };
+  struct Step {
+    const char* what;
+    std::vector<std::string> white_first;  // clicked on their white in the chooser first
+    const char* file;
+    Click click;
+    bool no_extension;  // the symbol before kept with none, as a mimic may store it
+    bool transparent;
+  } steps[] = {{"x1, its white picked", {}, "x1.bmp", kWhite, false, true},
+               {"another by its name", {}, "plain.bmp", kName, false, false},
+               {"x1, its white picked, again", {}, "x1.bmp", kWhite, false, true},
+               {"x1 chosen again by its name", {}, "x1.bmp", kName, false, true},
+               {"x1 made opaque: none at the swatch", {}, "x1.bmp", kNoneAtSwatch, false, false},
+               {"x1 opaque chosen again by its name", {}, "x1.bmp", kName, false, false},
+               {"x1, its white picked, a third time", {}, "x1.bmp", kWhite, false, true},
+               {"x1 without its extension chosen again", {}, "x1.bmp", kName, true, true},
+               {"x1's white picked, then another by its name", {"x1.bmp"}, "plain.bmp", kName, false,
+                false}};
+  int x = 20;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.no_extension) GstPS.image_template.ext[0] = '\0';
+    gWanted = s.file;
+    gPickWhite = s.click == kWhite;
+    gNoneAtSwatch = s.click == kNoneAtSwatch;
+    gWhiteFirst = s.white_first;
+    const unsigned timer = PtAppAddTimer(30, 30, ChooseWhite, nullptr);
+    const unsigned none = PtAppAddTimer(30, 30, ChooseNone, nullptr);
+    PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+    PtAppRemoveTimer(timer);
+    PtAppRemoveTimer(none);
+    gWhiteFirst.clear();
+    gNoneAtSwatch = false;
+    const std::string stem = std::string(s.file).substr(0, std::string(s.file).rfind('.'));
+    ASSERT_EQ(std::string(GstPS.image_template.name), stem);
+    EXPECT_EQ((GstPS.image_template.image_flags & IMAGE_TRANSPARENT) != 0, s.transparent);
+    PtTestClickAt(frame_, x, 100, Ph_BUTTON_SELECT, 1);
+    Gob* gob = GstPS.drawing.tail;
+    ASSERT_NE(gob, nullptr);
+    ASSERT_EQ(+gob->type, GT_Image);
+    EXPECT_EQ((GobImage(gob)->image_flags & IMAGE_TRANSPARENT) != 0, s.transparent);
+    EXPECT_EQ(GobImage(gob)->key_colour == -1, !s.transparent);
+    x += 30;
+    // The picture of a symbol is loaded once, with the transparency of its first object, and
+    // shared by the objects of that symbol: x1 made opaque is judged by what its object stores.
+    if (stem == "x1" && !s.transparent) continue;
+    DrawGobsForExtent(nullptr);
+    // Pixel (8, 2) of the symbol is white, (0, 0) black.
+    EXPECT_EQ(PtTestPixel(frame_, gob->extent.ul.x + 8, gob->extent.ul.y + 2),
+              s.transparent ? 0xC0C0C0u : 0xFFFFFFu);
+    EXPECT_EQ(PtTestPixel(frame_, gob->extent.ul.x, gob->extent.ul.y), 0x000000u);
+  }
 }
 
 }  // namespace
