@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 
 #include "client/ByteOrder.h"
@@ -706,16 +707,25 @@ bool hnd_user_may_enter() {
   if (level < kLevelSuper) {
     char name[kUserNameSize];
     std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), user.name);
-    DisableBitsRead how = DisableBitsRead::Read;
-    const uint32_t bits = UserDisableBitsAM(name, HndDefServer, &how);
-    if (how != DisableBitsRead::Read) {
-      std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s",
-                    DvlRightsUnreadText(name, HndDefServer, how).c_str());
-      return false;
-    }
-    if ((user.functions | bits) & kDisableEntry) {
-      QvSetErrMsg(28030);
-      return false;
+    // The bits of each server written to, read where the user is held (that server, else his
+    // own): a server's own bar stands for its points, whatever his own server allows.
+    std::set<std::string> servers;
+    for (const DbInfo* d = HndList; d; d = d->next)
+      servers.insert(d->server[0] ? d->server : HndServer);
+    if (servers.empty()) servers.insert(HndServer);
+    for (const std::string& server : servers) {
+      const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(name, server.c_str());
+      if (held.how != DisableBitsRead::Read) {
+        std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s",
+                      DvlRightsUnreadText(name, held.asked.c_str(), held.how,
+                                          held.notHeld.empty() ? nullptr : held.notHeld.c_str())
+                          .c_str());
+        return false;
+      }
+      if (held.bits & kDisableEntry) {
+        QvSetErrMsg(28030);
+        return false;
+      }
     }
   }
   return true;
