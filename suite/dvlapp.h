@@ -136,8 +136,9 @@ int DvlDateTime(PtWidget_t* label);
 // when the text cannot be had.
 int DvlDispMsgByNum(int number, const char* title, int button1, int button2, int button3,
                     const char* font);
-// The same with the button labels given as texts (a null first label: "&OK"); 0 when the text
-// cannot be had.
+// The same with the button labels given as texts (a null first label: "&OK"); a text that
+// cannot be had (no answer, no such text, an empty one, the manager's or the server's mark of a
+// missing one) is shown as its number and a line saying the text was not found.
 int DvlDisplayMsg(int number, const char* title, const char* button1, const char* button2,
                   const char* button3, const char* font);
 // A question always asked in words, modal over parent (null: none): the text of message number,

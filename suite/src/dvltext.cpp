@@ -488,8 +488,12 @@ int DvlDispMsgByNum(int number, const char* title, int button1, int button2, int
 
 int DvlDisplayMsg(int number, const char* title, const char* button1, const char* button2,
                   const char* button3, const char* font) {
-  std::string text = dvl::MessageUtf8(number);
-  if (text.empty()) return 0;
+  // A notice is never left unshown: without its text (none answers, the file lacks it or holds
+  // it empty) it names its number, as the stand-ins of the message manager and the server do.
+  const char* found = GetMsg(number, nullptr);
+  std::string text = dvl::MessageMissing(found)
+                         ? "Сообщение " + std::to_string(number) + ": текст не найден"
+                         : dvl::Utf8Of(found);
   std::string labels[3] = {dvl::Utf8Of(button1 ? button1 : "&OK"), dvl::Utf8Of(button2),
                            dvl::Utf8Of(button3)};
   std::string caption = dvl::Utf8Of(title);

@@ -323,6 +323,29 @@ TEST_F(SuiteTexts, MessageBoxesAnsweredByClicks) {
   EXPECT_EQ(gAnswer.labels, "Да;Нет;Отмена;");
 }
 
+// A notice is never silent: a text the message file lacks ("M.E. 777") or holds empty is told
+// as its number and a line saying so, with the notice's own title and buttons.
+TEST_F(SuiteTexts, ANoticeWithoutItsTextNamesItsNumber) {
+  const struct {
+    int number;
+    const char* text;
+  } cases[] = {{349, "Вопрос оператору"},
+               {777, "Сообщение 777: текст не найден"},
+               {351, "Сообщение 351: текст не найден"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    static int number;
+    number = c.number;
+    EXPECT_EQ(Ask("btn2", [] {
+                return DvlDisplayMsg(number, "Программа", "&Да", "&Нет", nullptr, nullptr);
+              }),
+              2);
+    EXPECT_EQ(gAnswer.title, "Программа");
+    EXPECT_EQ(gAnswer.text, c.text);
+    EXPECT_EQ(gAnswer.labels, "Да;Нет;");
+  }
+}
+
 // A question is always asked: in its text, or in the program's own words when the text is
 // missing ("M.E. 777") or empty; the pressed button answers, 0 when the box is closed.
 TEST_F(SuiteTexts, AQuestionIsAskedInTheProgramsWordsWithoutItsText) {
@@ -349,7 +372,8 @@ TEST_F(SuiteTexts, AQuestionIsAskedInTheProgramsWordsWithoutItsText) {
   }
 }
 
-// Without the message manager and a server no text can be had: no box at all.
+// Without the message manager and a server no text can be had: a box of numbered buttons is
+// not made, and a notice is told by its number.
 TEST(SuiteMessageBoxes, NoTextNoBox) {
   ts::RunDir run;
   unsetenv("SRVRNAME");
@@ -357,7 +381,10 @@ TEST(SuiteMessageBoxes, NoTextNoBox) {
   GetMsgReset();
   ASSERT_EQ(PtInit("dvltext_test"), 0);
   EXPECT_EQ(DvlDispMsgByNum(349, "P", 0, 0, 0, nullptr), -1);
-  EXPECT_EQ(DvlDisplayMsg(349, "P", nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Ask("btn1", [] { return DvlDisplayMsg(349, "P", nullptr, nullptr, nullptr, nullptr); }),
+            1);
+  EXPECT_EQ(gAnswer.text, "Сообщение 349: текст не найден");
+  EXPECT_EQ(gAnswer.labels, "OK;");
   GetMsgReset();
 }
 
