@@ -879,6 +879,44 @@ TEST_F(RightsAtTheAction, HandEntryOnAnotherServersPoint) {
   Qv_detach();
 }
 
+// A picture of rows on two servers, the other one stopped before the send: the user's bits
+// there cannot be read, so its row alone is refused, told in words naming the server, and
+// marked unwritten; the row of DEMO, which allows him, is written.
+TEST_F(RightsAtTheAction, HandEntryWritesTheRowsOfTheServersThatAllowIt) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(kSource, "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100 prec=2\n"), "");
+  AddUsers();
+  UserRecord eng{};  // held on DEMO alone, without bars
+  std::snprintf(eng.name, sizeof eng.name, "eng");
+  std::snprintf(eng.password, sizeof eng.password, "pw");
+  std::memset(eng.nodeBits, 0xFF, sizeof eng.nodeBits);
+  ASSERT_EQ(AddUserAM(&eng, 0x40, DemoServer::kName), 1);
+  ts::WriteFile(tree_.path() + "/conf/Dialogs/two.pict",
+                "<Two\nPressure|BOILER.N.PRESSURE.0\nKept|OTHER.KEPT.N.K1.0\n");
+  LogIn("eng");
+  ASSERT_EQ(Init({"-d", "two.pict"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  ASSERT_EQ(HndCount, 2);
+  for (const auto& [row, typed] : {std::pair{0, "7.5"}, std::pair{1, "4.5"}}) {
+    PtWidget_t* value = HndRowWidgets[row][HND_VALUE];
+    PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(value, typed);
+    PtTestKey(value, Pk_Return, 0);
+  }
+  other.Halt();
+  gOp.box.clear();
+  FileMenu("Записать");
+  EXPECT_DOUBLE_EQ(Pressure(), 7.5);
+  EXPECT_NE(gOp.box.find("Права пользователя eng не прочитаны с сервера OTHER"), std::string::npos)
+      << gOp.box;
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_NE(HndWindow, nullptr);
+  EXPECT_EQ(PtGetString(HndRowWidgets[0][HND_DESC], Pt_ARG_TEXT_STRING), std::string("Pressure"));
+  EXPECT_EQ(PtGetString(HndRowWidgets[1][HND_DESC], Pt_ARG_TEXT_STRING),
+            "Kept (" + Utf8(GetMsg(27568, nullptr)) + ")");
+  Qv_detach();
+}
+
 // A number no record can hold is refused in words; the value typed before stays.
 TEST_F(Frame, AnInfiniteNumberIsRefused) {
   ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
