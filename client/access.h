@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- The user record: 176 bytes, little-endian, packed; the same in requests 100-106 and in
 // the server's file.
@@ -121,6 +122,19 @@ constexpr std::uint32_t kDisableBitsUnread = 0xFFFFFFFFu;
 // why, for a refusal in words.
 std::uint32_t UserDisableBitsAM(const char* user, const char* server,
                                 DisableBitsRead* how = nullptr);
+// The user's disable bits in force for an action on a point of server (null or empty: the
+// default server). The point's server judges a user it holds; one it does not hold is judged by
+// his own server (the default one, where he logged in and got his level), so that an operator
+// need not be defined on every server of the plant, and no user passes unchecked. Rights fail
+// closed as UserDisableBitsAM's: how tells why they could not be had, from the server last asked
+// (asked); notHeld names the point's server when it held no such user and his own was asked then.
+struct UserDisableBitsHeld {
+  std::uint32_t bits = kDisableBitsUnread;
+  DisableBitsRead how = DisableBitsRead::NotHeld;
+  std::string asked;
+  std::string notHeld;
+};
+UserDisableBitsHeld UserDisableBitsWhereHeldAM(const char* user, const char* server);
 // Request 101 for node (own node when 0); *level and GuAccessLevel := 0 first. 1 when the
 // status is 1.
 int LogoutAM(int* level, int node, const char* server);

@@ -140,12 +140,14 @@ int DvlDateTime(PtWidget_t* label);
 
 // ---- message boxes (modal, no parent, default button 1; font may be null) ----
 // The text of message number with buttons labelled by messages (0: no such button; all three
-// 0: one button "&OK"). The pressed button (1..3, by its place), 0 when the box was closed, -1
-// when the text cannot be had.
+// 0: one button "&OK"). The pressed button (1..3, by its place), 0 when the box was closed. A
+// text that cannot be had is shown as its number and a line saying the text was not found; a
+// button label that cannot be had, as its number.
 int DvlDispMsgByNum(int number, const char* title, int button1, int button2, int button3,
                     const char* font);
-// The same with the button labels given as texts (a null first label: "&OK"); 0 when the text
-// cannot be had.
+// The same with the button labels given as texts (a null first label: "&OK"); a text that
+// cannot be had (no answer, no such text, an empty one, the manager's or the server's mark of a
+// missing one) is shown as its number and a line saying the text was not found.
 int DvlDisplayMsg(int number, const char* title, const char* button1, const char* button2,
                   const char* button3, const char* font);
 // A question always asked in words, modal over parent (null: none): the text of message number,

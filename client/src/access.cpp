@@ -155,6 +155,18 @@ std::uint32_t UserDisableBitsAM(const char* user, const char* server, DisableBit
   return bits;
 }
 
+UserDisableBitsHeld UserDisableBitsWhereHeldAM(const char* user, const char* server) {
+  UserDisableBitsHeld held;
+  held.asked = server && *server ? server : _GszDefServer;
+  held.bits = UserDisableBitsAM(user, held.asked.c_str(), &held.how);
+  if (held.how == DisableBitsRead::NotHeld && held.asked != _GszDefServer) {
+    held.notHeld = held.asked;
+    held.asked = _GszDefServer;
+    held.bits = UserDisableBitsAM(user, nullptr, &held.how);
+  }
+  return held;
+}
+
 int LogoutAM(int* level, int node, const char* server) {
   if (level) *level = 0;
   GuAccessLevel = 0;

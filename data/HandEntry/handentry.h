@@ -10,6 +10,8 @@
 #include <cstddef>
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "platform/gui/pictures.h"
 #include "platform/gui/widgets.h"
@@ -47,8 +49,10 @@ void hnd_free_dbinfo_list(DbInfo** list);
 // Each row written is an operator event naming the user in force (GszUserName). 1 when every
 // row was written; 0 when one or more were not: those rows carry HND_ROW_UNWRITTEN and
 // PW_err_msg names them with the first reason (text 27567). The rows after a failing one are
-// still written.
-int send_hnddata(DbInfo* list, double time, int, int, int mode);
+// still written. The rows of a server in refused (server name: the reason, CP866) are not
+// written, as failed with that reason.
+int send_hnddata(DbInfo* list, double time, int, int, int mode,
+                 const std::map<std::string, std::string>* refused = nullptr);
 
 // "HandEntry: <text>" on standard output. The texts are CP866, as the messages and the names on
 // disk are; the console and the launcher's log, which gathers every program's lines, read
@@ -109,8 +113,10 @@ int hnd_msg_cb(void* data, int rcvid, void* message, size_t size);
 // marks the rows not written and says why; 1 when everything was written.
 int hnd_send();
 // Whether the user in force at the node may enter values now; else false with the reason in
-// PW_err_msg.
-bool hnd_user_may_enter();
+// PW_err_msg. A server of the rows that bars him, or whose bits for him cannot be read, goes to
+// refused with the reason in words: its rows are not written, the others are; false, with the
+// first such row's reason, when no row is left to write.
+bool hnd_user_may_enter(std::map<std::string, std::string>* refused = nullptr);
 // The group and type patterns of the point chooser from -g and -t (the rules of the options).
 void hnd_make_patterns(const char* group, const char* type, char* group_out, char* type_out);
 // Resets the process state to the option defaults (tests start the program more than once).

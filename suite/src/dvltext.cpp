@@ -468,16 +468,30 @@ int DvlDateTime(PtWidget_t* label) {
   return 0;
 }
 
+namespace {
+
+// A notice's text (UTF-8); without it (none answers, the file lacks it or holds it empty) its
+// number and a line saying so, as the stand-ins of the message manager and the server tell it.
+std::string NoticeText(int number) {
+  const char* found = GetMsg(number, nullptr);
+  return dvl::MessageMissing(found) ? "Сообщение " + std::to_string(number) + ": текст не найден"
+                                    : dvl::Utf8Of(found);
+}
+
+}  // namespace
+
 int DvlDispMsgByNum(int number, const char* title, int button1, int button2, int button3,
                     const char* font) {
-  std::string text = dvl::MessageUtf8(number);
-  if (text.empty()) return -1;
+  // A notice is never left unshown: a missing text is told by its number, a missing button
+  // label by its number too, so the box can still be answered.
+  const std::string text = NoticeText(number);
   std::string labels[3];
   const int numbers[3] = {button1, button2, button3};
   const char* buttons[3] = {};
   for (int i = 0; i < 3; ++i) {
     if (!numbers[i]) continue;
-    labels[i] = dvl::MessageUtf8(numbers[i]);
+    const char* label = GetMsg(numbers[i], nullptr);
+    labels[i] = dvl::MessageMissing(label) ? std::to_string(numbers[i]) : dvl::Utf8Of(label);
     buttons[i] = labels[i].c_str();
   }
   if (!button1 && !button2 && !button3) buttons[0] = "&OK";
@@ -488,8 +502,8 @@ int DvlDispMsgByNum(int number, const char* title, int button1, int button2, int
 
 int DvlDisplayMsg(int number, const char* title, const char* button1, const char* button2,
                   const char* button3, const char* font) {
-  std::string text = dvl::MessageUtf8(number);
-  if (text.empty()) return 0;
+  // A notice is never left unshown.
+  const std::string text = NoticeText(number);
   std::string labels[3] = {dvl::Utf8Of(button1 ? button1 : "&OK"), dvl::Utf8Of(button2),
                            dvl::Utf8Of(button3)};
   std::string caption = dvl::Utf8Of(title);

@@ -301,9 +301,9 @@ TEST_F(SuiteTexts, MessageBoxesAnsweredByClicks) {
   EXPECT_EQ(gAnswer.labels, "Нет;");
   EXPECT_EQ(Ask("btn2", [] { return DvlDispMsgByNum(349, "P", 350, 29683, 0, "helv12"); }), 2);
   EXPECT_EQ(gAnswer.labels, "Да;Нет;");
-  // A number the manager does not know still asks, with the manager's stand-in text.
+  // A number the manager does not know still asks, told by its number.
   EXPECT_EQ(Ask("btn1", [] { return DvlDispMsgByNum(777, "P", 0, 0, 0, nullptr); }), 1);
-  EXPECT_EQ(gAnswer.text, "M.E. 777");
+  EXPECT_EQ(gAnswer.text, "Сообщение 777: текст не найден");
   // Closed by the window manager: 0.
   gAnswer = Answer{"", "", "", ""};
   unsigned closer = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
@@ -321,6 +321,36 @@ TEST_F(SuiteTexts, MessageBoxesAnsweredByClicks) {
   EXPECT_EQ(Ask("btn3", [] { return DvlDisplayMsg(349, "P", "&Да", "Нет", "Отмена", nullptr); }),
             3);
   EXPECT_EQ(gAnswer.labels, "Да;Нет;Отмена;");
+}
+
+// A notice is never silent: a text the message file lacks ("M.E. 777") or holds empty is told
+// as its number and a line saying so, with the notice's own title and buttons, whether they are
+// given as texts or by number.
+TEST_F(SuiteTexts, ANoticeWithoutItsTextNamesItsNumber) {
+  const struct {
+    int number;
+    const char* text;
+  } cases[] = {{349, "Вопрос оператору"},
+               {777, "Сообщение 777: текст не найден"},
+               {351, "Сообщение 351: текст не найден"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    static int number;
+    number = c.number;
+    EXPECT_EQ(Ask("btn2", [] {
+                return DvlDisplayMsg(number, "Программа", "&Да", "&Нет", nullptr, nullptr);
+              }),
+              2);
+    EXPECT_EQ(gAnswer.title, "Программа");
+    EXPECT_EQ(gAnswer.text, c.text);
+    EXPECT_EQ(gAnswer.labels, "Да;Нет;");
+    // The same notice with its buttons named by number.
+    EXPECT_EQ(Ask("btn1", [] { return DvlDispMsgByNum(number, "Программа", 0, 0, 0, nullptr); }),
+              1);
+    EXPECT_EQ(gAnswer.title, "Программа");
+    EXPECT_EQ(gAnswer.text, c.text);
+    EXPECT_EQ(gAnswer.labels, "OK;");
+  }
 }
 
 // A question is always asked: in its text, or in the program's own words when the text is
@@ -349,15 +379,21 @@ TEST_F(SuiteTexts, AQuestionIsAskedInTheProgramsWordsWithoutItsText) {
   }
 }
 
-// Without the message manager and a server no text can be had: no box at all.
+// Without the message manager and a server no text can be had: a notice is told by its number,
+// its buttons by theirs.
 TEST(SuiteMessageBoxes, NoTextNoBox) {
   ts::RunDir run;
   unsetenv("SRVRNAME");
   unsetenv("SRVRLIST");
   GetMsgReset();
   ASSERT_EQ(PtInit("dvltext_test"), 0);
-  EXPECT_EQ(DvlDispMsgByNum(349, "P", 0, 0, 0, nullptr), -1);
-  EXPECT_EQ(DvlDisplayMsg(349, "P", nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Ask("btn1", [] { return DvlDispMsgByNum(349, "P", 29010, 0, 0, nullptr); }), 1);
+  EXPECT_EQ(gAnswer.text, "Сообщение 349: текст не найден");
+  EXPECT_EQ(gAnswer.labels, "29010;");
+  EXPECT_EQ(Ask("btn1", [] { return DvlDisplayMsg(349, "P", nullptr, nullptr, nullptr, nullptr); }),
+            1);
+  EXPECT_EQ(gAnswer.text, "Сообщение 349: текст не найден");
+  EXPECT_EQ(gAnswer.labels, "OK;");
   GetMsgReset();
 }
 

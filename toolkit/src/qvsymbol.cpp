@@ -176,7 +176,10 @@ QvSymbol* QvLoadSymbol(const char* group, const char* name, const char* ext, uns
   }
   symbol->image = image;
   SaveOriginal(symbol, "QvLoadSymbol()");
-  if (make_mask) QvMakeImageTransMask(image, trans_colour);
+  // Without a key colour an image with its own transparency (a PNG's alpha) keeps its mask: one
+  // made for no colour would draw every pixel.
+  if (make_mask && !(trans_colour == kNoColour && image->mask_bm != nullptr))
+    QvMakeImageTransMask(image, trans_colour);
   return symbol;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/testsupport/testsupport.h"
@@ -234,6 +235,42 @@ TEST_F(SymbolLibrary, OneNameInTwoKindsIsTwoSymbols) {
   // An extension longer than a record keeps is refused, not cut to another kind's.
   EXPECT_EQ(QvFindSymbol("pumps", "pump", 1, "gifgifgifgifgifgif", 3, kKey, 0, 0), nullptr);
   EXPECT_NE(std::string(PW_err_msg).find("pump.gifgif"), std::string::npos) << PW_err_msg;
+}
+
+// A PNG with transparent pixels of its own, loaded with a mask and no key colour: its clear
+// pixels stay clear, the others drawn; an image without transparency and without a key is drawn
+// whole.
+TEST_F(SymbolLibrary, AnImagesOwnTransparencyStandsWithoutAKeyColour) {
+  // The pump with its top row and its left column clear (the white key there too).
+  Image clear = MakeImage(Pg_IMAGE_DIRECT_888, 9, 6, Pump);
+  ASSERT_TRUE(clear);
+  const int bpl = (9 + 7) / 8;
+  clear->mask_bm = static_cast<uint8_t*>(calloc(size_t(bpl) * 6, 1));
+  clear->mask_bpl = bpl;
+  clear->flags |= Ph_RELEASE_TRANSPARENCY_MASK;
+  auto drawn = [](int x, int y) { return x > 0 && y > 0; };
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 9; ++x)
+      if (drawn(x, y)) clear->mask_bm[y * bpl + x / 8] |= uint8_t(0x80 >> (x % 8));
+  Write("pumps/clear.png", clear, Pi_FORMAT_PNG);
+  const struct {
+    const char* name;
+    PgColor_t key;
+    std::function<bool(int, int)> shown;
+  } cases[] = {
+      {"clear", Pg_TRANSPARENT, drawn},
+      {"small", Pg_TRANSPARENT, [](int, int) { return true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.key));
+    Symbol symbol(QvLoadSymbol("pumps", c.name, "png", QV_SYMBOL_IMAGE, c.key, 1, 0));
+    ASSERT_TRUE(symbol) << PW_err_msg;
+    ASSERT_NE(symbol->image->mask_bm, nullptr);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 9; ++x)
+        EXPECT_EQ(Bit(symbol->image->mask_bm, symbol->image->mask_bpl, x, y), c.shown(x, y))
+            << x << "," << y;
+  }
 }
 
 TEST_F(SymbolLibrary, TheListFindsLoadsAndDeletes) {

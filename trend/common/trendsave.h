@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct PtWidget;
+struct UserRecord;
 
 // What the program asks of the user in force at the node for a change it makes (a trend file
 // saved, values written to the plant): a level of at least min_level and none of the bar bits
@@ -17,6 +18,9 @@ void set_trend_change_right(int min_level, uint32_t bar);
 // the moment of the action, not when the window opened. Nobody logged in may not. 1 yes; 0 with
 // the reason in PW_err_msg.
 int trend_user_may_change();
+// The same judged from an answer already had (the level CurrentAccessDataAM gave and the user it
+// filled), for a caller that asks more of that one answer.
+int trend_user_may_change(int level, const UserRecord& user);
 
 // Writes the current trend to <dir>/<name>. 1 when written; 0 when the user in force may not
 // change trends (nothing written), name is not a plain file name (text 26109, nothing written)

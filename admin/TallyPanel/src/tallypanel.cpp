@@ -15,6 +15,7 @@
 #include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
+#include "client/numtext.h"
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "platform/gui/events.h"
@@ -49,19 +50,13 @@ void ShowText(const char* field, const char* cp866) {
 }
 
 void ShowValue(int i) {
-  // Room for any total whole: a text cut short would show another, smaller number.
-  char name[16], text[320];
+  char name[16];
   snprintf(name, sizeof name, "AccVal%d", i);
-  // Totals keep their fraction (a period's 0.4 m3 is not 0): up to three places, the trailing
-  // zeros dropped.
-  snprintf(text, sizeof text, "%.3f", GdTallyValues[i]);
-  if (strchr(text, '.')) {
-    size_t n = strlen(text);
-    while (text[n - 1] == '0') text[--n] = '\0';
-    if (text[n - 1] == '.') text[--n] = '\0';
-  }
-  if (strcmp(text, "-0") == 0) snprintf(text, sizeof text, "0");
-  if (PtWidget_t* widget = Find(name)) PtSetResource(widget, Pt_ARG_TEXT_STRING, text, 0);
+  // An accumulator holds no decimals of its own: a total is told with every digit it has, as
+  // everywhere else (a period's 0.0625 m3 is neither 0 nor 0.063), never cut to another number.
+  std::string text = NumberToldWithDecimals(GdTallyValues[i], -1);
+  if (text == "-0") text = "0";
+  if (PtWidget_t* widget = Find(name)) PtSetResource(widget, Pt_ARG_TEXT_STRING, text.c_str(), 0);
 }
 
 double Value(int i) {

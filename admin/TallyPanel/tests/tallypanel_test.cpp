@@ -8,6 +8,7 @@
 
 #include "admin/TallyPanel/tallypanel.h"
 #include "client/codepage.h"
+#include "client/numtext.h"
 #include "client/records.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
@@ -28,8 +29,10 @@ class Tally : public ::testing::Test {
     GTallyExit = [](int status) { throw Exited{status}; };
     gBoxes.clear();
     timer_ = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
-    // The totals of the gas meter: whole, a fraction below one half, negative.
-    const double totals[kTallyValues] = {152340.5, 0.4, 12, 13.6, -2.5, 0, 1, 2, 3, 4, 5, 6};
+    // The totals of the gas meter: whole, a fraction below one half, negative, and fractions
+    // of more than three places.
+    const double totals[kTallyValues] = {152340.5, 0.4, 12, 13.6, -2.5, 0,
+                                         0.0625, 1234.56789, 3, 4, 5, 6};
     WriteTotals(totals);
   }
   void TearDown() override {
@@ -78,16 +81,18 @@ TEST_F(Tally, ShowsTheTotalsAndRefreshesChangedFields) {
   EXPECT_STREQ(Field("Server"), "DEMO");
   EXPECT_STREQ(Field("Record"), "GAS_TOTAL");
   EXPECT_STREQ(PtGetString(window_, Pt_ARG_WINDOW_TITLE), "Отображение регистра интегратора");
-  // The totals with their fractions, not rounded to whole numbers.
-  const char* shown[kTallyValues] = {"152340.5", "0.4", "12", "13.6", "-2.5", "0",
-                                     "1", "2", "3", "4", "5", "6"};
+  // The totals with every digit of their fractions, not rounded to whole numbers nor to three
+  // places.
+  const char* shown[kTallyValues] = {"152340.5", "0.4",   "12",         "13.6", "-2.5", "0",
+                                     "0.0625",   "1234.56789", "3",   "4",    "5",    "6"};
   for (int i = 0; i < kTallyValues; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(Field(("AccVal" + std::to_string(i)).c_str()), shown[i]);
   }
   // A field whose value did not change is not written again.
   PtSetResource(ApGetWidgetPtr(window_, "AccVal5"), Pt_ARG_TEXT_STRING, "kept", 0);
-  const double changed[kTallyValues] = {152341.5, 0.4, 12, 13.6, -2.5, 0, 1, 2, 3, 4, 5, 7};
+  const double changed[kTallyValues] = {152341.5, 0.4, 12, 13.6, -2.5, 0,
+                                        0.0625, 1234.56789, 3, 4, 5, 7};
   WriteTotals(changed);
   TallyPanelTimer();
   EXPECT_STREQ(Field("AccVal0"), "152341.5");
@@ -96,15 +101,18 @@ TEST_F(Tally, ShowsTheTotalsAndRefreshesChangedFields) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
-// Totals of any size are shown whole, never cut to another number.
+// Totals of any size are shown whole, never cut to another number: the text shown reads back
+// as the very total.
 TEST_F(Tally, HugeTotalsAreShownWhole) {
-  const double totals[kTallyValues] = {1e70, -1e300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const double totals[kTallyValues] = {1e70, -1e300, 123456789012.125, 1e-9, 0, 0, 0, 0, 0, 0, 0, 0};
   WriteTotals(totals);
   ASSERT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", "4"}), -1000);
-  for (int i : {0, 1}) {
-    char whole[400];
-    snprintf(whole, sizeof whole, "%.0f", totals[i]);
-    EXPECT_STREQ(Field(("AccVal" + std::to_string(i)).c_str()), whole);
+  for (int i : {0, 1, 2, 3}) {
+    SCOPED_TRACE(i);
+    const char* shown = Field(("AccVal" + std::to_string(i)).c_str());
+    double back = 0;
+    ASSERT_TRUE(TextToReal(shown, &back)) << shown;
+    EXPECT_EQ(back, totals[i]) << shown;
   }
 }
 

@@ -87,9 +87,11 @@ void Refuse() {
   DvlDispMsgByNum(kNoAccess, gProgram, 29010, 0, 0, GszFont);
 }
 
-// The current user's disable bits and level, fetched afresh. Bits that cannot be read bar
-// everything; *how tells why (Read while nobody is logged in: no bits are asked for then).
-uint32_t UserBits(int* level, DisableBitsRead* how) {
+// The current user's disable bits for the table's points and his level, fetched afresh. The
+// bits are read where the user is held: the table's server, else his own. Bits that cannot be
+// read bar everything; *how tells why, *held (may be null) where they were asked (Read while
+// nobody is logged in: no bits are asked for then).
+uint32_t UserBits(int* level, DisableBitsRead* how, UserDisableBitsHeld* held = nullptr) {
   *how = DisableBitsRead::Read;
   *level = CurrentAccessLevelAM();
   if (*level <= 0) return 0;
@@ -98,7 +100,16 @@ uint32_t UserBits(int* level, DisableBitsRead* how) {
   if (GstDbRec)
     std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1),
                   reinterpret_cast<const char*>(GstDbRec));
-  return UserDisableBitsAM(name, nullptr, how);
+  UserDisableBitsHeld read = UserDisableBitsWhereHeldAM(name, GszServer);
+  *how = read.how;
+  if (held) *held = read;
+  return read.bits;
+}
+
+// Rights that could not be read, told in words with the server(s) asked.
+void RefuseUnread(const UserDisableBitsHeld& held) {
+  DvlRefuseRightsUnread(nullptr, gProgram, GszUserName, held.asked.c_str(), held.how, GszFont,
+                        held.notHeld.empty() ? nullptr : held.notHeld.c_str());
 }
 
 void FirstGroup() {
@@ -294,11 +305,12 @@ int ApplyFilter(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 int Acknowledge(PtWidget_t*, void*, PtCallbackInfo_t*) {
   int level = 0;
   DisableBitsRead how;
-  uint32_t bits = UserBits(&level, &how);
+  UserDisableBitsHeld held;
+  uint32_t bits = UserBits(&level, &how, &held);
   // No answer to the rights check: the server is lost, and nothing is sent (below).
   int status = level <= 0 && LastAccessResultAM() == 0 ? DB_RESULT_SEND_FAILED : 1;
   if (level > 0 && level < kLevelSuper && how != DisableBitsRead::Read) {
-    DvlRefuseRightsUnread(nullptr, gProgram, GszUserName, nullptr, how, GszFont);
+    RefuseUnread(held);
     return Pt_CONTINUE;
   }
   // Nobody logged in (any more) acknowledges nothing, as a user barred from it.
@@ -380,12 +392,13 @@ int ItemSelected(PtWidget_t* list, void*, PtCallbackInfo_t* info) {
   if (type.empty() || type[0] == '.' || type.find('/') != std::string::npos) return Pt_CONTINUE;
   int level = 0;
   DisableBitsRead how;
-  uint32_t bits = UserBits(&level, &how);
+  UserDisableBitsHeld held;
+  uint32_t bits = UserBits(&level, &how, &held);
   if (how != DisableBitsRead::Read) {
     // Below 240 nothing of the menu is offered to a user nobody could check; the super-user's
     // menu has nothing greyed (every program it starts lets the super-user through).
     if (level < kLevelSuper) {
-      DvlRefuseRightsUnread(nullptr, gProgram, GszUserName, nullptr, how, GszFont);
+      RefuseUnread(held);
       return Pt_CONTINUE;
     }
     bits = 0;

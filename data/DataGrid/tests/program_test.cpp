@@ -24,6 +24,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
+#include "demo/testing/other_server.h"
 #include "platform/gui/draw.h"
 
 namespace {
@@ -635,6 +636,59 @@ TEST_F(Window, RowMenuStartsTheChosenProgram) {
   PtAppRemoveTimer(box);
   EXPECT_TRUE(gOperator.seen.empty());
   EXPECT_EQ(gBox.shown, 1);
+}
+
+// The table of another server's points: the user's bars are that server's when it holds him
+// (eng, barred from the row menu on OTHER alone: refused, no menu), else his own server's (op,
+// held on DEMO only: the menu).
+TEST_F(Window, TheBarsOfTheTablesServerCount) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR,
+                        "group BOILER\nN FLOW desc=\"Flow\" value=1\nN DEBT desc=\"Debt\" value=2\n"),
+            "");
+  AddUsers();
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, OtherServer::kName), 1);
+  for (const char* server : {DemoServer::kName, OtherServer::kName}) {
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "eng");
+    std::snprintf(u.password, sizeof u.password, "pw");
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    u.functions = std::strcmp(server, OtherServer::kName) == 0 ? 0x8000 : 0;
+    ASSERT_EQ(AddUserAM(&u, 0x40, server), 1) << server;
+  }
+  PtWidget_t* servers = PtTestFind(window_, "Server");
+  ASSERT_NE(servers, nullptr);
+  PtTestClick(servers);
+  PtTestKey(servers, 'a', Pk_KM_Ctrl);
+  PtTestPaste(servers, OtherServer::kName);
+  PtTestKey(servers, Pk_Return, 0);
+  ASSERT_STREQ(GszServer, OtherServer::kName);
+  ASSERT_TRUE(PtTestWaitUntil([] { return GnItems > 2; }, 30000));
+  ASSERT_NE(FindSelectedItem(1), nullptr);
+
+  LogIn("eng", 0x40);
+  gOperator = {};
+  gBox = {};
+  unsigned menu = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
+  unsigned box = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  ClickRow(1);
+  EXPECT_TRUE(PtTestWaitUntil([] { return gBox.shown > 0 || gOperator.done; }, 30000));
+  PtAppRemoveTimer(menu);
+  PtAppRemoveTimer(box);
+  EXPECT_TRUE(gOperator.seen.empty());
+  EXPECT_EQ(gBox.shown, 1);
+  EXPECT_EQ(gBox.text, "Недостаточно прав доступа");
+
+  LogIn("op", 0x40);
+  gOperator = {};
+  gBox = {};
+  menu = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
+  ClickRow(1);
+  EXPECT_TRUE(PtTestWaitUntil([] { return gOperator.done; }, 30000));
+  PtAppRemoveTimer(menu);
+  EXPECT_EQ(gOperator.seen, (std::vector<std::string>{"Stub", "Forge"}));
+  EXPECT_EQ(gBox.shown, 0);
 }
 
 // A menu the server does not give while the table is built (a group's record types, or the

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
 
 #include "client/DatabaseMsgHeader.h"
@@ -230,7 +231,8 @@ std::string ShownValue(const DbInfo* d) {
 
 }  // namespace
 
-int send_hnddata(DbInfo* list, double time, int, int, int mode) {
+int send_hnddata(DbInfo* list, double time, int, int, int mode,
+                 const std::map<std::string, std::string>* refused) {
   for (DbInfo* d = list; d; d = d->next) d->alarm_flags &= uint8_t(~HND_ROW_UNWRITTEN);
   if (mode == 0) return 1;
   struct timespec stamp{};
@@ -250,7 +252,16 @@ int send_hnddata(DbInfo* list, double time, int, int, int mode) {
         d->rec_type == 3 ? static_cast<const void*>(d->cur_text) : &d->cur_value;
     int rc = 1;
     bool valueWritten = true;
-    if (d->status & DBI_FOUND) {
+    const std::string* barred = nullptr;
+    if (refused) {
+      const auto at = refused->find(d->server[0] ? d->server : HndServer);
+      if (at != refused->end()) barred = &at->second;
+    }
+    if (barred) {
+      // The row's server refuses this user: not written, with the server's reason.
+      std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s", barred->c_str());
+      rc = 0;
+    } else if (d->status & DBI_FOUND) {
       // The row's record as named now: the index found when the list was built may be another
       // record's (a record deleted gives its index to the next one made). A server not reached
       // is told by the write.

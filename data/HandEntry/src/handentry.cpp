@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "client/ByteOrder.h"
 #include "client/access.h"
@@ -685,7 +687,8 @@ int hnd_msg_cb(void*, int rcvid, void* message, size_t) {
   return Pt_CONTINUE;
 }
 
-bool hnd_user_may_enter() {
+bool hnd_user_may_enter(std::map<std::string, std::string>* refused) {
+  if (refused) refused->clear();
   UserRecord user{};
   const int level = CurrentAccessDataAM(&user, HndDefServer[0] ? HndDefServer : nullptr);
   if (level <= 0 && LastAccessResultAM() == 0) {
@@ -706,17 +709,39 @@ bool hnd_user_may_enter() {
   if (level < kLevelSuper) {
     char name[kUserNameSize];
     std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), user.name);
-    DisableBitsRead how = DisableBitsRead::Read;
-    const uint32_t bits = UserDisableBitsAM(name, HndDefServer, &how);
-    if (how != DisableBitsRead::Read) {
-      std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s",
-                    DvlRightsUnreadText(name, HndDefServer, how).c_str());
+    // The bits of each server written to, read where the user is held (that server, else his
+    // own): a server's own bar stands for its points, whatever his own server allows. A server
+    // that bars him or cannot tell keeps only its own rows from being written.
+    std::vector<std::string> servers;  // in the order of the rows written
+    for (const DbInfo* d = HndList; d; d = d->next) {
+      if (d->rec_type == 0) continue;
+      const std::string server = d->server[0] ? d->server : HndServer;
+      if (std::find(servers.begin(), servers.end(), server) == servers.end())
+        servers.push_back(server);
+    }
+    if (servers.empty()) servers.push_back(HndServer);
+    std::map<std::string, std::string> barred;
+    std::string first;
+    for (const std::string& server : servers) {
+      const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(name, server.c_str());
+      if (held.how != DisableBitsRead::Read) {
+        std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s",
+                      DvlRightsUnreadText(name, held.asked.c_str(), held.how,
+                                          held.notHeld.empty() ? nullptr : held.notHeld.c_str())
+                          .c_str());
+      } else if (held.bits & kDisableEntry) {
+        QvSetErrMsg(28030);
+      } else {
+        continue;
+      }
+      barred[server] = PW_err_msg;
+      if (first.empty()) first = PW_err_msg;
+    }
+    if (barred.size() == servers.size()) {
+      std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s", first.c_str());
       return false;
     }
-    if ((user.functions | bits) & kDisableEntry) {
-      QvSetErrMsg(28030);
-      return false;
-    }
+    if (refused) *refused = std::move(barred);
   }
   return true;
 }
@@ -777,14 +802,16 @@ int hnd_send() {
     return 0;
   }
   // The user in force now, not the one who opened the window: nothing is sent otherwise.
-  if (!hnd_user_may_enter()) {
+  std::map<std::string, std::string> refused;
+  if (!hnd_user_may_enter(&refused)) {
     char reason[sizeof PW_err_msg];
     std::snprintf(reason, sizeof reason, "%s", PW_err_msg);
     FaultLog("HandEntry", reason);
     hnd_error_box(reason);
     return 0;
   }
-  const int written = send_hnddata(HndList, DBIndexVal, 0, 0, UpdateCV ? 13 : 14);
+  for (const auto& [server, reason] : refused) FaultLog("HandEntry", reason.c_str());
+  const int written = send_hnddata(HndList, DBIndexVal, 0, 0, UpdateCV ? 13 : 14, &refused);
   MarkUnwritten();
   if (written) HndUnsent = false;
   if (!written) {

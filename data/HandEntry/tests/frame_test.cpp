@@ -35,6 +35,7 @@
 #include "suite/dvlpaths.h"
 #include "data/testing/op_events.h"
 #include "demo/testing/demo_server.h"
+#include "demo/testing/other_server.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "server/Zarn/tests/forked.h"
@@ -823,6 +824,96 @@ TEST_F(RightsAtTheAction, HandEntryWithTheBitsUnread) {
   FileMenu("Записать");
   EXPECT_EQ(gEnded, 0);
   EXPECT_DOUBLE_EQ(Pressure(), 8.25);
+  Qv_detach();
+}
+
+// A value written to a point of another server is judged by that server's bars on the user
+// when it holds him (clerk, barred from entry there alone: refused, nothing written), else by
+// his own server's (eng, held on DEMO only: written).
+TEST_F(RightsAtTheAction, HandEntryOnAnotherServersPoint) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(kSource, "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100 prec=2\n"), "");
+  int level = 0;
+  for (const char* server : {DemoServer::kName, OtherServer::kName})
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1) << server;
+  const struct {
+    const char* name;
+    const char* server;
+    uint32_t bits;
+  } users[] = {{"clerk", DemoServer::kName, 0},
+               {"clerk", OtherServer::kName, 0x200},
+               {"eng", DemoServer::kName, 0}};
+  for (const auto& x : users) {
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "%s", x.name);
+    std::snprintf(u.password, sizeof u.password, "pw");
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    u.functions = x.bits;
+    ASSERT_EQ(AddUserAM(&u, 0x40, x.server), 1) << x.name << " " << x.server;
+  }
+  auto kept = [] {
+    uint8_t head[68] = {};
+    CSQuery(6, OtherServer::kName, "KEPT", 1, "K1", nullptr, nullptr, 68, head);
+    return LeGetF64(head, RecHead::Value);
+  };
+  LogIn("clerk");
+  ASSERT_EQ(Init({"-D", OtherServer::kName, "-G", "KEPT", "-R", "K1", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "4.5");
+  PtTestKey(value, Pk_Return, 0);
+  ASSERT_DOUBLE_EQ(HndList->cur_value, 4.5);
+  gOp.box.clear();
+  FileMenu("Записать");
+  EXPECT_EQ(gOp.box, Utf8(GetMsg(28030, nullptr)));
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_NE(HndWindow, nullptr);
+  EXPECT_DOUBLE_EQ(kept(), 1);
+  LogIn("eng");
+  gOp.box.clear();
+  FileMenu("Записать");
+  EXPECT_EQ(gOp.box, "");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_DOUBLE_EQ(kept(), 4.5);
+  Qv_detach();
+}
+
+// A picture of rows on two servers, the other one stopped before the send: the user's bits
+// there cannot be read, so its row alone is refused, told in words naming the server, and
+// marked unwritten; the row of DEMO, which allows him, is written.
+TEST_F(RightsAtTheAction, HandEntryWritesTheRowsOfTheServersThatAllowIt) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(kSource, "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100 prec=2\n"), "");
+  AddUsers();
+  UserRecord eng{};  // held on DEMO alone, without bars
+  std::snprintf(eng.name, sizeof eng.name, "eng");
+  std::snprintf(eng.password, sizeof eng.password, "pw");
+  std::memset(eng.nodeBits, 0xFF, sizeof eng.nodeBits);
+  ASSERT_EQ(AddUserAM(&eng, 0x40, DemoServer::kName), 1);
+  ts::WriteFile(tree_.path() + "/conf/Dialogs/two.pict",
+                "<Two\nPressure|BOILER.N.PRESSURE.0\nKept|OTHER.KEPT.N.K1.0\n");
+  LogIn("eng");
+  ASSERT_EQ(Init({"-d", "two.pict"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  ASSERT_EQ(HndCount, 2);
+  for (const auto& [row, typed] : {std::pair{0, "7.5"}, std::pair{1, "4.5"}}) {
+    PtWidget_t* value = HndRowWidgets[row][HND_VALUE];
+    PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+    PtTestType(value, typed);
+    PtTestKey(value, Pk_Return, 0);
+  }
+  other.Halt();
+  gOp.box.clear();
+  FileMenu("Записать");
+  EXPECT_DOUBLE_EQ(Pressure(), 7.5);
+  EXPECT_NE(gOp.box.find("Права пользователя eng не прочитаны с сервера OTHER"), std::string::npos)
+      << gOp.box;
+  EXPECT_EQ(gEnded, -1);
+  EXPECT_NE(HndWindow, nullptr);
+  EXPECT_EQ(PtGetString(HndRowWidgets[0][HND_DESC], Pt_ARG_TEXT_STRING), std::string("Pressure"));
+  EXPECT_EQ(PtGetString(HndRowWidgets[1][HND_DESC], Pt_ARG_TEXT_STRING),
+            "Kept (" + Utf8(GetMsg(27568, nullptr)) + ")");
   Qv_detach();
 }
 

@@ -86,18 +86,12 @@ PointDialog gDialog{};  // the program's, from PdInit
 // does not answer, neither holds him, or his own, asked in its turn, does not answer; that is
 // told in words (the fault log and a box in font, dialogOpen set while it is up).
 bool PointUserBits(const char* program, const char* font, int* dialogOpen, uint32_t* bits) {
-  DisableBitsRead how = DisableBitsRead::Read;
-  *bits = UserDisableBitsAM(GszUserName, GszPointServer, &how);
-  const char* asked = GszPointServer;
-  const char* notHeld = nullptr;  // the point's server, when it was asked first in vain
-  if (how == DisableBitsRead::NotHeld && std::strcmp(GszPointServer, _GszDefServer) != 0) {
-    *bits = UserDisableBitsAM(GszUserName, nullptr, &how);
-    notHeld = GszPointServer;
-    asked = _GszDefServer;
-  }
-  if (how == DisableBitsRead::Read) return true;
+  const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(GszUserName, GszPointServer);
+  *bits = held.bits;
+  if (held.how == DisableBitsRead::Read) return true;
   if (dialogOpen) *dialogOpen = 1;
-  DvlRefuseRightsUnread(nullptr, program, GszUserName, asked, how, font, notHeld);
+  DvlRefuseRightsUnread(nullptr, program, GszUserName, held.asked.c_str(), held.how, font,
+                        held.notHeld.empty() ? nullptr : held.notHeld.c_str());
   if (dialogOpen) *dialogOpen = 0;
   return false;
 }

@@ -100,12 +100,13 @@ bool MayBuild() {
   int level = CurrentAccessLevelAM();
   bool refused = level < 128;
   if (!refused && level < 240) {
-    // The disable bits of whoever is logged in now (none known: nobody, refused; bits that
-    // cannot be read: refused, told why).
-    DisableBitsRead how = DisableBitsRead::Read;
-    refused = (UserDisableBitsAM(GszUserName, nullptr, &how) & 0x8) != 0;
-    if (how != DisableBitsRead::Read) {
-      DvlRefuseRightsUnread(gWindow, "DbForge", GszUserName, nullptr, how, nullptr);
+    // The disable bits of whoever is logged in now, read where he is held: the server built,
+    // else his own (none known: nobody, refused; bits that cannot be read: refused, told why).
+    const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(GszUserName, GszServer);
+    refused = (held.bits & 0x8) != 0;
+    if (held.how != DisableBitsRead::Read) {
+      DvlRefuseRightsUnread(gWindow, "DbForge", GszUserName, held.asked.c_str(), held.how,
+                            nullptr, held.notHeld.empty() ? nullptr : held.notHeld.c_str());
       return false;
     }
   }

@@ -2350,6 +2350,52 @@ TEST(RightsAtTheAction, DbForgeWithTheBitsUnread) {
   forge.Close();
 }
 
+// The builder's bar that counts is the one of the server built when it holds the user (eng,
+// barred on OTHER alone: the save there refused, the edit kept), else the one of his own
+// server (chief, held on DEMO only: saved).
+TEST(RightsAtTheAction, DbForgeOnAnotherServer) {
+  OPEN_FORGE_OR_SKIP(forge);
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR,
+                        "group BOILER\nN TEMP_OUT desc=\"Kept\" value=1\n"),
+            "");
+  int level = 0;
+  for (const char* server : {"DEMO", OtherServer::kName})
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1) << server;
+  const struct {
+    const char* name;
+    const char* server;
+    uint32_t bits;
+  } users[] = {{"eng", "DEMO", 0}, {"eng", OtherServer::kName, 0x8}, {"chief", "DEMO", 0}};
+  for (const auto& x : users) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", x.name);
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    user.functions = x.bits;
+    ASSERT_EQ(AddUserAM(&user, 200, x.server), 1) << x.name << " " << x.server;
+  }
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  GbDataChanged = 0;
+  gAnswer = Answer{2};
+  ChooseServer(DbForgeWidget("ServerSel"), OtherServer::kName);
+  ASSERT_STREQ(GszServer, OtherServer::kName);
+  ASSERT_EQ(LoginAM("eng", "", 0, &level, "DEMO"), 1);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  EditDescription("Not allowed");
+  gAnswer = Answer{1};
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(gAnswer.text, "Недостаточно прав доступа");
+  EXPECT_EQ(GbRecordModified, 1) << "the edit is kept";
+  EXPECT_EQ(Description("TEMP_OUT"), "Kept");
+  ASSERT_EQ(LoginAM("chief", "", 0, &level, "DEMO"), 1);
+  gAnswer = Answer{1};
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(GbRecordModified, 0);
+  EXPECT_EQ(Description("TEMP_OUT"), "Not allowed");
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
 // A write the server refuses is told in words and the edit stays to be saved again; a save of
 // the groups the server refuses is told and the groups stay marked as changed.
 TEST(DbForge, RefusedWritesAreTold) {

@@ -231,10 +231,11 @@ int init_trends(int argc, char** argv) {
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));
   if (!el_buf) Qvmemfail("init_trends()");
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) return fail();
-  const int level = CurrentAccessLevelAM();
+  // The level and the bar from one answer: a second read that failed would let through a
+  // user the first found barred.
   UserRecord user{};
-  const bool barred = level < kSuperUserLevel && CurrentAccessDataAM(&user, nullptr) > 0 &&
-                      (user.functions & kUserBarTrendBuilder);
+  const int level = CurrentAccessDataAM(&user, nullptr);
+  const bool barred = level < kSuperUserLevel && (user.functions & kUserBarTrendBuilder);
   if (level <= 15 || barred) {
     const char* text = GetMsg(28030, nullptr);
     FaultLog(PW_exec_name, text ? text : "");

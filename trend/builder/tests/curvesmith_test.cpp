@@ -88,6 +88,33 @@ TEST_F(CurveSmithTest, StartUp) {
   unsetenv("CONFPATH");
 }
 
+// The level and the bar of the user come from one answer: the server answering the builder's
+// first questions of who is logged in and then refusing (busy) does not let through the user
+// the answers hold barred.
+TEST_F(CurveSmithTest, AUserBarredIsRefusedThoughALaterReadFails) {
+  // Request 105 (who is logged in) is answered twice, then refused.
+  server_ = ts::Child();
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=105", "DOVREL_TEST_REFUSE_FROM=3"});
+  StartZarn({"-d", "-E", "-H"});
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  unsetenv("DOVREL_TEST_REFUSE_FROM");
+  if (HasFatalFailure()) return;
+  setenv("CONFPATH", tree_.conf().c_str(), 1);
+  ASSERT_EQ(system(("mkdir -p " + tree_.conf() + "/Symbols").c_str()), 0);
+  UserRecord u{};
+  strcpy(u.name, "barred");
+  strcpy(u.password, "pw");
+  memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+  u.functions = kUserBarTrendBuilder;
+  ASSERT_EQ(AddUserAM(&u, 0x25, nullptr), 1);
+  int level = 0;
+  ASSERT_EQ(LoginAM("barred", "pw", 0, &level, nullptr), 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Init({"-n"}), -2);
+  testing::internal::GetCapturedStdout();
+  unsetenv("CONFPATH");
+}
+
 TEST_F(CurveSmithTest, TimeAxisShowsTheRetrieveWindow) {
   // Drawn without data, a clock half's time axis still spans the half's window as the viewer's
   // would, for a new trend and a loaded one, and again after New; not the clock's own range

@@ -42,7 +42,11 @@ int trend_user_may_change() {
   if (!g_right_set) return 1;
   UserRecord user{};
   const int level = CurrentAccessDataAM(&user, nullptr);
-  if (level >= kSuperUserLevel) return 1;
+  return trend_user_may_change(level, user);
+}
+
+int trend_user_may_change(int level, const UserRecord& user) {
+  if (!g_right_set || level >= kSuperUserLevel) return 1;
   if (level > 0 && user.name[0] && level >= g_right_level && !(user.functions & g_right_bar))
     return 1;
   const char* text = GetMsg(28030, nullptr);

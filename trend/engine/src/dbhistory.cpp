@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "client/ByteOrder.h"
 #include "client/DatabaseMsgHeader.h"
+#include "client/numtext.h"
 #include "client/records.h"
 #include "client/serverlist.h"
 #include "toolkit/qvinit.h"
@@ -787,9 +789,8 @@ struct Writer {
         // A value no state byte holds would go into history wrapped as another state.
         const double v = std::trunc(e.value);
         if (!(v >= 0 && v <= 255)) {
-          char text[64];
-          snprintf(text, sizeof text, "%g", e.value);
-          QvSetErrMsg(26244, text, ri->server, Num(ri->db_index));
+          const std::string text = NumberToldWithDecimals(e.value, -1);
+          QvSetErrMsg(26244, text.c_str(), ri->server, Num(ri->db_index));
           result = 0;
           return false;
         }

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/ByteOrder.h"
 #include "client/DatabaseMsgHeader.h"
+#include "client/numtext.h"
 #include "client/RecordHeader.h"
 #include "client/records.h"
 #include "client/valproc.h"
@@ -209,9 +211,8 @@ int put_ZarnDBVal(const char* server, int type, int index, int mode, const void*
     const double v = std::trunc(*static_cast<const double*>(value));
     if (!(v >= 0 && v <= 255)) {
       ReleaseLock(server, type, index);
-      char text[64];
-      snprintf(text, sizeof text, "%g", *static_cast<const double*>(value));
-      QvSetErrMsg(26244, text, server, Num(index));
+      const std::string text = NumberToldWithDecimals(*static_cast<const double*>(value), -1);
+      QvSetErrMsg(26244, text.c_str(), server, Num(index));
       return 0;
     }
   }

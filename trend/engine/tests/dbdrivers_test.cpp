@@ -460,11 +460,20 @@ TEST_F(DbDriversTest, WritingCurrentValues) {
     ASSERT_EQ(read(state, 2), 0);
     EXPECT_DOUBLE_EQ(value, out) << in;
   }
-  // A value no state byte holds is refused, not stored wrapped as another state.
-  for (double in : {300.0, 256.0, -1.0, 1e20, std::nan("")}) {
+  // A value no state byte holds is refused, not stored wrapped as another state; the refusal
+  // names the value with every digit it has (256.0000001 is not the state 256 it would round to).
+  const struct {
+    double in;
+    const char* told;
+  } refused[] = {{300.0, "300"},   {256.0, "256"},     {256.0000001, "256.0000001"},
+                 {-1.0, "-1"},     {1e20, "1e+20"},    {-12.3456789, "-12.3456789"},
+                 {std::nan(""), "nan"}};
+  for (const auto& [in, told] : refused) {
     PW_err_msg[0] = '\0';
     EXPECT_EQ(put_ZarnDBVal(kServer, 2, state, 12, &in, nullptr, nullptr, 0), 0) << in;
-    EXPECT_STRNE(PW_err_msg, "") << in;
+    EXPECT_NE(Cp866ToUtf8(PW_err_msg).find(std::string("Значение ") + told + " не"),
+              std::string::npos)
+        << Cp866ToUtf8(PW_err_msg);
     ASSERT_EQ(read(state, 2), 0);
     EXPECT_DOUBLE_EQ(value, 1.0) << in;
     EXPECT_TRUE(unlocked(state)) << in;

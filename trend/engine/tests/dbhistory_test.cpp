@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "trend/engine/tests/drivers_fixture.h"
 
 namespace drivers_test {
@@ -374,11 +376,13 @@ TEST_F(DbHistoryTest, HistoryWriteRefusesAStateOutOfItsByte) {
   v.array = static_cast<ReadElement*>(calloc(3, sizeof(ReadElement)));
   v.allocated = v.filled = 3;
   v.flags = 1;
-  const double series[3] = {1, 300, 0};
+  const double series[3] = {1, 300.000001, 0};
   for (int j = 0; j < 3; ++j) v.array[j].value = series[j];
   PW_err_msg[0] = '\0';
   EXPECT_LE(write_ZRdata(0, r, &x, 1), 0);
-  EXPECT_STRNE(PW_err_msg, "");
+  // The value is named with every digit it has, not as the 300 it would round to.
+  EXPECT_NE(Cp866ToUtf8(PW_err_msg).find("Значение 300.000001 не"), std::string::npos)
+      << Cp866ToUtf8(PW_err_msg);
   // The first and the last are in history, nothing at the refused one's time.
   RtrvParams raw{};
   ASSERT_EQ(RawUntil(r, 2, raw), 2) << PW_err_msg;

@@ -11,6 +11,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/widgets.h"
+#include "suite/dvlapp.h"
 #include "toolkit/dial.h"
 #include "toolkit/qvfilesel.h"
 #include "toolkit/qvinit.h"
@@ -82,10 +83,18 @@ std::string sub_dir_of(const char* dir) {
 // from building them (the one who started the viewer may have logged out since). Otherwise
 // text 28030 is logged and shown, and nothing is written.
 bool may_save_trend(PtWidget* parent) {
-  if (trend_user_may_change()) {
+  // The level and both bars are judged from one answer: a second read that failed would give
+  // level 0 and no bars, letting through a user the first found barred from building. A read
+  // that failed refuses in words.
+  char asked[sizeof GszUserName];
+  snprintf(asked, sizeof asked, "%s", GszUserName);
+  UserRecord user{};
+  const int level = CurrentAccessDataAM(&user, nullptr);
+  if (LastAccessResultAM() != kAccessOk && LastAccessResultAM() != kAccessFailed) {
+    snprintf(PW_err_msg, sizeof PW_err_msg, "%s",
+             DvlRightsUnreadText(asked, nullptr, DisableBitsRead::NoAnswer).c_str());
+  } else if (trend_user_may_change(level, user)) {
     // A saved trend is one built: a user barred from building trends saves none either.
-    UserRecord user{};
-    const int level = CurrentAccessDataAM(&user, nullptr);
     if (level >= kSuperUserLevel || !(user.functions & kUserBarTrendBuilder)) return true;
     const char* text = GetMsg(28030, nullptr);
     snprintf(PW_err_msg, sizeof PW_err_msg, "%s", text && text[0] ? text : "access");

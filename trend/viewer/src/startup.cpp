@@ -16,6 +16,7 @@
 #include "platform/gui/draw.h"
 #include "platform/gui/events.h"
 #include "platform/gui/widgets.h"
+#include "suite/dvlapp.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvfiles.h"
 #include "toolkit/qvfont.h"
@@ -178,9 +179,20 @@ int curvewatch_main(int argc, char** argv) {
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));
   if (!el_buf) Qvmemfail("init_trends()");
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) return fail();
-  // A user below the super-user barred from trends may not start the viewer.
+  // A user below the super-user barred from trends may not start the viewer. The level and the
+  // bar are of one answer, and only an answer counts: a read that failed would let through a user
+  // the server holds barred (the attach's own read found him logged in).
   UserRecord user{};
-  if (CurrentAccessDataAM(&user, nullptr) < kSuperUserLevel && (user.functions & kUserBarTrends)) {
+  char asked[sizeof GszUserName];
+  snprintf(asked, sizeof asked, "%s", GszUserName);
+  const int level = CurrentAccessDataAM(&user, nullptr);
+  if (LastAccessResultAM() != kAccessOk && LastAccessResultAM() != kAccessFailed) {
+    snprintf(PW_err_msg, sizeof PW_err_msg, "%s",
+             DvlRightsUnreadText(asked, nullptr, DisableBitsRead::NoAnswer).c_str());
+    FaultLog(PW_exec_name, PW_err_msg);
+    return fail();
+  }
+  if (level < kSuperUserLevel && (user.functions & kUserBarTrends)) {
     char name[sizeof user.name + 1];
     snprintf(name, sizeof name, "%.*s", static_cast<int>(sizeof user.name), user.name);
     QvSetErrMsg(26107, name);

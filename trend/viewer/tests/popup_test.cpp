@@ -628,6 +628,32 @@ TEST_F(RightsAtTheAction, CurveWatchSave) {
   EXPECT_FALSE(ts::ReadFile(root / "Formats/Flow").empty());
 }
 
+// The rights read at Save that gets no answer (the server gone) refuses in words saying so, not
+// as a bar, and nothing is written.
+TEST_F(RightsAtTheAction, CurveWatchSaveWithTheRightsUnread) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  UserRecord u{};
+  strcpy(u.name, "barred");
+  strcpy(u.password, "pw");
+  memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+  u.functions = kUserBarTrendBuilder;
+  ASSERT_EQ(AddUserAM(&u, 0x25, nullptr), 1);
+  set_trend_change_right(1, kUserBarTrends);  // as the viewer's start sets it
+  int level = 0;
+  ASSERT_EQ(LoginAM("barred", "pw", 0, &level, nullptr), 1);
+  server_ = ts::Child();
+  SaveBox box;
+  const unsigned timer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+  Choose("SAVE");
+  PtAppRemoveTimer(timer);
+  EXPECT_NE(box.text.find("не прочитаны с сервера"), std::string::npos) << box.text;
+  EXPECT_TRUE(ts::ReadFile(root / "Formats/Flow").empty());
+}
+
 // A trend changed (here its retrieval window applied) is asked about before Open, Quit or the
 // window's close would lose it, and Cancel keeps the trend and the window; nothing changed or
 // saved since, nothing is asked. Open and Quit went on without a word, the work lost.

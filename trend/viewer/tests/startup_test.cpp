@@ -15,6 +15,7 @@
 
 #include "client/ByteOrder.h"
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/records.h"
 #include "client/paths.h"
 #include "platform/gui/events.h"
@@ -462,6 +463,34 @@ TEST_F(CurveWatchProgram, AUserBarredFromTrends) {
   EXPECT_EQ(ts::ReadFile(out), "") << "nothing printed";
   EXPECT_NE(ts::ReadFile(tree_.conf() + "/System/FaultLog.dat").find("CurveWatch"),
             std::string::npos);
+}
+
+// The server answers the viewer's first question of who is logged in, then refuses the next
+// (busy): the bar of the user barred from trends cannot be checked, and the viewer does not
+// start, saying why; it never takes the failed read for a user without bars.
+TEST_F(CurveWatchProgram, AUserWhoseBarCannotBeReadIsNotLetThrough) {
+  // Request 105 (who is logged in): this process's start and the viewer's attach are answered,
+  // the viewer's check of the bar is refused.
+  ts::SetEnvironment({"DOVREL_TEST_REFUSE_REQUESTS=105", "DOVREL_TEST_REFUSE_FROM=3"});
+  Start();
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  unsetenv("DOVREL_TEST_REFUSE_FROM");
+  if (HasFatalFailure()) return;
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);
+  UserRecord op{};
+  strcpy(op.name, "op");
+  strcpy(op.password, "pw");
+  memset(op.nodeBits, 0xFF, sizeof op.nodeBits);
+  op.functions = kUserBarTrends;
+  ASSERT_EQ(AddUserAM(&op, 0x25, nullptr), 1);
+  ASSERT_EQ(LoginAM("op", "pw", 0, &level, nullptr), 1);
+  const std::string out = root_ / "unread.bmp";
+  EXPECT_EQ(Run({"-f", "Boiler", "-C", "-F", out, "-O"}), 255);
+  EXPECT_EQ(ts::ReadFile(out), "") << "nothing printed";
+  const std::string log = ts::ReadFile(tree_.conf() + "/System/FaultLog.dat");
+  EXPECT_NE(log.find(Utf8ToCp866("Права пользователя op не прочитаны с сервера")), std::string::npos)
+      << log;
 }
 
 TEST_F(CurveWatchProgram, TheDemoTrends) {
