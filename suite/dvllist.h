@@ -69,6 +69,11 @@ PtWidgetClassRef_t PtCreateDvlListClass(void);
 // Redraws item n (0-based) after the program changed its cells; nothing when there is no item n.
 void DvlListUpdatePos(PtWidget_t* list, int n);
 
+// The height, frame included, at which the list shows that many rows whole in its font (or in
+// the taller fonts of its items): the room a window made small keeps for its list. 0 without a
+// list.
+int DvlListHeightFor(PtWidget_t* list, int rows);
+
 // Selection bars that suit a list's coloured lines: pale on a light list, dark on a dark one
 // (the layer's mid-blue bar reads neither with black nor with a light text).
 constexpr int32_t Dvl_SELECTION_PALE = 0xCCE0FF;

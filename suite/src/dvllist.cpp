@@ -400,6 +400,15 @@ PtWidgetClassRef_t PtCreateDvlListClass(void) {
   return PtDvlList;
 }
 
+int DvlListHeightFor(PtWidget_t* w, int rows) {
+  if (!w || !PtDvlList || !PtWidgetIsA(w, PtDvlList)) return 0;
+  const DvlListState* s = State(w);
+  // The font may have changed since the rows were measured (no items yet): measured again.
+  const int row = std::max<int>(s->item_height,
+                                LineHeightOf(ListFont(w)) + 2 * (s->text_margin + s->item_margin));
+  return std::max(0, rows) * row + 2 * int(PtGetLong(w, Pt_ARG_BORDER_WIDTH));
+}
+
 void DvlListUpdatePos(PtWidget_t* list, int n) {
   if (!list || !PtWidgetIsA(list, PtDvlList) || !PtDvlList) return;
   DvlListState* s = State(list);

@@ -2,6 +2,7 @@
 // and its controls, its placement by the alarm line format, fonts, window events and signals.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -329,6 +330,69 @@ int PlaceAlarmBoardWindow(PtWidget_t* window, const AlEvFormat* format) {
   return 0;
 }
 
+namespace {
+
+// Lines of the list a window made as small as it goes still shows (fewer when the format asks
+// for fewer), and the room the designed pane keeps after its last control.
+constexpr int kLeastLines = 3;
+constexpr int kPaneEdge = 4;
+
+// The pane spans the window's width, the list takes the width and the height below it.
+void FitToWindow(PtWidget_t* window) {
+  PhArea_t win;
+  Area(window, &win);
+  if (PtWidget_t* pane = Find("ChoicePane")) {
+    PhArea_t p;
+    Area(pane, &p);
+    const PhDim_t d{win.size.w, p.size.h};
+    PtSetResource(pane, Pt_ARG_DIM, &d, 0);
+  }
+  if (PtWidget_t* list = AlmListWidget_g) {
+    PhArea_t l;
+    Area(list, &l);
+    const int h = win.size.h - l.pos.y;
+    const PhDim_t d{win.size.w, static_cast<unsigned short>(h > 1 ? h : 1)};
+    PtSetResource(list, Pt_ARG_DIM, &d, 0);
+  }
+}
+
+int WindowResized(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  FitToWindow(window);
+  return Pt_CONTINUE;
+}
+
+// The window cannot be made smaller than its row of controls (Квитировать and the switches at
+// the right were cut off and could not be reached) and the pane above a few lines of the list.
+// Asked again when what the window shows changes: the controls the format leaves out, the
+// fonts that place them, the lines of a format saved meanwhile.
+void KeepLeastSize(PtWidget_t* window) {
+  PtWidget_t* pane = Find("ChoicePane");
+  if (!window || !pane) return;
+  PhArea_t p;
+  Area(pane, &p);
+  // The controls as placed, whichever the format left: a control left out leaves its place
+  // empty, and the row still ends at its last control.
+  int right = 0;
+  for (PtWidget_t* c = PtWidgetChildFront(pane); c; c = PtWidgetBrotherInFront(c)) {
+    PhArea_t a;
+    Area(c, &a);
+    right = std::max(right, p.pos.x + a.pos.x + a.size.w);
+  }
+  int height = p.pos.y + p.size.h;
+  if (PtWidget_t* list = AlmListWidget_g) {
+    PhArea_t l;
+    Area(list, &l);
+    const int lines = std::clamp<int>(GstAlmFormat.alarmLines, 1, kLeastLines);
+    height = std::max(height, l.pos.y + DvlListHeightFor(list, lines));
+  }
+  const PhDim_t least{static_cast<unsigned short>(right + kPaneEdge),
+                      static_cast<unsigned short>(height)};
+  PtWindowLeastSize(window, &least);
+  FitToWindow(window);  // grown before it is shown, it is told by nobody
+}
+
+}  // namespace
+
 int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* wm = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   if (!wm) return Pt_CONTINUE;
@@ -342,6 +406,7 @@ int WindowOp(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   } else if (wm->event_f == Ph_WM_FOCUS && wm->event_state == Ph_WM_EVSTATE_FOCUSLOST) {
     // A format saved meanwhile (AlarmSetup) takes effect.
     ReloadAlarmFormat();
+    KeepLeastSize(MainWindow_g);
     DisplayQueue();
   }
   return Pt_CONTINUE;
@@ -371,6 +436,7 @@ int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     if (GetNewAlarms() <= 0) break;
     usleep(50000);
   }
+  KeepLeastSize(window);
   if (PtWidget_t* timer = Find("CheckTimer")) {
     PtSetResource(timer, Pt_ARG_TIMER_REPEAT, 500, 0);
     PtSetResource(timer, Pt_ARG_TIMER_INITIAL, 1000, 0);
@@ -400,6 +466,7 @@ PtWidget_t* AlarmBoardOpenWindow() {
   add("PtCritical", Pt_CB_ACTIVATE, SeeCriticalChanged);
   add("CheckTimer", Pt_CB_TIMER_ACTIVATE, DoCheckAlarms);
   PtAddCallback(window, Pt_CB_WINDOW, WindowOp, nullptr);
+  PtAddCallback(window, Pt_CB_RESIZE, WindowResized, nullptr);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE | Ph_WM_FOCUS,
                 Ph_WM_HELP | Ph_WM_CLOSE | Ph_WM_FOCUS);
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0L, Ph_WM_CLOSE);

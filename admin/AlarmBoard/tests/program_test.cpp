@@ -34,6 +34,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
@@ -1181,6 +1182,56 @@ TEST_F(Banner, AFormatWithAnotherOrderTurnsTheListRound) {
   const Names after = oldest ? Names{"N3", "N2", "N1"} : Names{"N1", "N2", "N3"};
   EXPECT_TRUE(WaitLines([&](auto& l) { return l == after; })) << Lines().size();
 }
+
+// Made small by the operator, the banner keeps its controls whole and a few lines of its list
+// (Квитировать and the switches at the right were cut off and could not be reached), whichever
+// controls its format leaves; made large, the list takes the room. A format saved meanwhile
+// with more lines, taking effect at a focus loss, keeps more lines.
+struct LeastCase {
+  const char* name;
+  int32_t noAckButton;
+  uint8_t flags2;
+  int32_t lines;
+};
+void PrintTo(const LeastCase& c, std::ostream* out) { *out << c.name; }
+
+class BannerMadeSmall : public Banner, public ::testing::WithParamInterface<LeastCase> {};
+
+TEST_P(BannerMadeSmall, KeepsItsControlsAndAFewLines) {
+  AlEvFormat format;
+  DefaultAlmEvCfg(&format);
+  format.noAckButton = GetParam().noAckButton;
+  format.displayFlags2 |= GetParam().flags2;
+  format.alarmLines = GetParam().lines;
+  ASSERT_EQ(SaveAlmEvCfg(0, &format, nullptr), 1);
+  Open();
+  auto check = [&](int lines) {
+    for (const PhDim_t size : {PhDim_t{200, 40}, PhDim_t{1000, 500}, PhDim_t{300, 60}}) {
+      SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+      ASSERT_EQ(PtTestWindowResize(window_, size.w, size.h), 0);
+      PhArea_t window{}, list{};
+      PtWidgetArea(window_, &window);
+      PtWidgetArea(AlmListWidget_g, &list);
+      EXPECT_EQ(ts::CutWidgets(window_), std::vector<std::string>{});
+      EXPECT_GE(list.size.h, DvlListHeightFor(AlmListWidget_g, lines));
+      EXPECT_EQ(list.pos.y + list.size.h, window.size.h) << "the list follows the window";
+      EXPECT_EQ(list.size.w, window.size.w);
+    }
+  };
+  check(std::min(GetParam().lines, 3));
+  format.alarmLines = 8;
+  ASSERT_EQ(SaveAlmEvCfg(0, &format, nullptr), 1);
+  PtTestWindowEvent(window_, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
+  check(3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BannerMadeSmall,
+    ::testing::Values(LeastCase{"EveryControl", 0, 0, 4},
+                      LeastCase{"NoAcknowledgeButton", 1, 0, 4},
+                      LeastCase{"NoGroupSelector", 0, AlEvFlagB::NoGroupSelector, 4},
+                      LeastCase{"OneLine", 0, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Banner, ChimedRepeatsUntilTheBannerAcknowledges) {
   const std::string sounds = std::string(DOVREL_BIN_DIR) + "/../sounds";

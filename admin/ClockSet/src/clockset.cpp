@@ -21,6 +21,7 @@
 #include "platform/proc/proc.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlfont.h"
+#include "suite/dvlwindow.h"
 #include "toolkit/qvargs.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -295,6 +296,7 @@ PtWidget_t* ClockSetOpenWindow() {
   PtDialogButtons(window, Find("apply"), Find("cancel"));
   PtAddCallback(window, Pt_CB_WINDOW, lost_focus_cb, nullptr);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_FOCUS, Ph_WM_FOCUS);
+  DvlKeepWindowWhole(window);  // made small, the time and Apply were cut off
   QvKeepInView(window);
   PtRealizeWidget(window);
   return window;

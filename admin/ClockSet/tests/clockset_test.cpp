@@ -19,6 +19,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/deepdir.h"
+#include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
@@ -255,6 +256,13 @@ TEST_F(Clock, FailuresAreShown) {
   gBoxes.clear();
   EXPECT_EQ(Start({"-c", script_}), -1);
   EXPECT_EQ(gBoxes, std::vector<std::string>{"Никто не вошёл в систему"});
+}
+
+// Made small by the operator, the window keeps the time, the scope and its buttons whole.
+TEST_F(Clock, AWindowMadeSmallKeepsItsFieldsAndButtons) {
+  ASSERT_EQ(Start({}), -1000);
+  ASSERT_EQ(PtTestWindowResize(window_, 100, 60), 0);
+  EXPECT_EQ(ts::CutWidgets(window_), std::vector<std::string>{});
 }
 
 // A day, month, hour, minute or second that is not on the calendar is refused with the text

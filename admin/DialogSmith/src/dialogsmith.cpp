@@ -22,6 +22,7 @@
 #include "platform/gui/pictures.h"
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
+#include "suite/dvlwindow.h"
 #include "toolkit/dial.h"
 #include "toolkit/qvargs.h"
 #include "toolkit/qvinit.h"
@@ -912,6 +913,7 @@ PtWidget_t* DialogSmithOpenWindow() {
   // The launcher's shutdown ends the program as its frame's close does.
   DvlCloseOnSignal(gWindow);
   if (FontGetCoeff(gFont) > 1) FontArrangeWindowF(gWindow, gFont, nullptr);
+  DvlKeepWindowWhole(gWindow);  // made small, the items' fields were cut off
   QvKeepInView(gWindow);
   PtRealizeWidget(gWindow);
   return gWindow;

@@ -19,6 +19,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvmsg.h"
@@ -127,6 +128,15 @@ TEST_F(Dial, AFileNamedInCp866IsOpenedAndSavedByItsName) {
   EXPECT_EQ(Action("SAVE"), -1000);
   EXPECT_EQ(Read(pumps), Utf8ToCp866("Один|1;\nДва|2;\n"));
   EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+}
+
+// Made small by the operator, the window keeps its headings and the items' area whole.
+TEST_F(Dial, AWindowMadeSmallKeepsItsItems) {
+  Write("plain.dial", "One|1;\nTwo|2;\n");
+  ASSERT_EQ(Init({"-f", "plain.dial"}), -1000);
+  Open();
+  ASSERT_EQ(PtTestWindowResize(window_, 200, 100), 0);
+  EXPECT_EQ(ts::CutWidgets(window_), std::vector<std::string>{});
 }
 
 TEST_F(Dial, ReadsTagModesAndWritesBack) {

@@ -21,6 +21,7 @@
 #include "platform/gui/print.h"
 #include "suite/dvlapp.h"
 #include "suite/dvlfont.h"
+#include "suite/dvlwindow.h"
 
 int NumberofLines = 35;
 char GszFontPattern[13] = "helv24";
@@ -423,6 +424,7 @@ PtWidget_t* OpenPrintWindow() {
     PtAddCallback(close, Pt_CB_ACTIVATE, CloseBtn, nullptr);
   // Enter prints, Escape closes the window.
   PtDialogButtons(window, ApGetWidgetPtr(window, "Printer"), ApGetWidgetPtr(window, "Cancel"));
+  DvlKeepWindowWhole(window);  // made small, Печать and Закрыть were cut off
   PtRealizeWidget(window);
   return window;
 }

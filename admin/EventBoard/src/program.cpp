@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "admin/EventBoard/eventboard.h"
 #include "client/access.h"
@@ -266,22 +267,55 @@ void SetFonts(PtWidget_t* window) {
   FontArrangeWindowF(window, GszFont, nullptr);
 }
 
+// The room the pane and the list leave to the window's right and bottom edges.
+constexpr int kEdge = 6;
+
 // The control pane and the list take the window's width, the list the height below the pane.
 void FitToWindow(int width, int height) {
-  if (width < 8) width = 8;
+  if (width < kEdge + 2) width = kEdge + 2;
   if (PtWidget_t* pane = Find("ControlPane")) {
     PhArea_t a;
     PtWidgetArea(pane, &a);
-    PhDim_t d{static_cast<unsigned short>(width - 6), a.size.h};
+    PhDim_t d{static_cast<unsigned short>(width - kEdge), a.size.h};
     PtSetResource(pane, Pt_ARG_DIM, &d, 0);
   }
   if (PtWidget_t* list = Find("EventList")) {
     PhArea_t a;
     PtWidgetArea(list, &a);
-    int h = height - a.pos.y - 6;
-    PhDim_t d{static_cast<unsigned short>(width - 6), static_cast<unsigned short>(h > 1 ? h : 1)};
+    int h = height - a.pos.y - kEdge;
+    PhDim_t d{static_cast<unsigned short>(width - kEdge),
+              static_cast<unsigned short>(h > 1 ? h : 1)};
     PtSetResource(list, Pt_ARG_DIM, &d, 0);
   }
+}
+
+// Lines of the list a window made as small as it goes still shows.
+constexpr int kLeastLines = 3;
+
+// The window cannot be made smaller than the pane's two rows of filters and buttons (Выход and
+// Сброс were cut off and could not be reached) nor than a few lines of the list; the list takes
+// what the window has more. Asked again after the fonts and the settings placed the controls
+// (a font's size moves them, a print button left out takes its room away).
+PhDim_t KeepLeastSize(PtWidget_t* window) {
+  std::vector<PtWidget_t*> controls;
+  if (PtWidget_t* pane = Find("ControlPane"))
+    for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w))
+      controls.push_back(w);
+  PhDim_t least{1, 1};
+  PtWindowShownSize(window, controls.data(), static_cast<int>(controls.size()), &least);
+  int w = least.w + kEdge, h = least.h;
+  if (PtWidget_t* list = Find("EventList")) {
+    PhArea_t a;
+    PtWidgetArea(list, &a);
+    h = std::max(h, a.pos.y + DvlListHeightFor(list, kLeastLines) + kEdge);
+  }
+  least = PhDim_t{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
+  PtWindowLeastSize(window, &least);
+  // A window grown to it before it is shown is told of it by nobody: its pane and list follow.
+  PhArea_t area;
+  PtWidgetArea(window, &area);
+  FitToWindow(area.size.w, area.size.h);
+  return least;
 }
 
 // Whether the settings file gave the window's width: without one the window opens wide enough
@@ -564,6 +598,14 @@ PtWidget_t* EventBoardOpenWindow() {
       FitToWindow(whole, area.size.h);
     }
   }
+  // A size of the settings file below the least is not the operator's to keep: the window opens
+  // at the least size, and closed so it leaves the file as it was.
+  const PhDim_t least = KeepLeastSize(window);
+  PhArea_t opened;
+  PtWidgetArea(window, &opened);
+  EventBoardSettings& s = GstSettings;
+  if (s.width < least.w) s.width = std::max<int>(s.width, opened.size.w);
+  if (s.height < least.h) s.height = std::max<int>(s.height, opened.size.h);
   PtRealizeWidget(window);
   // Second phase: today, the filters, the selectors and the list.
   Today();

@@ -24,6 +24,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/deepdir.h"
+#include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 
@@ -377,15 +378,18 @@ TEST_F(EventDay, SettingsFile) {
   EXPECT_EQ(ts::ReadFile(ini),
             "[Window]\nMIN=1\nRESIZE=1\nHELP=1\nX=-1000\nY=-1000\nWidth=800\nHeight=500\n\n"
             "[Misc]\nPRINT=1\n");
-  // PRINT 0 removes the print control; the size is the file's.
+  // PRINT 0 removes the print control; the size is the file's, as wide as the controls at
+  // least (Выход was cut off at 700), and closed unchanged the window leaves the file as it was.
   ASSERT_TRUE(ts::WriteFile(ini, "[Window]\nWidth=700\nHeight=400\n[Misc]\nPRINT=0\n"));
   Open();
   EXPECT_EQ(ApGetWidgetPtr(window_, "PrintAlm1"), nullptr);
   PhArea_t area;
   PtWidgetArea(window_, &area);
-  EXPECT_EQ(area.size.w, 700);
+  EXPECT_EQ(area.size.w, 750);
   EXPECT_EQ(area.size.h, 400);
+  EXPECT_EQ(ts::CutWidgets(window_), std::vector<std::string>{});
   EXPECT_EQ(close_win(), 0);
+  EXPECT_NE(ts::ReadFile(ini).find("Width=700\n"), std::string::npos);
   // A size the file cannot take is told, the file stays as it was, and the next close tries
   // again.
   const std::string before = ts::ReadFile(ini);
@@ -405,6 +409,38 @@ TEST_F(EventDay, SettingsFile) {
   }
   EXPECT_EQ(close_win(), 1);
   EXPECT_NE(ts::ReadFile(ini).find("Width=720\nHeight=420"), std::string::npos);
+}
+
+// Made small by the operator, the window keeps its filters and buttons whole and a few lines
+// of the list (Выход was cut off and could not be reached); made large again, the list takes the
+// room. The least size is that of the controls the settings leave (without the print button).
+// The print window keeps its fields and buttons.
+TEST_F(EventDay, AWindowMadeSmallKeepsItsControlsAndAFewLines) {
+  const std::string ini = std::string(SystemDataPath()) + "/EventBoard.ini";
+  for (const char* settings : {"", "[Window]\nWidth=300\nHeight=120\n[Misc]\nPRINT=0\n"}) {
+    SCOPED_TRACE(settings);
+    if (*settings) ASSERT_TRUE(ts::WriteFile(ini, settings));
+    Open();
+    for (const PhDim_t size : {PhDim_t{200, 100}, PhDim_t{1000, 700}, PhDim_t{400, 150}}) {
+      SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+      ASSERT_EQ(PtTestWindowResize(window_, size.w, size.h), 0);
+      PhArea_t window{}, list{};
+      PtWidgetArea(window_, &window);
+      PtWidgetArea(EventListWidget_g, &list);
+      EXPECT_EQ(ts::CutWidgets(window_), std::vector<std::string>{});
+      EXPECT_GE(list.size.h, DvlListHeightFor(EventListWidget_g, 3));
+      EXPECT_EQ(list.pos.y + list.size.h, window.size.h - 6) << "the list follows the window";
+    }
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
+  // The print window made small keeps its fields and buttons whole.
+  Open();
+  PtWidget_t* print = OpenPrintWindow();
+  ASSERT_NE(print, nullptr);
+  ASSERT_EQ(PtTestWindowResize(print, 150, 60), 0);
+  EXPECT_EQ(ts::CutWidgets(print), std::vector<std::string>{});
+  PtDestroyWidget(print);
 }
 
 // The pages a printout hands over, as the texts of their lines.

@@ -22,6 +22,7 @@
 #include "suite/dvlapp.h"
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
+#include "suite/dvlwindow.h"
 
 void (*GFaultLogExit)(int status) = std::exit;
 
@@ -251,6 +252,7 @@ PtWidget_t* FaultLogOpenWindow() {
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP | Ph_WM_MENU,
                 Ph_WM_CLOSE | Ph_WM_HELP | Ph_WM_MENU);
+  DvlKeepWindowWhole(window);  // made small, Clear and the log's lines were cut off
   PtRealizeWidget(window);
   return window;
 }

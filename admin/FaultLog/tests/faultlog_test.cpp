@@ -16,6 +16,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
@@ -151,6 +152,15 @@ TEST_F(FaultLogWindow, ShowsBothFilesAndClears) {
   EXPECT_TRUE(Items().empty());
   EXPECT_EQ(ClearFill(), kFaultLogEmpty);
   EXPECT_EQ(FaultLogHoldsLines(), 0);
+}
+
+// Made small by the operator, the window keeps Clear and the log's lines whole.
+TEST_F(FaultLogWindow, AWindowMadeSmallKeepsClearAndTheLines) {
+  ts::WriteFile(conf_ + "/System/FaultLog.dat", Records({"new 1"}));
+  window_ = FaultLogOpenWindow();
+  ASSERT_NE(window_, nullptr);
+  ASSERT_EQ(PtTestWindowResize(window_, 200, 100), 0);
+  EXPECT_EQ(ts::CutWidgets(window_), std::vector<std::string>{});
 }
 
 TEST_F(FaultLogWindow, MissingFilesAndWindowEvents) {

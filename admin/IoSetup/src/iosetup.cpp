@@ -27,6 +27,7 @@
 #include "suite/dvllist.h"
 #include "suite/dvlpaths.h"
 #include "suite/dvlsrvlist.h"
+#include "suite/dvlwindow.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/qvnames.h"
 
@@ -261,6 +262,7 @@ void SetupIOSInfo(PtWidget_t* dialog) {
     PtSetResource(sel, Pt_ARG_FS_FILE_SPEC, "*IOS", 0);
   }
   if (FontGetCoeff(gFont) > 1) FontArrangeWindowF(dialog, gFont, nullptr);
+  DvlKeepWindowWhole(dialog);  // made small, Apply and Cancel were cut off
 }
 
 void ShowCells(int slot, const IOSConfigRecord& r) {
@@ -322,6 +324,72 @@ int get_config_file() {
   return 1;
 }
 
+namespace {
+
+// The room the headings and the list leave to the window's right and bottom edges, and what the
+// last heading leaves to the divider's end.
+constexpr int kEdgeRight = 2, kEdgeBottom = 4, kHeadingsEnd = 10;
+// Rows of the list a window made as small as it goes still shows, and the least width of the
+// state column (its heading and "Остановлен" whole).
+constexpr int kLeastRows = 3;
+constexpr int kLeastState = 100;
+
+// The pane, the headings and the list take the window's width, the list the height below the
+// headings; the state column the width the other columns leave.
+void FitToWindow(int width, int height) {
+  SetDim(Find("UserPane"), width, -1);
+  if (PtWidget_t* list = Find("IOSList")) {
+    PhArea_t area{};
+    PtWidgetArea(list, &area);
+    SetDim(list, std::max(1, width - kEdgeRight), std::max(1, height - area.pos.y - kEdgeBottom));
+  }
+  SetDim(Find("div"), std::max(1, width - kEdgeRight), -1);
+  const int others = Dim("LL1", true) + Dim("LL2", true) + Dim("LL3", true);
+  SetDim(Find("LL7"), std::max(1, width - kEdgeRight - others - kHeadingsEnd), -1);
+  if (PtWidget_t* div = Find("div")) PtExtentWidget(div);  // the headings placed by their widths
+  ArrangeColumns();
+}
+
+// The window cannot be made smaller than the server box and Выход (Выход was cut off and could
+// not be reached), the headings with the state column whole, and a few rows of the list; the list
+// takes what the window has more. Asked once the fonts and the settings have placed the controls
+// and sized the columns.
+void KeepLeastSize(PtWidget_t* window) {
+  std::vector<PtWidget_t*> controls;
+  if (PtWidget_t* pane = Find("UserPane"))
+    for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w))
+      controls.push_back(w);
+  PhDim_t least{1, 1};
+  PtWindowShownSize(window, controls.data(), static_cast<int>(controls.size()), &least);
+  const int others = Dim("LL1", true) + Dim("LL2", true) + Dim("LL3", true);
+  int w = std::max<int>(least.w, others + kLeastState + kHeadingsEnd + kEdgeRight), h = least.h;
+  if (PtWidget_t* list = Find("IOSList")) {
+    PhArea_t area{};
+    PtWidgetArea(list, &area);
+    h = std::max(h, area.pos.y + DvlListHeightFor(list, kLeastRows) + kEdgeBottom);
+  }
+  least = PhDim_t{static_cast<unsigned short>(std::min(w, 32767)),
+                  static_cast<unsigned short>(std::min(h, 32767))};
+  PtWindowLeastSize(window, &least);
+  PhArea_t area{};
+  PtWidgetArea(window, &area);
+  FitToWindow(area.size.w, area.size.h);  // grown before it is shown, it is told by nobody
+  // A size of the settings file below the least is not the operator's to keep: the window
+  // opened at the least size is the size unchanged at the end.
+  IoSetupSettings& s = GstSettings;
+  if (s.width < least.w) s.width = std::max<int>(s.width, area.size.w);
+  if (s.height < least.h) s.height = std::max<int>(s.height, area.size.h);
+}
+
+int WindowResized(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  PhArea_t area{};
+  PtWidgetArea(window, &area);
+  FitToWindow(area.size.w, area.size.h);
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
 void set_parameters(PtWidget_t* window) {
   const IoSetupSettings& s = GstSettings;
   if (s.x != -1000 || s.y != -1000) {
@@ -333,17 +401,10 @@ void set_parameters(PtWidget_t* window) {
   for (auto [on, flag] : flags)
     PtSetResource(window, Pt_ARG_WINDOW_RENDER_FLAGS, on ? flag : 0, flag);
   SetDim(window, s.width, s.height);
-  SetDim(Find("UserPane"), s.width, -1);
-  if (PtWidget_t* list = Find("IOSList")) {
-    PhArea_t area{};
-    PtWidgetArea(list, &area);
-    SetDim(list, s.width - 2, s.height - area.pos.y - 4);
-  }
-  SetDim(Find("div"), s.width - 2, -1);
   SetDim(Find("LL1"), s.idServer, -1);
   SetDim(Find("LL2"), s.nameServer, -1);
   SetDim(Find("LL3"), s.description, -1);
-  SetDim(Find("LL7"), (s.width - 2) - (s.idServer + s.nameServer + s.description) - 10, -1);
+  FitToWindow(s.width, s.height);
 }
 
 int close_win() {
@@ -682,7 +743,7 @@ int InitDisp(PtWidget_t* window) {
   if (CurrentAccessLevelAM() < kLevelSetup) End(-1);
   DvlInitContainerText(window);
   DvlReadableSelection(Find("IOSList"));  // a pale bar under the white list
-  ArrangeColumns();
+  KeepLeastSize(window);
   SetText(Find("CbxServer"), GszServer);
   DvlInitServerList(Find("CbxServer"));
   DisplayData();
@@ -705,6 +766,7 @@ PtWidget_t* IoSetupOpenWindow() {
   add("CbxServer", Pt_CB_SELECTION, ServerSel);
   add("bExit", Pt_CB_ACTIVATE, ExitButton);
   PtAddCallback(window, Pt_CB_WINDOW, WindowEvent, nullptr);
+  PtAddCallback(window, Pt_CB_RESIZE, WindowResized, nullptr);
   PtSetResource(window, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP,
                 Ph_WM_CLOSE | Ph_WM_HELP);

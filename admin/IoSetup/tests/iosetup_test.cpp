@@ -22,6 +22,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/deepdir.h"
+#include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvllist.h"
 #include "demo/testing/demo_server.h"
@@ -892,7 +893,12 @@ TEST_F(Setup, SettingsWithoutState) {
   };
   EXPECT_EQ(width("LL1"), 80);
   EXPECT_EQ(width("LL3"), 200);
-  EXPECT_EQ(width("LL7"), 698 - 370 - 10);
+  // No narrower than its controls (Выход was cut off at 700): the state column takes the rest.
+  PhArea_t opened{};
+  PtWidgetArea(window_, &opened);
+  const int shown = opened.size.w;
+  EXPECT_GT(shown, 700);
+  EXPECT_EQ(width("LL7"), shown - 2 - 370 - 10);
   EXPECT_EQ(GstSettings.state, 100);
   // Leaving writes the widths as they stand; a file that cannot take them is told and stays.
   {
@@ -904,7 +910,48 @@ TEST_F(Setup, SettingsWithoutState) {
   }
   EXPECT_EQ(close_win(), 1);  // the next try writes them
   std::string saved = ts::ReadFile(ini);
-  EXPECT_NE(saved.find("State=318"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("State=" + std::to_string(shown - 2 - 370 - 10) + "\n"), std::string::npos)
+      << saved;
+}
+
+// Made small by the operator, the window keeps the server box, Выход, the headings with the
+// state column whole and a few rows of the list (Выход was cut off and could not be reached);
+// made large, the list and the state column take the room. Columns the settings make wide make
+// the least width wider. The slot dialog keeps its fields and buttons.
+TEST_F(Setup, AWindowMadeSmallKeepsItsControlsHeadingsAndAFewRows) {
+  const std::string ini = tree_.path() + "/conf/System/IoSetup.ini";
+  for (const char* settings :
+       {"", "[Columns]\nID_Server=150\nName_Server=150\nDescription=350\n"
+            "[Window]\nWidth=300\nHeight=150\n"}) {
+    SCOPED_TRACE(settings);
+    if (*settings) ASSERT_TRUE(ts::WriteFile(ini, settings));
+    Open();
+    PtWidget_t* list = ApGetWidgetPtr(window_, "IOSList");
+    for (const PhDim_t size : {PhDim_t{200, 100}, PhDim_t{1000, 700}, PhDim_t{400, 150}}) {
+      SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+      ASSERT_EQ(PtTestWindowResize(window_, size.w, size.h), 0);
+      PhArea_t window{}, rows{}, state{};
+      PtWidgetArea(window_, &window);
+      PtWidgetArea(list, &rows);
+      PtWidgetArea(ApGetWidgetPtr(window_, "LL7"), &state);
+      EXPECT_EQ(ts::CutWidgets(window_), std::vector<std::string>{});
+      EXPECT_GE(rows.size.h, DvlListHeightFor(list, 3));
+      EXPECT_EQ(rows.pos.y + rows.size.h, window.size.h - 4) << "the list follows the window";
+      EXPECT_GE(state.size.w, 100);
+    }
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
+  // The slot dialog made small keeps every field and button whole.
+  Open();
+  std::vector<std::string> cut{"no dialog"};
+  gOp.dialog = [&](PtWidget_t* d) {
+    PtTestWindowResize(d, 200, 100);
+    cut = ts::CutWidgets(d);
+    PtTestClick(ApGetWidgetPtr(d, "Cancel"));
+  };
+  Choose(7);
+  EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
 // An installation under a Cyrillic name (CP866 on disk, as the system names files): the

@@ -28,6 +28,7 @@
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
 #include "suite/dvlsrvlist.h"
+#include "suite/dvlwindow.h"
 #include "toolkit/qvmsg.h"
 
 unsigned GuCompareId = 0;
@@ -483,6 +484,7 @@ PtWidget_t* IoStatusOpenWindow() {
   add("UpdTimer", Pt_CB_TIMER_ACTIVATE, UpdateList);
   PtAddCallback(window, Pt_CB_WINDOW, WindowEvent, nullptr);
   PtSetResource(window, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP, Ph_WM_HELP);
+  DvlKeepWindowWhole(window);  // made small, Reset, the acknowledgement and the list were cut off
   PtRealizeWidget(window);
   return window;
 }

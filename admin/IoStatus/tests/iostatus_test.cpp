@@ -24,6 +24,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 
@@ -168,6 +169,13 @@ class IoStat : public ::testing::Test {
   unsigned timer_ = 0;
   PtWidget_t* window_ = nullptr;
 };
+
+// Made small by the operator, the window keeps its buttons, the headings and the list whole.
+TEST_F(IoStat, AWindowMadeSmallKeepsItsButtonsAndList) {
+  Open();
+  ASSERT_EQ(PtTestWindowResize(window_, 200, 100), 0);
+  EXPECT_EQ(ts::CutWidgets(window_), std::vector<std::string>{});
+}
 
 TEST_F(IoStat, RowsTextsAndColours) {
   Open();

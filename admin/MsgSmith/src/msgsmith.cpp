@@ -21,6 +21,7 @@
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
 #include "suite/dvlsrvlist.h"
+#include "suite/dvlwindow.h"
 #include "toolkit/qvmsg.h"
 
 MsgNode* GspMsgList = nullptr;
@@ -344,6 +345,7 @@ int DoMsgDialog() {
   PtSetResource(gEdit, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP, Ph_WM_CLOSE | Ph_WM_HELP);
   float factor = FontGetCoeff(gFont);
   if (factor > 1) FontArrangeWindowF(gEdit, gFont, nullptr);
+  DvlKeepWindowWhole(gEdit);  // made small, the text and Save were cut off
   gEditResult = 0;
   gTextTooLong = false;
   gTextNoCode = false;
@@ -548,6 +550,7 @@ PtWidget_t* MsgSmithOpenWindow() {
   PtSetResource(gWindow, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
   PtSetResource(gWindow, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_HELP,
                 Ph_WM_CLOSE | Ph_WM_HELP);
+  DvlKeepWindowWhole(gWindow);  // made small, the server box and the messages were cut off
   PtRealizeWidget(gWindow);
   return gWindow;
 }

@@ -23,6 +23,7 @@
 #include "platform/ipc/ipc.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/answer_boxes.h"
 
@@ -386,6 +387,28 @@ TEST_F(Messages, EditDeleteAndLoad) {
 // The edit dialog opened on the message chosen (Изменить), its text typed and Enter
 // pressed in the number's field: the edit is saved, as Save does; opened again, typed and
 // Escape: the message stays as it was. Neither key did anything.
+// Made small by the operator, the window and the edit dialog keep their fields, buttons and the
+// list whole.
+TEST_F(Messages, WindowsMadeSmallKeepWhatTheyShow) {
+  char five[] = "five";
+  ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);
+  ASSERT_EQ(SaveMsgFile("S1"), 1);
+  Open();
+  ASSERT_EQ(PtTestWindowResize(window_, 200, 100), 0);
+  EXPECT_EQ(ts::CutWidgets(window_), std::vector<std::string>{});
+  std::vector<std::string> cut{"no dialog"};
+  gInDialog = [&cut](PtWidget_t* edit) {
+    PtTestWindowResize(edit, 150, 80);
+    cut = ts::CutWidgets(edit);
+    PtTestClick(ApGetWidgetPtr(edit, "Close"));
+  };
+  GspSelected = Node(5);
+  gMenuItem = "&Изменить";
+  PtTestClick(ApGetWidgetPtr(window_, "Msg"));
+  gInDialog = nullptr;
+  EXPECT_EQ(cut, std::vector<std::string>{});
+}
+
 TEST_F(Messages, EnterSavesTheEditAndEscapeDropsIt) {
   char five[] = "five";
   ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);

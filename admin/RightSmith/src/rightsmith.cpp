@@ -26,6 +26,7 @@
 #include "suite/dvlfont.h"
 #include "suite/dvlnodesel.h"
 #include "suite/dvlpaths.h"
+#include "suite/dvlwindow.h"
 #include "toolkit/qvmsg.h"
 
 UserRecord GstUser = {};
@@ -583,6 +584,7 @@ PtWidget_t* RightSmithOpenWindow() {
                 Ph_WM_CLOSE | Ph_WM_HELP);
   // The launcher's shutdown ends the program as its frame's close does.
   DvlCloseOnSignal(window);
+  DvlKeepWindowWhole(window);  // made small, the user's fields and rights were cut off
   PtRealizeWidget(window);
   return window;
 }

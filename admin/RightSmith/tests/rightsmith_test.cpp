@@ -20,6 +20,7 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
@@ -127,6 +128,14 @@ class Rights : public ::testing::Test {
   unsigned timer_ = 0;
   PtWidget_t* window_ = nullptr;
 };
+
+// Made small by the operator, the window keeps the user's fields and every right whole.
+TEST_F(Rights, AWindowMadeSmallKeepsItsFieldsAndRights) {
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  ASSERT_EQ(PtTestWindowResize(window_, 200, 100), 0);
+  EXPECT_EQ(ts::CutWidgets(window_), std::vector<std::string>{});
+}
 
 TEST_F(Rights, LevelBelowTheAdministratorsEnds) {
   As("almost");

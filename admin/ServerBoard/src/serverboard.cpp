@@ -16,6 +16,7 @@
 #include "suite/dvldial.h"
 #include "suite/dvlfont.h"
 #include "suite/dvlpaths.h"
+#include "suite/dvlwindow.h"
 
 namespace {
 
@@ -208,6 +209,7 @@ PtWidget_t* ServerBoardOpenWindow() {
   if (PtWidget_t* timer = ApGetWidgetPtr(window, "UpdTimer"))
     PtAddCallback(timer, Pt_CB_TIMER_ACTIVATE, UpdateList, nullptr);
   if (PtWidget_t* list = List()) PtAddCallback(list, Pt_CB_SELECTION, ServerSel, nullptr);
+  DvlKeepWindowWhole(window);  // made small, the headings and the servers' lines were cut off
   PtRealizeWidget(window);
   return window;
 }

@@ -19,6 +19,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 
@@ -207,6 +208,12 @@ int AnswerBoxes(void*, unsigned) {
   gBoxes.push_back(PtTestText(message));
   PtTestClick(PtTestFind(window, "btn1"));
   return Pt_CONTINUE;
+}
+
+// Made small by the operator, the window keeps its headings and the servers' list whole.
+TEST_F(Board, AWindowMadeSmallKeepsItsHeadingsAndList) {
+  ASSERT_EQ(PtTestWindowResize(window_, 200, 60), 0);
+  EXPECT_EQ(dovrel::test::CutWidgets(window_), std::vector<std::string>{});
 }
 
 TEST_F(Board, ASwitchTheServerRefusesIsTold) {

@@ -20,6 +20,7 @@
 #include "client/serverlist.h"
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
+#include "suite/dvlwindow.h"
 #include "toolkit/qvmsg.h"
 
 char GszTallyServer[kTallyServerMax + 1] = "Server";
@@ -199,6 +200,9 @@ PtWidget_t* TallyPanelOpenWindow() {
   }
   if (PtWidget_t* timer = Find("Timer"))
     PtAddCallback(timer, Pt_CB_TIMER_ACTIVATE, TallyPanelTimer, nullptr);
+  // The names, the twelve totals and Close stand in one column, each to be read: the window
+  // cannot be made smaller than they are (made small, the totals and Close were cut off).
+  DvlKeepWindowWhole(window);
   PtRealizeWidget(window);
   return window;
 }

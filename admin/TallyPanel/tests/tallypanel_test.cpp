@@ -13,6 +13,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
@@ -160,6 +161,14 @@ TEST_F(Tally, TotalsThatCannotBeReadShowStars) {
   EXPECT_STREQ(Field("AccVal1"), "0.4");
   EXPECT_STREQ(Field("AccVal11"), "6");
   EXPECT_TRUE(gBoxes.empty());
+}
+
+// Made small by the operator, the window keeps every total and the Close button whole: it
+// cannot be made smaller than they are.
+TEST_F(Tally, AWindowMadeSmallKeepsEveryTotalAndClose) {
+  ASSERT_EQ(Start({"-D", "DEMO", "-G", "METERING", "-R", "GAS_TOTAL", "-T", "4"}), -1000);
+  ASSERT_EQ(PtTestWindowResize(window_, 200, 150), 0);
+  EXPECT_EQ(dovrel::test::CutWidgets(window_), std::vector<std::string>{});
 }
 
 TEST_F(Tally, RefusedPoints) {
