@@ -96,6 +96,27 @@ PtWidget_t* DialogButton(PtWidget_t* parent, const char* text, int x, PtCallback
   return b;
 }
 
+namespace {
+
+// Enter on a bar button other than ВЫПОЛНИТЬ is the dialog's Enter: ВЫПОЛНИТЬ, when it can be
+// pressed, never the button with the focus. The focus comes to УДАЛИТЬ or ПРЕРВАТЬ by itself as
+// a point's pane closes, and an Enter there deleted the item or dropped a new one; Space still
+// presses the button the operator moved the focus to.
+int EnterIsApply(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  const auto* key = info && info->event ? static_cast<const PhKeyEvent_t*>(PhGetData(info->event)) : nullptr;
+  if (!key || (key->key_sym != Pk_Return && key->key_sym != Pk_KP_Enter)) return Pt_CONTINUE;
+  if ((key->key_flags & Pk_KF_Key_Down) && Apply_wdg && PtWidgetIsRealized(Apply_wdg) &&
+      !(PtWidgetFlags(Apply_wdg) & (Pt_GHOST | Pt_BLOCKED))) {
+    PtCallbackInfo_t press{};
+    press.reason_subtype = Pt_CB_ACTIVATE_KEY;
+    press.event = info->event;
+    PtInvokeCallbackList(Apply_wdg, Pt_CB_ACTIVATE, &press);
+  }
+  return Pt_END;
+}
+
+}  // namespace
+
 int DialogClosed(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   auto* ev = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   auto cancel = data ? reinterpret_cast<PtCallbackF_t>(data) : Cancel_cb;
@@ -124,13 +145,15 @@ PtWidget_t* DialogWindow(const DialogSpec& spec, const PhDim_t& dim) {
   Apply_wdg = DialogButton(DynWnd, "ВЫПОЛНИТЬ", 4, spec.apply);
   int x = 120;
   if (spec.with_delete && spec.erase) {
-    DialogButton(DynWnd, "УДАЛИТЬ", x, spec.erase);
+    PtWidget_t* erase = DialogButton(DynWnd, "УДАЛИТЬ", x, spec.erase);
+    PtAddEventHandler(erase, Ph_EV_KEY, EnterIsApply, nullptr);
     x += 116;
   }
-  // No Enter and Escape keys for these dialogs: a point chosen from its pane closes the pane with
-  // the focus, which goes on to УДАЛИТЬ or ПРЕРВАТЬ while ВЫПОЛНИТЬ is still greyed, and Enter
-  // pressed the button that had it (an item deleted, or a new one dropped).
-  DialogButton(DynWnd, "ПРЕРВАТЬ", spec.erase ? 236 : x, spec.cancel);
+  PtWidget_t* cancel = DialogButton(DynWnd, "ПРЕРВАТЬ", spec.erase ? 236 : x, spec.cancel);
+  // The item dialogs (those that may delete) have the point's pane; the page setup has none.
+  if (spec.erase) PtAddEventHandler(cancel, Ph_EV_KEY, EnterIsApply, nullptr);
+  // Enter applies (a field that acts on it keeps it), Escape cancels.
+  PtDialogButtons(DynWnd, Apply_wdg, cancel);
   PhArea_t pa{{0, kBarHeight}, dim};
   PtSetArg(&a[0], Pt_ARG_AREA, &pa, 0);
   PtSetArg(&a[1], Pt_ARG_BORDER_WIDTH, 0, 0);

@@ -833,6 +833,57 @@ TEST_F(ReportItems, DeleteAndCancel) {
   EXPECT_EQ(Report_changed, 0);
 }
 
+// The item dialog's keys, sent where the keyboard is: Enter applies the dialog wherever the
+// focus is, on УДАЛИТЬ and ПРЕРВАТЬ too (a point chosen from its pane leaves it there), and
+// Escape cancels it, nothing changed. УДАЛИТЬ is pressed by Space on it, never by Enter.
+TEST_F(ReportItems, TheItemDialogsEnterAppliesAndEscapeCancels) {
+  auto key = [](const char* on, unsigned long k) {
+    PtWidget_t* w = on ? ButtonOf(DynWnd, on) : PtContainerFindFocus(DynWnd);
+    if (on) PtGiveFocus(w, nullptr);
+    PtTestKey(w ? w : DynWnd, k, 0);
+    PtTestWait(10);
+  };
+  // A new item, its point just chosen from the pane.
+  Start(5, 4, "ЕДИНИЦЫ", "ЧИСЛОВОЙ", "G9", "P2");
+  key(nullptr, Pk_Return);
+  EXPECT_EQ(DynWnd, nullptr);
+  ASSERT_EQ(Items(5).size(), 1u);
+  Save("DIALKEYS");
+  enum Outcome { kCancelled, kApplied, kDeleted };
+  struct Case {
+    const char* focus;  // the button given the keyboard, else the mask field typed into
+    unsigned long key;
+    Outcome outcome;
+  } cases[] = {
+      {nullptr, Pk_Escape, kCancelled},  {"ПРЕРВАТЬ", Pk_Escape, kCancelled},
+      {"УДАЛИТЬ", Pk_Return, kApplied},  {"ПРЕРВАТЬ", Pk_Return, kApplied},
+      {"УДАЛИТЬ", Pk_KP_Enter, kApplied}, {"УДАЛИТЬ", ' ', kDeleted},
+  };
+  size_t width = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.focus ? c.focus : "the field") << " " << c.key);
+    ASSERT_EQ(Items(5).size(), 1u);
+    const bool changed = Report_changed != 0;
+    const std::string before = PtTestText(Items(5)[0]);
+    Click(Items(5)[0]);
+    ASSERT_NE(DynWnd, nullptr);
+    const std::string mask(++width, 'U');
+    TypeInto(Field("mask"), mask.c_str());
+    PtGiveFocus(Field("mask"), nullptr);
+    key(c.focus, c.key);
+    EXPECT_EQ(DynWnd, nullptr);
+    if (c.outcome == kDeleted) {
+      EXPECT_TRUE(Items(5).empty());
+      EXPECT_EQ(Report_changed, 1);
+    } else {
+      ASSERT_EQ(Items(5).size(), 1u);
+      EXPECT_EQ(PtTestText(Items(5)[0]), c.outcome == kApplied ? mask : before);
+      EXPECT_EQ(Report_changed != 0, c.outcome == kApplied || changed);
+    }
+    if (DynWnd) Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  }
+}
+
 // Every field of an item's dialog changed, then "ПРЕРВАТЬ" or the window's close, or the
 // dialog applied as it opened: the item, its entries and the form are as before, byte for byte,
 // nothing is marked changed, and the page takes clicks again.
