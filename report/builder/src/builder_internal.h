@@ -220,6 +220,13 @@ void LoadCalcStack();
 int SetCop_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int StackNumChanged_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int NumberEnter(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// The constant being typed taken as Enter takes it, before any other entry or the Apply; false
+// when it was typed and the form would hold it as another number (told when tell, the field
+// kept). A field left as it opened, nothing typed, stays open (set_number).
+bool TakeTypedConstant(bool tell);
+// The keyboard left the constant's field (Tab, a click on another field or a button): the
+// constant typed is taken as Enter takes it, what the line shows being what is stored.
+int ConstantLeft(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 // Adds a page item as a point operand; 0 when it shows no point value (the bell rang).
 int AddCalc(PtWidget_t* item);
 int ClickStackLine_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);

@@ -662,6 +662,8 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // made (a copy of the line that moved down, a constant of no value) and the report would
   // compute with it: the user is told which line waits and the dialog stays as it is.
   if (h.dt == calc_dyn && calc_mode) {
+    // A constant typed and not yet entered is taken as shown.
+    if (!TakeTypedConstant(true)) return Pt_CONTINUE;
     EndCalcReplace();
     if (CalcEntryWaiting()) return Pt_CONTINUE;
   }

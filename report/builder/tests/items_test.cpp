@@ -2955,6 +2955,53 @@ TEST_F(ReportItems, TheCalculationDialogLeavesNothingWaitingWhenItEnds) {
   }
 }
 
+// A constant typed and not entered with Enter, left another way: the keyboard moved on (Tab, a
+// click into the mask, ВЫПОЛНИТЬ) or an operator or an operand clicked takes it as Enter does,
+// the next entry after it; Escape and ПРЕРВАТЬ drop it with the dialog, the calculation as it
+// was. What the dialog showed is what the form holds.
+TEST_F(ReportItems, AConstantTypedIsTakenOrDroppedAsTheDialogIsLeft) {
+  const std::string was = "+|2.0000|3.0000|#002|";
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+    const char* shown;  // the lines after it; the dialog closed, those it opens with again
+  } cases[] = {
+      {"Tab", [] { PtTestKey(Const_wdg, Pk_Tab, 0); }, "+|2.0000|3.0000|#002|5.2500|"},
+      {"mask", [] { PtTestClick(Field("mask")); }, "+|2.0000|3.0000|#002|5.2500|"},
+      {"operator", [] { Click(ButtonOf(DynWnd, "*")); }, "+|2.0000|3.0000|#002|5.2500|*|"},
+      {"operand", [] { ClickWith(Items(6).at(0), Ph_BUTTON_SELECT); },
+       "+|2.0000|3.0000|#002|5.2500|TEMP_OUT:знач|"},
+      {"ВЫПОЛНИТЬ", [] { Apply(); }, "+|2.0000|3.0000|#002|5.2500|"},
+      {"Escape", [] { PtTestKey(Const_wdg, Pk_Escape, 0); }, "+|2.0000|3.0000|#002|"},
+      {"ПРЕРВАТЬ", [] { Click(ButtonOf(DynWnd, "ПРЕРВАТЬ")); }, "+|2.0000|3.0000|#002|"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "CALCLEAVE" + std::to_string(++round);
+    ASSERT_NO_FATAL_FAILURE(StartOnCalculation(name.c_str()));
+    Click(Items(5).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    ASSERT_EQ(ShownCalcLines(), was);
+    Click(ButtonOf(DynWnd, "const"));
+    TypeConstant("5.25");
+    ASSERT_EQ(set_number, 1);
+    c.leave();
+    PtTestWait(10);
+    EXPECT_EQ(set_number, 0);
+    if (DynWnd) {
+      EXPECT_EQ(ShownCalcLines(), c.shown);
+      Apply();
+      ASSERT_EQ(DynWnd, nullptr) << g_question;
+    }
+    EXPECT_EQ(Report_changed != 0, std::string(c.shown) != was);
+    Click(Items(5).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(ShownCalcLines(), c.shown);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  }
+}
+
 // A form whose items carry no record index (written elsewhere): the operand is found by its
 // item's place, which follows the item moved with the shift pad.
 TEST_F(ReportItems, AnOperandWithoutAnIndexFollowsItsItemMoved) {
