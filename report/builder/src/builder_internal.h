@@ -115,10 +115,16 @@ int SetMask_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int Apply_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int Delete_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int Cancel_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// An item's dialog up is closed as its ПРЕРВАТЬ closes it (the item being placed and the
+// calculation's mode end with it), before another dialog takes its window.
+void CancelItemDialog();
 // The placeholder of a new date/time or group-name item whose dialog is open; nullptr when none.
 PtWidget_t* ItemBeingPlaced();
 // Destroys the dialog window (none open: nothing).
 void CloseDynWnd();
+// The keyboard given back to where the operator works in the item dialog (ВЫПОЛНИТЬ when it can
+// be pressed, else the mask): a pane closing over it leaves it on no bar button by chance.
+void FocusDialog();
 // Destroys the column marker.
 void DestroyMarker();
 // The placeholder of a format mask: width and prec into head, the text of 0.0 formatted to

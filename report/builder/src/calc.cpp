@@ -401,7 +401,10 @@ bool EnterConstant(PtWidget_t* widget, bool tell) {
 
 }  // namespace
 
-int NumberEnter(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+int NumberEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
+  // The field left after a change is taken by ConstantLeft, without a box: the box telling a
+  // refusal takes the keyboard from the field, and would be told again from under itself.
+  if (info && info->reason_subtype == Pt_CHANGE_ACTIVATE) return Pt_CONTINUE;
   if (set_number) EnterConstant(widget, true);
   return Pt_CONTINUE;
 }

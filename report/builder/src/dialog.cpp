@@ -98,10 +98,12 @@ PtWidget_t* DialogButton(PtWidget_t* parent, const char* text, int x, PtCallback
 
 namespace {
 
-// Enter on a bar button other than ВЫПОЛНИТЬ is the dialog's Enter: ВЫПОЛНИТЬ, when it can be
-// pressed, never the button with the focus. The focus comes to УДАЛИТЬ or ПРЕРВАТЬ by itself as
-// a point's pane closes, and an Enter there deleted the item or dropped a new one; Space still
-// presses the button the operator moved the focus to.
+// The dialog window up is an item's (its modes end with it), not the page setup's.
+bool item_dialog = false;
+
+// Enter on УДАЛИТЬ is the dialog's Enter: ВЫПОЛНИТЬ, when it can be pressed, never the delete.
+// An item goes by its button pressed, never by a key meant for the dialog; Space still presses
+// the button the operator moved the focus to.
 int EnterIsApply(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   const auto* key = info && info->event ? static_cast<const PhKeyEvent_t*>(PhGetData(info->event)) : nullptr;
   if (!key || (key->key_sym != Pk_Return && key->key_sym != Pk_KP_Enter)) return Pt_CONTINUE;
@@ -136,6 +138,7 @@ PtWidget_t* DialogWindow(const DialogSpec& spec, const PhDim_t& dim) {
   PtSetArg(&a[n++], Pt_ARG_BORDER_WIDTH, 1, 0);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_RENDER_FLAGS, 0, spec.no_render);
   DynWnd = PtCreateWidget(PtWindow, window, n, a);
+  item_dialog = spec.cancel == Cancel_cb;
   // The dialog opens where the click that asked for it was (the record-type pane of a new
   // item is placed over it, at its field), kept on the screen.
   QvSetWindowPos(DynWnd, 1, 0);
@@ -150,9 +153,8 @@ PtWidget_t* DialogWindow(const DialogSpec& spec, const PhDim_t& dim) {
     x += 116;
   }
   PtWidget_t* cancel = DialogButton(DynWnd, "ПРЕРВАТЬ", spec.erase ? 236 : x, spec.cancel);
-  // The item dialogs (those that may delete) have the point's pane; the page setup has none.
-  if (spec.erase) PtAddEventHandler(cancel, Ph_EV_KEY, EnterIsApply, nullptr);
-  // Enter applies (a field that acts on it keeps it), Escape cancels.
+  // Enter applies (a field that acts on it keeps it; ПРЕРВАТЬ given the focus cancels), Escape
+  // cancels.
   PtDialogButtons(DynWnd, Apply_wdg, cancel);
   PhArea_t pa{{0, kBarHeight}, dim};
   PtSetArg(&a[0], Pt_ARG_AREA, &pa, 0);
@@ -315,9 +317,20 @@ std::string MaskPlaceholder(const char* mask, char letter, dyn_header* head) {
   return text;
 }
 
+void FocusDialog() {
+  if (!DynWnd || !PtWidgetIsAlive(DynWnd)) return;
+  auto usable = [](PtWidget_t* w) {
+    return w && PtWidgetIsAlive(w) && PtWidgetIsRealized(w) &&
+           !(PtWidgetFlags(w) & (Pt_GHOST | Pt_BLOCKED));
+  };
+  if (usable(Apply_wdg)) PtGiveFocus(Apply_wdg, nullptr);
+  else if (usable(Head.mask)) PtGiveFocus(Head.mask, nullptr);
+}
+
 void CloseDynWnd() {
   if (DynWnd && PtWidgetIsAlive(DynWnd)) PtDestroyWidget(DynWnd);
   DynWnd = nullptr;
+  item_dialog = false;
   Apply_wdg = nullptr;
   Head = HeadFields{};
   HistPane_wdg = nullptr;  // gone with the window
@@ -798,6 +811,10 @@ PtWidget_t* ItemBeingPlaced() {
       Symbol_wdg && PtWidgetIsAlive(Symbol_wdg) && PtWidgetIsClass(Symbol_wdg, PtLabel))
     return Symbol_wdg;
   return nullptr;
+}
+
+void CancelItemDialog() {
+  if (item_dialog && DynWnd) Cancel_cb(nullptr, nullptr, nullptr);
 }
 
 int Cancel_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {

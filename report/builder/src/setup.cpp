@@ -107,6 +107,7 @@ void CloseAdjust() {
 }  // namespace
 
 int Adjust_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  CancelItemDialog();
   ResizeFrame(true);
   Blocking();
   Printer_setup = 0;
@@ -122,6 +123,7 @@ int Adjust_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
 }
 
 int Adjust_printer_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  CancelItemDialog();
   Blocking();
   Printer_setup = 1;
   if (AdjustBlank("PrSetup") != 0) DeBlock();

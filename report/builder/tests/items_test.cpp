@@ -856,7 +856,7 @@ TEST_F(ReportItems, TheItemDialogsEnterAppliesAndEscapeCancels) {
     Outcome outcome;
   } cases[] = {
       {nullptr, Pk_Escape, kCancelled},  {"ПРЕРВАТЬ", Pk_Escape, kCancelled},
-      {"УДАЛИТЬ", Pk_Return, kApplied},  {"ПРЕРВАТЬ", Pk_Return, kApplied},
+      {"УДАЛИТЬ", Pk_Return, kApplied},  {"ПРЕРВАТЬ", Pk_Return, kCancelled},
       {"УДАЛИТЬ", Pk_KP_Enter, kApplied}, {"УДАЛИТЬ", ' ', kDeleted},
   };
   size_t width = 2;
@@ -3000,6 +3000,101 @@ TEST_F(ReportItems, AConstantTypedIsTakenOrDroppedAsTheDialogIsLeft) {
     EXPECT_EQ(ShownCalcLines(), c.shown);
     Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
   }
+}
+
+// A constant the form cannot hold, left for an operator or an operand clicked, is refused in one
+// box (the field losing the keyboard to that box tells nothing again) and nothing is entered.
+TEST_F(ReportItems, AConstantRefusedAsTheDialogGoesOnIsToldOnce) {
+  const std::string was = "+|2.0000|3.0000|#002|";
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+  } cases[] = {
+      {"operator", [] { Click(ButtonOf(DynWnd, "*")); }},
+      {"operand", [] { ClickWith(Items(6).at(0), Ph_BUTTON_SELECT); }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "CALCONCE" + std::to_string(++round);
+    ASSERT_NO_FATAL_FAILURE(StartOnCalculation(name.c_str()));
+    Click(Items(5).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    Click(ButtonOf(DynWnd, "const"));
+    TypeConstant("999999.9999");
+    // A second box, were it told, is answered too and counted.
+    AnswerNext(std::vector<std::string>{"ПРОДОЛЖИТЬ", "ПРОДОЛЖИТЬ"});
+    c.leave();
+    PtTestWait(10);
+    EXPECT_EQ(report_test::g_answers.size(), 1u) << g_question;
+    report_test::g_answers.clear();
+    EXPECT_NE(g_question.find("НЕ ХРАНИТСЯ В ФОРМЕ ТОЧНО"), std::string::npos) << g_question;
+    EXPECT_EQ(set_number, 1);
+    EXPECT_EQ(ShownCalcLines(), was);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    EXPECT_EQ(Report_changed, 0);
+  }
+}
+
+// The page setup opened over a new calculation's dialog closes it as ПРЕРВАТЬ does: carried
+// out or cancelled, no mode of the item stays, and an item is placed again.
+TEST_F(ReportItems, ThePageSetupOverAnItemDialogEndsItsModes) {
+  for (const char* button : {"ВЫПОЛНИТЬ", "ПРЕРВАТЬ"}) {
+    SCOPED_TRACE(button);
+    Open();
+    ClickAgain(3, 20);
+    Choose("ВЫЧИСЛЕНИЕ");
+    ASSERT_NE(DynWnd, nullptr);
+    ASSERT_EQ(calc_mode, 1);
+    report_test::FileMenu("НАСТРОИТЬ СТРАНИЦУ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_NE(Field("REPORT_PAGE"), nullptr);
+    EXPECT_EQ(calc_mode, 0);
+    Click(ButtonOf(DynWnd, button));
+    PtTestWait(10);
+    ASSERT_EQ(DynWnd, nullptr);
+    EXPECT_EQ(calc_mode, 0);
+    EXPECT_EQ(set_dynamic, 0);
+    ClickAgain(3, 20);
+    Choose("ВЫЧИСЛЕНИЕ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(calc_mode, 1);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    EXPECT_EQ(calc_mode, 0);
+  }
+}
+
+// A fraction typed into a whole-number field of the page setup and entered with Enter is refused
+// there: the dialog stays, nothing set and nothing marked changed; the number mended, Enter
+// carries the setup out.
+TEST_F(ReportItems, EnterOnAFractionInThePageSetupIsRefusedThere) {
+  Open();
+  const int page = REPORT_PAGE;
+  report_test::FileMenu("НАСТРОИТЬ СТРАНИЦУ");
+  ASSERT_NE(DynWnd, nullptr);
+  PtWidget_t* body = Field("REPORT_PAGE");
+  ASSERT_NE(body, nullptr);
+  PtTestClick(body);
+  PtTestKey(body, 'a', Pk_KM_Ctrl);
+  AnswerNext("OK");  // the fraction refused as typed
+  PtTestType(body, "40,5");
+  PtTestWait(10);
+  ASSERT_TRUE(report_test::g_answers.empty()) << "not told";
+  AnswerNext("OK");
+  PtTestKey(body, Pk_Return, 0);
+  PtTestWait(10);
+  ASSERT_TRUE(report_test::g_answers.empty()) << "not told at Enter";
+  EXPECT_NE(g_question.find("40,5"), std::string::npos) << g_question;
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(PtTestText(body), std::string("40,5"));
+  EXPECT_EQ(REPORT_PAGE, page);
+  EXPECT_EQ(Report_changed, 0);
+  PtTestKey(body, 'a', Pk_KM_Ctrl);
+  PtTestType(body, "40");
+  PtTestKey(body, Pk_Return, 0);
+  PtTestWait(10);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(REPORT_PAGE, 40);
 }
 
 // A form whose items carry no record index (written elsewhere): the operand is found by its
