@@ -118,9 +118,48 @@ bool LayoutIs(const AlEvFormat& format, const char* sample) {
          std::memcmp(sample, GszDispMsg, sizeof GszDispMsg) == 0;
 }
 
+// The changed mark and the layout as they were when the keyboard came into a control: a number
+// typed over with the one it showed passes through other numbers digit by digit, and a value
+// stepped away and back is where it stood. A value of the control that leaves the layout as it
+// was then leaves the mark as it was.
+struct MarkAtEntry {
+  PtWidget_t* control = nullptr;
+  AlEvFormat format;
+  char sample[sizeof GszDispMsg];
+  int changed = 0;
+};
+MarkAtEntry gEntry;
+
+// The layout as a control found it: a choice that leaves it as it was (the value in force
+// chosen again) changes nothing, and leaving asks nothing about it.
+struct LayoutBefore {
+  AlEvFormat format;
+  char sample[sizeof GszDispMsg];
+  LayoutBefore() {
+    std::memcpy(&format, &GstAlmFormat, sizeof format);
+    std::memcpy(sample, GszDispMsg, sizeof sample);
+  }
+  // The control's change made: the format is marked changed when it is another.
+  void Mark(PtWidget_t* control) const {
+    if (!Typing(control)) {
+      gEntry.control = nullptr;
+      if (!LayoutIs(format, sample)) bDataChanged = 1;
+      return;
+    }
+    if (gEntry.control != control) {
+      gEntry.control = control;
+      std::memcpy(&gEntry.format, &format, sizeof format);
+      std::memcpy(gEntry.sample, sample, sizeof sample);
+      gEntry.changed = bDataChanged;
+    }
+    bDataChanged = LayoutIs(gEntry.format, gEntry.sample) ? gEntry.changed : 1;
+  }
+};
+
 // The keyboard left a width or start control: it shows what its field took.
 int ControlLeft(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   if (gTyped.control == w) gTyped.control = nullptr;
+  if (gEntry.control == w) gEntry.control = nullptr;
   for (const FieldControls& f : kFields) {
     int *start, *width;
     if (!FieldOf(f.letter, &start, &width)) continue;
@@ -137,6 +176,7 @@ int BuildMsg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
   char kind = data[0], letter = data[1];
   int *start, *width;
   if (!FieldOf(letter, &start, &width)) return Pt_CONTINUE;
+  const LayoutBefore before;
   if (kind == 'L' && (letter == 'M' || letter == 'P')) {
     SetAutoField(letter, Toggled(w));
     // The milliseconds take the four columns after the date; when another field holds them
@@ -162,7 +202,7 @@ int BuildMsg(PtWidget_t* w, void*, PtCallbackInfo_t*) {
     gTyped.after = GstAlmFormat;
     std::memcpy(gTyped.sampleAfter, GszDispMsg, sizeof GszDispMsg);
   }
-  bDataChanged = 1;
+  before.Mark(w);
   ShowField(letter);
   ChgMsg();
   return Pt_CONTINUE;
@@ -224,6 +264,7 @@ constexpr OptionToggle kOptions[] = {
 
 int OptionChanged(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   const OptionToggle& o = *static_cast<const OptionToggle*>(data);
+  const LayoutBefore before;
   bool on = Toggled(w);
   AlEvFormat& f = GstAlmFormat;
   if (o.byte == 2) {
@@ -232,28 +273,31 @@ int OptionChanged(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
     uint8_t& flags = o.byte == 0 ? f.displayFlags : f.displayFlags2;
     flags = uint8_t(on ? flags | o.bit : flags & ~o.bit);
   }
-  bDataChanged = 1;
+  before.Mark(w);
   return Pt_CONTINUE;
 }
 
 int NumLines(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  const LayoutBefore before;
   int lines = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
   GstAlmFormat.alarmLines = lines == 0 ? 4 : lines;
-  bDataChanged = 1;
+  before.Mark(w);
   return Pt_CONTINUE;
 }
 
 int YPosOffset(PtWidget_t* w, void*, PtCallbackInfo_t*) {
+  const LayoutBefore before;
   GstAlmFormat.verticalOffset = int(PtGetLong(w, Pt_ARG_NUMERIC_VALUE));
-  bDataChanged = 1;
+  before.Mark(w);
   return Pt_CONTINUE;
 }
 
-int DispPos(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+int DispPos(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
   if (!cb || info->reason_subtype != Pt_LIST_SELECTION_FINAL || cb->item_pos < 1) return Pt_CONTINUE;
+  const LayoutBefore before;
   GstAlmFormat.windowPosition = cb->item_pos - 1;
-  bDataChanged = 1;
+  before.Mark(w);
   return Pt_CONTINUE;
 }
 
@@ -408,6 +452,8 @@ bool Save(const char* file) {
 }
 
 int FileAction(char tag, const char* chosen) {
+  // A file read or written is where the changed mark starts again.
+  gEntry.control = nullptr;
   switch (tag) {
     case 'O':
       if (!chosen || !*chosen || std::strchr(chosen, '/')) return 0;
@@ -445,6 +491,7 @@ PtWidget_t* AlarmSetupOpenWindow() {
   if (!window) return nullptr;
   gWindow = window;
   gTyped.control = nullptr;
+  gEntry.control = nullptr;
   gStepped = false;
   if (FontGetCoeff(GszFont) > 1) {
     PtWidget_t* skip[] = {Find("SampleGroup"), nullptr};

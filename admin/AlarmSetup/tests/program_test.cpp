@@ -160,6 +160,29 @@ TEST_F(LayoutEditor, ControlsWriteTheLayoutAndTheFileMenuSavesIt) {
   EXPECT_EQ(PtGetLong(W("NumAlmLines"), Pt_ARG_NUMERIC_VALUE), 7);
 }
 
+// A value chosen again as it stands (the position in force, the lines, the offset, a field's
+// width and start typed as they are) changes nothing: leaving asks nothing. Another one does.
+TEST_F(LayoutEditor, AValueChosenAgainAsItStandsChangesNothing) {
+  Open();
+  ASSERT_EQ(bDataChanged, 0);
+  const int position = GstAlmFormat.windowPosition;
+  PtTestSelect(W("DispPos"), position + 1);
+  PtTestWait(10);
+  EXPECT_EQ(bDataChanged, 0) << "DispPos";
+  for (const char* name : {"NumAlmLines", "YPosOffset", "SNLen", "SNPos", "CMLen"}) {
+    SetNumber(name, int(PtGetLong(W(name), Pt_ARG_NUMERIC_VALUE)));
+    PtTestWait(10);
+    EXPECT_EQ(bDataChanged, 0) << name;
+  }
+  gBoxes = 0;
+  unsigned timer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+  EXPECT_EQ(DoWeExit(), 1);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBoxes, 0) << gLastBox;
+  PtTestSelect(W("DispPos"), (position + 1) % 3 + 1);
+  EXPECT_EQ(bDataChanged, 1);
+}
+
 // The File menu's item chosen and, in the file selector it opens, what the engineer does; false
 // when the selector did not come up. The menu and the selector's picture are found from the
 // working directory as ../Dial/AlarmSetup/File.dial and ../Pict.

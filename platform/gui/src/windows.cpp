@@ -6,6 +6,7 @@
 // frame the window manager adds goes around it. A window given no position is placed by the
 // window manager.
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -797,6 +798,29 @@ void gui_window_created(QWidget* q) {
   q->setAttribute(Qt::WA_AlwaysShowToolTips, true);
 }
 
+namespace {
+
+// The number field of the window that shows a text other than the value it holds (the one with
+// the focus first), or none.
+PtWidget* NumberNotHeld(PtWidget* win, PtWidget* focus) {
+  auto not_held = [](PtWidget* f) {
+    if (!f || (f->cls->kind != GuiKind::NumericInteger && f->cls->kind != GuiKind::NumericFloat))
+      return false;
+    auto* box = qobject_cast<QAbstractSpinBox*>(f->qw.data());
+    return box && box->isEnabled() && !box->hasAcceptableInput();
+  };
+  if (not_held(focus)) return focus;
+  if (!win->qw) return nullptr;
+  for (QAbstractSpinBox* box : win->qw->findChildren<QAbstractSpinBox*>()) {
+    if (!box->isVisibleTo(win->qw)) continue;
+    PtWidget* f = gui_widget_of(box);
+    if (gui_alive(f) && not_held(f)) return f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
   const int key = ke->key();
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -820,6 +844,15 @@ bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
   // gave it to as it came up), else the default button.
   const GuiKind k = w->cls->kind;
   if (k == GuiKind::MultiText) return false;
+  // A number field showing a text it does not hold (a refused fraction, a number it would
+  // refuse) keeps Enter and refuses it as on its own: the default button would apply the value
+  // the field held before. Such a field elsewhere in the dialog takes the focus, nothing pressed.
+  if (PtWidget* shows = NumberNotHeld(win, w)) {
+    if (shows == w) return false;
+    PtGiveFocus(shows, nullptr);
+    PtBeep();
+    return true;
+  }
   if ((k == GuiKind::Text || k == GuiKind::NumericInteger || k == GuiKind::NumericFloat ||
        k == GuiKind::ComboBox) &&
       gui_has_callbacks(w, Pt_CB_ACTIVATE))

@@ -630,6 +630,58 @@ int NoteActivated(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
 
 }  // namespace
 
+// A whole-number field showing a refused fraction keeps Enter and refuses it again: the default
+// button, pressed, would apply the value the field held before. Once the field shows a number it
+// holds, Enter presses the default button.
+TEST_F(Loop, EnterOnAFieldShowingWhatItDoesNotHoldIsRefusedThere) {
+  PhArea_t area{{100, 100}, {300, 120}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PhArea_t r{{10, 10}, {120, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+  PtWidget_t* whole = PtCreateWidget(PtNumericInteger, win, 1, a);
+  PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+  PhArea_t b{{10, 80}, {80, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &b, 0);
+  PtWidget_t* apply = PtCreateWidget(PtButton, win, 1, a);
+  ApSetName(apply, "apply");
+  std::vector<std::string> pressed;
+  PtAddCallback(apply, Pt_CB_ACTIVATE, NoteActivated, &pressed);
+  ASSERT_EQ(PtDialogButtons(win, apply, nullptr), 0);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
+    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
+      static_cast<std::vector<std::string>*>(data)->push_back(PtTestText(m));
+      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
+    }
+    return Pt_CONTINUE;
+  }, &told);
+  PtGiveFocus(whole, nullptr);
+  PtTestKey(whole, 'a', Pk_KM_Ctrl);
+  PtTestType(whole, "40,5");
+  told.clear();
+  PtTestKey(whole, Pk_Return, 0);
+  EXPECT_TRUE(pressed.empty());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("40,5"), std::string::npos) << told[0];
+  EXPECT_TRUE(PtWidgetIsAlive(win) && PtTestIsVisible(win));
+  EXPECT_STREQ(PtTestText(whole), "40,5");
+  EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), 66);
+  // Mended by the operator: Enter applies the number shown.
+  PtTestKey(whole, 'a', Pk_KM_Ctrl);
+  PtTestType(whole, "40");
+  told.clear();
+  PtTestKey(whole, Pk_Return, 0);
+  EXPECT_EQ(pressed, std::vector<std::string>{"apply"});
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), 40);
+  PtAppRemoveTimer(answer);
+  PtDestroyWidget(win);
+}
+
 // Enter presses a dialog window's default button and Escape its cancel button; a field that
 // acts on Enter itself keeps it, a multi-line text takes it as a line, and a button with the
 // focus is the one Enter presses.

@@ -115,10 +115,16 @@ int SetMask_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int Apply_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int Delete_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int Cancel_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// An item's dialog up is closed as its ПРЕРВАТЬ closes it (the item being placed and the
+// calculation's mode end with it), before another dialog takes its window.
+void CancelItemDialog();
 // The placeholder of a new date/time or group-name item whose dialog is open; nullptr when none.
 PtWidget_t* ItemBeingPlaced();
 // Destroys the dialog window (none open: nothing).
 void CloseDynWnd();
+// The keyboard given back to where the operator works in the item dialog (ВЫПОЛНИТЬ when it can
+// be pressed, else the mask): a pane closing over it leaves it on no bar button by chance.
+void FocusDialog();
 // Destroys the column marker.
 void DestroyMarker();
 // The placeholder of a format mask: width and prec into head, the text of 0.0 formatted to
@@ -220,6 +226,13 @@ void LoadCalcStack();
 int SetCop_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int StackNumChanged_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int NumberEnter(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
+// The constant being typed taken as Enter takes it, before any other entry or the Apply; false
+// when it was typed and the form would hold it as another number (told when tell, the field
+// kept). A field left as it opened, nothing typed, stays open (set_number).
+bool TakeTypedConstant(bool tell);
+// The keyboard left the constant's field (Tab, a click on another field or a button): the
+// constant typed is taken as Enter takes it, what the line shows being what is stored.
+int ConstantLeft(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 // Adds a page item as a point operand; 0 when it shows no point value (the bell rang).
 int AddCalc(PtWidget_t* item);
 int ClickStackLine_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);

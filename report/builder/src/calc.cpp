@@ -30,6 +30,8 @@ bool line_hidden[kMaxCalcEntries];
 // The line waiting (calc_ins_line) is being replaced, not inserted: its entry stays as it is
 // until a new one is written there.
 bool replacing = false;
+// The constant's field has been typed into (its value is no more the one it opened with).
+bool constant_typed = false;
 
 struct Cop {
   const char* text;
@@ -177,6 +179,7 @@ void ResetCalcEditor() {
   calc_ins_line = -1;
   replacing = false;
   set_number = 0;
+  constant_typed = false;
   num_stack_line = 0;
   stack_line_wdg = Const_wdg = nullptr;
   for (int i = 0; i < kMaxCalcEntries; ++i) {
@@ -289,7 +292,8 @@ void LoadCalcStack() {
 }
 
 int SetCop_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  if (set_number) return Pt_CONTINUE;
+  // The constant being typed goes in first, the operator after it; none while the field waits.
+  if (!TakeTypedConstant(true) || set_number) return Pt_CONTINUE;
   int t = Target();
   if (t < 0) {
     PtBeep();  // the stack is full
@@ -311,9 +315,11 @@ int SetCop_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     Const_wdg = PtCreateWidget(PtNumericFloat, parent_wdg[t], 5, a);
     PtAddCallback(Const_wdg, Pt_CB_NUMERIC_CHANGED, StackNumChanged_cb, nullptr);
     PtAddCallback(Const_wdg, Pt_CB_ACTIVATE, NumberEnter, nullptr);
+    PtAddCallback(Const_wdg, Pt_CB_LOST_FOCUS, ConstantLeft, nullptr);
     PtRealizeWidget(Const_wdg);
     PtGiveFocus(Const_wdg, nullptr);
     set_number = 1;
+    constant_typed = false;
     return Pt_CONTINUE;
   }
   CalcStack[t].cop = *code;
@@ -323,6 +329,7 @@ int SetCop_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 }
 
 int StackNumChanged_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  if (widget == Const_wdg) constant_typed = true;
   double v = PtGetDouble(widget, Pt_ARG_NUMERIC_VALUE);
   PtSetResource(widget, Pt_ARG_NUMERIC_VALUE, &v, 0);
   return Pt_CONTINUE;
@@ -353,8 +360,11 @@ bool ConstantHeldAsTyped(double v, int decimals) {
 
 }  // namespace
 
-int NumberEnter(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
-  if (!set_number) return Pt_CONTINUE;
+namespace {
+
+// The constant of the field written into its line as Enter takes it; false when the form would
+// hold it as another number: told when tell, the field kept to be corrected.
+bool EnterConstant(PtWidget_t* widget, bool tell) {
   double v = PtGetDouble(widget, Pt_ARG_NUMERIC_VALUE);
   // The form keeps a constant as a 32-bit float. A number the float reads back as typed, to
   // the decimals typed, is taken; one the float would make another number (999999.9999 kept
@@ -365,16 +375,18 @@ int NumberEnter(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   snprintf(typed, sizeof typed, "%.*f", decimals, v);
   snprintf(held, sizeof held, "%.*f", decimals, static_cast<double>(f));
   if (!ConstantHeldAsTyped(v, decimals)) {
+    if (!tell) return false;
     char say[240];
     snprintf(say, sizeof say, "КОНСТАНТА %s НЕ ХРАНИТСЯ В ФОРМЕ ТОЧНО\nБЛИЖАЙШАЯ, КОТОРУЮ ФОРМА ХРАНИТ: %s",
              typed, held);
     PtNotice(window, nullptr, nullptr, nullptr, say, mFont, "ПРОДОЛЖИТЬ", mFont, 0);
     PtGiveFocus(widget, nullptr);
-    return Pt_CONTINUE;
+    return false;
   }
   set_number = 0;
+  constant_typed = false;
   int t = Target();
-  if (t < 0) return Pt_CONTINUE;
+  if (t < 0) return true;
   FreshLine(t);
   Const_wdg = nullptr;
   calc_entry& e = CalcStack[t];
@@ -384,11 +396,36 @@ int NumberEnter(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   snprintf(text, sizeof text, "%#10.4f", v);
   SetEntryText(e, text);
   DrawStackText(t, nullptr);
+  return true;
+}
+
+}  // namespace
+
+int NumberEnter(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
+  // The field left after a change is taken by ConstantLeft, without a box: the box telling a
+  // refusal takes the keyboard from the field, and would be told again from under itself.
+  if (info && info->reason_subtype == Pt_CHANGE_ACTIVATE) return Pt_CONTINUE;
+  if (set_number) EnterConstant(widget, true);
+  return Pt_CONTINUE;
+}
+
+bool TakeTypedConstant(bool tell) {
+  // Nothing typed: the number the field opened with is none the user gave. The field stays
+  // for its Enter (ВЫПОЛНИТЬ tells of it) or gives way to a line's result clicked.
+  if (!set_number || !constant_typed || !Const_wdg || !PtWidgetIsAlive(Const_wdg)) return true;
+  return EnterConstant(Const_wdg, tell);
+}
+
+int ConstantLeft(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  // No box here: the focus went to a button whose press comes next (ПРЕРВАТЬ among them). A
+  // number that cannot be taken stays in its field, told at ВЫПОЛНИТЬ or the next operand.
+  if (set_number && widget == Const_wdg) TakeTypedConstant(false);
   return Pt_CONTINUE;
 }
 
 int AddCalc(PtWidget_t* item) {
-  if (set_number) return 0;
+  // The constant being typed goes in first, the operand after it; none while the field waits.
+  if (!TakeTypedConstant(true) || set_number) return 0;
   const dyn_header* h = IsTailLabel(item) ? nullptr : ItemHeader(item);
   const char* suffix = nullptr;
   if (h) {
@@ -429,6 +466,7 @@ int AddCalc(PtWidget_t* item) {
 }
 
 int ClickStackLine_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
+  if (!TakeTypedConstant(true)) return Pt_CONTINUE;
   unsigned short button = Ph_BUTTON_SELECT;
   if (info && info->event)
     if (auto* pe = static_cast<PhPointerEvent_t*>(PhGetData(info->event))) button = pe->buttons;

@@ -96,6 +96,29 @@ PtWidget_t* DialogButton(PtWidget_t* parent, const char* text, int x, PtCallback
   return b;
 }
 
+namespace {
+
+// The dialog window up is an item's (its modes end with it), not the page setup's.
+bool item_dialog = false;
+
+// Enter on УДАЛИТЬ is the dialog's Enter: ВЫПОЛНИТЬ, when it can be pressed, never the delete.
+// An item goes by its button pressed, never by a key meant for the dialog; Space still presses
+// the button the operator moved the focus to.
+int EnterIsApply(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  const auto* key = info && info->event ? static_cast<const PhKeyEvent_t*>(PhGetData(info->event)) : nullptr;
+  if (!key || (key->key_sym != Pk_Return && key->key_sym != Pk_KP_Enter)) return Pt_CONTINUE;
+  if ((key->key_flags & Pk_KF_Key_Down) && Apply_wdg && PtWidgetIsRealized(Apply_wdg) &&
+      !(PtWidgetFlags(Apply_wdg) & (Pt_GHOST | Pt_BLOCKED))) {
+    PtCallbackInfo_t press{};
+    press.reason_subtype = Pt_CB_ACTIVATE_KEY;
+    press.event = info->event;
+    PtInvokeCallbackList(Apply_wdg, Pt_CB_ACTIVATE, &press);
+  }
+  return Pt_END;
+}
+
+}  // namespace
+
 int DialogClosed(PtWidget_t*, void* data, PtCallbackInfo_t* info) {
   auto* ev = info ? static_cast<PhWindowEvent_t*>(info->cbdata) : nullptr;
   auto cancel = data ? reinterpret_cast<PtCallbackF_t>(data) : Cancel_cb;
@@ -115,6 +138,7 @@ PtWidget_t* DialogWindow(const DialogSpec& spec, const PhDim_t& dim) {
   PtSetArg(&a[n++], Pt_ARG_BORDER_WIDTH, 1, 0);
   PtSetArg(&a[n++], Pt_ARG_WINDOW_RENDER_FLAGS, 0, spec.no_render);
   DynWnd = PtCreateWidget(PtWindow, window, n, a);
+  item_dialog = spec.cancel == Cancel_cb;
   // The dialog opens where the click that asked for it was (the record-type pane of a new
   // item is placed over it, at its field), kept on the screen.
   QvSetWindowPos(DynWnd, 1, 0);
@@ -124,13 +148,14 @@ PtWidget_t* DialogWindow(const DialogSpec& spec, const PhDim_t& dim) {
   Apply_wdg = DialogButton(DynWnd, "ВЫПОЛНИТЬ", 4, spec.apply);
   int x = 120;
   if (spec.with_delete && spec.erase) {
-    DialogButton(DynWnd, "УДАЛИТЬ", x, spec.erase);
+    PtWidget_t* erase = DialogButton(DynWnd, "УДАЛИТЬ", x, spec.erase);
+    PtAddEventHandler(erase, Ph_EV_KEY, EnterIsApply, nullptr);
     x += 116;
   }
-  // No Enter and Escape keys for these dialogs: a point chosen from its pane closes the pane with
-  // the focus, which goes on to УДАЛИТЬ or ПРЕРВАТЬ while ВЫПОЛНИТЬ is still greyed, and Enter
-  // pressed the button that had it (an item deleted, or a new one dropped).
-  DialogButton(DynWnd, "ПРЕРВАТЬ", spec.erase ? 236 : x, spec.cancel);
+  PtWidget_t* cancel = DialogButton(DynWnd, "ПРЕРВАТЬ", spec.erase ? 236 : x, spec.cancel);
+  // Enter applies (a field that acts on it keeps it; ПРЕРВАТЬ given the focus cancels), Escape
+  // cancels.
+  PtDialogButtons(DynWnd, Apply_wdg, cancel);
   PhArea_t pa{{0, kBarHeight}, dim};
   PtSetArg(&a[0], Pt_ARG_AREA, &pa, 0);
   PtSetArg(&a[1], Pt_ARG_BORDER_WIDTH, 0, 0);
@@ -292,9 +317,20 @@ std::string MaskPlaceholder(const char* mask, char letter, dyn_header* head) {
   return text;
 }
 
+void FocusDialog() {
+  if (!DynWnd || !PtWidgetIsAlive(DynWnd)) return;
+  auto usable = [](PtWidget_t* w) {
+    return w && PtWidgetIsAlive(w) && PtWidgetIsRealized(w) &&
+           !(PtWidgetFlags(w) & (Pt_GHOST | Pt_BLOCKED));
+  };
+  if (usable(Apply_wdg)) PtGiveFocus(Apply_wdg, nullptr);
+  else if (usable(Head.mask)) PtGiveFocus(Head.mask, nullptr);
+}
+
 void CloseDynWnd() {
   if (DynWnd && PtWidgetIsAlive(DynWnd)) PtDestroyWidget(DynWnd);
   DynWnd = nullptr;
+  item_dialog = false;
   Apply_wdg = nullptr;
   Head = HeadFields{};
   HistPane_wdg = nullptr;  // gone with the window
@@ -639,6 +675,8 @@ int Apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // made (a copy of the line that moved down, a constant of no value) and the report would
   // compute with it: the user is told which line waits and the dialog stays as it is.
   if (h.dt == calc_dyn && calc_mode) {
+    // A constant typed and not yet entered is taken as shown.
+    if (!TakeTypedConstant(true)) return Pt_CONTINUE;
     EndCalcReplace();
     if (CalcEntryWaiting()) return Pt_CONTINUE;
   }
@@ -773,6 +811,10 @@ PtWidget_t* ItemBeingPlaced() {
       Symbol_wdg && PtWidgetIsAlive(Symbol_wdg) && PtWidgetIsClass(Symbol_wdg, PtLabel))
     return Symbol_wdg;
   return nullptr;
+}
+
+void CancelItemDialog() {
+  if (item_dialog && DynWnd) Cancel_cb(nullptr, nullptr, nullptr);
 }
 
 int Cancel_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {

@@ -228,8 +228,10 @@ int DrawPointMenu(const char* menu) {
 }
 
 int CancelMenu_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (PointMenu_wdg && PtWidgetIsAlive(PointMenu_wdg)) PtDestroyWidget(PointMenu_wdg);
+  const bool up = PointMenu_wdg && PtWidgetIsAlive(PointMenu_wdg);
+  if (up) PtDestroyWidget(PointMenu_wdg);
   PointMenu_wdg = nullptr;
+  if (up) FocusDialog();
   return Pt_CONTINUE;
 }
 
@@ -261,6 +263,7 @@ int Point_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     SetField(Head.desc, "");
     SetField(Head.units, "");
     EnableButton(Apply_wdg, false);
+    FocusDialog();
     PtBeep();
     return Pt_CONTINUE;
   }
@@ -285,6 +288,7 @@ int Point_render_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     if (text[0]) SetField(Head.disptyp, text);
   }
   EnableButton(Apply_wdg, true);
+  FocusDialog();
   return Pt_CONTINUE;
 }
 

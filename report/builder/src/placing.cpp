@@ -260,7 +260,9 @@ int Blank_boundary(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 
 int ClickText_cb(PtWidget_t* widget, void*, PtCallbackInfo_t* info) {
   const unsigned short button = Button(info);
-  if (Line_wdg || set_number) return Pt_CONTINUE;
+  // A constant being typed waits for its field, but for an operand clicked into the calculation
+  // (AddCalc takes the constant first).
+  if (Line_wdg || (set_number && !(DynWnd && calc_mode))) return Pt_CONTINUE;
   click_point = 0;
   if (button == Ph_BUTTON_SELECT) {
     DestroyMarker();

@@ -107,6 +107,7 @@ void CloseAdjust() {
 }  // namespace
 
 int Adjust_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  CancelItemDialog();
   ResizeFrame(true);
   Blocking();
   Printer_setup = 0;
@@ -122,6 +123,7 @@ int Adjust_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
 }
 
 int Adjust_printer_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  CancelItemDialog();
   Blocking();
   Printer_setup = 1;
   if (AdjustBlank("PrSetup") != 0) DeBlock();
@@ -180,7 +182,10 @@ int AdjustPage_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     long len = value(Adj.len, LEN_STRING);
     h.LEN_STRING = static_cast<int32_t>(len < 1 ? 1 : len > kMaxLenString ? kMaxLenString : len);
     snprintf(h.Font, sizeof h.Font, "%s", NewFont);
-    // The pages of the old layout go; page 0 is made again in the new one.
+    // The pages of the old layout go; page 0 is made again in the new one. The modes that
+    // stand on them end first, as they end with a page deleted: a text typed goes with its
+    // page, a line or an item selected on it is no more selected.
+    for (int p = 0; p <= NUM_PAGE; ++p) EndModesOnPage(WndPaneMain[p]);
     for (int p = 0; p <= NUM_PAGE; ++p)
       if (WndPaneMain[p]) PtDestroyWidget(WndPaneMain[p]);
     for (int p = 0; p < MaxPage; ++p) WndPaneMain[p] = ReportPage_wdg[p] = NumStr_wdg[p] = Blank_wdg[p] = nullptr;

@@ -833,6 +833,57 @@ TEST_F(ReportItems, DeleteAndCancel) {
   EXPECT_EQ(Report_changed, 0);
 }
 
+// The item dialog's keys, sent where the keyboard is: Enter applies the dialog wherever the
+// focus is, on УДАЛИТЬ and ПРЕРВАТЬ too (a point chosen from its pane leaves it there), and
+// Escape cancels it, nothing changed. УДАЛИТЬ is pressed by Space on it, never by Enter.
+TEST_F(ReportItems, TheItemDialogsEnterAppliesAndEscapeCancels) {
+  auto key = [](const char* on, unsigned long k) {
+    PtWidget_t* w = on ? ButtonOf(DynWnd, on) : PtContainerFindFocus(DynWnd);
+    if (on) PtGiveFocus(w, nullptr);
+    PtTestKey(w ? w : DynWnd, k, 0);
+    PtTestWait(10);
+  };
+  // A new item, its point just chosen from the pane.
+  Start(5, 4, "ЕДИНИЦЫ", "ЧИСЛОВОЙ", "G9", "P2");
+  key(nullptr, Pk_Return);
+  EXPECT_EQ(DynWnd, nullptr);
+  ASSERT_EQ(Items(5).size(), 1u);
+  Save("DIALKEYS");
+  enum Outcome { kCancelled, kApplied, kDeleted };
+  struct Case {
+    const char* focus;  // the button given the keyboard, else the mask field typed into
+    unsigned long key;
+    Outcome outcome;
+  } cases[] = {
+      {nullptr, Pk_Escape, kCancelled},  {"ПРЕРВАТЬ", Pk_Escape, kCancelled},
+      {"УДАЛИТЬ", Pk_Return, kApplied},  {"ПРЕРВАТЬ", Pk_Return, kCancelled},
+      {"УДАЛИТЬ", Pk_KP_Enter, kApplied}, {"УДАЛИТЬ", ' ', kDeleted},
+  };
+  size_t width = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.focus ? c.focus : "the field") << " " << c.key);
+    ASSERT_EQ(Items(5).size(), 1u);
+    const bool changed = Report_changed != 0;
+    const std::string before = PtTestText(Items(5)[0]);
+    Click(Items(5)[0]);
+    ASSERT_NE(DynWnd, nullptr);
+    const std::string mask(++width, 'U');
+    TypeInto(Field("mask"), mask.c_str());
+    PtGiveFocus(Field("mask"), nullptr);
+    key(c.focus, c.key);
+    EXPECT_EQ(DynWnd, nullptr);
+    if (c.outcome == kDeleted) {
+      EXPECT_TRUE(Items(5).empty());
+      EXPECT_EQ(Report_changed, 1);
+    } else {
+      ASSERT_EQ(Items(5).size(), 1u);
+      EXPECT_EQ(PtTestText(Items(5)[0]), c.outcome == kApplied ? mask : before);
+      EXPECT_EQ(Report_changed != 0, c.outcome == kApplied || changed);
+    }
+    if (DynWnd) Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  }
+}
+
 // Every field of an item's dialog changed, then "ПРЕРВАТЬ" or the window's close, or the
 // dialog applied as it opened: the item, its entries and the form are as before, byte for byte,
 // nothing is marked changed, and the page takes clicks again.
@@ -2902,6 +2953,148 @@ TEST_F(ReportItems, TheCalculationDialogLeavesNothingWaitingWhenItEnds) {
     Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
     EXPECT_EQ(DynWnd, nullptr);
   }
+}
+
+// A constant typed and not entered with Enter, left another way: the keyboard moved on (Tab, a
+// click into the mask, ВЫПОЛНИТЬ) or an operator or an operand clicked takes it as Enter does,
+// the next entry after it; Escape and ПРЕРВАТЬ drop it with the dialog, the calculation as it
+// was. What the dialog showed is what the form holds.
+TEST_F(ReportItems, AConstantTypedIsTakenOrDroppedAsTheDialogIsLeft) {
+  const std::string was = "+|2.0000|3.0000|#002|";
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+    const char* shown;  // the lines after it; the dialog closed, those it opens with again
+  } cases[] = {
+      {"Tab", [] { PtTestKey(Const_wdg, Pk_Tab, 0); }, "+|2.0000|3.0000|#002|5.2500|"},
+      {"mask", [] { PtTestClick(Field("mask")); }, "+|2.0000|3.0000|#002|5.2500|"},
+      {"operator", [] { Click(ButtonOf(DynWnd, "*")); }, "+|2.0000|3.0000|#002|5.2500|*|"},
+      {"operand", [] { ClickWith(Items(6).at(0), Ph_BUTTON_SELECT); },
+       "+|2.0000|3.0000|#002|5.2500|TEMP_OUT:знач|"},
+      {"ВЫПОЛНИТЬ", [] { Apply(); }, "+|2.0000|3.0000|#002|5.2500|"},
+      {"Escape", [] { PtTestKey(Const_wdg, Pk_Escape, 0); }, "+|2.0000|3.0000|#002|"},
+      {"ПРЕРВАТЬ", [] { Click(ButtonOf(DynWnd, "ПРЕРВАТЬ")); }, "+|2.0000|3.0000|#002|"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "CALCLEAVE" + std::to_string(++round);
+    ASSERT_NO_FATAL_FAILURE(StartOnCalculation(name.c_str()));
+    Click(Items(5).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    ASSERT_EQ(ShownCalcLines(), was);
+    Click(ButtonOf(DynWnd, "const"));
+    TypeConstant("5.25");
+    ASSERT_EQ(set_number, 1);
+    c.leave();
+    PtTestWait(10);
+    EXPECT_EQ(set_number, 0);
+    if (DynWnd) {
+      EXPECT_EQ(ShownCalcLines(), c.shown);
+      Apply();
+      ASSERT_EQ(DynWnd, nullptr) << g_question;
+    }
+    EXPECT_EQ(Report_changed != 0, std::string(c.shown) != was);
+    Click(Items(5).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(ShownCalcLines(), c.shown);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+  }
+}
+
+// A constant the form cannot hold, left for an operator or an operand clicked, is refused in one
+// box (the field losing the keyboard to that box tells nothing again) and nothing is entered.
+TEST_F(ReportItems, AConstantRefusedAsTheDialogGoesOnIsToldOnce) {
+  const std::string was = "+|2.0000|3.0000|#002|";
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+  } cases[] = {
+      {"operator", [] { Click(ButtonOf(DynWnd, "*")); }},
+      {"operand", [] { ClickWith(Items(6).at(0), Ph_BUTTON_SELECT); }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "CALCONCE" + std::to_string(++round);
+    ASSERT_NO_FATAL_FAILURE(StartOnCalculation(name.c_str()));
+    Click(Items(5).at(0));
+    ASSERT_NE(DynWnd, nullptr);
+    Click(ButtonOf(DynWnd, "const"));
+    TypeConstant("999999.9999");
+    // A second box, were it told, is answered too and counted.
+    AnswerNext(std::vector<std::string>{"ПРОДОЛЖИТЬ", "ПРОДОЛЖИТЬ"});
+    c.leave();
+    PtTestWait(10);
+    EXPECT_EQ(report_test::g_answers.size(), 1u) << g_question;
+    report_test::g_answers.clear();
+    EXPECT_NE(g_question.find("НЕ ХРАНИТСЯ В ФОРМЕ ТОЧНО"), std::string::npos) << g_question;
+    EXPECT_EQ(set_number, 1);
+    EXPECT_EQ(ShownCalcLines(), was);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    EXPECT_EQ(Report_changed, 0);
+  }
+}
+
+// The page setup opened over a new calculation's dialog closes it as ПРЕРВАТЬ does: carried
+// out or cancelled, no mode of the item stays, and an item is placed again.
+TEST_F(ReportItems, ThePageSetupOverAnItemDialogEndsItsModes) {
+  for (const char* button : {"ВЫПОЛНИТЬ", "ПРЕРВАТЬ"}) {
+    SCOPED_TRACE(button);
+    Open();
+    ClickAgain(3, 20);
+    Choose("ВЫЧИСЛЕНИЕ");
+    ASSERT_NE(DynWnd, nullptr);
+    ASSERT_EQ(calc_mode, 1);
+    report_test::FileMenu("НАСТРОИТЬ СТРАНИЦУ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_NE(Field("REPORT_PAGE"), nullptr);
+    EXPECT_EQ(calc_mode, 0);
+    Click(ButtonOf(DynWnd, button));
+    PtTestWait(10);
+    ASSERT_EQ(DynWnd, nullptr);
+    EXPECT_EQ(calc_mode, 0);
+    EXPECT_EQ(set_dynamic, 0);
+    ClickAgain(3, 20);
+    Choose("ВЫЧИСЛЕНИЕ");
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(calc_mode, 1);
+    Click(ButtonOf(DynWnd, "ПРЕРВАТЬ"));
+    EXPECT_EQ(calc_mode, 0);
+  }
+}
+
+// A fraction typed into a whole-number field of the page setup and entered with Enter is refused
+// there: the dialog stays, nothing set and nothing marked changed; the number mended, Enter
+// carries the setup out.
+TEST_F(ReportItems, EnterOnAFractionInThePageSetupIsRefusedThere) {
+  Open();
+  const int page = REPORT_PAGE;
+  report_test::FileMenu("НАСТРОИТЬ СТРАНИЦУ");
+  ASSERT_NE(DynWnd, nullptr);
+  PtWidget_t* body = Field("REPORT_PAGE");
+  ASSERT_NE(body, nullptr);
+  PtTestClick(body);
+  PtTestKey(body, 'a', Pk_KM_Ctrl);
+  AnswerNext("OK");  // the fraction refused as typed
+  PtTestType(body, "40,5");
+  PtTestWait(10);
+  ASSERT_TRUE(report_test::g_answers.empty()) << "not told";
+  AnswerNext("OK");
+  PtTestKey(body, Pk_Return, 0);
+  PtTestWait(10);
+  ASSERT_TRUE(report_test::g_answers.empty()) << "not told at Enter";
+  EXPECT_NE(g_question.find("40,5"), std::string::npos) << g_question;
+  ASSERT_NE(DynWnd, nullptr);
+  EXPECT_EQ(PtTestText(body), std::string("40,5"));
+  EXPECT_EQ(REPORT_PAGE, page);
+  EXPECT_EQ(Report_changed, 0);
+  PtTestKey(body, 'a', Pk_KM_Ctrl);
+  PtTestType(body, "40");
+  PtTestKey(body, Pk_Return, 0);
+  PtTestWait(10);
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(REPORT_PAGE, 40);
 }
 
 // A form whose items carry no record index (written elsewhere): the operand is found by its

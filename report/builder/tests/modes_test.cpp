@@ -1262,6 +1262,52 @@ TEST_F(ReportSetup, PageSetupSetsTheLayoutOfANewForm) {
   EXPECT_EQ(string.substr(at, 5), "0320\n");
 }
 
+// The page setup lays the pages out anew: a static text begun on the old pages goes with them
+// and its entry ends, a line selected on them is no more selected, as when a page is deleted.
+// The new page's lines and line numbers take clicks again.
+TEST_F(ReportSetup, ThePageSetupEndsTheModesOnTheOldPages) {
+  enum Mode { kNewText, kSelectedLine };
+  for (Mode mode : {kNewText, kSelectedLine}) {
+    SCOPED_TRACE(mode == kNewText ? "new text" : "selected line");
+    OpenNew();
+    if (mode == kNewText) {
+      report_test::ClickLine(String_wdg[8], Font, 4);
+      PtWidget_t* entry = PtTestFind(nullptr, "ТЕКСТ");
+      ASSERT_TRUE(entry && PtTestIsVisible(entry));
+      PtTestClick(entry);
+      PtTestWait(5);
+      ASSERT_EQ(NewLine, 1);  // nothing typed yet: the form is unchanged, its layout may be set
+    } else {
+      AnswerNext({"КОПИРОВАТЬ", "ПРОДОЛЖИТЬ"});
+      ClickWith(Number(3), Ph_BUTTON_MENU);
+      ASSERT_EQ(Line_wdg, Number(3));
+    }
+    ASSERT_TRUE(PtTestIsVisible(ResetButton));
+    Menu("НАСТРОИТЬ СТРАНИЦУ");
+    ASSERT_NE(DynWnd, nullptr);
+    Set("REPORT_PAGE", 40);
+    PtTestClick(Button("ВЫПОЛНИТЬ"));
+    PtTestWait(10);
+    ASSERT_EQ(DynWnd, nullptr);
+    ASSERT_EQ(REPORT_PAGE, 40);
+    EXPECT_EQ(NewLine, 0);
+    EXPECT_EQ(Line_wdg, nullptr);
+    EXPECT_FALSE(PtTestIsVisible(ResetButton));
+    // A click on a line number offers the line's operations.
+    AnswerNext("ПРЕРВАТЬ");
+    ClickWith(Number(2), Ph_BUTTON_MENU);
+    EXPECT_NE(g_question.find("ОПЕРАЦИЯ СО СТРОКОЙ"), std::string::npos) << g_question;
+    EXPECT_EQ(Line_wdg, nullptr);
+    // A click into a line offers the item kinds.
+    report_test::ClickLine(String_wdg[8], Font, 3);
+    EXPECT_NE(Marker_wdg, nullptr);
+    LeaveKindMenu();
+    ReportForm back;
+    CollectForm(&back);
+    EXPECT_TRUE(back.items.empty());
+  }
+}
+
 TEST_F(ReportSetup, PrinterSetupAndCancel) {
   ReportForm form;
   form.header.Osf[0] = 1;
