@@ -25,6 +25,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "platform/testsupport/windowfit.h"
 #include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvmsg.h"
@@ -346,6 +347,37 @@ TEST_F(Frame, SettingsFile) {
   HvCloseOnFocusLoss = 1;
   PtTestWindowEvent(HvWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
   EXPECT_EQ(gEnded, 0);
+}
+
+// Made as small as the operator can make it, the window keeps its buttons and fields whole,
+// with the tree and a strip of the samples below them; made larger, the tree and the samples
+// take the room. The window was cut, Тренд and the page buttons out of reach, and the samples'
+// area kept its size in a larger window. Sized from the picture and from the settings file.
+TEST_F(Frame, TheWindowMadeSmallKeepsEveryControlWholeAndTheSamplesTakeTheRoom) {
+  const std::string file = tree_.path() + "/conf/System/HistoryView.ini";
+  for (const char* settings : {"", "[Columns]\nTree=400\n\n[Window]\nWidth=900\nHeight=560\n"}) {
+    SCOPED_TRACE(settings);
+    if (*settings) ASSERT_TRUE(ts::WriteFile(file, settings));
+    Open({"-G", "PLANT"});
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(HvWindow)), "") << "as opened";
+    ASSERT_EQ(PtTestWindowResize(HvWindow, 40, 40), 0);
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(HvWindow)), "") << "made small";
+    EXPECT_LT(Size(HvWindow).w, 712);
+    const PhDim_t small = Size(HvWindow);
+    ASSERT_EQ(PtTestWindowResize(HvWindow, small.w + 100, small.h + 80), 0);
+    PhArea_t values{}, divider{};
+    PtWidgetArea(Find("hist_view_scrollarea"), &values);
+    PtWidgetArea(Find("hist_view_divider"), &divider);
+    // To the window's bottom, and the samples to the divider's border at the right.
+    const int border = int(PtGetLong(Find("hist_view_divider"), Pt_ARG_BORDER_WIDTH));
+    EXPECT_EQ(divider.pos.y + divider.size.h, small.h + 80);
+    EXPECT_EQ(values.pos.x + values.size.w + border, divider.size.w);
+    EXPECT_GE(divider.size.w, small.w + 100 - 6);
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(HvWindow)), "") << "made larger";
+    PtDestroyWidget(HvWindow);
+    hv_reset();
+    unlink(file.c_str());
+  }
 }
 
 TEST_F(Frame, NoFileIsCreatedAtTheEnd) {
