@@ -11,6 +11,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "platform/testsupport/windowfit.h"
 #include "toolkit/qvfilesel.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/src/qvwtext.h"
@@ -78,6 +79,38 @@ TEST_F(QvFileSelTest, TypedNameEnablesApply) {
   EXPECT_EQ(std::string(dir_), tree_);  // without its trailing '/'
   EXPECT_STREQ(name_, "new.dat");
   EXPECT_TRUE(ParentFree());
+}
+
+// Made as small as the operator can make it, the dialog keeps its list, the name and its buttons
+// whole; made larger, the list takes the room, the name the width, and the name and the buttons
+// stay under the list. Apply and Cancel were cut off and could not be reached.
+TEST_F(QvFileSelTest, TheDialogMadeSmallKeepsEveryControlWhole) {
+  for (int name_fixed : {0, 1}) {
+    SCOPED_TRACE(name_fixed);
+    std::string small, large;
+    PhArea_t opened{}, window{}, list{}, name{}, buttons{};
+    int r = Run([&](PtWidget_t* w) {
+      PtWidgetArea(w, &opened);
+      PtTestWindowResize(w, 40, 40);
+      small = PtTestJoin(dovrel::test::ControlsNotWhole(w));
+      PtTestWindowResize(w, static_cast<unsigned short>(opened.size.w + 100),
+                         static_cast<unsigned short>(opened.size.h + 60));
+      large = PtTestJoin(dovrel::test::ControlsNotWhole(w));
+      PtWidgetArea(w, &window);
+      PtWidgetArea(Sel(w), &list);
+      PtWidgetArea(PtTestFind(w, "file_select_name"), &name);
+      PtWidgetArea(PtTestFind(w, "file_select_buttons"), &buttons);
+      PtTestClick(PtTestFind(w, "file_select_cancel"));
+    }, tree_ + "/", nullptr, 's', name_fixed);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(small, "");
+    EXPECT_EQ(large, "");
+    EXPECT_EQ(window.size.w, opened.size.w + 100);
+    EXPECT_EQ(list.pos.x + list.size.w + 8, window.size.w);
+    EXPECT_EQ(name.pos.x + name.size.w + 8, window.size.w);
+    EXPECT_GT(name.pos.y, list.pos.y + list.size.h);
+    EXPECT_EQ(buttons.pos.y + buttons.size.h + 14, window.size.h);
+  }
 }
 
 // Enter in the name field applies the name typed.
