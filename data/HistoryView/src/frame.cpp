@@ -536,9 +536,11 @@ int hist_view_setup(PtWidget_t* window, void*, PtCallbackInfo_t* info) {
   change_server(nullptr);
   if (info && info->reason == 1) SetFonts(window);
   if (GnConfigRead) SetParamViewer();
-  else WindowResized(window, nullptr, nullptr);  // the picture's panes to its window
   PtAddCallback(window, Pt_CB_RESIZE, WindowResized, nullptr);
   KeepLeastSize(window);
+  // Not yet realized, the window grown to its least size (from a smaller one written in the
+  // settings) is not told so: the panes are laid out for the size it opens at.
+  WindowResized(window, nullptr, nullptr);
   return Pt_CONTINUE;
 }
 
