@@ -229,7 +229,7 @@ int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* t
   g_building = false;
   if (opened != 1) return opened;
   if (name_fixed) qv_set_widget_text(d.widget(kMessage), Pt_ARG_TEXT_STRING, Qvmsgtxt(25259, nullptr, nullptr, 0));
-  else PtDestroyWidget(d.widget(kMessage));
+  else d.Destroy(kMessage);
   KeepPlaces();
   PtAddCallback(d.widget(kWindow), Pt_CB_RESIZE, fsel_resized_cb, nullptr);
   KeepLeastSize();
