@@ -230,9 +230,11 @@ int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* t
   if (opened != 1) return opened;
   if (name_fixed) qv_set_widget_text(d.widget(kMessage), Pt_ARG_TEXT_STRING, Qvmsgtxt(25259, nullptr, nullptr, 0));
   else d.Destroy(kMessage);
+  // The places are kept for the window as grown to its least size: a picture's window smaller
+  // than its widgets grows to them before it is realized, where it is told of no resize.
+  KeepLeastSize();
   KeepPlaces();
   PtAddCallback(d.widget(kWindow), Pt_CB_RESIZE, fsel_resized_cb, nullptr);
-  KeepLeastSize();
   check_for_valid_fname(FileSelName);
   // Enter applies the name, Escape cancels.
   PtDialogButtons(d.widget(kWindow), d.widget(kApply), d.widget(kCancel));

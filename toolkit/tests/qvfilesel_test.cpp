@@ -34,10 +34,10 @@ class QvFileSelTest : public qvtest::DialogTest {
 
   // The dialog with the operator's acts; dir and name start as given.
   int Run(std::function<void(PtWidget_t*)> act, const std::string& start, const char* root, int mode,
-          int name_fixed, const char* title = nullptr) {
+          int name_fixed, const char* title = nullptr, const char* picture = nullptr) {
     snprintf(dir_, sizeof dir_, "%s", start.c_str());
     return Answered("Qvfile_select_window", act, [&] {
-      return disp_file_select_dial(parent_, nullptr, title, nullptr, dir_, name_, root, nullptr,
+      return disp_file_select_dial(parent_, picture, title, nullptr, dir_, name_, root, nullptr,
                                    mode, name_fixed);
     });
   }
@@ -83,14 +83,24 @@ TEST_F(QvFileSelTest, TypedNameEnablesApply) {
 
 // Made as small as the operator can make it, the dialog keeps its list, the name and its buttons
 // whole; made larger, the list takes the room, the name the width, and the name and the buttons
-// stay under the list. Apply and Cancel were cut off and could not be reached.
+// stay under the list. Apply and Cancel were cut off and could not be reached. A picture whose
+// window is smaller than its widgets opens grown to them, and is sized from there (the list
+// took the room it had grown by a second time, past the window).
 TEST_F(QvFileSelTest, TheDialogMadeSmallKeepsEveryControlWhole) {
-  for (int name_fixed : {0, 1}) {
-    SCOPED_TRACE(name_fixed);
+  std::string small_picture =
+      dovrel::test::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd");
+  const size_t dim = small_picture.find("dim\n480,392\n");
+  ASSERT_NE(dim, std::string::npos);
+  small_picture.replace(dim, 12, "dim\n300,200\n");
+  ASSERT_TRUE(WriteFile(install_ / "Pict/Qvfile_select_small.wgtd", small_picture));
+  for (const auto& [picture, name_fixed] : {std::pair<const char*, int>{nullptr, 0}, {nullptr, 1},
+                                            {"Qvfile_select_small.wgtd", 0}}) {
+    SCOPED_TRACE(std::string(picture ? picture : "its own picture") + ", " + std::to_string(name_fixed));
     std::string small, large;
-    PhArea_t opened{}, window{}, list{}, name{}, buttons{};
+    PhArea_t opened{}, window{}, list{}, name{}, buttons{}, buttons_opened{};
     int r = Run([&](PtWidget_t* w) {
       PtWidgetArea(w, &opened);
+      PtWidgetArea(PtTestFind(w, "file_select_buttons"), &buttons_opened);
       PtTestWindowResize(w, 40, 40);
       small = PtTestJoin(dovrel::test::ControlsNotWhole(w));
       PtTestWindowResize(w, static_cast<unsigned short>(opened.size.w + 100),
@@ -101,7 +111,7 @@ TEST_F(QvFileSelTest, TheDialogMadeSmallKeepsEveryControlWhole) {
       PtWidgetArea(PtTestFind(w, "file_select_name"), &name);
       PtWidgetArea(PtTestFind(w, "file_select_buttons"), &buttons);
       PtTestClick(PtTestFind(w, "file_select_cancel"));
-    }, tree_ + "/", nullptr, 's', name_fixed);
+    }, tree_ + "/", nullptr, 's', name_fixed, nullptr, picture);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(small, "");
     EXPECT_EQ(large, "");
@@ -109,7 +119,10 @@ TEST_F(QvFileSelTest, TheDialogMadeSmallKeepsEveryControlWhole) {
     EXPECT_EQ(list.pos.x + list.size.w + 8, window.size.w);
     EXPECT_EQ(name.pos.x + name.size.w + 8, window.size.w);
     EXPECT_GT(name.pos.y, list.pos.y + list.size.h);
-    EXPECT_EQ(buttons.pos.y + buttons.size.h + 14, window.size.h);
+    // As far above the window's bottom as they opened (14 pixels in the dialog's own picture).
+    EXPECT_EQ(buttons.pos.y + buttons.size.h + opened.size.h - (buttons_opened.pos.y + buttons_opened.size.h),
+              window.size.h);
+    if (!picture) EXPECT_EQ(buttons_opened.pos.y + buttons_opened.size.h + 14, opened.size.h);
   }
 }
 
