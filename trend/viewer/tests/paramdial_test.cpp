@@ -123,17 +123,8 @@ class ParamDialog : public TrendEnv {
     snprintf(PW_exec_name, sizeof PW_exec_name, "CurveWatch");
     reset_curvewatch_options();
     snprintf(TrendName, sizeof TrendName, "Flows");
-    fonts_were_built_ = QvFontCount > 0;
-    font_dial_list_was_ = QvFontDialList;
   }
   void TearDown() override {
-    // The font list a test built, as start-up does, is emptied again (a source other than the
-    // built-in table leaves it empty): the next test lays out its values without the fonts.
-    if (!fonts_were_built_ && QvFontCount > 0) Qvbuild_font_list("none");
-    if (!font_dial_list_was_ && QvFontDialList) {
-      free(QvFontDialList);
-      QvFontDialList = nullptr;
-    }
     if (TrendPopupMenu) PtDestroyWidget(TrendPopupMenu);
     TrendPopupMenu = nullptr;
     if (TrendWindow) PtDestroyWidget(TrendWindow);
@@ -273,8 +264,6 @@ class ParamDialog : public TrendEnv {
 
   TrakRec* track_ = nullptr;
   AxisRec* axis_ = nullptr;
-  bool fonts_were_built_ = false;
-  char* font_dial_list_was_ = nullptr;
   dovrel::test::TempDir tmp_, root_, run_;
   std::unique_ptr<dovrel::test::Child> units_;
 };
