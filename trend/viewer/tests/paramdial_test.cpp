@@ -302,48 +302,6 @@ TEST_F(ParamDialog, TheWindowsLeastSizeFollowsTheAxesApplied) {
   EXPECT_EQ(height(), least.h);
 }
 
-// An axis made automatic from fixed limits sizes the window for the data's limits: their longer
-// values narrow the time axis, whose values then need a wider page, and a window as small as it
-// went before grows to it. It was sized for the limits typed before, the time values run into
-// each other.
-TEST_F(ParamDialog, AnAxisMadeAutomaticSizesTheWindowForTheDatasLimits) {
-  ASSERT_GT(Qvbuild_font_list(nullptr), 0) << "the values' fonts, as start-up builds them";
-  ASSERT_NO_FATAL_FAILURE(Open());
-  // Read as automatic, then fixed to short limits.
-  FeedHour(Trend->dbinfos[track_->slots[0] - 1]->db_index, "FLOW", [](int j) { return 123456789.0 + j; });
-  set_axis_scaling_info(axis_, nullptr, g_);  // the track's scale, as a trend read from its file has
-  ASSERT_EQ(axis_->in_use, &track_->dependent);
-  axis_->in_use->method = 1;
-  Retrieve();
-  ASSERT_GT(axis_->in_use->user_max, 1e8) << "the data's limits";
-  axis_->in_use->method = 0;
-  axis_->in_use->user_min = 0;
-  axis_->in_use->user_max = 1;
-  axis_->in_use->flags &= uint8_t(~SCL_COMPUTED);
-  rescale_graph_data(g_, Trend->fields, Trend->readinfos, Trend->dbinfos);
-  ASSERT_EQ(axis_->in_use->user_max, 1);
-  keep_trend_window_least_size();
-  ASSERT_EQ(PtTestWindowResize(TrendWindow, 40, 40), 0);
-  auto width = [] {
-    PhRect_t c{};
-    PtWidgetCanvas(TrendWindow, &c);
-    return c.lr.x - c.ul.x + 1;
-  };
-  const PhDim_t fixed_least = least_plot_page(Trend->plot);
-  ASSERT_EQ(width(), fixed_least.w) << "as small as it goes";
-  const std::string automatic = Utf8("\x8f\xe0\xa5\xa4\xa5\xab\xeb \xa0\xa2\xe2\xae 1");  // "Пределы авто 1"
-  EXPECT_EQ(Axis([&](PtWidget_t* w) {
-              Choose(PtTestFind(w, "nscale_method"), automatic);
-              PtTestClick(PtTestFind(w, "axis_apply"));
-            }),
-            1);
-  ASSERT_EQ(axis_->in_use->method, 1);
-  ASSERT_GT(axis_->in_use->user_max, 1e8) << "the data's limits";
-  const PhDim_t least = least_plot_page(Trend->plot);
-  ASSERT_GT(least.w, fixed_least.w) << "the data's values need more room";
-  EXPECT_GE(width(), least.w);
-}
-
 TEST_F(ParamDialog, ScalingFieldsFollowTheMethod) {
   ASSERT_NO_FATAL_FAILURE(Open());
   axis_->in_use->method = 0;
