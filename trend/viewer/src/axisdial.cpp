@@ -156,9 +156,6 @@ void close_dialog() {
 void redraw_graph() {
   GraphRec* g = Gr_ptr;
   if (!g || !Trnd_ptr) return;
-  // More axes, values or legends may need a larger page than the window keeps: a window
-  // smaller than the new least size grows to it.
-  keep_trend_window_least_size();
   rescale_graph_data(g, Trnd_ptr->fields, Trnd_ptr->readinfos, Trnd_ptr->dbinfos);
   McStart();
   draw_graph(g, Trnd_ptr->fields, nullptr);

@@ -453,11 +453,8 @@ int file_popup_menu_cb(PtWidget* item, void*, PtCallbackInfo_t* info) {
   } else if (strncmp(tag, "QUIT", 4) == 0) {
     if (unsaved_work_settled()) PtExit(1);
   } else if (GraphRec* g = current_graph()) {
-    if (strncmp(tag, "RTRV", 4) == 0) {
-      edit_window(g, info);
-      // Another window of time may label its axis at greater length.
-      keep_trend_window_least_size();
-    } else if (!strncmp(tag, "ZOOM", 4) || !strncmp(tag, "CURSOR", 6) || !strncmp(tag, "ANOTATE", 7) ||
+    if (strncmp(tag, "RTRV", 4) == 0) edit_window(g, info);
+    else if (!strncmp(tag, "ZOOM", 4) || !strncmp(tag, "CURSOR", 6) || !strncmp(tag, "ANOTATE", 7) ||
              !strncmp(tag, "MC", 2))
       switch_mode(g, tag);
   }

@@ -30,7 +30,6 @@
 #include "client/numtext.h"
 #include "suite/dvlcolorsel.h"
 #include "suite/dvltesting.h"
-#include "toolkit/qvfont.h"
 #include "toolkit/qvlstyle.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvmsg.h"
@@ -267,40 +266,6 @@ class ParamDialog : public TrendEnv {
   dovrel::test::TempDir tmp_, root_, run_;
   std::unique_ptr<dovrel::test::Child> units_;
 };
-
-// The window's least size follows the axes the axis dialog applies: more values along the value
-// axis need a taller page to stand apart, and a window as small as it went before grows to it.
-// It kept the least size of the trend as it opened, the values run into each other.
-TEST_F(ParamDialog, TheWindowsLeastSizeFollowsTheAxesApplied) {
-  ASSERT_GT(Qvbuild_font_list(nullptr), 0) << "the values' fonts, as start-up builds them";
-  ASSERT_NO_FATAL_FAILURE(Open());
-  keep_trend_window_least_size();
-  ASSERT_EQ(PtTestWindowResize(TrendWindow, 40, 40), 0);
-  auto height = [] {
-    PhRect_t c{};
-    PtWidgetCanvas(TrendWindow, &c);
-    return c.lr.y - c.ul.y + 1;
-  };
-  const PhDim_t opened_least = least_plot_page(Trend->plot);
-  ASSERT_EQ(height(), opened_least.h) << "as small as it goes";
-  const int major = axis_->major;
-  EXPECT_EQ(Axis([&](PtWidget_t* w) {
-              PtWidget_t* ticks = PtTestFind(w, "axis_major_int");
-              PtTestClick(ticks);
-              PtTestKey(ticks, 'a', Pk_KM_Ctrl);
-              PtTestType(ticks, std::to_string(major * 4).c_str());
-              PtTestKey(ticks, Pk_Tab, 0);
-              PtTestClick(PtTestFind(w, "axis_apply"));
-            }),
-            1);
-  ASSERT_EQ(axis_->major, major * 4);
-  const PhDim_t least = least_plot_page(Trend->plot);
-  ASSERT_GT(least.h, opened_least.h) << "the values need more room";
-  EXPECT_GE(height(), least.h);
-  // Nor can it be made smaller than that now.
-  ASSERT_EQ(PtTestWindowResize(TrendWindow, 40, 40), 0);
-  EXPECT_EQ(height(), least.h);
-}
 
 TEST_F(ParamDialog, ScalingFieldsFollowTheMethod) {
   ASSERT_NO_FATAL_FAILURE(Open());
