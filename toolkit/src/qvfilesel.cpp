@@ -1,9 +1,11 @@
 // The file selection dialog.
 #include "toolkit/qvfilesel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/codepage.h"
 #include "platform/gui/widgets.h"
@@ -108,6 +110,56 @@ int fsel_window_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 
 bool IsPattern(const char* s) { return s && strpbrk(s, "*?["); }
 
+// The places the picture gave the widgets, and the window's size then. A larger window gives
+// the list its room and the name its width, and keeps the name and the buttons under the list.
+struct Placed {
+  PhArea_t area[kCancel + 1];
+  PhDim_t window;
+};
+Placed g_placed;
+
+void KeepPlaces() {
+  QvPictDialog& d = Dialog();
+  for (int i = kWindow; i <= kCancel; ++i)
+    if (PtWidget_t* w = d.widget(i)) PtWidgetArea(w, &g_placed.area[i]);
+  g_placed.window = g_placed.area[kWindow].size;
+}
+
+int fsel_resized_cb(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  PhArea_t now{};
+  PtWidgetArea(window, &now);
+  const int dw = std::max(0, now.size.w - g_placed.window.w);
+  const int dh = std::max(0, now.size.h - g_placed.window.h);
+  QvPictDialog& d = Dialog();
+  for (int i : {kSelect, kNameLabel, kName, kMessage, kButtons}) {
+    PtWidget_t* w = d.widget(i);
+    if (!w || !PtWidgetIsAlive(w)) continue;
+    PhArea_t a = g_placed.area[i];
+    if (i == kSelect) {
+      a.size.w = static_cast<unsigned short>(a.size.w + dw);
+      a.size.h = static_cast<unsigned short>(a.size.h + dh);
+    } else {
+      a.pos.y = static_cast<short>(a.pos.y + dh);
+      if (i == kName || i == kMessage) a.size.w = static_cast<unsigned short>(a.size.w + dw);
+      if (i == kButtons) a.pos.x = static_cast<short>(a.pos.x + dw / 2);
+    }
+    PtSetResource(w, Pt_ARG_AREA, &a, 0);
+  }
+  return Pt_CONTINUE;
+}
+
+// The window cannot be made smaller than the picture shows the list, the name and the buttons
+// (Apply and Cancel were cut off and could not be reached).
+void KeepLeastSize() {
+  QvPictDialog& d = Dialog();
+  std::vector<PtWidget_t*> shown;
+  for (int i : {kSelect, kNameLabel, kName, kMessage, kButtons})
+    if (PtWidget_t* w = d.widget(i); w && PtWidgetIsAlive(w)) shown.push_back(w);
+  PhDim_t least{1, 1};
+  if (PtWindowShownSize(d.widget(kWindow), shown.data(), static_cast<int>(shown.size()), &least) == 0)
+    PtWindowLeastSize(d.widget(kWindow), &least);
+}
+
 }  // namespace
 
 bool qv_plain_file_name(const char* name) {
@@ -177,7 +229,12 @@ int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* t
   g_building = false;
   if (opened != 1) return opened;
   if (name_fixed) qv_set_widget_text(d.widget(kMessage), Pt_ARG_TEXT_STRING, Qvmsgtxt(25259, nullptr, nullptr, 0));
-  else PtDestroyWidget(d.widget(kMessage));
+  else d.Destroy(kMessage);
+  // The places are kept for the window as grown to its least size: a picture's window smaller
+  // than its widgets grows to them before it is realized, where it is told of no resize.
+  KeepLeastSize();
+  KeepPlaces();
+  PtAddCallback(d.widget(kWindow), Pt_CB_RESIZE, fsel_resized_cb, nullptr);
   check_for_valid_fname(FileSelName);
   // Enter applies the name, Escape cancels.
   PtDialogButtons(d.widget(kWindow), d.widget(kApply), d.widget(kCancel));

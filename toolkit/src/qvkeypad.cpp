@@ -548,7 +548,7 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
     Open_ = nullptr;
     return opened;
   }
-  if (!with_units) PtDestroyWidget(d.widget(kUnit));
+  if (!with_units) d.Destroy(kUnit);
   AddKeys();
   PtWidget_t* window = d.widget(kWindow);
   PtRealizeWidget(window);

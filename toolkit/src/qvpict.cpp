@@ -119,6 +119,12 @@ int QvPictDialog::Run() {
   return result_;
 }
 
+void QvPictDialog::Destroy(int index) {
+  if (index <= 0 || index >= static_cast<int>(widgets_.size()) || !widgets_[index]) return;
+  PtDestroyWidget(widgets_[index]);
+  widgets_[index] = nullptr;
+}
+
 void QvPictDialog::Unblock() {
   if (!parent_ || !PtWidgetIsAlive(parent_)) return;
   if (parent_was_blocked_) PtSetResource(parent_, Pt_ARG_CURSOR_TYPE, cursor_, 0);

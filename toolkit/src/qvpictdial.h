@@ -34,6 +34,9 @@ class QvPictDialog {
   void Closed();
 
   PtWidget_t* widget(int index) const { return widgets_[index]; }
+  // A widget the dialog does without goes, and its slot with it: a later widget made at the
+  // same address is not taken for it.
+  void Destroy(int index);
   PtWidget_t* parent() const { return parent_; }
   bool active() const { return active_; }
   void set_active() { active_ = true; }

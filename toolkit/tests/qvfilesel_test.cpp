@@ -11,6 +11,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "platform/testsupport/windowfit.h"
 #include "toolkit/qvfilesel.h"
 #include "toolkit/qvmsg.h"
 #include "toolkit/src/qvwtext.h"
@@ -33,10 +34,10 @@ class QvFileSelTest : public qvtest::DialogTest {
 
   // The dialog with the operator's acts; dir and name start as given.
   int Run(std::function<void(PtWidget_t*)> act, const std::string& start, const char* root, int mode,
-          int name_fixed, const char* title = nullptr) {
+          int name_fixed, const char* title = nullptr, const char* picture = nullptr) {
     snprintf(dir_, sizeof dir_, "%s", start.c_str());
     return Answered("Qvfile_select_window", act, [&] {
-      return disp_file_select_dial(parent_, nullptr, title, nullptr, dir_, name_, root, nullptr,
+      return disp_file_select_dial(parent_, picture, title, nullptr, dir_, name_, root, nullptr,
                                    mode, name_fixed);
     });
   }
@@ -78,6 +79,51 @@ TEST_F(QvFileSelTest, TypedNameEnablesApply) {
   EXPECT_EQ(std::string(dir_), tree_);  // without its trailing '/'
   EXPECT_STREQ(name_, "new.dat");
   EXPECT_TRUE(ParentFree());
+}
+
+// Made as small as the operator can make it, the dialog keeps its list, the name and its buttons
+// whole; made larger, the list takes the room, the name the width, and the name and the buttons
+// stay under the list. Apply and Cancel were cut off and could not be reached. A picture whose
+// window is smaller than its widgets opens grown to them, and is sized from there (the list
+// took the room it had grown by a second time, past the window).
+TEST_F(QvFileSelTest, TheDialogMadeSmallKeepsEveryControlWhole) {
+  std::string small_picture =
+      dovrel::test::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd");
+  const size_t dim = small_picture.find("dim\n480,392\n");
+  ASSERT_NE(dim, std::string::npos);
+  small_picture.replace(dim, 12, "dim\n300,200\n");
+  ASSERT_TRUE(WriteFile(install_ / "Pict/Qvfile_select_small.wgtd", small_picture));
+  for (const auto& [picture, name_fixed] : {std::pair<const char*, int>{nullptr, 0}, {nullptr, 1},
+                                            {"Qvfile_select_small.wgtd", 0}}) {
+    SCOPED_TRACE(std::string(picture ? picture : "its own picture") + ", " + std::to_string(name_fixed));
+    std::string small, large;
+    PhArea_t opened{}, window{}, list{}, name{}, buttons{}, buttons_opened{};
+    int r = Run([&](PtWidget_t* w) {
+      PtWidgetArea(w, &opened);
+      PtWidgetArea(PtTestFind(w, "file_select_buttons"), &buttons_opened);
+      PtTestWindowResize(w, 40, 40);
+      small = PtTestJoin(dovrel::test::ControlsNotWhole(w));
+      PtTestWindowResize(w, static_cast<unsigned short>(opened.size.w + 100),
+                         static_cast<unsigned short>(opened.size.h + 60));
+      large = PtTestJoin(dovrel::test::ControlsNotWhole(w));
+      PtWidgetArea(w, &window);
+      PtWidgetArea(Sel(w), &list);
+      PtWidgetArea(PtTestFind(w, "file_select_name"), &name);
+      PtWidgetArea(PtTestFind(w, "file_select_buttons"), &buttons);
+      PtTestClick(PtTestFind(w, "file_select_cancel"));
+    }, tree_ + "/", nullptr, 's', name_fixed, nullptr, picture);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(small, "");
+    EXPECT_EQ(large, "");
+    EXPECT_EQ(window.size.w, opened.size.w + 100);
+    EXPECT_EQ(list.pos.x + list.size.w + 8, window.size.w);
+    EXPECT_EQ(name.pos.x + name.size.w + 8, window.size.w);
+    EXPECT_GT(name.pos.y, list.pos.y + list.size.h);
+    // As far above the window's bottom as they opened (14 pixels in the dialog's own picture).
+    EXPECT_EQ(buttons.pos.y + buttons.size.h + opened.size.h - (buttons_opened.pos.y + buttons_opened.size.h),
+              window.size.h);
+    if (!picture) EXPECT_EQ(buttons_opened.pos.y + buttons_opened.size.h + 14, opened.size.h);
+  }
 }
 
 // Enter in the name field applies the name typed.

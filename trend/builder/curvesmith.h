@@ -41,6 +41,10 @@ constexpr int TREND_MENU_BAR_HEIGHT = 30;
 // The page (the plot's size and page area, the drawing widget) and the bar fitted to the
 // window's canvas as it stands.
 void fit_page_to_window();
+// The window cannot be made smaller than its bar's button whole over a page of the least size the
+// trend format dialog takes (a window smaller now grows to it).
+PhDim_t least_trend_window_size();
+void keep_trend_window_least_size();
 extern unsigned long PlotRegionID;
 extern short ScrnWidth, ScrnHeight, VConsole;
 // Puts every option and the window state back to the defaults (tests start up more than once).

@@ -333,6 +333,66 @@ int hnd_escape_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+const PhDim_t* Dim(PtWidget_t* w) {
+  return static_cast<const PhDim_t*>(PtGetData(w, Pt_ARG_DIM, nullptr));
+}
+
+PhPoint_t Pos(PtWidget_t* w) {
+  const auto* p = w ? static_cast<const PhPoint_t*>(PtGetData(w, Pt_ARG_POS, nullptr)) : nullptr;
+  return p ? *p : PhPoint_t{0, 0};
+}
+
+// Room the picture's scrolled area keeps for its scroll bar.
+constexpr int kScrollBarRoom = 20;
+
+// The bars take the window's width; in the picture mode the rows' scrolled area takes the rest
+// of the window below them, and scrolls to the rows it cannot show.
+void LayOutWindow() {
+  PtWidget_t* w = HndWindow;
+  const PhDim_t* now = w ? Dim(w) : nullptr;
+  if (!now) return;
+  for (int bar : {F_MENUBAR, F_TOOLBAR}) {
+    if (!gFrame[bar]) continue;
+    PhDim_t d{now->w, 0};
+    if (const PhDim_t* was = Dim(gFrame[bar])) d.h = was->h;
+    PtSetResource(gFrame[bar], Pt_ARG_DIM, &d, 0);
+  }
+  if (PtWidget_t* area = gFrame[F_SCROLLAREA]) {
+    const int top = Pos(area).y;
+    const PhDim_t d{now->w, static_cast<unsigned short>(now->h > top + 1 ? now->h - top : 1)};
+    PtSetResource(area, Pt_ARG_DIM, &d, 0);
+  }
+}
+
+int hnd_window_resized_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  LayOutWindow();
+  return Pt_CONTINUE;
+}
+
+// The window cannot be made smaller than its time stamp, its buttons and its rows (the time
+// stamp's Set button and the values were cut off and could not be reached); in the picture
+// mode the rows scroll, and the window keeps room for the first of them and the scroll bar.
+void KeepLeastSize(int mode) {
+  std::vector<PtWidget_t*> shown;
+  for (int f : {F_FILE, F_TSTAMP_LABEL, F_TSTAMP_FORMAT, F_TSTAMP, F_TSTAMP_SET, F_UPDATE_CV,
+                F_DBSELECT_LABEL, F_DBSELECT_BUTTON})
+    if (gFrame[f]) shown.push_back(gFrame[f]);
+  if (mode != 0)
+    for (auto& row : HndRowWidgets)
+      for (PtWidget_t* r : row)
+        if (r) shown.push_back(r);
+  PhDim_t least{1, 1};
+  PtWindowShownSize(HndWindow, shown.data(), static_cast<int>(shown.size()), &least);
+  if (PtWidget_t* area = gFrame[F_SCROLLAREA]; mode == 0 && area) {
+    int row = 0;
+    for (PtWidget_t* r : HndRowWidgets[0])
+      if (r) row = std::max(row, Pos(r).y + (Dim(r) ? Dim(r)->h : 0));
+    const int h = Pos(area).y + row + 2 + kScrollBarRoom;
+    least.h = static_cast<unsigned short>(std::max<int>(least.h, h));
+  }
+  PtWindowLeastSize(HndWindow, &least);
+}
+
 // Creates a frame widget of the picture under parent.
 PtWidget_t* Frame(int which, PtWidget_t* parent) {
   PtSetParentWidget(parent);
@@ -375,6 +435,7 @@ bool CreateFrame(int mode) {
   PtSetResource(gFrame[F_UPDATE_CV], Pt_ARG_FLAGS, UpdateCV ? long(Pt_SET) : 0L, Pt_SET);
   PtAddCallback(gFrame[F_UPDATE_CV], Pt_CB_ACTIVATE, hnd_update_cv_cb, nullptr);
   if (mode == 0 && !Frame(F_SCROLLAREA, w)) return false;
+  PtAddCallback(w, Pt_CB_RESIZE, hnd_window_resized_cb, nullptr);
   if (mode == 2) {
     PtSetParentWidget(w);
     gFrame[F_DBSELECT_LABEL] = ApCreateWidget(gPicture, kFrameNames[F_DBSELECT_LABEL], 5, 110, 0, nullptr);
@@ -384,10 +445,6 @@ bool CreateFrame(int mode) {
     PtAddCallback(gFrame[F_DBSELECT_BUTTON], Pt_CB_ACTIVATE, hnd_dbselect_cb, nullptr);
   }
   return true;
-}
-
-const PhDim_t* Dim(PtWidget_t* w) {
-  return static_cast<const PhDim_t*>(PtGetData(w, Pt_ARG_DIM, nullptr));
 }
 
 void SizeWindow(int mode, int width, int height) {
@@ -421,11 +478,7 @@ void SizeWindow(int mode, int width, int height) {
     dim.h = static_cast<unsigned short>(h);
   }
   PtSetResource(w, Pt_ARG_DIM, &dim, 0);
-  for (int bar : {F_MENUBAR, F_TOOLBAR}) {
-    PhDim_t d{dim.w, 0};
-    if (const PhDim_t* now = Dim(gFrame[bar])) d.h = now->h;
-    PtSetResource(gFrame[bar], Pt_ARG_DIM, &d, 0);
-  }
+  LayOutWindow();
 }
 
 // A menu tag longer than the name it is taken for: PW_err_msg says so (text 30265); -1.
@@ -665,12 +718,14 @@ int hnd_draw_window(int mode) {
       for (PtWidget_t* w : row)
         if (w) PtRealizeWidget(w);
     if (mode == 0) PtRealizeWidget(gFrame[F_SCROLLAREA]);
+    KeepLeastSize(mode);
   } else {
     QvInitContainerWidgets(HndWindow);
     PhPoint_t away{-32767, -32767};
     PtSetResource(HndWindow, Pt_ARG_POS, &away, 0);
     PtRealizeWidget(HndWindow);
     SizeWindow(mode, width, height);
+    KeepLeastSize(mode);
     QvSetWindowPos(HndWindow, 1, 0);
     PtWindowFocus(HndWindow);
   }

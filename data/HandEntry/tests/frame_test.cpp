@@ -31,6 +31,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "platform/testsupport/windowfit.h"
 #include "suite/dvllist.h"
 #include "suite/dvlpaths.h"
 #include "data/testing/op_events.h"
@@ -1203,3 +1204,45 @@ TEST_F(Frame, ARowOfAnotherKindWritesWhatItsRecordStores) {
 }
 
 }  // namespace
+
+// Made as small as the operator can make it, the window keeps its time stamp, its buttons, the
+// point chooser and the rows whole in every mode; in the picture mode the rows scroll within
+// it. The window was cut, its Set button and values out of reach.
+TEST_F(Frame, TheWindowMadeSmallKeepsEveryControlWhole) {
+  ts::WriteFile(tree_.path() + "/conf/Dialogs/rows.pict",
+                "<Rows\nPressure|BOILER.N.PRESSURE.0\nBurner|BOILER.L.BURNER.0\nNote|BOILER.S.NOTE.0\n");
+  ts::WriteFile(tree_.path() + "/conf/Dialogs/HND_MainMenu.dial", "Pressure|BOILER.N.PRESSURE.0;");
+  struct Case {
+    std::vector<std::string> args;
+    const char* menu;  // the item chosen in the opening menu, or none
+  } cases[] = {
+      {{"-d", "rows.pict"}, nullptr},
+      {{"-M", "1"}, "Pressure"},
+      {{"-M", "2"}, nullptr},
+      {{"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PtTestJoin(c.args));
+    ASSERT_EQ(Init(c.args), 1) << out_;
+    if (c.menu) gOp.steps = {{c.menu, false}};
+    ASSERT_EQ(hnd_setup(), 1);
+    ASSERT_NE(HndWindow, nullptr);
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(HndWindow)), "") << "as opened";
+    ASSERT_EQ(PtTestWindowResize(HndWindow, 40, 40), 0);
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(HndWindow)), "") << "made small";
+    if (HndMode == 0) {
+      // The rows' area takes the window below the time stamp and scrolls to the rows.
+      PhArea_t window{}, area{};
+      PtWidgetArea(HndWindow, &window);
+      PtWidgetArea(Find("hnd_scrollarea"), &area);
+      EXPECT_EQ(area.pos.y + area.size.h, window.size.h);
+      EXPECT_EQ(area.size.w, window.size.w);
+    }
+    PtDestroyWidget(HndWindow);
+    ASSERT_TRUE(PtTestWaitUntil([] { return HndWindow == nullptr; }, 5000));
+    Qv_detach();
+    hnd_reset();
+    HndEndProgram = RecordEnd;
+    gEnded = -1;
+  }
+}

@@ -2,12 +2,14 @@
 // day and start time of day, and the ends.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "client/codepage.h"
 #include "client/faultlog.h"
@@ -98,6 +100,53 @@ void ShowDay() {
   PtSetResource(Find("hist_view_date"), Pt_ARG_TEXT_STRING, text, 0);
 }
 
+// Room the samples' scrolled area keeps beside the tree, and the height the tree and the samples
+// keep below the bars, when the window is made as small as it goes: a few rows and the scroll bars.
+constexpr int kLeastValuesWidth = 150;
+constexpr int kLeastPaneHeight = 100;
+
+// The bars take the window's width; the tree, of the width given, and the samples' scrolled
+// area beside it take the rest of the window below them.
+void LayOutWindow(int width, int height, int tree) {
+  const int dw = width - 6;
+  for (const char* name : {"hist_view_toolbar", "hist_view_selection_pane"})
+    if (PtWidget_t* p = Find(name)) SetDim(p, dw, Dim(p) ? Dim(p)->h : 1);
+  // The record chosen is named in what the pane shows of it.
+  if (PtWidget_t* chosen = Find("hist_view_selection"))
+    SetDim(chosen, dw - Pos(chosen).x - 5, Dim(chosen) ? Dim(chosen)->h : 1);
+  // The divider places them inside its border.
+  PtWidget_t* divider = Find("hist_view_divider");
+  const int dh = height - Pos(divider).y, border = divider ? int(PtGetLong(divider, Pt_ARG_BORDER_WIDTH)) : 0;
+  SetDim(divider, dw + 2 * border, dh);
+  SetDim(HvTree, tree, dh - 2 * border);
+  SetDim(Find("hist_view_scrollarea"), dw - tree, dh - 2 * border);
+}
+
+int WindowResized(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  const PhDim_t* now = Dim(window);
+  if (!now || !Find("hist_view_divider")) return Pt_CONTINUE;
+  LayOutWindow(now->w, now->h, Dim(HvTree) ? Dim(HvTree)->w : GstHvSettings.tree);
+  return Pt_CONTINUE;
+}
+
+// The window cannot be made smaller than its row of buttons and fields (Выход, the time, the
+// page buttons and Тренд were cut off and could not be reached) nor than the tree beside a
+// strip of the samples, a few rows high: what they do not show they scroll to.
+void KeepLeastSize(PtWidget_t* window) {
+  std::vector<PtWidget_t*> shown;
+  if (PtWidget_t* bar = Find("hist_view_toolbar"))
+    for (PtWidget_t* w = PtWidgetChildFront(bar); w; w = PtWidgetBrotherInFront(w)) shown.push_back(w);
+  PhDim_t least{1, 1};
+  PtWindowShownSize(window, shown.data(), static_cast<int>(shown.size()), &least);
+  least.w = static_cast<unsigned short>(least.w + 6);  // the bars are narrower than the window
+  const PhDim_t* tree = Dim(HvTree);
+  const int w = 6 + (tree ? tree->w : 0) + kLeastValuesWidth;
+  const int h = Pos(Find("hist_view_divider")).y + kLeastPaneHeight;
+  least.w = static_cast<unsigned short>(std::max<int>(least.w, w));
+  least.h = static_cast<unsigned short>(std::max<int>(least.h, h));
+  PtWindowLeastSize(window, &least);
+}
+
 void SetParamViewer() {
   const HvSettings& s = GstHvSettings;
   PtWidget_t* w = HvWindow;
@@ -111,13 +160,7 @@ void SetParamViewer() {
   flag(s.resize, Ph_WM_RENDER_RESIZE);
   flag(s.help, Ph_WM_RENDER_HELP);
   SetDim(w, s.width, s.height);
-  for (const char* name : {"hist_view_toolbar", "hist_view_selection_pane"})
-    if (PtWidget_t* p = Find(name)) SetDim(p, s.width - 6, Dim(p) ? Dim(p)->h : 1);
-  PtWidget_t* divider = Find("hist_view_divider");
-  const int dh = s.height - Pos(divider).y, dw = s.width - 6;
-  SetDim(divider, dw, dh);
-  SetDim(HvTree, s.tree, dh);
-  SetDim(Find("hist_view_scrollarea"), dw - s.tree, dh);
+  LayOutWindow(s.width, s.height, s.tree);
 }
 
 void SetFonts(PtWidget_t* window) {
@@ -493,6 +536,11 @@ int hist_view_setup(PtWidget_t* window, void*, PtCallbackInfo_t* info) {
   change_server(nullptr);
   if (info && info->reason == 1) SetFonts(window);
   if (GnConfigRead) SetParamViewer();
+  PtAddCallback(window, Pt_CB_RESIZE, WindowResized, nullptr);
+  KeepLeastSize(window);
+  // Not yet realized, the window grown to its least size (from a smaller one written in the
+  // settings) is not told so: the panes are laid out for the size it opens at.
+  WindowResized(window, nullptr, nullptr);
   return Pt_CONTINUE;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "platform/testsupport/windowfit.h"
 #include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvmsg.h"
@@ -346,6 +347,59 @@ TEST_F(Frame, SettingsFile) {
   HvCloseOnFocusLoss = 1;
   PtTestWindowEvent(HvWindow, Ph_WM_FOCUS, Ph_WM_EVSTATE_FOCUSLOST);
   EXPECT_EQ(gEnded, 0);
+}
+
+// Made as small as the operator can make it, the window keeps its buttons and fields whole,
+// with the tree and a strip of the samples below them; made larger, the tree and the samples
+// take the room. The window was cut, Тренд and the page buttons out of reach, and the samples'
+// area kept its size in a larger window. Sized from the picture and from the settings file, one
+// written smaller than the window can be made too: it opens at its least size, laid out for it
+// (it kept the panes of the size written, Тренд and the page buttons cut).
+TEST_F(Frame, TheWindowMadeSmallKeepsEveryControlWholeAndTheSamplesTakeTheRoom) {
+  const std::string file = tree_.path() + "/conf/System/HistoryView.ini";
+  const struct {
+    const char* settings;
+    int narrowest;  // the window made as small as it goes is no wider
+  } cases[] = {
+      {"", 711},
+      {"[Columns]\nTree=400\n\n[Window]\nWidth=900\nHeight=560\n", 711},
+      {"[Columns]\nTree=400\n\n[Window]\nWidth=500\nHeight=200\n", 711},
+      {"[Columns]\nTree=700\n\n[Window]\nWidth=750\n", 6 + 700 + 150},
+  };
+  // The divider to the window's bottom, and the samples to its border at the right.
+  auto laid_out = [&](PhDim_t window) {
+    PhArea_t values{}, divider{};
+    PtWidgetArea(Find("hist_view_scrollarea"), &values);
+    PtWidgetArea(Find("hist_view_divider"), &divider);
+    const int border = int(PtGetLong(Find("hist_view_divider"), Pt_ARG_BORDER_WIDTH));
+    EXPECT_EQ(divider.pos.y + divider.size.h, window.h);
+    EXPECT_EQ(values.pos.x + values.size.w + border, divider.size.w);
+    EXPECT_EQ(divider.size.w, window.w - 6 + 2 * border);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    if (*c.settings) ASSERT_TRUE(ts::WriteFile(file, c.settings));
+    Open({"-G", "PLANT"});
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(HvWindow)), "") << "as opened";
+    {
+      SCOPED_TRACE("as opened");
+      laid_out(Size(HvWindow));
+    }
+    ASSERT_EQ(PtTestWindowResize(HvWindow, 40, 40), 0);
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(HvWindow)), "") << "made small";
+    EXPECT_LE(Size(HvWindow).w, c.narrowest);
+    const PhDim_t small = Size(HvWindow);
+    ASSERT_EQ(PtTestWindowResize(HvWindow, small.w + 100, small.h + 80), 0);
+    {
+      SCOPED_TRACE("made larger");
+      laid_out(PhDim_t{static_cast<unsigned short>(small.w + 100),
+                       static_cast<unsigned short>(small.h + 80)});
+    }
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(HvWindow)), "") << "made larger";
+    PtDestroyWidget(HvWindow);
+    hv_reset();
+    unlink(file.c_str());
+  }
 }
 
 TEST_F(Frame, NoFileIsCreatedAtTheEnd) {

@@ -191,11 +191,37 @@ int WndResized_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
   return Pt_CONTINUE;
 }
 
+namespace {
+
+// The least width the window had before it kept to its bar, and the height a page keeps below
+// the bar when the window is made as small as it goes: a few lines and the scroll bar.
+constexpr int kLeastWidth = 650;
+constexpr int kLeastPageHeight = 80;
+
+// The window cannot be made smaller than its bar with the shift pad and the position counters
+// the object modes show in it (ЗАПРОС ОТЧЕТА, the page number and the counters were cut off and
+// could not be reached), nor than a few lines of the page below it, which scrolls to the rest.
+void KeepLeastSize(PtWidget_t* bar) {
+  PhDim_t least{1, 1};
+  PtWindowShownSize(window, &bar, 1, &least);
+  int top = 0;  // the page's top in the window
+  for (PtWidget_t* w = PagePane; w && w != window; w = PtWidgetParent(w)) {
+    PhArea_t a{};
+    PtWidgetArea(w, &a);
+    top += a.pos.y;
+  }
+  least.w = static_cast<unsigned short>(std::max<int>(least.w, kLeastWidth));
+  least.h = static_cast<unsigned short>(std::max<int>(least.h, top + kLeastPageHeight));
+  PtWindowLeastSize(window, &least);
+}
+
+}  // namespace
+
 int BuildReportWindow() {
   PtArg_t a[8];
   int n = 0;
   PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, Argc > 1 ? crt_name : "Новый Отчет", 0);
-  PtSetArg(&a[n++], Pt_ARG_MIN_WIDTH, 650, 0);
+  PtSetArg(&a[n++], Pt_ARG_MIN_WIDTH, kLeastWidth, 0);
   PtSetArg(&a[n++], Pt_ARG_MIN_HEIGHT, 20, 0);
   PtSetArg(&a[n++], Pt_ARG_MAX_WIDTH, 1024, 0);
   PtSetArg(&a[n++], Pt_ARG_MAX_HEIGHT, 768, 0);
@@ -270,9 +296,7 @@ int BuildReportWindow() {
   ShowPage(0);
   memset(&Dyn_data, 0, sizeof Dyn_data);
   dyn_data = nullptr;
-  PhArea_t bar_area{};
-  PtWidgetArea(bar, &bar_area);
-  PtSetResource(window, Pt_ARG_MIN_WIDTH, bar_area.size.w > 650 ? bar_area.size.w : 650, 0);
+  KeepLeastSize(bar);
   PtUnrealizeWidget(ResetButton);
   PtUnrealizeWidget(ControlGroup);
   PtFlush();

@@ -14,6 +14,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "platform/testsupport/windowfit.h"
 #include "report/builder/reportsmith.h"
 #include "report/builder/src/builder_internal.h"
 #include "report/builder/tests/answers.h"
@@ -287,6 +288,20 @@ TEST_F(ReportModes, ObjectModeMovesWithinTheBands) {
   ClickWith(page, Ph_BUTTON_MENU);
   EXPECT_EQ(Copy_wdg, nullptr);
   EXPECT_FALSE(PtTestIsVisible(X_POS_wdg));
+}
+
+// Made as small as the operator can make it, the window keeps its bar whole and a few lines of
+// the page below it, which scrolls to the rest. The window went down to its title bar, the bar
+// and the page cut.
+TEST_F(ReportModes, TheWindowMadeSmallKeepsItsBarWhole) {
+  ReportForm form;
+  form.items = {Item(value_dyn, 0, 4, "XXX.X")};
+  Open(form);
+  ASSERT_EQ(PtTestWindowResize(window, 40, 40), 0);
+  EXPECT_EQ(PtTestJoin(dovrel::test::ControlsNotWhole(window)), "");
+  PhArea_t page{};
+  PtWidgetArea(PagePane, &page);
+  EXPECT_GE(page.size.h, 80);
 }
 
 // The shift pad changes the form only when it moves the item: a press that holds it at the

@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "client/access.h"
 #include "client/codepage.h"
@@ -138,8 +140,38 @@ void SetPagerCount() {
   LayoutBar();
 }
 
+// The least width the window had before it kept to its bar, and the height a page keeps below
+// the bar when the window is made as small as it goes: a few lines and the scroll bar.
+constexpr int kLeastWidth = 650;
+constexpr int kLeastPageHeight = 80;
+
+namespace {
+
+// The window cannot be made smaller than its bar (Выход and the page number were cut off and
+// could not be reached) nor than a few lines of the page below it, which scrolls to the rest.
+// Kept again whenever the bar's texts change its width.
+void KeepLeastSize() {
+  if (!DISPL || !window || !Bar_wdg || !PagePane || !PtWidgetIsRealized(window)) return;
+  std::vector<PtWidget_t*> shown;
+  for (PtWidget_t* w = PtWidgetChildFront(Bar_wdg); w; w = PtWidgetBrotherInFront(w)) shown.push_back(w);
+  PhDim_t least{1, 1};
+  PtWindowShownSize(window, shown.data(), static_cast<int>(shown.size()), &least);
+  int top = 0;  // the page's top in the window
+  for (PtWidget_t* w = PagePane; w && w != window; w = PtWidgetParent(w)) {
+    PhArea_t a{};
+    PtWidgetArea(w, &a);
+    top += a.pos.y;
+  }
+  least.w = static_cast<unsigned short>(std::max<int>(least.w, kLeastWidth));
+  least.h = static_cast<unsigned short>(std::max<int>(least.h, top + kLeastPageHeight));
+  PtWindowLeastSize(window, &least);
+}
+
+}  // namespace
+
 void LayoutBar() {
   if (Bar_wdg) PtExtentWidgetFamily(Bar_wdg);
+  KeepLeastSize();
 }
 
 int ToBack_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -187,7 +219,7 @@ void BuildWindow() {
   const PhDim_t tiny{2, 2};
   if (DISPL) {
     PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, crt_name, 0);
-    PtSetArg(&a[n++], Pt_ARG_MIN_WIDTH, 650, 0);
+    PtSetArg(&a[n++], Pt_ARG_MIN_WIDTH, kLeastWidth, 0);
     PtSetArg(&a[n++], Pt_ARG_FILL_COLOR, kWindowColour, 0);
     PtSetArg(&a[n++], Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
     PtSetArg(&a[n++], Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_CLOSE | Ph_WM_RESIZE,
@@ -287,6 +319,7 @@ int ReportViewInit(int argc, char** argv) {
   }
   if (!DISPL) return 0;
   Resized_cb(nullptr, nullptr, nullptr);
+  KeepLeastSize();
   PtFlush();
   return kViewRunning;
 }

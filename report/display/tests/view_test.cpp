@@ -28,6 +28,7 @@
 #include "client/records.h"
 #include "demo/testing/histgen.h"
 #include "platform/gui/events.h"
+#include "platform/testsupport/windowfit.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
@@ -698,6 +699,30 @@ PtWidget_t* CellAt(int line, int column) {
 // width stand in columns; a text wider than that is shown whole, on the screen as in the text
 // file: a time stamp before its value, a value or a total with more digits than its mask, a
 // calculation's result. Items that fit keep their width.
+// Made as small as the operator can make it, the window keeps its bar whole and a few lines of
+// the page below it, which scrolls to the rest; a page turned to, whose number widens the bar,
+// too. The window went down to its title bar, the bar and the page cut.
+TEST_F(ReportViewTest, TheWindowMadeSmallKeepsItsBarWhole) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("WIN", std::string(kHead) + "pages 3\n"
+                                   "item text b0:0 col=1 text=FIRST\n"
+                                   "item value b1:2 col=1 group=BOILER point=PI width=8 prec=2\n");
+  ReportViewReset();
+  ViewExit = RecordExit;
+  const char* args[] = {"ReportView", "-F", "WIN"};
+  ASSERT_EQ(ReportViewInit(3, const_cast<char**>(args)), kViewRunning);
+  for (const char* shown : {"the first page", "the second page"}) {
+    SCOPED_TRACE(shown);
+    if (shown[4] == 's') PtTestKey(Pager_wdg, Pk_Up, 0);
+    ASSERT_EQ(PtTestWindowResize(window, 40, 40), 0);
+    EXPECT_EQ(PtTestJoin(dovrel::test::ControlsNotWhole(window)), "");
+    PhArea_t page{};
+    PtWidgetArea(PagePane, &page);
+    EXPECT_GE(page.size.h, 80);
+  }
+  EXPECT_STREQ(PtGetString(Pager_wdg, Pt_ARG_NUMERIC_PREFIX), "PAGE: ");
+}
+
 TEST_F(ReportViewTest, TextsWiderThanTheirItemShownWhole) {
   ASSERT_NO_FATAL_FAILURE(StartServer());
   Form("WIDE", std::string(kHead) +

@@ -569,6 +569,11 @@ int trend_dial_setup(PtWidget* window, void* data, PtCallbackInfo_t*) {
     PtAddCallback(w, Pt_CB_ACTIVATE, trend_format_cancel, nullptr);
   PtDialogButtons(window, ApGetWidgetPtr(window, "format_apply"), ApGetWidgetPtr(window, "format_cancel"));
   close_on_wm_close(window, leave_unapplied);
+  // No narrower a page than the window keeps to: a width typed below it would not stand.
+  if (PtWidget* w = widget_of(kWidth)) {
+    const long least = least_trend_window_size().w;
+    if (least > PtGetLong(w, Pt_ARG_NUMERIC_MIN)) PtSetResource(w, Pt_ARG_NUMERIC_MIN, least, 0);
+  }
   update_trend_format_widgets(-1, Trend, Gr_ptr);
   QvKeepInView(window);
   return Pt_CONTINUE;

@@ -1,9 +1,11 @@
 // CurveSmith's main window: the page drawn without data, the pop-up menu with its actions
 // (new, open, save, plot page, tracks) and the pointer and window-manager events.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -312,6 +314,24 @@ void fit_page_to_window() {
   if (TrendMenuBar) PtSetResource(TrendMenuBar, Pt_ARG_AREA, &across, 0);
 }
 
+PhDim_t least_trend_window_size() {
+  // The bar's button whole over a page of the least the trend format dialog takes.
+  PhDim_t least{1, static_cast<unsigned short>(TREND_MENU_BAR_HEIGHT + 10)};
+  std::vector<PtWidget*> bar;
+  for (PtWidget* w = TrendMenuBar ? PtWidgetChildFront(TrendMenuBar) : nullptr; w; w = PtWidgetBrotherInFront(w))
+    bar.push_back(w);
+  PhDim_t shown{};
+  if (TrendWindow && PtWindowShownSize(TrendWindow, bar.data(), static_cast<int>(bar.size()), &shown) == 0)
+    least.w = shown.w;
+  return least;
+}
+
+void keep_trend_window_least_size() {
+  if (!TrendWindow) return;
+  const PhDim_t least = least_trend_window_size();
+  PtWindowLeastSize(TrendWindow, &least);
+}
+
 void show_trend_window_title(const char* name) {
   if (!TrendWindow || !Plt_ptr) return;
   char title[256];
@@ -434,6 +454,7 @@ int trend_init_drawing(PtWidget* window, void*, PtCallbackInfo_t*) {
   PtRealizeWidget(window);
   PtRealizeWidget(TrendMenuBar);
   PtRealizeWidget(TrendWidget);
+  keep_trend_window_least_size();
   TrendRid = PlotRegionID = PtWidgetRid(TrendWidget);
   trend_draw(TrendWidget, nullptr, 0, 0);
   return Pt_CONTINUE;

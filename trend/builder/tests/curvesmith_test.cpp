@@ -15,6 +15,7 @@
 #include "trend/engine/trendlayout.h"
 #include "trend/common/trendsave.h"
 #include "trend/builder/tests/curvesmith_fixture.h"
+#include "platform/testsupport/windowfit.h"
 #include "trend/engine/tests/trend_file_bytes.h"
 
 namespace drivers_test {
@@ -783,7 +784,7 @@ class CurveSmithMenu : public CurveSmithTest {
  public:
   // The menu's item of tag clicked from the menu opened over the trend.
   static void Menu(const char* tag) {
-    // Within the page however small the trend format dialog made it (10 by 10 pixels).
+    // Within the page however small the trend format dialog made it (10 pixels high).
     PhArea_t page{};
     PtWidgetArea(TrendWidget, &page);
     PtTestClickAt(TrendWidget, std::min(30, page.size.w / 2), std::min(30, page.size.h / 2),
@@ -1069,7 +1070,7 @@ TEST_F(CurveSmithMenu, EveryMenuDialogLeftUnappliedChangesNothing) {
 
 // CurveSmith's dialogs of the menu at every field's maximum, minimum and middle. The trend
 // format dialog is no modal loop: the operator answers it once it shows. Its window size at the
-// minimum leaves a page of 10 by 10 pixels, which the menu is opened within.
+// minimum leaves a page 10 pixels high under the bar's button, which the menu is opened within.
 TEST_F(CurveSmithMenu, EveryMenuDialogFieldTypedIsSavedAndOpensAgainTheSame) {
   const MenuDialog cases[] = {
       kPage,
@@ -1649,6 +1650,18 @@ TEST_F(CurveSmithMenu, TheMenuBarIsInSightOverThePageAndTakesAChoice) {
   EXPECT_EQ(page.pos.y, bar.pos.y + bar.size.h);
   EXPECT_EQ(Plt_ptr->height, page.size.h);
   EXPECT_EQ(Plt_ptr->page.size.h, page.size.h);
+}
+
+// Made as small as the operator can make it, the window keeps its bar's button whole over a
+// page, whose size the plot takes. It went down to nothing, the bar's button cut.
+TEST_F(CurveSmithMenu, TheWindowMadeSmallKeepsItsBarWhole) {
+  ASSERT_EQ(PtTestWindowResize(TrendWindow, 40, 40), 0);
+  EXPECT_EQ(PtTestJoin(dovrel::test::ControlsNotWhole(TrendWindow)), "");
+  PhArea_t page{};
+  PtWidgetArea(TrendWidget, &page);
+  EXPECT_GE(page.size.h, 10);
+  EXPECT_EQ(Plt_ptr->width, page.size.w);
+  EXPECT_EQ(Plt_ptr->height, page.size.h);
 }
 
 // Work applied and not saved is asked about before Open would drop it: given up, the trend

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "toolkit/qvfont.h"
 #include "trend/engine/dbhistory.h"
 #include "trend/engine/tests/drivers_fixture.h"
 #include "trend/engine/trendlayout.h"
@@ -24,8 +25,17 @@ class TrendEnv : public DriversEnv {
     DriversEnv::SetUp();
     OnlineOperation = 0;
     set_trend_clock(Now);
+    fonts_were_built_ = QvFontCount > 0;
+    font_dial_list_was_ = QvFontDialList;
   }
   void TearDown() override {
+    // The font list a test built, as start-up does, is emptied again (a source other than the
+    // built-in table leaves it empty): the next test lays out its values as it would alone.
+    if (!fonts_were_built_ && QvFontCount > 0) Qvbuild_font_list("none");
+    if (!font_dial_list_was_ && QvFontDialList) {
+      free(QvFontDialList);
+      QvFontDialList = nullptr;
+    }
     free_trend(&Trend);
     Trnd_ptr = nullptr;
     Plt_ptr = nullptr;
@@ -139,6 +149,10 @@ class TrendEnv : public DriversEnv {
 
   double t0_ = 0;
   GraphRec* g_ = nullptr;
+
+ private:
+  bool fonts_were_built_ = false;
+  char* font_dial_list_was_ = nullptr;
 };
 
 }  // namespace drivers_test
