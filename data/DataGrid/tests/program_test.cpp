@@ -211,10 +211,14 @@ int AnswerMenu(void*, unsigned) {
 
 class Window : public ::testing::Test {
  protected:
+  // What a test needs started before the program opens (a problem, or "").
+  virtual std::string BeforeTheWindow() { return ""; }
   void SetUp() override {
     problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path(),
                              std::string(DOVREL_SOURCE_DIR) + "/data/DataGrid/tests/plant.txt");
     if (!problem_.empty()) GTEST_SKIP() << problem_;
+    const std::string beside = BeforeTheWindow();
+    ASSERT_EQ(beside, "");
     const std::string mvr = tree_.path() + "/mvr";
     for (const std::string& d : {mvr + "/work", mvr + "/Dial", mvr + "/Dial/DataGrid"})
       mkdir(d.c_str(), 0777);
@@ -641,11 +645,17 @@ TEST_F(Window, RowMenuStartsTheChosenProgram) {
 // The table of another server's points: the user's bars are that server's when it holds him
 // (eng, barred from the row menu on OTHER alone: refused, no menu), else his own server's (op,
 // held on DEMO only: the menu).
-TEST_F(Window, TheBarsOfTheTablesServerCount) {
-  OtherServer other;
-  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR,
-                        "group BOILER\nN FLOW desc=\"Flow\" value=1\nN DEBT desc=\"Debt\" value=2\n"),
-            "");
+// The second server is started before the program opens: starting it sets the client library's
+// server list up again, which a program holding its table's records never sees.
+class WindowBesideAnotherServer : public Window {
+ protected:
+  std::string BeforeTheWindow() override {
+    return other_.Start(DOVREL_SOURCE_DIR,
+                        "group BOILER\nN FLOW desc=\"Flow\" value=1\nN DEBT desc=\"Debt\" value=2\n");
+  }
+  OtherServer other_;
+};
+TEST_F(WindowBesideAnotherServer, TheBarsOfTheTablesServerCount) {
   AddUsers();
   int level = 0;
   ASSERT_EQ(LoginAM("admin", "", 0, &level, OtherServer::kName), 1);
