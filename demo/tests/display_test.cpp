@@ -357,9 +357,11 @@ class Display {
       if (owner > 0 && (kill(owner, 0) == 0 || errno == EPERM)) continue;
       const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
       const std::string name = ":" + std::to_string(n);
+      // -noreset: the server would otherwise start itself again when its last client (the probe
+      // below) leaves, and refuse the window manager connecting in that time.
       server_ = ts::Child("Xvfb", {name, "-screen", "0", std::to_string(kScreenWidth) + "x" +
                                                          std::to_string(kScreenHeight) + "x24",
-                                   "-nolisten", "tcp"});
+                                   "-nolisten", "tcp", "-noreset"});
       if (!server_.ok()) continue;
       // Up when it answers on its socket; another server taking the number first ends this one.
       bool up = ts::WaitUntil([&] {
@@ -373,10 +375,11 @@ class Display {
       return false;
     }
     setenv("DISPLAY", (":" + std::to_string(number_)).c_str(), 1);
-    wm_ = ts::Child("openbox", {"--sm-disable"});
-    if (!wm_.ok() || !ts::WaitUntil([] {
-          return Out("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-        }, 20000)) {
+    // Ready once it runs its start-up command: it names itself on the root window before it
+    // takes the windows to manage, and a window mapped in between is never framed.
+    const std::string ready = wm_dir_ / "ready";
+    wm_ = ts::Child("openbox", {"--sm-disable", "--startup", "touch '" + ready + "'"});
+    if (!wm_.ok() || !ts::WaitUntil([&] { return Exists(ready); }, 20000)) {
       *why = "the window manager openbox did not start";
       return false;
     }
@@ -391,6 +394,7 @@ class Display {
 
  private:
   int number_ = -1;
+  ts::TempDir wm_dir_;
   ts::Child server_, wm_;
 };
 

@@ -79,7 +79,9 @@ class WindowKinds : public ::testing::Test {
       const pid_t owner = std::atoi(ts::ReadFile("/tmp/.X" + std::to_string(n) + "-lock").c_str());
       if (owner > 0 && (kill(owner, 0) == 0 || errno == EPERM)) continue;
       const std::string name = ":" + std::to_string(n);
-      server_ = ts::Child("Xvfb", {name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+      // -noreset: the server would otherwise start itself again when its last client (the probe
+      // below) leaves, and refuse the window manager connecting in that time.
+      server_ = ts::Child("Xvfb", {name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"});
       if (!server_.ok()) continue;
       const bool up = ts::WaitUntil([&] {
         return server_.Wait(0) != -1 || system(("xprop -display " + name + " -root >/dev/null 2>&1").c_str()) == 0;
@@ -88,11 +90,12 @@ class WindowKinds : public ::testing::Test {
       else server_.Kill();
     }
     if (display_.empty()) GTEST_SKIP() << "no X server could be started on the displays tried";
-    wm_ = ts::Child("openbox", {"--sm-disable"}, {"DISPLAY=" + display_});
-    ASSERT_TRUE(ts::WaitUntil([&] {
-      return Out("xprop -display " + display_ + " -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-             std::string::npos;
-    }, 20000)) << "the window manager openbox did not start";
+    // Ready once it runs its start-up command: it names itself on the root window before it
+    // takes the windows to manage, and a window mapped in between is never framed.
+    const std::string ready = wm_dir_ / "ready";
+    wm_ = ts::Child("openbox", {"--sm-disable", "--startup", "touch '" + ready + "'"}, {"DISPLAY=" + display_});
+    ASSERT_TRUE(ts::WaitUntil([&] { return access(ready.c_str(), F_OK) == 0; }, 20000))
+        << "the window manager openbox did not start";
   }
   void TearDown() override {
     for (ts::Child* c : {&wm_, &server_})
@@ -134,6 +137,7 @@ class WindowKinds : public ::testing::Test {
   }
 
   std::string display_;
+  ts::TempDir wm_dir_;
   ts::Child server_, wm_;
 };
 
