@@ -378,8 +378,9 @@ class Display {
     // Ready once it runs its start-up command: it names itself on the root window before it
     // takes the windows to manage, and a window mapped in between is never framed.
     const std::string ready = wm_dir_ / "ready";
-    wm_ = ts::Child("openbox", {"--sm-disable", "--startup", "touch '" + ready + "'"});
-    if (!wm_.ok() || !ts::WaitUntil([&] { return Exists(ready); }, 20000)) {
+    wm_ = ts::Child("openbox", {"--sm-disable", "--startup", "touch " + Quote(ready)});
+    if (!wm_.ok() || !ts::WaitUntil([&] { return Exists(ready) || wm_.Wait(0) != -1; }, 20000) ||
+        !Exists(ready)) {
       *why = "the window manager openbox did not start";
       return false;
     }

@@ -93,9 +93,11 @@ class WindowKinds : public ::testing::Test {
     // Ready once it runs its start-up command: it names itself on the root window before it
     // takes the windows to manage, and a window mapped in between is never framed.
     const std::string ready = wm_dir_ / "ready";
-    wm_ = ts::Child("openbox", {"--sm-disable", "--startup", "touch '" + ready + "'"}, {"DISPLAY=" + display_});
-    ASSERT_TRUE(ts::WaitUntil([&] { return access(ready.c_str(), F_OK) == 0; }, 20000))
-        << "the window manager openbox did not start";
+    std::string quoted = "'";  // the command is split as a shell would, without a shell
+    for (char c : ready) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    wm_ = ts::Child("openbox", {"--sm-disable", "--startup", "touch " + quoted + "'"}, {"DISPLAY=" + display_});
+    ts::WaitUntil([&] { return access(ready.c_str(), F_OK) == 0 || wm_.Wait(0) != -1; }, 20000);
+    ASSERT_EQ(access(ready.c_str(), F_OK), 0) << "the window manager openbox did not start";
   }
   void TearDown() override {
     for (ts::Child* c : {&wm_, &server_})
