@@ -212,14 +212,17 @@ int InitDbBuild(int argc, char** argv) {
   }
   if (!server.empty()) std::snprintf(GszServer, sizeof GszServer, "%s", server.c_str());
   SetPictServer(GszServer);
-  // The database builder: level 128 and up, and no disable bit 0x8 below level 240.
+  // The database builder: level 128 and up, and no disable bit 0x8 below level 240, read as
+  // every save and build will read it: where the server built holds the user, else his own.
   bool refused = GuAccessLevel < 128;
   if (!refused && GuAccessLevel < 240) {
-    DisableBitsRead how = DisableBitsRead::Read;
-    refused = (UserDisableBitsAM(GszUserName, nullptr, &how) & 0x8) != 0;
-    if (how != DisableBitsRead::Read) {
+    const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(GszUserName, GszServer);
+    refused = (held.bits & 0x8) != 0;
+    if (held.how != DisableBitsRead::Read) {
       // Rights that cannot be read open nothing: the reason in the log, as for a refusal.
-      FaultLog("DbForge", DvlRightsUnreadText(GszUserName, nullptr, how).c_str());
+      FaultLog("DbForge", DvlRightsUnreadText(GszUserName, held.asked.c_str(), held.how,
+                                              held.notHeld.empty() ? nullptr : held.notHeld.c_str())
+                              .c_str());
       std::exit(0);
     }
   }

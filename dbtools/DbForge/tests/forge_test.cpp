@@ -2396,6 +2396,64 @@ TEST(RightsAtTheAction, DbForgeOnAnotherServer) {
   forge.Close();
 }
 
+// DbForge started on a server (-D) opens for a user by the builder's bar every save there reads
+// later: the server's own when it holds him, whatever his own server's bar (eng, barred on OTHER
+// alone; op, barred on DEMO alone). Run in a process of its own: a refusal ends it (code 0),
+// going on to the window ends it with 7; the servers are stopped as it ends.
+ForgeFixture* gStartedForge = nullptr;
+OtherServer* gStartedOther = nullptr;
+void StopStartedServers() {
+  if (gStartedOther) gStartedOther->Halt();
+  if (gStartedForge) gStartedForge->Close();
+}
+void StartForgeOn(const char* server) {
+  std::atexit(StopStartedServers);
+  char program[] = "DbForge", option[] = "-D";
+  std::string name = server;
+  char* argv[] = {program, option, name.data(), nullptr};
+  InitDbBuild(3, argv);
+  StopStartedServers();
+  std::_Exit(7);
+}
+TEST(RightsAtTheAction, DbForgeStartedOnAServerIsJudgedByItsBars) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  OPEN_FORGE_OR_SKIP(forge);
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group BOILER\nN TEMP_OUT desc=\"Other\" value=1\n"), "");
+  gStartedForge = &forge;
+  gStartedOther = &other;
+  int level = 0;
+  for (const char* server : {"DEMO", OtherServer::kName})
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1) << server;
+  const struct {
+    const char* name;
+    const char* server;
+    uint32_t bits;
+  } users[] = {{"eng", "DEMO", 0}, {"eng", OtherServer::kName, 0x8},
+               {"op", "DEMO", 0x8}, {"op", OtherServer::kName, 0}};
+  for (const auto& x : users) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", x.name);
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    user.functions = x.bits;
+    ASSERT_EQ(AddUserAM(&user, 200, x.server), 1) << x.name << " " << x.server;
+  }
+  const struct {
+    const char* user;
+    const char* server;
+    int code;  // 0 refused, 7 opened
+  } cases[] = {{"eng", OtherServer::kName, 0}, {"op", OtherServer::kName, 7},
+               {"eng", "DEMO", 7}, {"op", "DEMO", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + " on " + c.server);
+    ASSERT_EQ(LoginAM(c.user, "", 0, &level, "DEMO"), 1);
+    EXPECT_EXIT(StartForgeOn(c.server), ::testing::ExitedWithCode(c.code), "");
+  }
+  gStartedForge = nullptr;
+  gStartedOther = nullptr;
+  forge.Close();
+}
+
 // A write the server refuses is told in words and the edit stays to be saved again; a save of
 // the groups the server refuses is told and the groups stay marked as changed.
 TEST(DbForge, RefusedWritesAreTold) {
