@@ -111,8 +111,10 @@ int SetupDataGrid(PtWidget_t* window, void* data, PtCallbackInfo_t* info);
 // than eight words (the vector holds sixteen).
 bool DgActionArgv(const char* tag, const char* server, const char* group, const char* record,
                   int type, char out_path[512], char args[16][128], int* nargs);
-// Inserts "^~" after each "|" whose tag names a program whose disable bit the user holds.
-void DgBarEntries(char* text, int size, uint32_t disableBits);
+// Inserts "^~" after each "|" whose tag names a program whose disable bit the user holds where
+// that program reads it: tableBits those of the table's server (where it holds him, else his
+// own), ownBits those of his own server, read by the recipe and trend programs.
+void DgBarEntries(char* text, int size, uint32_t tableBits, uint32_t ownBits);
 // The window from the program's picture, set up and realized (null when it cannot be made).
 PtWidget_t* DgOpenWindow();
 // Writes the column widths and the window size into DataGrid.ini when they changed: 0 nothing

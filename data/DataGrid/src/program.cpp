@@ -91,7 +91,8 @@ void Refuse() {
 // bits are read where the user is held: the table's server, else his own. Bits that cannot be
 // read bar everything; *how tells why, *held (may be null) where they were asked (Read while
 // nobody is logged in: no bits are asked for then).
-uint32_t UserBits(int* level, DisableBitsRead* how, UserDisableBitsHeld* held = nullptr) {
+uint32_t UserBits(int* level, DisableBitsRead* how, UserDisableBitsHeld* held = nullptr,
+                  std::string* user = nullptr) {
   *how = DisableBitsRead::Read;
   *level = CurrentAccessLevelAM();
   if (*level <= 0) return 0;
@@ -100,6 +101,7 @@ uint32_t UserBits(int* level, DisableBitsRead* how, UserDisableBitsHeld* held = 
   if (GstDbRec)
     std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1),
                   reinterpret_cast<const char*>(GstDbRec));
+  if (user) *user = name;
   UserDisableBitsHeld read = UserDisableBitsWhereHeldAM(name, GszServer);
   *how = read.how;
   if (held) *held = read;
@@ -393,7 +395,8 @@ int ItemSelected(PtWidget_t* list, void*, PtCallbackInfo_t* info) {
   int level = 0;
   DisableBitsRead how;
   UserDisableBitsHeld held;
-  uint32_t bits = UserBits(&level, &how, &held);
+  std::string user;
+  uint32_t bits = UserBits(&level, &how, &held, &user);
   if (how != DisableBitsRead::Read) {
     // Below 240 nothing of the menu is offered to a user nobody could check; the super-user's
     // menu has nothing greyed (every program it starts lets the super-user through).
@@ -407,13 +410,21 @@ int ItemSelected(PtWidget_t* list, void*, PtCallbackInfo_t* info) {
     Refuse();
     return Pt_CONTINUE;
   }
+  // The bars of the user's own server, for the programs that read them there: those read
+  // already when the table's server does not hold him.
+  uint32_t own = bits;
+  if (level > 0 && held.asked != _GszDefServer) {
+    const UserDisableBitsHeld home = UserDisableBitsWhereHeldAM(user.c_str(), nullptr);
+    // Unread, they bar those programs below 240 (each would refuse him), none for the super-user.
+    own = home.how == DisableBitsRead::Read ? home.bits : level < kLevelSuper ? kDisableBitsUnread : 0;
+  }
   char* text = DvlLoadDialog(type.c_str());
   if (!text) return Pt_CONTINUE;
   std::string barred(text);
   std::free(text);
   std::vector<char> buf(barred.size() * 3 + 1);
   std::memcpy(buf.data(), barred.c_str(), barred.size() + 1);
-  DgBarEntries(buf.data(), static_cast<int>(buf.size()), bits);
+  DgBarEntries(buf.data(), static_cast<int>(buf.size()), bits, own);
   // The record's names are kept: the table may be rebuilt while the menu is up.
   std::string group = n->group, record = n->record;
   int recordType = n->recordType;
@@ -782,20 +793,25 @@ bool DgActionArgv(const char* tag, const char* server, const char* group, const 
   return true;
 }
 
-void DgBarEntries(char* text, int size, uint32_t bits) {
+void DgBarEntries(char* text, int size, uint32_t tableBits, uint32_t ownBits) {
+  // Each program is judged by the bars it reads itself: those that act on the row's server read
+  // them there, the recipes and the trends read the user's own server's.
   static const struct {
     const char* program;
     uint32_t bit;
-  } kBars[] = {{"Control", 0x0001},     {"AlarmGate", 0x0002},   {"AlarmNod", 0x0004},
-               {"DbForge", 0x0008},     {"Lockout", 0x0080},     {"Dizuvovaz", 0x0100},
-               {"RecipePanel", 0x0400}, {"CurveWatch", 0x2000},  {"CurveSmith", 0x4000},
-               {"HandEntry", 0x0200}};
+    bool own;
+  } kBars[] = {{"Control", 0x0001, false},    {"AlarmGate", 0x0002, false},
+               {"AlarmNod", 0x0004, false},   {"DbForge", 0x0008, false},
+               {"Lockout", 0x0080, false},    {"Dizuvovaz", 0x0100, false},
+               {"RecipePanel", 0x0400, true}, {"CurveWatch", 0x2000, true},
+               {"CurveSmith", 0x4000, true},  {"HandEntry", 0x0200, false}};
   std::string out;
   for (const char* p = text; *p; ++p) {
     out += *p;
     if (*p != '|') continue;
     for (const auto& b : kBars)
-      if ((bits & b.bit) && std::strncmp(p + 1, b.program, std::strlen(b.program)) == 0) {
+      if (((b.own ? ownBits : tableBits) & b.bit) &&
+          std::strncmp(p + 1, b.program, std::strlen(b.program)) == 0) {
         out += "^~";
         break;
       }

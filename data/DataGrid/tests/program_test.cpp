@@ -131,20 +131,27 @@ TEST(RowActions, ArgumentVectors) {
 }
 
 TEST(RowActions, BarredEntries) {
+  // The bars of the table's server and those of the user's own: the recipes and the trends are
+  // judged by his own server's, the programs acting on the row's point by the table's.
   struct Case {
     const char* text;
-    uint32_t bits;
+    uint32_t table, own;
     const char* out;
   } cases[] = {
-      {"A|Control;B|DbForge;C|Other", 0x1 | 0x8, "A|^~Control;B|^~DbForge;C|Other"},
-      {"A|Control;B|DbForge", 0x8, "A|Control;B|^~DbForge"},
-      {"A|CurveWatch;B|CurveSmith;H|HandEntry", 0x4000 | 0x200, "A|CurveWatch;B|^~CurveSmith;H|^~HandEntry"},
-      {"A|Lockout", 0, "A|Lockout"},
+      {"A|Control;B|DbForge;C|Other", 0x1 | 0x8, 0x1 | 0x8, "A|^~Control;B|^~DbForge;C|Other"},
+      {"A|Control;B|DbForge", 0x8, 0x8, "A|Control;B|^~DbForge"},
+      {"A|CurveWatch;B|CurveSmith;H|HandEntry", 0x4000 | 0x200, 0x4000 | 0x200,
+       "A|CurveWatch;B|^~CurveSmith;H|^~HandEntry"},
+      {"A|Lockout", 0, 0, "A|Lockout"},
+      {"A|CurveWatch;B|CurveSmith;R|RecipePanel;F|DbForge;C|Control", 0x2000 | 0x4000 | 0x400, 0x8 | 0x1,
+       "A|CurveWatch;B|CurveSmith;R|RecipePanel;F|DbForge;C|Control"},
+      {"A|CurveWatch;B|CurveSmith;R|RecipePanel;F|DbForge;C|Control", 0x8 | 0x1, 0x2000 | 0x4000 | 0x400,
+       "A|^~CurveWatch;B|^~CurveSmith;R|^~RecipePanel;F|^~DbForge;C|^~Control"},
   };
   for (const Case& c : cases) {
     char buf[200];
     std::snprintf(buf, sizeof buf, "%s", c.text);
-    DgBarEntries(buf, sizeof buf, c.bits);
+    DgBarEntries(buf, sizeof buf, c.table, c.own);
     EXPECT_STREQ(buf, c.out) << c.text;
   }
 }
@@ -699,6 +706,52 @@ TEST_F(WindowBesideAnotherServer, TheBarsOfTheTablesServerCount) {
   PtAppRemoveTimer(menu);
   EXPECT_EQ(gOperator.seen, (std::vector<std::string>{"Stub", "Forge"}));
   EXPECT_EQ(gBox.shown, 0);
+}
+
+// The row menu of another server's table greys each program by the bars it reads itself: DbForge,
+// acting on the row's server, by that server's; the trend viewer by the user's own server's. A
+// user barred from building on OTHER and from trends at home sees both greyed; one barred the
+// other way round, neither.
+TEST_F(WindowBesideAnotherServer, EachProgramIsGreyedByTheBarsItReads) {
+  AddUsers();
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, OtherServer::kName), 1);
+  const struct {
+    const char* name;
+    uint32_t home, other;
+    std::vector<std::string> greyed;
+  } cases[] = {{"tr", 0x2000, 0x8, {"Forge", "Trend"}}, {"bd", 0x8, 0x2000, {}}};
+  for (const auto& c : cases)
+    for (const char* server : {DemoServer::kName, OtherServer::kName}) {
+      UserRecord u{};
+      std::snprintf(u.name, sizeof u.name, "%s", c.name);
+      std::snprintf(u.password, sizeof u.password, "pw");
+      std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+      u.functions = std::strcmp(server, DemoServer::kName) == 0 ? c.home : c.other;
+      ASSERT_EQ(AddUserAM(&u, 0x40, server), 1) << c.name << " " << server;
+    }
+  ASSERT_TRUE(ts::WriteFile(tree_.path() + "/mvr/Dial/DataGrid/Numeric.dial",
+                            "Forge|DbForge;Trend|CurveWatch;"));
+  PtWidget_t* servers = PtTestFind(window_, "Server");
+  ASSERT_NE(servers, nullptr);
+  PtTestClick(servers);
+  PtTestKey(servers, 'a', Pk_KM_Ctrl);
+  PtTestPaste(servers, OtherServer::kName);
+  PtTestKey(servers, Pk_Return, 0);
+  ASSERT_STREQ(GszServer, OtherServer::kName);
+  ASSERT_TRUE(PtTestWaitUntil([] { return GnItems > 2; }, 30000));
+  ASSERT_NE(FindSelectedItem(1), nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogIn(c.name, 0x40);
+    gOperator = {};
+    const unsigned menu = PtAppAddTimer(30, 30, AnswerMenu, nullptr);
+    ClickRow(1);
+    EXPECT_TRUE(PtTestWaitUntil([] { return gOperator.done; }, 30000));
+    PtAppRemoveTimer(menu);
+    EXPECT_EQ(gOperator.seen, (std::vector<std::string>{"Forge", "Trend"}));
+    EXPECT_EQ(gOperator.greyed, c.greyed);
+  }
 }
 
 // A menu the server does not give while the table is built (a group's record types, or the

@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/access.h"
 #include "client/codepage.h"
@@ -22,6 +24,7 @@
 #include "dbtools/DbForge/table.h"
 #include "dbtools/DbForge/src/forge_internal.h"
 #include "platform/gui/events.h"
+#include "platform/gui/fonts.h"
 #include "platform/gui/pictures.h"
 #include "suite/dvlapp.h"
 #include "suite/dvldial.h"
@@ -212,14 +215,17 @@ int InitDbBuild(int argc, char** argv) {
   }
   if (!server.empty()) std::snprintf(GszServer, sizeof GszServer, "%s", server.c_str());
   SetPictServer(GszServer);
-  // The database builder: level 128 and up, and no disable bit 0x8 below level 240.
+  // The database builder: level 128 and up, and no disable bit 0x8 below level 240, read as
+  // every save and build will read it: where the server built holds the user, else his own.
   bool refused = GuAccessLevel < 128;
   if (!refused && GuAccessLevel < 240) {
-    DisableBitsRead how = DisableBitsRead::Read;
-    refused = (UserDisableBitsAM(GszUserName, nullptr, &how) & 0x8) != 0;
-    if (how != DisableBitsRead::Read) {
+    const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(GszUserName, GszServer);
+    refused = (held.bits & 0x8) != 0;
+    if (held.how != DisableBitsRead::Read) {
       // Rights that cannot be read open nothing: the reason in the log, as for a refusal.
-      FaultLog("DbForge", DvlRightsUnreadText(GszUserName, nullptr, how).c_str());
+      FaultLog("DbForge", DvlRightsUnreadText(GszUserName, held.asked.c_str(), held.how,
+                                              held.notHeld.empty() ? nullptr : held.notHeld.c_str())
+                              .c_str());
       std::exit(0);
     }
   }
@@ -510,6 +516,7 @@ int EditButton(PtWidget_t*, void* data, PtCallbackInfo_t*) {
 
 int cb_resize(PtWidget_t*, void*, PtCallbackInfo_t*) {
   TableResize();
+  FitFormToPane();
   return Pt_CONTINUE;
 }
 
@@ -675,6 +682,111 @@ PtTreeItem_t* FindListItem(const char* group, int recordType, const char* record
   return nullptr;
 }
 
+namespace {
+
+PhArea_t AreaOf(const char* name) {
+  PhArea_t a{};
+  if (PtWidget_t* w = DbForgeWidget(name)) PtWidgetArea(w, &a);
+  return a;
+}
+
+void Place(const char* name, int x, int y, int w, int h) {
+  PtWidget_t* widget = DbForgeWidget(name);
+  if (!widget) return;
+  const PhPoint_t pos{static_cast<short>(x), static_cast<short>(y)};
+  const PhDim_t dim{static_cast<unsigned short>(std::max(1, w)), static_cast<unsigned short>(std::max(1, h))};
+  PtSetResource(widget, Pt_ARG_POS, &pos, 0);
+  PtSetResource(widget, Pt_ARG_DIM, &dim, 0);
+}
+
+// The frame as the picture places it, taken once: the server box keeps its margin from the
+// window's right edge, the tree and the record pane take the window's height below the rows,
+// the pane and its tabs the width beside the tree.
+struct FrameLayout {
+  bool taken = false;
+  PhArea_t server{}, tree{}, tab{}, pane{};
+  int serverMargin = 0, paneMargin = 0, bottomMargin = 0, serverFrom = 0, tabGap = 0;
+};
+FrameLayout gFrame;
+constexpr const char* kTabs[] = {"TAB1", "TAB2", "TAB3", "TAB4"};
+// The least width of the server box: a server's name whole beside its button.
+constexpr int kLeastServerBox = 150;
+
+void TakeFrameLayout() {
+  PhArea_t window{};
+  PtWidgetArea(gWindow, &window);
+  gFrame.server = AreaOf("ServerSel");
+  gFrame.tree = AreaOf("DbList");
+  gFrame.tab = AreaOf("TAB1");
+  gFrame.pane = AreaOf("RecordData");
+  gFrame.serverMargin = window.size.w - (gFrame.server.pos.x + gFrame.server.size.w);
+  gFrame.paneMargin = window.size.w - (gFrame.pane.pos.x + gFrame.pane.size.w);
+  gFrame.bottomMargin = window.size.h - (gFrame.pane.pos.y + gFrame.pane.size.h);
+  const PhArea_t count = AreaOf("Count"), second = AreaOf("TAB2");
+  gFrame.serverFrom = count.pos.x + count.size.w + 8;
+  gFrame.tabGap = second.pos.x - (gFrame.tab.pos.x + gFrame.tab.size.w);
+  gFrame.taken = true;
+}
+
+// The window laid out to its size (never less than its least size).
+void LayOutWindow() {
+  if (!gWindow || !gFrame.taken) return;
+  PhArea_t window{};
+  PtWidgetArea(gWindow, &window);
+  const int w = window.size.w, h = window.size.h;
+  const FrameLayout& f = gFrame;
+  const int server = std::clamp(w - f.serverMargin - f.serverFrom, kLeastServerBox, int(f.server.size.w));
+  Place("ServerSel", w - f.serverMargin - server, f.server.pos.y, server, f.server.size.h);
+  const int below = h - f.bottomMargin;
+  Place("DbList", f.tree.pos.x, f.tree.pos.y, f.tree.size.w, below - f.tree.pos.y);
+  const int paneWidth = w - f.paneMargin - f.pane.pos.x;
+  // The tabs share the pane's width, the last to its edge.
+  const int tab = (paneWidth - 3 * f.tabGap) / 4;
+  for (int i = 0; i < 4; ++i) {
+    const int x = f.tab.pos.x + i * (tab + f.tabGap);
+    Place(kTabs[i], x, f.tab.pos.y, i < 3 ? tab : f.pane.pos.x + paneWidth - x, f.tab.size.h);
+  }
+  Place("RecordData", f.pane.pos.x, f.pane.pos.y, paneWidth, below - f.pane.pos.y);
+}
+
+int WindowResized(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  LayOutWindow();
+  return Pt_CONTINUE;
+}
+
+// The room a tree keeps when the window is as small as it goes: a few of its rows.
+constexpr int kLeastTreeHeight = 120;
+
+}  // namespace
+
+void forge::KeepLeastSize() {
+  if (!gWindow || !gFrame.taken) return;
+  const FrameLayout& f = gFrame;
+  // The rows above: the buttons and counter, the server box at its least width; the tabs'
+  // texts whole; what the record pane shows (the form's fields, or the table's columns).
+  int tab = 0;
+  for (const char* name : kTabs)
+    if (PtWidget_t* t = DbForgeWidget(name)) {
+      const char* text = PtGetString(t, Pt_ARG_TEXT_STRING);
+      const char* font = PtGetString(t, Pt_ARG_TEXT_FONT);
+      if (text) tab = std::max(tab, PfTextWidth(font && *font ? font : "helv12", text, static_cast<int>(std::strlen(text))) + 16);
+    }
+  int paneWidth = 0, paneHeight = 0;
+  PaneLeastSize(&paneWidth, &paneHeight);
+  paneWidth = std::max(paneWidth, 4 * tab + 3 * f.tabGap);
+  std::vector<PtWidget_t*> rows;
+  for (const char* name : {"File", "New", "Copy", "Paste", "Delete", "LA1", "Count", "LA6", "Tag", "SaveIt"})
+    if (PtWidget_t* w = DbForgeWidget(name)) rows.push_back(w);
+  PhDim_t least{1, 1};
+  PtWindowShownSize(gWindow, rows.data(), static_cast<int>(rows.size()), &least);
+  const int w = std::max({int(least.w), f.serverFrom + kLeastServerBox + f.serverMargin,
+                          f.pane.pos.x + paneWidth + f.paneMargin});
+  const int h = std::max({int(least.h), f.tree.pos.y + kLeastTreeHeight + f.bottomMargin,
+                          f.pane.pos.y + paneHeight + f.bottomMargin});
+  const PhDim_t size{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
+  PtWindowLeastSize(gWindow, &size);
+}
+
 int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   gWindow = window;
   DvlInitContainerText(window);
@@ -684,6 +796,12 @@ int SetupDbBuild(PtWidget_t* window, void*, PtCallbackInfo_t*) {
                 Ph_WM_CLOSE | Ph_WM_HELP);
   // The launcher's shutdown ends the program as its frame's close does.
   DvlCloseOnSignal(window);
+  // Made small, the server box, the tabs and the record pane were cut off: the frame follows
+  // the window's size, and the window keeps what the pane shows whole.
+  TakeFrameLayout();
+  PtAddCallback(window, Pt_CB_RESIZE, WindowResized, nullptr);
+  LayOutWindow();
+  KeepLeastSize();
   struct { const char* name; long type; PtCallbackF_t fn; } callbacks[] = {
       {"DbList", Pt_CB_TREE_SELECTION, TreeSel}, {"ServerSel", Pt_CB_SELECTION, ServerSel},
       {"TAB1", Pt_CB_ACTIVATE, SetPic},          {"TAB2", Pt_CB_ACTIVATE, SetPic},

@@ -101,4 +101,14 @@ bool HoldTreeClick();
 // Asks in a question box with the two buttons (font "helv12"): 1 the first, 2 the second,
 // 0 closed; def is the default button.
 int AskTwo(const std::string& question, const std::string& yes, const std::string& no, int def);
+// The window's least size: its rows whole, and the record pane as large as what it shows
+// needs (PaneLeastSize). Asked again whenever the pane shows something else.
+void KeepLeastSize();
+// The size the record pane needs for what it shows: the form's fields whole (those sized by
+// characters at a few characters), or the table's name column beside a strip of its values.
+void PaneLeastSize(int* width, int* height);
+// The form's fields sized by characters take the pane's width, up to their own.
+void FitFormToPane();
+// The table's part of PaneLeastSize: 0 when no table is shown.
+void TableLeastSize(int* width, int* height);
 }  // namespace forge

@@ -194,6 +194,27 @@ void SetItems(PtWidget_t* combo, const std::vector<std::string>& items) {
 
 void Modified() { GbRecordModified = 1; }
 
+// The form's fields sized by characters, each with its own width: they take the pane's width
+// up to it, and keep a few characters when the window is made as small as it goes (a real
+// field widened for its digits never less than its width by its limits, floor).
+struct Fitted {
+  PtWidget_t* widget;
+  int own, floor;
+};
+std::vector<Fitted> gFitted;
+constexpr int kLeastFieldChars = 6;
+
+int PaneWidth(PtWidget_t* pane) {
+  PhRect_t r{};
+  PtWidgetExtent(pane, &r);
+  return r.lr.x - r.ul.x + 1;
+}
+
+// A field's width within the pane: its own, less what would lie past the pane's edge.
+int FittedWidth(int own, int x, int paneWidth, int floor = 1) {
+  return std::max(floor, std::min(own, paneWidth - 10 - x));
+}
+
 PtWidget_t* Create(PtWidgetClassRef_t cls, PtWidget_t* pane, const PictItem* e, int w, int h) {
   PhPoint_t pos{static_cast<short>(e->x), static_cast<short>(e->y)};
   PtArg_t a[3];
@@ -499,10 +520,9 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
   // a field outside the record) draws nothing, as the table skips it.
   std::uint8_t* f = e->fieldId ? FieldPtr(e) : nullptr;
   if (!f && e->kind != 'L') return 0;
-  PhRect_t paneRect{};
-  PtWidgetExtent(pane, &paneRect);
-  int paneWidth = paneRect.lr.x - paneRect.ul.x + 1;
-  int unit = Unit();
+  const int paneWidth = PaneWidth(pane);
+  const int unit = Unit();
+  int own = 0, floor = 1;  // the widths of a field that follows the pane's width
   PtWidget_t* w = nullptr;
   char text[PICT_MENU_TEXT];
   switch (e->kind) {
@@ -517,7 +537,8 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       break;
     }
     case 'C': case 'b': {
-      w = Create(PtComboBox, pane, e, e->width * unit, kHeight);
+      own = e->width * unit;
+      w = Create(PtComboBox, pane, e, FittedWidth(own, e->x, paneWidth), kHeight);
       ChoiceOnly(w);
       SetItems(w, MenuTexts(e->menu));
       const char* cur = e->kind == 'C'
@@ -532,9 +553,8 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
     }
     case 'D': case 'T': {
       int chars = e->width > 0 ? e->width : static_cast<int>(FieldValue(e->description));
-      int width = chars * unit;
-      if (e->x + width > paneWidth - 10) width = paneWidth - 10 - e->x;
-      w = Create(PtText, pane, e, width > 1 ? width : 1, kHeight);
+      own = chars * unit;
+      w = Create(PtText, pane, e, FittedWidth(own, e->x, paneWidth), kHeight);
       // A text takes its field's length less the terminating zero, whatever the width it is
       // shown in: a longer stored text is shown whole, and an edit keeps it.
       int most = chars;
@@ -582,10 +602,11 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       // as the pane goes (cut, 1e15 would read as another number); a numeric record's value is
       // the point's, with its display precision.
       const long decimals = e->kind == 'F' ? ShownDecimals(e, v) : 0;
-      int width = unit * chars + 19;
+      const int width = unit * chars + 19;
       const int need = unit * (std::snprintf(nullptr, 0, "%.*f", static_cast<int>(decimals), v) + 1) + 19;
-      if (need > width) width = std::max(width, std::min(need, paneWidth - 10 - e->x));
-      w = Create(PtNumericFloat, pane, e, width, kHeight);
+      if (need > width) own = need, floor = width;
+      w = Create(PtNumericFloat, pane, e, need > width ? FittedWidth(need, e->x, paneWidth, width) : width,
+                 kHeight);
       PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, decimals, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
@@ -596,7 +617,8 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       break;
     }
     case 'I': {
-      w = Create(PtComboBox, pane, e, 40 * unit, kHeight);
+      own = 40 * unit;
+      w = Create(PtComboBox, pane, e, FittedWidth(own, e->x, paneWidth), kHeight);
       ChoiceOnly(w);
       GuIOServerId = static_cast<int>(GetIntValue(e->description, f));
       IOSConfigRecord* table = CurrentIOSTable();
@@ -638,6 +660,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
     default: break;
   }
   e->widget = w;
+  if (w && own > 0) gFitted.push_back({w, own, floor});
   if (w) PtRealizeWidget(w);
   if (e->kind == 'I' && !ioServerForm && GuIOServerId >= 1 && GuIOServerId <= 255) {
     if (RecPict* ios = LoadIOServerPictData(GuIOServerId, GuRecType)) {
@@ -666,6 +689,40 @@ void DrawPicture(RecPict*, PictItem* list, bool ioServerForm) {
 void ClearPane() {
   clear_RecordData();  // empties the pane, and forgets a table shown
   spItem_norm_hist = spItem_speed_hist = nullptr;
+  gFitted.clear();
+  KeepLeastSize();
+}
+
+void forge::FitFormToPane() {
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  if (!pane) return;
+  const int paneWidth = PaneWidth(pane);
+  for (const Fitted& f : gFitted) {
+    if (!PtWidgetIsAlive(f.widget)) continue;
+    PhArea_t a{};
+    PtWidgetArea(f.widget, &a);
+    const int width = FittedWidth(f.own, a.pos.x, paneWidth, f.floor);
+    if (width == a.size.w) continue;
+    const PhDim_t dim{static_cast<unsigned short>(width), a.size.h};
+    PtSetResource(f.widget, Pt_ARG_DIM, &dim, 0);
+  }
+}
+
+void forge::PaneLeastSize(int* width, int* height) {
+  *width = *height = 0;
+  TableLeastSize(width, height);
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  if (!pane || *width > 0) return;
+  for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w)) {
+    if (!PtWidgetIsRealized(w) || PtWidgetIsClass(w, PtTimer)) continue;
+    PhArea_t a{};
+    PtWidgetArea(w, &a);
+    int right = a.pos.x + a.size.w;
+    for (const Fitted& f : gFitted)
+      if (f.widget == w) right = a.pos.x + std::max(f.floor, std::min(f.own, kLeastFieldChars * Unit()));
+    *width = std::max(*width, right + 10);
+    *height = std::max(*height, a.pos.y + a.size.h + 10);
+  }
 }
 
 void DisplayPicture(int recordType, int section) {
@@ -675,4 +732,5 @@ void DisplayPicture(int recordType, int section) {
   RecPict* layout = LoadRecPictData(recordType);
   if (!layout) return;
   DrawPicture(layout, layout->list[section]);
+  KeepLeastSize();
 }

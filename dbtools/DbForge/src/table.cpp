@@ -65,6 +65,10 @@ int TextWidth(const std::string& utf8) {
   return r.lr.x - r.ul.x;
 }
 
+// The rows the value area shows in a pane of that height: the area, below the headers and
+// with its scroll bar under the rows, stays inside the pane.
+int VisibleRows(int height) { return std::max(0, (height - 59 - 18) / kRow); }
+
 void PaneSize(int* width, int* height) {
   PhRect_t r{};
   PtWidgetExtent(DbForgeWidget("RecordData"), &r);
@@ -538,7 +542,7 @@ void DrawRowName(TableRow* row, const char* name) {
 void AreaGeometry() {
   int width, height;
   PaneSize(&width, &height);
-  cnt_v_points = (height - 69) / kRow;
+  cnt_v_points = VisibleRows(height);
   auto size = [](PtWidget_t* area, int w, int h) {
     if (!area) return;
     PhDim_t dim{static_cast<unsigned short>(w > 1 ? w : 1), static_cast<unsigned short>(h > 1 ? h : 1)};
@@ -766,7 +770,7 @@ void DisplayPictureTable(int recordType) {
   PtSetResource(pane, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
   int width, height;
   PaneSize(&width, &height);
-  cnt_v_points = (height - 69) / kRow;
+  cnt_v_points = VisibleRows(height);
   int savedType = GuRecType;
   GuRecType = recordType;  // the field bounds of the rows' type
   if (RecPict* layout = LoadRecPictData(recordType)) DrawPictureTable(layout, recordType);
@@ -775,6 +779,15 @@ void DisplayPictureTable(int recordType) {
   std::memset(GstTempRec, 0, sizeof GstTempRec);
   gRecordRead = false;
   curRecType = recordType;
+  KeepLeastSize();
+}
+
+void forge::TableLeastSize(int* width, int* height) {
+  if (!gLayout || !w_first_field) return;
+  // The name column beside a strip of the values, a few rows high: the rest scrolls.
+  constexpr int kLeastValues = 80, kLeastRows = 3;
+  *width = w_first_field + 40 + kLeastValues;
+  *height = 59 + kLeastRows * kRow + 18 + 2;
 }
 
 void TableResize() {

@@ -25,6 +25,7 @@
 #include "dbtools/DbForge/tools/forge_requests.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
+#include "platform/testsupport/windowfit.h"
 #include "suite/dvltesting.h"
 #include "demo/testing/other_server.h"
 
@@ -170,6 +171,63 @@ TEST(DbForge, TreeFormEditsAndSave) {
   ASSERT_NE(renamed, nullptr);
   PtTreeItem_t* current = PtTreeGetCurrent(DbForgeWidget("DbList"));
   EXPECT_EQ(current, renamed) << PtTreeItemText(current) << " " << GszGroup << " " << GszRecord;
+  forge.Close();
+}
+
+// Made as small as it goes, the window shows every control whole, whatever the pane shows (a
+// section of the form, the I/O server's form below its choice, the table): the picture is wider
+// than the screen, and the server box, the last tabs and the pane's fields were cut off. Made
+// large again, the frame follows the window: the server box and the pane to its right edge, the
+// pane to its bottom, the form's fields and the table's values to the pane's new width.
+TEST(DbForge, MadeSmallNothingIsCutAndMadeLargeEverythingFollows) {
+  namespace ts = dovrel::test;
+  OPEN_FORGE_OR_SKIP(forge);
+  PtWidget_t* window = DbForgeWindow();
+  ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("BOILER", 1, "TEMP_OUT")));
+  auto area = [](PtWidget_t* w) {
+    PhArea_t a{};
+    if (w) PtWidgetArea(w, &a);
+    return a;
+  };
+  struct Case {
+    const char* tab;
+    bool ioServer;  // IOSim chosen: its form drawn below the choice
+    int field[2];   // a field that follows the pane's width (x, y), none for the table
+  } cases[] = {{"TAB1", false, {170, 40}}, {"TAB4", false, {-1, -1}}, {"TAB3", true, {170, 40}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    PtTestClick(DbForgeWidget(c.tab));
+    if (c.ioServer) PtTestSelect(ForgeFixture::At(PtComboBox, 170, 40), 1);
+    ASSERT_EQ(PtTestWindowResize(window, 40, 40), 0);
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(window)), "") << "made small";
+    const PhArea_t small = area(window);
+    EXPECT_LT(small.size.w, 901);
+    PtWidget_t* field = c.field[0] < 0 ? sa_p
+                                       : c.ioServer ? ForgeFixture::At(PtComboBox, c.field[0], c.field[1])
+                                                    : ForgeFixture::At(PtText, c.field[0], c.field[1]);
+    ASSERT_NE(field, nullptr);
+    const PhArea_t narrow = area(field);
+    const int w = small.size.w + 300, h = small.size.h + 60;
+    ASSERT_EQ(PtTestWindowResize(window, w, h), 0);
+    ASSERT_EQ(area(window).size.w, w);
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(window)), "") << "made large";
+    const PhArea_t pane = area(DbForgeWidget("RecordData")), server = area(DbForgeWidget("ServerSel")),
+                   last = area(DbForgeWidget("TAB4")), tree = area(DbForgeWidget("DbList"));
+    EXPECT_EQ(pane.pos.x + pane.size.w, w - 4);
+    EXPECT_EQ(pane.pos.y + pane.size.h, h - 4);
+    EXPECT_EQ(tree.pos.y + tree.size.h, h - 4);
+    EXPECT_EQ(last.pos.x + last.size.w, w - 4);
+    EXPECT_EQ(server.pos.x + server.size.w, w - 6);
+    // Forty characters wide at most, less what would lie past the pane; the table's values take
+    // the pane's whole new width.
+    if (field == sa_p) {
+      EXPECT_EQ(area(field).size.w, narrow.size.w + 300);
+    } else {
+      const PhArea_t before = narrow;
+      EXPECT_EQ(area(field).size.w, std::min(40 * forge::Unit(), pane.size.w - 10 - 170));
+      EXPECT_EQ(before.size.w, std::min(40 * forge::Unit(), pane.size.w - 300 - 10 - 170));
+    }
+  }
   forge.Close();
 }
 
@@ -2393,6 +2451,64 @@ TEST(RightsAtTheAction, DbForgeOnAnotherServer) {
   EXPECT_EQ(GbRecordModified, 0);
   EXPECT_EQ(Description("TEMP_OUT"), "Not allowed");
   PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// DbForge started on a server (-D) opens for a user by the builder's bar every save there reads
+// later: the server's own when it holds him, whatever his own server's bar (eng, barred on OTHER
+// alone; op, barred on DEMO alone). Run in a process of its own: a refusal ends it (code 0),
+// going on to the window ends it with 7; the servers are stopped as it ends.
+ForgeFixture* gStartedForge = nullptr;
+OtherServer* gStartedOther = nullptr;
+void StopStartedServers() {
+  if (gStartedOther) gStartedOther->Halt();
+  if (gStartedForge) gStartedForge->Close();
+}
+void StartForgeOn(const char* server) {
+  std::atexit(StopStartedServers);
+  char program[] = "DbForge", option[] = "-D";
+  std::string name = server;
+  char* argv[] = {program, option, name.data(), nullptr};
+  InitDbBuild(3, argv);
+  StopStartedServers();
+  std::_Exit(7);
+}
+TEST(RightsAtTheAction, DbForgeStartedOnAServerIsJudgedByItsBars) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  OPEN_FORGE_OR_SKIP(forge);
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group BOILER\nN TEMP_OUT desc=\"Other\" value=1\n"), "");
+  gStartedForge = &forge;
+  gStartedOther = &other;
+  int level = 0;
+  for (const char* server : {"DEMO", OtherServer::kName})
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1) << server;
+  const struct {
+    const char* name;
+    const char* server;
+    uint32_t bits;
+  } users[] = {{"eng", "DEMO", 0}, {"eng", OtherServer::kName, 0x8},
+               {"op", "DEMO", 0x8}, {"op", OtherServer::kName, 0}};
+  for (const auto& x : users) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", x.name);
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    user.functions = x.bits;
+    ASSERT_EQ(AddUserAM(&user, 200, x.server), 1) << x.name << " " << x.server;
+  }
+  const struct {
+    const char* user;
+    const char* server;
+    int code;  // 0 refused, 7 opened
+  } cases[] = {{"eng", OtherServer::kName, 0}, {"op", OtherServer::kName, 7},
+               {"eng", "DEMO", 7}, {"op", "DEMO", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + " on " + c.server);
+    ASSERT_EQ(LoginAM(c.user, "", 0, &level, "DEMO"), 1);
+    EXPECT_EXIT(StartForgeOn(c.server), ::testing::ExitedWithCode(c.code), "");
+  }
+  gStartedForge = nullptr;
+  gStartedOther = nullptr;
   forge.Close();
 }
 
