@@ -211,15 +211,14 @@ PtWidget_t* Find(const char* name) {
 
 bool ToggleSet(PtWidget_t* w) { return w && (PtWidgetFlags(w) & Pt_SET) != 0; }
 
-// The current user's disable bits (the level request leaves the user's record in the record
-// buffer; the stored record holds the bits). Bits that cannot be read bar everything; *how
-// tells why.
-uint32_t UserDisableBits(DisableBitsRead* how) {
+// The current user's name as the level request left it (the user's record in the record
+// buffer).
+std::string CurrentUserName() {
   char name[kUserNameSize] = "";
   if (GstDbRec)
     std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1),
                   reinterpret_cast<const char*>(GstDbRec));
-  return UserDisableBitsAM(name, nullptr, how);
+  return name;
 }
 
 // Whether the record an alarm names (group, type and name) is still the one at its index: 1
@@ -712,6 +711,28 @@ bool PointLineUnseen(const AlarmListNode* line, int first, int end) {
 
 }  // namespace
 
+namespace {
+
+// The servers of the unacknowledged lines in view, the server shown when there are none: those
+// whose rights an acknowledgement of the lines in view needs.
+std::vector<std::string> ServersInView() {
+  std::vector<std::string> servers;
+  if (AlmListWidget_g) {
+    const long top = PtGetLong(AlmListWidget_g, Pt_ARG_TOP_ITEM_POS);
+    const long visible = PtGetLong(AlmListWidget_g, Pt_ARG_VISIBLE_COUNT);
+    for (long i = top - 1; top > 0 && i < top - 1 + visible && i < DisplayedAlarmsCount_g; ++i) {
+      const AlarmListNode* node = DisplayedAlarms_g[i];
+      if (node && Unacked(node->record) &&
+          std::find(servers.begin(), servers.end(), node->server) == servers.end())
+        servers.emplace_back(node->server);
+    }
+  }
+  if (servers.empty()) servers.emplace_back(GszServerName);
+  return servers;
+}
+
+}  // namespace
+
 void AckAlarms(int first, int count) {
   if (first < 0) first = 0;
   int end = first + count < DisplayedAlarmsCount_g ? first + count : DisplayedAlarmsCount_g;
@@ -797,15 +818,23 @@ void AckAlarms(int first, int count) {
 
 int UserAckAlarm(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // Nobody logged in, a level below the acknowledging one or the user's bar: told, nothing
-  // acknowledged.
+  // acknowledged. The bar is that of each server whose alarms are in view, read now where the
+  // user is held: that server, else his own.
   bool low = CurrentAccessLevelAM() < kLevelAcknowledge;
-  DisableBitsRead how = DisableBitsRead::Read;
-  uint32_t bits = low || GuAccessLevel >= kLevelSuper ? 0 : UserDisableBits(&how);
-  if (how != DisableBitsRead::Read) {
-    DvlRefuseRightsUnread(nullptr, "AlarmBoard", GszUserName, nullptr, how, GszFont);
-    return Pt_CONTINUE;
+  bool barred = false;
+  if (!low && GuAccessLevel < kLevelSuper) {
+    const std::string user = CurrentUserName();
+    for (const std::string& server : ServersInView()) {
+      const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(user.c_str(), server.c_str());
+      if (held.how != DisableBitsRead::Read) {
+        DvlRefuseRightsUnread(nullptr, "AlarmBoard", GszUserName, held.asked.c_str(), held.how,
+                              GszFont, held.notHeld.empty() ? nullptr : held.notHeld.c_str());
+        return Pt_CONTINUE;
+      }
+      if (held.bits & kDisableAck) barred = true;
+    }
   }
-  if (low || (GuAccessLevel < kLevelSuper && (bits & kDisableAck))) {
+  if (low || barred) {
     const char* text = GetMsg(kTextNoAccess, nullptr);
     FaultLog(GszAppName, text ? text : "");
     DvlDispMsgByNum(kTextNoAccess, "AlarmBoard", kTextClose, 0, 0, GszFont);

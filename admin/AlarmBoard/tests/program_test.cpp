@@ -1125,6 +1125,59 @@ TEST_F(RightsAtTheAction, AlarmBoardAcknowledgeWithTheBitsUnread) {
   EXPECT_EQ(gBox.shown, 0);
 }
 
+// The banner turned to another server: the acknowledgement of its alarms is judged by that
+// server's bar where it holds the user, else by his own server's, as he presses. Held there and
+// barred there alone (clerk): refused, nothing acknowledged; not held there and barred at home
+// (eng): refused; held there and let through there though barred at home (op): acknowledged.
+TEST_F(RightsAtTheAction, AlarmBoardAcknowledgeOnAnotherServer) {
+  OtherServer other;
+  std::string problem = other.Start(DOVREL_SOURCE_DIR, "group FAR\nN FAR1 desc=\"Far sensor\" value=50 units=C "
+                                                     "eu=0,200 limits=100,90,10,5 prec=1 level=2\n");
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  const int far = int(CSGetIndex(OtherServer::kName, "FAR", 1, "FAR1") & 0xFFFF);
+  ASSERT_NE(far, 0);
+  ASSERT_EQ(HeaderBits(OtherServer::kName, far, 1, 1), 1);
+  auto unacked = [] {
+    uint8_t head[68] = {};
+    CSQuery(6, OtherServer::kName, "FAR", 1, "FAR1", nullptr, nullptr, 68, head);
+    return (LeGetU32(head, RecHead::Flags) & AlarmBit::Unacknowledged) != 0;
+  };
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, OtherServer::kName), 1);  // no users there yet
+  AddUsers();
+  const struct {
+    const char* name;
+    const char* server;
+    uint32_t bits;
+  } users[] = {{"clerk", DemoServer::kName, 0},
+               {"clerk", OtherServer::kName, 0x4},
+               {"eng", DemoServer::kName, 0x4},
+               {"op", OtherServer::kName, 0}};
+  for (const auto& x : users) {
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "%s", x.name);
+    std::snprintf(u.password, sizeof u.password, "pw");
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    u.functions = x.bits;
+    ASSERT_EQ(AddUserAM(&u, 0x40, x.server), 1) << x.name << " " << x.server;
+  }
+  LogIn("chief");
+  Open();
+  PtWidget_t* servers = PtTestFind(window_, "CbxServer");
+  PtTestSelect(servers, PtListItemPos(servers, OtherServer::kName));
+  ASSERT_STREQ(GszServerName, OtherServer::kName);
+  ASSERT_TRUE(WaitLines([](auto& l) { return l == std::vector<std::string>{"FAR1"}; }))
+      << Lines().size();
+  for (const char* name : {"clerk", "eng", "op"}) {
+    SCOPED_TRACE(name);
+    LogIn(name);
+    const bool lets = std::strcmp(name, "op") == 0;
+    const Box told = Acknowledge([&](auto&) { return lets ? AlarmsToAck_g == 0 : gBox.shown > 0; });
+    EXPECT_EQ(told.text, lets ? "" : "Недостаточно прав доступа");
+    EXPECT_EQ(unacked(), !lets);
+  }
+}
+
 TEST_F(Banner, ServerLossAndReturnAndFormatReload) {
   ASSERT_EQ(WriteNumeric(Index("AREA", "N1"), 150), 1);
   Open();

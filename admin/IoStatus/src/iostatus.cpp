@@ -118,22 +118,24 @@ bool InsideName(const char* name) {
   return *name && name[0] != '/' && name[0] != '.' && !strchr(name, '/');
 }
 
-// The user in force at the node when an action is taken: at least the level, and for an
-// acknowledgement not barred from acknowledging (a super-user excepted). Nobody logged in, a
-// lower user or a bar: told (28030), nothing sent. Bits that cannot be read bar as well, told
-// in words.
-bool MayAct(int level, bool acknowledging) {
+// The user in force at the node when an action on the server shown is taken: at least the
+// level, and not barred by bar (0: none; a super-user passes) on that server where it holds
+// him, else on his own, read now. Nobody logged in, a lower user or a bar: told (28030),
+// nothing sent. Bits that cannot be read bar as well, told in words. The one check of every
+// action.
+bool MayAct(int level, std::uint32_t bar) {
   int now = CurrentAccessLevelAM();
   bool ok = now >= level;
-  DisableBitsRead how = DisableBitsRead::Read;
-  if (ok && acknowledging && now < kLevelSuper &&
-      (UserDisableBitsAM(GszUserName, nullptr, &how) & kDisableAck))
-    ok = false;
-  if (ok) return true;
-  if (how != DisableBitsRead::Read) {
-    DvlRefuseRightsUnread(nullptr, "IoStatus", GszUserName, nullptr, how, gFont);
-    return false;
+  if (ok && bar && now < kLevelSuper) {
+    const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(GszUserName, GszServer);
+    if (held.how != DisableBitsRead::Read) {
+      DvlRefuseRightsUnread(nullptr, "IoStatus", GszUserName, held.asked.c_str(), held.how, gFont,
+                            held.notHeld.empty() ? nullptr : held.notHeld.c_str());
+      return false;
+    }
+    ok = (held.bits & bar) == 0;
   }
+  if (ok) return true;
   const char* text = GetMsg(kTextNoAccess, nullptr);
   FaultLog(GszAppName, text ? text : "");
   DvlDispMsgByNum(kTextNoAccess, "IoStatus", kTextClose, 0, 0, gFont);
@@ -364,7 +366,9 @@ int IOSel(PtWidget_t*, void*, PtCallbackInfo_t*) {
 }
 
 int IOSControl(int iosId, int fieldBusId, int action) {
-  return SpecControl(nullptr, action, fieldBusId, iosId);
+  // To the server shown, whose I/O server the row is: the default server's name may be
+  // another's.
+  return SpecControl(GszServer, action, fieldBusId, iosId);
 }
 
 int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
@@ -400,13 +404,13 @@ int ItemSelect(PtWidget_t*, void*, PtCallbackInfo_t* info) {
                   nullptr, nullptr, 1);
     return Pt_CONTINUE;
   }
-  if (MayAct(kLevelControl, false) && IOSControl(iosId, fieldBusId, int(action)) != 1)
+  if (MayAct(kLevelControl, 0) && IOSControl(iosId, fieldBusId, int(action)) != 1)
     TellNotDone(iosId);
   return Pt_CONTINUE;
 }
 
 int Reset(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  if (!MayAct(kLevelView, false)) return Pt_CONTINUE;
+  if (!MayAct(kLevelView, 0)) return Pt_CONTINUE;
   int failed = 0;
   for (FieldBusRow* r = GspRows; r; r = r->next)
     if (FBSReset(GszServer, r->iosId, r->stats.fieldBusId) != 1 && !failed) failed = r->iosId;
@@ -416,7 +420,7 @@ int Reset(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int AckAlm(PtWidget_t*, void*, PtCallbackInfo_t*) {
   // Acknowledging is barred for users with the acknowledge disable bit, as in the alarm list.
-  if (!MayAct(kLevelView, true)) return Pt_CONTINUE;
+  if (!MayAct(kLevelView, kDisableAck)) return Pt_CONTINUE;
   int failed = 0;
   for (FieldBusRow* r = GspRows; r; r = r->next)
     if (r->stats.lastStatus != 0 && FBSAckError(GszServer, r->iosId, r->stats.fieldBusId) != 1 &&

@@ -27,6 +27,7 @@
 #include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
+#include "demo/testing/other_server.h"
 
 namespace {
 
@@ -39,12 +40,13 @@ struct Exited {
 // The I/O server 5 of the tests, announcing its field buses as an I/O server program does.
 struct FakeIOServer {
   static constexpr int kId = 5;
-  bool Announce() {
+  // To server (null: the default one), the attached server being the same.
+  bool Announce(const char* server = nullptr) {
     IOSConfigRecord r{};
     r.id = kId;
     std::strcpy(r.program, "IOSim");
     std::strcpy(r.description, "Fake");
-    if (WriteIOServerInfo(kId, &r, nullptr) != 1) return false;
+    if (WriteIOServerInfo(kId, &r, server) != 1) return false;
     // Announced A, B, C: the server lists the newest first.
     for (int bus = 1; bus <= 3; ++bus) {
       const char* names[] = {"", "BUS-A", "BUS-B", "BUS-C"};
@@ -61,7 +63,10 @@ struct FakeIOServer {
 
 // The IoServer events the server puts in its alarm list, as AlarmBoard reads them.
 struct AlarmTap {
-  AlarmTap() { Send(REQ_ALARM_SUBSCRIBE); }
+  explicit AlarmTap(const char* server = DemoServer::kName) : server_(server) {
+    Send(REQ_ALARM_SUBSCRIBE);
+  }
+  const char* server_;
   std::vector<AlarmEventRecord> Read() {
     std::vector<AlarmEventRecord> out;
     std::vector<std::uint8_t> reply(62000);
@@ -77,7 +82,7 @@ struct AlarmTap {
   }
   bool Send(int type, std::vector<std::uint8_t>* out = nullptr) {
     std::vector<std::uint8_t> reply(62000);
-    ServerListEntry* entry = LocateServer(DemoServer::kName);
+    ServerListEntry* entry = LocateServer(server_);
     if (!entry) return false;
     _SetHeader(type, getnid_TCP(), 20, 0);
     if (ZARN_MsgSend(entry, GvpMessageBuffer, reply.data(), 20, 62000) != 0) return false;
@@ -475,6 +480,72 @@ TEST_F(RightsAtTheAction, IoStatusControlOfAUserLoggedInSinceTheStart) {
   EXPECT_TRUE(gOperator.menu_seen);
   PtTestWait(200);
   EXPECT_TRUE(gBoxes.empty());
+}
+
+// Another server chosen: its I/O servers are acted on, and judged by that server's bar where it
+// holds the user, else by his own server's, as he acts. Held there and barred from acknowledging
+// there alone (clerk): refused; not held there and barred at home (eng): refused; held there and
+// let through there though barred at home (op): acknowledged. The I/O server's control goes to
+// the server shown, not to the default one.
+TEST_F(RightsAtTheAction, IoStatusOnAnotherServer) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100\n"), "");
+  ASSERT_GT(SetPrimeServer(OtherServer::kName), 0);
+  ASSERT_TRUE(fake_.Announce(OtherServer::kName));  // I/O server 5 of OTHER too
+  ASSERT_GT(SetPrimeServer(DemoServer::kName), 0);
+  const std::string dir = tree_.path() + "/mvr/IOServers";
+  mkdir(dir.c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(dir + "/IOSim.dial", "Restart|2;"));
+  ASSERT_NE(IOServerAttachCtrlMgr(OtherServer::kName, FakeIOServer::kId, 10), nullptr);
+  int level = 0;
+  for (const char* server : {DemoServer::kName, OtherServer::kName})
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1) << server;
+  const struct {
+    const char* name;
+    const char* server;
+    std::uint32_t bits;
+  } users[] = {{"clerk", DemoServer::kName, 0},
+               {"clerk", OtherServer::kName, 0x4},
+               {"eng", DemoServer::kName, 0x4},
+               {"op", DemoServer::kName, 0x4},
+               {"op", OtherServer::kName, 0}};
+  for (const auto& x : users) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", x.name);
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    LePutU32(&user, offsetof(UserRecord, functions), x.bits);
+    ASSERT_EQ(AddUserAM(&user, 200, x.server), 1) << x.name << " " << x.server;
+  }
+  ASSERT_EQ(LoginAM("op", "", 0, &level, nullptr), 1);
+  Open();
+  PtWidget_t* box = W("CbxServer");
+  PtTestClick(box);
+  PtTestKey(box, 'a', Pk_KM_Ctrl);
+  PtTestType(box, OtherServer::kName);
+  PtTestKey(box, Pk_Return, 0);
+  PtTestWait(100);
+  ASSERT_STREQ(GszServer, OtherServer::kName);
+  ASSERT_EQ(Rows().size(), 3u);
+  AlarmTap tap(OtherServer::kName);
+  tap.Read();
+  for (const char* name : {"clerk", "eng", "op"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(LoginAM(name, "", 0, &level, nullptr), 1);
+    const bool lets = std::strcmp(name, "op") == 0;
+    gBoxes.clear();
+    PtTestClick(W("Ack"));
+    PtTestWait(200);
+    EXPECT_EQ(gBoxes, std::vector<std::string>(lets ? 0 : 1, Utf8Msg(28030)));
+    int acknowledged = 0;
+    for (const AlarmEventRecord& e : tap.Read()) acknowledged += e.level == 5;
+    EXPECT_EQ(acknowledged, lets ? 2 : 0);
+  }
+  gOperator = {"Restart", false};
+  gBoxes.clear();
+  ClickRow(0);
+  EXPECT_TRUE(gOperator.menu_seen);
+  PtTestWait(200);
+  EXPECT_TRUE(gBoxes.empty());  // OTHER took the control
 }
 
 // Rows built again are never drawn from the rows they replace (the list reads cells in place):

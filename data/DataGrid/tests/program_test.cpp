@@ -131,8 +131,9 @@ TEST(RowActions, ArgumentVectors) {
 }
 
 TEST(RowActions, BarredEntries) {
-  // The bars of the table's server and those of the user's own: the recipes and the trends are
-  // judged by his own server's, the programs acting on the row's point by the table's.
+  // The bars of the table's server and those of the user's own: Control, the recipes and the
+  // trends are judged by his own server's, the other programs acting on the row's point by the
+  // table's, HandEntry by both.
   struct Case {
     const char* text;
     uint32_t table, own;
@@ -144,9 +145,13 @@ TEST(RowActions, BarredEntries) {
        "A|CurveWatch;B|^~CurveSmith;H|^~HandEntry"},
       {"A|Lockout", 0, 0, "A|Lockout"},
       {"A|CurveWatch;B|CurveSmith;R|RecipePanel;F|DbForge;C|Control", 0x2000 | 0x4000 | 0x400, 0x8 | 0x1,
-       "A|CurveWatch;B|CurveSmith;R|RecipePanel;F|DbForge;C|Control"},
+       "A|CurveWatch;B|CurveSmith;R|RecipePanel;F|DbForge;C|^~Control"},
       {"A|CurveWatch;B|CurveSmith;R|RecipePanel;F|DbForge;C|Control", 0x8 | 0x1, 0x2000 | 0x4000 | 0x400,
-       "A|^~CurveWatch;B|^~CurveSmith;R|^~RecipePanel;F|^~DbForge;C|^~Control"},
+       "A|^~CurveWatch;B|^~CurveSmith;R|^~RecipePanel;F|^~DbForge;C|Control"},
+      // HandEntry: barred by either.
+      {"H|HandEntry", 0x200, 0, "H|^~HandEntry"},
+      {"H|HandEntry", 0, 0x200, "H|^~HandEntry"},
+      {"H|HandEntry", 0x1, 0x1, "H|HandEntry"},
   };
   for (const Case& c : cases) {
     char buf[200];
@@ -709,9 +714,12 @@ TEST_F(WindowBesideAnotherServer, TheBarsOfTheTablesServerCount) {
 }
 
 // The row menu of another server's table greys each program by the bars it reads itself: DbForge,
-// acting on the row's server, by that server's; the trend viewer by the user's own server's. A
-// user barred from building on OTHER and from trends at home sees both greyed; one barred the
-// other way round, neither.
+// acting on the row's server, by that server's; the trend viewer, and Control, which asks the
+// user's own server for the user in force, by his own server's; HandEntry, which opens only where
+// his own server lets him and writes only where the table's server does, by either. A user barred
+// from building on OTHER and from trends at home sees both greyed; one barred the other way
+// round, neither; one barred from controls at home and from entry on OTHER sees Control and
+// HandEntry greyed; one barred from entry at home and from controls on OTHER, HandEntry alone.
 TEST_F(WindowBesideAnotherServer, EachProgramIsGreyedByTheBarsItReads) {
   AddUsers();
   int level = 0;
@@ -720,7 +728,10 @@ TEST_F(WindowBesideAnotherServer, EachProgramIsGreyedByTheBarsItReads) {
     const char* name;
     uint32_t home, other;
     std::vector<std::string> greyed;
-  } cases[] = {{"tr", 0x2000, 0x8, {"Forge", "Trend"}}, {"bd", 0x8, 0x2000, {}}};
+  } cases[] = {{"tr", 0x2000, 0x8, {"Forge", "Trend"}},
+               {"bd", 0x8, 0x2000, {}},
+               {"ch", 0x1, 0x200, {"Ctl", "Hand"}},
+               {"hh", 0x200, 0x1, {"Hand"}}};
   for (const auto& c : cases)
     for (const char* server : {DemoServer::kName, OtherServer::kName}) {
       UserRecord u{};
@@ -731,7 +742,7 @@ TEST_F(WindowBesideAnotherServer, EachProgramIsGreyedByTheBarsItReads) {
       ASSERT_EQ(AddUserAM(&u, 0x40, server), 1) << c.name << " " << server;
     }
   ASSERT_TRUE(ts::WriteFile(tree_.path() + "/mvr/Dial/DataGrid/Numeric.dial",
-                            "Forge|DbForge;Trend|CurveWatch;"));
+                            "Forge|DbForge;Trend|CurveWatch;Ctl|Control;Hand|HandEntry;"));
   PtWidget_t* servers = PtTestFind(window_, "Server");
   ASSERT_NE(servers, nullptr);
   PtTestClick(servers);
@@ -749,7 +760,7 @@ TEST_F(WindowBesideAnotherServer, EachProgramIsGreyedByTheBarsItReads) {
     ClickRow(1);
     EXPECT_TRUE(PtTestWaitUntil([] { return gOperator.done; }, 30000));
     PtAppRemoveTimer(menu);
-    EXPECT_EQ(gOperator.seen, (std::vector<std::string>{"Forge", "Trend"}));
+    EXPECT_EQ(gOperator.seen, (std::vector<std::string>{"Forge", "Trend", "Ctl", "Hand"}));
     EXPECT_EQ(gOperator.greyed, c.greyed);
   }
 }
