@@ -659,6 +659,66 @@ TEST_F(RightsAtTheAction, CurveWatchSaveWithTheRightsUnread) {
   EXPECT_TRUE(ts::ReadFile(root / "Formats/Flow").empty());
 }
 
+// Save As judges the rights when the name is confirmed, not only when it is chosen: while the
+// file dialog stands, a user barred from building trends logs in at the node, or nobody is
+// logged in, or the rights cannot be read (the server gone). Each time the save is refused in
+// words, nothing is written and the trend keeps its name. The save went through under the
+// rights of the user who had opened the dialog.
+TEST_F(RightsAtTheAction, SaveAsJudgesTheRightsWhenTheNameIsConfirmed) {
+  int level = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_NO_FATAL_FAILURE(AddUser("engineer", 0x25, 0));
+    ASSERT_NO_FATAL_FAILURE(AddUser("barred", 0x25, kUserBarTrendBuilder));
+  }));
+  set_trend_change_right(1, kUserBarTrends);  // as the viewer's start sets it
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  ts::TempDir run;
+  ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
+  ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  const struct {
+    const char* meanwhile;
+    std::function<void()> change;
+    const char* said;
+  } cases[] = {
+      {"a user barred from building trends logged in",
+       [&] { ASSERT_EQ(LoginAM("barred", "pw", 0, &level, nullptr), 1); }, "Недостаточно прав"},
+      {"nobody logged in",
+       [&] {
+         // Each logout gives the node back to the user logged in there before.
+         for (int i = 0; i < 8 && LogoutAM(&level, 0, nullptr) == 1;) ++i;
+         UserRecord user{};
+         ASSERT_EQ(CurrentAccessDataAM(&user, nullptr), 0) << user.name;
+       },
+       "Недостаточно прав"},
+      {"the rights unread: the server gone", [this] { server_ = ts::Child(); },
+       "не прочитаны с сервера"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.meanwhile);
+    snprintf(TrendName, sizeof TrendName, "Flow");
+    unlink((root / "Formats/Flow2").c_str());
+    ASSERT_EQ(LoginAM("engineer", "pw", 0, &level, nullptr), 1);
+    SaveBox box;
+    const unsigned timer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+    Choose("SAVEAS", "Qvfile_select_window", [&c](PtWidget_t* w) {
+      PtWidget_t* name = PtTestFind(w, "file_select_name");
+      PtTestKey(name, Pk_End, 0);
+      PtTestType(name, "2");
+      c.change();
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+    });
+    PtAppRemoveTimer(timer);
+    EXPECT_NE(box.text.find(c.said), std::string::npos) << box.text;
+    EXPECT_EQ(access((root / "Formats/Flow2").c_str(), F_OK), -1) << "written";
+    EXPECT_STREQ(TrendName, "Flow");
+  }
+}
+
 // A trend changed (here its retrieval window applied) is asked about before Open, Quit or the
 // window's close would lose it, and Cancel keeps the trend and the window; nothing changed or
 // saved since, nothing is asked. Open and Quit went on without a word, the work lost.
