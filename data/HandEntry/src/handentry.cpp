@@ -411,6 +411,9 @@ bool CreateFrame(int mode) {
   PtAddCallback(w, Pt_CB_WINDOW_CLOSING, NoAction, nullptr);
   PtAddCallback(w, Pt_CB_DESTROYED, hnd_window_destroyed_cb, nullptr);
   PtAddHotkeyHandler(w, Pk_Escape, 0, 0, nullptr, hnd_escape_cb);
+  // The launcher's shutdown closes the window as its title bar's close does: values taken and
+  // not written are asked about.
+  DvlCloseOnSignal(w);
   if (gKeepInFront)
     PtSetResource(w, Pt_ARG_WINDOW_STATE, Ph_WM_STATE_ISFRONT, Ph_WM_STATE_ISFRONT);
   if (mode >= 1 && mode <= 3) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,8 +31,10 @@
 #include "data/HandEntry/handentry.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
+#include "platform/ipc/ipc.h"
 #include "platform/testsupport/testsupport.h"
 #include "platform/testsupport/windowfit.h"
+#include "suite/dvlapp.h"
 #include "suite/dvllist.h"
 #include "suite/dvlpaths.h"
 #include "data/testing/op_events.h"
@@ -425,6 +428,49 @@ TEST_F(Frame, ValuesNotWrittenAreAskedAboutBeforeTheyGo) {
   PtTestKey(value, Pk_Escape, 0);
   EXPECT_TRUE(gOp.boxes.empty());
   EXPECT_EQ(HndWindow, nullptr);
+}
+
+// The launcher's shutdown (its end signal) closes the window as the title bar's close does: a
+// value taken and not written is asked about, "Нет" keeps the window and the value, "Да" ends
+// the program without writing it; the program is among those the shutdown waits for. The
+// signal ended it at once, the value lost without a word. Run in a process of its own: the
+// program registers once a process.
+TEST_F(Frame, TheLaunchersShutdownAsksAboutValuesNotWritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_EQ(Init({"-G", "BOILER", "-R", "PRESSURE", "-T", "1"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "9");
+  PtTestKey(value, Pk_Return, 0);
+  const std::string closing = Utf8(GetMsg(25036, nullptr));
+  EXPECT_EXIT(
+      {
+        pid_t pids[64];
+        const int n = name_owners_under(kDvlAskingAtEnd, pids, 64);
+        if (std::find(pids, pids + n, getpid()) == pids + n) {
+          fprintf(stderr, "not among the programs that ask\n");
+          std::exit(5);
+        }
+        gOp.button = "btn2";
+        kill(getpid(), SIGTERM);
+        PtTestWaitUntil([] { return !gOp.boxes.empty(); }, 10000);
+        PtTestWait(100);
+        if (gOp.boxes != std::vector<std::string>{closing} || gEnded != -1 || !HndWindow ||
+            std::string(PtTestText(value)) != "9") {
+          fprintf(stderr, "not kept\n");
+          std::exit(6);
+        }
+        gOp.button = "btn1";
+        kill(getpid(), SIGTERM);
+        PtTestWaitUntil([] { return gEnded != -1; }, 10000);
+        if (gOp.boxes.size() != 2 || gEnded != 0 || Pressure() != 6.35) {
+          fprintf(stderr, "not ended as answered\n");
+          std::exit(7);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Choosing a point in the database mode replaces the rows: a value taken and not written is

@@ -268,6 +268,9 @@ int ApplyAs_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
       CloseList();
       return Pt_CONTINUE;
     }
+    // The user may have logged out, or another logged in, while the question stood: the one in
+    // force when the replacement is confirmed is the one who makes it.
+    if (!MayChangeForms(true)) return Pt_CONTINUE;  // the form of that name stays
   }
   // The form keeps its name when it cannot be saved under the new one (the failure is told),
   // and a directory made for it goes again: no empty form is left in the list.

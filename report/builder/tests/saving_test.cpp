@@ -689,6 +689,60 @@ TEST_F(ReportSaving, OnlyYesReplacesAFormOfTheSameName) {
   EXPECT_EQ(Report_changed, 0);
 }
 
+// While "УЖЕ СУЩЕСТВУЕТ. ЗАМЕНИТЬ?" stands, an operator logs in at the node; then "ДА".
+std::string g_replace_question;
+int OperatorLogsInAndConfirms(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard || !g_replace_question.empty()) return Pt_CONTINUE;
+  PtWidget_t* box = PtTestFind(nullptr, "message");
+  PtWidget_t* yes = box && PtTestIsVisible(box) ? PtTestFind(PtFindDisjoint(box), "ДА") : nullptr;
+  if (!yes) return Pt_CONTINUE;
+  g_replace_question = PtTestText(box);
+  int level = 0;
+  if (LoginAM("op", "pw", 0, &level, nullptr) != 1) ADD_FAILURE() << "the operator not logged in";
+  PtTestClick(yes);
+  return Pt_CONTINUE;
+}
+
+// The replacement of a form of the same name is judged for the user in force when it is
+// confirmed: an operator logged in while the question stood, the form of that name stays, the
+// refusal is told and the form on screen keeps its name and its changes. It was replaced under
+// the rights of the editor who had asked for it.
+TEST_F(ReportSaving, AReplacementIsJudgedWhenItIsConfirmed) {
+  Open("TAKEN");
+  const std::string s = StringOf("TAKEN"), d = ReadFile(FormDynaPath(Conf().c_str(), "TAKEN"));
+  Open("ASKING");
+  Change();
+  int level = 0;
+  ASSERT_EQ(LoginAM("boss", "pw", 0, &level, nullptr), 1);  // without users: the super-user
+  for (auto [name, group] : {std::pair{"boss", 240}, std::pair{"op", 0x40}}) {
+    UserRecord user{};
+    snprintf(user.name, sizeof user.name, "%s", name);
+    snprintf(user.password, sizeof user.password, "pw");
+    memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    AddUserAM(&user, group, nullptr);  // made already where an earlier test made them
+  }
+  ASSERT_EQ(LoginAM("boss", "pw", 0, &level, nullptr), 1);
+  Menu("СОХРАНИТЬ КАК..");
+  ASSERT_NE(Crt_name_wdg, nullptr);
+  PtTestType(Crt_name_wdg, "TAKEN");
+  g_replace_question.clear();
+  const unsigned timer = PtAppAddTimer(10, 10, OperatorLogsInAndConfirms, nullptr);
+  AnswerNext("ПРОДОЛЖИТЬ");
+  PtTestClick(PtTestFind(pane_wdg, "СОХРАНИТЬ"));
+  EXPECT_TRUE(PtTestWaitUntil([] { return report_test::g_answers.empty(); }, 10000));
+  PtAppRemoveTimer(timer);
+  EXPECT_NE(g_replace_question.find("УЖЕ СУЩЕСТВУЕТ"), std::string::npos) << g_replace_question;
+  EXPECT_NE(g_question.find("недостаточен для изменения отчетов"), std::string::npos) << g_question;
+  EXPECT_EQ(StringOf("TAKEN"), s);
+  EXPECT_EQ(ReadFile(FormDynaPath(Conf().c_str(), "TAKEN")), d);
+  EXPECT_STREQ(crt_name, "ASKING");
+  EXPECT_EQ(PtTestText(window), std::string("ASKING"));
+  EXPECT_EQ(Report_changed, 1);
+  ASSERT_EQ(LoginAM("boss", "pw", 0, &level, nullptr), 1);
+}
+
 // The questions asked before another form takes the window's place ("СОЗДАТЬ", "ОТКРЫТЬ"),
 // left with Escape or closed by their frame, are "ПРЕРВАТЬ": nothing is started, no list
 // opens, the work stays on screen marked changed.

@@ -173,6 +173,9 @@ bool save_trend(const char* tag) {
                                         nullptr, 'S', 1);
     if (r == -1) printf("%s\n", PW_err_msg);
     if (r != 1) return false;
+    // The name confirmed is the save: the user may have logged out, or another logged in, while
+    // the dialog stood. His rights are judged again as the save's own, and refused in words.
+    if (!may_save_trend(parent)) return false;
     sub = PointIndex ? "" : sub_dir_of(dir);
   }
   // A single-point trend is kept under its record's index in Formats; another trend where it

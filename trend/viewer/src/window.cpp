@@ -14,6 +14,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/widgets.h"
+#include "suite/dvlapp.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -152,6 +153,9 @@ PtWidget* create_trend_window(const PhArea_t* area) {
   }
   PtExtentWidgetFamily(w);
   if (Trnd_ptr && Trnd_ptr->plot) update_plot_window(w, Trnd_ptr->plot->flags, title.c_str());
+  // The launcher's shutdown ends the viewer as its frame's close does: a changed trend is asked
+  // about. A hardcopy shows no window to ask from; it prints and ends.
+  if (!HardcopyOnly) DvlCloseOnSignal(w);
   return w;
 }
 

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "client/access.h"
@@ -18,6 +21,8 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
+#include "platform/ipc/ipc.h"
+#include "suite/dvlapp.h"
 #include "suite/dvlpaths.h"
 #include "toolkit/qvmenu.h"
 #include "toolkit/qvmsg.h"
@@ -654,6 +659,66 @@ TEST_F(RightsAtTheAction, CurveWatchSaveWithTheRightsUnread) {
   EXPECT_TRUE(ts::ReadFile(root / "Formats/Flow").empty());
 }
 
+// Save As judges the rights when the name is confirmed, not only when it is chosen: while the
+// file dialog stands, a user barred from building trends logs in at the node, or nobody is
+// logged in, or the rights cannot be read (the server gone). Each time the save is refused in
+// words, nothing is written and the trend keeps its name. The save went through under the
+// rights of the user who had opened the dialog.
+TEST_F(RightsAtTheAction, SaveAsJudgesTheRightsWhenTheNameIsConfirmed) {
+  int level = 0;
+  ASSERT_NO_FATAL_FAILURE(Open([&] {
+    ASSERT_NO_FATAL_FAILURE(AddUser("engineer", 0x25, 0));
+    ASSERT_NO_FATAL_FAILURE(AddUser("barred", 0x25, kUserBarTrendBuilder));
+  }));
+  set_trend_change_right(1, kUserBarTrends);  // as the viewer's start sets it
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  ts::TempDir run;
+  ASSERT_EQ(system(("mkdir -p " + (run / "Pict")).c_str()), 0);
+  ts::WriteFile(run / "Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", run.path().c_str());
+  const struct {
+    const char* meanwhile;
+    std::function<void()> change;
+    const char* said;
+  } cases[] = {
+      {"a user barred from building trends logged in",
+       [&] { ASSERT_EQ(LoginAM("barred", "pw", 0, &level, nullptr), 1); }, "Недостаточно прав"},
+      {"nobody logged in",
+       [&] {
+         // Each logout gives the node back to the user logged in there before.
+         for (int i = 0; i < 8 && LogoutAM(&level, 0, nullptr) == 1;) ++i;
+         UserRecord user{};
+         ASSERT_EQ(CurrentAccessDataAM(&user, nullptr), 0) << user.name;
+       },
+       "Недостаточно прав"},
+      {"the rights unread: the server gone", [this] { server_ = ts::Child(); },
+       "не прочитаны с сервера"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.meanwhile);
+    snprintf(TrendName, sizeof TrendName, "Flow");
+    unlink((root / "Formats/Flow2").c_str());
+    ASSERT_EQ(LoginAM("engineer", "pw", 0, &level, nullptr), 1);
+    SaveBox box;
+    const unsigned timer = PtAppAddTimer(20, 20, SaveBox::Answer, &box);
+    Choose("SAVEAS", "Qvfile_select_window", [&c](PtWidget_t* w) {
+      PtWidget_t* name = PtTestFind(w, "file_select_name");
+      PtTestKey(name, Pk_End, 0);
+      PtTestType(name, "2");
+      c.change();
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+    });
+    PtAppRemoveTimer(timer);
+    EXPECT_NE(box.text.find(c.said), std::string::npos) << box.text;
+    EXPECT_EQ(access((root / "Formats/Flow2").c_str(), F_OK), -1) << "written";
+    EXPECT_STREQ(TrendName, "Flow");
+  }
+}
+
 // A trend changed (here its retrieval window applied) is asked about before Open, Quit or the
 // window's close would lose it, and Cancel keeps the trend and the window; nothing changed or
 // saved since, nothing is asked. Open and Quit went on without a word, the work lost.
@@ -703,6 +768,95 @@ TEST_F(CurveWatchGui, QuitEndsWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_NO_FATAL_FAILURE(Open());
   EXPECT_EXIT(Choose("QUIT"), ::testing::ExitedWithCode(1), "");
+}
+
+// Whether the launcher's shutdown finds this process among the programs of the node that ask
+// about their unsaved work at their end.
+bool AmongThoseThatAsk() {
+  pid_t pids[64];
+  const int n = name_owners_under(kDvlAskingAtEnd, pids, 64);
+  return std::find(pids, pids + n, getpid()) != pids + n;
+}
+
+// The trend root the viewer saves in; whether the trend is there is said on stderr when the
+// process ends ("trend on disk: saved" or "trend on disk: nothing"), and the root goes.
+std::string g_trend_root;
+void SayWhetherTheTrendIsOnDisk() {
+  const bool saved = !ts::ReadFile(g_trend_root + "/Formats/Flow").empty();
+  fprintf(stderr, "trend on disk: %s\n", saved ? "saved" : "nothing");
+  std::error_code ignored;
+  std::filesystem::remove_all(g_trend_root, ignored);
+}
+
+// The launcher's shutdown sends the viewer its end signal; the question that comes is answered
+// with button. Status 3 when the viewer stays with the trend changed and its window, 5 when the
+// launcher's shutdown would not find it.
+void EndedByTheLauncher(const char* button) {
+  // Run in a process of its own: the name is taken once a process, in the registry in force.
+  if (!AmongThoseThatAsk()) {
+    fprintf(stderr, "not among the programs that ask\n");
+    std::exit(5);
+  }
+  std::atexit(SayWhetherTheTrendIsOnDisk);
+  qvtest::Operator op{"message", [button](PtWidget_t* message) {
+                        PtTestClick(PtTestFind(PtGetWindow(message), button));
+                      }};
+  PtAppAddTimer(20, 20, qvtest::Act, &op);
+  kill(getpid(), SIGTERM);
+  PtTestWaitUntil([&op] { return op.done; }, 10000);
+  PtTestWait(100);
+  std::exit(op.done && TrendChanged && PtWidgetIsRealized(TrendWindow) ? 3 : 4);
+}
+
+// The launcher's shutdown finds the viewer among the programs that ask about their unsaved work
+// at their end, and its end signal asks about a changed trend as the window's close does: saved
+// and ended, ended without it, or kept with the window. The viewer was ended by the signal at
+// once, the trend's changes lost without a word.
+TEST_F(CurveWatchGui, TheLaunchersShutdownAsksAboutAChangedTrend) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  g_trend_root = root.path();
+  Choose("RTRV", "rtrv_window", [](PtWidget_t* w) {
+    PtWidget_t* interval = PtTestFind(w, "rtrv_interval");
+    if (interval) {
+      PtTestClick(interval);
+      PtTestKey(interval, 'a', Pk_KM_Ctrl);
+      PtTestType(interval, "120");
+    }
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+  });
+  ASSERT_TRUE(TrendChanged);
+  const struct {
+    const char* answer;
+    const char* button;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"save", "btn1", 0, "trend on disk: saved"},
+      {"do not save", "btn2", 0, "trend on disk: nothing"},
+      {"cancel: the viewer stays", "btn3", 3, "trend on disk: nothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_EXIT(EndedByTheLauncher(c.button), ::testing::ExitedWithCode(c.status), c.said);
+  }
+}
+
+// A hardcopy (-C) shows no window to ask from: it prints and ends, and the launcher's shutdown
+// does not count it among the programs that ask.
+TEST_F(CurveWatchGui, AHardcopyIsNotAmongTheProgramsThatAsk) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HardcopyOnly = 1;
+        Open();
+        std::exit(AmongThoseThatAsk() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CurveWatchGui, ResizeLaysThePageOutAgain) {
