@@ -464,9 +464,20 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
 }
 
 int SaveImageAs() {
+  // The group and name chosen are the image's only once it is saved under them: a failed save
+  // leaves it under its own, and the next Save writes there.
+  char group[sizeof SymGroup_g], name[sizeof SymName_g];
+  std::memcpy(group, SymGroup_g, sizeof group);
+  std::memcpy(name, SymName_g, sizeof name);
   int changed = 0;
   if (RunDialog(Text(30410).c_str(), SymbPath_g, SymGroup_g, SymName_g, &changed) != 1) return -1;
-  return PixelEdit_SaveImage();
+  const int saved = PixelEdit_SaveImage();
+  if (saved != 0) {
+    std::memcpy(SymGroup_g, group, sizeof group);
+    std::memcpy(SymName_g, name, sizeof name);
+    ShowSymbolName();
+  }
+  return saved;
 }
 
 int SaveImage() {
