@@ -76,10 +76,10 @@ bool NameFits(const std::string& name, int limit) {
   return false;
 }
 
-// The names are CP866, the label UTF-8.
+// The names are CP866, the label UTF-8; an image not yet saved has no name to show.
 void ShowSymbolName() {
-  char text[160];
-  std::snprintf(text, sizeof text, "/%s/%s", SymGroup_g, SymName_g);
+  char text[160] = "";
+  if (SymGroup_g[0] || SymName_g[0]) std::snprintf(text, sizeof text, "/%s/%s", SymGroup_g, SymName_g);
   PtSetResource(ApGetWidgetPtr(PixelEdit_base, "Sym_name"), Pt_ARG_TEXT_STRING,
                 Cp866ToUtf8(text).c_str(), 0);
 }

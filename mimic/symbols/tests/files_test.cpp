@@ -169,6 +169,24 @@ TEST_F(Files, AFailedSaveAsKeepsTheImagesName) {
   EXPECT_EQ(ImageChanged_g, 0);
   EXPECT_NE(ts::ReadFile(kept), saved);
   EXPECT_FALSE(Exists(library_ / "Beta/other.bmp"));
+
+  // An image never saved stays without a name, and its label shows none (it read "//").
+  SymGroup_g[0] = SymName_g[0] = '\0';
+  PtSetResource(W("Sym_name"), Pt_ARG_TEXT_STRING, "", 0);
+  ImageChanged_g = 1;
+  gSteps = {[](PtWidget_t* dialog) { PtTestSelect(ApGetWidgetPtr(dialog, "LstGroups"), 2); },
+            [](PtWidget_t* dialog) { Type(dialog, "EbSymbName", "other"); },
+            [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
+  {
+    ts::FailingWrites failing(library_ / "Beta", "open");
+    EXPECT_EQ(File('A'), -1000);
+  }
+  EXPECT_TRUE(gSteps.empty());
+  EXPECT_EQ(gBoxes.size(), 2u);
+  EXPECT_STREQ(SymGroup_g, "");
+  EXPECT_STREQ(SymName_g, "");
+  EXPECT_STREQ(PtTestText(W("Sym_name")), "");
+  EXPECT_EQ(ImageChanged_g, 1);
 }
 
 TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
