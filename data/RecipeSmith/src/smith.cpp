@@ -1,6 +1,7 @@
 // RecipeSmith: start-up, the window, the header and the File menu.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -184,23 +185,21 @@ void OpenRecipe() {
 }
 
 void SaveRecipe(bool as) {
+  // The file written: the recipe's own, or the one chosen for Save As. The recipe takes the
+  // name chosen only once its file is written: a save refused or failed leaves it under its
+  // name, with its load record and its changes.
+  char target[sizeof RecpFSpec];
+  std::memcpy(target, RecpFSpec, sizeof target);
   bool renamed = false;
   if (as || !RecipeName()[0]) {
-    char saved[sizeof RecpFSpec];
-    std::memcpy(saved, RecpFSpec, sizeof saved);
-    if (!ChooseFile('S')) {
-      std::memcpy(RecpFSpec, saved, sizeof saved);
-      return;
-    }
-    // A recipe saved under another name is a new file nobody has loaded yet.
-    if (std::strcmp(saved, RecpFSpec) != 0 ||
-        std::strcmp(saved + kRecpFSpecName, RecpFSpec + kRecpFSpecName) != 0) {
-      Recp.loadTime = 0;
-      Recp.loadUser[0] = 0;
-      renamed = true;
-    }
+    // The selector leaves its choice in RecpFSpec: it goes to target, the name stays.
+    const bool chosen = ChooseFile('S');
+    std::swap_ranges(target, target + sizeof target, RecpFSpec);
+    if (!chosen) return;
+    renamed = std::strcmp(target, RecpFSpec) != 0 ||
+              std::strcmp(target + kRecpFSpecName, RecpFSpec + kRecpFSpecName) != 0;
   }
-  SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
+  const char* targetName = target + kRecpFSpecName;
   // The user in force at the node now: nobody, or a level below the builders', saves nothing.
   if (UpdateUserInfo() < kBuilderLevel) {
     char reason[129];
@@ -210,13 +209,18 @@ void SaveRecipe(bool as) {
     return;
   }
   // The load record is the loaders': a load recorded since the recipe was opened stays, not the
-  // one read at opening (the save wiped the newer one).
-  if (!renamed) {
-    if (RecipeHeader* now = read_recipe_file(RecpFSpec, RecipeName(), 1)) {
-      Recp.loadTime = now->loadTime;
-      std::memcpy(Recp.loadUser, now->loadUser, sizeof Recp.loadUser);
-      delete_recipe(&now, 0, 1);
-    }
+  // one read at opening (the save wiped the newer one). A recipe saved under another name is a
+  // new file nobody has loaded yet.
+  const double loadedAt = Recp.loadTime;
+  char loadedBy[sizeof Recp.loadUser];
+  std::memcpy(loadedBy, Recp.loadUser, sizeof loadedBy);
+  if (renamed) {
+    Recp.loadTime = 0;
+    std::memset(Recp.loadUser, 0, sizeof Recp.loadUser);
+  } else if (RecipeHeader* now = read_recipe_file(target, targetName, 1)) {
+    Recp.loadTime = now->loadTime;
+    std::memcpy(Recp.loadUser, now->loadUser, sizeof Recp.loadUser);
+    delete_recipe(&now, 0, 1);
   }
   // What the file held is kept in memory until the write is done: a failed write leaves the
   // recipe being edited as it was.
@@ -226,11 +230,16 @@ void SaveRecipe(bool as) {
   Recp.saveTime = double(std::time(nullptr));
   std::snprintf(Recp.saveUser, sizeof Recp.saveUser, "%.30s", GszUserName);
   // A failed write, or a copy to the partner node that failed (2), is told.
-  const int written = write_recipe_file(RecpFSpec, RecipeName(), &Recp, 0);
+  const int written = write_recipe_file(target, targetName, &Recp, 0);
   if (written == 0) {
     Recp.saveTime = savedAt;
     std::memcpy(Recp.saveUser, savedBy, sizeof savedBy);
+    if (renamed) {
+      Recp.loadTime = loadedAt;
+      std::memcpy(Recp.loadUser, loadedBy, sizeof loadedBy);
+    }
   } else {
+    std::memcpy(RecpFSpec, target, sizeof target);
     MarkSaved();
   }
   if (written != 1) {

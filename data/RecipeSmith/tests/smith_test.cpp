@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1506,6 +1507,99 @@ TEST_F(RightsAtTheAction, RecipeSmithSave) {
   FileMenu("Сохранить");
   EXPECT_TRUE(gOp.boxes.empty());
   EXPECT_NE(ts::ReadFile(recipes_ + "/MINE"), file);
+}
+
+// A Save As refused (the user below the builders' level) or failed (the new file cannot be
+// made) leaves the recipe as it was: its name shown, its load record, the row as typed, still
+// unsaved; the new file is not written and the next Save goes to the recipe's own file. The
+// recipe took the new name all the same, its load record cleared: the next Save wrote a file
+// under that name.
+TEST_F(Smith, ASaveAsRefusedOrFailedKeepsTheRecipeAsItWas) {
+  struct Case {
+    const char* label;
+    bool barred;  // the user barred, else the new file cannot be made
+  };
+  for (const Case& c : {Case{"barred", true}, Case{"write fails", false}}) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(Start());
+    EditMenu("Вставить после");
+    AssignPoint(1, "BOILER", 1, "TEMP_SP");
+    PtTestType(Cell(1, ROW_DATA), "12");
+    PtTestKey(Cell(1, ROW_DATA), Pk_Return, 0);
+    gOp.files = [](PtWidget_t* w) {
+      PtTestType(PtTestFind(w, "file_select_name"), "OLD");
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+    };
+    FileMenu("Сохранить");
+    ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+    // A loader's run recorded on the file, then the recipe opened with it.
+    RecipeHeader* run = read_recipe_file(recipes_.c_str(), "OLD", 0);
+    ASSERT_NE(run, nullptr);
+    run->loadTime = 1.7e9;
+    std::strcpy(run->loadUser, "op");
+    ASSERT_EQ(write_recipe_file(recipes_.c_str(), "OLD", run, 1), 1);
+    delete_recipe(&run, 0, 1);
+    gOp.files = PickFile(recipes_, "OLD");
+    FileMenu("Открыть...");
+    ASSERT_EQ(std::string(PtTestText(Find("Recp_load_user"))), "op");
+    PtWidget_t* data = Cell(1, ROW_DATA);
+    PtTestKey(data, Pk_End, 0);
+    PtTestKey(data, Pk_BackSpace, 0);
+    PtTestKey(data, Pk_BackSpace, 0);
+    PtTestType(data, "34");
+    PtTestKey(data, Pk_Return, 0);
+    ASSERT_STREQ(Entry(1)->value, "34");
+
+    if (c.barred) LogIn("op");
+    gOp.files = [](PtWidget_t* w) {
+      PtWidget_t* name = PtTestFind(w, "file_select_name");
+      PtTestKey(name, 'a', Pk_KM_Ctrl);  // over the recipe's own name, which it proposes
+      PtTestType(name, "NEW");
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+    };
+    gOp.boxes.clear();
+    {
+      std::optional<ts::FailingWrites> failing;
+      if (!c.barred) failing.emplace(recipes_ + "/NEW", "open");
+      FileMenu("Сохранить как...");
+    }
+    ASSERT_EQ(gOp.boxes.size(), 1u);
+    EXPECT_EQ(gOp.boxes[0], c.barred ? "Недостаточно прав для сохранения рецепта: Недостаточно прав доступа"
+                                     : Utf8(QvSetErrMsg(25002, "NEW")));
+    EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/OLD");
+    EXPECT_EQ(std::string(PtTestText(Find("Recp_load_user"))), "op");
+    EXPECT_STREQ(Recp.loadUser, "op");
+    EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_DATA))), "34");
+    EXPECT_STREQ(Entry(1)->value, "34");
+    EXPECT_NE(access((recipes_ + "/NEW").c_str(), F_OK), 0);
+    // Still unsaved: Exit asks about the work.
+    gOp.boxes.clear();
+    gOp.button = 2;
+    FileMenu("Выход");
+    EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27752)});
+    gOp.button = 1;
+
+    // The next Save writes the recipe's own file, its load record kept.
+    LogIn("eng");
+    gOp.boxes.clear();
+    FileMenu("Сохранить");
+    EXPECT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+    EXPECT_NE(access((recipes_ + "/NEW").c_str(), F_OK), 0);
+    RecipeHeader* back = read_recipe_file(recipes_.c_str(), "OLD", 0);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->count, 1);
+    EXPECT_STREQ(back->head->value, "34");
+    EXPECT_STREQ(back->loadUser, "op");
+    EXPECT_DOUBLE_EQ(back->loadTime, 1.7e9);
+    delete_recipe(&back, 0, 1);
+
+    clear_recipe(&Recp);
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+    Qv_detach();
+    ASSERT_EQ(unlink((recipes_ + "/OLD").c_str()), 0);
+    for (const char* left : {"/.OLD.bak", "/NEW"}) unlink((recipes_ + left).c_str());
+  }
 }
 
 // A recipe file that lost entries opens with what could be read, and says it is damaged.

@@ -164,10 +164,10 @@ std::string ChooseFile(int title, int b1, int b2) {
   return ps::ChosenPath(info.path, ".dvp");
 }
 
-void Save() {
+bool Save() {
   if (GstPS.mimic.name[0] == '\0') MimicMenuDialog();
-  if (GstPS.mimic.name[0] == '\0') return;
-  SaveNow(true);
+  if (GstPS.mimic.name[0] == '\0') return false;
+  return SaveNow(true);
 }
 
 }  // namespace
@@ -324,10 +324,19 @@ void FileMenu(const char* tag) {
     case 'S':
       Save();
       break;
-    case 'A':
-      // Cancelled, nothing is saved: the mimic stays under its name, changed as it was.
-      if (MimicMenuDialog()) Save();
+    case 'A': {
+      // Cancelled, nothing is saved: the mimic stays under its name, changed as it was. The
+      // name typed is the mimic's only once it is saved under it: a save refused or failed
+      // leaves the mimic under its own name (the other details applied stay, changed), and the
+      // next Save writes there.
+      char kept[sizeof GstPS.mimic.name];
+      memcpy(kept, GstPS.mimic.name, sizeof kept);
+      if (MimicMenuDialog() && !Save() && strcmp(kept, GstPS.mimic.name) != 0) {
+        memcpy(GstPS.mimic.name, kept, sizeof kept);
+        CanvasTitle();
+      }
       break;
+    }
     case 'C':
       MimicMenuDialog();
       break;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -2574,6 +2575,64 @@ TEST_F(FileMenuSteps, SaveAsCancelledSavesNothing) {
     }
     EXPECT_STREQ(GstPS.mimic.name, "Kept");
     EXPECT_EQ(+GstPS.modified, 1);
+  }
+  PtAppRemoveTimer(acting);
+}
+
+// Save As refused (the user below the editors' level) or failed (the files cannot be made)
+// leaves the mimic under its own name, in the canvas's title too, and
+// changed: nothing is written under the name typed, and the next Save writes the mimic's own
+// drawing. The mimic took the name typed all the same, and the next Save wrote under it.
+TEST_F(FileMenuSteps, ASaveAsRefusedOrFailedKeepsTheMimicsName) {
+  BesideTheMenus beside;
+  const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
+  for (const bool barred : {true, false}) {
+    SCOPED_TRACE(barred ? "barred" : "write fails");
+    const std::string own = barred ? "OwnA" : "OwnB", other = barred ? "OtherA" : "OtherB";
+    FreeDrawing();
+    GstPS.mimic = MimicRec{};
+    snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "%s", own.c_str());
+    AddBox();
+    ASSERT_EQ(File("S"), -1);
+    ASSERT_EQ(+GstPS.modified, 0);
+    const std::string drawing = Pictures() + "/" + own + ".dvp";
+    const std::string saved = ts::ReadFile(drawing);
+    AddBox();
+    std::optional<ts::FailingWrites> failing;
+    if (barred) GPanelSmithAccessLevel = [] { return 0; };
+    else failing.emplace(Pictures() + "/" + other, "open");
+    gInDialogs = {{"MimicName", [&](PtWidget_t* window) {
+                     PtWidget_t* name = ApGetWidgetPtr(window, "MimicName");
+                     PtTestClick(name);
+                     PtTestKey(name, 'a', Pk_KM_Ctrl);
+                     PtTestType(name, other.c_str());
+                     PtTestKey(name, Pk_Tab, 0);
+                     PtTestClick(PtTestFind(window, "Apply"));
+                   }}};
+    gBoxes.clear();
+    gAnswers = {{"Сохранить как", 0}};
+    PtTestClick(PtTestFind(tools_, "MFile"));
+    EXPECT_TRUE(gInDialogs.empty());
+    PtTestWaitUntil([] { return GbInDialog == 0; }, 10000);
+    GPanelSmithAccessLevel = [] { return 200; };
+    failing.reset();
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find(barred ? "Недостаточно прав доступа" : "not saved"), std::string::npos)
+        << gBoxes[0];
+    EXPECT_STREQ(GstPS.mimic.name, own.c_str());
+    EXPECT_NE(Title().find(own), std::string::npos) << Title();
+    EXPECT_EQ(Title().find(other), std::string::npos) << Title();
+    EXPECT_EQ(+GstPS.modified, 1);
+    struct stat st;
+    EXPECT_NE(stat((Pictures() + "/" + other + ".dvp").c_str(), &st), 0);
+    MimicRec out{};
+    EXPECT_EQ(GetMimicData(&out, other.c_str()), 0);
+    gBoxes.clear();
+    EXPECT_EQ(File("S"), -1);
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+    EXPECT_EQ(+GstPS.modified, 0);
+    EXPECT_NE(ts::ReadFile(drawing), saved);
+    EXPECT_NE(stat((Pictures() + "/" + other + ".dvp").c_str(), &st), 0);
   }
   PtAppRemoveTimer(acting);
 }

@@ -76,10 +76,10 @@ bool NameFits(const std::string& name, int limit) {
   return false;
 }
 
-// The names are CP866, the label UTF-8.
+// The names are CP866, the label UTF-8; an image not yet saved has no name to show.
 void ShowSymbolName() {
-  char text[160];
-  std::snprintf(text, sizeof text, "/%s/%s", SymGroup_g, SymName_g);
+  char text[160] = "";
+  if (SymGroup_g[0] || SymName_g[0]) std::snprintf(text, sizeof text, "/%s/%s", SymGroup_g, SymName_g);
   PtSetResource(ApGetWidgetPtr(PixelEdit_base, "Sym_name"), Pt_ARG_TEXT_STRING,
                 Cp866ToUtf8(text).c_str(), 0);
 }
@@ -464,9 +464,20 @@ int RunDialog(const char* apply_text, const char* root, char* group, char* name,
 }
 
 int SaveImageAs() {
+  // The group and name chosen are the image's only once it is saved under them: a failed save
+  // leaves it under its own, and the next Save writes there.
+  char group[sizeof SymGroup_g], name[sizeof SymName_g];
+  std::memcpy(group, SymGroup_g, sizeof group);
+  std::memcpy(name, SymName_g, sizeof name);
   int changed = 0;
   if (RunDialog(Text(30410).c_str(), SymbPath_g, SymGroup_g, SymName_g, &changed) != 1) return -1;
-  return PixelEdit_SaveImage();
+  const int saved = PixelEdit_SaveImage();
+  if (saved != 0) {
+    std::memcpy(SymGroup_g, group, sizeof group);
+    std::memcpy(SymName_g, name, sizeof name);
+    ShowSymbolName();
+  }
+  return saved;
 }
 
 int SaveImage() {

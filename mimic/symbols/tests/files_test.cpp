@@ -135,6 +135,60 @@ TEST_F(Files, AFailedWriteIsToldAndKeepsTheImage) {
     }
 }
 
+// Save As whose write fails leaves the image under its own group and name, shown so, changed:
+// the next Save writes its own file, and nothing is left under the name chosen. The image took
+// the new name all the same, and the next Save wrote there.
+TEST_F(Files, AFailedSaveAsKeepsTheImagesName) {
+  snprintf(SymGroup_g, sizeof SymGroup_g, "Alpha");
+  snprintf(SymName_g, sizeof SymName_g, "kept");
+  Pxe_InitializeImage(&Image_g, {5, 4}, 0, 33);
+  ImageChanged_g = 1;
+  ASSERT_EQ(File('S'), -1000);
+  const std::string kept = library_ / "Alpha/kept.bmp";
+  const std::string saved = ts::ReadFile(kept);
+  ASSERT_FALSE(saved.empty());
+  Pxe_SetPixelColor(&Image_g, Cell(1, 1), 0xFF0000);
+  ImageChanged_g = 1;
+  gSteps = {[](PtWidget_t* dialog) { PtTestSelect(ApGetWidgetPtr(dialog, "LstGroups"), 2); },
+            [](PtWidget_t* dialog) { Type(dialog, "EbSymbName", "other"); },
+            [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
+  {
+    ts::FailingWrites failing(library_ / "Beta", "open");
+    EXPECT_EQ(File('A'), -1000);
+  }
+  EXPECT_TRUE(gSteps.empty());
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find("Не удалось записать файл символа"), std::string::npos) << gBoxes[0];
+  EXPECT_STREQ(SymGroup_g, "Alpha");
+  EXPECT_STREQ(SymName_g, "kept");
+  EXPECT_STREQ(PtTestText(W("Sym_name")), "/Alpha/kept");
+  EXPECT_EQ(ImageChanged_g, 1);
+  EXPECT_FALSE(Exists(library_ / "Beta/other.bmp"));
+  EXPECT_EQ(File('S'), -1000);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(ImageChanged_g, 0);
+  EXPECT_NE(ts::ReadFile(kept), saved);
+  EXPECT_FALSE(Exists(library_ / "Beta/other.bmp"));
+
+  // An image never saved stays without a name, and its label shows none (it read "//").
+  SymGroup_g[0] = SymName_g[0] = '\0';
+  PtSetResource(W("Sym_name"), Pt_ARG_TEXT_STRING, "", 0);
+  ImageChanged_g = 1;
+  gSteps = {[](PtWidget_t* dialog) { PtTestSelect(ApGetWidgetPtr(dialog, "LstGroups"), 2); },
+            [](PtWidget_t* dialog) { Type(dialog, "EbSymbName", "other"); },
+            [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
+  {
+    ts::FailingWrites failing(library_ / "Beta", "open");
+    EXPECT_EQ(File('A'), -1000);
+  }
+  EXPECT_TRUE(gSteps.empty());
+  EXPECT_EQ(gBoxes.size(), 2u);
+  EXPECT_STREQ(SymGroup_g, "");
+  EXPECT_STREQ(SymName_g, "");
+  EXPECT_STREQ(PtTestText(W("Sym_name")), "");
+  EXPECT_EQ(ImageChanged_g, 1);
+}
+
 TEST_F(Files, SaveWithoutAGroupOpensTheDialogOnTheFirstGroup) {
   snprintf(SymName_g, sizeof SymName_g, "pump");
   std::string group, symbol, apply;
