@@ -324,13 +324,25 @@ void AckAllAlarms() {
 
 // The operator acts from level 16, unless the user is barred from that kind of action (a
 // super-user never is). Level and bars are those of the user in force at the node now, from
-// one answer of the server; when it does not answer, nobody is known and nothing is allowed
-// (the level of an earlier answer no longer counts).
-bool PvMayOperate(uint32_t bar) {
+// one answer of his own server; when it does not answer, nobody is known and nothing is allowed
+// (the level of an earlier answer no longer counts). The bars of an action on another server's
+// point are read there where it holds him, else on his own server, now.
+bool PvMayOperate(uint32_t bar, const char* server) {
   UserRecord user{};
   const int level = CurrentAccessDataAM(&user, nullptr);
-  const uint32_t bars = user.functions;
+  uint32_t bars = user.functions;
   bool allowed = level >= kPvOperatorLevel;
+  if (allowed && bar != 0 && level < kSuperUserLevel && server && *server &&
+      std::strcmp(server, _GszDefServer) != 0) {
+    const std::string name(user.name, strnlen(user.name, sizeof user.name - 1));
+    const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(name.c_str(), server);
+    if (held.how != DisableBitsRead::Read) {
+      DvlRefuseRightsUnread(GstPV.window, GszAppName, name.c_str(), held.asked.c_str(), held.how,
+                            nullptr, held.notHeld.empty() ? nullptr : held.notHeld.c_str());
+      return false;
+    }
+    bars = held.bits;
+  }
   if (allowed && bar != 0 && level < kSuperUserLevel) allowed = (bars & bar) == 0;
   if (allowed) return true;
   // Without the server the numbered text cannot be had either: the refusal is said all the same.
@@ -463,7 +475,7 @@ int PvActionLink(DynRec* link, bool click) {
     case 209: MimicMenu(); return 1;
     case 213: SwitchBalloons(link); return 1;
     case 214:
-      if (PvMayOperate(kUserBarAlarmAck)) AckAllAlarms();
+      if (PvMayOperate(kUserBarAlarmAck, GszServer)) AckAllAlarms();
       return 1;
     default: return 0;
   }

@@ -22,6 +22,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
+#include "demo/testing/other_server.h"
 
 namespace {
 
@@ -470,6 +471,54 @@ TEST_F(RightsAtTheAction, RunCommandAfterALogoutOrForABarredUser) {
   ASSERT_EQ(pvtest::LogIn("oper"), 16);
   Click(shown);
   EXPECT_EQ(gCommands.size(), 2u);
+  LogoutAM(&level, 0, nullptr);
+}
+
+// An operator control on an object whose link names another server's point is judged by that
+// server's bar where it holds the user, else by his own server's, his level being his own
+// server's. Held there and barred there alone (clerk): refused in a box, Control not started;
+// not held there and barred at home (eng): refused; held there and let through there though
+// barred at home (op): Control is started for that server's point.
+TEST_F(RightsAtTheAction, AControlOnAnotherServersPointIsJudgedByThatServersBar) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR, "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100\n"),
+            "");
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* control = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* far = m.Link("KEPT", 1, "K1", DYN_OPERATOR_CONTROL);
+  std::snprintf(DynDbLinkOf(far)->server, sizeof DynDbLinkOf(far)->server, "%s",
+                OtherServer::kName);
+  m.Attach(control, far);
+  m.Save("Far");
+  ASSERT_TRUE(pvtest::AddUsers({{"clerk", 100}, {"eng", 100, kUserBarControls},
+                                {"op", 100, kUserBarControls}}));
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, OtherServer::kName), 1);  // no users there yet
+  for (const auto& [name, bars] : {std::pair{"clerk", kUserBarControls}, std::pair{"op", 0u}}) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", name);
+    std::snprintf(user.password, sizeof user.password, "pw");
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    user.functions = bars;
+    ASSERT_EQ(AddUserAM(&user, 100, OtherServer::kName), 1) << name;
+  }
+  ASSERT_EQ(pvtest::LogIn("clerk"), 100);
+  ASSERT_EQ(Start({"-f", "Far"}), -1000);
+  for (const char* name : {"clerk", "eng", "op"}) {
+    SCOPED_TRACE(name);
+    LogoutAM(&level, 0, nullptr);
+    ASSERT_EQ(pvtest::LogIn(name), 100);
+    const bool lets = std::strcmp(name, "op") == 0;
+    gStarted.clear();
+    pvtest::gBoxes.clear();
+    Click(FindGobId(control->id, &GstPV.drawing));
+    PtTestWait(50);
+    ASSERT_EQ(gStarted.size(), lets ? 1u : 0u);
+    if (lets) EXPECT_EQ(gStarted[0].rfind(Run() + "/Control -D OTHER -G KEPT -R K1 -T 1", 0), 0u)
+        << gStarted[0];
+    ASSERT_EQ(pvtest::gBoxes.size(), lets ? 0u : 1u);
+    if (!lets) EXPECT_EQ(pvtest::gBoxes[0].rfind("PanelView|", 0), 0u);
+  }
   LogoutAM(&level, 0, nullptr);
 }
 
