@@ -362,6 +362,27 @@ bool PvMayOperate(uint32_t bar, const char* server) {
 
 namespace {
 
+// The servers of the mimic's points whose alarms are not acknowledged, the mimic's server when
+// there are none: those whose rights an acknowledgement of the mimic's alarms needs.
+std::vector<std::string> UnacknowledgedServers() {
+  std::vector<std::string> servers;
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
+    for (DynRec* link = node->first; link != nullptr; link = link->next) {
+      const DynDbLink* db = DynDbLinkOf(link);
+      if (db == nullptr || db->record_type == 0 || db->record_type == 255) continue;
+      const auto* watched = static_cast<const UpdmRecNode*>(link->watched);
+      if (watched == nullptr || UpdmNodeIndex(watched) == 0) continue;
+      uint32_t flags;
+      std::memcpy(&flags, watched->head + RecHead::Flags, 4);
+      if (!(flags & RecordFlag::AlarmUnacknowledged)) continue;
+      const std::string server = PvLinkServer(link);
+      if (std::find(servers.begin(), servers.end(), server) == servers.end())
+        servers.push_back(server);
+    }
+  if (servers.empty()) servers.emplace_back(GszServer);
+  return servers;
+}
+
 // Whether the user may open the mimic; when not, said in the fault log and in a box. The level
 // is the one the server gives now: when it does not answer, nobody is known (the level of an
 // earlier answer no longer counts).
@@ -463,9 +484,14 @@ int PvActionLink(DynRec* link, bool click) {
       ShutDown();
       return 1;
     case 204: StartNewMimic("CurveWatch", link); return 1;
-    case 205:
-      if (PvMayOperate(kUserBarAlarmAck)) AckAlarms();
+    case 205: {
+      // Judged by the bar of each server whose alarms on the mimic are not acknowledged.
+      bool may = true;
+      for (const std::string& server : UnacknowledgedServers())
+        if (!(may = PvMayOperate(kUserBarAlarmAck, server.c_str()))) break;
+      if (may) AckAlarms();
       return 1;
+    }
     case 206: PtWindowToBack(GstPV.window); return 1;
     case 207: {
       std::vector<std::string> args = {"Access", "-C"};
