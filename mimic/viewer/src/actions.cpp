@@ -383,6 +383,13 @@ std::vector<std::string> UnacknowledgedServers() {
   return servers;
 }
 
+// Whether the user may acknowledge alarms on each of these servers; the first refusal is told.
+bool MayAcknowledgeOn(const std::vector<std::string>& servers) {
+  for (const std::string& server : servers)
+    if (!PvMayOperate(kUserBarAlarmAck, server.c_str())) return false;
+  return true;
+}
+
 // Whether the user may open the mimic; when not, said in the fault log and in a box. The level
 // is the one the server gives now: when it does not answer, nobody is known (the level of an
 // earlier answer no longer counts).
@@ -484,14 +491,10 @@ int PvActionLink(DynRec* link, bool click) {
       ShutDown();
       return 1;
     case 204: StartNewMimic("CurveWatch", link); return 1;
-    case 205: {
+    case 205:
       // Judged by the bar of each server whose alarms on the mimic are not acknowledged.
-      bool may = true;
-      for (const std::string& server : UnacknowledgedServers())
-        if (!(may = PvMayOperate(kUserBarAlarmAck, server.c_str()))) break;
-      if (may) AckAlarms();
+      if (MayAcknowledgeOn(UnacknowledgedServers())) AckAlarms();
       return 1;
-    }
     case 206: PtWindowToBack(GstPV.window); return 1;
     case 207: {
       std::vector<std::string> args = {"Access", "-C"};
@@ -500,9 +503,15 @@ int PvActionLink(DynRec* link, bool click) {
     }
     case 209: MimicMenu(); return 1;
     case 213: SwitchBalloons(link); return 1;
-    case 214:
-      if (PvMayOperate(kUserBarAlarmAck, GszServer)) AckAllAlarms();
+    case 214: {
+      // The sweep acknowledges the mimic's server's alarms, and the mimic's own alarms are
+      // acknowledged on their servers: judged by the bar of each.
+      std::vector<std::string> servers = UnacknowledgedServers();
+      if (std::find(servers.begin(), servers.end(), GszServer) == servers.end())
+        servers.emplace_back(GszServer);
+      if (MayAcknowledgeOn(servers)) AckAllAlarms();
       return 1;
+    }
     default: return 0;
   }
 }

@@ -500,6 +500,8 @@ TEST_F(RightsAtTheAction, ActionsOnAnotherServersPointsAreJudgedByThatServersBar
   m.Attach(lamp, far);
   Gob* ack = m.Rect(130, 10, 170, 50, 0xC0C0C0);
   m.Attach(ack, Action(205));
+  Gob* ackAll = m.Rect(190, 10, 230, 50, 0xC0C0C0);
+  m.Attach(ackAll, Action(214));
   m.Save("Far");
   constexpr uint32_t kBars = kUserBarControls | kUserBarAlarmAck;
   ASSERT_TRUE(pvtest::AddUsers({{"clerk", 100}, {"eng", 100, kBars}, {"op", 100, kBars}}));
@@ -544,12 +546,18 @@ TEST_F(RightsAtTheAction, ActionsOnAnotherServersPointsAreJudgedByThatServersBar
     gStarted.clear();
     pvtest::gBoxes.clear();
     Click(FindGobId(control->id, &GstPV.drawing));
+    // The acknowledgement of all alarms sweeps this server and acknowledges the mimic's own
+    // alarms on theirs: each bars one of the three (it acknowledged the other server's alarm for
+    // the clerk, whom that server bars).
+    Click(FindGobId(ackAll->id, &GstPV.drawing));
     Click(FindGobId(ack->id, &GstPV.drawing));
     PtTestWait(50);
     ASSERT_EQ(gStarted.size(), lets ? 1u : 0u);
-    if (lets) EXPECT_EQ(gStarted[0].rfind(Run() + "/Control -D OTHER -G KEPT -R K1 -T 1", 0), 0u)
-        << gStarted[0];
-    ASSERT_EQ(pvtest::gBoxes.size(), lets ? 0u : 2u);
+    if (lets) {
+      EXPECT_EQ(gStarted[0].rfind(Run() + "/Control -D OTHER -G KEPT -R K1 -T 1", 0), 0u)
+          << gStarted[0];
+    }
+    ASSERT_EQ(pvtest::gBoxes.size(), lets ? 1u : 3u);
     for (const std::string& box : pvtest::gBoxes) EXPECT_EQ(box.rfind("PanelView|", 0), 0u);
     EXPECT_EQ(unacknowledged(), !lets);
   }
