@@ -113,8 +113,7 @@ bool DgActionArgv(const char* tag, const char* server, const char* group, const 
                   int type, char out_path[512], char args[16][128], int* nargs);
 // Inserts "^~" after each "|" whose tag names a program whose disable bit the user holds where
 // that program reads it: tableBits those of the table's server (where it holds him, else his
-// own), ownBits those of his own server, read by Control and the recipe and trend programs;
-// HandEntry, which reads both (his own at its start, the table's at each write), by either.
+// own), ownBits those of his own server, read by the recipe and trend programs.
 void DgBarEntries(char* text, int size, uint32_t tableBits, uint32_t ownBits);
 // The window from the program's picture, set up and realized (null when it cannot be made).
 PtWidget_t* DgOpenWindow();

@@ -51,8 +51,13 @@ void AckAlarms();
 void AckAllAlarms();
 // The user's level is at least 16 and, below the super-user's level, the user is not barred
 // from the action (bar: the user's disable bits that forbid it, kUserBarControls or
-// kUserBarAlarmAck; 0 none); else message 28030 in the fault log and a box.
-bool PvMayOperate(uint32_t bar);
+// kUserBarAlarmAck; 0 none); else message 28030 in the fault log and a box. The level is that
+// of his own server; the bars are read on server (the server of the point acted on) where it
+// holds him, else on his own (null or empty server: his own, for an action on no one point);
+// bars that cannot be read refuse, told why.
+bool PvMayOperate(uint32_t bar, const char* server = nullptr);
+// The server of a link's point, as the link names it after the viewer's patterns.
+std::string PvLinkServer(DynRec* link);
 // Carries out an action link (201-214); click: from a click rather than a hot key. 1 when the
 // link is an action link.
 int PvActionLink(DynRec* link, bool click);

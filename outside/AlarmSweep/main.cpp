@@ -1,7 +1,8 @@
 // AlarmSweep -S server: acknowledges every unacknowledged record alarm of the server for the
 // user logged in at this node, when that user may acknowledge alarms (level 16 or more, and
-// below 240 the acknowledge restriction bit clear); otherwise text 28030 goes to the system
-// error log. Ends with 0 when it swept, 1 when refused, 2 on a bad command line or server.
+// below 240 the acknowledge restriction bit clear where the server holds him, else on his own
+// server); otherwise text 28030 goes to the system error log. Ends with 0 when it swept, 1 when
+// refused, 2 on a bad command line or server.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "client/msgtext.h"
 #include "client/records.h"
 #include "client/serverlist.h"
+#include "suite/dvlapp.h"
 
 namespace {
 
@@ -68,10 +70,24 @@ int main(int argc, char** argv) {
     FaultLog(GszAppName, GetMsg(28004, nullptr));
     return 2;
   }
+  // The user in force at this node and his level are his own server's; his acknowledge bar is
+  // read on the swept server where it holds him, else on his own. A bar that cannot be read
+  // refuses, told why.
   UserRecord user;
-  int level = CurrentAccessDataAM(&user, server);
-  bool allowed = level >= kAckLevel &&
-                 (level >= kSuperUserLevel || !(user.functions & kUserBarAlarmAck));
+  int level = CurrentAccessDataAM(&user, nullptr);
+  bool allowed = level >= kAckLevel;
+  if (allowed && level < kSuperUserLevel) {
+    const std::string name(user.name, strnlen(user.name, sizeof user.name - 1));
+    const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(name.c_str(), server);
+    if (held.how != DisableBitsRead::Read) {
+      FaultLog(GszAppName,
+               DvlRightsUnreadText(name.c_str(), held.asked.c_str(), held.how,
+                                   held.notHeld.empty() ? nullptr : held.notHeld.c_str())
+                   .c_str());
+      return 1;
+    }
+    allowed = !(held.bits & kUserBarAlarmAck);
+  }
   if (!allowed) {
     FaultLog(GszAppName, GetMsg(28030, nullptr));
     return 1;

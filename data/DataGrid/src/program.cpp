@@ -794,30 +794,24 @@ bool DgActionArgv(const char* tag, const char* server, const char* group, const 
 }
 
 void DgBarEntries(char* text, int size, uint32_t tableBits, uint32_t ownBits) {
-  // Each program is judged by the bars it reads itself. Those acting on the row's point read
-  // them on the table's server where it holds the user; Control asks his own server for the
-  // user in force and his bars; the recipes and the trends read his own server's; HandEntry
-  // opens only where his own server lets him enter values, and writes only where the table's
-  // server does.
-  enum Where { kTable, kOwn, kBoth };
+  // Each program is judged by the bars it reads itself. Those acting on the row's point,
+  // Control and HandEntry among them, read them on the table's server where it holds the user,
+  // else on his own; the recipes and the trends read his own server's.
   static const struct {
     const char* program;
     uint32_t bit;
-    Where where;
-  } kBars[] = {{"Control", 0x0001, kOwn},      {"AlarmGate", 0x0002, kTable},
-               {"AlarmNod", 0x0004, kTable},   {"DbForge", 0x0008, kTable},
-               {"Lockout", 0x0080, kTable},    {"Dizuvovaz", 0x0100, kTable},
-               {"RecipePanel", 0x0400, kOwn},  {"CurveWatch", 0x2000, kOwn},
-               {"CurveSmith", 0x4000, kOwn},   {"HandEntry", 0x0200, kBoth}};
-  auto bars = [&](Where where) {
-    return where == kTable ? tableBits : where == kOwn ? ownBits : tableBits | ownBits;
-  };
+    bool own;
+  } kBars[] = {{"Control", 0x0001, false},    {"AlarmGate", 0x0002, false},
+               {"AlarmNod", 0x0004, false},   {"DbForge", 0x0008, false},
+               {"Lockout", 0x0080, false},    {"Dizuvovaz", 0x0100, false},
+               {"RecipePanel", 0x0400, true}, {"CurveWatch", 0x2000, true},
+               {"CurveSmith", 0x4000, true},  {"HandEntry", 0x0200, false}};
   std::string out;
   for (const char* p = text; *p; ++p) {
     out += *p;
     if (*p != '|') continue;
     for (const auto& b : kBars)
-      if ((bars(b.where) & b.bit) &&
+      if (((b.own ? ownBits : tableBits) & b.bit) &&
           std::strncmp(p + 1, b.program, std::strlen(b.program)) == 0) {
         out += "^~";
         break;

@@ -131,9 +131,9 @@ TEST(RowActions, ArgumentVectors) {
 }
 
 TEST(RowActions, BarredEntries) {
-  // The bars of the table's server and those of the user's own: Control, the recipes and the
-  // trends are judged by his own server's, the other programs acting on the row's point by the
-  // table's, HandEntry by both.
+  // The bars of the table's server and those of the user's own: the recipes and the trends are
+  // judged by his own server's, the programs acting on the row's point (Control and HandEntry
+  // among them) by the table's.
   struct Case {
     const char* text;
     uint32_t table, own;
@@ -145,13 +145,11 @@ TEST(RowActions, BarredEntries) {
        "A|CurveWatch;B|^~CurveSmith;H|^~HandEntry"},
       {"A|Lockout", 0, 0, "A|Lockout"},
       {"A|CurveWatch;B|CurveSmith;R|RecipePanel;F|DbForge;C|Control", 0x2000 | 0x4000 | 0x400, 0x8 | 0x1,
-       "A|CurveWatch;B|CurveSmith;R|RecipePanel;F|DbForge;C|^~Control"},
+       "A|CurveWatch;B|CurveSmith;R|RecipePanel;F|DbForge;C|Control"},
       {"A|CurveWatch;B|CurveSmith;R|RecipePanel;F|DbForge;C|Control", 0x8 | 0x1, 0x2000 | 0x4000 | 0x400,
-       "A|^~CurveWatch;B|^~CurveSmith;R|^~RecipePanel;F|^~DbForge;C|Control"},
-      // HandEntry: barred by either.
+       "A|^~CurveWatch;B|^~CurveSmith;R|^~RecipePanel;F|^~DbForge;C|^~Control"},
       {"H|HandEntry", 0x200, 0, "H|^~HandEntry"},
-      {"H|HandEntry", 0, 0x200, "H|^~HandEntry"},
-      {"H|HandEntry", 0x1, 0x1, "H|HandEntry"},
+      {"H|HandEntry", 0, 0x200, "H|HandEntry"},
   };
   for (const Case& c : cases) {
     char buf[200];
@@ -714,12 +712,11 @@ TEST_F(WindowBesideAnotherServer, TheBarsOfTheTablesServerCount) {
 }
 
 // The row menu of another server's table greys each program by the bars it reads itself: DbForge,
-// acting on the row's server, by that server's; the trend viewer, and Control, which asks the
-// user's own server for the user in force, by his own server's; HandEntry, which opens only where
-// his own server lets him and writes only where the table's server does, by either. A user barred
-// from building on OTHER and from trends at home sees both greyed; one barred the other way
-// round, neither; one barred from controls at home and from entry on OTHER sees Control and
-// HandEntry greyed; one barred from entry at home and from controls on OTHER, HandEntry alone.
+// Control and HandEntry, acting on the row's server, by that server's (each reads the user's bar
+// there, at its start and at the action); the trend viewer by the user's own server's. A user
+// barred from building on OTHER and from trends at home sees both greyed; one barred the other
+// way round, neither; one barred from controls and entry at home alone, neither of those; one
+// barred from them on OTHER alone, both.
 TEST_F(WindowBesideAnotherServer, EachProgramIsGreyedByTheBarsItReads) {
   AddUsers();
   int level = 0;
@@ -730,8 +727,8 @@ TEST_F(WindowBesideAnotherServer, EachProgramIsGreyedByTheBarsItReads) {
     std::vector<std::string> greyed;
   } cases[] = {{"tr", 0x2000, 0x8, {"Forge", "Trend"}},
                {"bd", 0x8, 0x2000, {}},
-               {"ch", 0x1, 0x200, {"Ctl", "Hand"}},
-               {"hh", 0x200, 0x1, {"Hand"}}};
+               {"ch", 0x1 | 0x200, 0, {}},
+               {"hh", 0, 0x1 | 0x200, {"Ctl", "Hand"}}};
   for (const auto& c : cases)
     for (const char* server : {DemoServer::kName, OtherServer::kName}) {
       UserRecord u{};

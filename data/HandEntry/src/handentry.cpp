@@ -195,12 +195,15 @@ void DestroyRows() {
     }
 }
 
-// The user's disable word, read from the user's stored record on the default server; a word
-// that cannot be read bars everything, *how telling why.
-uint32_t UserDisableBits(DisableBitsRead* how) {
-  *how = DisableBitsRead::Read;
-  if (CurrentAccessLevelAM() <= 0) return 0;
-  return UserDisableBitsAM(GszUserName, HndDefServer, how);
+// The user's disable word for the values entered on the server worked on, read where each write
+// reads it: on that server where it holds the user, else on his own. A word that cannot be read
+// bars everything, held telling why.
+UserDisableBitsHeld UserDisableBits() {
+  UserDisableBitsHeld held;
+  held.how = DisableBitsRead::Read;
+  held.bits = 0;
+  if (CurrentAccessLevelAM() <= 0) return held;
+  return UserDisableBitsWhereHeldAM(GszUserName, HndServer);
 }
 
 bool Readable(const char* dir, int mode) { return dir[0] && access(dir, mode) == 0; }
@@ -569,14 +572,14 @@ int hnd_init(int argc, char** argv) {
     QvSetErrMsg(28901);
     return Fail();
   }
-  DisableBitsRead how;
-  const uint32_t bits = UserDisableBits(&how);
-  if (HndLevel < kLevelSuper && how != DisableBitsRead::Read) {
-    DvlRefuseRightsUnread(nullptr, "HandEntry", GszUserName, HndDefServer, how, nullptr);
+  const UserDisableBitsHeld held = UserDisableBits();
+  if (HndLevel < kLevelSuper && held.how != DisableBitsRead::Read) {
+    DvlRefuseRightsUnread(nullptr, "HandEntry", GszUserName, held.asked.c_str(), held.how, nullptr,
+                          held.notHeld.empty() ? nullptr : held.notHeld.c_str());
     HndEndProgram(1);
     return 0;
   }
-  if (HndLevel < kLevelSuper && (bits & kDisableEntry)) {
+  if (HndLevel < kLevelSuper && (held.bits & kDisableEntry)) {
     char text[129];
     Qvmsgtxt(28030, text, nullptr, 0);
     FaultLog("HandEntry", text);

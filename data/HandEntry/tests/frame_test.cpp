@@ -875,8 +875,8 @@ TEST_F(RightsAtTheAction, HandEntryWithTheBitsUnread) {
 }
 
 // A value written to a point of another server is judged by that server's bars on the user
-// when it holds him (clerk, barred from entry there alone: refused, nothing written), else by
-// his own server's (eng, held on DEMO only: written).
+// in force at the send when it holds him (clerk, barred from entry there alone: refused,
+// nothing written), else by his own server's (eng, held on DEMO only: written).
 TEST_F(RightsAtTheAction, HandEntryOnAnotherServersPoint) {
   OtherServer other;
   ASSERT_EQ(other.Start(kSource, "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100 prec=2\n"), "");
@@ -903,7 +903,7 @@ TEST_F(RightsAtTheAction, HandEntryOnAnotherServersPoint) {
     CSQuery(6, OtherServer::kName, "KEPT", 1, "K1", nullptr, nullptr, 68, head);
     return LeGetF64(head, RecHead::Value);
   };
-  LogIn("clerk");
+  LogIn("eng");
   ASSERT_EQ(Init({"-D", OtherServer::kName, "-G", "KEPT", "-R", "K1", "-T", "1"}), 1) << out_;
   ASSERT_EQ(hnd_setup(), 1);
   PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
@@ -911,6 +911,7 @@ TEST_F(RightsAtTheAction, HandEntryOnAnotherServersPoint) {
   PtTestType(value, "4.5");
   PtTestKey(value, Pk_Return, 0);
   ASSERT_DOUBLE_EQ(HndList->cur_value, 4.5);
+  LogIn("clerk");
   gOp.box.clear();
   FileMenu("Записать");
   EXPECT_EQ(gOp.box, Utf8(GetMsg(28030, nullptr)));
@@ -923,6 +924,60 @@ TEST_F(RightsAtTheAction, HandEntryOnAnotherServersPoint) {
   EXPECT_EQ(gOp.box, "");
   EXPECT_EQ(gEnded, 0);
   EXPECT_DOUBLE_EQ(kept(), 4.5);
+  Qv_detach();
+}
+
+// The start on another server's point (-D, as the table's row menu starts it) reads the entry
+// bar where each write will: on that server where it holds the user, else on his own. Held there
+// and barred there alone (clerk): refused at the start, told; not held there and barred at home
+// (eng): refused; held there and let through there though barred at home (op): the window opens
+// and his value is written.
+TEST_F(RightsAtTheAction, HandEntryStartOnAnotherServersPoint) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(kSource, "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100 prec=2\n"), "");
+  int level = 0;
+  for (const char* server : {DemoServer::kName, OtherServer::kName})
+    ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1) << server;
+  const struct {
+    const char* name;
+    const char* server;
+    uint32_t bits;
+  } users[] = {{"clerk", DemoServer::kName, 0},
+               {"clerk", OtherServer::kName, 0x200},
+               {"eng", DemoServer::kName, 0x200},
+               {"op", DemoServer::kName, 0x200},
+               {"op", OtherServer::kName, 0}};
+  for (const auto& x : users) {
+    UserRecord u{};
+    std::snprintf(u.name, sizeof u.name, "%s", x.name);
+    std::snprintf(u.password, sizeof u.password, "pw");
+    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+    u.functions = x.bits;
+    ASSERT_EQ(AddUserAM(&u, 0x40, x.server), 1) << x.name << " " << x.server;
+  }
+  for (const char* name : {"clerk", "eng", "op"}) {
+    SCOPED_TRACE(name);
+    const bool lets = std::strcmp(name, "op") == 0;
+    LogIn(name);
+    hnd_reset();
+    gEnded = -1;
+    gOp.box.clear();
+    ASSERT_EQ(Init({"-D", OtherServer::kName, "-G", "KEPT", "-R", "K1", "-T", "1"}), lets ? 1 : 0)
+        << out_;
+    EXPECT_EQ(gEnded, lets ? -1 : 1);
+    EXPECT_EQ(gOp.box, lets ? "" : Utf8(GetMsg(28030, nullptr)));
+  }
+  ASSERT_EQ(hnd_setup(), 1);
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "4.5");
+  PtTestKey(value, Pk_Return, 0);
+  FileMenu("Записать");
+  EXPECT_EQ(gOp.box, "");
+  EXPECT_EQ(gEnded, 0);
+  uint8_t head[68] = {};
+  CSQuery(6, OtherServer::kName, "KEPT", 1, "K1", nullptr, nullptr, 68, head);
+  EXPECT_DOUBLE_EQ(LeGetF64(head, RecHead::Value), 4.5);
   Qv_detach();
 }
 

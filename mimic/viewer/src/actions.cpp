@@ -324,13 +324,25 @@ void AckAllAlarms() {
 
 // The operator acts from level 16, unless the user is barred from that kind of action (a
 // super-user never is). Level and bars are those of the user in force at the node now, from
-// one answer of the server; when it does not answer, nobody is known and nothing is allowed
-// (the level of an earlier answer no longer counts).
-bool PvMayOperate(uint32_t bar) {
+// one answer of his own server; when it does not answer, nobody is known and nothing is allowed
+// (the level of an earlier answer no longer counts). The bars of an action on another server's
+// point are read there where it holds him, else on his own server, now.
+bool PvMayOperate(uint32_t bar, const char* server) {
   UserRecord user{};
   const int level = CurrentAccessDataAM(&user, nullptr);
-  const uint32_t bars = user.functions;
+  uint32_t bars = user.functions;
   bool allowed = level >= kPvOperatorLevel;
+  if (allowed && bar != 0 && level < kSuperUserLevel && server && *server &&
+      std::strcmp(server, _GszDefServer) != 0) {
+    const std::string name(user.name, strnlen(user.name, sizeof user.name - 1));
+    const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(name.c_str(), server);
+    if (held.how != DisableBitsRead::Read) {
+      DvlRefuseRightsUnread(GstPV.window, GszAppName, name.c_str(), held.asked.c_str(), held.how,
+                            nullptr, held.notHeld.empty() ? nullptr : held.notHeld.c_str());
+      return false;
+    }
+    bars = held.bits;
+  }
   if (allowed && bar != 0 && level < kSuperUserLevel) allowed = (bars & bar) == 0;
   if (allowed) return true;
   // Without the server the numbered text cannot be had either: the refusal is said all the same.
@@ -349,6 +361,34 @@ bool PvMayOperate(uint32_t bar) {
 // ---- carrying out a link ----
 
 namespace {
+
+// The servers of the mimic's points whose alarms are not acknowledged, the mimic's server when
+// there are none: those whose rights an acknowledgement of the mimic's alarms needs.
+std::vector<std::string> UnacknowledgedServers() {
+  std::vector<std::string> servers;
+  for (DynLinkNode* node = GstPV.links; node != nullptr; node = node->next)
+    for (DynRec* link = node->first; link != nullptr; link = link->next) {
+      const DynDbLink* db = DynDbLinkOf(link);
+      if (db == nullptr || db->record_type == 0 || db->record_type == 255) continue;
+      const auto* watched = static_cast<const UpdmRecNode*>(link->watched);
+      if (watched == nullptr || UpdmNodeIndex(watched) == 0) continue;
+      uint32_t flags;
+      std::memcpy(&flags, watched->head + RecHead::Flags, 4);
+      if (!(flags & RecordFlag::AlarmUnacknowledged)) continue;
+      const std::string server = PvLinkServer(link);
+      if (std::find(servers.begin(), servers.end(), server) == servers.end())
+        servers.push_back(server);
+    }
+  if (servers.empty()) servers.emplace_back(GszServer);
+  return servers;
+}
+
+// Whether the user may acknowledge alarms on each of these servers; the first refusal is told.
+bool MayAcknowledgeOn(const std::vector<std::string>& servers) {
+  for (const std::string& server : servers)
+    if (!PvMayOperate(kUserBarAlarmAck, server.c_str())) return false;
+  return true;
+}
 
 // Whether the user may open the mimic; when not, said in the fault log and in a box. The level
 // is the one the server gives now: when it does not answer, nobody is known (the level of an
@@ -452,7 +492,8 @@ int PvActionLink(DynRec* link, bool click) {
       return 1;
     case 204: StartNewMimic("CurveWatch", link); return 1;
     case 205:
-      if (PvMayOperate(kUserBarAlarmAck)) AckAlarms();
+      // Judged by the bar of each server whose alarms on the mimic are not acknowledged.
+      if (MayAcknowledgeOn(UnacknowledgedServers())) AckAlarms();
       return 1;
     case 206: PtWindowToBack(GstPV.window); return 1;
     case 207: {
@@ -462,9 +503,15 @@ int PvActionLink(DynRec* link, bool click) {
     }
     case 209: MimicMenu(); return 1;
     case 213: SwitchBalloons(link); return 1;
-    case 214:
-      if (PvMayOperate(kUserBarAlarmAck)) AckAllAlarms();
+    case 214: {
+      // The sweep acknowledges the mimic's server's alarms, and the mimic's own alarms are
+      // acknowledged on their servers: judged by the bar of each.
+      std::vector<std::string> servers = UnacknowledgedServers();
+      if (std::find(servers.begin(), servers.end(), GszServer) == servers.end())
+        servers.emplace_back(GszServer);
+      if (MayAcknowledgeOn(servers)) AckAllAlarms();
       return 1;
+    }
     default: return 0;
   }
 }

@@ -34,7 +34,7 @@ void Defaults() {
 
 void DoNumKeypad(DynRec* link, DynField* entry) {
   // No keypad is offered to a user who may not act.
-  if (!PvMayOperate(kUserBarControls)) return;
+  if (!PvMayOperate(kUserBarControls, PvLinkServer(link).c_str())) return;
   uint8_t bytes[512] = {};
   uint16_t index = 0;
   if (ReadValueFromDatabase(link, entry, &index, bytes, sizeof bytes) != 1) {

@@ -35,6 +35,11 @@
 #include "toolkit/qvaltu.h"
 #include "toolkit/qvmsg.h"
 
+std::string PvLinkServer(DynRec* link) {
+  const DynDbLink* db = DynDbLinkOf(link);
+  return std::string(db->server, strnlen(db->server, sizeof db->server));
+}
+
 namespace {
 
 // What the operator is told of a control that did not reach the record.
@@ -175,7 +180,7 @@ std::string WriteAction(const DynDbLink* db, const DynField* f) {
 // A direct write of the operator: the level and the bars checked, the write logged as an
 // operator event; one that fails is told. size: the bytes the value holds.
 void Write(DynRec* link, DynField* f, const void* bytes, int size, const char* shown) {
-  if (!PvMayOperate(kUserBarControls)) return;
+  if (!PvMayOperate(kUserBarControls, PvLinkServer(link).c_str())) return;
   DynDbLink* db = DynDbLinkOf(link);
   if (WriteValueToDatabase(link, f, bytes, size) == 1)
     GenOpLogEvent(db->group, db->record, GszUserName, getnid(), shown, WriteAction(db, f).c_str());
@@ -382,7 +387,7 @@ namespace {
 // Starts Control for the link's record; checked: the user's level and bars first, and Shift
 // noted makes Control ask for the value.
 int StartControl(DynRec* link, const char* value, const char* units, bool checked) {
-  if (checked && !PvMayOperate(kUserBarControls)) return 0;
+  if (checked && !PvMayOperate(kUserBarControls, PvLinkServer(link).c_str())) return 0;
   if (checked && (link->h.flags & DYN_CARRIES_VALUE) && KeyCode == 0 &&
       (KeyMod == Pk_Shift_L || KeyMod == Pk_Shift_R)) {
     KeyMod = 0;
@@ -441,7 +446,7 @@ void DoDialog(DynRec* link, DynField* entry) {
   DialogListInfo* info = DynValue<DialogListInfo>(entry);
   if (info == nullptr) return;
   // No list is offered to a user who may not act.
-  if (!PvMayOperate(kUserBarControls)) return;
+  if (!PvMayOperate(kUserBarControls, PvLinkServer(link).c_str())) return;
   // The list's file by its whole path: cut, it would name another list, whose tag would be
   // sent to the plant.
   const std::string list = "@" + std::string(DovrelDialPath()) + "/" +
@@ -487,7 +492,7 @@ int PvToggleState(const DynRec* link, int a, int states) {
 }
 
 void DoToggle(DynRec* link, DynField* entry) {
-  if (!PvMayOperate(kUserBarControls)) return;
+  if (!PvMayOperate(kUserBarControls, PvLinkServer(link).c_str())) return;
   Current c = ReadCurrent(link, entry, kMsgNotWritten);
   if (!c.ok) return;
   int a;
@@ -583,7 +588,7 @@ void DoCannedValue(DynRec* link, DynField* entry) {
 }
 
 void DoSelAlarmNod(DynRec* link, DynField* entry) {
-  if (!PvMayOperate(kUserBarAlarmAck)) return;
+  if (!PvMayOperate(kUserBarAlarmAck, PvLinkServer(link).c_str())) return;
   Current c = ReadCurrent(link, entry, kMsgNotAcknowledged);
   if (!c.ok) return;
   if (HeaderBits(DynDbLinkOf(link)->server, c.index, 1, 0) != 1) {

@@ -22,6 +22,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
+#include "demo/testing/other_server.h"
 
 namespace {
 
@@ -470,6 +471,96 @@ TEST_F(RightsAtTheAction, RunCommandAfterALogoutOrForABarredUser) {
   ASSERT_EQ(pvtest::LogIn("oper"), 16);
   Click(shown);
   EXPECT_EQ(gCommands.size(), 2u);
+  LogoutAM(&level, 0, nullptr);
+}
+
+// An operator control on an object whose link names another server's point, and the
+// acknowledgement of the mimic's alarms on that server, are judged by that server's bars where
+// it holds the user, else by his own server's, his level being his own server's. Held there and
+// barred there alone (clerk): refused in boxes, Control not started, the alarm left; not held
+// there and barred at home (eng): refused; held there and let through there though barred at
+// home (op): Control is started for that server's point, and the alarm is acknowledged.
+TEST_F(RightsAtTheAction, ActionsOnAnotherServersPointsAreJudgedByThatServersBars) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR,
+                        "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100\n"
+                        "N FAR1 desc=\"Far\" value=50 eu=0,200 limits=100,90,10,5 level=2\n"),
+            "");
+  auto onOther = [](DynRec* rec) {
+    std::snprintf(DynDbLinkOf(rec)->server, sizeof DynDbLinkOf(rec)->server, "%s",
+                  OtherServer::kName);
+    return rec;
+  };
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* control = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  m.Attach(control, onOther(m.Link("KEPT", 1, "K1", DYN_OPERATOR_CONTROL)));
+  Gob* lamp = m.Rect(70, 10, 110, 50, 0xFF0000);
+  DynRec* far = onOther(m.Link("KEPT", 1, "FAR1"));
+  m.Entry(far, pvtest::kColour, 1);
+  m.Attach(lamp, far);
+  Gob* ack = m.Rect(130, 10, 170, 50, 0xC0C0C0);
+  m.Attach(ack, Action(205));
+  Gob* ackAll = m.Rect(190, 10, 230, 50, 0xC0C0C0);
+  m.Attach(ackAll, Action(214));
+  m.Save("Far");
+  constexpr uint32_t kBars = kUserBarControls | kUserBarAlarmAck;
+  ASSERT_TRUE(pvtest::AddUsers({{"clerk", 100}, {"eng", 100, kBars}, {"op", 100, kBars}}));
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, OtherServer::kName), 1);  // no users there yet
+  for (const auto& [name, bars] : {std::pair{"clerk", kBars}, std::pair{"op", 0u}}) {
+    UserRecord user{};
+    std::snprintf(user.name, sizeof user.name, "%s", name);
+    std::snprintf(user.password, sizeof user.password, "pw");
+    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
+    user.functions = bars;
+    ASSERT_EQ(AddUserAM(&user, 100, OtherServer::kName), 1) << name;
+  }
+  const int farIndex = int(CSGetIndex(OtherServer::kName, "KEPT", 1, "FAR1") & 0xFFFF);
+  ASSERT_GT(farIndex, 0);
+  ASSERT_EQ(HeaderBits(OtherServer::kName, farIndex, 1, 1), 1);
+  auto unacknowledged = [&] {
+    uint8_t head[68] = {};
+    CSQuery(6, OtherServer::kName, "KEPT", 1, "FAR1", nullptr, nullptr, 68, head);
+    uint32_t flags;
+    std::memcpy(&flags, head + RecHead::Flags, 4);
+    return (flags & RecordFlag::AlarmUnacknowledged) != 0;
+  };
+  ASSERT_TRUE(unacknowledged());
+  ASSERT_EQ(pvtest::LogIn("clerk"), 100);
+  ASSERT_EQ(Start({"-f", "Far"}), -1000);
+  // The viewer's copy of the lamp's record shows the alarm not acknowledged.
+  ASSERT_TRUE(ts::WaitUntil(
+      [&] {
+        PtTestWait(20);
+        auto* node = static_cast<UpdmRecNode*>(FindGobInDynRecList(GstPV.links, lamp->id)->first->watched);
+        uint32_t flags;
+        std::memcpy(&flags, node->head + RecHead::Flags, 4);
+        return (flags & RecordFlag::AlarmUnacknowledged) != 0;
+      },
+      10000));
+  for (const char* name : {"clerk", "eng", "op"}) {
+    SCOPED_TRACE(name);
+    LogoutAM(&level, 0, nullptr);
+    ASSERT_EQ(pvtest::LogIn(name), 100);
+    const bool lets = std::strcmp(name, "op") == 0;
+    gStarted.clear();
+    pvtest::gBoxes.clear();
+    Click(FindGobId(control->id, &GstPV.drawing));
+    // The acknowledgement of all alarms sweeps this server and acknowledges the mimic's own
+    // alarms on theirs: each bars one of the three (it acknowledged the other server's alarm for
+    // the clerk, whom that server bars).
+    Click(FindGobId(ackAll->id, &GstPV.drawing));
+    Click(FindGobId(ack->id, &GstPV.drawing));
+    PtTestWait(50);
+    ASSERT_EQ(gStarted.size(), lets ? 1u : 0u);
+    if (lets) {
+      EXPECT_EQ(gStarted[0].rfind(Run() + "/Control -D OTHER -G KEPT -R K1 -T 1", 0), 0u)
+          << gStarted[0];
+    }
+    ASSERT_EQ(pvtest::gBoxes.size(), lets ? 1u : 3u);
+    for (const std::string& box : pvtest::gBoxes) EXPECT_EQ(box.rfind("PanelView|", 0), 0u);
+    EXPECT_EQ(unacknowledged(), !lets);
+  }
   LogoutAM(&level, 0, nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -353,6 +354,88 @@ TEST_F(AccessAndSweep, SweepNeedsAUserAllowedToAcknowledge) {
   ASSERT_TRUE(As("oper", "o1"));
   EXPECT_EQ(Sweep(), 0);
   EXPECT_FALSE(Unacknowledged(1, "HOT"));
+}
+
+// A sweep of another server is judged by that server's acknowledge bar where it holds the user,
+// else by his own server's, the user in force and his level being his own server's. Held on S2
+// and barred there alone (clerk): refused, told in the system error log; not held on S2 and
+// barred at home (eng): refused; held on S2 and let through there though barred at home (op):
+// S2's alarm is acknowledged.
+TEST_F(AccessAndSweep, ASweepOfAnotherServerIsJudgedByThatServersBar) {
+  // S2: a server of its own tree on this node, in the server list beside S1.
+  const std::string conf2 = tmp_ / "conf2", mvr2 = tmp_ / "mvr2";
+  for (const std::string& d : {conf2, conf2 + "/System", conf2 + "/Database", conf2 + "/Events",
+                               conf2 + "/History", mvr2, mvr2 + "/default"})
+    mkdir(d.c_str(), 0755);
+  ASSERT_EQ(symlink(DOVREL_BIN_DIR, (mvr2 + "/bin").c_str()), 0);
+  for (const char* f : {"RecTypes.dat", "Numeric.rfd", "Logical.rfd", "Text.rfd",
+                        "Accumulator.rfd", "Status.rfd", "SrvrMessages", "GUIMessages"})
+    ts::WriteFile(mvr2 + "/default/" + f, ts::ReadFile(mvr_ + "/default/" + f));
+  ts::WriteFile(tmp_ / "plant2.txt",
+                "group G\nN FAR desc=\"far\" value=50 units=C eu=0,150 limits=120,105,40,20 "
+                "prec=1 level=2\n");
+  ts::Child build(ts::BinPath("DemoPlant"),
+                  {"build", mvr2 + "/default", conf2 + "/Database", "S2", tmp_ / "plant2.txt"});
+  ASSERT_EQ(build.Wait(20000), 0);
+  const std::string list = "SRVRLIST=S1,[1]/net/node1,S2,[1]/net/node1";
+  const std::vector<std::string> env2 = {"SRVRNAME=S2", list, "CONFPATH=" + conf2,
+                                         "MVRPATH=" + mvr2, "MVRNODE=1", "DOVREL_NODENAME=node1"};
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir((mvr2 + "/bin").c_str()), 0);
+  ts::Child zarn2(ts::BinPath("Zarn"), {"-d"}, env2);
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_TRUE(ts::WaitForName("MRTDBS/S2", 30000));
+  std::vector<std::string> env = env_;
+  for (std::string& entry : env)
+    if (entry.rfind("SRVRLIST=", 0) == 0) entry = list;
+  ts::SetEnvironment({list});
+  ZarnServerListReset();
+  ASSERT_TRUE(ts::WaitUntil([] { return ClientServerAttach(64000, "S2") != nullptr; }, 20000));
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, "S2"), 1);  // no users there yet
+  ASSERT_TRUE(As("chief", "c1"));
+  const struct {
+    const char* name;
+    const char* server;
+    uint32_t bits;
+  } users[] = {{"clerk", "S1", 0},
+               {"clerk", "S2", kUserBarAlarmAck},
+               {"eng", "S1", kUserBarAlarmAck},
+               {"op", "S1", kUserBarAlarmAck},
+               {"op", "S2", 0}};
+  for (const auto& x : users) {
+    UserRecord u = User(x.name, "pw", x.bits);
+    ASSERT_EQ(AddUserAM(&u, 16, x.server), 1) << x.name << " " << x.server;
+  }
+  auto unacknowledged = [] {
+    std::vector<uint8_t> buffer(ZarnSizeof(1));
+    if (CSReadRecord("S2", "G", 1, "FAR", int(buffer.size()), nullptr, buffer.data()) <= 0)
+      return false;
+    uint32_t flags;
+    memcpy(&flags, buffer.data() + RecHead::Flags, sizeof flags);
+    return (flags & RecordFlag::AlarmUnacknowledged) != 0;
+  };
+  GuAccessLevel = kSuperUserLevel;
+  const int far = CSReadRecord("S2", "G", 1, "FAR", kRecordHeaderSize, nullptr, nullptr);
+  ASSERT_GT(far, 0);
+  ASSERT_EQ(HeaderBits("S2", far, 1, 1), 1);
+  ASSERT_TRUE(unacknowledged());
+  const std::string refused = GetMsg(28030, nullptr);
+  ASSERT_FALSE(refused.empty());
+  for (const char* name : {"clerk", "eng", "op"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(As(name, "pw"));
+    const bool lets = strcmp(name, "op") == 0;
+    const size_t logged = ts::ReadFile(conf_ + "/System/FaultLog.dat").size();
+    ts::Child sweep(ts::BinPath("AlarmSweep"), {"-S", "S2"}, env);
+    EXPECT_EQ(sweep.Wait(30000), lets ? 0 : 1);
+    EXPECT_EQ(unacknowledged(), !lets);
+    const std::string log = ts::ReadFile(conf_ + "/System/FaultLog.dat");
+    EXPECT_EQ(log.find(refused, logged) != std::string::npos, !lets);
+  }
+  zarn2.Signal(SIGTERM);
+  zarn2.Wait(20000);
 }
 
 }  // namespace

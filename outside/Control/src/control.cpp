@@ -25,6 +25,7 @@
 #include "client/serverlist.h"
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
+#include "suite/dvlapp.h"
 
 namespace {
 
@@ -320,7 +321,9 @@ int ControlRun(int argc, char** argv) {
     return kControlBadArgs;
   }
   // Who asks: nobody logged in, or a user barred from controls, sends nothing. Asked again
-  // when the control is sent: the user in force then is the one who sends it.
+  // when the control is sent: the user in force then is the one who sends it. The user in
+  // force and his level are his own server's; his bar is read on the point's server where it
+  // holds him, else on his own; a bar that cannot be read refuses, told why.
   std::string userName;
   auto mayControl = [&] {
     UserRecord user{};
@@ -331,7 +334,14 @@ int ControlRun(int argc, char** argv) {
            " не выполнено: в системе нет пользователя. Войдите в систему.");
       return false;
     }
-    if (level < kSuperUserLevel && (user.functions & kUserBarControls)) {
+    if (level >= kSuperUserLevel) return true;
+    const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(userName.c_str(), server);
+    if (held.how != DisableBitsRead::Read) {
+      Tell(Utf8(DvlRightsUnreadText(userName.c_str(), held.asked.c_str(), held.how,
+                                    held.notHeld.empty() ? nullptr : held.notHeld.c_str())));
+      return false;
+    }
+    if (held.bits & kUserBarControls) {
       Tell("Управление запрещено пользователю " + Utf8(userName) + ".");
       return false;
     }

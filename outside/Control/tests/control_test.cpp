@@ -24,6 +24,7 @@
 #include "client/codepage.h"
 #include "client/controls.h"
 #include "client/faultlog.h"
+#include "client/iosmgr.h"
 #include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
@@ -33,6 +34,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "demo/testing/other_server.h"
 
 namespace {
 
@@ -323,6 +325,56 @@ TEST_F(ControlOnThePlant, TheUserInForceWhenTheValueIsSentDecides) {
   gWhileAsking = [this] { ASSERT_TRUE(As("chief", "c1")); };
   EXPECT_EQ(Control({"-D", kServer, "-G", "BOILER", "-R", "TEMP_SP", "-T", "1"}), kControlDone);
   EXPECT_EQ(Controls("TEMP_SP"), std::vector<std::string>{"chief=91.0"});
+}
+
+// A control on another server's point is judged by that server's bar where it holds the user,
+// else by his own server's, his level being his own server's. Held there and barred there alone
+// (clerk): refused, nothing queued; not held there and barred at home (eng): refused; held there
+// and let through there though barred at home (op): the control reaches the point's I/O server.
+TEST_F(ControlOnThePlant, AControlOnAnotherServersPointIsJudgedByThatServersBar) {
+  ASSERT_TRUE(As("chief", "c1"));
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR,
+                        "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100 prec=1 ios=7\n"),
+            "");
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, OtherServer::kName), 1);  // no users there yet
+  const struct {
+    const char* name;
+    const char* server;
+    uint32_t bits;
+  } users[] = {{"clerk", kServer, 0},
+               {"clerk", OtherServer::kName, kUserBarControls},
+               {"eng", kServer, kUserBarControls},
+               {"op", kServer, kUserBarControls},
+               {"op", OtherServer::kName, 0}};
+  for (const auto& x : users) {
+    UserRecord u = User(x.name, "pw", x.bits);
+    ASSERT_EQ(AddUserAM(&u, 16, x.server), 1) << x.name << " " << x.server;
+  }
+  // The point's I/O server on OTHER: its queue takes the control that passes.
+  IOSConfigRecord ios{};
+  ios.id = 7;
+  std::strcpy(ios.program, "IOSim");
+  ASSERT_EQ(WriteIOServerInfo(7, &ios, OtherServer::kName), 1);
+  ASSERT_NE(IOServerAttachCtrlMgr(OtherServer::kName, 7, 10), nullptr);
+  const int k1 = int(CSGetIndex(OtherServer::kName, "KEPT", 1, "K1") & 0xFFFF);
+  ASSERT_GT(k1, 0);
+  for (const char* name : {"clerk", "eng", "op"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(As(name, "pw"));
+    const bool lets = std::strcmp(name, "op") == 0;
+    gBoxes.clear();
+    EXPECT_EQ(Control({"-D", OtherServer::kName, "-G", "KEPT", "-R", "K1", "-T", "1", "-V", "5"}),
+              lets ? kControlDone : kControlRefused);
+    EXPECT_EQ(gBoxes, std::vector<std::string>(
+                          lets ? 0 : 1, "Управление запрещено пользователю " + std::string(name) + "."));
+    std::vector<uint8_t> queued(400, 0);
+    void* got = GetControl(queued.data(), int(queued.size()));
+    EXPECT_EQ(got != nullptr, lets);
+    if (got) EXPECT_EQ(DbGetU16(static_cast<uint8_t*>(got), 18), k1);
+  }
+  IOServerDetachCtrlMgr();
 }
 
 // Leaving the value field (Tab towards the buttons) sends nothing and keeps the box: only
