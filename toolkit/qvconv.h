@@ -22,6 +22,20 @@ double eu_pcntfs_conv(int16_t to_percent, double value, double eu_low, double eu
 double convert_value(const double* value, const QvField* field, int16_t skip_default,
                      int16_t inverse);
 
+// What a number written into a record in other units is: a value (factor and offset: 100 kPa is
+// 1 bar, 20 degC is 293.15 K), a ratio of the units to something else, say a slope (the factor
+// alone: 2 degC an hour is 2 K an hour), or a number without units (written as it is).
+enum SendKind : int { SEND_VALUE = 0, SEND_RATIO = 1, SEND_BARE = 2 };
+
+// value, of kind, as the source field shows it (its display units, through its transform when it
+// has one; no field: no units), into the units of a record (record names it in a refusal).
+// A value shown through a transform is made plain first; a ratio shown through one has no plain
+// form. 1 with *out, or 0 with the reason in PW_err_msg: text 26242 for units without a
+// conversion, 26248 for a ratio through a transform (*out unchanged). The same unit names, or a
+// bare number: unchanged.
+int to_record_units(double value, int kind, const QvField* source, const char* units,
+                    const char* record, double* out);
+
 // Whether conv is a conversion in a form the conversion builder writes ("%" flags "*.*" and
 // f, F, e, E, g, G, or s with text), so that one read from a file can never make printf read
 // what was not passed.

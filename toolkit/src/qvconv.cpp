@@ -149,6 +149,35 @@ double convert_value(const double* value, const QvField* f, int16_t skip_default
   return (v - f->zero_offset * e->factor) * r->factor + r->offset;
 }
 
+int to_record_units(double value, int kind, const QvField* source, const char* units,
+                    const char* record, double* out) {
+  if (kind == SEND_BARE) {
+    *out = value;
+    return 1;
+  }
+  if (source && source->transform_type) {
+    // A slope or a span taken on a log or other scale is no ratio of the plain units at all.
+    if (kind == SEND_RATIO) {
+      QvSetErrMsg(26248, record ? record : "");
+      return 0;
+    }
+    value = inv_transform_val(source->transform_type, value, source->transform_power,
+                              source->default_value);
+  }
+  const char* from = source ? source->units : "";
+  const char* to = units ? units : "";
+  int conversion = 0;
+  get_uc_info(0, from, to, 0, 0, &conversion);
+  const UcTabEntry* e = conversion ? uc_entry(conversion) : nullptr;
+  if (!e && strcmp(from, to) != 0) {
+    QvSetErrMsg(26242, to, from);
+    return 0;
+  }
+  if (e) value = kind == SEND_RATIO ? value * e->factor : value * e->factor + e->offset;
+  *out = value;
+  return 1;
+}
+
 char* centre_justify(char* text, int width, int pad) {
   if (!text) return nullptr;
   int len = static_cast<int>(strlen(text));

@@ -403,8 +403,9 @@ struct TrendHooks {
   void (*McStart)();
   void (*McStop)();
   int (*set_zoom)(int graph, int zoom);
+  // kind: SEND_VALUE, SEND_RATIO or SEND_BARE (toolkit/qvconv.h).
   int (*send_fld_data_to_db_server)(QvField* target, QvField* source, void* value,
-                                    double start, double stop);
+                                    double start, double stop, int kind);
   // Whether the user logged in at the node now may write into the plant (1), asked when a
   // value is written; 0 with the reason in PW_err_msg. By default every write may go.
   int (*user_may_change)();

@@ -51,7 +51,7 @@ TrakRec* same_track(TrakRec* track) { return track; }
 int no_avg(ReadInfo*, DbndxInfo*, void**, TrakRec*) { return -1; }
 void no_alms(GraphRec*, int) {}
 int no_zoom(int graph, int) { return graph; }
-int no_send(QvField*, QvField*, void*, double, double) { return 1; }
+int no_send(QvField*, QvField*, void*, double, double, int) { return 1; }
 int may_change() { return 1; }
 
 constexpr TrendHooks kDefaultHooks = {no_graph, no_point_params, no_call, same_track,
