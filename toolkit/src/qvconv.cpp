@@ -118,6 +118,21 @@ double inv_transform_val(uint8_t type, double value, double power, double fallba
   }
 }
 
+bool inv_transform_defined(uint8_t type, double value, double power) {
+  switch (type) {
+    case 4: return value > 0;
+    case 5:
+    case 6:
+    case 7:
+    case 8: {
+      // The power must give value from some plain one (no root is below 0) and be undone at it.
+      double p = type_power(type, power);
+      return p != 0 && power_defined(value, p) && power_defined(value, 1.0 / p);
+    }
+    default: return true;
+  }
+}
+
 double eu_pcntfs_conv(int16_t to_percent, double value, double eu_low, double eu_high) {
   double span = eu_high - eu_low;
   if (fabs(span) < DBL_MIN) {
@@ -161,8 +176,19 @@ int to_record_units(double value, int kind, const QvField* source, const char* u
       QvSetErrMsg(26248, record ? record : "");
       return 0;
     }
+    // A line drawn on the scale can reach where no plain value lies (below 0 on a root scale).
+    if (!inv_transform_defined(source->transform_type, value, source->transform_power)) {
+      QvSetErrMsg(26249, record ? record : "");
+      return 0;
+    }
     value = inv_transform_val(source->transform_type, value, source->transform_power,
                               source->default_value);
+  }
+  // A value shown holds the field's zero offset (in the point's units, so by the factor of the
+  // field's own conversion); a ratio has none, the offset cancels in it.
+  if (source && kind == SEND_VALUE) {
+    const UcTabEntry* own = source->uc_index ? uc_entry(source->uc_index) : nullptr;
+    value -= own ? source->zero_offset * own->factor : source->zero_offset;
   }
   const char* from = source ? source->units : "";
   const char* to = units ? units : "";

@@ -18,7 +18,7 @@ void set_scaling_info_from_db(ScalingInfo* scaling, const DbInfo* info, int flag
 // source field shows into the record's as the kind says (to_record_units: a value, a ratio such
 // as a slope, or a bare number). 1 (written, or nothing to do), or 0 with the reason in
 // PW_err_msg: text 26242 when the units cannot be converted, 26248 for a ratio shown through a
-// transform (nothing written for either), or a write the server did not store (the other write
-// is still made).
+// transform, 26249 for a value the transform gives from no plain one (nothing written for
+// these), or a write the server did not store (the other write is still made).
 int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, double start,
                                double stop, int kind = SEND_VALUE);

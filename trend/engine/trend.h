@@ -413,6 +413,9 @@ struct TrendHooks {
 extern TrendHooks trend_hooks;
 // Puts every hook back to its default.
 void reset_trend_hooks();
+// Whether writing value into target's record at start is nothing to do: no target or no record
+// read for it, no period (start at 1.0 or earlier), or no value for a record of numbers.
+bool nothing_to_send(const QvField* target, const void* value, double start);
 
 // ---- Defaults, freeing and accessors ----------------------------------------------------------
 void set_scaling_info_defaults(ScalingInfo* scaling, int independent);

@@ -149,10 +149,9 @@ bool current_target_index(const QvField* target, ReadInfo* r) {
 
 int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, double start,
                                double stop, int kind) {
-  if (!target || !target->readinfo || start <= 1.0) return 1;
+  if (nothing_to_send(target, value, start)) return 1;
   ReadInfo* r = target->readinfo;
   const int type = r->rec_type;
-  if (!value && type != 3) return 1;
   if (stop < start) stop = start;
   // The private time index of two points and the read copy that carries the two samples.
   static DbndxInfo index;

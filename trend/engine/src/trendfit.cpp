@@ -299,8 +299,9 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
   auto send = [&](int slot, QvField* source, double* value, int kind) {
     QvField* target = trend_slot_field(fields, slot);
     if (!target) return;
-    if (kind == SEND_RATIO && fi->transform_type) {
-      // Taken against a log or other scale of the independent field: no slope of plain units.
+    if (kind == SEND_RATIO && fi->transform_type && !nothing_to_send(target, value, start)) {
+      // Taken against a log or other scale of the independent field: no slope of plain units
+      // (told only where a write was due at all).
       QvSetErrMsg(26248, target->dbinfo ? target->dbinfo->record : "");
     } else if (trend_hooks.send_fld_data_to_db_server(target, source, value, start, stop, kind)) {
       return;

@@ -63,6 +63,11 @@ constexpr TrendHooks kDefaultHooks = {no_graph, no_point_params, no_call, same_t
 TrendHooks trend_hooks = kDefaultHooks;
 void reset_trend_hooks() { trend_hooks = kDefaultHooks; }
 
+bool nothing_to_send(const QvField* target, const void* value, double start) {
+  if (!target || !target->readinfo || start <= 1.0) return true;
+  return !value && target->readinfo->rec_type != 3;
+}
+
 namespace trend_detail {
 
 void* alloc_record(size_t size, const char* function) {

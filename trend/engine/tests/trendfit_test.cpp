@@ -264,7 +264,8 @@ TEST_F(TrendFitTest, DeletingKeepsLinksAndResultsReachTheirTargets) {
 
 // Against an independent field on a log scale a line's slope is one of logarithms: it has no
 // value in any record's units, is refused in words naming its record and goes nowhere, while the
-// line's values (the write-back makes them plain) still go.
+// line's values (the write-back makes them plain) still go. Where nothing is to be written at
+// all, nothing is refused either.
 TEST_F(TrendFitTest, ASlopeAgainstALogScaleIsRefused) {
   LineFitStruct* lf = t_->line_fit;
   Field(3, [](int) { return 0.0; });
@@ -287,6 +288,13 @@ TEST_F(TrendFitTest, ASlopeAgainstALogScaleIsRefused) {
   ASSERT_EQ(g_sent.size(), 1u);
   EXPECT_EQ(g_sent[0].target, fields_[3]);
   EXPECT_EQ(g_sent[0].kind, SEND_VALUE);
+  // With no period to write into the slope is nothing to do, as the line's other results are:
+  // no refusal told.
+  g_sent.clear();
+  w.window_start = 1.0;
+  PW_err_msg[0] = '\0';
+  EXPECT_EQ(send_fitted_line_params(t_, 0, &w, fields_), 1) << PW_err_msg;
+  EXPECT_STREQ(PW_err_msg, "");
   fields_[2]->dbinfo = nullptr;
 }
 
