@@ -11,6 +11,9 @@ struct QvField;
 double transform_val(uint8_t type, double value, double power, double fallback);
 // The inverse transform.
 double inv_transform_val(uint8_t type, double value, double power, double fallback);
+// Whether value, shown through the transform, has a plain value: one the transform gives it
+// from, which its inverse gives back (no fallback).
+bool inv_transform_defined(uint8_t type, double value, double power);
 
 // Engineering units to percent of span (to_percent non-zero) or back. A span below DBL_MIN
 // gives DBL_MIN with text 7151 in PW_err_msg.
@@ -21,6 +24,21 @@ double eu_pcntfs_conv(int16_t to_percent, double value, double eu_low, double eu
 // unchanged. A conversion index outside the units table converts nothing.
 double convert_value(const double* value, const QvField* field, int16_t skip_default,
                      int16_t inverse);
+
+// What a number written into a record in other units is: a value (factor and offset: 100 kPa is
+// 1 bar, 20 degC is 293.15 K), a ratio of the units to something else, say a slope (the factor
+// alone: 2 degC an hour is 2 K an hour), or a number without units (written as it is).
+enum SendKind : int { SEND_VALUE = 0, SEND_RATIO = 1, SEND_BARE = 2 };
+
+// value, of kind, as the source field shows it (its display units, through its transform when it
+// has one; no field: no units), into the units of a record (record names it in a refusal).
+// A value shown through a transform is made plain first, and the field's zero offset taken
+// off; a ratio shown through a transform has no plain form, nor has a value outside the
+// transform's reach (below 0 on a root scale). 1 with *out, or 0 with the reason in PW_err_msg:
+// text 26242 for units without a conversion, 26248 for a ratio through a transform, 26249 for a
+// value with no plain form (*out unchanged). The same unit names, or a bare number: unchanged.
+int to_record_units(double value, int kind, const QvField* source, const char* units,
+                    const char* record, double* out);
 
 // Whether conv is a conversion in a form the conversion builder writes ("%" flags "*.*" and
 // f, F, e, E, g, G, or s with text), so that one read from a file can never make printf read

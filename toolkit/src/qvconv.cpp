@@ -118,6 +118,21 @@ double inv_transform_val(uint8_t type, double value, double power, double fallba
   }
 }
 
+bool inv_transform_defined(uint8_t type, double value, double power) {
+  switch (type) {
+    case 4: return value > 0;
+    case 5:
+    case 6:
+    case 7:
+    case 8: {
+      // The power must give value from some plain one (no root is below 0) and be undone at it.
+      double p = type_power(type, power);
+      return p != 0 && power_defined(value, p) && power_defined(value, 1.0 / p);
+    }
+    default: return true;
+  }
+}
+
 double eu_pcntfs_conv(int16_t to_percent, double value, double eu_low, double eu_high) {
   double span = eu_high - eu_low;
   if (fabs(span) < DBL_MIN) {
@@ -147,6 +162,46 @@ double convert_value(const double* value, const QvField* f, int16_t skip_default
   const UcTabEntry* r = e ? uc_entry(e->reverse) : nullptr;
   if (!e || !r) return v - f->zero_offset;
   return (v - f->zero_offset * e->factor) * r->factor + r->offset;
+}
+
+int to_record_units(double value, int kind, const QvField* source, const char* units,
+                    const char* record, double* out) {
+  if (kind == SEND_BARE) {
+    *out = value;
+    return 1;
+  }
+  if (source && source->transform_type) {
+    // A slope or a span taken on a log or other scale is no ratio of the plain units at all.
+    if (kind == SEND_RATIO) {
+      QvSetErrMsg(26248, record ? record : "");
+      return 0;
+    }
+    // A line drawn on the scale can reach where no plain value lies (below 0 on a root scale).
+    if (!inv_transform_defined(source->transform_type, value, source->transform_power)) {
+      QvSetErrMsg(26249, record ? record : "");
+      return 0;
+    }
+    value = inv_transform_val(source->transform_type, value, source->transform_power,
+                              source->default_value);
+  }
+  // A value shown holds the field's zero offset (in the point's units, so by the factor of the
+  // field's own conversion); a ratio has none, the offset cancels in it.
+  if (source && kind == SEND_VALUE) {
+    const UcTabEntry* own = source->uc_index ? uc_entry(source->uc_index) : nullptr;
+    value -= own ? source->zero_offset * own->factor : source->zero_offset;
+  }
+  const char* from = source ? source->units : "";
+  const char* to = units ? units : "";
+  int conversion = 0;
+  get_uc_info(0, from, to, 0, 0, &conversion);
+  const UcTabEntry* e = conversion ? uc_entry(conversion) : nullptr;
+  if (!e && strcmp(from, to) != 0) {
+    QvSetErrMsg(26242, to, from);
+    return 0;
+  }
+  if (e) value = kind == SEND_RATIO ? value * e->factor : value * e->factor + e->offset;
+  *out = value;
+  return 1;
 }
 
 char* centre_justify(char* text, int width, int pad) {

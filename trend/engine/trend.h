@@ -403,8 +403,9 @@ struct TrendHooks {
   void (*McStart)();
   void (*McStop)();
   int (*set_zoom)(int graph, int zoom);
+  // kind: SEND_VALUE, SEND_RATIO or SEND_BARE (toolkit/qvconv.h).
   int (*send_fld_data_to_db_server)(QvField* target, QvField* source, void* value,
-                                    double start, double stop);
+                                    double start, double stop, int kind);
   // Whether the user logged in at the node now may write into the plant (1), asked when a
   // value is written; 0 with the reason in PW_err_msg. By default every write may go.
   int (*user_may_change)();
@@ -412,6 +413,9 @@ struct TrendHooks {
 extern TrendHooks trend_hooks;
 // Puts every hook back to its default.
 void reset_trend_hooks();
+// Whether writing value into target's record at start is nothing to do: no target or no record
+// read for it, no period (start at 1.0 or earlier), or no value for a record of numbers.
+bool nothing_to_send(const QvField* target, const void* value, double start);
 
 // ---- Defaults, freeing and accessors ----------------------------------------------------------
 void set_scaling_info_defaults(ScalingInfo* scaling, int independent);

@@ -148,11 +148,10 @@ bool current_target_index(const QvField* target, ReadInfo* r) {
 }  // namespace
 
 int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, double start,
-                               double stop) {
-  if (!target || !target->readinfo || start <= 1.0) return 1;
+                               double stop, int kind) {
+  if (nothing_to_send(target, value, start)) return 1;
   ReadInfo* r = target->readinfo;
   const int type = r->rec_type;
-  if (!value && type != 3) return 1;
   if (stop < start) stop = start;
   // The private time index of two points and the read copy that carries the two samples.
   static DbndxInfo index;
@@ -166,21 +165,11 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
   double number = 0;
   const char* text = nullptr;
   if ((type == 1 || type == 4) && target->dbinfo) {
-    number = *static_cast<const double*>(value);
-    const char* from = source ? source->units : "";
-    const char* to = target->dbinfo->units;
-    int conversion = 0;
-    get_uc_info(0, from, to, 0, 0, &conversion);
-    if (conversion == 0 && strcmp(from, to) != 0) {
-      QvSetErrMsg(26242, to, from);
+    // From the units the source field shows into the record's own: nothing written when they
+    // do not convert.
+    if (!to_record_units(*static_cast<const double*>(value), kind, source, target->dbinfo->units,
+                         target->dbinfo->record, &number))
       return 0;
-    }
-    if (conversion != 0 && source) {
-      const uint16_t own = source->uc_index;
-      source->uc_index = static_cast<uint16_t>(conversion);
-      number = convert_value(&number, source, 0, 1);
-      source->uc_index = own;
-    }
   } else if (type == 3) {
     text = static_cast<const char*>(value);
   } else {

@@ -1,6 +1,7 @@
 // A new trend's defaults with a set clock, and values written back through the real server and
 // its historian: history only for an old period, history and current value for a recent one,
-// units that cannot be converted, a text record.
+// units converted into the record's through the units server, units that cannot be converted,
+// a text record.
 #include "trend/common/trenddefaults.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/transport.h"
+#include "toolkit/qvconv.h"
+#include "toolkit/qvunits.h"
 #include "trend/engine/dbhistory.h"
 #include "trend/engine/tests/drivers_fixture.h"
 #include "trend/engine/trendretrieve.h"
@@ -174,6 +177,96 @@ TEST_F(TrendDefaultsTest, WriteBackIntoHistoryAndCurrentValue) {
   EXPECT_STREQ(shown, "Shift two");
 }
 
+
+// A fitted line's result shown in other units than its record's is written in the record's:
+// 100 kPa into a bar record is 1 (the conversion taken the wrong way wrote 10000), 20 degC into a
+// K record 293.15; a slope converts by the factor alone (2 degC an hour is 2 K an hour); a number
+// without units goes as it is. A field on a log or root scale gives its values plain, while its
+// slope has no plain form and is refused in words, as is a value the scale gives from no plain
+// one (below 0 on a root scale, which squaring made positive; 0 or below on an exp scale, made
+// the field's fallback); units without a conversion are refused as ever. A value is written
+// without the field's zero offset (100 shown with an offset of 10 is 90 in the record), a slope
+// as it is. Nothing is written for a refusal.
+TEST_F(TrendDefaultsTest, AResultGoesIntoTheRecordInItsUnits) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ts::TempDir tmp;
+  const std::string file = tmp / "units.cfg";
+  ASSERT_TRUE(ts::WriteFile(file, "group temperature\ndegC 1 0\nK 1 273.15\n"
+                                  "group pressure\nbar 1 0\nkPa 100 0\n"));
+  ts::Child units(ts::BinPath("QvUcServer"), {file});
+  ASSERT_TRUE(units.ok() && ts::WaitForName(UC_SERVER_NAME, 10000));
+  ASSERT_GT(link_uc_tab(), 0) << PW_err_msg;
+  ASSERT_GT(Make("PRESS", Image(1).text(288, "bar").f64(336, 100)), 0);
+  ASSERT_GT(Make("TEMP", Image(1).text(288, "K").f64(336, 1000)), 0);
+  QvField* press = Slot(1, "PRESS");
+  QvField* temp = Slot(1, "TEMP");
+  ASSERT_TRUE(press && temp);
+  const double now = std::floor(double(std::time(nullptr)));
+  g_now = now;
+  struct Case {
+    const char* what;
+    QvField* target;
+    const char* units;
+    uint8_t transform;  // 1: log10, 4: exp, 6: square root
+    double zero_offset;
+    int kind;
+    double value;
+    int result;
+    double written;  // the record's value after, the one before for a refusal
+    const char* told;  // a refusal's reason holds this
+  } const cases[] = {
+      {"kPa into bar", press, "kPa", 0, 0, SEND_VALUE, 100, 1, 1, ""},
+      {"same units", press, "bar", 0, 0, SEND_VALUE, 2.5, 1, 2.5, ""},
+      {"no conversion known", press, "m3/h", 0, 0, SEND_VALUE, 7, 0, 2.5, "m3/h"},
+      {"a bare number", press, "kPa", 0, 0, SEND_BARE, 12, 1, 12, ""},
+      {"degC into K", temp, "degC", 0, 0, SEND_VALUE, 20, 1, 293.15, ""},
+      {"a slope in degC into K", temp, "degC", 0, 0, SEND_RATIO, 2, 1, 2, ""},
+      {"a value on a log scale", temp, "degC", 1, 0, SEND_VALUE, 2, 1, 373.15, ""},
+      {"a slope on a log scale", temp, "degC", 1, 0, SEND_RATIO, 0.5, 0, 373.15, "TEMP"},
+      {"a bare number on a log scale", temp, "degC", 1, 0, SEND_BARE, 3, 1, 3, ""},
+      {"a value on a root scale", temp, "degC", 6, 0, SEND_VALUE, 4, 1, 289.15, ""},
+      {"below 0 on a root scale", temp, "degC", 6, 0, SEND_VALUE, -3, 0, 289.15, "TEMP"},
+      {"at 0 or below on an exp scale", temp, "degC", 4, 0, SEND_VALUE, -1, 0, 289.15, "TEMP"},
+      {"a value with a zero offset", press, "bar", 0, 10, SEND_VALUE, 100, 1, 90, ""},
+      {"a slope with a zero offset", temp, "degC", 0, 10, SEND_RATIO, 2, 1, 2, ""},
+      {"an offset value on a root scale", temp, "degC", 6, 10, SEND_VALUE, 4, 1, 279.15, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QvField source{};
+    strcpy(source.units, c.units);
+    source.transform_type = c.transform;
+    source.zero_offset = c.zero_offset;
+    double v = c.value;
+    PW_err_msg[0] = '\0';
+    EXPECT_EQ(send_fld_data_to_db_server(c.target, &source, &v, now - 60, now - 30, c.kind),
+              c.result);
+    EXPECT_NEAR(Current(c.target), c.written, 1e-9);
+    if (!c.result) {
+      EXPECT_NE(std::string(PW_err_msg).find(c.told), std::string::npos) << PW_err_msg;
+    }
+  }
+  // The refusals in the installation's words: the two unit names, the slope's record.
+  QvField source{};
+  strcpy(source.units, "m3/h");
+  double v = 7;
+  ASSERT_EQ(send_fld_data_to_db_server(press, &source, &v, now - 60, now - 30), 0);
+  const std::string units_told = PW_err_msg;
+  EXPECT_EQ(units_told, std::string(QvSetErrMsg(26242, "bar", "m3/h")));
+  strcpy(source.units, "degC");
+  source.transform_type = 1;
+  ASSERT_EQ(send_fld_data_to_db_server(temp, &source, &v, now - 60, now - 30, SEND_RATIO), 0);
+  const std::string slope_told = PW_err_msg;
+  EXPECT_EQ(slope_told, std::string(QvSetErrMsg(26248, "TEMP")));
+  source.transform_type = 6;
+  v = -3;
+  ASSERT_EQ(send_fld_data_to_db_server(temp, &source, &v, now - 60, now - 30), 0);
+  const std::string root_told = PW_err_msg;
+  EXPECT_EQ(root_told, std::string(QvSetErrMsg(26249, "TEMP")));
+  for (const std::string& told : {units_told, slope_told, root_told})
+    EXPECT_EQ(told.find("Msg#"), std::string::npos) << told;
+  uc_client_reset();
+}
 
 // The operator events the server listed since the last call: "record user=value" each.
 std::vector<std::string> NewOperatorEvents() {

@@ -294,15 +294,24 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
   // kept for the caller to tell: a later write clears PW_err_msg.
   int result = 1;
   std::string reason;
-  auto send = [&](int slot, QvField* source, double* value) {
+  // Each result with what it is: a value in its source field's units or a slope, the
+  // dependent units per independent unit.
+  auto send = [&](int slot, QvField* source, double* value, int kind) {
     QvField* target = trend_slot_field(fields, slot);
-    if (!target || trend_hooks.send_fld_data_to_db_server(target, source, value, start, stop))
+    if (!target) return;
+    if (kind == SEND_RATIO && fi->transform_type && !nothing_to_send(target, value, start)) {
+      // Taken against a log or other scale of the independent field: no slope of plain units
+      // (told only where a write was due at all).
+      QvSetErrMsg(26248, target->dbinfo ? target->dbinfo->record : "");
+    } else if (trend_hooks.send_fld_data_to_db_server(target, source, value, start, stop, kind)) {
       return;
+    }
     if (result) reason = PW_err_msg;
     result = 0;
   };
+  // The independent limits, 0 (where the intercept is taken) and the evaluation value.
   for (int k = 1; k <= 4; ++k)
-    if (lf->links[k]) send(lf->links[k], fi, &lf->result[k - 1]);
+    if (lf->links[k]) send(lf->links[k], fi, &lf->result[k - 1], SEND_VALUE);
   const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   // A pair is held in screen order (the dependent value first when the independent axis is
   // vertical), as trend files keep it; its first link takes the independent value and its
@@ -316,14 +325,16 @@ int send_fitted_line_params(TrakRec* t, int indep_index, const RtrvParams* w,
     // theirs.
     double meet[2];
     if (!calc_intersection_point(&a, &b, t->orientation, meet)) continue;
-    if (lf->links[5 + 2 * p]) send(lf->links[5 + 2 * p], fi, &lf->intersection[p][ax.i1]);
-    if (lf->links[6 + 2 * p]) send(lf->links[6 + 2 * p], fd, &lf->intersection[p][ax.d1]);
+    if (lf->links[5 + 2 * p])
+      send(lf->links[5 + 2 * p], fi, &lf->intersection[p][ax.i1], SEND_VALUE);
+    if (lf->links[6 + 2 * p])
+      send(lf->links[6 + 2 * p], fd, &lf->intersection[p][ax.d1], SEND_VALUE);
   }
   for (FittedLine& l : lf->lines) {
     if (!fitted(l)) continue;
     double* values[5] = {&l.slope, &l.at_low, &l.at_high, &l.intercept, &l.at_eval};
     for (int k = 0; k < 5; ++k)
-      if (l.links[k]) send(l.links[k], fd, values[k]);
+      if (l.links[k]) send(l.links[k], fd, values[k], k == 0 ? SEND_RATIO : SEND_VALUE);
   }
   if (!result) snprintf(PW_err_msg, sizeof PW_err_msg, "%s", reason.c_str());
   return result;

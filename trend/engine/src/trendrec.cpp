@@ -51,7 +51,7 @@ TrakRec* same_track(TrakRec* track) { return track; }
 int no_avg(ReadInfo*, DbndxInfo*, void**, TrakRec*) { return -1; }
 void no_alms(GraphRec*, int) {}
 int no_zoom(int graph, int) { return graph; }
-int no_send(QvField*, QvField*, void*, double, double) { return 1; }
+int no_send(QvField*, QvField*, void*, double, double, int) { return 1; }
 int may_change() { return 1; }
 
 constexpr TrendHooks kDefaultHooks = {no_graph, no_point_params, no_call, same_track,
@@ -62,6 +62,11 @@ constexpr TrendHooks kDefaultHooks = {no_graph, no_point_params, no_call, same_t
 
 TrendHooks trend_hooks = kDefaultHooks;
 void reset_trend_hooks() { trend_hooks = kDefaultHooks; }
+
+bool nothing_to_send(const QvField* target, const void* value, double start) {
+  if (!target || !target->readinfo || start <= 1.0) return true;
+  return !value && target->readinfo->rec_type != 3;
+}
 
 namespace trend_detail {
 

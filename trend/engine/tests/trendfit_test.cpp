@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/qvconv.h"
 #include "toolkit/qvmsg.h"
 #include "trend/engine/trenddraw.h"
 #include "trend/engine/trendlayout.h"
@@ -19,10 +20,11 @@ struct Sent {
   QvField* target;
   QvField* source;
   double value, start, stop;
+  int kind;
 };
 std::vector<Sent> g_sent;
-int Send(QvField* target, QvField* source, void* value, double start, double stop) {
-  g_sent.push_back({target, source, *static_cast<double*>(value), start, stop});
+int Send(QvField* target, QvField* source, void* value, double start, double stop, int kind) {
+  g_sent.push_back({target, source, *static_cast<double*>(value), start, stop, kind});
   return 1;
 }
 
@@ -219,15 +221,20 @@ TEST_F(TrendFitTest, DeletingKeepsLinksAndResultsReachTheirTargets) {
   w.window_start = 1000;
   w.window_stop = 4600;
   ASSERT_EQ(send_fitted_line_params(t_, 0, &w, fields_), 1);
+  // Each with what it is: values converted whole into their records' units, the slope (the
+  // dependent units per independent unit) by the conversion's factor alone.
   struct Want {
     int target, source;
     double value;
-  } want[] = {{3, 1, 0}, {4, 1, 5}, {5, 2, 5}, {3, 2, 1}};
+    int kind;
+  } want[] = {{3, 1, 0, SEND_VALUE}, {4, 1, 5, SEND_VALUE}, {5, 2, 5, SEND_VALUE},
+              {3, 2, 1, SEND_RATIO}};
   ASSERT_EQ(g_sent.size(), 4u);
   for (size_t k = 0; k < 4; ++k) {
     EXPECT_EQ(g_sent[k].target, fields_[want[k].target - 1]) << k;
     EXPECT_EQ(g_sent[k].source, fields_[want[k].source - 1]) << k;
     EXPECT_NEAR(g_sent[k].value, want[k].value, 1e-9) << k;
+    EXPECT_EQ(g_sent[k].kind, want[k].kind) << k;
     EXPECT_DOUBLE_EQ(g_sent[k].start, 1000);
     EXPECT_DOUBLE_EQ(g_sent[k].stop, 4600);
   }
@@ -253,6 +260,42 @@ TEST_F(TrendFitTest, DeletingKeepsLinksAndResultsReachTheirTargets) {
   EXPECT_EQ(send_fitted_line_params(t_, 0, &w, fields_), 1);
   EXPECT_EQ(g_sent.size(), 1u) << "only the result link";
   EXPECT_EQ(send_fitted_line_params(t_, 9, &w, fields_), 0) << "no independent field";
+}
+
+// Against an independent field on a log scale a line's slope is one of logarithms: it has no
+// value in any record's units, is refused in words naming its record and goes nowhere, while the
+// line's values (the write-back makes them plain) still go. Where nothing is to be written at
+// all, nothing is refused either.
+TEST_F(TrendFitTest, ASlopeAgainstALogScaleIsRefused) {
+  LineFitStruct* lf = t_->line_fit;
+  Field(3, [](int) { return 0.0; });
+  Field(4, [](int) { return 0.0; });
+  DbInfo slope_record{};
+  strcpy(slope_record.record, "SLOPE1");
+  fields_[2]->dbinfo = &slope_record;
+  fields_[0]->transform_type = 1;  // log10
+  Line(0, 1, 10, 100, 50).flags0 = 3;
+  lf->lines[0].links[0] = 3;  // the slope
+  lf->lines[0].links[1] = 4;  // the value at the lower limit
+  ASSERT_EQ(calc_fitted_line_plot_coords(t_, 0, -1, fields_), 1);
+  RtrvParams w{};
+  w.window_start = 1000;
+  w.window_stop = 4600;
+  PW_err_msg[0] = '\0';
+  EXPECT_EQ(send_fitted_line_params(t_, 0, &w, fields_), 0);
+  const std::string told = PW_err_msg;
+  EXPECT_EQ(told, std::string(QvSetErrMsg(26248, "SLOPE1")));
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].target, fields_[3]);
+  EXPECT_EQ(g_sent[0].kind, SEND_VALUE);
+  // With no period to write into the slope is nothing to do, as the line's other results are:
+  // no refusal told.
+  g_sent.clear();
+  w.window_start = 1.0;
+  PW_err_msg[0] = '\0';
+  EXPECT_EQ(send_fitted_line_params(t_, 0, &w, fields_), 1) << PW_err_msg;
+  EXPECT_STREQ(PW_err_msg, "");
+  fields_[2]->dbinfo = nullptr;
 }
 
 // Lines made parallel after they crossed meet nowhere: the point where they met before is no

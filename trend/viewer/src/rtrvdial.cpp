@@ -71,14 +71,16 @@ double* value_of(RtrvParams* r, int i) {
   return v[i];
 }
 
-double shown(double stored) {
+// A value in the display units and back. An interval or a span is a difference of two values:
+// it converts by the factor alone (a span of 10 degC is 10 K, not 283.15 K).
+double shown(double stored, bool difference = false) {
   const UcTabEntry* e = RtrvUCNdx ? uc_entry(RtrvUCNdx) : nullptr;
-  return e ? stored * e->factor + e->offset : stored;
+  return e ? stored * e->factor + (difference ? 0 : e->offset) : stored;
 }
-double stored(double typed) {
+double stored(double typed, bool difference = false) {
   const UcTabEntry* e = RtrvUCNdx ? uc_entry(RtrvUCNdx) : nullptr;
   const UcTabEntry* back = e ? uc_entry(e->reverse) : nullptr;
-  return back ? typed * back->factor + back->offset : typed;
+  return back ? typed * back->factor + (difference ? 0 : back->offset) : typed;
 }
 
 bool is_time(const RtrvParams* r) { return r->flags & 0x01; }
@@ -91,7 +93,7 @@ void show_number(PtWidget* w, double value) {
   if (!w) return;
   // Unit names are CP866, the widget shows UTF-8.
   PtSetResource(w, Pt_ARG_NUMERIC_SUFFIX, is_rate(w) ? "" : Cp866ToUtf8(RtrvOutUnits).c_str(), 0);
-  const double v = is_rate(w) ? value : shown(value);
+  const double v = is_rate(w) ? value : shown(value, w == W(kInterval) || w == W(kSpan));
   PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
 }
 
@@ -160,7 +162,7 @@ void update_start_or_stop_widget(RtrvParams* r, int index, PtWidget* widget) {
 
 void show_span_value(RtrvParams* r) {
   if (!r) return;
-  const long s = static_cast<long>(std::trunc(shown(r->span)));
+  const long s = static_cast<long>(std::trunc(shown(r->span, true)));
   const double parts[4] = {double(s / 86400), double((s % 86400) / 3600), double((s % 3600) / 60),
                            double(s % 60)};
   const int widgets[4] = {kSpan, kHours, kMin, kSec};
@@ -231,7 +233,7 @@ int non_negative(PtWidget* widget, RtrvParams* r, PtCallbackInfo_t* info, double
     show_number(widget, *target);
     return Pt_CONTINUE;
   }
-  *target = is_rate(widget) ? typed : stored(typed);
+  *target = is_rate(widget) ? typed : stored(typed, true);
   return Pt_CONTINUE;
 }
 
@@ -275,7 +277,7 @@ int span_part(PtWidget* widget, void* data, PtCallbackInfo_t* info, int part) {
   if (!r || !info || info->reason != Pt_CB_NUMERIC_CHANGED) return Pt_CONTINUE;
   const double typed = PtGetDouble(widget, Pt_ARG_NUMERIC_VALUE);
   if (typed < 0) return Pt_CONTINUE;
-  const long value = static_cast<long>(std::trunc(stored(typed)));
+  const long value = static_cast<long>(std::trunc(stored(typed, true)));
   const long s = static_cast<long>(std::trunc(r->span));
   long span = 0;
   switch (part) {
@@ -440,7 +442,7 @@ void read_rtrv_picture(RtrvParams* r, char* units, int length, int* conversion, 
         double v = 0;
         if (text[0] && field_time(text, &v)) *value_of(r, i) = v;
       } else if (i == 4) {
-        r->interval = stored(PtGetDouble(w, Pt_ARG_NUMERIC_VALUE));
+        r->interval = stored(PtGetDouble(w, Pt_ARG_NUMERIC_VALUE), true);
       }
     }
   }
@@ -574,7 +576,7 @@ int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParam
     for (int i = 0; i < 4; ++i)
       if (PtWidget* w = W(kValue0 + i)) PtSetResource(w, Pt_ARG_MAX_LENGTH, long(strlen(text)), 0);
     if (PtWidget* w = W(kSpan)) {
-      const double most = std::floor(shown(last_time_shown() - 86400) / 86400);
+      const double most = std::floor(shown(last_time_shown() - 86400, true) / 86400);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &least, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &most, 0);
     }

@@ -1630,6 +1630,37 @@ TEST_F(ParamDialogNumeric, RetrievalUnitsTypedAreKeptOrRefusedInWords) {
   }
 }
 
+// An interval or a span is a difference of two values: in other display units it converts by
+// the factor alone. A window of 0 to 100 degC with a 10 degC interval shown in K has an interval
+// of 10 K (it showed 283.15) and a span of 100 K, and an interval typed in K is kept as that many
+// degC (5 K was kept as -268.15 degC).
+TEST_F(ParamDialogNumeric, AnIntervalInOtherUnitsIsADifference) {
+  if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
+  dovrel::test::WriteFile(tmp_ / "QvUnits.cfg", "group temperature\ndegC 1 0\nK 1 273.15\n");
+  units_ = std::make_unique<dovrel::test::Child>(dovrel::test::BinPath("QvUcServer"),
+                                                 std::vector<std::string>{tmp_ / "QvUnits.cfg"});
+  ASSERT_TRUE(dovrel::test::WaitForName(UC_SERVER_NAME, 10000));
+  ASSERT_GT(link_uc_tab(), 0) << PW_err_msg;
+  DbndxInfo* index = g_->dbndx[0];
+  snprintf(index->units, sizeof index->units, "degC");
+  snprintf(index->display_units, sizeof index->display_units, "degC");
+  double interval = -1, span = -1, start = -1;
+  Answered("rtrv_window", [&](PtWidget_t* w) {
+    PtWidget_t* units = PtTestFind(w, "nrtrv_units");
+    ASSERT_GT(PtListItemPos(units, "K"), 0);
+    PtTestSelect(units, PtListItemPos(units, "K"));
+    interval = PtGetDouble(PtTestFind(w, "nrtrv_interval"), Pt_ARG_NUMERIC_VALUE);
+    span = PtGetDouble(PtTestFind(w, "nrtrv_span"), Pt_ARG_NUMERIC_VALUE);
+    start = PtGetDouble(PtTestFind(w, "nrtrv_exact_start"), Pt_ARG_NUMERIC_VALUE);
+    TypeOver(PtTestFind(w, "nrtrv_interval"), "5");
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+  }, [&] { Menu("RTRV"); return 1; });
+  EXPECT_DOUBLE_EQ(start, 273.15) << "a value takes the offset";
+  EXPECT_DOUBLE_EQ(interval, 10);
+  EXPECT_DOUBLE_EQ(span, 100);
+  EXPECT_DOUBLE_EQ(Trend->plot->graphs[0]->rtrv[0]->interval, 5);
+}
+
 // The retrieval dialog of the numeric window from the menu: its start, stop, list start and
 // stop, interval, span and rate are numbers, typed as the others are.
 TEST_F(ParamDialogNumeric, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) {
