@@ -302,6 +302,11 @@ TEST_F(Frame, DayTimeAndServerChoices) {
 }
 
 TEST_F(Frame, TextSamplesShowTheirBalloon) {
+  // The server hands a text sample to the historian writer as it is written and keeps no copy:
+  // one written before the writer (started by the server, beside it) has its names is lost, and
+  // a history-only write tells no failure. The writer takes its direct name first: the queue's
+  // name tells that both are there.
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 20000)) << "no historian";
   const int index = int(CSGetIndex(DemoServer::kName, "PLANT", 3, "NOTE") & 0xFFFF);
   const std::string text = "The second feed pump was started by hand after the first one tripped";
   struct timespec at{time_t(day_ + 120), 0};
@@ -314,7 +319,7 @@ TEST_F(Frame, TextSamplesShowTheirBalloon) {
   ASSERT_TRUE(ts::WaitUntil([&] {
     PtTestClick(Find("hist_view_get_data"));
     return PrevPageNum > 0 || (Fld && Fld->readinfo->times[4].filled > 0);
-  }, 30000));  // the historian stores the sample a while after it is written
+  }, 30000));  // taken by the writer, the sample is in its file at once; the reader may still start
   PtWidget_t* value = HDataArr[0].value;
   EXPECT_EQ(std::string(PtTestText(value)), text);
   PtWidget_t* balloon = PtTestRest(value);
