@@ -31,6 +31,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
 #include "demo/testing/demo_server.h"
+#include "demo/testing/other_server.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ class Panel : public ::testing::Test {
     recipe_test::AddUser("op", 0x40);
     recipe_test::AddUser("guest", 16);
     recipe_test::AddUser("barred", 0x40, kUserBarRecipeLoad);
+    recipe_test::AddUser("clerk", 0x40);  // barred on another server alone
     recipe_test::LogIn("op");
     RecpLExit = RecordExit;
     gExits.clear();
@@ -512,6 +514,61 @@ TEST_F(RightsAtTheAction, RecipePanelApply) {
   EXPECT_NE(std::find(events.begin(), events.end(), std::string("op=") + running), events.end());
   EXPECT_EQ(events.size(), 4u);  // with the description written into MODE_TEXT
   for (const std::string& e : events) EXPECT_EQ(e.compare(0, 3, "op="), 0) << e;
+}
+
+// A recipe writing to points of two servers is judged by the bar of each server written to, that
+// server's when it holds the user, else his own server's, before anything is written: clerk,
+// barred from loading recipes on OTHER alone, is refused in words naming that server, and
+// neither server's point changes; op, held on DEMO only, loads it whole.
+TEST_F(RightsAtTheAction, RecipePanelApplyOnTwoServers) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR,
+                        "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100 prec=2\n"),
+            "");
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, OtherServer::kName), 1);
+  UserRecord u{};
+  std::snprintf(u.name, sizeof u.name, "clerk");
+  std::snprintf(u.password, sizeof u.password, "pw");
+  std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+  u.functions = kUserBarRecipeLoad;
+  ASSERT_EQ(AddUserAM(&u, 0x40, OtherServer::kName), 1);
+  RecipeHeader* h = new_recipe_header();
+  std::string error;
+  ASSERT_EQ(ParseRecipeDescription("description \"Two\"\nlevel 32\nnodes 1\n"
+                                   "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n"
+                                   "entry 3 OTHER.KEPT.N.K1 1 \"4.5\"\n",
+                                   h, &error),
+            1)
+      << error;
+  update_recipe_field_data(h);
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "TWO", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  auto kept = [] {
+    uint8_t head[68] = {};
+    CSQuery(6, OtherServer::kName, "KEPT", 1, "K1", nullptr, nullptr, 68, head);
+    return LeGetF64(head, 12);
+  };
+  recipe_test::LogIn("clerk");
+  ASSERT_TRUE(Start({"-f", "TWO"}));
+  const std::string file = ts::ReadFile(recipes_ + "/TWO");
+  gOp.boxes.clear();
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{"Рецепт TWO: недостаточно прав для загрузки: "
+                                                "Загрузка рецептов запрещена пользователю clerk "
+                                                "на сервере OTHER"});
+  EXPECT_EQ(SetPoint(), 82);
+  EXPECT_EQ(kept(), 1);
+  EXPECT_TRUE(ts::ReadFile(recipes_ + "/TWO") == file);  // no load recorded
+  recipe_test::LogIn("op");
+  gOp.boxes.clear();
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{});
+  EXPECT_EQ(SetPoint(), 85);
+  EXPECT_EQ(kept(), 4.5);
 }
 
 // The user's bar that cannot be read (the server gives the record at the start, then not) bars

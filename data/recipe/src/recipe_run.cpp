@@ -411,6 +411,29 @@ void* get_value(RecipeEntry* e) {
   return gValue;
 }
 
+namespace {
+
+// The servers the recipe's active entries write to (their writes and controls) and that of its
+// description record, each once, in the order first named.
+std::vector<std::string> WrittenServers(const RecipeHeader* recipe) {
+  std::vector<std::string> servers;
+  auto add = [&](const DbSelectInfo& p) {
+    const std::string server = ServerOf(p);
+    if (std::find(servers.begin(), servers.end(), server) == servers.end())
+      servers.push_back(server);
+  };
+  for (const RecipeEntry* e = recipe->head; e; e = e->next) {
+    if (!(e->flags & RECP_ENTRY_ACTIVE) || (e->flags & RECP_ENTRY_NO_POINT)) continue;
+    if (e->action == RECP_CONTROL || e->action == RECP_CONTROL_WAIT || e->action == RECP_WRITE)
+      add(e->point);
+  }
+  const DbSelectInfo& d = recipe->descRecord;
+  if (d.record[0] && d.type_index == kTextRecordType) add(d);
+  return servers;
+}
+
+}  // namespace
+
 int put_zarn_data(RecipeEntry* e) {
   gFieldChanged = false;
   if (!e || (e->flags & RECP_ENTRY_NO_POINT)) return 0;
@@ -474,6 +497,14 @@ int process_recipe(RecipeHeader* recipe) {
     Qvmsgtxt(kMsgRefused, reason, nullptr, 80);
     QvSetErrMsg(kMsgLoadRefused, RecipeName(), barred.empty() ? reason : barred.c_str());
     return 0;
+  }
+  // Each server the recipe writes to judges the user by its own bar, before anything is
+  // written: a load one of them refuses is not carried out in part.
+  for (const std::string& server : WrittenServers(recipe)) {
+    if (recipe_load_barred(&barred, server.c_str())) {
+      QvSetErrMsg(kMsgLoadRefused, RecipeName(), barred.c_str());
+      return 0;
+    }
   }
   if (AccessLevel < recipe->minLevel) {
     QvSetErrMsg(kMsgLevel, RecipeName());
