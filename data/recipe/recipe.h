@@ -195,8 +195,12 @@ int ParseRecipeDescription(const std::string& text, RecipeHeader* recipe, std::s
 // server (the default one); else those in force for writing to server: that server's when it
 // holds him, else his own server's (UserDisableBitsWhereHeldAM). reason (may be null): why, in
 // words (CP866): text 28030 for his own server's bit, text 27747 naming the user and the
-// server whose bit bars him for a server given, the unread rights' text else.
-bool recipe_load_barred(std::string* reason = nullptr, const char* server = nullptr);
+// server whose bit bars him for a server given, the unread rights' text else. unread (may be
+// null): set when server is given, is not his own, and its bits on him could not be read there
+// (not reached, busy, not in the server list): a load leaves that server's points unwritten
+// rather than refusing the whole recipe.
+bool recipe_load_barred(std::string* reason = nullptr, const char* server = nullptr,
+                        bool* unread = nullptr);
 // Marks the items of a dialog text whose tag is tag as disabled ("^~").
 void recipe_menu_disable(std::string& menu, const char* tag);
 // The installation root (RootPath) as the second root of the program's files, unless it is

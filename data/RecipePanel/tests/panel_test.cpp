@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -570,6 +571,70 @@ TEST_F(RightsAtTheAction, RecipePanelApplyOnTwoServers) {
   EXPECT_EQ(SetPoint(), 85);
   EXPECT_EQ(kept(), 4.5);
 }
+
+// A recipe writing to a server where the user's rights cannot be read (stopped, or not in the
+// server list) while they are read on his own: that server's entry, or the description record
+// there, is not written and is told failed with the reason, as any entry that fails; the entry
+// on his own server is written and the load recorded. No refusal of the whole recipe.
+struct UnreadServer {
+  const char* server;
+  bool halted;       // OTHER, started and stopped; else a server not in the list
+  bool description;  // the description record there, else the second entry
+};
+void PrintTo(const UnreadServer& c, std::ostream* os) {
+  *os << c.server << (c.description ? " description" : " entry");
+}
+class RightsUnreadElsewhere : public RightsAtTheAction,
+                              public ::testing::WithParamInterface<UnreadServer> {};
+
+TEST_P(RightsUnreadElsewhere, LeavesThatServersEntryAloneAndLoadsTheRest) {
+  const UnreadServer c = GetParam();
+  OtherServer other;
+  if (c.halted) {
+    ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR,
+                          "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100 prec=2\n"
+                          "S D desc=\"Mode\" text=\"Auto\"\n"),
+              "");
+  }
+  RecipeHeader* h = new_recipe_header();
+  std::string error;
+  const std::string there = std::string(c.server) + ".KEPT.";
+  ASSERT_EQ(ParseRecipeDescription("description \"Two\"\nlevel 32\nnodes 1\n"
+                                   "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n" +
+                                       (c.description ? "descrecord " + there + "S.D\n"
+                                                      : "entry 3 " + there + "N.K1 1 \"4.5\"\n"),
+                                   h, &error),
+            1)
+      << error;
+  update_recipe_field_data(h);
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "TWO", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  if (c.halted) other.Halt();
+  recipe_test::LogIn("op");
+  ASSERT_TRUE(Start({"-f", "TWO"}));
+  gOp.boxes.clear();
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  const std::string why = "Права пользователя op не прочитаны с сервера " +
+                          std::string(c.server) + ". Действие запрещено";
+  EXPECT_EQ(gOp.boxes,
+            std::vector<std::string>{c.description ? why
+                                                   : "Рецепт TWO загружен не полностью. Записаны "
+                                                     "строки: 1. Не записаны строки: 2. " + why});
+  EXPECT_EQ(SetPoint(), 85);
+  EXPECT_EQ(Shown("Recp_load_user"), "op");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RightsUnreadElsewhere,
+                         ::testing::Values(UnreadServer{"OTHER", true, false},
+                                           UnreadServer{"NOWHERE", false, false},
+                                           UnreadServer{"OTHER", true, true},
+                                           UnreadServer{"NOWHERE", false, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.server) +
+                                  (info.param.description ? "Description" : "Entry");
+                         });
 
 // The user's bar that cannot be read (the server gives the record at the start, then not) bars
 // as the bar does, told in words: Apply runs nothing, and a new start is refused.

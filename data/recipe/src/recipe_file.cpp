@@ -634,7 +634,8 @@ bool recipe_name_allowed(const char* name) {
   return !std::strchr(name, '/') && !std::strstr(name, "..");
 }
 
-bool recipe_load_barred(std::string* reason, const char* server) {
+bool recipe_load_barred(std::string* reason, const char* server, bool* unread) {
+  if (unread) *unread = false;
   UserRecord user{};
   int level = CurrentAccessDataAM(&user, DefaultServer());
   if (level >= kSuperUserLevel || !user.name[0]) return false;
@@ -656,6 +657,11 @@ bool recipe_load_barred(std::string* reason, const char* server) {
   // server does.
   const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(name, server);
   if (!(held.bits & kUserBarRecipeLoad)) return false;
+  // Bits that could not be had from another server than his own leave that server's points
+  // unwritten, not the whole load refused; his own server's unread bar as ever.
+  if (unread && held.how != DisableBitsRead::Read && held.notHeld.empty() &&
+      held.asked != DefaultServer())
+    *unread = true;
   if (reason) {
     if (held.how != DisableBitsRead::Read) {
       *reason = DvlRightsUnreadText(name, held.asked.c_str(), held.how,

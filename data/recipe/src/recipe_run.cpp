@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ByteOrder.h"
@@ -499,13 +500,27 @@ int process_recipe(RecipeHeader* recipe) {
     return 0;
   }
   // Each server the recipe writes to judges the user by its own bar, before anything is
-  // written: a load one of them refuses is not carried out in part.
+  // written: a load one of them refuses is not carried out in part. A server (not his own)
+  // whose bits on him cannot be read is written nothing, its entries failed with the reason
+  // why, as any entry that fails: the others load.
+  std::vector<std::pair<std::string, std::string>> unread;  // the server and why
   for (const std::string& server : WrittenServers(recipe)) {
-    if (recipe_load_barred(&barred, server.c_str())) {
+    bool unknown = false;
+    if (recipe_load_barred(&barred, server.c_str(), &unknown)) {
+      if (unknown) {
+        unread.emplace_back(server, barred);
+        continue;
+      }
       QvSetErrMsg(kMsgLoadRefused, RecipeName(), barred.c_str());
       return 0;
     }
   }
+  // Why the user's rights on server could not be read, or null when they were.
+  auto unreadOn = [&](const char* server) -> const char* {
+    for (const auto& [name, why] : unread)
+      if (name == server) return why.c_str();
+    return nullptr;
+  };
   if (AccessLevel < recipe->minLevel) {
     QvSetErrMsg(kMsgLevel, RecipeName());
     return 0;
@@ -542,6 +557,14 @@ int process_recipe(RecipeHeader* recipe) {
       case RECP_CONTROL:
       case RECP_CONTROL_WAIT:
       case RECP_WRITE:
+        if (const char* why = unreadOn(ServerOf(e->point));
+            why && !(e->flags & RECP_ENTRY_NO_POINT)) {
+          std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s", why);
+          Report();
+          failed.push_back(number);
+          lastReason = PW_err_msg;
+          break;
+        }
         // A control drives the point's output with the value field alone: an entry naming
         // another field (a limit of 95 would become a control to 95) is not carried out.
         if (e->action != RECP_WRITE && e->field != 0 && e->field != 1) {
@@ -608,7 +631,14 @@ int process_recipe(RecipeHeader* recipe) {
       default: break;
     }
   }
-  const bool described = WriteDescription(recipe);
+  bool described = false;
+  if (const char* why = unreadOn(ServerOf(recipe->descRecord));
+      why && recipe->descRecord.record[0] && recipe->descRecord.type_index == kTextRecordType) {
+    std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s", why);
+    Report();
+  } else {
+    described = WriteDescription(recipe);
+  }
   RecpRunFailures = int(failed.size()) + (described ? 0 : 1);
   if (!failed.empty()) {
     QvSetErrMsg(kMsgPartial, RecipeName(), EntryNumbers(written).c_str(),
