@@ -618,10 +618,14 @@ TEST_P(RightsUnreadElsewhere, LeavesThatServersEntryAloneAndLoadsTheRest) {
   PtTestWait(100);
   const std::string why = "Права пользователя op не прочитаны с сервера " +
                           std::string(c.server) + ". Действие запрещено";
+  // A description left is told as such, the recipe said to have run (it read "action
+  // forbidden" alone, while the entries were written).
   EXPECT_EQ(gOp.boxes,
-            std::vector<std::string>{c.description ? why
-                                                   : "Рецепт TWO загружен не полностью. Записаны "
-                                                     "строки: 1. Не записаны строки: 2. " + why});
+            std::vector<std::string>{c.description
+                                         ? "Рецепт TWO загружен. Его описание " +
+                                               std::string(c.server) + ":KEPT.D не записано. " + why
+                                         : "Рецепт TWO загружен не полностью. Записаны "
+                                           "строки: 1. Не записаны строки: 2. " + why});
   EXPECT_EQ(SetPoint(), 85);
   EXPECT_EQ(Shown("Recp_load_user"), "op");
 }

@@ -43,6 +43,7 @@ int RecpRunFailures = 0;
 
 namespace {
 
+constexpr int kMsgDescriptionLeft = 27748;
 constexpr int kMsgRecord = 25450, kMsgRecordWrite = 25453, kMsgLevel = 27732, kMsgNode = 27733,
               kMsgInhibited = 27734, kMsgControlInhibited = 27736, kMsgLoadRefused = 27737,
               kMsgPartial = 27740, kMsgNoEntries = 27741, kMsgNotDone = 27742, kMsgFieldChanged = 27743,
@@ -634,7 +635,10 @@ int process_recipe(RecipeHeader* recipe) {
   bool described = false;
   if (const char* why = unreadOn(ServerOf(recipe->descRecord));
       why && recipe->descRecord.record[0] && recipe->descRecord.type_index == kTextRecordType) {
-    std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s", why);
+    // The entries went: the operator is told the recipe ran, and which record was left.
+    const std::string record = std::string(ServerOf(recipe->descRecord)) + ":" +
+                               recipe->descRecord.group + "." + recipe->descRecord.record;
+    QvSetErrMsg(kMsgDescriptionLeft, RecipeName(), record.c_str(), why);
     Report();
   } else {
     described = WriteDescription(recipe);
