@@ -168,5 +168,7 @@ const char* ZarnOwnHostName();
 // ---- Tests -----------------------------------------------------------------------------------
 
 // Closes every connection, frees the list and resets the attachment state, so that SRVRLIST
-// and SRVRNAME are read again.
+// and SRVRNAME are read again. The update-manager lists of its entries go with it (as
+// UpdmFreeRecList(nullptr) frees them, each node's userData too, unsubscribing nothing): a
+// node a program kept from before is freed, and the program must not use it again.
 void ZarnServerListReset();

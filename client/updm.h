@@ -55,6 +55,9 @@ UpdmRecNode* UpdmGetLast(const char* server);
 void UpdmDelRecFromList(const char* server, UpdmRecNode* node);
 // Frees the named server's list, or every list for null. 1.
 int UpdmFreeRecList(const char* server);
+// The nodes of every server's list held in the process now (tests: a list set free with the
+// server list, ZarnServerListReset, leaves none).
+int UpdmNodesHeld();
 // Reads the whole record of a node by its index into the record buffer; the status, 0 for
 // a null node.
 int UpdmReadRec(const char* server, UpdmRecNode* node);

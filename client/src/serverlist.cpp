@@ -14,6 +14,7 @@
 #include "client/src/netdir.h"
 #include "client/src/transport_internal.h"
 #include "client/transport.h"
+#include "client/updm.h"
 #include "platform/ipc/ipc.h"
 
 // ---- Process-wide state ----------------------------------------------------------------------
@@ -116,8 +117,7 @@ void FreeList(ServerListEntry* head) {
   while (head) {
     ServerListEntry* next = head->next;
     for (int i = 0; i < head->slotCount; ++i) ZarnCloseSlot(head->slot[i]);
-    // The update list's nodes belong to the programs that registered them; its index buffer
-    // is the entry's own.
+    // The update list's nodes are freed before (UpdmFreeRecList); its index buffer goes here.
     std::free(head->updmIndexBuf);
     std::free(head);
     head = next;
@@ -547,6 +547,9 @@ void* ClientServerAttach(unsigned size, const char* name) {
 // ---- Tests -----------------------------------------------------------------------------------
 
 void ZarnServerListReset() {
+  // The update lists hang on the entries: freed with them, the nodes too, rather than left
+  // unreachable, or found again under a server no longer in the list.
+  UpdmFreeRecList(nullptr);
   FreeList(_GstServerList);
   _GstServerList = nullptr;
   gListBuilt = false;

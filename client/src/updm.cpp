@@ -35,11 +35,18 @@ void SetFlags(ServerListEntry* e, int flag) {
   for (UpdmRecNode* n = e->updmFirst; n; n = n->next) n->updateFlag = std::int16_t(flag);
 }
 
+int gNodesHeld = 0;  // the nodes of every list, for UpdmNodesHeld
+
+void FreeNode(UpdmRecNode* n) {
+  std::free(n->userData);
+  std::free(n);
+  --gNodesHeld;
+}
+
 void FreeList(ServerListEntry* e) {
   for (UpdmRecNode* n = e->updmFirst; n;) {
     UpdmRecNode* next = n->next;
-    std::free(n->userData);
-    std::free(n);
+    FreeNode(n);
     n = next;
   }
   e->updmFirst = e->updmLast = nullptr;
@@ -120,6 +127,7 @@ UpdmRecNode* UpdmAddRecToList(const char* server, const char* group, int recordT
     return nullptr;
   auto* n = static_cast<UpdmRecNode*>(std::calloc(1, sizeof(UpdmRecNode)));
   if (!n) return nullptr;
+  ++gNodesHeld;
   CopyName(n->group, group, sizeof n->group);
   CopyName(n->record, record, sizeof n->record);
   n->recordType = std::int16_t(recordType);
@@ -163,8 +171,7 @@ void UpdmDelRecFromList(const char* server, UpdmRecNode* node) {
   else e->updmFirst = node->next;
   if (node->next) node->next->prev = node->prev;
   else e->updmLast = node->prev;
-  std::free(node->userData);
-  std::free(node);
+  FreeNode(node);
   // The count follows the nodes, saturating as it does when they are added.
   int count = 0;
   for (UpdmRecNode* m = e->updmFirst; m && count < UPDM_MAX_LISTED; m = m->next) ++count;
@@ -179,6 +186,8 @@ int UpdmFreeRecList(const char* server) {
   for (ServerListEntry* e = _GstServerList; e; e = e->next) FreeList(e);
   return 1;
 }
+
+int UpdmNodesHeld() { return gNodesHeld; }
 
 int UpdmReadRec(const char* server, UpdmRecNode* node) {
   if (!node) return 0;

@@ -119,6 +119,26 @@ TEST_F(Updm, MoreThan910RecordsSubscribeEveryRecord) {
   EXPECT_EQ(entry()->updmFirst, nullptr);
 }
 
+// The server list set up again takes the update lists of its entries with it, every time: no
+// node is left held (unreachable, a leak), and the new list's entry has no list of the old one.
+TEST_F(Updm, AServerListSetUpAgainLeavesNoUpdateList) {
+  StartZarn({"-d", "-E", "-H"});
+  ASSERT_GT(MakeRecord("U", 1, "A", Image(1, 1)), 0);
+  ASSERT_GT(MakeRecord("U", 1, "B", Image(1, 2)), 0);
+  ASSERT_EQ(UpdmNodesHeld(), 0);
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(UpdmAddRecToList(kServer, "U", 1, "A")) << round;
+    ASSERT_TRUE(UpdmAddRecToList(kServer, "U", 1, "B")) << round;
+    EXPECT_EQ(UpdmRegisterList(kServer), 255) << round;
+    EXPECT_EQ(UpdmNodesHeld(), 2) << round;
+    ResetClient();
+    EXPECT_EQ(UpdmNodesHeld(), 0) << round;
+    ASSERT_NE(ClientServerAttach(64000, kServer), nullptr) << round;
+    EXPECT_EQ(UpdmGetFirst(kServer), nullptr) << round;
+    EXPECT_EQ(entry()->updmCount, 0) << round;
+  }
+}
+
 // Whether nodes' indexes still hold their records, for many nodes in a few requests: a record
 // that stays holds; one deleted, and one deleted and made again (at another index) do not;
 // more nodes than one answer carries are all answered; the server gone, none is confirmed.

@@ -191,9 +191,16 @@ int ParseRecipeDescription(const std::string& text, RecipeHeader* recipe, std::s
 
 // ---- the loaders ----
 // Whether the current user, below level 240, holds the disable bit of recipe loading (0x400),
-// or has bits that cannot be read (barred as well). reason (may be null): why, in words (CP866):
-// text 28030 for the bit, the unread rights' text else.
-bool recipe_load_barred(std::string* reason = nullptr);
+// or has bits that cannot be read (barred as well). server null or empty: the bits of his own
+// server (the default one); else those in force for writing to server: that server's when it
+// holds him, else his own server's (UserDisableBitsWhereHeldAM). reason (may be null): why, in
+// words (CP866): text 28030 for his own server's bit, text 27747 naming the user and the
+// server whose bit bars him for a server given, the unread rights' text else. unread (may be
+// null): set when server is given, is not his own, and its bits on him could not be read there
+// (not reached, busy, not in the server list): a load leaves that server's points unwritten
+// rather than refusing the whole recipe.
+bool recipe_load_barred(std::string* reason = nullptr, const char* server = nullptr,
+                        bool* unread = nullptr);
 // Marks the items of a dialog text whose tag is tag as disabled ("^~").
 void recipe_menu_disable(std::string& menu, const char* tag);
 // The installation root (RootPath) as the second root of the program's files, unless it is

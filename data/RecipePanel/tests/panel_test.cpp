@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
 #include "demo/testing/demo_server.h"
+#include "demo/testing/other_server.h"
 
 namespace {
 
@@ -124,6 +126,7 @@ class Panel : public ::testing::Test {
     recipe_test::AddUser("op", 0x40);
     recipe_test::AddUser("guest", 16);
     recipe_test::AddUser("barred", 0x40, kUserBarRecipeLoad);
+    recipe_test::AddUser("clerk", 0x40);  // barred on another server alone
     recipe_test::LogIn("op");
     RecpLExit = RecordExit;
     gExits.clear();
@@ -513,6 +516,129 @@ TEST_F(RightsAtTheAction, RecipePanelApply) {
   EXPECT_EQ(events.size(), 4u);  // with the description written into MODE_TEXT
   for (const std::string& e : events) EXPECT_EQ(e.compare(0, 3, "op="), 0) << e;
 }
+
+// A recipe writing to points of two servers is judged by the bar of each server written to, that
+// server's when it holds the user, else his own server's, before anything is written: clerk,
+// barred from loading recipes on OTHER alone, is refused in words naming that server, and
+// neither server's point changes; op, held on DEMO only, loads it whole.
+TEST_F(RightsAtTheAction, RecipePanelApplyOnTwoServers) {
+  OtherServer other;
+  ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR,
+                        "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100 prec=2\n"),
+            "");
+  int level = 0;
+  ASSERT_EQ(LoginAM("admin", "", 0, &level, OtherServer::kName), 1);
+  UserRecord u{};
+  std::snprintf(u.name, sizeof u.name, "clerk");
+  std::snprintf(u.password, sizeof u.password, "pw");
+  std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
+  u.functions = kUserBarRecipeLoad;
+  ASSERT_EQ(AddUserAM(&u, 0x40, OtherServer::kName), 1);
+  RecipeHeader* h = new_recipe_header();
+  std::string error;
+  ASSERT_EQ(ParseRecipeDescription("description \"Two\"\nlevel 32\nnodes 1\n"
+                                   "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n"
+                                   "entry 3 OTHER.KEPT.N.K1 1 \"4.5\"\n",
+                                   h, &error),
+            1)
+      << error;
+  update_recipe_field_data(h);
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "TWO", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  auto kept = [] {
+    uint8_t head[68] = {};
+    CSQuery(6, OtherServer::kName, "KEPT", 1, "K1", nullptr, nullptr, 68, head);
+    return LeGetF64(head, 12);
+  };
+  recipe_test::LogIn("clerk");
+  ASSERT_TRUE(Start({"-f", "TWO"}));
+  const std::string file = ts::ReadFile(recipes_ + "/TWO");
+  gOp.boxes.clear();
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{"Рецепт TWO: недостаточно прав для загрузки: "
+                                                "Загрузка рецептов запрещена пользователю clerk "
+                                                "на сервере OTHER"});
+  EXPECT_EQ(SetPoint(), 82);
+  EXPECT_EQ(kept(), 1);
+  EXPECT_TRUE(ts::ReadFile(recipes_ + "/TWO") == file);  // no load recorded
+  recipe_test::LogIn("op");
+  gOp.boxes.clear();
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{});
+  EXPECT_EQ(SetPoint(), 85);
+  EXPECT_EQ(kept(), 4.5);
+}
+
+// A recipe writing to a server where the user's rights cannot be read (stopped, or not in the
+// server list) while they are read on his own: that server's entry, or the description record
+// there, is not written and is told failed with the reason, as any entry that fails; the entry
+// on his own server is written and the load recorded. No refusal of the whole recipe.
+struct UnreadServer {
+  const char* server;
+  bool halted;       // OTHER, started and stopped; else a server not in the list
+  bool description;  // the description record there, else the second entry
+};
+void PrintTo(const UnreadServer& c, std::ostream* os) {
+  *os << c.server << (c.description ? " description" : " entry");
+}
+class RightsUnreadElsewhere : public RightsAtTheAction,
+                              public ::testing::WithParamInterface<UnreadServer> {};
+
+TEST_P(RightsUnreadElsewhere, LeavesThatServersEntryAloneAndLoadsTheRest) {
+  const UnreadServer c = GetParam();
+  OtherServer other;
+  if (c.halted) {
+    ASSERT_EQ(other.Start(DOVREL_SOURCE_DIR,
+                          "group KEPT\nN K1 desc=\"Kept\" value=1 eu=0,100 prec=2\n"
+                          "S D desc=\"Mode\" text=\"Auto\"\n"),
+              "");
+  }
+  RecipeHeader* h = new_recipe_header();
+  std::string error;
+  const std::string there = std::string(c.server) + ".KEPT.";
+  ASSERT_EQ(ParseRecipeDescription("description \"Two\"\nlevel 32\nnodes 1\n"
+                                   "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n" +
+                                       (c.description ? "descrecord " + there + "S.D\n"
+                                                      : "entry 3 " + there + "N.K1 1 \"4.5\"\n"),
+                                   h, &error),
+            1)
+      << error;
+  update_recipe_field_data(h);
+  AccessLevel = 255;
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "TWO", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  if (c.halted) other.Halt();
+  recipe_test::LogIn("op");
+  ASSERT_TRUE(Start({"-f", "TWO"}));
+  gOp.boxes.clear();
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  const std::string why = "Права пользователя op не прочитаны с сервера " +
+                          std::string(c.server) + ". Действие запрещено";
+  // A description left is told as such, the recipe said to have run (it read "action
+  // forbidden" alone, while the entries were written).
+  EXPECT_EQ(gOp.boxes,
+            std::vector<std::string>{c.description
+                                         ? "Рецепт TWO загружен. Его описание " +
+                                               std::string(c.server) + ":KEPT.D не записано. " + why
+                                         : "Рецепт TWO загружен не полностью. Записаны "
+                                           "строки: 1. Не записаны строки: 2. " + why});
+  EXPECT_EQ(SetPoint(), 85);
+  EXPECT_EQ(Shown("Recp_load_user"), "op");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RightsUnreadElsewhere,
+                         ::testing::Values(UnreadServer{"OTHER", true, false},
+                                           UnreadServer{"NOWHERE", false, false},
+                                           UnreadServer{"OTHER", true, true},
+                                           UnreadServer{"NOWHERE", false, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.server) +
+                                  (info.param.description ? "Description" : "Entry");
+                         });
 
 // The user's bar that cannot be read (the server gives the record at the start, then not) bars
 // as the bar does, told in words: Apply runs nothing, and a new start is refused.

@@ -37,7 +37,7 @@ namespace {
 
 constexpr int kMsgOpen = 25000, kMsgRead = 25001, kMsgWrite = 25002, kMsgVersion = 25011,
               kMsgNoPoint = 25012, kMsgNoName = 25026, kMsgPartner = 25039, kMsgLevel = 27721,
-              kMsgTypes = 28220;
+              kMsgTypes = 28220, kMsgBarredOnServer = 27747;
 constexpr std::size_t kMagicCompared = 15;  // the magic and its terminating zero
 
 // Copies a text into a field of size bytes, zero-filled, the last byte always zero.
@@ -634,19 +634,42 @@ bool recipe_name_allowed(const char* name) {
   return !std::strchr(name, '/') && !std::strstr(name, "..");
 }
 
-bool recipe_load_barred(std::string* reason) {
+bool recipe_load_barred(std::string* reason, const char* server, bool* unread) {
+  if (unread) *unread = false;
   UserRecord user{};
   int level = CurrentAccessDataAM(&user, DefaultServer());
   if (level >= kSuperUserLevel || !user.name[0]) return false;
   char name[kUserNameSize];
   std::snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), user.name);
-  DisableBitsRead how = DisableBitsRead::Read;
-  if (!(UserDisableBitsAM(name, DefaultServer(), &how) & kUserBarRecipeLoad)) return false;
+  if (!server || !*server) {
+    DisableBitsRead how = DisableBitsRead::Read;
+    if (!(UserDisableBitsAM(name, DefaultServer(), &how) & kUserBarRecipeLoad)) return false;
+    if (reason) {
+      if (how != DisableBitsRead::Read) *reason = DvlRightsUnreadText(name, DefaultServer(), how);
+      else {
+        const char* text = GetMsg(28030, nullptr);
+        *reason = text ? text : "";
+      }
+    }
+    return true;
+  }
+  // A server written to judges by its own bits on the user when it holds him, else his own
+  // server does.
+  const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(name, server);
+  if (!(held.bits & kUserBarRecipeLoad)) return false;
+  // Bits that could not be had from another server than his own leave that server's points
+  // unwritten, not the whole load refused; his own server's unread bar as ever.
+  if (unread && held.how != DisableBitsRead::Read && held.notHeld.empty() &&
+      held.asked != DefaultServer())
+    *unread = true;
   if (reason) {
-    if (how != DisableBitsRead::Read) *reason = DvlRightsUnreadText(name, DefaultServer(), how);
-    else {
-      const char* text = GetMsg(28030, nullptr);
-      *reason = text ? text : "";
+    if (held.how != DisableBitsRead::Read) {
+      *reason = DvlRightsUnreadText(name, held.asked.c_str(), held.how,
+                                    held.notHeld.empty() ? nullptr : held.notHeld.c_str());
+    } else {
+      char text[300];
+      QvFormatMsg(text, sizeof text, kMsgBarredOnServer, name, held.asked.c_str());
+      *reason = text;
     }
   }
   return true;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ByteOrder.h"
@@ -42,6 +43,7 @@ int RecpRunFailures = 0;
 
 namespace {
 
+constexpr int kMsgDescriptionLeft = 27748;
 constexpr int kMsgRecord = 25450, kMsgRecordWrite = 25453, kMsgLevel = 27732, kMsgNode = 27733,
               kMsgInhibited = 27734, kMsgControlInhibited = 27736, kMsgLoadRefused = 27737,
               kMsgPartial = 27740, kMsgNoEntries = 27741, kMsgNotDone = 27742, kMsgFieldChanged = 27743,
@@ -411,6 +413,29 @@ void* get_value(RecipeEntry* e) {
   return gValue;
 }
 
+namespace {
+
+// The servers the recipe's active entries write to (their writes and controls) and that of its
+// description record, each once, in the order first named.
+std::vector<std::string> WrittenServers(const RecipeHeader* recipe) {
+  std::vector<std::string> servers;
+  auto add = [&](const DbSelectInfo& p) {
+    const std::string server = ServerOf(p);
+    if (std::find(servers.begin(), servers.end(), server) == servers.end())
+      servers.push_back(server);
+  };
+  for (const RecipeEntry* e = recipe->head; e; e = e->next) {
+    if (!(e->flags & RECP_ENTRY_ACTIVE) || (e->flags & RECP_ENTRY_NO_POINT)) continue;
+    if (e->action == RECP_CONTROL || e->action == RECP_CONTROL_WAIT || e->action == RECP_WRITE)
+      add(e->point);
+  }
+  const DbSelectInfo& d = recipe->descRecord;
+  if (d.record[0] && d.type_index == kTextRecordType) add(d);
+  return servers;
+}
+
+}  // namespace
+
 int put_zarn_data(RecipeEntry* e) {
   gFieldChanged = false;
   if (!e || (e->flags & RECP_ENTRY_NO_POINT)) return 0;
@@ -475,6 +500,28 @@ int process_recipe(RecipeHeader* recipe) {
     QvSetErrMsg(kMsgLoadRefused, RecipeName(), barred.empty() ? reason : barred.c_str());
     return 0;
   }
+  // Each server the recipe writes to judges the user by its own bar, before anything is
+  // written: a load one of them refuses is not carried out in part. A server (not his own)
+  // whose bits on him cannot be read is written nothing, its entries failed with the reason
+  // why, as any entry that fails: the others load.
+  std::vector<std::pair<std::string, std::string>> unread;  // the server and why
+  for (const std::string& server : WrittenServers(recipe)) {
+    bool unknown = false;
+    if (recipe_load_barred(&barred, server.c_str(), &unknown)) {
+      if (unknown) {
+        unread.emplace_back(server, barred);
+        continue;
+      }
+      QvSetErrMsg(kMsgLoadRefused, RecipeName(), barred.c_str());
+      return 0;
+    }
+  }
+  // Why the user's rights on server could not be read, or null when they were.
+  auto unreadOn = [&](const char* server) -> const char* {
+    for (const auto& [name, why] : unread)
+      if (name == server) return why.c_str();
+    return nullptr;
+  };
   if (AccessLevel < recipe->minLevel) {
     QvSetErrMsg(kMsgLevel, RecipeName());
     return 0;
@@ -511,6 +558,14 @@ int process_recipe(RecipeHeader* recipe) {
       case RECP_CONTROL:
       case RECP_CONTROL_WAIT:
       case RECP_WRITE:
+        if (const char* why = unreadOn(ServerOf(e->point));
+            why && !(e->flags & RECP_ENTRY_NO_POINT)) {
+          std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s", why);
+          Report();
+          failed.push_back(number);
+          lastReason = PW_err_msg;
+          break;
+        }
         // A control drives the point's output with the value field alone: an entry naming
         // another field (a limit of 95 would become a control to 95) is not carried out.
         if (e->action != RECP_WRITE && e->field != 0 && e->field != 1) {
@@ -577,7 +632,17 @@ int process_recipe(RecipeHeader* recipe) {
       default: break;
     }
   }
-  const bool described = WriteDescription(recipe);
+  bool described = false;
+  if (const char* why = unreadOn(ServerOf(recipe->descRecord));
+      why && recipe->descRecord.record[0] && recipe->descRecord.type_index == kTextRecordType) {
+    // The entries went: the operator is told the recipe ran, and which record was left.
+    const std::string record = std::string(ServerOf(recipe->descRecord)) + ":" +
+                               recipe->descRecord.group + "." + recipe->descRecord.record;
+    QvSetErrMsg(kMsgDescriptionLeft, RecipeName(), record.c_str(), why);
+    Report();
+  } else {
+    described = WriteDescription(recipe);
+  }
   RecpRunFailures = int(failed.size()) + (described ? 0 : 1);
   if (!failed.empty()) {
     QvSetErrMsg(kMsgPartial, RecipeName(), EntryNumbers(written).c_str(),
