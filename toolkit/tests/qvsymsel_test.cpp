@@ -37,13 +37,15 @@ void WriteSymbol(const std::string& path, int w, int h, int format) {
 struct Operator {
   std::function<void(PtWidget_t*)> act;
   bool done = false;
+  int depth = PtModalDepth();  // the test's own, where the chooser is opened
 };
 int Act(void* data, unsigned) {
   auto* op = static_cast<Operator*>(data);
   PtWidget_t* w = op->done ? nullptr : ApGetWidgetPtr(nullptr, "symbol_select_dial");
   if (!w || !PtTestIsVisible(w)) return Pt_CONTINUE;
-  // The gallery is filled once a symbol is described.
-  if (!*PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"))) return Pt_CONTINUE;
+  // The gallery is filled once the chooser waits for the operator in its own loop (a symbol is
+  // described as soon as the first is shown, while images after it may still load).
+  if (PtModalDepth() <= op->depth) return Pt_CONTINUE;
   op->done = true;
   op->act(w);
   return Pt_CONTINUE;
@@ -483,6 +485,19 @@ TEST_F(QvSymSelLoadingTest, ApplyWhileTheGalleryLoads) {
   EXPECT_EQ(result, 1);
   EXPECT_STREQ(group_, "many");
   EXPECT_STREQ(name_, "m00");
+}
+
+// Opened on the group's last symbol, the chooser moved its selection there when that one loaded,
+// over a symbol double-clicked before: the symbol given back was not the one chosen.
+TEST_F(QvSymSelLoadingTest, ASymbolDoubleClickedWhileTheGalleryLoadsIsTheOneGiven) {
+  SetExt("gif");
+  snprintf(name_, sizeof name_, "m39");
+  int result = RunSteps({{[](PtWidget_t* w) { return Names(w).size() == 1; },
+                          [](PtWidget_t* w) { PtTestClickAt(Labels(w)[0], 2, 2, Ph_BUTTON_SELECT, 2); }}});
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(group_, "many");
+  EXPECT_STREQ(name_, "m00");
+  EXPECT_STREQ(ext_, "gif");
 }
 
 TEST_F(QvSymSelTest, Failures) {
