@@ -1,5 +1,6 @@
 // The symbol chooser on a small library of the test's own, answered by an operator: the rows
 // of the gallery, the extension filter, groups, rotations, colours and the results.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -492,7 +493,12 @@ TEST_F(QvSymSelLoadingTest, ApplyWhileTheGalleryLoads) {
 TEST_F(QvSymSelLoadingTest, ASymbolDoubleClickedWhileTheGalleryLoadsIsTheOneGiven) {
   SetExt("gif");
   snprintf(name_, sizeof name_, "m39");
-  int result = RunSteps({{[](PtWidget_t* w) { return Names(w).size() == 1; },
+  // Acted on while the gallery is still filling: a label shown, the last one not yet.
+  int result = RunSteps({{[](PtWidget_t* w) {
+                            const std::vector<std::string> names = Names(w);
+                            return !names.empty() &&
+                                   std::find(names.begin(), names.end(), "m39.gif") == names.end();
+                          },
                           [](PtWidget_t* w) { PtTestClickAt(Labels(w)[0], 2, 2, Ph_BUTTON_SELECT, 2); }}});
   EXPECT_EQ(result, 1);
   EXPECT_STREQ(group_, "many");
