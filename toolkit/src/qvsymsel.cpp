@@ -486,8 +486,16 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     const std::string filter = PtGetString(chooser, Qv_ARG_SYMSEL_EXT);
     if (widget != st.selected && SelectFile(st, file, filter.c_str())) {
       st.selected = widget;
+      st.on_current = false;
       ForgetColour(chooser, st);
       update_selection(chooser);
+    }
+    // The operator's choice stands: a gallery still filling no longer moves the selection to the
+    // symbol opened on (a symbol double-clicked before that one was loaded opened the other),
+    // and the colour given stays only with that symbol.
+    if (st.current[0]) {
+      if (!st.on_current) ForgetColour(chooser, st);
+      st.current[0] = '\0';
     }
     PhEvent_t* event = info ? info->event : nullptr;
     auto* pe = event ? static_cast<PhPointerEvent_t*>(PhGetData(event)) : nullptr;

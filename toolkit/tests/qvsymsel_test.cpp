@@ -1,5 +1,6 @@
 // The symbol chooser on a small library of the test's own, answered by an operator: the rows
 // of the gallery, the extension filter, groups, rotations, colours and the results.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -37,13 +38,15 @@ void WriteSymbol(const std::string& path, int w, int h, int format) {
 struct Operator {
   std::function<void(PtWidget_t*)> act;
   bool done = false;
+  int depth = PtModalDepth();  // the test's own, where the chooser is opened
 };
 int Act(void* data, unsigned) {
   auto* op = static_cast<Operator*>(data);
   PtWidget_t* w = op->done ? nullptr : ApGetWidgetPtr(nullptr, "symbol_select_dial");
   if (!w || !PtTestIsVisible(w)) return Pt_CONTINUE;
-  // The gallery is filled once a symbol is described.
-  if (!*PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"))) return Pt_CONTINUE;
+  // The gallery is filled once the chooser waits for the operator in its own loop (a symbol is
+  // described as soon as the first is shown, while images after it may still load).
+  if (PtModalDepth() <= op->depth) return Pt_CONTINUE;
   op->done = true;
   op->act(w);
   return Pt_CONTINUE;
@@ -483,6 +486,24 @@ TEST_F(QvSymSelLoadingTest, ApplyWhileTheGalleryLoads) {
   EXPECT_EQ(result, 1);
   EXPECT_STREQ(group_, "many");
   EXPECT_STREQ(name_, "m00");
+}
+
+// Opened on the group's last symbol, the chooser moved its selection there when that one loaded,
+// over a symbol double-clicked before: the symbol given back was not the one chosen.
+TEST_F(QvSymSelLoadingTest, ASymbolDoubleClickedWhileTheGalleryLoadsIsTheOneGiven) {
+  SetExt("gif");
+  snprintf(name_, sizeof name_, "m39");
+  // Acted on while the gallery is still filling: a label shown, the last one not yet.
+  int result = RunSteps({{[](PtWidget_t* w) {
+                            const std::vector<std::string> names = Names(w);
+                            return !names.empty() &&
+                                   std::find(names.begin(), names.end(), "m39.gif") == names.end();
+                          },
+                          [](PtWidget_t* w) { PtTestClickAt(Labels(w)[0], 2, 2, Ph_BUTTON_SELECT, 2); }}});
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(group_, "many");
+  EXPECT_STREQ(name_, "m00");
+  EXPECT_STREQ(ext_, "gif");
 }
 
 TEST_F(QvSymSelTest, Failures) {

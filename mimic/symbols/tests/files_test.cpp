@@ -518,7 +518,7 @@ TEST_F(Files, NamesWithoutACodeAreRefused) {
   }
 }
 
-// The symbol chooser's gallery label of a symbol name, once the gallery is filled.
+// The symbol chooser's gallery label of a symbol name, as far as the gallery shows it yet.
 PtWidget_t* GalleryLabel(PtWidget_t* chooser, const std::string& name) {
   PtWidget_t* display = ApGetWidgetPtr(chooser, "symbol_display");
   for (PtWidget_t* w = PtWidgetChildFront(display); w; w = PtWidgetBrotherInFront(w))
@@ -528,10 +528,12 @@ PtWidget_t* GalleryLabel(PtWidget_t* chooser, const std::string& name) {
 
 std::string gOpen;    // the symbol the operator opens in the chooser (double click)
 std::string gRemove;  // a file removed just before (the symbol then fails to load)
+// The chooser acts once it waits for the operator in its own loop, its gallery filled: a
+// described symbol tells only that the gallery has begun, and a symbol not shown yet may still
+// come (the chooser was closed before the one asked for had loaded).
 int ChooseSymbol(void*, unsigned) {
   PtWidget_t* w = ApGetWidgetPtr(nullptr, "symbol_select_dial");
-  if (gOpen.empty() || !w || !PtTestIsVisible(w)) return Pt_CONTINUE;
-  if (!*PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"))) return Pt_CONTINUE;
+  if (gOpen.empty() || !w || !PtTestIsVisible(w) || PtModalDepth() <= gBaseDepth) return Pt_CONTINUE;
   PtWidget_t* label = GalleryLabel(w, gOpen);
   gOpen.clear();
   if (!gRemove.empty()) unlink(gRemove.c_str());
@@ -735,10 +737,9 @@ int OpenInChooser(void*, unsigned) {
     ticks = 0;
     return Pt_CONTINUE;
   }
-  // The gallery filled (its first symbol described): a label clicked while it fills goes.
-  PtWidget_t* label = *PtTestText(ApGetWidgetPtr(w, "symbol_selected_descr"))
-                          ? GalleryLabel(w, gOpen + ".bmp")
-                          : nullptr;
+  // Double-clicked as soon as the gallery shows it: a symbol chosen while the others still
+  // load is the one opened.
+  PtWidget_t* label = GalleryLabel(w, gOpen + ".bmp");
   if (label) {
     gOpen.clear();
     PtTestClickAt(label, 2, 2, Ph_BUTTON_SELECT, 2);
