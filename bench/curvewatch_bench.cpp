@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/image.h"
 #include "platform/testsupport/testsupport.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
   Qvbuild_font_list(nullptr);
   QvCreateLineStyleList(nullptr);
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) {
-    fprintf(stderr, "curvewatch_bench: %s\n", PW_err_msg);
+    fprintf(stderr, "curvewatch_bench: %s\n", ConsoleText(PW_err_msg).c_str());
     return 1;
   }
   DB_id = ZARN_DRIVER_ID;
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     if (realtime_trak_data_update(&Trend->dbndx, Trend->fields, Trend->readinfos,
                                   Trend->dbinfos) < 0)
-      fprintf(stderr, "curvewatch_bench: %s\n", PW_err_msg);
+      fprintf(stderr, "curvewatch_bench: %s\n", ConsoleText(PW_err_msg).c_str());
     PmMemFlush(mc, &image);
     tick.push_back(Ms(t0));
   }

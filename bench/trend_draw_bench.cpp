@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "client/histread.h"
 #include "client/records.h"
 #include "demo/testing/histgen.h"
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
   Qvbuild_font_list(nullptr);
   QvCreateLineStyleList(nullptr);
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) {
-    std::fprintf(stderr, "trend_draw_bench: %s\n", PW_err_msg);
+    std::fprintf(stderr, "trend_draw_bench: %s\n", ConsoleText(PW_err_msg).c_str());
     return 1;
   }
   DB_id = ZARN_DRIVER_ID;
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
   track->line_style = 0;
   track->state |= TRS_VISIBLE;
   if (g->slots[0][1] <= 0 || track->slots[0] <= 0) {
-    std::fprintf(stderr, "trend_draw_bench: %s\n", PW_err_msg);
+    std::fprintf(stderr, "trend_draw_bench: %s\n", ConsoleText(PW_err_msg).c_str());
     return 1;
   }
   update_axis_trak_num_array(g->axes[2], 1, 'a');

@@ -37,6 +37,27 @@ TypedTextResult TypedTextToCp866(const char* utf8, size_t capacity, std::string*
 std::string Cp866ToUtf8(const char* cp866);
 std::string Utf8ToCp866(const char* utf8);
 
+// Whether the text is valid UTF-8 as it stands (no stray, overlong or cut sequence, no
+// surrogate, nothing past U+10FFFF). A CP866 text with Cyrillic letters almost never is: its
+// capital letters and most small ones are UTF-8 continuation bytes. A null text is true.
+bool IsUtf8(const char* text);
+
+// A message in UTF-8, whatever it holds: a numbered text in CP866, a text already in UTF-8
+// (a path or an argument the user typed, a text of the source), or a CP866 text with such a
+// UTF-8 part put into it. A text that is valid UTF-8 is returned as it is; in any other, a
+// valid UTF-8 pair (lead 0xC2-0xDF: CP866's box drawing, which no message holds before a
+// letter) and the signs' UTF-8 stay as they are and every other byte is read as CP866. The
+// result is always valid UTF-8; a null text gives "".
+std::string TextToUtf8(const char* text);
+
+// A message as the console prints it: TextToUtf8 on a console whose codeset is UTF-8 (and on one
+// of plain ASCII, which holds no Russian letter: its log or terminal reads UTF-8 far more likely
+// than anything else), else converted into that codeset (CP866, KOI8-R, ...) with "?" for a
+// character it has no code for. The codeset is the console's locale's (LC_ALL, LC_CTYPE, LANG),
+// taken whether or not the program has set its locale yet; the second form takes it given.
+std::string ConsoleText(const char* text);
+std::string ConsoleText(const char* text, const char* codeset);
+
 // The length of a UTF-8 text cut to at most max bytes, never inside a character.
 size_t Utf8CutLength(const std::string& text, size_t max);
 

@@ -90,7 +90,7 @@ bool Write(const std::string& path) {
   Trend->plot->page = PhArea_t{{0, 0}, {Trend->plot->width, Trend->plot->height}};
   set_plot_areas(Trend->plot);
   if (!write_trend_file(path.c_str())) {
-    fprintf(stderr, "DemoTrends: %s: %s\n", path.c_str(), PW_err_msg);
+    fprintf(stderr, "DemoTrends: %s: %s\n", path.c_str(), ConsoleText(PW_err_msg).c_str());
     return false;
   }
   return true;
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
   Qvbuild_font_list(nullptr);
   // The points' settings and the clock's defaults come from the running server.
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) {
-    fprintf(stderr, "DemoTrends: %s\n", PW_err_msg);
+    fprintf(stderr, "DemoTrends: %s\n", ConsoleText(PW_err_msg).c_str());
     return 1;
   }
   const bool ok = Boiler(formats) && Pumps(formats) && BoilerDay(formats) && Dummy(install) &&

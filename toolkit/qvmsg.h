@@ -33,3 +33,8 @@ char* QvFormatText(char* dst, int size, const char* text, const char* arg1 = nul
 // QvFormatMsg into PW_err_msg; returns PW_err_msg.
 char* QvSetErrMsg(int number, const char* arg1 = nullptr, const char* arg2 = nullptr,
                   const char* arg3 = nullptr, const char* arg4 = nullptr);
+
+// Prints PW_err_msg on standard output as one console line, "<program>: <text>" (the text alone
+// for a null or empty program), in the console's codeset (ConsoleText): the numbered text and
+// a path or argument put into it read whole on the operator's terminal.
+void QvConsoleMsg(const char* program);

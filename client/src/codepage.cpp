@@ -1,7 +1,13 @@
 #include "client/codepage.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -295,6 +301,160 @@ std::string Cp866ToUtf8(const char* cp866) {
   std::string out(3 * std::strlen(cp866) + 1, '\0');  // a byte becomes at most three (the signs)
   int n = cp866_to_unc(cp866, out.data(), int(out.size()));
   out.resize(n > 0 ? size_t(n) : 0);
+  return out;
+}
+
+namespace {
+
+// CP866's box drawing and shading, 0xB0-0xDF.
+constexpr char16_t kCp866Box[48] = {
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580};
+
+// The UTF-8 of one CP866 byte of 0x80 or above.
+void AppendCp866Byte(unsigned char c, std::string* out) {
+  unsigned char pair[2];
+  if (PairOfCp866(c, &pair[0], &pair[1])) {
+    out->append(reinterpret_cast<const char*>(pair), 2);
+  } else if (const Special* special = SpecialOfCp866(c)) {
+    out->append(reinterpret_cast<const char*>(special->utf8), size_t(SpecialLength(*special)));
+  } else {  // 0xB0-0xDF: three bytes each
+    const char16_t u = kCp866Box[c - 0xB0];
+    out->push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  }
+}
+
+// The length of the valid UTF-8 character starting the text, 0 when none starts it.
+int Utf8CharLength(const unsigned char* s) {
+  const unsigned char c = s[0];
+  if (c < 0x80) return 1;
+  auto cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF) return cont(s[1]) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;   // no overlong form
+    const unsigned char high = c == 0xED ? 0x9F : 0xBF;  // no surrogate
+    return s[1] >= low && s[1] <= high && cont(s[2]) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
+    return s[1] >= low && s[1] <= high && cont(s[2]) && cont(s[3]) ? 4 : 0;
+  }
+  return 0;
+}
+
+// The codeset's name in capitals without its signs: "UTF-8", "utf8" and "UTF_8" alike.
+std::string PlainCodeset(const char* codeset) {
+  std::string plain;
+  for (const char* p = codeset ? codeset : ""; *p; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p)))
+      plain += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  return plain;
+}
+
+// The codeset of the console's locale. The program's own locale may still be "C" at start-up,
+// so the environment's is read apart; a locale that is not installed gives the codeset its name
+// says ("ru_RU.UTF-8@x" gives "UTF-8").
+std::string ConsoleCodeset() {
+  if (locale_t loc = newlocale(LC_CTYPE_MASK, "", locale_t(0))) {
+    std::string codeset = nl_langinfo_l(CODESET, loc);
+    freelocale(loc);
+    return codeset;
+  }
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    const char* dot = std::strchr(value, '.');
+    if (!dot) return std::string();
+    std::string codeset(dot + 1);
+    return codeset.substr(0, codeset.find('@'));
+  }
+  return std::string();
+}
+
+// The UTF-8 text in the codeset by glibc's converter, "?" for each character the codeset has
+// no code for; false when the converter does not know the codeset.
+bool Utf8ToCodeset(const std::string& utf8, const char* codeset, std::string* out) {
+  iconv_t cd = iconv_open(codeset, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string src = utf8;
+  char* in = src.data();
+  size_t in_left = src.size();
+  out->clear();
+  char buffer[256];
+  while (in_left > 0) {
+    char* o = buffer;
+    size_t o_left = sizeof buffer;
+    const size_t r = iconv(cd, &in, &in_left, &o, &o_left);
+    out->append(buffer, size_t(o - buffer));
+    if (r == size_t(-1) && errno == EILSEQ) {
+      // No code for this character: one "?" for the whole character.
+      int n = Utf8CharLength(reinterpret_cast<const unsigned char*>(in));
+      if (n <= 0) n = 1;
+      in += n;
+      in_left -= std::min(in_left, size_t(n));
+      out->push_back('?');
+    } else if (r == size_t(-1) && errno != E2BIG) {
+      break;  // cannot happen on valid UTF-8: what was converted stands
+    }
+  }
+  iconv_close(cd);
+  return true;
+}
+
+}  // namespace
+
+bool IsUtf8(const char* text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text ? text : "");
+  while (*s) {
+    const int n = Utf8CharLength(s);
+    if (n == 0) return false;
+    s += n;
+  }
+  return true;
+}
+
+std::string TextToUtf8(const char* text) {
+  if (!text) return std::string();
+  if (IsUtf8(text)) return text;
+  std::string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  while (*s) {
+    const unsigned char c = *s;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++s;
+    } else if (c >= 0xC2 && c <= 0xDF && Utf8CharLength(s) == 2) {
+      // A UTF-8 character put into the text (a path's Cyrillic letter, an accented one).
+      out.append(reinterpret_cast<const char*>(s), 2);
+      s += 2;
+    } else if (const Special* special = SpecialOfUtf8(s)) {
+      out.append(reinterpret_cast<const char*>(special->utf8), size_t(SpecialLength(*special)));
+      s += SpecialLength(*special);
+    } else {
+      AppendCp866Byte(c, &out);
+      ++s;
+    }
+  }
+  return out;
+}
+
+std::string ConsoleText(const char* text) { return ConsoleText(text, ConsoleCodeset().c_str()); }
+
+std::string ConsoleText(const char* text, const char* codeset) {
+  std::string utf8 = TextToUtf8(text);
+  const std::string plain = PlainCodeset(codeset);
+  if (plain.empty() || plain == "UTF8" || plain == "ANSIX341968" || plain == "ASCII" ||
+      plain == "USASCII")
+    return utf8;
+  std::string out;
+  if (!Utf8ToCodeset(utf8, codeset, &out)) return utf8;
   return out;
 }
 

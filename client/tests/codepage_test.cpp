@@ -241,3 +241,60 @@ TEST(Codepage, ATypedTextIsTakenWholeOrRefusedWithItsReason) {
     else EXPECT_EQ(stored, "before");
   }
 }
+
+// A message as the console and the windows show it: a numbered text in CP866, a text already in
+// UTF-8 (a path, a typed argument), a CP866 text with a UTF-8 path put into it, or nothing.
+TEST(Codepage, MessageTextReadsWholeInUtf8AndInTheConsolesCodeset) {
+  const std::string cp = Iconv("UTF-8", "CP866", "Файл не найден: ");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string utf8;  // TextToUtf8, and ConsoleText on a UTF-8 or ASCII console
+    std::string koi8;  // ConsoleText on a KOI8-R console, in UTF-8 for reading
+  };
+  const Case cases[] = {
+      {"CP866 text", cp + "Насос", "Файл не найден: Насос", "Файл не найден: Насос"},
+      {"CP866 text", Iconv("UTF-8", "CP866", "Ошибка 5"), "Ошибка 5", "Ошибка 5"},
+      {"UTF-8 text", "/tmp/Отчёт/café «А».trd", "/tmp/Отчёт/café «А».trd",
+       "/tmp/Отчёт/caf? ?А?.trd"},
+      {"mixed", cp + "/tmp/Отчёт/café.trd", "Файл не найден: /tmp/Отчёт/café.trd",
+       "Файл не найден: /tmp/Отчёт/caf?.trd"},
+      {"mixed, CP866 sign", cp + "\xFC" "5 /tmp/Ёж", "Файл не найден: №5 /tmp/Ёж",
+       "Файл не найден: ?5 /tmp/Ёж"},
+      {"CP866 box drawing", "\xC9\xCD", "╔═", "╔═"},
+      {"ASCII", "No server", "No server", "No server"},
+      {"empty", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string utf8 = TextToUtf8(c.text.c_str());
+    EXPECT_EQ(utf8, c.utf8);
+    EXPECT_TRUE(IsUtf8(utf8.c_str()));
+    EXPECT_EQ(ConsoleText(c.text.c_str(), "UTF-8"), c.utf8);
+    EXPECT_EQ(ConsoleText(c.text.c_str(), "ANSI_X3.4-1968"), c.utf8);
+    EXPECT_EQ(Iconv("KOI8-R", "UTF-8", ConsoleText(c.text.c_str(), "KOI8-R")), c.koi8);
+  }
+  EXPECT_EQ(TextToUtf8(nullptr), "");
+  // A CP866 console gets the numbered text back as it is stored, the path in CP866 too.
+  EXPECT_EQ(ConsoleText((cp + "/tmp/Отчёт").c_str(), "IBM866"),
+            Iconv("UTF-8", "CP866", "Файл не найден: /tmp/Отчёт"));
+}
+
+TEST(Codepage, IsUtf8RefusesCp866AndBrokenSequences) {
+  const struct {
+    const char* text;
+    bool utf8;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"Отчёт €", true},
+      {"\xF0\x9F\x99\x82", true},  // beyond the first plane
+      {"\x8D\xA5 \xAD\xA0\xA9\xA4\xA5\xAD", false},  // CP866 "Не найден"
+      {"\xC3", false},                  // cut
+      {"\xC0\xAF", false},              // overlong "/"
+      {"\xE0\x80\xAF", false},          // overlong "/"
+      {"\xED\xA0\x80", false},          // surrogate
+      {"\xF4\x90\x80\x80", false},      // past U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsUtf8(c.text), c.utf8) << c.text;
+}

@@ -215,7 +215,7 @@ struct Expander {
 
   void not_expanded(const std::string& path) {
     QvSetErrMsg(25000, path.c_str());
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
   }
 
   // Expands s in place; depth is the nesting of the text s came from.
@@ -255,7 +255,7 @@ struct Expander {
       }
       char* loaded = load_dial_file_into_memory(nullptr, 0, path.c_str());
       if (!loaded) {
-        if (Monitor) printf("%s\n", PW_err_msg);
+        if (Monitor) QvConsoleMsg(nullptr);
         i = end;
         continue;
       }
@@ -481,7 +481,7 @@ char* make_dial_list_from_file(char* dst, int dst_size, const char* name, short*
     free(text);
     const std::string deepest = std::to_string(QV_DIAL_MAX_MENU_DEPTH);
     QvSetErrMsg(25021, own.empty() ? name : own.c_str(), deepest.c_str());
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     return nullptr;
   }
   char* result = text;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/codepage.h"
 #include "toolkit/qvmsg.h"
 
 int Qv_PhApp;
@@ -24,7 +25,7 @@ bool is_reserved(int letter) {
 
 void report(const char* text) {
   snprintf(PW_err_msg, sizeof PW_err_msg, "%s", text);
-  puts(PW_err_msg);
+  puts(ConsoleText(PW_err_msg).c_str());
 }
 
 void print_value(const ClArg& arg) {
@@ -43,7 +44,7 @@ void print_value(const ClArg& arg) {
       printf("%c)", *static_cast<const int*>(arg.value));
       break;
     case CLARG_STRING:
-      printf("%s)", static_cast<const char*>(arg.value));
+      printf("%s)", ConsoleText(static_cast<const char*>(arg.value)).c_str());
       break;
     case CLARG_DOUBLE:
       printf("%f)", *static_cast<const double*>(arg.value));
@@ -167,7 +168,8 @@ int is_option(int letter, const ClArg* table, int count) {
 }
 
 void print_usage_msg(const ClArg* table, int count, int index, const char* program_name) {
-  printf("\n%s USAGE -\n", program_name ? program_name : "");
+  // The descriptions and values may be CP866 or UTF-8: each printed as the console reads it.
+  printf("\n%s USAGE -\n", ConsoleText(program_name).c_str());
   int first = 0;
   int last = count;
   if (index >= 0 && index < count) {
@@ -176,7 +178,7 @@ void print_usage_msg(const ClArg* table, int count, int index, const char* progr
   }
   for (int i = first; i < last; ++i) {
     printf("-%c %s (Value = ", static_cast<char>(table[i].key & 0xFF),
-           table[i].description ? table[i].description : "");
+           ConsoleText(table[i].description).c_str());
     print_value(table[i]);
     printf("\n");
   }

@@ -607,7 +607,7 @@ void LoadDataIs(ChooserState& st) {
   char path[256];
   const char* found = QvGetAppPath(path, root, "Dial", "DataIs.dial", 1);
   if (!found) {
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     snprintf(path, sizeof path, "../Dial/%s", "DataIs.dial");
   }
   if (!make_dial_list_from_file(st.data_is_list, sizeof st.data_is_list - 1, path, nullptr) ||

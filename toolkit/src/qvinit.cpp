@@ -58,7 +58,7 @@ void set_identity(const char* argv0) {
 
 void report_system_error() {
   copy_text(PW_err_msg, sizeof PW_err_msg, strerror(errno));
-  if (Monitor) printf("%s\n", PW_err_msg);
+  if (Monitor) QvConsoleMsg(nullptr);
 }
 
 }  // namespace

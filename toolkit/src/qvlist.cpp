@@ -205,7 +205,7 @@ int GetListWidgetsSelItemTag(PtWidget_t* widget, const char* sel_text, const cha
       if (QvGetAppPath(found, nullptr, "Dial", file, 1)) {
         path = found;
       } else {
-        if (Monitor) printf("%s\n", PW_err_msg);
+        if (Monitor) QvConsoleMsg(nullptr);
         path = std::string("../Dial/") + file;
       }
     }

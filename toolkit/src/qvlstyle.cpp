@@ -89,12 +89,12 @@ void EnsureLoaded() {
   if (QvGetAppPath(found, nullptr, "Dial", kStyleFile, 1)) {
     path = found;
   } else {
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     // The installation's Dial directory, whatever the working directory; whole under a root of
     // any length (cut, it would name another file).
     path = std::string(RootPath()) + "/Dial/" + kStyleFile;
   }
-  if (QvCreateLineStyleList(path.c_str()) == 0) printf("%s\n", PW_err_msg);
+  if (QvCreateLineStyleList(path.c_str()) == 0) QvConsoleMsg(nullptr);
 }
 
 long Scale(long dash_scale) { return dash_scale > 0 ? dash_scale : Pg_DASH_SCALE_1; }
@@ -158,7 +158,7 @@ int QvCreateLineStyleList(const char* path) {
       snprintf(QvDefLineStyleFname, sizeof QvDefLineStyleFname, "%s", path);
       return n;
     }
-    printf("QvCreateLineStyleList(): %s\n", PW_err_msg);
+    QvConsoleMsg("QvCreateLineStyleList()");
   }
   ClearTable();
   int n = 0;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "client/codepage.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/src/qvtext_source.h"
 
@@ -99,4 +101,13 @@ char* QvFormatMsg(char* dst, int size, int number, const char* arg1, const char*
 char* QvSetErrMsg(int number, const char* arg1, const char* arg2, const char* arg3,
                   const char* arg4) {
   return QvFormatMsg(PW_err_msg, sizeof PW_err_msg, number, arg1, arg2, arg3, arg4);
+}
+
+void QvConsoleMsg(const char* program) {
+  const std::string text = ConsoleText(PW_err_msg);
+  if (program && *program)
+    printf("%s: %s\n", ConsoleText(program).c_str(), text.c_str());
+  else
+    printf("%s\n", text.c_str());
+  fflush(stdout);
 }

@@ -177,7 +177,7 @@ int QvFindOrCreateDir(const char* path, int create) {
   if (stat(path, &st) == 0 && S_ISDIR(st.st_mode) && access(path, X_OK) == 0) return 0;
   if (create && mkdir(path, 0775) == 0) return 0;
   QvSetErrMsg(25000, path, strerror(errno));
-  if (Monitor) printf("%s\n", PW_err_msg);
+  if (Monitor) QvConsoleMsg(nullptr);
   return -1;
 }
 

@@ -47,13 +47,13 @@ int QvPictDialog::Open(PtWidget_t* parent, const char* picture, const char* titl
   if (!picture || !*picture) picture = picture_;
   const char* run_root = PW_Run_Dir[0] ? PW_Run_Dir : "..";
   if (!QvGetAppPath(PW_FullPath, run_root, "Pict", picture, 1)) {
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     snprintf(PW_FullPath, sizeof PW_FullPath, "%s/%s/%s", run_root, "Pict", picture);
   }
   ApDBase_t* db = ApOpenDBaseFile(PW_FullPath);
   if (!db) {
     QvSetErrMsg(25000, PW_FullPath, ApError());
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     return -1;
   }
   PtWidget_t* saved = PtSetParentWidget(parent);
@@ -94,7 +94,7 @@ int QvPictDialog::Open(PtWidget_t* parent, const char* picture, const char* titl
     // Nothing is left of a dialog that could not be built.
     if (widgets_[0]) PtDestroyWidget(widgets_[0]);
     QvSetErrMsg(25000, PW_FullPath, ApError());
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     ApCloseDBase(db);
     return -1;
   }

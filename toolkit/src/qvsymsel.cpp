@@ -524,7 +524,7 @@ std::string FindPicture() {
   const char* run_root = PW_Run_Dir[0] ? PW_Run_Dir : "..";
   char path[512];
   if (QvGetAppPath(path, run_root, "Pict", kPicture, 1)) return path;
-  if (Monitor) printf("%s\n", PW_err_msg);
+  if (Monitor) QvConsoleMsg(nullptr);
   snprintf(path, sizeof path, "../%s/%s", "Pict", kPicture);
   if (access(path, R_OK) == 0) return path;
   snprintf(path, sizeof path, "%s/%s/%s", run_root, "Pict", kPicture);
@@ -544,7 +544,7 @@ void symbol_select_procreate(PtWidget_t* chooser) {
   ApDBase_t* db = ApOpenDBaseFile(path.c_str());
   if (!db) {
     QvSetErrMsg(25000, path.c_str(), ApError());
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     st.failed = true;
     return;
   }

@@ -130,7 +130,7 @@ void FillFromDialFile(PtWidget_t* widget, const std::string& file) {
   if (QvGetAppPath(path, "../", "Dial", file.c_str(), 1)) {
     where = path;
   } else {
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     where = "../Dial/" + file;
   }
   char* list = make_dial_list_from_file(nullptr, 0, where.c_str(), nullptr);

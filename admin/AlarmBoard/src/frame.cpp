@@ -149,7 +149,7 @@ int AlarmBoardInit(int argc, char** argv) {
       return QV_EXIT_RUNNING_COPY;
     }
     if (r < 0) {
-      std::printf("%s: %s\n", kProgram, PW_err_msg);
+      QvConsoleMsg(kProgram);
       return 1;
     }
   }

@@ -313,7 +313,7 @@ bool ChooseFile(int mode, char* name) {
                                 mode, mode == 's');
   // The selector's reason, a numbered text in CP866, is what the engineer needs to read.
   if (r < 0)
-    PtAskQuestion(gWindow, gProgram, Cp866ToUtf8(PW_err_msg).c_str(), nullptr, "&OK", nullptr,
+    PtAskQuestion(gWindow, gProgram, TextToUtf8(PW_err_msg).c_str(), nullptr, "&OK", nullptr,
                   nullptr, 1);
   if (r != 1) return false;
   if (std::strcmp(dir, Fpath) == 0) return true;
@@ -409,7 +409,7 @@ int InitApp(int argc, char** argv) {
   // would name another directory, whose files would be offered and found for this one's.
   if (!Qv_take_dir(Fpath, sizeof Fpath, SystemDataPath())) {
     FaultLog(gProgram, PW_err_msg);
-    std::printf("%s: %s\n", gProgram, Cp866ToUtf8(PW_err_msg).c_str());
+    QvConsoleMsg(gProgram);
     return -1;
   }
   optind = 1;

@@ -128,7 +128,7 @@ int init_date_time(int argc, char** argv) {
   };
   Qv_PhApp = 1;
   if (procargs(argc, argv, table, static_cast<int>(sizeof table / sizeof table[0])) != 0) {
-    printf("%s: %s\n", PW_exec_name, PW_err_msg);
+    QvConsoleMsg(PW_exec_name);
     End(-1);
   }
   if (!DefaultServerAttach(64000)) End(-1);
@@ -251,7 +251,7 @@ int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     snprintf(error, sizeof error, "%s\nreturned error - %s", command.c_str(),
              signal ? strsignal(signal) : strerror(errno ? errno : EIO));
   if (error[0]) {
-    if (Monitor) printf("%s: %s\n", PW_exec_name, error);
+    if (Monitor) printf("%s: %s\n", PW_exec_name, ConsoleText(error).c_str());
     ErrorBox(error);
     End(1);
   }
@@ -264,7 +264,7 @@ int apply_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
     char status[16];
     snprintf(status, sizeof status, "%d", code);
     told = WithTyped(kTextNotSet, text, ScriptName, status);
-    if (Monitor) printf("%s: %s\n", PW_exec_name, told.c_str());
+    if (Monitor) printf("%s: %s\n", PW_exec_name, ConsoleText(told.c_str()).c_str());
   }
   ErrorBox(told.c_str());
   End(0);

@@ -73,7 +73,7 @@ PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, na
 }
 
 [[noreturn]] void StartFailure() {
-  printf("%s: %s\n", kProgram, PW_err_msg);
+  QvConsoleMsg(kProgram);
   End(-1);
 }
 
@@ -839,12 +839,12 @@ int file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   snprintf(name, sizeof name, "eddial_fmenu_%d.dial", NamedFileOnly ? 1 : 0);
   char path[256];
   if (!QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Dial", name, 1)) {
-    printf("%s: %s\n", kProgram, PW_err_msg);
+    QvConsoleMsg(kProgram);
     return Pt_CONTINUE;
   }
   char list[4097];
   if (!make_dial_list_from_file(list, 4096, path, nullptr)) {
-    printf("%s: %s\n", kProgram, PW_err_msg);
+    QvConsoleMsg(kProgram);
     return Pt_CONTINUE;
   }
   const char* choice = nullptr;

@@ -448,14 +448,14 @@ int InitDisp(int argc, char** argv) {
     }
   }
   if (!fits && !given) {
-    std::printf("%s: %s\n", gProgram, Cp866ToUtf8(PW_err_msg).c_str());
+    QvConsoleMsg(gProgram);
     return 1;
   }
   if (gOneOnly) {
     int r = Qv_init_process(gProcName, 0, nullptr, 'W', argv[0]);
     if (r == 1) return QV_EXIT_RUNNING_COPY;
     if (r < 0) {
-      std::printf("%s: %s\n", gProgram, PW_err_msg);
+      QvConsoleMsg(gProgram);
       return 1;
     }
   }

@@ -522,7 +522,7 @@ int InitDataGrid(int argc, char** argv) {
     std::string text(badSession.size() + 512, '\0');
     QvFormatMsg(text.data(), static_cast<int>(text.size()), 27569, badSession.c_str());
     FaultLog(GszAppName ? GszAppName : gProgram, text.c_str());
-    std::fprintf(stderr, "%s: %s\n", gProgram, Cp866ToUtf8(text.c_str()).c_str());
+    std::fprintf(stderr, "%s: %s\n", gProgram, ConsoleText(text.c_str()).c_str());
     return 0;
   }
   _GuSessionId = static_cast<uint16_t>(session);
@@ -539,7 +539,7 @@ int InitDataGrid(int argc, char** argv) {
     QvFormatMsg(text.data(), static_cast<int>(text.size()), n.message, n.given,
                 std::to_string(n.size - 1).c_str());
     FaultLog(GszAppName ? GszAppName : gProgram, text.c_str());
-    std::fprintf(stderr, "%s: %s\n", gProgram, Cp866ToUtf8(text.c_str()).c_str());
+    std::fprintf(stderr, "%s: %s\n", gProgram, ConsoleText(text.c_str()).c_str());
     return 0;
   }
   if (server && *server) std::snprintf(GszServer, sizeof GszServer, "%s", server);
@@ -597,7 +597,7 @@ int SaveDataGridSettings(const int widths[DG_COLUMNS], int width, int height) {
       PxConfigOpenCx(file.c_str(), readable ? PxCONFIG_WRITE : PxCONFIG_CREATE, 0);
   if (!cx) {
     QvSetErrMsg(25002, file.c_str());
-    std::printf("%s: %s\n", gProgram, PW_err_msg);
+    QvConsoleMsg(gProgram);
     FaultLog(GszAppName ? GszAppName : gProgram, PW_err_msg);
     return -1;
   }
@@ -620,7 +620,7 @@ int SaveDataGridSettings(const int widths[DG_COLUMNS], int width, int height) {
   if (PxConfigCloseCx(cx) != 0) {
     // The file stays as it was; the sizes are not taken as saved, and the failure is told.
     QvSetErrMsg(25002, file.c_str());
-    std::printf("%s: %s\n", gProgram, PW_err_msg);
+    QvConsoleMsg(gProgram);
     FaultLog(GszAppName ? GszAppName : gProgram, PW_err_msg);
     return -1;
   }

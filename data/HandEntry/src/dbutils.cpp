@@ -67,7 +67,7 @@ void ReadSettings(DbInfo* d) {
 }  // namespace
 
 void hnd_console(const char* cp866) {
-  std::printf("%s: %s\n", PW_exec_name, Cp866ToUtf8(cp866).c_str());
+  std::printf("%s: %s\n", PW_exec_name, ConsoleText(cp866).c_str());
 }
 
 int hnd_set_gen_dtype(DbInfo* d) {

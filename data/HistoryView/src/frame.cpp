@@ -392,8 +392,7 @@ namespace {
 // system error log, the program's last word as it ends. -1.
 int SettingsNotWritten(const std::string& file) {
   QvSetErrMsg(25002, file.c_str());
-  std::printf("%s: %s\n", GszAppName ? GszAppName : "HistoryView", PW_err_msg);
-  std::fflush(stdout);
+  QvConsoleMsg(GszAppName ? GszAppName : "HistoryView");
   FaultLog(GszAppName ? GszAppName : "HistoryView", PW_err_msg);
   return -1;
 }
@@ -459,8 +458,7 @@ int hist_view_init(int argc, char** argv) {
   std::snprintf(PW_exec_name, sizeof PW_exec_name, "HistoryView");
   GszAppName = "HistoryView";
   auto fail = [] {
-    std::printf("%s: %s\n", PW_exec_name, PW_err_msg);
-    std::fflush(stdout);
+    QvConsoleMsg(PW_exec_name);
     HvEndProgram(-1);
     return -1;
   };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/access.h"
+#include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
@@ -26,7 +27,7 @@ constexpr int kMsgUnits = 25032,
 char gProgram[] = "RecipeFeed";
 
 int Fail() {
-  if (Monitor) std::printf("%s\n", PW_err_msg);
+  if (Monitor) QvConsoleMsg(nullptr);
   std::fflush(stdout);
   return -1;
 }
@@ -77,7 +78,8 @@ int RecipeFeedMain(int argc, char** argv) {
   if (link_uc_tab() < 0 && Monitor) {
     char reason[600];
     QvFormatMsg(reason, sizeof reason, kMsgUnits);
-    std::printf("%s: %s: %s\n", gProgram, reason, PW_err_msg);
+    std::printf("%s: %s: %s\n", gProgram, ConsoleText(reason).c_str(),
+                ConsoleText(PW_err_msg).c_str());
   }
   const char* recipeName = RecpFSpec + kRecpFSpecName;
   if (!is_file_version_okay(RecpFSpec, recipeName, kRecipeMagic)) return Fail();

@@ -66,8 +66,7 @@ void ShowError(int button) {
 
 // The failure end of the start-up: the box, the text printed, status -1.
 bool FailureEnd(int* status) {
-  std::printf("%s\n", PW_err_msg);
-  std::fflush(stdout);
+  QvConsoleMsg(nullptr);
   ShowError(DefServer[0] ? kMsgClose : 0);
   *status = -1;
   return false;
@@ -255,7 +254,7 @@ int recp_file_menu_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   }
   if (!text || std::strlen(text) > 4096) {
     if (!text) QvSetErrMsg(25000, "RecipePanel_file.dial");
-    std::printf("%s: %s\n", gProgram, PW_err_msg);
+    QvConsoleMsg(gProgram);
     std::free(text);
     return Pt_CONTINUE;
   }

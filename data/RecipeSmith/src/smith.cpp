@@ -70,8 +70,7 @@ void SetText(const char* name, const std::string& utf8) {
 }
 
 bool FailureEnd(int* status) {
-  std::printf("%s\n", PW_err_msg);
-  std::fflush(stdout);
+  QvConsoleMsg(nullptr);
   RecpShowError(DefServer[0] ? kMsgError : 0);
   *status = -1;
   return false;
@@ -544,7 +543,7 @@ int file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   char* text = LoadProgramDialog("RecipeSmith_file");
   if (!text || std::strlen(text) > 4096) {
     if (!text) QvSetErrMsg(25000, "RecipeSmith_file.dial");
-    std::printf("%s: %s\n", gProgram, PW_err_msg);
+    QvConsoleMsg(gProgram);
     std::free(text);
     return Pt_CONTINUE;
   }

@@ -259,7 +259,7 @@ int PdInit(const PointDialog& dlg, int argc, char** argv, const char* extra,
     QvFormatMsg(text.data(), int(text.size()), 27569, badNumber.c_str());
     text.resize(std::strlen(text.c_str()));
     FaultLog(dlg.program, text.c_str());
-    std::fprintf(stderr, "%s: %s\n", dlg.program, Cp866ToUtf8(text.c_str()).c_str());
+    std::fprintf(stderr, "%s: %s\n", dlg.program, ConsoleText(text.c_str()).c_str());
     PdEndProgram(-1);
     return 0;
   }

@@ -80,7 +80,7 @@ void RecordMsg(const DbSelectInfo& p) {
 }
 
 void Report() {
-  if (Monitor) std::printf("%s\n", PW_err_msg);
+  if (Monitor) QvConsoleMsg(nullptr);
 }
 
 // Entry numbers as the builder shows them, runs joined ("1-3, 5"); a list longer than its room

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "client/codepage.h"
 #include "data/recipe/recipe.h"
 #include "toolkit/qvmsg.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
   int ok = write_recipe_file(argv[2], argv[3], recipe, 0);
   delete_recipe(&recipe, 0, 1);
   if (!ok) {
-    std::fprintf(stderr, "RecipeWrite: %s/%s: %s\n", argv[2], argv[3], PW_err_msg);
+    std::fprintf(stderr, "RecipeWrite: %s/%s: %s\n", argv[2], argv[3], ConsoleText(PW_err_msg).c_str());
     return 1;
   }
   return 0;

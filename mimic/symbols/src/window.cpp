@@ -408,7 +408,7 @@ void PixelEdit_SymbLibChanged(const char* item) {
   // A root the library path cannot hold whole (cut, it would name another directory) leaves
   // the library as it was, told.
   if (!root.empty() && !Qv_take_dir(SymbPath_g, sizeof SymbPath_g, root.c_str()))
-    PtMessageBox(PixelEdit_base, PixelEdit_Text(30395).c_str(), Cp866ToUtf8(PW_err_msg).c_str(),
+    PtMessageBox(PixelEdit_base, PixelEdit_Text(30395).c_str(), TextToUtf8(PW_err_msg).c_str(),
                  nullptr, PixelEdit_Text(30398).c_str());
 }
 
@@ -464,7 +464,7 @@ int PixelEdit_init(int argc, char** argv) {
   // The library's root whole: cut, it would name another directory, whose symbols would be
   // opened and overwritten. The start is refused.
   if (!Qv_take_dir(SymbPath_g, sizeof SymbPath_g, root.c_str())) {
-    std::printf("PixelEdit: %s\n", Cp866ToUtf8(PW_err_msg).c_str());
+    QvConsoleMsg("PixelEdit");
     return -1;
   }
   static char name[] = "Qv_PixelEdit";

@@ -151,7 +151,7 @@ int setup_add_gob_menu(const char* title) {
   short count = 0;
   char* list = make_dial_list_from_file(nullptr, 0, kGobMenuFile, &count);
   if (list == nullptr) {
-    std::printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     gMenuReady = false;
     return 0;
   }

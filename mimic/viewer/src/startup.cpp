@@ -129,7 +129,7 @@ void RefuseBadOption() {
   else
     QvFormatMsg(text.data(), static_cast<int>(text.size()), 27569, given);
   FaultLog(GszAppName, text.c_str());
-  std::fprintf(stderr, "%s: %s\n", GszAppName, Cp866ToUtf8(text.c_str()).c_str());
+  std::fprintf(stderr, "%s: %s\n", GszAppName, ConsoleText(text.c_str()).c_str());
   PvExit(-1);
 }
 
@@ -413,7 +413,7 @@ int PvLoadDrawing(const char* name) {
   char text[160];
   std::snprintf(text, sizeof text, "The mimic \"%s\" cannot be loaded", name);
   FaultLog(GszAppName, text);
-  std::fprintf(stderr, "%s: %s\n", GszAppName, text);
+  std::fprintf(stderr, "%s: %s\n", GszAppName, ConsoleText(text).c_str());
   PvExit(1);
 }
 
@@ -517,7 +517,7 @@ PtWidget_t* PanelViewStart(int argc, char** argv) {
     if (PVProcName[0] == '\0') PVMakeProcName(argc, argv, GstPV.name, PVProcName);
     const int rc = Qv_init_process(PVProcName, 0, &channel, 'W', argv[0]);
     if (rc == -1) {
-      std::printf("%s: %s\n", GszAppName, PW_err_msg);
+      QvConsoleMsg(GszAppName);
       PvExit(1);
     }
     if (rc > 0) PvExit(QV_EXIT_RUNNING_COPY);  // the running copy brought forward: no failure

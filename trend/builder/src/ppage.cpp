@@ -122,9 +122,9 @@ int ppage_window_cb(PtWidget*, void*, PtCallbackInfo_t* info) {
 std::string picture_path(const char* picture) {
   char path[512];
   if (QvGetAppPath(path, PW_Run_Dir, "Pict", picture, 1)) return path;
-  if (Monitor) printf("%s\n", PW_err_msg);
+  if (Monitor) QvConsoleMsg(nullptr);
   if (QvGetAppPath(path, nullptr, "Pict", picture, 1)) return path;
-  if (Monitor) printf("%s\n", PW_err_msg);
+  if (Monitor) QvConsoleMsg(nullptr);
   return std::string(PW_Run_Dir) + "/Pict/" + picture;
 }
 
@@ -147,7 +147,7 @@ int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char
   ApDBase_t* db = ApOpenDBaseFile(path.c_str());
   if (!db) {
     QvSetErrMsg(25000, path.c_str());
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     return -2;
   }
   snprintf(PW_err_msg, sizeof PW_err_msg, "Error creating widget from %s", path.c_str());
@@ -215,7 +215,7 @@ int disp_plot_page_format_dial(PtWidget* parent, const char* picture, const char
   if (DialW[kWindow].widget)
     PtDialogButtons(DialW[kWindow].widget, DialW[kApply].widget, DialW[kCancel].widget);
   if (!complete) {
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     if (DialW[kWindow].widget) PtDestroyWidget(DialW[kWindow].widget);
     for (DialWidget& d : DialW) d.widget = nullptr;
     return -2;

@@ -354,7 +354,7 @@ void show_dial_item(PtWidget* combo, int number) {
   const char* file = combo ? static_cast<const char*>(QvDecodeUserData(combo, nullptr, '@')) : nullptr;
   char path[512];
   if (!file || !builder_dial_path(file, path, sizeof path)) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     return;
   }
   char text[256] = "", utf8[512];
@@ -377,12 +377,12 @@ int take_named_item(PtWidget* combo, const char* utf8, int* number) {
   const char* file = static_cast<const char*>(QvDecodeUserData(combo, nullptr, '@'));
   char path[512];
   if (!file || !builder_dial_path(file, path, sizeof path)) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     return -1;
   }
   const int named = dial_item_named(path, utf8, number);
   if (named != 0) {
-    if (named < 0) printf("%s\n", PW_err_msg);
+    if (named < 0) QvConsoleMsg(nullptr);
     return named;
   }
   tell_trend_error(PtFindDisjoint(combo));

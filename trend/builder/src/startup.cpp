@@ -72,7 +72,7 @@ void reset_curvesmith_options() {
 namespace {
 
 int fail() {
-  printf("%s: %s\n", PW_exec_name, PW_err_msg);
+  QvConsoleMsg(PW_exec_name);
   return -1;
 }
 
@@ -130,7 +130,7 @@ int migrate_flat_trend_root(const char* root) {
   for (const std::string& name : names) {
     const std::string from = std::string(root) + "/" + name;
     if (move_without_replacing(from.c_str(), (formats + "/" + name).c_str()) != 0)
-      printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      QvConsoleMsg(PW_exec_name);
   }
   fflush(stdout);
   return 0;
@@ -219,13 +219,16 @@ int init_trends(int argc, char** argv) {
     if (!QvSetSymbolRoot((std::string(conf) + "/Symbols").c_str())) return fail();
     if (access(QvSymbolRootPath, F_OK) != 0) {
       QvSetErrMsg(25000, QvSymbolRootPath);
-      if (Monitor) printf("%s\n", PW_err_msg);
+      if (Monitor) QvConsoleMsg(nullptr);
       QvSymbolRootPath[0] = '\0';
     }
   }
   if (!QvSymbolRootPath[0]) {
     snprintf(QvSymbolRootPath, sizeof QvSymbolRootPath, "../%s", "Symbols");
-    if (access(QvSymbolRootPath, F_OK) != 0) printf("%s\n", QvSetErrMsg(25000, QvSymbolRootPath));
+    if (access(QvSymbolRootPath, F_OK) != 0) {
+      QvSetErrMsg(25000, QvSymbolRootPath);
+      QvConsoleMsg(nullptr);
+    }
   }
   // 8-10: the scratch buffer, the server, the user.
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));
@@ -260,7 +263,10 @@ int init_trends(int argc, char** argv) {
   if (!New && access(path, R_OK) != 0) {
     New = 1;
     TrendDir[0] = '\0';
-    if (Monitor) printf("%s\n", QvSetErrMsg(25000, path));
+    if (Monitor) {
+      QvSetErrMsg(25000, path);
+      QvConsoleMsg(nullptr);
+    }
   }
   if (New) {
     if (!set_trend_defaults(&Trend, 0)) return fail();

@@ -97,7 +97,7 @@ void write_slot(DbSelectInfo* s, int16_t state, int16_t* slot) {
     if (i > 0)
       *slot = static_cast<int16_t>(i);
     else
-      printf("%s\n", PW_err_msg);
+      QvConsoleMsg(nullptr);
   } else if (*slot > 0) {
     delete_data_structs(*slot, &Trend->used, Trend->fields, Trend->dbinfos, Trend->readinfos,
                         Trend->count, TREND_POINTS);
@@ -116,7 +116,7 @@ int trak_data_assign(PtWidget* widget, void*, PtCallbackInfo_t*) {
     if (!chosen) return Pt_CONTINUE;
     if (strncmp(chosen, "DASSIGN_", 8) == 0) mode = atoi(chosen + 8);
   } else if (Monitor) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
   }
   assign_trak_attached_data(0, mode, widget, &Tedit[n]);
   if (Tedit[n].field_changed[0]) update_trak_info_widgets(n, 0);
@@ -346,7 +346,7 @@ void get_tedit_data(int n) {
     TrakRec*& t = g->tracks[n];
     if (r->field_states[k] == 1) {
       if (k == 0 && !t && !set_track_defaults(&t, g->number, Gr_id, n, 0, g->scroll)) {
-        printf("%s\n", PW_err_msg);
+        QvConsoleMsg(nullptr);
         return;
       }
       if (!t) continue;
@@ -520,7 +520,7 @@ void update_trak_info_widgets(int n, int item) {
       char* texts[1] = {buf};
       int number = r->axis;
       if (path.empty())
-        printf("%s\n", PW_err_msg);
+        QvConsoleMsg(nullptr);
       else if (get_dial_item(path.c_str(), texts, &number, 'X') == 1) {
         cp866_to_unc(buf, utf8, sizeof utf8);
         const char* items[1] = {utf8};

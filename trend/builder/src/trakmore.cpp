@@ -154,7 +154,7 @@ int trak_point_symbol(PtWidget* w, void*, PtCallbackInfo_t*) {
   const PhPoint_t pos = chooser_position(w);
   const int result = QvSymbolSelectDialog(w, 0x3E, &pos, nullptr, nullptr, group, name, &colour, nullptr);
   if (result == -1) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
   } else if (result == 1 && strcmp(name, Tmp_ted.symbol) != 0) {
     snprintf(Tmp_ted.symbol, sizeof Tmp_ted.symbol, "%.48s", name);
     update_trak_more_info_widgets(19);
@@ -184,7 +184,7 @@ int trak_assoc_data_assign(PtWidget* w, void*, PtCallbackInfo_t*) {
     if (!chosen) return Pt_CONTINUE;
     if (strncmp(chosen, "DASSIGN_", 8) == 0) mode = atoi(chosen + 8);
   } else if (Monitor) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
   }
   const int16_t before = Tmp_ted.field_changed[tag];
   Tmp_ted.field_changed[tag] = 0;

@@ -167,7 +167,7 @@ bool store_indepen_point(GraphRec* g, int h, DbSelectInfo* select) {
                                        Trend->dbinfos, Trend->readinfos, Trend->count,
                                        TREND_POINTS);
   if (slot <= 0) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     return false;
   }
   g->slots[h][1] = static_cast<int16_t>(slot);
@@ -346,7 +346,7 @@ int trend_indepen_data(PtWidget* widget, void*, PtCallbackInfo_t*) {
       if (!chosen) return Pt_CONTINUE;
       if (strncmp(chosen, "DASSIGN_", 8) == 0) mode = atoi(chosen + 8);
     } else if (Monitor) {
-      printf("%s\n", PW_err_msg);
+      QvConsoleMsg(nullptr);
       return Pt_CONTINUE;
     }
   }

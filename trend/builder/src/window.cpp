@@ -114,7 +114,7 @@ void new_trend(const Geometry& g) {
   TrendChanged = false;
   free_trend(&Trend);
   if (!set_trend_defaults(&Trend, format)) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     current_trend_pointers();
     return;
   }
@@ -130,17 +130,17 @@ void new_trend(const Geometry& g) {
 void open_trend(const Geometry& g) {
   char dir[256], name[49];
   if (!trend_formats_dir(dir, sizeof dir)) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     return;
   }
   snprintf(name, sizeof name, "%s", TrendName);
   const int r = disp_file_select_dial(TrendWindow, nullptr, nullptr, nullptr, dir, name, "*",
                                       nullptr, 'r', 0);
-  if (r == -1) printf("%s\n", PW_err_msg);
+  if (r == -1) QvConsoleMsg(nullptr);
   if (r != 1) return;
   const std::string path = std::string(dir) + "/" + name;
   if (!read_trend_file(path.c_str())) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
   } else {
     TrendChanged = false;
     snprintf(TrendName, sizeof TrendName, "%s", name);
@@ -170,7 +170,7 @@ bool save_trend(bool ask) {
   if (TrendDir[0]) {
     snprintf(dir, sizeof dir, "%s", TrendDir);
   } else if (!trend_formats_dir(dir, sizeof dir)) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     tell_trend_error(TrendWindow);
     return false;
   }
@@ -178,7 +178,7 @@ bool save_trend(bool ask) {
   if (ask || !TrendName[0]) {
     const int r = disp_file_select_dial(TrendWindow, nullptr, nullptr, nullptr, dir, name, "*",
                                         nullptr, 's', 1);
-    if (r == -1) printf("%s\n", PW_err_msg);
+    if (r == -1) QvConsoleMsg(nullptr);
     if (r != 1 || !name[0]) return false;
   }
   if (!save_trend_file(TrendWindow, dir, name)) return false;
@@ -431,7 +431,7 @@ int trend_init_drawing(PtWidget* window, void*, PtCallbackInfo_t*) {
     if (QvGetAppPath(path, nullptr, "Dial", "CurveSmith_popup.dial", 1))
       list = make_dial_list_from_file(nullptr, 0, path, &count);
     else if (Monitor)
-      printf("%s\n", PW_err_msg);
+      QvConsoleMsg(nullptr);
     if (list) {
       std::string bar_list = list;  // the menu is made from the list in place
       TrendPopupMenu = QvCreateMenu(window, list, file_popup_menu_cb, 0, nullptr, nullptr, 1, window);

@@ -746,6 +746,26 @@ TEST_F(RightsAtTheAction, CurveSmithSave) {
   PtAppRemoveTimer(timer);
 }
 
+// A save that fails on the disk names the file in its box whole, also under a trend root named
+// in UTF-8 with letters CP866 has no code for: the path shows as typed beside the message.
+TEST_F(CurveSmithTest, AFailedSaveNamesATrendRootInUtf8Whole) {
+  const std::string root = root_ / "Тренды «Café»";
+  ASSERT_EQ(system(("mkdir -p '" + root + "/Formats'").c_str()), 0);
+  ASSERT_EQ(Init({"-n", "-f", "Fresh"}, root), 0) << PW_err_msg;
+  ASSERT_TRUE(open_trend_window());
+  gBoxes.clear();
+  {
+    ts::FailingWrites failing(root + "/Formats", "commit");
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+    trend_menu_action("SAVE");
+    PtAppRemoveTimer(answer);
+  }
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(root + "/Formats/Fresh"), std::string::npos) << gBoxes[0];
+  EXPECT_TRUE(IsUtf8(gBoxes[0].c_str())) << gBoxes[0];
+  EXPECT_FALSE(Exists(root + "/Formats/Fresh"));
+}
+
 }  // namespace
 }  // namespace drivers_test
 

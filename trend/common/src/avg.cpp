@@ -282,7 +282,7 @@ int calc_avg(ReadInfo* read, DbndxInfo* x, void** out, TrakRec* t) {
       a->flags |= AVG_TOLD_TOO_LONG;
       tell_later(PW_err_msg);
     } else if (Monitor) {
-      printf("%s\n", PW_err_msg);
+      QvConsoleMsg(nullptr);
     }
     return -1;
   }

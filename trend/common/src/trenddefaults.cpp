@@ -83,7 +83,7 @@ int set_trend_defaults(TrendRec** pp, int plot_type) {
       const int slot = assign_data_structs(&copy, 0, &t->used, t->driver_id, t->fields,
                                            t->dbinfos, t->readinfos, t->count, TREND_POINTS);
       if (slot <= 0) {
-        printf("set_trend_defaults(): %s\n", PW_err_msg);
+        QvConsoleMsg("set_trend_defaults()");
         continue;
       }
       g->slots[h][1] = static_cast<int16_t>(slot);
@@ -208,7 +208,7 @@ int send_fld_data_to_db_server(QvField* target, QvField* source, void* value, do
     const int wrote = write_ZRdata(0, &copy, &index, 0);
     if (wrote != 1) {
       if (wrote > 0) QvSetErrMsg(7069, r->server, std::to_string(r->db_index).c_str());
-      if (Monitor) printf("%s\n", PW_err_msg);
+      if (Monitor) QvConsoleMsg(nullptr);
       result = 0;
     } else {
       written = true;

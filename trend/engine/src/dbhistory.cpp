@@ -44,7 +44,7 @@ bool Complete(int status) { return status == 0 || status == 1 || status == 2; }
 // Prints a failure of the reader's set-up and leaves it in PW_err_msg.
 int SetupFailure(const char* text) {
   snprintf(PW_err_msg, sizeof PW_err_msg, "%s", text);
-  printf("%s\n", PW_err_msg);
+  QvConsoleMsg(nullptr);
   return 0;
 }
 
@@ -941,7 +941,7 @@ int write_ZRdata(int, ReadInfo* ri, DbndxInfo* x, int mode) {
     if (r == -2 || r == -3) {
       free(block);
       block = nullptr;
-      printf("%s\n", PW_err_msg);
+      QvConsoleMsg(nullptr);
       compare = false;
     }
     have = compare && r >= 0;

@@ -346,7 +346,7 @@ void get_ZarnDBSelectInfo(const DbSelectInfo* select, DbInfo* info) {
   CopyName(info->record, select->record, 80);
   info->data_class = select->data_is_index;
   if (!get_ZarnDBInfo(info, nullptr, nullptr, 8, 0, 0, nullptr) && Monitor)
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
 }
 
 void get_db_select_info(const DbSelectInfo* select, DbInfo* info, int driver_id) {

@@ -237,7 +237,7 @@ void draw_plot_traks(PlotRec* p, int erase_mode, int retrieve, DbndxInfo* index,
     GraphRec* graph = p->graphs[g];
     if (!graph) continue;
     if (retrieve && !retrieve_graph_data(graph, index, fields, reads, dbs, &done))
-      fputs(PW_err_msg, stdout);
+      fputs(ConsoleText(PW_err_msg).c_str(), stdout);
     update_graph_display(graph, erase_mode, 0, nullptr, nullptr, nullptr, nullptr, clip);
   }
 }
@@ -262,7 +262,7 @@ void update_graph_display(GraphRec* g, int erase_mode, int retrieve, DbndxInfo* 
   }
   if (retrieve) {
     int16_t done = 0;
-    if (!retrieve_graph_data(g, index, fields, reads, dbs, &done)) fputs(PW_err_msg, stdout);
+    if (!retrieve_graph_data(g, index, fields, reads, dbs, &done)) fputs(ConsoleText(PW_err_msg).c_str(), stdout);
   }
   const long background = partial(clip) ? -1 : long(g->data_background);
   for (TrakRec* t : g->tracks) {

@@ -57,11 +57,10 @@ int end_dialog(int result) {
 }
 // A refusal told in a box over the dialog, which stays open with the field focused.
 void refuse(PtWidget* field) {
-  printf("%s\n", PW_err_msg);
-  fflush(stdout);
+  QvConsoleMsg(nullptr);
   char button[129] = "";
   Qvmsgtxt(25227, button, nullptr, 128);
-  PtNotice(g_dialog.w[kWindow], nullptr, nullptr, nullptr, Cp866ToUtf8(PW_err_msg).c_str(),
+  PtNotice(g_dialog.w[kWindow], nullptr, nullptr, nullptr, TextToUtf8(PW_err_msg).c_str(),
            nullptr, Cp866ToUtf8(button).c_str(), nullptr, 0);
   PtGiveFocus(field, nullptr);
 }
@@ -131,7 +130,7 @@ int disp_anotate_dial(PtWidget* parent, const char* picture, const char* title,
   const char* root = PW_Run_Dir[0] ? PW_Run_Dir : "..";
   char path[512];
   if (!QvGetAppPath(path, root, "Pict", picture, 1)) {
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     snprintf(path, sizeof path, "%s/%s/%s", root, "Pict", picture);
   }
   ApDBase_t* db = ApOpenDBaseFile(path);

@@ -313,7 +313,7 @@ int draw_scrolling_controls(PtWidget* parent, AxisRec* axis, const ScalingInfo* 
     ApDBase_t* db = ApOpenDBaseFile(path);
     if (!db) {
       QvSetErrMsg(25000, path);
-      printf("%s\n", PW_err_msg);
+      QvConsoleMsg(nullptr);
       return 0;
     }
     bool ok = true;
@@ -355,7 +355,7 @@ void draw_plots_scrolling_controls(PlotRec* plot) {
     for (AxisRec* a : g->axes)
       if (a && (a->flags & AX_SCROLLING) &&
           !draw_scrolling_controls(TrendWidget, a, a->in_use ? a->in_use : &a->scaling))
-        printf("%s\n", PW_err_msg);
+        QvConsoleMsg(nullptr);
   }
 }
 

@@ -170,7 +170,7 @@ void trend_draw(PtWidget*, const PhRect_t* rects, int count, int retrieve) {
         if (TrendWidget) PtSetResource(TrendWidget, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_WAIT, 0);
         if (!retrieve_graph_data(graph, &trend->dbndx, trend->fields, trend->readinfos,
                                  trend->dbinfos, &done))
-          fputs(PW_err_msg, stdout);
+          fputs(ConsoleText(PW_err_msg).c_str(), stdout);
         if (TrendWidget) PtSetResource(TrendWidget, Pt_ARG_CURSOR_TYPE, Ph_CURSOR_POINTER, 0);
       }
       draw_graph(graph, trend->fields, nullptr);

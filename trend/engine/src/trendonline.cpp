@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "client/codepage.h"
 #include "platform/gui/draw.h"
 #include "toolkit/qvmsg.h"
 #include "trend/engine/dbdrivers.h"
@@ -522,7 +523,7 @@ int16_t realtime_trak_data_update(DbndxInfo*, QvField** fields, ReadInfo** reads
       }
       if (!shifted) {
         follow_clock(g->rtrv[h], now);
-        if (!retrieve_graph_data(g, s.x, fields, reads, dbs, &done)) fputs(PW_err_msg, stdout);
+        if (!retrieve_graph_data(g, s.x, fields, reads, dbs, &done)) fputs(ConsoleText(PW_err_msg).c_str(), stdout);
         reread = true;
         result = ONLINE_REREAD;
         time_axis_and_legends(g, h, fields);

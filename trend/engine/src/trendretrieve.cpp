@@ -35,7 +35,7 @@ ReadInfo* slot_read(ReadInfo** reads, int slot) {
 bool is_clock(const QvField* f) { return f && f->rec_type == CLOCK_REC_TYPE; }
 
 void monitor_error() {
-  if (Monitor) printf("%s\n", PW_err_msg);
+  if (Monitor) QvConsoleMsg(nullptr);
 }
 
 // The read info's own copy of the window (made on first use), restarting at the list start.

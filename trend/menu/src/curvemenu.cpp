@@ -69,7 +69,7 @@ int start(const std::vector<std::string>& args, int mode) {
 }
 
 int fail_startup() {
-  printf("%s: %s\n", PW_exec_name, PW_err_msg);
+  QvConsoleMsg(PW_exec_name);
   return 1;
 }
 
@@ -118,7 +118,7 @@ int process_item(const char* tag, const PhPoint_t* pointer) {
     // A command longer than its 256 characters is not run cut short (as another command).
     if (command.size() > 256) {
       QvSetErrMsg(25007, tag);
-      printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      QvConsoleMsg(PW_exec_name);
       return 1;
     }
     char title[4 * sizeof text];
@@ -134,7 +134,7 @@ int process_item(const char* tag, const PhPoint_t* pointer) {
     // trend), or one it would read as an option starts nothing.
     if (!qv_plain_file_name(tag) || tag[0] == '-' || strlen(tag) > 48) {
       QvSetErrMsg(26109, tag);
-      printf("%s: %s\n", PW_exec_name, PW_err_msg);
+      QvConsoleMsg(PW_exec_name);
       return 1;
     }
     args = {std::string(PW_Run_Dir) + "/bin/CurveWatch", "-f", tag};

@@ -299,7 +299,7 @@ void read_axis_dialog(AxisRec* a) {
           generate_trak_legend_and_label(t, chosen);
           set_axis_title(a, t, chosen);
         } else if (Monitor) {
-          printf("%s\n", PW_err_msg);
+          QvConsoleMsg(nullptr);
         }
       }
       field = Trnd_ptr->fields[t->slots[0] - 1];
@@ -619,7 +619,7 @@ int trak_info_button_cb(PtWidget*, void* data, PtCallbackInfo_t* info) {
       for (int i : {kMin, kMax})
         if (W(i)) PtSetResource(W(i), Pt_ARG_NUMERIC_SUFFIX, shown_units().c_str(), 0);
   } else {
-    if (r == -1) printf("%s\n", PW_err_msg);
+    if (r == -1) QvConsoleMsg(nullptr);
     if (fit) fit->mode = method;
   }
   return Pt_CONTINUE;

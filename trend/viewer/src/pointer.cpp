@@ -221,8 +221,7 @@ void on_timer() {
       told.clear();
     } else if (told != PW_err_msg) {
       told = PW_err_msg;
-      printf("%s\n", PW_err_msg);
-      fflush(stdout);
+      QvConsoleMsg(nullptr);
     }
   }
   if (OnlineOperation && TrendRid) PhTimerArm(TrendRid, online_timer_period());
@@ -319,11 +318,11 @@ void axis_menu(PtWidget* widget) {
   char path[512];
   if (!QvGetAppPath(path, nullptr, "Dial", "axis_edit.dial", 1) &&
       !QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Dial", "axis_edit.dial", 1)) {
-    printf("%s: %s\n", PW_exec_name, PW_err_msg);
+    QvConsoleMsg(PW_exec_name);
     return;
   }
   if (!el_buf || !make_dial_list_from_file(el_buf, 4096, path, nullptr)) {
-    printf("%s: %s\n", PW_exec_name, PW_err_msg);
+    QvConsoleMsg(PW_exec_name);
     return;
   }
   const char* chosen = QvDialogMenu(widget, nullptr, nullptr, el_buf);
@@ -431,7 +430,7 @@ void end_line_definition(GraphRec* g, const PhArea_t& area) {
   convert_trak_pixel_to_real_coords(t, &l.real[0], &a, fi, fd, raw);
   convert_trak_pixel_to_real_coords(t, &l.real[2], &b, fi, fd, raw);
   if (lf->mode != 0 && !calc_least_squares_line(t, slot - 1, Trnd_ptr->fields)) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     g->line_fit_state[h] = 1;  // the operator drags again
     return;
   }
@@ -604,19 +603,19 @@ void setup_trak_dial(PtWidget* parent) {
   if (TrakAddMenu || !parent) return;
   char path[512];
   if (!QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Dial", "trak_add.dial", 1)) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     return;
   }
   char* list = make_dial_list_from_file(nullptr, 0, path, nullptr);
   if (!list) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     return;
   }
   const char* tail = strrchr(list, '-');
   snprintf(CancelStr, sizeof CancelStr, "%s", tail ? tail : "-;Close");
   TrakAddMenu = QvCreateMenu(parent, list, gr_type_sel, 0, nullptr, nullptr, 0);
   free(list);
-  if (!TrakAddMenu) printf("%s\n", PW_err_msg);
+  if (!TrakAddMenu) QvConsoleMsg(nullptr);
 }
 
 void trak_add_dial(PtWidget*, const PhPoint_t* pos, GraphRec* graph, TrakRec* track) {

@@ -116,7 +116,7 @@ void open_trend(PtCallbackInfo_t*) {
   snprintf(name, sizeof name, "%s", TrendName);
   const int r = disp_file_select_dial(parent, nullptr, nullptr, nullptr, dir, name, "*", nullptr,
                                       'R', 0);
-  if (r == -1) printf("%s\n", PW_err_msg);
+  if (r == -1) QvConsoleMsg(nullptr);
   if (r != 1) return;
   PlotRec* p = Trnd_ptr->plot;
   if (!OnlineOnly && !(p->flags & PL_REAL_TIME_ONLY) && OnlineOperation) stop_online_operation();
@@ -129,7 +129,7 @@ void open_trend(PtCallbackInfo_t*) {
   // alarm-limit lines too.
   const bool loaded = read_trend_file(path);
   if (!loaded) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
   } else {
     snprintf(TrendName, sizeof TrendName, "%s", name);
     TrendSubDir = sub_dir_of(dir);
@@ -171,7 +171,7 @@ bool save_trend(const char* tag) {
     }
     const int r = disp_file_select_dial(parent, nullptr, nullptr, nullptr, dir, name, "*",
                                         nullptr, 'S', 1);
-    if (r == -1) printf("%s\n", PW_err_msg);
+    if (r == -1) QvConsoleMsg(nullptr);
     if (r != 1) return false;
     // The name confirmed is the save: the user may have logged out, or another logged in, while
     // the dialog stood. His rights are judged again as the save's own, and refused in words.
@@ -213,7 +213,7 @@ void edit_window(GraphRec* g, PtCallbackInfo_t* info) {
   const int r = disp_rtrv_parms_dial(TrendWindow ? TrendWindow : TrendWidget, nullptr, nullptr,
                                      info && info->event ? &at : nullptr, &shown, index->units,
                                      units, OnlineOperation, int(sizeof index->display_units));
-  if (r == -1) printf("%s\n", PW_err_msg);
+  if (r == -1) QvConsoleMsg(nullptr);
   if (r != 1) return;
   *rtrv = shown;
   mark_trend_changed();
@@ -348,10 +348,10 @@ void create_trend_popup_menu(PtWidget* widget) {
   if (NoPopupMenu || TrendPopupMenu || !widget) return;
   const char* file = EmbeddedPlot ? "TrendEmbed_popup.dial" : "CurveWatch_popup.dial";
   char path[512];
-  if (!QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Dial", file, 1)) printf("%s\n", PW_err_msg);
+  if (!QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Dial", file, 1)) QvConsoleMsg(nullptr);
   char* list = make_dial_list_from_file(nullptr, 0, path, nullptr);
   if (!list) {
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     return;
   }
   TrendPopupMenu = QvCreateMenu(widget, list, file_popup_menu_cb, 0, nullptr, nullptr, 0);

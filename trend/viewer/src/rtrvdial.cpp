@@ -531,7 +531,7 @@ int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParam
   else snprintf(path, sizeof path, "%s", picture);
   if (!db) {
     QvSetErrMsg(25000, path, ApError());
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     return 0;
   }
   PtWidget_t* saved = PtSetParentWidget(pane);
@@ -608,13 +608,13 @@ int disp_rtrv_parms_dial(PtWidget* parent, const char* picture, const char* titl
   register_classes();
   char path[512];
   if (!QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Pict", "rtrv_window.wgtd", 1)) {
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     snprintf(path, sizeof path, "%s/%s/%s", PW_Run_Dir, "Pict", "rtrv_window.wgtd");
   }
   ApDBase_t* db = ApOpenDBaseFile(path);
   if (!db) {
     QvSetErrMsg(25000, path, ApError());
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     return -1;
   }
   PtWidget_t* saved = PtSetParentWidget(parent);

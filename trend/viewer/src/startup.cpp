@@ -39,7 +39,7 @@ namespace {
 
 // A fatal start-up error: "<program>: <text>", status -1.
 int fail() {
-  printf("%s: %s\n", PW_exec_name, PW_err_msg);
+  QvConsoleMsg(PW_exec_name);
   return -1;
 }
 
@@ -163,7 +163,7 @@ int curvewatch_main(int argc, char** argv) {
     symbols = std::string(ConfPath()) + "/Symbols";
     if (!is_dir(symbols.c_str())) {
       QvSetErrMsg(25000, symbols.c_str());
-      if (Monitor) printf("%s\n", PW_err_msg);
+      if (Monitor) QvConsoleMsg(nullptr);
       symbols.clear();
     }
   }
@@ -171,11 +171,11 @@ int curvewatch_main(int argc, char** argv) {
     symbols = "../Symbols";
     if (!is_dir(symbols.c_str())) {
       QvSetErrMsg(25000, symbols.c_str());
-      printf("%s\n", PW_err_msg);
+      QvConsoleMsg(nullptr);
     }
   }
   // A root too long for the library is said, and no symbol is taken from a cut one.
-  if (!QvSetSymbolRoot(symbols.c_str())) printf("%s\n", PW_err_msg);
+  if (!QvSetSymbolRoot(symbols.c_str())) QvConsoleMsg(nullptr);
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));
   if (!el_buf) Qvmemfail("init_trends()");
   if (!get_ZarnDBInfo(nullptr, nullptr, nullptr, 0, 0, 0, nullptr)) return fail();

@@ -186,7 +186,7 @@ int param_dial_path(PtWidget* widget, char* path) {
   if (!file || !*file) return -1;
   const std::string name = file;
   if (QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Dial", name.c_str(), 1)) return 1;
-  printf("%s\n", PW_err_msg);
+  QvConsoleMsg(nullptr);
   snprintf(path, 512, "%s/Dial/%s/%s", PW_Run_Dir, PW_exec_name, name.c_str());
   return 0;
 }
@@ -219,7 +219,7 @@ bool param_combo_refused(PtWidget* combo, PtWidget* window) {
   int number = -1;
   const int named = dial_item_named(path, PtGetString(combo, Pt_ARG_TEXT_STRING), &number);
   if (named != 0) {
-    if (named < 0) printf("%s\n", PW_err_msg);  // no list to take from: the value stays
+    if (named < 0) QvConsoleMsg(nullptr);  // no list to take from: the value stays
     return false;
   }
   tell_trend_error(window);
@@ -234,7 +234,7 @@ ApDBase_t* param_open_picture(const char* name) {
   ApDBase_t* db = ApOpenDBaseFile(path);
   if (!db) {
     QvSetErrMsg(25000, path, ApError());
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
   }
   return db;
 }
@@ -297,7 +297,7 @@ int disp_trak_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
   DialW[kWindow].widget = window;
   if (!window) {
     QvSetErrMsg(25000, "trak_dialog.wgtd", ApError());
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     ApCloseDBase(pict);
     return -1;
   }
@@ -398,14 +398,18 @@ int trak_dassign_cb(PtWidget* widget, void* data, PtCallbackInfo_t*) {
         list = name;
         break;
       }
-      if (Monitor) printf("%s\n", QvSetErrMsg(25001, name));
+      if (Monitor) {
+        QvSetErrMsg(25001, name);
+        QvConsoleMsg(nullptr);
+      }
     }
     if (!list) return Pt_CONTINUE;
     designation = choose_from(widget, list);
     if (designation.empty()) return Pt_CONTINUE;
     // A list item longer than any designation names no point: cut, it would name another.
     if (designation.size() >= DBREC_STRING_SIZE) {
-      printf("%s\n", QvSetErrMsg(26245, list));
+      QvSetErrMsg(26245, list);
+      QvConsoleMsg(nullptr);
       return Pt_CONTINUE;
     }
     DbSelectInfo sel{};
@@ -479,7 +483,7 @@ int trak_point_symbol_cb(PtWidget* widget, void*, PtCallbackInfo_t*) {
   int colour = 0;
   const int r = QvSymbolSelectDialog(widget, 62, nullptr, nullptr, nullptr, group, name, &colour, nullptr);
   if (r == -1) {
-    if (Monitor) printf("%s\n", PW_err_msg);
+    if (Monitor) QvConsoleMsg(nullptr);
     return Pt_CONTINUE;
   }
   if (r == 1 && strcmp(name, TempSymName) != 0) {

@@ -99,13 +99,13 @@ PtWidget* picture_button(PtWidget* parent, const char* name, int x, int y, long 
   ApAddClass("PtOnOffButton", &cls);
   char path[512];
   if (!QvGetAppPath(path, PW_Run_Dir[0] ? PW_Run_Dir : nullptr, "Pict", TREND_DISP_PICTURE, 1)) {
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     return nullptr;
   }
   ApDBase_t* db = ApOpenDBaseFile(path);
   if (!db) {
     QvSetErrMsg(25000, path);
-    printf("%s\n", PW_err_msg);
+    QvConsoleMsg(nullptr);
     return nullptr;
   }
   PtWidget_t* saved = PtSetParentWidget(parent);

@@ -366,6 +366,53 @@ TEST_F(CurveWatchProgram, StartUpFailuresAndAHardcopy) {
   EXPECT_EQ(ts::ReadFile(first).substr(0, 2), "BM");
 }
 
+// A start that fails says why on the operator's terminal in his language: the numbered text
+// (stored CP866) and the path or name put into it (typed in UTF-8, or a directory named in
+// CP866) read whole on a UTF-8 terminal, and so does the usage text of a bad option.
+TEST_F(CurveWatchProgram, AFailedStartIsSaidReadablyOnAUtf8Terminal) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto text = [](int number) {  // the numbered text up to its first argument, in UTF-8
+    const std::string utf8 = Cp866ToUtf8(Qvmsgtxt(number, nullptr, nullptr, 0));
+    return utf8.substr(0, utf8.find('%'));
+  };
+  const std::string cp866Name = Utf8ToCp866("Котёл");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string trends;             // TRNDPATH below the root ("": the root)
+    std::vector<std::string> said;  // in the output, in UTF-8
+  } cases[] = {
+      {"a trend file not there", {"-f", "Котёл"}, "",
+       {"CurveWatch: " + text(25000) + (root_ / "Formats/Котёл")}},
+      {"a trend named in CP866", {"-f", cp866Name}, "",
+       {"CurveWatch: " + text(25000) + (root_ / "Formats/Котёл")}},
+      {"a root named in CP866", {}, Utf8ToCp866("Тренды"), {"CurveWatch: ", root_ / "Тренды"}},
+      {"a bad option", {"-f", cp866Name, "-Q"}, "",
+       {"CurveWatch: Invalid option 'Q'", "Name of trend format file (Value = Котёл)"}},
+  };
+  ASSERT_FALSE(text(25000).empty());
+  ASSERT_TRUE(text(25000).rfind("Msg#", 0) == std::string::npos) << "the server's texts";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = root_ / "said.txt";
+    const std::string trends = c.trends.empty() ? root_.path() : root_ / c.trends;
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >\"$OUT\" 2>&1",
+                                     ts::BinPath("CurveWatch")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ts::Child child("/bin/sh", args,
+                    {"MVRPATH=" + MvrPath(), "TRNDPATH=" + trends, "QT_QPA_PLATFORM=offscreen",
+                     "OUT=" + out, "LANG=ru_RU.UTF-8", "LC_ALL=ru_RU.UTF-8"});
+    ASSERT_TRUE(child.ok());
+    const int status = child.Wait(30000);
+    if (status < 0) child.Kill();
+    EXPECT_EQ(status, 255);
+    const std::string said = ts::ReadFile(out);
+    EXPECT_TRUE(IsUtf8(said.c_str())) << said;
+    for (const std::string& piece : c.said)
+      EXPECT_NE(said.find(piece), std::string::npos) << piece << "\n" << said;
+  }
+}
+
 // The trend of one point by its index (-i) on the template: a point that is not there ends the
 // start-up rather than show the template's own point as if it were the one asked for.
 // A trend root longer than the viewer's path holds is refused: cut, it names another root,

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "client/codepage.h"
 #include "client/records.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
@@ -121,7 +122,7 @@ int RenderThenQuit(void*, unsigned) {
     else PtAppAddTimer(100, 100, OpenTrack, nullptr);
     const PhPoint_t at{40, 40};
     if (disp_axis_parms_dial(TrendWindow, nullptr, &at, 2) != 1)
-      fprintf(stderr, "curvewatch_shot: no axis dialog: %s\n", PW_err_msg);
+      fprintf(stderr, "curvewatch_shot: no axis dialog: %s\n", ConsoleText(PW_err_msg).c_str());
   } else {
     if (g_mode == "avg") Average();
     g_status = PtTestRender(TrendWindow, g_out) == 0 ? 0 : 1;
