@@ -1163,6 +1163,45 @@ void SetNumberLocale(QAbstractSpinBox* box) {
   box->setLocale(c);
 }
 
+// Whether a number field takes the text it shows as Enter or leaving it would read it (after
+// the box's own mending): an emptied field, a number below its least, a fraction in a whole
+// field is none it takes.
+bool TakesShown(const QAbstractSpinBox* box) {
+  QString text = box->text();
+  int pos = int(text.size());
+  if (box->validate(text, pos) == QValidator::Acceptable) return true;
+  box->fixup(text);
+  pos = int(text.size());
+  return box->validate(text, pos) == QValidator::Acceptable;
+}
+
+// A number field's refusal of the text it shows, told in words over its window: what the field
+// takes (a whole number or a number, within its least and greatest where the program set them:
+// low and high empty where not) and the text refused. The one wording of every number field.
+void TellRefusedNumber(QAbstractSpinBox* box, bool whole, const QString& low, const QString& high,
+                       const QString& typed) {
+  QString takes = whole ? QString::fromUtf8("целое число") : QString::fromUtf8("число");
+  if (!low.isEmpty() && !high.isEmpty())
+    takes += QString::fromUtf8(" от %1 до %2").arg(low, high);
+  else if (!low.isEmpty())
+    takes += QString::fromUtf8(" не меньше %1").arg(low);
+  else if (!high.isEmpty())
+    takes += QString::fromUtf8(" не больше %1").arg(high);
+  const QString shown = typed.trimmed();
+  bool fraction = false;
+  if (whole)
+    for (QChar c : shown) fraction = fraction || c == u',' || c == u'.';
+  QString refused;
+  if (shown.isEmpty()) refused = QString::fromUtf8("пустое поле не принято");
+  else if (fraction) refused = QString::fromUtf8("дробное «%1» не принято").arg(typed);
+  else refused = QString::fromUtf8("«%1» не принято").arg(typed);
+  const QString text = QString::fromUtf8("В это поле вводится %1: %2.").arg(takes, refused);
+  PtWidget* w = gui_widget_of(box);
+  PtBeep();
+  PtNotice(w ? PtGetWindow(w) : nullptr, nullptr, nullptr, nullptr, text.toUtf8().constData(),
+           nullptr, "OK", nullptr, 0);
+}
+
 // The real-number spin box. A decimal comma typed or pasted is the decimal point the operator
 // meant ("3,5" is 3.5, never 35). What is inserted (typed or pasted) and is no number as a whole
 // is kept as far as it is one, as the integer fields keep theirs: a paste of "12a" gives 12;
@@ -1228,21 +1267,62 @@ class RealSpin : public QDoubleSpinBox {
     return out;
   }
 
+  // Enter on a text the field does not take (emptied, a number below its least) is refused in
+  // words, the text kept as typed for the operator to mend, and nothing activated: the box would
+  // put back the number it held and hand that on as if it had been typed.
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && !TakesShown(this)) {
+      Tell();
+      return;
+    }
     QDoubleSpinBox::keyPressEvent(e);
     if (enter) changed = false;
+    if (enter) kept_ = value();
     if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
   }
-  // Left after the operator changed it: activated as a text field is.
+  void focusInEvent(QFocusEvent* e) override {
+    if (TakesShown(this)) kept_ = value();
+    QDoubleSpinBox::focusInEvent(e);
+  }
+  void stepBy(int steps) override {
+    QDoubleSpinBox::stepBy(steps);
+    kept_ = value();
+  }
+  // Left after the operator changed it: activated as a text field is. Left for the box that
+  // tells a refusal, or for another window, a text it does not take stays as typed; left
+  // otherwise, the field goes back to the value it held before that text was typed, and is not
+  // activated (what it holds meanwhile is no number the operator finished typing).
   void focusOutEvent(QFocusEvent* e) override {
+    const bool taken = TakesShown(this);
+    if (!taken && (telling_ || e->reason() == Qt::ActiveWindowFocusReason ||
+                   e->reason() == Qt::PopupFocusReason)) {
+      QWidget::focusOutEvent(e);
+      return;
+    }
+    if (!taken && value() != kept_) setValue(kept_);
     QDoubleSpinBox::focusOutEvent(e);
+    if (!taken) changed = false;
     if (!changed || e->reason() == Qt::PopupFocusReason) return;
     changed = false;
     if (entered) entered(Pt_CHANGE_ACTIVATE);
   }
+  void Tell() {
+    const bool low = minimum() > -1e9, high = maximum() < 1e9;
+    telling_ = true;
+    TellRefusedNumber(this, false, low ? textFromValue(minimum()) : QString(),
+                      high ? textFromValue(maximum()) : QString(), cleanText());
+    telling_ = false;
+  }
 
+ public:
+  // A value set by the program: the one a text refused on leaving goes back to.
+  void Held(double value) { kept_ = value; }
+
+ private:
   QString shown_;
+  double kept_ = 0;        // the value held before the number being typed
+  bool telling_ = false;   // the box that tells a refusal is up
 };
 
 // The whole-number spin box. A comma or a point is no part of a whole number: Qt would take
@@ -1314,7 +1394,7 @@ class WholeSpin : public QSpinBox {
     return QSpinBox::eventFilter(o, e);
   }
   void focusInEvent(QFocusEvent* e) override {
-    if (!fraction_) kept_ = value();
+    if (!fraction_ && TakesShown(this)) kept_ = value();
     QSpinBox::focusInEvent(e);
   }
   // Up, Down, the wheel or the arrows: Qt puts back the number the box holds in place of a
@@ -1326,7 +1406,7 @@ class WholeSpin : public QSpinBox {
   }
   // A paste of a fraction, or Enter on one: told, and taken by nothing.
   bool Refused(QKeyEvent* e) {
-    if (fraction_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (fraction_ || !TakesShown(this))) {
       Tell(lineEdit()->text());
       return true;
     }
@@ -1374,26 +1454,30 @@ class WholeSpin : public QSpinBox {
     return false;
   }
   void Tell(const QString& typed) {
-    PtWidget* w = gui_widget_of(this);
-    const QString text =
-        QString::fromUtf8("В это поле вводится целое число: дробное «%1» не принято.").arg(typed);
-    PtBeep();
+    const qsizetype from = typed.startsWith(prefix()) ? prefix().size() : 0;
+    const qsizetype to = typed.endsWith(suffix()) ? typed.size() - suffix().size() : typed.size();
+    const bool low = minimum() > -2147483647, high = maximum() < 2147483647;
     telling_ = true;
-    PtNotice(w ? PtGetWindow(w) : nullptr, nullptr, nullptr, nullptr, text.toUtf8().constData(),
-             nullptr, "OK", nullptr, 0);
+    TellRefusedNumber(this, true, low ? textFromValue(minimum()) : QString(),
+                      high ? textFromValue(maximum()) : QString(),
+                      to > from ? typed.mid(from, to - from) : QString());
     telling_ = false;
   }
   // Left after the operator changed it: activated as a text field is. Left for the box that
-  // tells a refusal, the fraction stays as typed; left otherwise, the field shows the value it
-  // holds.
+  // tells a refusal, or for another window, a text it does not take stays as typed; left
+  // otherwise, the field shows the value it held before that text was typed, and is not
+  // activated (what it holds meanwhile is no number the operator finished typing).
   void focusOutEvent(QFocusEvent* e) override {
-    if (fraction_ && (telling_ || e->reason() == Qt::ActiveWindowFocusReason ||
-                      e->reason() == Qt::PopupFocusReason)) {
+    const bool taken = !fraction_ && TakesShown(this);
+    if (!taken && (telling_ || e->reason() == Qt::ActiveWindowFocusReason ||
+                   e->reason() == Qt::PopupFocusReason)) {
       QWidget::focusOutEvent(e);
       return;
     }
+    if (!taken && value() != kept_) setValue(kept_);
     QSpinBox::focusOutEvent(e);
     fraction_ = false;
+    if (!taken) changed = false;
     if (!changed || e->reason() == Qt::PopupFocusReason) return;
     changed = false;
     if (entered) entered(Pt_CHANGE_ACTIVATE);
@@ -2267,6 +2351,7 @@ void gui_apply(PtWidget* w, long type) {
         d->setPrefix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_PREFIX, "")));
         d->setSuffix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_SUFFIX, "")));
         d->setValue(PtGetDouble(w, Pt_ARG_NUMERIC_VALUE));
+        if (auto* r = dynamic_cast<RealSpin*>(d)) r->Held(d->value());
       }
       break;
     case Pt_ARG_GAUGE_MINIMUM:

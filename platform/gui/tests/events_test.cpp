@@ -682,6 +682,99 @@ TEST_F(Loop, EnterOnAFieldShowingWhatItDoesNotHoldIsRefusedThere) {
   PtDestroyWidget(win);
 }
 
+// Enter on a number field showing a text it does not take (emptied, a number below its least, a
+// fraction in a whole field) is refused in words naming what the field takes, the text kept as
+// typed and nothing applied: the box put back the number it held before and handed that on as
+// typed. Left with Tab or a click, such a field goes back to the value it held before the typing
+// (not a number met on the way, "45" on the way to "4") and is not activated.
+TEST_F(Loop, EnterOnANumberFieldShowingWhatItDoesNotTakeIsRefusedInWords) {
+  PhArea_t area{{100, 100}, {300, 150}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  std::vector<std::string> pressed;
+  auto make = [&](PtWidgetClassRef_t cls, const char* name, short x, short y) {
+    PhArea_t r{{x, y}, {120, 24}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    PtWidget_t* w = PtCreateWidget(cls, win, 1, a);
+    ApSetName(w, name);
+    PtAddCallback(w, Pt_CB_ACTIVATE, NoteActivated, &pressed);
+    return w;
+  };
+  PtWidget_t* whole = make(PtNumericInteger, "whole", 10, 10);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MIN, 10L, 0);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MAX, 1000L, 0);
+  PtWidget_t* real = make(PtNumericFloat, "real", 150, 10);
+  const double low = 1.5, high = 100;
+  PtSetResource(real, Pt_ARG_NUMERIC_PRECISION, 1L, 0);
+  PtSetResource(real, Pt_ARG_NUMERIC_MIN, &low, 0);
+  PtSetResource(real, Pt_ARG_NUMERIC_MAX, &high, 0);
+  PtWidget_t* other = PtCreateWidget(PtText, win, 0, nullptr);
+  PtWidget_t* apply = make(PtButton, "apply", 10, 110);
+  ASSERT_EQ(PtDialogButtons(win, apply, nullptr), 0);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
+    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
+      static_cast<std::vector<std::string>*>(data)->push_back(PtTestText(m));
+      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
+    }
+    return Pt_CONTINUE;
+  }, &told);
+  const struct {
+    PtWidget_t* field;
+    const char* typed;
+    int backspaces;  // after typing
+    const char* shown;
+    std::vector<const char*> words;  // in the refusal
+    bool tab;                         // left with Tab, else with a click elsewhere
+  } cases[] = {
+      {whole, "", 1, "", {"целое число от 10 до 1000", "пустое поле"}, true},
+      {whole, "5", 0, "5", {"целое число от 10 до 1000", "«5»"}, false},
+      {whole, "45", 1, "4", {"целое число от 10 до 1000", "«4»"}, true},
+      {whole, "12,5", 0, "12,5", {"целое число от 10 до 1000", "дробное «12,5»"}, false},
+      {real, "", 1, "", {"число от 1.5 до 100.0", "пустое поле"}, true},
+      {real, "0.5", 0, "0.5", {"число от 1.5 до 100.0", "«0.5»"}, false},
+      {real, "15", 1, "1", {"число от 1.5 до 100.0", "«1»"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(ApName(c.field)) + " «" + c.shown + "»");
+    const double held = c.field == whole ? 66 : 20.5;
+    auto value = [&] {
+      return c.field == whole ? (double)PtGetLong(c.field, Pt_ARG_NUMERIC_VALUE)
+                              : PtGetDouble(c.field, Pt_ARG_NUMERIC_VALUE);
+    };
+    if (c.field == whole) PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    else PtSetResource(real, Pt_ARG_NUMERIC_VALUE, &held, 0);
+    PtGiveFocus(c.field, nullptr);
+    PtTestKey(c.field, 'a', Pk_KM_Ctrl);
+    PtTestType(c.field, c.typed);
+    for (int i = 0; i < c.backspaces; ++i) PtTestKey(c.field, Pk_BackSpace, 0);
+    ASSERT_STREQ(PtTestText(c.field), c.shown);
+    told.clear();
+    pressed.clear();
+    const double before = value();
+    PtTestKey(c.field, Pk_Return, 0);
+    ASSERT_EQ(told.size(), 1u);
+    for (const char* w : c.words) EXPECT_NE(told[0].find(w), std::string::npos) << told[0];
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_STREQ(PtTestText(c.field), c.shown);
+    EXPECT_DOUBLE_EQ(value(), before);
+    EXPECT_TRUE(PtWidgetIsAlive(win) && PtTestIsVisible(win));
+    // Left: the value before the typing, shown, and nothing activated nor told.
+    told.clear();
+    if (c.tab) PtTestKey(c.field, Pk_Tab, 0);
+    else PtTestClick(other);
+    EXPECT_DOUBLE_EQ(value(), held);
+    EXPECT_STREQ(PtTestText(c.field), c.field == whole ? "66" : "20.5");
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_TRUE(told.empty());
+  }
+  PtAppRemoveTimer(answer);
+  PtDestroyWidget(win);
+}
+
 // Enter presses a dialog window's default button and Escape its cancel button; a field that
 // acts on Enter itself keeps it, a multi-line text takes it as a line, and a button with the
 // focus is the one Enter presses.
