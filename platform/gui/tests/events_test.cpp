@@ -771,6 +771,24 @@ TEST_F(Loop, EnterOnANumberFieldShowingWhatItDoesNotTakeIsRefusedInWords) {
     EXPECT_TRUE(pressed.empty());
     EXPECT_TRUE(told.empty());
   }
+  // Left with no Enter before: "45" typed over 66 and mended to "4" below the least went back to
+  // 45 and activated the field with it.
+  for (bool tab : {true, false}) {
+    SCOPED_TRACE(tab ? "Tab" : "click");
+    PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    PtGiveFocus(whole, nullptr);
+    PtTestKey(whole, 'a', Pk_KM_Ctrl);
+    PtTestType(whole, "45");
+    PtTestKey(whole, Pk_BackSpace, 0);
+    told.clear();
+    pressed.clear();
+    if (tab) PtTestKey(whole, Pk_Tab, 0);
+    else PtTestClick(other);
+    EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), 66);
+    EXPECT_STREQ(PtTestText(whole), "66");
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_TRUE(told.empty());
+  }
   PtAppRemoveTimer(answer);
   PtDestroyWidget(win);
 }
