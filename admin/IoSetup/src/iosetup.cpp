@@ -381,10 +381,18 @@ void KeepLeastSize(PtWidget_t* window) {
   if (s.height < least.h) s.height = std::max<int>(s.height, area.size.h);
 }
 
+// The window's size as it came up (from the settings, the fonts and the least size), once shown,
+// and whether the operator has resized it since: only a size of his is written to the settings,
+// never one the layout chose (the least size after a change of the controls or the fonts).
+bool gShown = false;
+PhDim_t gShownSize{};
+bool gResized = false;
+
 int WindowResized(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PhArea_t area{};
   PtWidgetArea(window, &area);
   FitToWindow(area.size.w, area.size.h);
+  if (gShown && (area.size.w != gShownSize.w || area.size.h != gShownSize.h)) gResized = true;
   return Pt_CONTINUE;
 }
 
@@ -414,9 +422,12 @@ int close_win() {
   PhArea_t area{};
   PtWidgetArea(gWindow, &area);
   IoSetupSettings& s = GstSettings;
-  if (widths[0] == s.idServer && widths[1] == s.nameServer && widths[2] == s.description &&
-      widths[3] == s.state && area.size.w == s.width && area.size.h == s.height)
-    return 0;
+  // The state column takes the width the others leave in the window: written with what the
+  // operator changed, never alone. The window's size is written only when he resized it.
+  const bool sized = gResized && (area.size.w != s.width || area.size.h != s.height);
+  const bool headings =
+      widths[0] != s.idServer || widths[1] != s.nameServer || widths[2] != s.description;
+  if (!sized && !headings) return 0;
   std::string file = std::string(SystemDataPath()) + "/IoSetup.ini";
   bool readable = access(file.c_str(), R_OK) == 0;
   PxCONFIG_CONTEXT* cx =
@@ -432,8 +443,10 @@ int close_win() {
   const char* keys[kCells] = {"ID_Server", "Name_Server", "Description", "State"};
   for (int c = 0; c < kCells; ++c)
     PxConfigWriteIntCx(cx, "Columns", keys[c], PXCONFIG_FMT_INT_DECIMAL, widths[c]);
-  PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, area.size.w);
-  PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, area.size.h);
+  if (sized) {
+    PxConfigWriteIntCx(cx, "Window", "Width", PXCONFIG_FMT_INT_DECIMAL, area.size.w);
+    PxConfigWriteIntCx(cx, "Window", "Height", PXCONFIG_FMT_INT_DECIMAL, area.size.h);
+  }
   return PxConfigCloseCx(cx) == 0 ? 1 : -1;
 }
 
@@ -717,6 +730,7 @@ int WindowEvent(PtWidget_t*, void*, PtCallbackInfo_t* info) {
 
 int InitDisp(PtWidget_t* window) {
   gWindow = window;
+  gShown = gResized = false;
   gTable = nullptr;
   GbDataChanged = 0;
   GszAppName = kProgram;
@@ -773,5 +787,9 @@ PtWidget_t* IoSetupOpenWindow() {
   // The launcher's shutdown ends the program as its frame's close does.
   DvlCloseOnSignal(window);
   PtRealizeWidget(window);
+  PhArea_t shown{};
+  PtWidgetArea(window, &shown);
+  gShownSize = shown.size;
+  gShown = true;
   return window;
 }

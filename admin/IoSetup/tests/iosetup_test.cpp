@@ -900,7 +900,9 @@ TEST_F(Setup, SettingsWithoutState) {
   EXPECT_GT(shown, 700);
   EXPECT_EQ(width("LL7"), shown - 2 - 370 - 10);
   EXPECT_EQ(GstSettings.state, 100);
-  // Leaving writes the widths as they stand; a file that cannot take them is told and stays.
+  // Resized by the operator, leaving writes the size and the widths as they stand; a file that
+  // cannot take them is told and stays.
+  ASSERT_EQ(PtTestWindowResize(window_, shown + 40, 420), 0);
   {
     ts::FailingWrites broken(ini, "commit");
     EXPECT_EQ(Leave(), 0);
@@ -910,8 +912,36 @@ TEST_F(Setup, SettingsWithoutState) {
   }
   EXPECT_EQ(close_win(), 1);  // the next try writes them
   std::string saved = ts::ReadFile(ini);
-  EXPECT_NE(saved.find("State=" + std::to_string(shown - 2 - 370 - 10) + "\n"), std::string::npos)
+  EXPECT_NE(saved.find("State=" + std::to_string(shown + 40 - 2 - 370 - 10) + "\n"),
+            std::string::npos)
       << saved;
+  EXPECT_NE(saved.find("Width=" + std::to_string(shown + 40) + "\n"), std::string::npos) << saved;
+}
+
+// The window's size is the operator's: left without resizing it, the settings file stays as it
+// was, also when the window came up larger than the file says (at the least size that shows its
+// controls), where the least size was written over the operator's. Resized, the size is written.
+TEST_F(Setup, TheSizeIsWrittenOnlyWhenTheOperatorResizedTheWindow) {
+  const std::string ini = tree_.path() + "/conf/System/IoSetup.ini";
+  for (const char* settings : {"[Columns]\nID_Server=80\nName_Server=90\nDescription=200\n"
+                               "State=100\n[Window]\nWidth=300\nHeight=150\n",
+                               "[Columns]\nID_Server=80\nName_Server=90\nDescription=200\n"
+                               "State=100\n[Window]\nWidth=780\nHeight=500\n"}) {
+    SCOPED_TRACE(settings);
+    ASSERT_TRUE(ts::WriteFile(ini, settings));
+    Open();
+    EXPECT_EQ(Leave(), 0);
+    EXPECT_EQ(ts::ReadFile(ini), settings);
+    PtDestroyWidget(window_);
+    window_ = nullptr;
+  }
+  Open();
+  ASSERT_EQ(PtTestWindowResize(window_, 760, 520), 0);
+  EXPECT_EQ(Leave(), 0);
+  const std::string saved = ts::ReadFile(ini);
+  EXPECT_NE(saved.find("Width=760\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("Height=520\n"), std::string::npos) << saved;
+  EXPECT_TRUE(gOp.boxes.empty());
 }
 
 // Made small by the operator, the window keeps the server box, Выход, the headings with the

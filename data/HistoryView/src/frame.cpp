@@ -56,6 +56,7 @@ namespace {
 constexpr int kTextNoDays = 28971, kTextNoGroups = 28972;  // the server, the reason
 char gDefSrvr[81] = "";
 int gEditing = 0;
+PhDim_t gOpenedSize{};  // the window's size as it opened: the settings', grown to its least
 std::string gHFileList;  // the current server's history files, a menu string
 char* gWorkBuffer = nullptr;
 
@@ -404,8 +405,12 @@ int close_win() {
   const PhDim_t* tree = Dim(HvTree);
   const PhDim_t* values = Dim(Find("hist_view_scrollarea"));
   const PhDim_t* win = Dim(HvWindow);
-  const int t = tree ? tree->w : 0, v = values ? values->w : 0, w = win ? win->w : 0, h = win ? win->h : 0;
+  const int t = tree ? tree->w : 0, v = values ? values->w : 0;
+  int w = win ? win->w : 0, h = win ? win->h : 0;
   HvSettings& s = GstHvSettings;
+  // A window the operator did not size keeps the size the file gave, grown or not to what it
+  // must show: the least size it opened at is no size of his to write over the file's.
+  if (GnConfigRead && w == gOpenedSize.w && h == gOpenedSize.h) w = s.width, h = s.height;
   if (t == s.tree && v == s.values && w == s.width && h == s.height) return 0;
   if (!ConfPath() || !ConfPath()[0]) return 0;
   const std::string file = ConfigFile();
@@ -539,6 +544,7 @@ int hist_view_setup(PtWidget_t* window, void*, PtCallbackInfo_t* info) {
   // Not yet realized, the window grown to its least size (from a smaller one written in the
   // settings) is not told so: the panes are laid out for the size it opens at.
   WindowResized(window, nullptr, nullptr);
+  if (const PhDim_t* opened = Dim(window)) gOpenedSize = *opened;
   return Pt_CONTINUE;
 }
 

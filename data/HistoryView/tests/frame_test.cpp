@@ -354,6 +354,23 @@ TEST_F(Frame, SettingsFile) {
   EXPECT_EQ(gEnded, 0);
 }
 
+// A size of the settings file below the window's least opens at the least size, and is not
+// written back over the file's at the end: the least size was (the operator's size lost to one
+// the layout chose). Resized by the operator, the window's size is written.
+TEST_F(Frame, ASizeTheOperatorDidNotChooseIsNotWritten) {
+  const std::string file = tree_.path() + "/conf/System/HistoryView.ini";
+  ASSERT_TRUE(ts::WriteFile(file, "[Columns]\nTree=400\n\n[Window]\nWidth=500\nHeight=200\n"));
+  Open({"-G", "PLANT"});
+  ASSERT_GT(Size(HvWindow).w, 500);
+  close_win();
+  std::string saved = ts::ReadFile(file);
+  EXPECT_NE(saved.find("Width=500\nHeight=200\n"), std::string::npos) << saved;
+  ASSERT_EQ(PtTestWindowResize(HvWindow, 800, 520), 0);
+  close_win();
+  saved = ts::ReadFile(file);
+  EXPECT_NE(saved.find("Width=800\nHeight=520\n"), std::string::npos) << saved;
+}
+
 // Made as small as the operator can make it, the window keeps its buttons and fields whole,
 // with the tree and a strip of the samples below them; made larger, the tree and the samples
 // take the room. The window was cut, Тренд and the page buttons out of reach, and the samples'

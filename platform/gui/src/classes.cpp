@@ -1163,6 +1163,82 @@ void SetNumberLocale(QAbstractSpinBox* box) {
   box->setLocale(c);
 }
 
+// Whether a number field takes the text it shows as Enter or leaving it would read it (after
+// the box's own mending): an emptied field, a number below its least, a fraction in a whole
+// field is none it takes.
+bool TakesShown(const QAbstractSpinBox* box) {
+  QString text = box->text();
+  int pos = int(text.size());
+  if (box->validate(text, pos) == QValidator::Acceptable) return true;
+  box->fixup(text);
+  pos = int(text.size());
+  return box->validate(text, pos) == QValidator::Acceptable;
+}
+
+// A number field's refusal of the text it shows, told in words over its window: what the field
+// takes (a whole number or a number, within its least and greatest where the program set them:
+// low and high empty where not) and the text refused. The one wording of every number field.
+void TellRefusedNumber(QAbstractSpinBox* box, bool whole, const QString& low, const QString& high,
+                       const QString& typed, const QString& back = QString()) {
+  QString takes = whole ? QString::fromUtf8("целое число") : QString::fromUtf8("число");
+  if (!low.isEmpty() && !high.isEmpty())
+    takes += QString::fromUtf8(" от %1 до %2").arg(low, high);
+  else if (!low.isEmpty())
+    takes += QString::fromUtf8(" не меньше %1").arg(low);
+  else if (!high.isEmpty())
+    takes += QString::fromUtf8(" не больше %1").arg(high);
+  const QString shown = typed.trimmed();
+  bool fraction = false;
+  if (whole)
+    for (QChar c : shown) fraction = fraction || c == u',' || c == u'.';
+  QString refused;
+  if (shown.isEmpty()) refused = QString::fromUtf8("пустое поле не принято");
+  else if (fraction) refused = QString::fromUtf8("дробное «%1» не принято").arg(typed);
+  else refused = QString::fromUtf8("«%1» не принято").arg(typed);
+  QString text = QString::fromUtf8("В это поле вводится %1: %2.").arg(takes, refused);
+  if (!back.isEmpty()) text += QString::fromUtf8(" В поле возвращено прежнее значение %1.").arg(back);
+  PtWidget* w = gui_widget_of(box);
+  PtBeep();
+  PtNotice(w ? PtGetWindow(w) : nullptr, nullptr, nullptr, nullptr, text.toUtf8().constData(),
+           nullptr, "OK", nullptr, 0);
+}
+
+// A number field showing a text it does not take, left for another widget of its own window by
+// a click or Tab, tells so in words: not when the window goes or hides (the focus leaves with
+// another reason), nor for another window or the box that tells it.
+bool TellsOnLeaving(const QWidget* box, const QFocusEvent* e) {
+  const Qt::FocusReason r = e->reason();
+  if (r != Qt::MouseFocusReason && r != Qt::TabFocusReason && r != Qt::BacktabFocusReason) return false;
+  const QWidget* to = QApplication::focusWidget();
+  const QWidget* win = box->window();
+  if (!to || to == box || box->isAncestorOf(to) || to->window() != win) return false;
+  if (!win->isVisible() || !box->isVisible()) return false;
+  PtWidget* w = gui_widget_of(box);
+  return w && gui_alive(PtGetWindow(w));
+}
+
+// The press whose focus change was told in a box acts on nothing: the operator clicks again,
+// knowing the field went back to its value. Armed once told, for the press under way in that
+// window (it reaches its widget after the focus moved); disarmed when the loop runs again.
+class PressAfterRefusal : public QObject {
+ public:
+  using QObject::QObject;
+  static void Arm(QWidget* window) {
+    window_ = window;
+    QTimer::singleShot(0, [] { window_ = nullptr; });
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (!window_ || (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick))
+      return false;
+    if (!o->isWidgetType() || static_cast<QWidget*>(o)->window() != window_) return false;
+    window_ = nullptr;
+    return true;
+  }
+
+ private:
+  static inline QPointer<QWidget> window_;
+};
+
 // The real-number spin box. A decimal comma typed or pasted is the decimal point the operator
 // meant ("3,5" is 3.5, never 35). What is inserted (typed or pasted) and is no number as a whole
 // is kept as far as it is one, as the integer fields keep theirs: a paste of "12a" gives 12;
@@ -1173,6 +1249,18 @@ class RealSpin : public QDoubleSpinBox {
     SetNumberLocale(this);
     shown_ = lineEdit()->text();
     QObject::connect(lineEdit(), &QLineEdit::textChanged, [this](const QString& t) { shown_ = t; });
+    // A text the field does not take typed (emptied, a number below its least): the box, and the
+    // program, go back to the value held before this typing, never one met on the way ("45" on
+    // the way to "4"); the field keeps the text as typed.
+    QObject::connect(lineEdit(), &QLineEdit::textEdited, [this](const QString& text) {
+      if (TakesShown(this) || value() == kept_) return;
+      const int at = lineEdit()->cursorPosition();
+      setValue(kept_);
+      if (lineEdit()->text() != text) {
+        lineEdit()->setText(text);
+        lineEdit()->setCursorPosition(at);
+      }
+    });
   }
 
   // Enter, or leaving the box after a change, once the box has taken what was typed (the
@@ -1228,21 +1316,75 @@ class RealSpin : public QDoubleSpinBox {
     return out;
   }
 
+  // Enter on a text the field does not take (emptied, a number below its least) is refused in
+  // words, the text kept as typed for the operator to mend, and nothing activated: the box would
+  // put back the number it held and hand that on as if it had been typed.
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && !TakesShown(this)) {
+      Tell(cleanText());
+      return;
+    }
     QDoubleSpinBox::keyPressEvent(e);
     if (enter) changed = false;
+    if (enter) kept_ = value();
     if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
   }
-  // Left after the operator changed it: activated as a text field is.
+  void focusInEvent(QFocusEvent* e) override {
+    if (TakesShown(this)) kept_ = value();
+    QDoubleSpinBox::focusInEvent(e);
+  }
+  void stepBy(int steps) override {
+    QDoubleSpinBox::stepBy(steps);
+    kept_ = value();
+  }
+  // Left after the operator changed it: activated as a text field is. Left for the box that
+  // tells a refusal, or for another window, a text it does not take stays as typed; left
+  // otherwise, the field goes back to the value it held before that text was typed, and is not
+  // activated (what it holds meanwhile is no number the operator finished typing).
+  // Left for another widget of the window by a click or Tab, that is told in words with the
+  // value put back, and the press that left it acts on nothing.
   void focusOutEvent(QFocusEvent* e) override {
+    const bool taken = TakesShown(this);
+    if (!taken && (telling_ || e->reason() == Qt::ActiveWindowFocusReason ||
+                   e->reason() == Qt::PopupFocusReason)) {
+      QWidget::focusOutEvent(e);
+      return;
+    }
+    const QString typed = cleanText();
+    const bool tell = !taken && TellsOnLeaving(this, e);
+    if (!taken && value() != kept_) setValue(kept_);
     QDoubleSpinBox::focusOutEvent(e);
+    if (!taken) changed = false;
+    if (tell) {
+      const QPointer<QWidget> win(window());
+      if (Tell(typed, cleanText()) && win && e->reason() == Qt::MouseFocusReason) PressAfterRefusal::Arm(win);
+      return;
+    }
     if (!changed || e->reason() == Qt::PopupFocusReason) return;
     changed = false;
     if (entered) entered(Pt_CHANGE_ACTIVATE);
   }
+  // Whether the field is still there after the box.
+  bool Tell(const QString& typed, const QString& back = QString()) {
+    const bool low = minimum() > -1e9, high = maximum() < 1e9;
+    const QPointer<RealSpin> self(this);
+    telling_ = true;
+    TellRefusedNumber(this, false, low ? textFromValue(minimum()) : QString(),
+                      high ? textFromValue(maximum()) : QString(), typed, back);
+    if (!self) return false;
+    telling_ = false;
+    return true;
+  }
 
+ public:
+  // A value set by the program: the one a text refused on leaving goes back to.
+  void Held(double value) { kept_ = value; }
+
+ private:
   QString shown_;
+  double kept_ = 0;        // the value held before the number being typed
+  bool telling_ = false;   // the box that tells a refusal is up
 };
 
 // The whole-number spin box. A comma or a point is no part of a whole number: Qt would take
@@ -1260,7 +1402,13 @@ class WholeSpin : public QSpinBox {
     lineEdit()->installEventFilter(this);
     QObject::connect(lineEdit(), &QLineEdit::textEdited, [this](const QString& text) {
       const bool fraction = HasSeparator(text);
-      if (fraction && !fraction_) Refuse(text);
+      if (fraction && !fraction_) {
+        if (!Refuse(text)) return;
+      } else if (!fraction && !TakesShown(this)) {
+        // Emptied, or a number below its least: as for a fraction, the value goes back, never
+        // one met on the way ("45" on the way to "4"), and the text stays as typed.
+        PutBack(text);
+      }
       fraction_ = fraction;
     });
     QObject::connect(this, &QSpinBox::valueChanged, [this](int value) {
@@ -1314,7 +1462,7 @@ class WholeSpin : public QSpinBox {
     return QSpinBox::eventFilter(o, e);
   }
   void focusInEvent(QFocusEvent* e) override {
-    if (!fraction_) kept_ = value();
+    if (!fraction_ && TakesShown(this)) kept_ = value();
     QSpinBox::focusInEvent(e);
   }
   // Up, Down, the wheel or the arrows: Qt puts back the number the box holds in place of a
@@ -1326,7 +1474,7 @@ class WholeSpin : public QSpinBox {
   }
   // A paste of a fraction, or Enter on one: told, and taken by nothing.
   bool Refused(QKeyEvent* e) {
-    if (fraction_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (fraction_ || !TakesShown(this))) {
       Tell(lineEdit()->text());
       return true;
     }
@@ -1347,15 +1495,22 @@ class WholeSpin : public QSpinBox {
   }
   // A separator typed: the box goes back to the value held before this number was typed, the
   // field keeping the text as typed.
-  void Refuse(const QString& text) {
-    const int at = lineEdit()->cursorPosition();
+  // Whether the field is still there after the box.
+  bool Refuse(const QString& text) {
     fraction_ = true;
-    if (value() != kept_) setValue(kept_);
+    PutBack(text);
+    return Tell(text);
+  }
+  // The box, and the program, go back to the value held before this number was typed; the field
+  // keeps the text as typed.
+  void PutBack(const QString& text) {
+    if (value() == kept_) return;
+    const int at = lineEdit()->cursorPosition();
+    setValue(kept_);
     if (lineEdit()->text() != text) {
       lineEdit()->setText(text);
       lineEdit()->setCursorPosition(at);
     }
-    Tell(text);
   }
   // Whether the text between the prefix and the suffix holds a decimal separator.
   bool HasSeparator(const QString& input) const {
@@ -1373,27 +1528,44 @@ class WholeSpin : public QSpinBox {
     }
     return false;
   }
-  void Tell(const QString& typed) {
-    PtWidget* w = gui_widget_of(this);
-    const QString text =
-        QString::fromUtf8("В это поле вводится целое число: дробное «%1» не принято.").arg(typed);
-    PtBeep();
+  // Whether the field is still there after the box.
+  bool Tell(const QString& typed, const QString& back = QString()) {
+    const qsizetype from = typed.startsWith(prefix()) ? prefix().size() : 0;
+    const qsizetype to = typed.endsWith(suffix()) ? typed.size() - suffix().size() : typed.size();
+    const bool low = minimum() > -2147483647, high = maximum() < 2147483647;
+    const QPointer<WholeSpin> self(this);
     telling_ = true;
-    PtNotice(w ? PtGetWindow(w) : nullptr, nullptr, nullptr, nullptr, text.toUtf8().constData(),
-             nullptr, "OK", nullptr, 0);
+    TellRefusedNumber(this, true, low ? textFromValue(minimum()) : QString(),
+                      high ? textFromValue(maximum()) : QString(),
+                      to > from ? typed.mid(from, to - from) : QString(), back);
+    if (!self) return false;
     telling_ = false;
+    return true;
   }
   // Left after the operator changed it: activated as a text field is. Left for the box that
-  // tells a refusal, the fraction stays as typed; left otherwise, the field shows the value it
-  // holds.
+  // tells a refusal, or for another window, a text it does not take stays as typed; left
+  // otherwise, the field shows the value it held before that text was typed, and is not
+  // activated (what it holds meanwhile is no number the operator finished typing). Left for
+  // another widget of the window by a click or Tab, that is told in words with the value put
+  // back, and the press that left it acts on nothing.
   void focusOutEvent(QFocusEvent* e) override {
-    if (fraction_ && (telling_ || e->reason() == Qt::ActiveWindowFocusReason ||
-                      e->reason() == Qt::PopupFocusReason)) {
+    const bool taken = !fraction_ && TakesShown(this);
+    if (!taken && (telling_ || e->reason() == Qt::ActiveWindowFocusReason ||
+                   e->reason() == Qt::PopupFocusReason)) {
       QWidget::focusOutEvent(e);
       return;
     }
+    const QString typed = lineEdit()->text();
+    const bool tell = !taken && TellsOnLeaving(this, e);
+    if (!taken && value() != kept_) setValue(kept_);
     QSpinBox::focusOutEvent(e);
     fraction_ = false;
+    if (!taken) changed = false;
+    if (tell) {
+      const QPointer<QWidget> win(window());
+      if (Tell(typed, cleanText()) && win && e->reason() == Qt::MouseFocusReason) PressAfterRefusal::Arm(win);
+      return;
+    }
     if (!changed || e->reason() == Qt::PopupFocusReason) return;
     changed = false;
     if (entered) entered(Pt_CHANGE_ACTIVATE);
@@ -1425,6 +1597,14 @@ void gui_wheel_filter_install() {
   static QPointer<WheelWhenFocused> filter;
   if (filter || !qApp) return;
   filter = new WheelWhenFocused(qApp);
+  qApp->installEventFilter(filter);
+}
+// The filter of a press whose focus change was told in a box, installed with the layer's own
+// filter.
+void gui_refusal_press_filter_install() {
+  static QPointer<PressAfterRefusal> filter;
+  if (filter || !qApp) return;
+  filter = new PressAfterRefusal(qApp);
   qApp->installEventFilter(filter);
 }
 
@@ -2267,6 +2447,7 @@ void gui_apply(PtWidget* w, long type) {
         d->setPrefix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_PREFIX, "")));
         d->setSuffix(FromUtf8(gui_str(w, Pt_ARG_NUMERIC_SUFFIX, "")));
         d->setValue(PtGetDouble(w, Pt_ARG_NUMERIC_VALUE));
+        if (auto* r = dynamic_cast<RealSpin*>(d)) r->Held(d->value());
       }
       break;
     case Pt_ARG_GAUGE_MINIMUM:

@@ -796,6 +796,7 @@ void gui_event_filter_install() {
   // Called before the layer's own: a click on a menu no longer shown goes nowhere.
   gui_menu_click_filter_install();
   gui_wheel_filter_install();
+  gui_refusal_press_filter_install();
 }
 
 void PtProcessPending(void) {

@@ -191,6 +191,7 @@ void gui_print_sel_store(PtWidget* sel);
 void gui_event_filter_install();
 void gui_menu_click_filter_install();
 void gui_wheel_filter_install();
+void gui_refusal_press_filter_install();
 // A key of the operator's as the suite's programs take it (the event and its key data).
 void gui_fill_key_event(const QKeyEvent* ke, PhEvent_t* ev, PhKeyEvent_t* kev);
 void gui_fill_pointer_event(PtWidget* w, const QPointF& local, const QPointF& global,

@@ -682,6 +682,224 @@ TEST_F(Loop, EnterOnAFieldShowingWhatItDoesNotHoldIsRefusedThere) {
   PtDestroyWidget(win);
 }
 
+// Enter on a number field showing a text it does not take (emptied, a number below its least, a
+// fraction in a whole field) is refused in words naming what the field takes, the text kept as
+// typed and nothing applied: the box put back the number it held before and handed that on as
+// typed. Left with Tab or a click, such a field goes back to the value it held before the typing
+// (not a number met on the way, "45" on the way to "4") and is not activated.
+TEST_F(Loop, EnterOnANumberFieldShowingWhatItDoesNotTakeIsRefusedInWords) {
+  PhArea_t area{{100, 100}, {300, 150}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  std::vector<std::string> pressed;
+  auto make = [&](PtWidgetClassRef_t cls, const char* name, short x, short y) {
+    PhArea_t r{{x, y}, {120, 24}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    PtWidget_t* w = PtCreateWidget(cls, win, 1, a);
+    ApSetName(w, name);
+    PtAddCallback(w, Pt_CB_ACTIVATE, NoteActivated, &pressed);
+    return w;
+  };
+  PtWidget_t* whole = make(PtNumericInteger, "whole", 10, 10);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MIN, 10L, 0);
+  PtSetResource(whole, Pt_ARG_NUMERIC_MAX, 1000L, 0);
+  PtWidget_t* real = make(PtNumericFloat, "real", 150, 10);
+  const double low = 1.5, high = 100;
+  PtSetResource(real, Pt_ARG_NUMERIC_PRECISION, 1L, 0);
+  PtSetResource(real, Pt_ARG_NUMERIC_MIN, &low, 0);
+  PtSetResource(real, Pt_ARG_NUMERIC_MAX, &high, 0);
+  PtWidget_t* other = PtCreateWidget(PtText, win, 0, nullptr);
+  PtWidget_t* apply = make(PtButton, "apply", 10, 110);
+  ASSERT_EQ(PtDialogButtons(win, apply, nullptr), 0);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
+    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
+      static_cast<std::vector<std::string>*>(data)->push_back(PtTestText(m));
+      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
+    }
+    return Pt_CONTINUE;
+  }, &told);
+  const struct {
+    PtWidget_t* field;
+    const char* typed;
+    int backspaces;  // after typing
+    const char* shown;
+    std::vector<const char*> words;  // in the refusal
+    bool tab;                         // left with Tab, else with a click elsewhere
+  } cases[] = {
+      {whole, "", 1, "", {"целое число от 10 до 1000", "пустое поле"}, true},
+      {whole, "5", 0, "5", {"целое число от 10 до 1000", "«5»"}, false},
+      {whole, "45", 1, "4", {"целое число от 10 до 1000", "«4»"}, true},
+      {whole, "12,5", 0, "12,5", {"целое число от 10 до 1000", "дробное «12,5»"}, false},
+      {real, "", 1, "", {"число от 1.5 до 100.0", "пустое поле"}, true},
+      {real, "0.5", 0, "0.5", {"число от 1.5 до 100.0", "«0.5»"}, false},
+      {real, "15", 1, "1", {"число от 1.5 до 100.0", "«1»"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(ApName(c.field)) + " «" + c.shown + "»");
+    const double held = c.field == whole ? 66 : 20.5;
+    auto value = [&] {
+      return c.field == whole ? (double)PtGetLong(c.field, Pt_ARG_NUMERIC_VALUE)
+                              : PtGetDouble(c.field, Pt_ARG_NUMERIC_VALUE);
+    };
+    if (c.field == whole) PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    else PtSetResource(real, Pt_ARG_NUMERIC_VALUE, &held, 0);
+    PtGiveFocus(c.field, nullptr);
+    PtTestKey(c.field, 'a', Pk_KM_Ctrl);
+    PtTestType(c.field, c.typed);
+    for (int i = 0; i < c.backspaces; ++i) PtTestKey(c.field, Pk_BackSpace, 0);
+    ASSERT_STREQ(PtTestText(c.field), c.shown);
+    // Held meanwhile: the value before the typing, not a number met on the way ("45", "15").
+    EXPECT_DOUBLE_EQ(value(), held);
+    told.clear();
+    pressed.clear();
+    const double before = value();
+    PtTestKey(c.field, Pk_Return, 0);
+    ASSERT_EQ(told.size(), 1u);
+    for (const char* w : c.words) EXPECT_NE(told[0].find(w), std::string::npos) << told[0];
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_STREQ(PtTestText(c.field), c.shown);
+    EXPECT_DOUBLE_EQ(value(), before);
+    EXPECT_TRUE(PtWidgetIsAlive(win) && PtTestIsVisible(win));
+    // Left: the value before the typing, shown, nothing activated, and told in words.
+    told.clear();
+    if (c.tab) PtTestKey(c.field, Pk_Tab, 0);
+    else PtTestClick(other);
+    EXPECT_DOUBLE_EQ(value(), held);
+    EXPECT_STREQ(PtTestText(c.field), c.field == whole ? "66" : "20.5");
+    EXPECT_TRUE(pressed.empty());
+    ASSERT_EQ(told.size(), 1u);
+    for (const char* w : c.words) EXPECT_NE(told[0].find(w), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(c.field == whole ? "прежнее значение 66" : "прежнее значение 20.5"),
+              std::string::npos) << told[0];
+  }
+  // Left with no Enter before: "45" typed over 66 and mended to "4" below the least went back to
+  // 45 and activated the field with it.
+  for (bool tab : {true, false}) {
+    SCOPED_TRACE(tab ? "Tab" : "click");
+    PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    PtGiveFocus(whole, nullptr);
+    PtTestKey(whole, 'a', Pk_KM_Ctrl);
+    PtTestType(whole, "45");
+    PtTestKey(whole, Pk_BackSpace, 0);
+    told.clear();
+    pressed.clear();
+    if (tab) PtTestKey(whole, Pk_Tab, 0);
+    else PtTestClick(other);
+    EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), 66);
+    EXPECT_STREQ(PtTestText(whole), "66");
+    EXPECT_TRUE(pressed.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("«4» не принято. В поле возвращено прежнее значение 66."), std::string::npos)
+        << told[0];
+  }
+  PtAppRemoveTimer(answer);
+  PtDestroyWidget(win);
+}
+
+// "45" typed over 66 and mended to "4", below the field's least: the field held 45, a number met
+// on the way, and the program was told it. A dialog button's accelerator, which leaves the focus
+// in the field, applied 45, and Up or Down put back 45. As soon as the field shows a text it does
+// not take, it holds (and the program is told) the value it held before the typing. A click on a
+// button of the window, which leaves the field, went back to 66 and applied it without a word; it
+// is told in words, the field showing 66 back, and acts on nothing: a second click applies 66 on
+// OK, or cancels on Cancel.
+TEST_F(Loop, ANumberMetOnTheWayIsNotHeldOnceTheFieldShowsWhatItDoesNotTake) {
+  PhArea_t area{{100, 100}, {300, 150}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PhArea_t at{{10, 10}, {120, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &at, 0);
+  PtWidget_t* field = PtCreateWidget(PtNumericInteger, win, 1, a);
+  PtSetResource(field, Pt_ARG_NUMERIC_MIN, 10L, 0);
+  PtSetResource(field, Pt_ARG_NUMERIC_MAX, 1000L, 0);
+  struct Seen {
+    PtWidget_t* field;
+    std::vector<std::string> pressed;  // the button, with the value the field held then
+    long changed = -1;                 // the last value the program was told
+  } seen{field, {}, -1};
+  PtAddCallback(field, Pt_CB_NUMERIC_CHANGED, [](PtWidget_t*, void* data, PtCallbackInfo_t* info) -> int {
+    static_cast<Seen*>(data)->changed = static_cast<PtNumericIntegerCallback_t*>(info->cbdata)->numeric_value;
+    return Pt_CONTINUE;
+  }, &seen);
+  auto button = [&](const char* name, short x) {
+    PhArea_t r{{x, 110}, {80, 24}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    PtWidget_t* b = PtCreateWidget(PtButton, win, 1, a);
+    ApSetName(b, name);
+    PtAddCallback(b, Pt_CB_ACTIVATE, [](PtWidget_t* w, void* data, PtCallbackInfo_t*) -> int {
+      auto* s = static_cast<Seen*>(data);
+      s->pressed.push_back(std::string(ApName(w)) + " " + std::to_string(PtGetLong(s->field, Pt_ARG_NUMERIC_VALUE)));
+      return Pt_CONTINUE;
+    }, &seen);
+    return b;
+  };
+  PtWidget_t* ok = button("ok", 10);
+  PtWidget_t* cancel = button("cancel", 150);
+  ASSERT_EQ(PtDialogButtons(win, ok, cancel), 0);
+  PtAddHotkeyHandler(ok, 'o', Pk_KM_Alt, 0, nullptr, nullptr);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
+    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
+      static_cast<std::vector<std::string>*>(data)->push_back(PtTestText(m));
+      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
+    }
+    return Pt_CONTINUE;
+  }, &told);
+  auto type_4 = [&] {
+    PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    PtGiveFocus(field, nullptr);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, "45");
+    PtTestKey(field, Pk_BackSpace, 0);
+    ASSERT_STREQ(PtTestText(field), "4");
+    told.clear();
+    seen.pressed.clear();
+  };
+  // Shown "4": 66 held and told; the accelerator applies 66.
+  type_4();
+  EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 66);
+  EXPECT_EQ(seen.changed, 66);
+  PtTestKey(field, 'o', Pk_KM_Alt);
+  EXPECT_EQ(seen.pressed, std::vector<std::string>{"ok 66"});
+  EXPECT_TRUE(told.empty());
+  // Up or Down: the first puts back 66, the next steps from it.
+  for (const auto& [key, stepped] : {std::pair{Pk_Up, 67L}, std::pair{Pk_Down, 65L}}) {
+    SCOPED_TRACE(key == Pk_Up ? "Up" : "Down");
+    type_4();
+    PtTestKey(field, key, 0);
+    EXPECT_STREQ(PtTestText(field), "66");
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 66);
+    PtTestKey(field, key, 0);
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), stepped);
+    EXPECT_EQ(seen.changed, stepped);
+  }
+  // A click on OK or Cancel: told, 66 shown, nothing applied; the next click acts.
+  for (PtWidget_t* b : {ok, cancel}) {
+    SCOPED_TRACE(ApName(b));
+    type_4();
+    PtTestClick(b);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("целое число от 10 до 1000: «4» не принято. В поле возвращено прежнее значение 66."),
+              std::string::npos) << told[0];
+    EXPECT_TRUE(seen.pressed.empty());
+    EXPECT_STREQ(PtTestText(field), "66");
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 66);
+    EXPECT_EQ(seen.changed, 66);
+    PtTestClick(b);
+    EXPECT_EQ(seen.pressed, std::vector<std::string>{std::string(ApName(b)) + " 66"});
+    EXPECT_EQ(told.size(), 1u);
+  }
+  PtAppRemoveTimer(answer);
+  PtDestroyWidget(win);
+}
+
 // Enter presses a dialog window's default button and Escape its cancel button; a field that
 // acts on Enter itself keeps it, a multi-line text takes it as a line, and a button with the
 // focus is the one Enter presses.
