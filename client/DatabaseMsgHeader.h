@@ -45,6 +45,9 @@ constexpr int DB_STATUS_ACCEPTED = 255;            // subscriptions
 // the historian's queue was full, or no historian runs.
 constexpr int DB_STATUS_HIST_QUEUE_FULL = -6;
 constexpr int DB_STATUS_HIST_NOT_FED = 28153;
+// A write for the historian only (it stores nothing else) whose entry the historian did not
+// take: nothing at all was kept. A full queue is answered -6 as for any write, to be tried again.
+constexpr int DB_STATUS_HIST_ONLY_NOT_FED = -37;
 // A list of day files (history, events) whose directory the reader cannot read: why, so that
 // the operator is told the cause (a missing directory is not a matter of rights).
 constexpr int DB_STATUS_DIR_MISSING = -30;      // no such directory

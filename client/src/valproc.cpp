@@ -114,6 +114,8 @@ int WriteBack(Work& w) {
     w.rec.SetFlags(w.flags | RecordFlag::HistorianOnlyWrite);
     status = WriteByIndex(w, length);
   }
+  // A repeat the historian did not take leaves the head stored by the first write.
+  if (status == DB_STATUS_HIST_ONLY_NOT_FED) status = kHistorianQueueFull;
   return Result(status);
 }
 

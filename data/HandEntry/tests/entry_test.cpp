@@ -545,6 +545,40 @@ TEST_F(Send, AValueStoredWithItsHistoryMissedIsWritten) {
   }
 }
 
+// History only while no historian takes entries (its writer down or restarting): a text or a
+// value written for the history alone is kept nowhere, so its row is marked as not written and
+// the reason told; the record keeps what it held. The first send that fails and one dropped
+// while the historian counts as out alike.
+TEST_F(Send, AHistoryOnlyRowTheHistorianDidNotTakeIsNotWritten) {
+  ASSERT_EQ(server_.Halt(), 0);
+  server_.zarn_args = {"-d", "-H"};  // no historian
+  ASSERT_EQ(server_.Resume(true), "");
+  for (const char* line : {"Log|BOILER.Sx.LOG.0\n", "Pressure|BOILER.N.PRESSURE.0\n"}) {
+    SCOPED_TRACE(line);
+    hnd_free_dbinfo_list(&HndList);
+    Picture(line);
+    DbInfo* d = HndList;
+    ASSERT_TRUE(d && (d->status & DBI_FOUND));
+    double v = 8.5;
+    update_dbinfo_cur_val(d, d->rec_type == 3 ? static_cast<const void*>("checked") : &v);
+    const double stamp = double(std::time(nullptr) - 3600);
+    for (int i = 0; i < 2; ++i) {
+      d->alarm_flags &= ~HND_ROW_UNWRITTEN;
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(send_hnddata(HndList, stamp + i, 0, 0, 14), 0) << i;
+      testing::internal::GetCapturedStdout();
+      EXPECT_NE(d->alarm_flags & HND_ROW_UNWRITTEN, 0) << i;
+      EXPECT_NE(Utf8(PW_err_msg).find("Не удалось записать историю"), std::string::npos)
+          << Utf8(PW_err_msg);
+    }
+  }
+  std::vector<uint8_t> rec(592);
+  ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 3, "LOG", nullptr, nullptr, int(rec.size()),
+                    rec.data()), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(rec.data() + 288), "ok");
+  EXPECT_DOUBLE_EQ(Value("PRESSURE"), 6.35);
+}
+
 // A row whose record's value the operator holds: nothing written, the row marked, the reason
 // in words, and no event of a write.
 TEST_F(Send, ARowOfAHeldRecordIsNotWrittenAndToldSo) {

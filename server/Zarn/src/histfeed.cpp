@@ -165,10 +165,9 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance, bool ownE
 
   if (flags & RecordFlag::HistorianOnlyWrite) {
     r.SetFlags(flags & ~RecordFlag::HistorianOnlyWrite);
-    if (type == RecType::Text) {
-      SendText(r);
-      return 1;  // a historian-only text write reports no failure
-    }
+    // Such a write stores nothing else: an entry the historian did not take is lost, and
+    // the writer is told so (an entry dropped while the historian is out is one of them).
+    if (type == RecType::Text) return SendText(r);
     FillEntry(r);
   } else {
     switch (type) {

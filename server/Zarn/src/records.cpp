@@ -314,8 +314,10 @@ int WriteRecordByIndex(uint8_t* request) {
   } else {
     fed = UpdateHistorian(r->data(), r->dataSize, inherit, !ThinnedWrite(r, f));
   }
-  if (fed == 0) return -6;
-  if (fed == -1) return 28153;
+  if (fed == 0) return DB_STATUS_HIST_QUEUE_FULL;
+  if (fed == -1)
+    return (f & RecordFlag::HistorianOnlyWrite) ? DB_STATUS_HIST_ONLY_NOT_FED
+                                                : DB_STATUS_HIST_NOT_FED;
   return 1;
 }
 

@@ -265,6 +265,38 @@ TEST_F(HistFeed, NoHistorianGives28153AndTheRecordStillChanges) {
   EXPECT_FALSE(DbGetU32(back.data(), 20) & RecordFlag::SkipHistorianOnce);
 }
 
+// A write for the historian only stores nothing else: one the historian did not take kept
+// nothing at all, and the writer is told so (not "stored, history missed"), the first send
+// that fails as much as the next ones dropped while the historian counts as out.
+TEST_F(HistFeed, AHistorianOnlyWriteTheHistorianDidNotTakeIsAFailure) {
+  StartZarn({"-d", "-E", "-H"});
+  const uint32_t f = RecordFlag::Historian | RecordFlag::HistorianOnlyWrite;
+  struct Case {
+    int type;
+    const char* name;
+  };
+  for (const Case& c : {Case{3, "NOTE"}, Case{1, "LEVEL"}, Case{2, "VALVE"}}) {
+    SCOPED_TRACE(c.name);
+    int idx = MakeRecord("HIST", c.type, c.name, Historised(c.type, 1));
+    ASSERT_GT(idx, 0);
+    std::vector<uint8_t> before = Read(idx, int(Image(c.type, 0).size()));
+    ASSERT_FALSE(before.empty());
+    for (int i = 0; i < 2; ++i) {
+      std::vector<uint8_t> img = Image(c.type, 0, f);
+      DbPutF64(img.data(), RecHead::TimeStamp, double(std::time(nullptr)) - 60 + i);
+      if (c.type == 3) std::strcpy(reinterpret_cast<char*>(img.data() + 288), "Annotation");
+      uint16_t at = uint16_t(idx);
+      int status = CSQuery(REQ_WRITE_RECORD_BY_INDEX, nullptr, nullptr, c.type, nullptr, &at,
+                           nullptr, int(img.size()), img.data());
+      EXPECT_EQ(status, DB_STATUS_HIST_ONLY_NOT_FED) << i;
+      EXPECT_FALSE(DbWriteStored(status));
+    }
+    std::vector<uint8_t> after = Read(idx, int(before.size()));
+    EXPECT_EQ(after, before)
+        << "the record itself is left alone";
+  }
+}
+
 TEST_F(HistFeed, SuspendStopsTheNormalHistorianUntilResumed) {
   StartWithHistorian();
   int idx = MakeRecord("HIST", 1, "SUSP", Historised(1, 0));
@@ -284,21 +316,6 @@ TEST_F(HistFeed, SuspendStopsTheNormalHistorianUntilResumed) {
 }
 
 // The historian writer the server started: the Ledgerline whose parent it is.
-pid_t WriterOf(pid_t server) {
-  pid_t pids[64];
-  int n = proc_find_by_name("Ledgerline", pids, 64);
-  for (int i = 0; i < n && i < 64; ++i) {
-    std::string stat = ts::ReadFile("/proc/" + std::to_string(pids[i]) + "/stat");
-    size_t name = stat.rfind(')');  // "pid (name) state ppid ..."
-    char state = 0;
-    int parent = 0;
-    if (name != std::string::npos &&
-        std::sscanf(stat.c_str() + name + 1, " %c %d", &state, &parent) == 2 && parent == server)
-      return pids[i];
-  }
-  return -1;
-}
-
 TEST_F(HistFeed, AHungHistorianHoldsUpNoRequestAndIsCountedUntilItAnswersAgain) {
   using zarn_forked::NowMs;
   StartWithHistorian();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "client/serverlist.h"
 #include "client/transport.h"
 #include "client/RecordHeader.h"
+#include "platform/proc/proc.h"
 #include "server/Zarn/tests/zarn_tree.h"
 
 namespace records_test {
@@ -38,6 +40,22 @@ inline std::vector<uint8_t> Image(int type, double value, uint32_t flags = 0) {
     r.Put<double>(RecHead::Value, value);
   r.SetFlags(flags);
   return d;
+}
+
+// The historian writer the server started; -1 when there is none.
+inline pid_t WriterOf(pid_t server) {
+  pid_t pids[64];
+  int n = proc_find_by_name("Ledgerline", pids, 64);
+  for (int i = 0; i < n && i < 64; ++i) {
+    std::string stat = ts::ReadFile("/proc/" + std::to_string(pids[i]) + "/stat");
+    size_t name = stat.rfind(')');  // "pid (name) state ppid ..."
+    char state = 0;
+    int parent = 0;
+    if (name != std::string::npos &&
+        std::sscanf(stat.c_str() + name + 1, " %c %d", &state, &parent) == 2 && parent == server)
+      return pids[i];
+  }
+  return -1;
 }
 
 class RecordsEnv : public ::testing::Test {

@@ -299,7 +299,10 @@ int put_ZarnDBVal(const char* server, int type, int index, int mode, const void*
     QvSetErrMsg(25453, server, Num(index));
     return DB_STATUS_HIST_QUEUE_FULL;
   }
-  if (status <= 0) QvSetErrMsg(25453, server, Num(index));
+  if (status == DB_STATUS_HIST_ONLY_NOT_FED)
+    QvSetErrMsg(7069, server, Num(index));  // the historian did not take it: nothing kept
+  else if (status <= 0)
+    QvSetErrMsg(25453, server, Num(index));
   return status;
 }
 

@@ -4,6 +4,7 @@
 #include "trend/engine/trendannotate.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cmath>
 #include <cstring>
@@ -312,6 +313,30 @@ TEST_F(TrendAnnotateTest, ATextWrittenIntoThePlantIsAnEventNamingTheUser) {
   EXPECT_EQ(Annotate(30, apply("Стоп")), -1);
   EXPECT_EQ(OperatorEvents(kServer), std::vector<std::string>{});
   ASSERT_EQ(LogoutAM(&level, 0, nullptr), 1);
+}
+
+// The historian writer gone (stopped, restarting): the text written for the history alone
+// is kept nowhere, so the annotation is told as not written and not shown as saved.
+TEST_F(TrendAnnotateTest, AnAnnotationTheHistorianDidNotTakeIsToldAndNotShown) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const pid_t writer = records_test::WriterOf(server_.pid());
+  ASSERT_GT(writer, 0);
+  ASSERT_EQ(kill(writer, SIGKILL), 0);
+  ASSERT_TRUE(ts::WaitUntil([] { return !ts::WaitForName("MVRHDQ", 0); }, 5000));
+  const auto apply = [](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "anot_text"), "Пуск");
+    PtTestClick(PtTestFind(w, "anot_apply"));
+  };
+  // The first send that fails, and one dropped while the historian counts as out.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Annotate(30, apply), -1);
+    EXPECT_NE(std::string(PW_err_msg).find(Cp866("Не удалось записать историю")),
+              std::string::npos)
+        << PW_err_msg;
+    const ReadElement& e = Note()->values[0].array[30];
+    EXPECT_FALSE(e.text && (e.flags & 1)) << e.text;
+  }
 }
 
 // After an online step the texts moved one point towards the front; their times moved with
