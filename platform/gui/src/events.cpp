@@ -2,6 +2,7 @@
 // timers, input handlers on descriptors, signals into the loop, and the translation of
 // Qt input into the programs' events (raw handlers, hotkeys, blocked windows, window
 // manager events, the last pointer press).
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -123,7 +124,11 @@ PtWidget* WindowOf(PtWidget* w) {
 }
 
 bool IsTextInput(QObject* o) {
-  if (qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o)) return true;
+  // A number field takes letters too (a hexadecimal one its digits a to f): a letter typed there
+  // is no button's accelerator.
+  if (qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o) ||
+      qobject_cast<QAbstractSpinBox*>(o))
+    return true;
   if (auto* c = qobject_cast<QComboBox*>(o)) return c->isEditable();
   for (QObject* p = o ? o->parent() : nullptr; p; p = p->parent())
     if (qobject_cast<QPlainTextEdit*>(p)) return true;
@@ -144,6 +149,7 @@ bool RunHotkey(PtWidget* w, unsigned long sym, unsigned long mods, bool in_text,
       bool mods_ok = h.key_mods == 0 ? !(mods & Pk_KM_Ctrl) : (mods & h.key_mods) == h.key_mods;
       if (hk != lower || !mods_ok) continue;
       if (PtWidgetIsBlocked(f) || (PtGetLong(f, Pt_ARG_FLAGS) & Pt_GHOST)) continue;
+      if (gui_hotkey_refused(win, w, f)) return true;
       InCallback([&] {
         if (h.fn) {
           PtCallbackInfo_t info{(unsigned long)Pt_CB_HOTKEY, 0, ev, nullptr};

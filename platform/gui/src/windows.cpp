@@ -821,6 +821,20 @@ PtWidget* NumberNotHeld(PtWidget* win, PtWidget* focus) {
 
 }  // namespace
 
+bool gui_hotkey_refused(PtWidget* win, PtWidget* focus, PtWidget* target) {
+  PtWidget* shows = NumberNotHeld(win, focus);
+  if (!shows) return false;
+  auto found = Dialogs().find(win->rid);
+  if (found != Dialogs().end() && target && target->rid == found->second.cancel_button) return false;
+  if (shows != focus) PtGiveFocus(shows, nullptr);
+  // Refused by the field as Enter on it is: told in words, the typing kept.
+  if (QPointer<QWidget> box = shows->qw) {
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+  }
+  return true;
+}
+
 bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
   const int key = ke->key();
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;

@@ -862,13 +862,27 @@ TEST_F(Loop, ANumberMetOnTheWayIsNotHeldOnceTheFieldShowsWhatItDoesNotTake) {
     told.clear();
     seen.pressed.clear();
   };
-  // Shown "4": 66 held and told; the accelerator applies 66.
+  // Shown "4": 66 held and told. OK's accelerator, which leaves the focus in the field, is
+  // refused there in words as Enter is (it applied 66 without a word), the typing kept; Cancel's
+  // still cancels. A letter typed into the field is no accelerator (one with no modifier
+  // pressed its button).
   type_4();
   EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 66);
   EXPECT_EQ(seen.changed, 66);
   PtTestKey(field, 'o', Pk_KM_Alt);
-  EXPECT_EQ(seen.pressed, std::vector<std::string>{"ok 66"});
-  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(seen.pressed.empty());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("целое число от 10 до 1000: «4» не принято."), std::string::npos) << told[0];
+  EXPECT_STREQ(PtTestText(field), "4");
+  PtAddHotkeyHandler(cancel, 'c', Pk_KM_Alt, 0, nullptr, nullptr);
+  PtTestKey(field, 'c', Pk_KM_Alt);
+  EXPECT_EQ(seen.pressed, std::vector<std::string>{"cancel 66"});
+  PtWidget_t* plain = button("plain", 240);
+  PtAddHotkeyHandler(plain, 'e', 0, 0, nullptr, nullptr);
+  type_4();
+  PtTestKey(field, 'e', 0);
+  EXPECT_TRUE(seen.pressed.empty());
+  PtDestroyWidget(plain);
   // Up or Down: the first puts back 66, the next steps from it.
   for (const auto& [key, stepped] : {std::pair{Pk_Up, 67L}, std::pair{Pk_Down, 65L}}) {
     SCOPED_TRACE(key == Pk_Up ? "Up" : "Down");
