@@ -139,7 +139,7 @@ bool IsTextInput(QObject* o) {
 // when no function was given).
 bool RunHotkey(PtWidget* w, unsigned long sym, unsigned long mods, bool in_text, PhEvent_t* ev) {
   PtWidget* win = WindowOf(w);
-  if (!win) return false;
+  if (!win || gui_refusal_replayed()) return false;
   bool printable = sym < 0xF000;
   if (printable && in_text && !(mods & (Pk_KM_Alt | Pk_KM_Ctrl))) return false;
   unsigned long lower = printable ? QChar::toLower((char32_t)sym) : sym;
@@ -149,7 +149,8 @@ bool RunHotkey(PtWidget* w, unsigned long sym, unsigned long mods, bool in_text,
       bool mods_ok = h.key_mods == 0 ? !(mods & Pk_KM_Ctrl) : (mods & h.key_mods) == h.key_mods;
       if (hk != lower || !mods_ok) continue;
       if (PtWidgetIsBlocked(f) || (PtGetLong(f, Pt_ARG_FLAGS) & Pt_GHOST)) continue;
-      if (gui_hotkey_refused(win, w, f)) return true;
+      // Escape cancels whatever a number field shows (a window's Cancel bound to it as a hotkey).
+      if (sym != Pk_Escape && gui_hotkey_refused(win, w, f)) return true;
       InCallback([&] {
         if (h.fn) {
           PtCallbackInfo_t info{(unsigned long)Pt_CB_HOTKEY, 0, ev, nullptr};

@@ -821,16 +821,25 @@ PtWidget* NumberNotHeld(PtWidget* win, PtWidget* focus) {
 
 }  // namespace
 
+namespace {
+bool g_refusal_replayed = false;  // the Enter a refused hotkey hands to its number field
+}  // namespace
+
+bool gui_refusal_replayed() { return g_refusal_replayed; }
+
 bool gui_hotkey_refused(PtWidget* win, PtWidget* focus, PtWidget* target) {
   PtWidget* shows = NumberNotHeld(win, focus);
   if (!shows) return false;
   auto found = Dialogs().find(win->rid);
   if (found != Dialogs().end() && target && target->rid == found->second.cancel_button) return false;
   if (shows != focus) PtGiveFocus(shows, nullptr);
-  // Refused by the field as Enter on it is: told in words, the typing kept.
+  // Refused by the field as Enter on it is: told in words, the typing kept. The Enter is the
+  // field's alone: no hotkey of the window takes it on its way.
   if (QPointer<QWidget> box = shows->qw) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    g_refusal_replayed = true;
     QCoreApplication::sendEvent(box, &enter);
+    g_refusal_replayed = false;
   }
   return true;
 }

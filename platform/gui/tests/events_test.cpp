@@ -914,6 +914,61 @@ TEST_F(Loop, ANumberMetOnTheWayIsNotHeldOnceTheFieldShowsWhatItDoesNotTake) {
   PtDestroyWidget(win);
 }
 
+// A window's Enter bound to a button as a hotkey, a number field showing a text it does not take:
+// refused there as Enter on the field is (the refusal handed its Enter back to the hotkey, into
+// itself, until the stack ran out). Escape bound as a hotkey still acts whatever the field shows.
+TEST_F(Loop, AHotkeyOnEnterOrEscapeBesideARefusedNumber) {
+  PhArea_t area{{100, 100}, {300, 150}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PhArea_t at{{10, 10}, {120, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &at, 0);
+  PtWidget_t* field = PtCreateWidget(PtNumericInteger, win, 1, a);
+  PtSetResource(field, Pt_ARG_NUMERIC_MIN, 10L, 0);
+  PtSetResource(field, Pt_ARG_NUMERIC_MAX, 1000L, 0);
+  std::vector<std::string> pressed;
+  auto button = [&](const char* name, short x, unsigned long key) {
+    PhArea_t r{{x, 110}, {80, 24}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    PtWidget_t* b = PtCreateWidget(PtButton, win, 1, a);
+    ApSetName(b, name);
+    PtAddCallback(b, Pt_CB_ACTIVATE, [](PtWidget_t* w, void* data, PtCallbackInfo_t*) -> int {
+      static_cast<std::vector<std::string>*>(data)->push_back(ApName(w));
+      return Pt_CONTINUE;
+    }, &pressed);
+    PtAddHotkeyHandler(b, key, 0, 0, nullptr, nullptr);
+  };
+  button("enter", 10, Pk_Return);
+  button("escape", 150, Pk_Escape);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
+    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
+      static_cast<std::vector<std::string>*>(data)->push_back(PtTestText(m));
+      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
+    }
+    return Pt_CONTINUE;
+  }, &told);
+  PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+  PtGiveFocus(field, nullptr);
+  PtTestKey(field, 'a', Pk_KM_Ctrl);
+  PtTestType(field, "45");
+  PtTestKey(field, Pk_BackSpace, 0);
+  ASSERT_STREQ(PtTestText(field), "4");
+  PtTestKey(field, Pk_Return, 0);
+  EXPECT_TRUE(pressed.empty());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("«4» не принято."), std::string::npos) << told[0];
+  EXPECT_STREQ(PtTestText(field), "4");
+  PtTestKey(field, Pk_Escape, 0);
+  EXPECT_EQ(pressed, std::vector<std::string>{"escape"});
+  EXPECT_EQ(told.size(), 1u);
+  PtAppRemoveTimer(answer);
+  PtDestroyWidget(win);
+}
+
 // Enter presses a dialog window's default button and Escape its cancel button; a field that
 // acts on Enter itself keeps it, a multi-line text takes it as a line, and a button with the
 // focus is the one Enter presses.
