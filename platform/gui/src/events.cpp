@@ -139,7 +139,7 @@ bool IsTextInput(QObject* o) {
 // when no function was given).
 bool RunHotkey(PtWidget* w, unsigned long sym, unsigned long mods, bool in_text, PhEvent_t* ev) {
   PtWidget* win = WindowOf(w);
-  if (!win || gui_refusal_replayed()) return false;
+  if (!win) return false;
   bool printable = sym < 0xF000;
   if (printable && in_text && !(mods & (Pk_KM_Alt | Pk_KM_Ctrl))) return false;
   unsigned long lower = printable ? QChar::toLower((char32_t)sym) : sym;
@@ -643,7 +643,7 @@ class EventFilter : public QObject {
       if (rc == Pt_END || rc == Pt_HALT) return true;
       break;
     }
-    if (ke->type() == QEvent::KeyPress && gui_alive(w) &&
+    if (ke->type() == QEvent::KeyPress && gui_alive(w) && !gui_refusal_replayed(ke) &&
         RunHotkey(w, kev.key_sym, kev.key_mods, IsTextInput(o), &ev))
       return true;
     // Enter and Escape of a dialog window, once, as the key reaches the widget it was sent to

@@ -235,8 +235,9 @@ bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev);
 // not take (focus first): refused there in words as Enter is, and true; the dialog's Cancel
 // still goes. The hotkey would act on the value the field held before.
 bool gui_hotkey_refused(PtWidget* win, PtWidget* focus, PtWidget* target);
-// True while such a refusal hands its Enter to the field (no hotkey takes it then).
-bool gui_refusal_replayed();
+// Whether e is the Enter such a refusal hands to the field (no hotkey takes it; the keys of the
+// box that tells the refusal are hotkeys as ever).
+bool gui_refusal_replayed(const QEvent* e);
 void gui_dialog_forget(PtWidget* w);
 
 // Windows of other processes (embed.cpp). The id a window goes by outside the process (handing it

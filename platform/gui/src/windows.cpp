@@ -822,10 +822,10 @@ PtWidget* NumberNotHeld(PtWidget* win, PtWidget* focus) {
 }  // namespace
 
 namespace {
-bool g_refusal_replayed = false;  // the Enter a refused hotkey hands to its number field
+const QEvent* g_refusal_replayed = nullptr;  // the Enter a refused hotkey hands to its field
 }  // namespace
 
-bool gui_refusal_replayed() { return g_refusal_replayed; }
+bool gui_refusal_replayed(const QEvent* e) { return e && e == g_refusal_replayed; }
 
 bool gui_hotkey_refused(PtWidget* win, PtWidget* focus, PtWidget* target) {
   PtWidget* shows = NumberNotHeld(win, focus);
@@ -837,9 +837,10 @@ bool gui_hotkey_refused(PtWidget* win, PtWidget* focus, PtWidget* target) {
   // field's alone: no hotkey of the window takes it on its way.
   if (QPointer<QWidget> box = shows->qw) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    g_refusal_replayed = true;
+    const QEvent* before = g_refusal_replayed;
+    g_refusal_replayed = &enter;
     QCoreApplication::sendEvent(box, &enter);
-    g_refusal_replayed = false;
+    g_refusal_replayed = before;
   }
   return true;
 }
