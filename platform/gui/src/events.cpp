@@ -2,6 +2,7 @@
 // timers, input handlers on descriptors, signals into the loop, and the translation of
 // Qt input into the programs' events (raw handlers, hotkeys, blocked windows, window
 // manager events, the last pointer press).
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -123,7 +124,11 @@ PtWidget* WindowOf(PtWidget* w) {
 }
 
 bool IsTextInput(QObject* o) {
-  if (qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o)) return true;
+  // A number field takes letters too (a hexadecimal one its digits a to f): a letter typed there
+  // is no button's accelerator.
+  if (qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o) ||
+      qobject_cast<QAbstractSpinBox*>(o))
+    return true;
   if (auto* c = qobject_cast<QComboBox*>(o)) return c->isEditable();
   for (QObject* p = o ? o->parent() : nullptr; p; p = p->parent())
     if (qobject_cast<QPlainTextEdit*>(p)) return true;
@@ -144,6 +149,8 @@ bool RunHotkey(PtWidget* w, unsigned long sym, unsigned long mods, bool in_text,
       bool mods_ok = h.key_mods == 0 ? !(mods & Pk_KM_Ctrl) : (mods & h.key_mods) == h.key_mods;
       if (hk != lower || !mods_ok) continue;
       if (PtWidgetIsBlocked(f) || (PtGetLong(f, Pt_ARG_FLAGS) & Pt_GHOST)) continue;
+      // Escape cancels whatever a number field shows (a window's Cancel bound to it as a hotkey).
+      if (sym != Pk_Escape && gui_hotkey_refused(win, w, f)) return true;
       InCallback([&] {
         if (h.fn) {
           PtCallbackInfo_t info{(unsigned long)Pt_CB_HOTKEY, 0, ev, nullptr};
@@ -636,7 +643,7 @@ class EventFilter : public QObject {
       if (rc == Pt_END || rc == Pt_HALT) return true;
       break;
     }
-    if (ke->type() == QEvent::KeyPress && gui_alive(w) &&
+    if (ke->type() == QEvent::KeyPress && gui_alive(w) && !gui_refusal_replayed(ke) &&
         RunHotkey(w, kev.key_sym, kev.key_mods, IsTextInput(o), &ev))
       return true;
     // Enter and Escape of a dialog window, once, as the key reaches the widget it was sent to

@@ -231,6 +231,13 @@ void gui_window_to_front(PtWidget* w, bool focus);
 void gui_frame_extents(unsigned long render, int* left, int* top, int* right, int* bottom);
 void gui_window_created(QWidget* q);
 bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev);
+// A hotkey pressed for target (a widget of win) while a number field of win shows a text it does
+// not take (focus first): refused there in words as Enter is, and true; the dialog's Cancel
+// still goes. The hotkey would act on the value the field held before.
+bool gui_hotkey_refused(PtWidget* win, PtWidget* focus, PtWidget* target);
+// Whether e is the Enter such a refusal hands to the field (no hotkey takes it; the keys of the
+// box that tells the refusal are hotkeys as ever).
+bool gui_refusal_replayed(const QEvent* e);
 void gui_dialog_forget(PtWidget* w);
 
 // Windows of other processes (embed.cpp). The id a window goes by outside the process (handing it

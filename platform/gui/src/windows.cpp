@@ -821,6 +821,30 @@ PtWidget* NumberNotHeld(PtWidget* win, PtWidget* focus) {
 
 }  // namespace
 
+namespace {
+const QEvent* g_refusal_replayed = nullptr;  // the Enter a refused hotkey hands to its field
+}  // namespace
+
+bool gui_refusal_replayed(const QEvent* e) { return e && e == g_refusal_replayed; }
+
+bool gui_hotkey_refused(PtWidget* win, PtWidget* focus, PtWidget* target) {
+  PtWidget* shows = NumberNotHeld(win, focus);
+  if (!shows) return false;
+  auto found = Dialogs().find(win->rid);
+  if (found != Dialogs().end() && target && target->rid == found->second.cancel_button) return false;
+  if (shows != focus) PtGiveFocus(shows, nullptr);
+  // Refused by the field as Enter on it is: told in words, the typing kept. The Enter is the
+  // field's alone: no hotkey of the window takes it on its way.
+  if (QPointer<QWidget> box = shows->qw) {
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    const QEvent* before = g_refusal_replayed;
+    g_refusal_replayed = &enter;
+    QCoreApplication::sendEvent(box, &enter);
+    g_refusal_replayed = before;
+  }
+  return true;
+}
+
 bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
   const int key = ke->key();
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;

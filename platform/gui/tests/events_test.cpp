@@ -862,13 +862,27 @@ TEST_F(Loop, ANumberMetOnTheWayIsNotHeldOnceTheFieldShowsWhatItDoesNotTake) {
     told.clear();
     seen.pressed.clear();
   };
-  // Shown "4": 66 held and told; the accelerator applies 66.
+  // Shown "4": 66 held and told. OK's accelerator, which leaves the focus in the field, is
+  // refused there in words as Enter is (it applied 66 without a word), the typing kept; Cancel's
+  // still cancels. A letter typed into the field is no accelerator (one with no modifier
+  // pressed its button).
   type_4();
   EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 66);
   EXPECT_EQ(seen.changed, 66);
   PtTestKey(field, 'o', Pk_KM_Alt);
-  EXPECT_EQ(seen.pressed, std::vector<std::string>{"ok 66"});
-  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(seen.pressed.empty());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("целое число от 10 до 1000: «4» не принято."), std::string::npos) << told[0];
+  EXPECT_STREQ(PtTestText(field), "4");
+  PtAddHotkeyHandler(cancel, 'c', Pk_KM_Alt, 0, nullptr, nullptr);
+  PtTestKey(field, 'c', Pk_KM_Alt);
+  EXPECT_EQ(seen.pressed, std::vector<std::string>{"cancel 66"});
+  PtWidget_t* plain = button("plain", 240);
+  PtAddHotkeyHandler(plain, 'e', 0, 0, nullptr, nullptr);
+  type_4();
+  PtTestKey(field, 'e', 0);
+  EXPECT_TRUE(seen.pressed.empty());
+  PtDestroyWidget(plain);
   // Up or Down: the first puts back 66, the next steps from it.
   for (const auto& [key, stepped] : {std::pair{Pk_Up, 67L}, std::pair{Pk_Down, 65L}}) {
     SCOPED_TRACE(key == Pk_Up ? "Up" : "Down");
@@ -896,6 +910,61 @@ TEST_F(Loop, ANumberMetOnTheWayIsNotHeldOnceTheFieldShowsWhatItDoesNotTake) {
     EXPECT_EQ(seen.pressed, std::vector<std::string>{std::string(ApName(b)) + " 66"});
     EXPECT_EQ(told.size(), 1u);
   }
+  PtAppRemoveTimer(answer);
+  PtDestroyWidget(win);
+}
+
+// A window's Enter bound to a button as a hotkey, a number field showing a text it does not take:
+// refused there as Enter on the field is (the refusal handed its Enter back to the hotkey, into
+// itself, until the stack ran out). Escape bound as a hotkey still acts whatever the field shows.
+TEST_F(Loop, AHotkeyOnEnterOrEscapeBesideARefusedNumber) {
+  PhArea_t area{{100, 100}, {300, 150}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PhArea_t at{{10, 10}, {120, 24}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &at, 0);
+  PtWidget_t* field = PtCreateWidget(PtNumericInteger, win, 1, a);
+  PtSetResource(field, Pt_ARG_NUMERIC_MIN, 10L, 0);
+  PtSetResource(field, Pt_ARG_NUMERIC_MAX, 1000L, 0);
+  std::vector<std::string> pressed;
+  auto button = [&](const char* name, short x, unsigned long key) {
+    PhArea_t r{{x, 110}, {80, 24}};
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    PtWidget_t* b = PtCreateWidget(PtButton, win, 1, a);
+    ApSetName(b, name);
+    PtAddCallback(b, Pt_CB_ACTIVATE, [](PtWidget_t* w, void* data, PtCallbackInfo_t*) -> int {
+      static_cast<std::vector<std::string>*>(data)->push_back(ApName(w));
+      return Pt_CONTINUE;
+    }, &pressed);
+    PtAddHotkeyHandler(b, key, 0, 0, nullptr, nullptr);
+  };
+  button("enter", 10, Pk_Return);
+  button("escape", 150, Pk_Escape);
+  PtRealizeWidget(win);
+  PtTestWait(30);
+  std::vector<std::string> told;
+  const unsigned answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
+    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
+      static_cast<std::vector<std::string>*>(data)->push_back(PtTestText(m));
+      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
+    }
+    return Pt_CONTINUE;
+  }, &told);
+  PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+  PtGiveFocus(field, nullptr);
+  PtTestKey(field, 'a', Pk_KM_Ctrl);
+  PtTestType(field, "45");
+  PtTestKey(field, Pk_BackSpace, 0);
+  ASSERT_STREQ(PtTestText(field), "4");
+  PtTestKey(field, Pk_Return, 0);
+  EXPECT_TRUE(pressed.empty());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("«4» не принято."), std::string::npos) << told[0];
+  EXPECT_STREQ(PtTestText(field), "4");
+  PtTestKey(field, Pk_Escape, 0);
+  EXPECT_EQ(pressed, std::vector<std::string>{"escape"});
+  EXPECT_EQ(told.size(), 1u);
   PtAppRemoveTimer(answer);
   PtDestroyWidget(win);
 }
