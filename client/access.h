@@ -135,6 +135,11 @@ struct UserDisableBitsHeld {
   std::string notHeld;
 };
 UserDisableBitsHeld UserDisableBitsWhereHeldAM(const char* user, const char* server);
+// The words (CP866) that refuse an action because the user's rights could not be read from
+// server (null or empty: the default one), for the reason how; alsoNotHeld names a second
+// server that holds no such user either.
+std::string RightsUnreadText(const char* user, const char* server, DisableBitsRead how,
+                             const char* alsoNotHeld = nullptr);
 // Request 101 for node (own node when 0); *level and GuAccessLevel := 0 first. 1 when the
 // status is 1.
 int LogoutAM(int* level, int node, const char* server);

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "client/ByteOrder.h"
+#include "client/codepage.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "client/faultlog.h"
@@ -268,4 +270,51 @@ const char* AccessPath(const char* server, const char* path) {
     return result;
   }
   return nullptr;
+}
+
+namespace {
+// A numbered text, or this program's own words (UTF-8, turned into CP866) when the message
+// files lack it (a server's "MNI:" mark of a missing text is none either).
+std::string TextOr(int number, const char* own) {
+  const char* text = GetMsg(number, nullptr);
+  if (text && *text && std::strncmp(text, "MNI:", 4) != 0) return text;
+  char cp866[400];
+  if (unc_to_cp866(own, cp866, sizeof cp866) < 0) cp866[0] = 0;
+  return cp866;
+}
+// The text with each "%s" in turn replaced by the next argument; texts come from editable
+// files and never reach printf as a format.
+std::string WithArgs(const std::string& text, std::initializer_list<const char*> args) {
+  std::string out;
+  auto arg = args.begin();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
+      out += arg != args.end() && *arg ? *arg : "";
+      if (arg != args.end()) ++arg;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+std::string RightsUnreadText(const char* user, const char* server, DisableBitsRead how,
+                             const char* alsoNotHeld) {
+  constexpr int kUnreadNoAnswer = 28025, kUnreadNotHeld = 28028, kUnreadNotHeldOnTwo = 28011;
+  const char* named = server && *server ? server : _GszDefServer;
+  const bool two = how != DisableBitsRead::NoAnswer && alsoNotHeld && *alsoNotHeld;
+  // A server not reached, busy or refusing the request alike: those words claim no cause.
+  const std::string format =
+      how == DisableBitsRead::NoAnswer
+          ? TextOr(kUnreadNoAnswer,
+                   "Права пользователя %s не прочитаны с сервера %s. Действие запрещено")
+      : two ? TextOr(kUnreadNotHeldOnTwo,
+                     "Права пользователя %s не прочитаны: на серверах %s и %s нет этого "
+                     "пользователя. Действие запрещено")
+            : TextOr(kUnreadNotHeld,
+                     "Права пользователя %s не прочитаны: на сервере %s нет этого пользователя. "
+                     "Действие запрещено");
+  return WithArgs(format, {user ? user : "", two ? alsoNotHeld : named, two ? named : nullptr});
 }

@@ -16,7 +16,6 @@
 #include "client/msgtext.h"
 #include "client/records.h"
 #include "client/serverlist.h"
-#include "suite/dvlapp.h"
 
 namespace {
 
@@ -81,7 +80,7 @@ int main(int argc, char** argv) {
     const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(name.c_str(), server);
     if (held.how != DisableBitsRead::Read) {
       FaultLog(GszAppName,
-               DvlRightsUnreadText(name.c_str(), held.asked.c_str(), held.how,
+               RightsUnreadText(name.c_str(), held.asked.c_str(), held.how,
                                    held.notHeld.empty() ? nullptr : held.notHeld.c_str())
                    .c_str());
       return 1;

@@ -406,24 +406,7 @@ bool DvlMenuRetry() {
 
 std::string DvlRightsUnreadText(const char* user, const char* server, DisableBitsRead how,
                                 const char* alsoNotHeld) {
-  constexpr int kUnreadNoAnswer = 28025, kUnreadNotHeld = 28028, kUnreadNotHeldOnTwo = 28011;
-  const char* named = server && *server ? server : _GszDefServer;
-  const bool two = how != DisableBitsRead::NoAnswer && alsoNotHeld && *alsoNotHeld;
-  // A server not reached, busy or refusing the request alike: those words claim no cause.
-  const std::string format =
-      how == DisableBitsRead::NoAnswer
-          ? DvlMsgOr(kUnreadNoAnswer,
-                     "Права пользователя %s не прочитаны с сервера %s. Действие запрещено")
-      : two ? DvlMsgOr(kUnreadNotHeldOnTwo,
-                       "Права пользователя %s не прочитаны: на серверах %s и %s нет этого "
-                       "пользователя. Действие запрещено")
-            : DvlMsgOr(kUnreadNotHeld,
-                       "Права пользователя %s не прочитаны: на сервере %s нет этого пользователя. "
-                       "Действие запрещено");
-  char text[sizeof PW_err_msg];
-  QvFormatText(text, sizeof text, format.c_str(), user ? user : "", two ? alsoNotHeld : named,
-               two ? named : nullptr);
-  return text;
+  return RightsUnreadText(user, server, how, alsoNotHeld);
 }
 
 void DvlRefuseRightsUnread(PtWidget_t* parent, const char* program, const char* user,

@@ -25,7 +25,6 @@
 #include "client/serverlist.h"
 #include "platform/gui/events.h"
 #include "platform/gui/resources.h"
-#include "suite/dvlapp.h"
 
 namespace {
 
@@ -337,7 +336,7 @@ int ControlRun(int argc, char** argv) {
     if (level >= kSuperUserLevel) return true;
     const UserDisableBitsHeld held = UserDisableBitsWhereHeldAM(userName.c_str(), server);
     if (held.how != DisableBitsRead::Read) {
-      Tell(Utf8(DvlRightsUnreadText(userName.c_str(), held.asked.c_str(), held.how,
+      Tell(Utf8(RightsUnreadText(userName.c_str(), held.asked.c_str(), held.how,
                                     held.notHeld.empty() ? nullptr : held.notHeld.c_str())));
       return false;
     }

@@ -426,6 +426,16 @@ TEST_F(CurveSmithTest, PlotPageDialog) {
     const char* rate_typed;
     double rate;
   } cases[] = {{typed, kept, "0", 500}, {latin, latin, "0,01", 500}, {"ж", "ж", "0,02", 0.02}};
+  // A rate the field does not take, left by Tab, is told in a box (answered here) and the rate
+  // it had put back.
+  int told = 0;
+  const unsigned answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
+    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
+      ++*static_cast<int*>(data);
+      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
+    }
+    return Pt_CONTINUE;
+  }, &told);
   for (const auto& c : cases) {
     std::string shown, rate_shown;
     WithOperators({{"plot_page_format", [&](PtWidget_t* w) {
@@ -451,6 +461,8 @@ TEST_F(CurveSmithTest, PlotPageDialog) {
     EXPECT_DOUBLE_EQ(rate, c.rate) << c.rate_typed;
     EXPECT_EQ(rate_shown, std::to_string(c.rate)) << c.rate_typed;
   }
+  PtAppRemoveTimer(answer);
+  EXPECT_EQ(told, 2);
   // A picture without the description label.
   std::string pict = ts::ReadFile(mvr_ + "/Pict/CurveSmith/plot_page_format.wgtd");
   pict = pict.substr(0, pict.find("PtLabel\n3\nppage_desc_label"));
