@@ -38,6 +38,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
+#include "demo/testing/users.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 
@@ -140,20 +141,11 @@ class Banner : public ::testing::Test {
   void AddUsers() {
     int level = 0;
     ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);  // no users yet
-    struct {
-      const char* name;
-      int level;
-      uint32_t bits;
-    } users[] = {{"guest", 8, 0}, {"op", 0x40, 0x4}, {"chief", 0xF0, 0x4}};
-    for (const auto& x : users) {
-      UserRecord u{};
-      std::snprintf(u.name, sizeof u.name, "%s", x.name);
-      std::snprintf(u.password, sizeof u.password, "pw");
-      u.level = uint8_t(x.level);
-      std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-      u.functions = x.bits;
-      ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
-    }
+    ASSERT_EQ(AddTestUsers({{"guest", DemoServer::kName, 0, 8},
+                            {"op", DemoServer::kName, 0x4, 0x40},
+                            {"chief", DemoServer::kName, 0x4, 0xF0}},
+                           "pw"),
+              "");
   }
   void LogIn(const char* name) {
     int got = 0;
@@ -1145,22 +1137,12 @@ TEST_F(RightsAtTheAction, AlarmBoardAcknowledgeOnAnotherServer) {
   int level = 0;
   ASSERT_EQ(LoginAM("admin", "", 0, &level, OtherServer::kName), 1);  // no users there yet
   AddUsers();
-  const struct {
-    const char* name;
-    const char* server;
-    uint32_t bits;
-  } users[] = {{"clerk", DemoServer::kName, 0},
-               {"clerk", OtherServer::kName, 0x4},
-               {"eng", DemoServer::kName, 0x4},
-               {"op", OtherServer::kName, 0}};
-  for (const auto& x : users) {
-    UserRecord u{};
-    std::snprintf(u.name, sizeof u.name, "%s", x.name);
-    std::snprintf(u.password, sizeof u.password, "pw");
-    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-    u.functions = x.bits;
-    ASSERT_EQ(AddUserAM(&u, 0x40, x.server), 1) << x.name << " " << x.server;
-  }
+  ASSERT_EQ(AddTestUsers({{"clerk", DemoServer::kName, 0, 0x40},
+                          {"clerk", OtherServer::kName, 0x4, 0x40},
+                          {"eng", DemoServer::kName, 0x4, 0x40},
+                          {"op", OtherServer::kName, 0, 0x40}},
+                         "pw"),
+            "");
   LogIn("chief");
   Open();
   PtWidget_t* servers = PtTestFind(window_, "CbxServer");

@@ -27,6 +27,7 @@
 #include "suite/dvllist.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
+#include "demo/testing/users.h"
 
 namespace {
 
@@ -817,18 +818,9 @@ class RightsAtTheAction : public Setup {};
 TEST_F(RightsAtTheAction, IoSetupStartDeleteAndApply) {
   int level = 0;
   ASSERT_EQ(LoginAM("admin", "", 0, &level, DemoServer::kName), 1);
-  struct {
-    const char* name;
-    int level;
-  } users[] = {{"eng", 0xF0}, {"op", 0x40}};
-  for (const auto& x : users) {
-    UserRecord u{};
-    std::snprintf(u.name, sizeof u.name, "%s", x.name);
-    std::snprintf(u.password, sizeof u.password, "pw");
-    u.level = uint8_t(x.level);
-    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-    ASSERT_EQ(AddUserAM(&u, x.level, DemoServer::kName), 1) << x.name;
-  }
+  ASSERT_EQ(AddTestUsers({{"eng", DemoServer::kName, 0, 0xF0}, {"op", DemoServer::kName, 0, 0x40}},
+                         "pw"),
+            "");
   ASSERT_EQ(LoginAM("eng", "pw", 0, &level, DemoServer::kName), 1);
   IOSConfigRecord r{};
   r.id = 4;

@@ -28,6 +28,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
+#include "demo/testing/users.h"
 
 namespace {
 
@@ -500,22 +501,12 @@ TEST_F(RightsAtTheAction, IoStatusOnAnotherServer) {
   int level = 0;
   for (const char* server : {DemoServer::kName, OtherServer::kName})
     ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1) << server;
-  const struct {
-    const char* name;
-    const char* server;
-    std::uint32_t bits;
-  } users[] = {{"clerk", DemoServer::kName, 0},
-               {"clerk", OtherServer::kName, 0x4},
-               {"eng", DemoServer::kName, 0x4},
-               {"op", DemoServer::kName, 0x4},
-               {"op", OtherServer::kName, 0}};
-  for (const auto& x : users) {
-    UserRecord user{};
-    std::snprintf(user.name, sizeof user.name, "%s", x.name);
-    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
-    LePutU32(&user, offsetof(UserRecord, functions), x.bits);
-    ASSERT_EQ(AddUserAM(&user, 200, x.server), 1) << x.name << " " << x.server;
-  }
+  ASSERT_EQ(AddTestUsers({{"clerk", DemoServer::kName, 0},
+                          {"clerk", OtherServer::kName, 0x4},
+                          {"eng", DemoServer::kName, 0x4},
+                          {"op", DemoServer::kName, 0x4},
+                          {"op", OtherServer::kName, 0}}),
+            "");
   ASSERT_EQ(LoginAM("op", "", 0, &level, nullptr), 1);
   Open();
   PtWidget_t* box = W("CbxServer");

@@ -40,6 +40,7 @@
 #include "data/testing/op_events.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
+#include "demo/testing/users.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 #include "server/Zarn/tests/forked.h"
@@ -883,21 +884,11 @@ TEST_F(RightsAtTheAction, HandEntryOnAnotherServersPoint) {
   int level = 0;
   for (const char* server : {DemoServer::kName, OtherServer::kName})
     ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1) << server;
-  const struct {
-    const char* name;
-    const char* server;
-    uint32_t bits;
-  } users[] = {{"clerk", DemoServer::kName, 0},
-               {"clerk", OtherServer::kName, 0x200},
-               {"eng", DemoServer::kName, 0}};
-  for (const auto& x : users) {
-    UserRecord u{};
-    std::snprintf(u.name, sizeof u.name, "%s", x.name);
-    std::snprintf(u.password, sizeof u.password, "pw");
-    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-    u.functions = x.bits;
-    ASSERT_EQ(AddUserAM(&u, 0x40, x.server), 1) << x.name << " " << x.server;
-  }
+  ASSERT_EQ(AddTestUsers({{"clerk", DemoServer::kName, 0, 0x40},
+                          {"clerk", OtherServer::kName, 0x200, 0x40},
+                          {"eng", DemoServer::kName, 0, 0x40}},
+                         "pw"),
+            "");
   auto kept = [] {
     uint8_t head[68] = {};
     CSQuery(6, OtherServer::kName, "KEPT", 1, "K1", nullptr, nullptr, 68, head);
@@ -938,23 +929,13 @@ TEST_F(RightsAtTheAction, HandEntryStartOnAnotherServersPoint) {
   int level = 0;
   for (const char* server : {DemoServer::kName, OtherServer::kName})
     ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1) << server;
-  const struct {
-    const char* name;
-    const char* server;
-    uint32_t bits;
-  } users[] = {{"clerk", DemoServer::kName, 0},
-               {"clerk", OtherServer::kName, 0x200},
-               {"eng", DemoServer::kName, 0x200},
-               {"op", DemoServer::kName, 0x200},
-               {"op", OtherServer::kName, 0}};
-  for (const auto& x : users) {
-    UserRecord u{};
-    std::snprintf(u.name, sizeof u.name, "%s", x.name);
-    std::snprintf(u.password, sizeof u.password, "pw");
-    std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
-    u.functions = x.bits;
-    ASSERT_EQ(AddUserAM(&u, 0x40, x.server), 1) << x.name << " " << x.server;
-  }
+  ASSERT_EQ(AddTestUsers({{"clerk", DemoServer::kName, 0, 0x40},
+                          {"clerk", OtherServer::kName, 0x200, 0x40},
+                          {"eng", DemoServer::kName, 0x200, 0x40},
+                          {"op", DemoServer::kName, 0x200, 0x40},
+                          {"op", OtherServer::kName, 0, 0x40}},
+                         "pw"),
+            "");
   for (const char* name : {"clerk", "eng", "op"}) {
     SCOPED_TRACE(name);
     const bool lets = std::strcmp(name, "op") == 0;

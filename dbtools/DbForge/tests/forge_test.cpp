@@ -28,6 +28,7 @@
 #include "platform/testsupport/windowfit.h"
 #include "suite/dvltesting.h"
 #include "demo/testing/other_server.h"
+#include "demo/testing/users.h"
 
 namespace {
 
@@ -2420,18 +2421,10 @@ TEST(RightsAtTheAction, DbForgeOnAnotherServer) {
   int level = 0;
   for (const char* server : {"DEMO", OtherServer::kName})
     ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1) << server;
-  const struct {
-    const char* name;
-    const char* server;
-    uint32_t bits;
-  } users[] = {{"eng", "DEMO", 0}, {"eng", OtherServer::kName, 0x8}, {"chief", "DEMO", 0}};
-  for (const auto& x : users) {
-    UserRecord user{};
-    std::snprintf(user.name, sizeof user.name, "%s", x.name);
-    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
-    user.functions = x.bits;
-    ASSERT_EQ(AddUserAM(&user, 200, x.server), 1) << x.name << " " << x.server;
-  }
+  ASSERT_EQ(AddTestUsers({{"eng", "DEMO", 0},
+                          {"eng", OtherServer::kName, 0x8},
+                          {"chief", "DEMO", 0}}),
+            "");
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   GbDataChanged = 0;
   gAnswer = Answer{2};
@@ -2483,19 +2476,11 @@ TEST(RightsAtTheAction, DbForgeStartedOnAServerIsJudgedByItsBars) {
   int level = 0;
   for (const char* server : {"DEMO", OtherServer::kName})
     ASSERT_EQ(LoginAM("admin", "", 0, &level, server), 1) << server;
-  const struct {
-    const char* name;
-    const char* server;
-    uint32_t bits;
-  } users[] = {{"eng", "DEMO", 0}, {"eng", OtherServer::kName, 0x8},
-               {"op", "DEMO", 0x8}, {"op", OtherServer::kName, 0}};
-  for (const auto& x : users) {
-    UserRecord user{};
-    std::snprintf(user.name, sizeof user.name, "%s", x.name);
-    std::memset(user.nodeBits, 0xFF, sizeof user.nodeBits);
-    user.functions = x.bits;
-    ASSERT_EQ(AddUserAM(&user, 200, x.server), 1) << x.name << " " << x.server;
-  }
+  ASSERT_EQ(AddTestUsers({{"eng", "DEMO", 0},
+                          {"eng", OtherServer::kName, 0x8},
+                          {"op", "DEMO", 0x8},
+                          {"op", OtherServer::kName, 0}}),
+            "");
   const struct {
     const char* user;
     const char* server;

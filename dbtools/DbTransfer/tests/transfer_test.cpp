@@ -32,6 +32,7 @@
 #include "suite/dvlapp.h"
 #include "suite/dvlcolorsel.h"
 #include "demo/testing/answer_boxes.h"
+#include "demo/testing/users.h"
 #include "toolkit/qvmsg.h"
 
 namespace ts = dovrel::test;
@@ -978,19 +979,9 @@ TEST_F(RightsAtTheAction, DbTransferImportAndExport) {
   Start();
   int level = 0;
   ASSERT_EQ(LoginAM("admin", "", 0, &level, nullptr), 1);  // the first login: no users yet
-  struct {
-    const char* name;
-    int level;
-    std::uint32_t bits;
-  } users[] = {{"chief", 200, 0}, {"low", 100, 0}, {"barred", 200, 0x8}};
-  for (const auto& u : users) {
-    UserRecord record{};
-    std::snprintf(record.name, sizeof record.name, "%s", u.name);
-    std::snprintf(record.password, sizeof record.password, "pw");
-    std::memset(record.nodeBits, 0xFF, sizeof record.nodeBits);
-    record.functions = u.bits;
-    ASSERT_EQ(AddUserAM(&record, u.level, nullptr), 1) << u.name;
-  }
+  ASSERT_EQ(AddTestUsers({{"chief", nullptr, 0}, {"low", nullptr, 0, 100}, {"barred", nullptr, 0x8}},
+                         "pw"),
+            "");
   ASSERT_EQ(LoginAM("chief", "pw", 0, &level, nullptr), 1);
   const std::string db = fixture_.database();
   ASSERT_TRUE(ts::WriteFile(db + "/A.txt", "#(V2.0)\n0\t\"RIGHTS\"\n1\t\"R1\"\t0\t(1)5\n"));
