@@ -49,6 +49,8 @@ int RtrvOnline = 0;
 int RtrvDialActive = 0;
 int RtrvRetVal = 0;
 unsigned short ParentCursor = 0;
+// The display unit handed in is the caller's record's own: kept when the units list lacks it.
+static bool RtrvKeepUnits = false;
 
 namespace {
 
@@ -469,7 +471,8 @@ namespace {
 // The seven values, the units list, the automatic-interval switch and the preset button of a
 // built picture shown from the window record, ghosted where they cannot be edited.
 void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int online) {
-  // The display units first: a unit the list does not hold gives way to its first.
+  // The display units first: a unit the list does not hold gives way to its first, unless it
+  // is the record's own, which stays as the units' text until another is chosen.
   if (PtWidget* u = W(kUnits)) {
     if (!in_units || !*in_units || (r->flags & 0x40)) {
       PtSetResource(u, Pt_ARG_TEXT_STRING, "", 0);
@@ -483,7 +486,10 @@ void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int onli
         snprintf(sel, sizeof sel, "%s", out_units);
         short pos = 0;
         UpdateListWidgetList(u, list, 1, 0, sel, &pos, 20);
-        if (pos <= 0 || strcmp(sel, out_units) != 0) {
+        const bool listed = pos > 0 && strcmp(sel, out_units) == 0;
+        if (!listed && RtrvKeepUnits) {
+          PtSetResource(u, Pt_ARG_TEXT_STRING, Cp866ToUtf8(out_units).c_str(), 0);
+        } else if (!listed) {
           snprintf(out_units, 81, "%s", get_dial_item_by_index(list, 0, 0));
           snprintf(sel, sizeof sel, "%s", out_units);
           UpdateListWidgetList(u, list, 1, 0, sel, &pos, 20);
@@ -598,8 +604,14 @@ void update_rtrv_picture(PtWidget*, RtrvParams* r, const char* in_units, char* o
 
 int disp_rtrv_parms_dial(PtWidget* parent, const char* picture, const char* title,
                          const PhPoint_t* pos, RtrvParams* rtrv, const char* in_units,
-                         char* out_units, int online, int out_size) {
+                         char* out_units, int online, int out_size, bool keep_units) {
   if (RtrvDialActive || !rtrv) return 0;
+  // Only this dialog's own picture keeps the record's unit: a picture embedded elsewhere
+  // (draw_rtrv_picture, update_rtrv_picture) is not told whose unit it has.
+  struct Keep {
+    explicit Keep(bool on) { RtrvKeepUnits = on; }
+    ~Keep() { RtrvKeepUnits = false; }
+  } keep(keep_units);
   RtrvRetVal = 0;
   TempRtrv = *rtrv;
   set_units(in_units, out_units, online);

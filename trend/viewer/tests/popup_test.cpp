@@ -776,6 +776,91 @@ TEST_F(CurveWatchGui, ARemoteTitleAloneIsDrawn) {
   EXPECT_NE(band(), before) << "the title drawn";
 }
 
+// The display unit chosen in the window dialog of a half is the one the dialog opens on again:
+// it opened on the list's first unit ("ms", proposed always, is not listed), so Apply with nothing
+// changed stored the first unit in place of the one chosen, and the trend was saved so. A unit
+// the list lacks stays the index's until another is chosen.
+TEST_F(CurveWatchGui, TheRetrievalDialogOpensOnTheDisplayUnitChosen) {
+  if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
+  ts::TempDir tmp;
+  // The time index's units are seconds ("с"), listed first.
+  ts::WriteFile(tmp / "QvUnits.cfg", Utf8ToCp866("group time\nс 1 0\nмс 1000 0\nкс 0.001 0\n"));
+  dovrel::test::Child server(dovrel::test::BinPath("QvUcServer"), {tmp / "QvUnits.cfg"});
+  ASSERT_TRUE(dovrel::test::WaitForName(UC_SERVER_NAME, 10000));
+  ASSERT_GT(link_uc_tab(), 0) << PW_err_msg;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  DbndxInfo* index = g_->dbndx[0];
+  ASSERT_STREQ(index->units, Utf8ToCp866("с").c_str());
+  auto held = [&] { return std::string(index->display_units, sizeof index->display_units); };
+  const std::string ms = Utf8ToCp866("мс");
+  Trend->plot->last_hit = HIT_DATA;
+  // Milliseconds chosen (not the first unit): stored.
+  Choose("RTRV", "rtrv_window", [](PtWidget_t* w) {
+    PtWidget_t* units = PtTestFind(w, "rtrtrv_units");
+    ASSERT_GT(PtListItemPos(units, "мс"), 1);
+    PtTestSelect(units, PtListItemPos(units, "мс"));
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+  });
+  ASSERT_EQ(std::string(index->display_units), ms);
+  const RtrvParams window = *g_->rtrv[0];
+  const std::string unit = held();
+  Choose("SAVE");
+  const std::string saved = ts::ReadFile(root / "Formats/Flow");
+  ASSERT_FALSE(saved.empty());
+  // Opened again: the list shows milliseconds, and the interval (60 s) and the span (an hour)
+  // are shown in them; Apply with nothing changed changes nothing, nor does the save after it.
+  std::string text, suffix;
+  double interval = 0, days = -1, hours = -1;
+  Choose("RTRV", "rtrv_window", [&](PtWidget_t* w) {
+    text = PtTestText(PtTestFind(w, "rtrtrv_units"));
+    interval = PtGetDouble(PtTestFind(w, "rtrtrv_interval"), Pt_ARG_NUMERIC_VALUE);
+    suffix = PtGetString(PtTestFind(w, "rtrtrv_interval"), Pt_ARG_NUMERIC_SUFFIX);
+    days = PtGetDouble(PtTestFind(w, "rtrtrv_span"), Pt_ARG_NUMERIC_VALUE);
+    hours = PtGetDouble(PtTestFind(w, "rtrtrv_hours_val"), Pt_ARG_NUMERIC_VALUE);
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+  });
+  EXPECT_EQ(text, "мс");
+  EXPECT_DOUBLE_EQ(interval, 60000);
+  EXPECT_EQ(suffix, "мс");
+  EXPECT_EQ(days, 41) << "3600000 ms: 41 days and 16 hours as the span's parts show them";
+  EXPECT_EQ(hours, 16);
+  EXPECT_EQ(held(), unit);
+  EXPECT_EQ(memcmp(g_->rtrv[0], &window, sizeof window), 0);
+  Choose("SAVE");
+  EXPECT_TRUE(ts::ReadFile(root / "Formats/Flow") == saved) << "the trend saved as it was";
+  // Another unit chosen and the dialog cancelled: nothing changed, nothing to save.
+  Choose("RTRV", "rtrv_window", [](PtWidget_t* w) {
+    PtWidget_t* units = PtTestFind(w, "rtrtrv_units");
+    PtTestSelect(units, PtListItemPos(units, "кс"));
+    PtTestClick(PtTestFind(w, "rtrv_cancel"));
+  });
+  EXPECT_EQ(held(), unit);
+  EXPECT_EQ(memcmp(g_->rtrv[0], &window, sizeof window), 0);
+  EXPECT_FALSE(TrendChanged);
+  // A unit the list lacks (a unit typed once): shown as the units' text and kept by Apply, until
+  // one from the list is chosen.
+  snprintf(index->display_units, sizeof index->display_units, "furlong");
+  const std::string typed = held();
+  Choose("RTRV", "rtrv_window", [&](PtWidget_t* w) {
+    text = PtTestText(PtTestFind(w, "rtrtrv_units"));
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+  });
+  EXPECT_EQ(text, "furlong");
+  EXPECT_EQ(held(), typed);
+  Choose("RTRV", "rtrv_window", [](PtWidget_t* w) {
+    PtWidget_t* units = PtTestFind(w, "rtrtrv_units");
+    PtTestSelect(units, PtListItemPos(units, "кс"));
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+  });
+  EXPECT_EQ(std::string(index->display_units), Utf8ToCp866("кс"));
+  uc_client_reset();
+  server.Kill();
+}
+
 // ---- The retrieval dialog ---------------------------------------------------------------------
 
 class RetrievalDialog : public qvtest::DialogTest {
