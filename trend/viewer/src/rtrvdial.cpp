@@ -162,9 +162,11 @@ void update_start_or_stop_widget(RtrvParams* r, int index, PtWidget* widget) {
   }
 }
 
+// The span's parts. Of a time window they are days, hours, minutes and seconds, units of time
+// in themselves: the seconds are split whatever the display unit, never converted into it.
 void show_span_value(RtrvParams* r) {
   if (!r) return;
-  const long s = static_cast<long>(std::trunc(shown(r->span, true)));
+  const long s = static_cast<long>(std::trunc(is_time(r) ? r->span : shown(r->span, true)));
   const double parts[4] = {double(s / 86400), double((s % 86400) / 3600), double((s % 3600) / 60),
                            double(s % 60)};
   const int widgets[4] = {kSpan, kHours, kMin, kSec};
@@ -272,14 +274,15 @@ bool span_refused(const RtrvParams* r, long span) {
   return true;
 }
 
-// One part of the span: its new whole seconds from the part typed. A span the window cannot
-// hold is refused and told, the parts showing the span kept.
+// One part of the span: its new whole seconds from the part typed (of a time window, a part of
+// days, hours, minutes or seconds as it stands, whatever the display unit). A span the window
+// cannot hold is refused and told, the parts showing the span kept.
 int span_part(PtWidget* widget, void* data, PtCallbackInfo_t* info, int part) {
   auto* r = static_cast<RtrvParams*>(data);
   if (!r || !info || info->reason != Pt_CB_NUMERIC_CHANGED) return Pt_CONTINUE;
   const double typed = PtGetDouble(widget, Pt_ARG_NUMERIC_VALUE);
   if (typed < 0) return Pt_CONTINUE;
-  const long value = static_cast<long>(std::trunc(stored(typed, true)));
+  const long value = static_cast<long>(std::trunc(is_time(r) ? typed : stored(typed, true)));
   const long s = static_cast<long>(std::trunc(r->span));
   long span = 0;
   switch (part) {
@@ -335,7 +338,7 @@ int rtrv_units_cb(PtWidget*, void* data, PtCallbackInfo_t* info) {
   if (RtrvOutUnits) snprintf(RtrvOutUnits, size_t(RtrvOutUnitsSize), "%s", unit);
   RtrvUCNdx = index;
   if (is_time(r)) {
-    show_number(W(kSpan), r->span);
+    show_span_value(r);  // its parts are days to seconds, whatever the unit
     show_number(W(kInterval), r->interval);
   } else {
     for (int i = 0; i < 7; ++i)
@@ -448,8 +451,9 @@ void read_rtrv_picture(RtrvParams* r, char* units, int length, int* conversion, 
       }
     }
   }
+  // A units field greyed (no units to choose) keeps the unit held.
   std::string typed;
-  if (units && W(kUnits) &&
+  if (units && W(kUnits) && !(r->flags & 0x40) && RtrvInUnits && *RtrvInUnits &&
       TypedTextToCp866(PtGetString(W(kUnits), Pt_ARG_TEXT_STRING), size_t(length) + 1, &typed) ==
           kTypedTextTaken)
     snprintf(units, size_t(length) + 1, "%s", typed.c_str());
@@ -582,7 +586,7 @@ int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParam
     for (int i = 0; i < 4; ++i)
       if (PtWidget* w = W(kValue0 + i)) PtSetResource(w, Pt_ARG_MAX_LENGTH, long(strlen(text)), 0);
     if (PtWidget* w = W(kSpan)) {
-      const double most = std::floor(shown(last_time_shown() - 86400, true) / 86400);
+      const double most = std::floor((last_time_shown() - 86400) / 86400);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &least, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &most, 0);
     }

@@ -811,23 +811,28 @@ TEST_F(CurveWatchGui, TheRetrievalDialogOpensOnTheDisplayUnitChosen) {
   Choose("SAVE");
   const std::string saved = ts::ReadFile(root / "Formats/Flow");
   ASSERT_FALSE(saved.empty());
-  // Opened again: the list shows milliseconds, and the interval (60 s) and the span (an hour)
-  // are shown in them; Apply with nothing changed changes nothing, nor does the save after it.
+  // Opened again: the list shows milliseconds, and the interval (60 s) is shown in them; the
+  // span's parts are days to seconds whatever the unit (an hour, not 3600000 split as seconds).
+  // Apply with nothing changed changes nothing, nor does the save after it.
   std::string text, suffix;
-  double interval = 0, days = -1, hours = -1;
+  double interval = 0, days = -1, hours = -1, minutes = -1, seconds = -1;
   Choose("RTRV", "rtrv_window", [&](PtWidget_t* w) {
     text = PtTestText(PtTestFind(w, "rtrtrv_units"));
     interval = PtGetDouble(PtTestFind(w, "rtrtrv_interval"), Pt_ARG_NUMERIC_VALUE);
     suffix = PtGetString(PtTestFind(w, "rtrtrv_interval"), Pt_ARG_NUMERIC_SUFFIX);
     days = PtGetDouble(PtTestFind(w, "rtrtrv_span"), Pt_ARG_NUMERIC_VALUE);
     hours = PtGetDouble(PtTestFind(w, "rtrtrv_hours_val"), Pt_ARG_NUMERIC_VALUE);
+    minutes = PtGetDouble(PtTestFind(w, "rtrtrv_min_val"), Pt_ARG_NUMERIC_VALUE);
+    seconds = PtGetDouble(PtTestFind(w, "rtrtrv_sec_val"), Pt_ARG_NUMERIC_VALUE);
     PtTestClick(PtTestFind(w, "rtrv_apply"));
   });
   EXPECT_EQ(text, "мс");
   EXPECT_DOUBLE_EQ(interval, 60000);
   EXPECT_EQ(suffix, "мс");
-  EXPECT_EQ(days, 41) << "3600000 ms: 41 days and 16 hours as the span's parts show them";
-  EXPECT_EQ(hours, 16);
+  EXPECT_EQ(days, 0);
+  EXPECT_EQ(hours, 1);
+  EXPECT_EQ(minutes, 0);
+  EXPECT_EQ(seconds, 0);
   EXPECT_EQ(held(), unit);
   EXPECT_EQ(memcmp(g_->rtrv[0], &window, sizeof window), 0);
   Choose("SAVE");
@@ -857,6 +862,25 @@ TEST_F(CurveWatchGui, TheRetrievalDialogOpensOnTheDisplayUnitChosen) {
     PtTestClick(PtTestFind(w, "rtrv_apply"));
   });
   EXPECT_EQ(std::string(index->display_units), Utf8ToCp866("кс"));
+  // In milliseconds a part typed is the part as it stands: 30 minutes beside the hour make an
+  // hour and a half, 2 hours make two (they were cut to nothing, or made the span 0).
+  const struct { const char* field; const char* typed; double span; } parts[] = {
+      {"rtrtrv_min_val", "30", 5400}, {"rtrtrv_hours_val", "2", 7200}};
+  for (const auto& p : parts) {
+    *g_->rtrv[0] = window;
+    snprintf(index->display_units, sizeof index->display_units, "%s", ms.c_str());
+    Choose("RTRV", "rtrv_window", [&](PtWidget_t* w) {
+      PtWidget_t* field = PtTestFind(w, p.field);
+      PtTestClick(field);
+      PtTestKey(field, 'a', Pk_KM_Ctrl);
+      PtTestType(field, p.typed);
+      PtTestKey(field, Pk_Return, 0);
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+    });
+    EXPECT_DOUBLE_EQ(g_->rtrv[0]->span, p.span) << p.field;
+    EXPECT_DOUBLE_EQ(g_->rtrv[0]->window_stop - g_->rtrv[0]->window_start, p.span) << p.field;
+    EXPECT_EQ(std::string(index->display_units), ms) << p.field;
+  }
   uc_client_reset();
   server.Kill();
 }
