@@ -91,10 +91,20 @@ bool is_time(const RtrvParams* r) { return r->flags & 0x01; }
 // nor given the unit.
 bool is_rate(PtWidget* w) { return w && w == RtrvDialW[kRate].widget; }
 
+// The values are shown in the display unit: it is the axis units themselves, or a unit they
+// convert into (RtrvUCNdx). Beside any other the values would stand in the axis units.
+bool shown_in_display_unit() {
+  if (!RtrvOutUnits) return false;
+  const char* in = RtrvInUnits ? RtrvInUnits : "";
+  return strcmp(in, RtrvOutUnits) == 0 || (RtrvUCNdx && uc_entry(RtrvUCNdx));
+}
+
 void show_number(PtWidget* w, double value) {
   if (!w) return;
-  // Unit names are CP866, the widget shows UTF-8.
-  PtSetResource(w, Pt_ARG_NUMERIC_SUFFIX, is_rate(w) ? "" : Cp866ToUtf8(RtrvOutUnits).c_str(), 0);
+  // Unit names are CP866, the widget shows UTF-8. A display unit the values are not in is not
+  // shown beside them.
+  const bool suffix = !is_rate(w) && shown_in_display_unit();
+  PtSetResource(w, Pt_ARG_NUMERIC_SUFFIX, suffix ? Cp866ToUtf8(RtrvOutUnits).c_str() : "", 0);
   const double v = is_rate(w) ? value : shown(value, w == W(kInterval) || w == W(kSpan));
   PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
 }
@@ -476,11 +486,20 @@ namespace {
 // built picture shown from the window record, ghosted where they cannot be edited.
 void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int online) {
   // The display units first: a unit the list does not hold gives way to its first, unless it
-  // is the record's own, which stays as the units' text until another is chosen.
+  // is the record's own and the values can be shown in it, which stays as the units' text until
+  // another is chosen. A unit the values cannot be shown in gives way to the list's first, or
+  // to the axis units (where there is no list, or none to choose): shown in the display unit,
+  // the values were in the axis units, and Apply stored that unit with them.
   if (PtWidget* u = W(kUnits)) {
+    const bool axis_units = out_units && in_units && *in_units;
+    auto to_axis_units = [&] {
+      snprintf(out_units, 81, "%s", in_units);
+      set_units(in_units, out_units, online);
+    };
     if (!in_units || !*in_units || (r->flags & 0x40)) {
       PtSetResource(u, Pt_ARG_TEXT_STRING, "", 0);
       ghost(u, true);
+      if (axis_units && !shown_in_display_unit()) to_axis_units();
     } else {
       static char list[UC_TEXT_BUFFER_SIZE];  // the longest list a reply carries
       list[0] = '\0';
@@ -491,7 +510,7 @@ void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int onli
         short pos = 0;
         UpdateListWidgetList(u, list, 1, 0, sel, &pos, 20);
         const bool listed = pos > 0 && strcmp(sel, out_units) == 0;
-        if (!listed && RtrvKeepUnits) {
+        if (!listed && RtrvKeepUnits && shown_in_display_unit()) {
           PtSetResource(u, Pt_ARG_TEXT_STRING, Cp866ToUtf8(out_units).c_str(), 0);
         } else if (!listed) {
           snprintf(out_units, 81, "%s", get_dial_item_by_index(list, 0, 0));
@@ -502,6 +521,7 @@ void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int onli
       } else {
         snprintf(list, sizeof list, "%s", in_units);
         UpdateListWidgetList(u, list, 1, 0, nullptr, nullptr, 20);
+        if (axis_units && !shown_in_display_unit()) to_axis_units();
       }
     }
   }
