@@ -131,10 +131,14 @@ extern RtrvParams TempRtrv;
 extern int RtrvUCNdx, RtrvOnline, RtrvDialActive, RtrvRetVal;
 // 1 Apply (rtrv replaced, out_units holds the unit chosen; out_size bytes, at most 81: a
 // unit typed longer is refused in words), 0 Cancel, close or a dialog already open, -1 a
-// picture cannot be loaded (PW_err_msg). pos NULL: at the pointer.
+// picture cannot be loaded (PW_err_msg). pos NULL: at the pointer. keep_units: out_units is
+// the unit the caller's record holds, kept (and shown as the units' text) when the units list
+// lacks it but the axis units convert into it; otherwise such a unit gives way to the list's
+// first. A unit the values cannot be shown in is never kept: it gives way to the list's first,
+// or to the axis units where there is no list or none to choose.
 int disp_rtrv_parms_dial(PtWidget* parent, const char* picture, const char* title,
                          const PhPoint_t* pos, RtrvParams* rtrv, const char* in_units,
-                         char* out_units, int online, int out_size = 81);
+                         char* out_units, int online, int out_size = 81, bool keep_units = false);
 int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParams* rtrv,
                       const char* in_units, char* out_units, int online);
 void read_rtrv_picture(RtrvParams* rtrv, char* units, int length, int* conversion, int online);

@@ -208,11 +208,17 @@ void edit_window(GraphRec* g, PtCallbackInfo_t* info) {
   // half's own window before the dialog opened, it stayed there when the dialog was cancelled.
   RtrvParams shown = *rtrv;
   shown.update_rate = Trnd_ptr->rtrv.update_rate;
+  // The display unit proposed is the one the index holds (its field need not end in a NUL): the
+  // dialog proposed "ms" always, so it opened on the list's first unit and Apply stored that one
+  // in place of the unit chosen before. "ms" stays for an index that holds none.
   char units[81] = "ms";
+  const size_t held = strnlen(index->display_units, sizeof index->display_units);
+  if (held) snprintf(units, sizeof units, "%.*s", int(held), index->display_units);
   const PhPoint_t at = event_pos(info);
   const int r = disp_rtrv_parms_dial(TrendWindow ? TrendWindow : TrendWidget, nullptr, nullptr,
                                      info && info->event ? &at : nullptr, &shown, index->units,
-                                     units, OnlineOperation, int(sizeof index->display_units));
+                                     units, OnlineOperation, int(sizeof index->display_units),
+                                     held != 0);
   if (r == -1) QvConsoleMsg(nullptr);
   if (r != 1) return;
   *rtrv = shown;

@@ -49,6 +49,8 @@ int RtrvOnline = 0;
 int RtrvDialActive = 0;
 int RtrvRetVal = 0;
 unsigned short ParentCursor = 0;
+// The display unit handed in is the caller's record's own: kept when the units list lacks it.
+static bool RtrvKeepUnits = false;
 
 namespace {
 
@@ -89,10 +91,20 @@ bool is_time(const RtrvParams* r) { return r->flags & 0x01; }
 // nor given the unit.
 bool is_rate(PtWidget* w) { return w && w == RtrvDialW[kRate].widget; }
 
+// The values are shown in the display unit: it is the axis units themselves, or a unit they
+// convert into (RtrvUCNdx). Beside any other the values would stand in the axis units.
+bool shown_in_display_unit() {
+  if (!RtrvOutUnits) return false;
+  const char* in = RtrvInUnits ? RtrvInUnits : "";
+  return strcmp(in, RtrvOutUnits) == 0 || (RtrvUCNdx && uc_entry(RtrvUCNdx));
+}
+
 void show_number(PtWidget* w, double value) {
   if (!w) return;
-  // Unit names are CP866, the widget shows UTF-8.
-  PtSetResource(w, Pt_ARG_NUMERIC_SUFFIX, is_rate(w) ? "" : Cp866ToUtf8(RtrvOutUnits).c_str(), 0);
+  // Unit names are CP866, the widget shows UTF-8. A display unit the values are not in is not
+  // shown beside them.
+  const bool suffix = !is_rate(w) && shown_in_display_unit();
+  PtSetResource(w, Pt_ARG_NUMERIC_SUFFIX, suffix ? Cp866ToUtf8(RtrvOutUnits).c_str() : "", 0);
   const double v = is_rate(w) ? value : shown(value, w == W(kInterval) || w == W(kSpan));
   PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &v, 0);
 }
@@ -160,9 +172,11 @@ void update_start_or_stop_widget(RtrvParams* r, int index, PtWidget* widget) {
   }
 }
 
+// The span's parts. Of a time window they are days, hours, minutes and seconds, units of time
+// in themselves: the seconds are split whatever the display unit, never converted into it.
 void show_span_value(RtrvParams* r) {
   if (!r) return;
-  const long s = static_cast<long>(std::trunc(shown(r->span, true)));
+  const long s = static_cast<long>(std::trunc(is_time(r) ? r->span : shown(r->span, true)));
   const double parts[4] = {double(s / 86400), double((s % 86400) / 3600), double((s % 3600) / 60),
                            double(s % 60)};
   const int widgets[4] = {kSpan, kHours, kMin, kSec};
@@ -270,14 +284,15 @@ bool span_refused(const RtrvParams* r, long span) {
   return true;
 }
 
-// One part of the span: its new whole seconds from the part typed. A span the window cannot
-// hold is refused and told, the parts showing the span kept.
+// One part of the span: its new whole seconds from the part typed (of a time window, a part of
+// days, hours, minutes or seconds as it stands, whatever the display unit). A span the window
+// cannot hold is refused and told, the parts showing the span kept.
 int span_part(PtWidget* widget, void* data, PtCallbackInfo_t* info, int part) {
   auto* r = static_cast<RtrvParams*>(data);
   if (!r || !info || info->reason != Pt_CB_NUMERIC_CHANGED) return Pt_CONTINUE;
   const double typed = PtGetDouble(widget, Pt_ARG_NUMERIC_VALUE);
   if (typed < 0) return Pt_CONTINUE;
-  const long value = static_cast<long>(std::trunc(stored(typed, true)));
+  const long value = static_cast<long>(std::trunc(is_time(r) ? typed : stored(typed, true)));
   const long s = static_cast<long>(std::trunc(r->span));
   long span = 0;
   switch (part) {
@@ -333,7 +348,7 @@ int rtrv_units_cb(PtWidget*, void* data, PtCallbackInfo_t* info) {
   if (RtrvOutUnits) snprintf(RtrvOutUnits, size_t(RtrvOutUnitsSize), "%s", unit);
   RtrvUCNdx = index;
   if (is_time(r)) {
-    show_number(W(kSpan), r->span);
+    show_span_value(r);  // its parts are days to seconds, whatever the unit
     show_number(W(kInterval), r->interval);
   } else {
     for (int i = 0; i < 7; ++i)
@@ -446,8 +461,9 @@ void read_rtrv_picture(RtrvParams* r, char* units, int length, int* conversion, 
       }
     }
   }
+  // A units field greyed (no units to choose) keeps the unit held.
   std::string typed;
-  if (units && W(kUnits) &&
+  if (units && W(kUnits) && !(r->flags & 0x40) && RtrvInUnits && *RtrvInUnits &&
       TypedTextToCp866(PtGetString(W(kUnits), Pt_ARG_TEXT_STRING), size_t(length) + 1, &typed) ==
           kTypedTextTaken)
     snprintf(units, size_t(length) + 1, "%s", typed.c_str());
@@ -469,11 +485,21 @@ namespace {
 // The seven values, the units list, the automatic-interval switch and the preset button of a
 // built picture shown from the window record, ghosted where they cannot be edited.
 void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int online) {
-  // The display units first: a unit the list does not hold gives way to its first.
+  // The display units first: a unit the list does not hold gives way to its first, unless it
+  // is the record's own and the values can be shown in it, which stays as the units' text until
+  // another is chosen. A unit the values cannot be shown in gives way to the list's first, or
+  // to the axis units (where there is no list, or none to choose): shown in the display unit,
+  // the values were in the axis units, and Apply stored that unit with them.
   if (PtWidget* u = W(kUnits)) {
+    const bool axis_units = out_units && in_units && *in_units;
+    auto to_axis_units = [&] {
+      snprintf(out_units, 81, "%s", in_units);
+      set_units(in_units, out_units, online);
+    };
     if (!in_units || !*in_units || (r->flags & 0x40)) {
       PtSetResource(u, Pt_ARG_TEXT_STRING, "", 0);
       ghost(u, true);
+      if (axis_units && !shown_in_display_unit()) to_axis_units();
     } else {
       static char list[UC_TEXT_BUFFER_SIZE];  // the longest list a reply carries
       list[0] = '\0';
@@ -483,7 +509,10 @@ void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int onli
         snprintf(sel, sizeof sel, "%s", out_units);
         short pos = 0;
         UpdateListWidgetList(u, list, 1, 0, sel, &pos, 20);
-        if (pos <= 0 || strcmp(sel, out_units) != 0) {
+        const bool listed = pos > 0 && strcmp(sel, out_units) == 0;
+        if (!listed && RtrvKeepUnits && shown_in_display_unit()) {
+          PtSetResource(u, Pt_ARG_TEXT_STRING, Cp866ToUtf8(out_units).c_str(), 0);
+        } else if (!listed) {
           snprintf(out_units, 81, "%s", get_dial_item_by_index(list, 0, 0));
           snprintf(sel, sizeof sel, "%s", out_units);
           UpdateListWidgetList(u, list, 1, 0, sel, &pos, 20);
@@ -492,6 +521,7 @@ void fill_picture(RtrvParams* r, const char* in_units, char* out_units, int onli
       } else {
         snprintf(list, sizeof list, "%s", in_units);
         UpdateListWidgetList(u, list, 1, 0, nullptr, nullptr, 20);
+        if (axis_units && !shown_in_display_unit()) to_axis_units();
       }
     }
   }
@@ -576,7 +606,7 @@ int draw_rtrv_picture(PtWidget* pane, const char* picture, int redraw, RtrvParam
     for (int i = 0; i < 4; ++i)
       if (PtWidget* w = W(kValue0 + i)) PtSetResource(w, Pt_ARG_MAX_LENGTH, long(strlen(text)), 0);
     if (PtWidget* w = W(kSpan)) {
-      const double most = std::floor(shown(last_time_shown() - 86400, true) / 86400);
+      const double most = std::floor((last_time_shown() - 86400) / 86400);
       PtSetResource(w, Pt_ARG_NUMERIC_MIN, &least, 0);
       PtSetResource(w, Pt_ARG_NUMERIC_MAX, &most, 0);
     }
@@ -598,8 +628,14 @@ void update_rtrv_picture(PtWidget*, RtrvParams* r, const char* in_units, char* o
 
 int disp_rtrv_parms_dial(PtWidget* parent, const char* picture, const char* title,
                          const PhPoint_t* pos, RtrvParams* rtrv, const char* in_units,
-                         char* out_units, int online, int out_size) {
+                         char* out_units, int online, int out_size, bool keep_units) {
   if (RtrvDialActive || !rtrv) return 0;
+  // Only this dialog's own picture keeps the record's unit: a picture embedded elsewhere
+  // (draw_rtrv_picture, update_rtrv_picture) is not told whose unit it has.
+  struct Keep {
+    explicit Keep(bool on) { RtrvKeepUnits = on; }
+    ~Keep() { RtrvKeepUnits = false; }
+  } keep(keep_units);
   RtrvRetVal = 0;
   TempRtrv = *rtrv;
   set_units(in_units, out_units, online);

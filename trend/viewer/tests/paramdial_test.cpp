@@ -1661,6 +1661,42 @@ TEST_F(ParamDialogNumeric, AnIntervalInOtherUnitsIsADifference) {
   EXPECT_DOUBLE_EQ(Trend->plot->graphs[0]->rtrv[0]->interval, 5);
 }
 
+// A numeric window's display unit held that the dialog cannot convert into (one no units server
+// knows, or of another group) gives way to the list's first, in which the values are: the stop
+// of 100 cm was shown as 100 beside the unit held, and a stop typed as 50 of it was kept as
+// 50 cm, the unit held stored with it.
+TEST_F(ParamDialogNumeric, AHeldUnitTheValuesCannotBeShownInGivesWay) {
+  if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
+  dovrel::test::WriteFile(tmp_ / "QvUnits.cfg", "group length\ncm 1 0\nm 0.01 0\ngroup mass\nkg 1 0\n");
+  units_ = std::make_unique<dovrel::test::Child>(dovrel::test::BinPath("QvUcServer"),
+                                                 std::vector<std::string>{tmp_ / "QvUnits.cfg"});
+  ASSERT_TRUE(dovrel::test::WaitForName(UC_SERVER_NAME, 10000));
+  ASSERT_GT(link_uc_tab(), 0) << PW_err_msg;
+  RtrvParams* window = g_->rtrv[0];
+  const RtrvParams before = *window;
+  ASSERT_DOUBLE_EQ(before.window_stop, 100);
+  for (const char* held : {"furlong", "kg"}) {
+    SCOPED_TRACE(held);
+    *window = before;
+    snprintf(g_->dbndx[0]->display_units, sizeof g_->dbndx[0]->display_units, "%s", held);
+    std::string text, suffix;
+    double stop = -1;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      text = PtTestText(PtTestFind(w, "nrtrv_units"));
+      PtWidget_t* field = PtTestFind(w, "nrtrv_exact_stop");
+      stop = PtGetDouble(field, Pt_ARG_NUMERIC_VALUE);
+      suffix = PtGetString(field, Pt_ARG_NUMERIC_SUFFIX);
+      TypeOver(field, "50");
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+    }, [&] { Menu("RTRV"); return 1; });
+    EXPECT_EQ(text, "cm");
+    EXPECT_EQ(suffix, "cm");
+    EXPECT_DOUBLE_EQ(stop, 100);
+    EXPECT_DOUBLE_EQ(window->window_stop, 50);
+    EXPECT_STREQ(g_->dbndx[0]->display_units, "cm");
+  }
+}
+
 // The retrieval dialog of the numeric window from the menu: its start, stop, list start and
 // stop, interval, span and rate are numbers, typed as the others are.
 TEST_F(ParamDialogNumeric, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) {

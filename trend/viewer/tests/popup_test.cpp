@@ -930,6 +930,167 @@ TEST_F(CurveWatchGui, ARemoteTitleAloneIsDrawn) {
   EXPECT_NE(band(), before) << "the title drawn";
 }
 
+// The display unit chosen in the window dialog of a half is the one the dialog opens on again:
+// it opened on the list's first unit ("ms", proposed always, is not listed), so Apply with nothing
+// changed stored the first unit in place of the one chosen, and the trend was saved so.
+TEST_F(CurveWatchGui, TheRetrievalDialogOpensOnTheDisplayUnitChosen) {
+  if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
+  ts::TempDir tmp;
+  // The time index's units are seconds ("с"), listed first.
+  ts::WriteFile(tmp / "QvUnits.cfg", Utf8ToCp866("group time\nс 1 0\nмс 1000 0\nкс 0.001 0\n"));
+  dovrel::test::Child server(dovrel::test::BinPath("QvUcServer"), {tmp / "QvUnits.cfg"});
+  ASSERT_TRUE(dovrel::test::WaitForName(UC_SERVER_NAME, 10000));
+  ASSERT_GT(link_uc_tab(), 0) << PW_err_msg;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ts::TempDir root;
+  ASSERT_EQ(system(("mkdir -p " + (root / "Formats")).c_str()), 0);
+  snprintf(PW_Root_Dir, sizeof PW_Root_Dir, "%s", root.path().c_str());
+  snprintf(TrendName, sizeof TrendName, "Flow");
+  DbndxInfo* index = g_->dbndx[0];
+  ASSERT_STREQ(index->units, Utf8ToCp866("с").c_str());
+  auto held = [&] { return std::string(index->display_units, sizeof index->display_units); };
+  const std::string ms = Utf8ToCp866("мс");
+  Trend->plot->last_hit = HIT_DATA;
+  // Milliseconds chosen (not the first unit): stored.
+  Choose("RTRV", "rtrv_window", [](PtWidget_t* w) {
+    PtWidget_t* units = PtTestFind(w, "rtrtrv_units");
+    ASSERT_GT(PtListItemPos(units, "мс"), 1);
+    PtTestSelect(units, PtListItemPos(units, "мс"));
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+  });
+  ASSERT_EQ(std::string(index->display_units), ms);
+  const RtrvParams window = *g_->rtrv[0];
+  const std::string unit = held();
+  Choose("SAVE");
+  const std::string saved = ts::ReadFile(root / "Formats/Flow");
+  ASSERT_FALSE(saved.empty());
+  // Opened again: the list shows milliseconds, and the interval (60 s) is shown in them; the
+  // span's parts are days to seconds whatever the unit (an hour, not 3600000 split as seconds).
+  // Apply with nothing changed changes nothing, nor does the save after it.
+  std::string text, suffix;
+  double interval = 0, days = -1, hours = -1, minutes = -1, seconds = -1;
+  Choose("RTRV", "rtrv_window", [&](PtWidget_t* w) {
+    text = PtTestText(PtTestFind(w, "rtrtrv_units"));
+    interval = PtGetDouble(PtTestFind(w, "rtrtrv_interval"), Pt_ARG_NUMERIC_VALUE);
+    suffix = PtGetString(PtTestFind(w, "rtrtrv_interval"), Pt_ARG_NUMERIC_SUFFIX);
+    days = PtGetDouble(PtTestFind(w, "rtrtrv_span"), Pt_ARG_NUMERIC_VALUE);
+    hours = PtGetDouble(PtTestFind(w, "rtrtrv_hours_val"), Pt_ARG_NUMERIC_VALUE);
+    minutes = PtGetDouble(PtTestFind(w, "rtrtrv_min_val"), Pt_ARG_NUMERIC_VALUE);
+    seconds = PtGetDouble(PtTestFind(w, "rtrtrv_sec_val"), Pt_ARG_NUMERIC_VALUE);
+    PtTestClick(PtTestFind(w, "rtrv_apply"));
+  });
+  EXPECT_EQ(text, "мс");
+  EXPECT_DOUBLE_EQ(interval, 60000);
+  EXPECT_EQ(suffix, "мс");
+  EXPECT_EQ(days, 0);
+  EXPECT_EQ(hours, 1);
+  EXPECT_EQ(minutes, 0);
+  EXPECT_EQ(seconds, 0);
+  EXPECT_EQ(held(), unit);
+  EXPECT_EQ(memcmp(g_->rtrv[0], &window, sizeof window), 0);
+  Choose("SAVE");
+  EXPECT_TRUE(ts::ReadFile(root / "Formats/Flow") == saved) << "the trend saved as it was";
+  // Another unit chosen and the dialog cancelled: nothing changed, nothing to save.
+  Choose("RTRV", "rtrv_window", [](PtWidget_t* w) {
+    PtWidget_t* units = PtTestFind(w, "rtrtrv_units");
+    PtTestSelect(units, PtListItemPos(units, "кс"));
+    PtTestClick(PtTestFind(w, "rtrv_cancel"));
+  });
+  EXPECT_EQ(held(), unit);
+  EXPECT_EQ(memcmp(g_->rtrv[0], &window, sizeof window), 0);
+  EXPECT_FALSE(TrendChanged);
+  // In milliseconds a part typed is the part as it stands: 30 minutes beside the hour make an
+  // hour and a half, 2 hours make two (they were cut to nothing, or made the span 0).
+  const struct { const char* field; const char* typed; double span; } parts[] = {
+      {"rtrtrv_min_val", "30", 5400}, {"rtrtrv_hours_val", "2", 7200}};
+  for (const auto& p : parts) {
+    *g_->rtrv[0] = window;
+    snprintf(index->display_units, sizeof index->display_units, "%s", ms.c_str());
+    Choose("RTRV", "rtrv_window", [&](PtWidget_t* w) {
+      PtWidget_t* field = PtTestFind(w, p.field);
+      PtTestClick(field);
+      PtTestKey(field, 'a', Pk_KM_Ctrl);
+      PtTestType(field, p.typed);
+      PtTestKey(field, Pk_Return, 0);
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+    });
+    EXPECT_DOUBLE_EQ(g_->rtrv[0]->span, p.span) << p.field;
+    EXPECT_DOUBLE_EQ(g_->rtrv[0]->window_stop - g_->rtrv[0]->window_start, p.span) << p.field;
+    EXPECT_EQ(std::string(index->display_units), ms) << p.field;
+  }
+  uc_client_reset();
+  server.Kill();
+}
+
+// The display unit held is the one the dialog opens on only where it can show the values in it:
+// a unit it cannot convert into (one no units server knows, or of another group) was shown as
+// the units' text and beside the interval while the interval stood in seconds, and Apply stored
+// it. Such a unit gives way to the one the values are in (the list's first, or the axis units
+// where there is no list or none to choose); a unit the list lacks but the values convert into
+// (named in other letters) stays. With no axis units no unit is shown beside the values.
+TEST_F(CurveWatchGui, AHeldUnitTheValuesCannotBeShownInGivesWay) {
+  if (access(dovrel::test::BinPath("QvUcServer").c_str(), X_OK) != 0) GTEST_SKIP() << "no units server";
+  ts::TempDir tmp;
+  ts::WriteFile(tmp / "QvUnits.cfg",
+                Utf8ToCp866("group time\nс 1 0\nмс 1000 0\nds 10 0\ngroup length\nм 1 0\n"));
+  dovrel::test::Child server(dovrel::test::BinPath("QvUcServer"), {tmp / "QvUnits.cfg"});
+  ASSERT_TRUE(dovrel::test::WaitForName(UC_SERVER_NAME, 10000));
+  ASSERT_GT(link_uc_tab(), 0) << PW_err_msg;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  DbndxInfo* index = g_->dbndx[0];
+  const RtrvParams window = *g_->rtrv[0];
+  ASSERT_DOUBLE_EQ(window.interval, 60);
+  Trend->plot->last_hit = HIT_DATA;
+  const struct {
+    const char* name;
+    const char* axis;   // the index's units
+    uint8_t flags;      // of the window
+    const char* held;   // the display unit the index holds
+    const char* text;   // the units' text the dialog opens on
+    const char* suffix; // beside the interval
+    double shown;       // the interval (60 s) shown
+    const char* typed;  // typed as the interval, when it can be
+    double interval;    // the interval Apply stores, in seconds
+    const char* stored; // the display unit Apply stores
+  } cases[] = {
+      {"a unit no server knows", "с", 0x01, "furlong", "с", "с", 60, "120", 120, "с"},
+      {"a unit of another group", "с", 0x01, "м", "с", "с", 60, "120", 120, "с"},
+      {"a unit converted, though the list lacks it", "с", 0x01, "DS", "DS", "DS", 600, "1200", 120, "DS"},
+      {"start only: no unit to choose", "с", 0x41, "furlong", "", "с", 60, nullptr, 60, "с"},
+      {"axis units no server knows: no list", "сек", 0x01, "мс", "сек", "сек", 60, "120", 120, "сек"},
+      {"no axis units", "", 0x01, "мс", "", "", 60, "120", 120, "мс"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    *g_->rtrv[0] = window;
+    g_->rtrv[0]->flags = c.flags;
+    snprintf(index->units, sizeof index->units, "%s", Utf8ToCp866(c.axis).c_str());
+    snprintf(index->display_units, sizeof index->display_units, "%s", Utf8ToCp866(c.held).c_str());
+    std::string text, suffix;
+    double shown = -1;
+    Choose("RTRV", "rtrv_window", [&](PtWidget_t* w) {
+      text = PtTestText(PtTestFind(w, "rtrtrv_units"));
+      PtWidget_t* interval = PtTestFind(w, "rtrtrv_interval");
+      shown = PtGetDouble(interval, Pt_ARG_NUMERIC_VALUE);
+      suffix = PtGetString(interval, Pt_ARG_NUMERIC_SUFFIX);
+      if (c.typed) {
+        PtTestClick(interval);
+        PtTestKey(interval, 'a', Pk_KM_Ctrl);
+        PtTestType(interval, c.typed);
+        PtTestKey(interval, Pk_Return, 0);
+      }
+      PtTestClick(PtTestFind(w, "rtrv_apply"));
+    });
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(suffix, c.suffix);
+    EXPECT_DOUBLE_EQ(shown, c.shown);
+    EXPECT_DOUBLE_EQ(g_->rtrv[0]->interval, c.interval);
+    EXPECT_EQ(std::string(index->display_units), Utf8ToCp866(c.stored));
+  }
+  uc_client_reset();
+  server.Kill();
+}
+
 // ---- The retrieval dialog ---------------------------------------------------------------------
 
 class RetrievalDialog : public qvtest::DialogTest {
