@@ -719,6 +719,9 @@ static void cb_open_gradient(PtWidget_t*) {
     if (t.kind == kKinds[i]) kind = i + 1;
   if (kind == 0) t.kind = 3, kind = 1;
   if (t.transition < 0 || t.transition > 3) t.transition = 0;
+  // Both are chosen from their lists: a word typed there would be shown and never taken.
+  for (const char* box : {"CBGradType", "CBGradTrans"})
+    if (PtWidget_t* w = Wd(gGrad, box)) PtSetResource(w, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   if (PtWidget_t* w = Wd(gGrad, "CBGradType")) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, kind, 0);
   if (PtWidget_t* w = Wd(gGrad, "CBGradTrans")) PtSetResource(w, Pt_ARG_CBOX_SEL_ITEM, t.transition + 1, 0);
   SetSet(Wd(gGrad, "btn_revers_grad"), t.reverse == 1);

@@ -632,6 +632,7 @@ void SetupBalloon(PtWidget_t* pane) {
     const char* item = all.c_str();
     PtListAddItems(area, &item, 1, 0);
     PtSetResource(area, Pt_ARG_CBOX_SEL_ITEM, 1, 0);
+    PtSetResource(area, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);  // its one choice, not a text
   }
   static const Cb kCbs[] = {
       {"BText", Pt_CB_ACTIVATE, balloon_text_cb},     {"BLeft", Pt_CB_ACTIVATE, balloon_allign_cb},

@@ -290,6 +290,30 @@ TEST(Format, TextDialog) {
   PtDestroyWidget(w);
 }
 
+// The gradient's kind and transition are chosen from their lists: a word typed into either box
+// and Enter showed that word while the gradient kept the item chosen before.
+TEST(Format, TheGradientsBoxesAreChoicesOnly) {
+  GobGradient g{};
+  g.kind = 3;
+  PtWidget_t* w = OpenGradient(&g);
+  ASSERT_NE(w, nullptr);
+  for (const char* name : {"CBGradType", "CBGradTrans"}) {
+    SCOPED_TRACE(name);
+    PtWidget_t* box = Find(w, name);
+    ASSERT_NE(box, nullptr);
+    const std::string shown = PtTestText(box);
+    const long count = PtGetLong(box, Pt_ARG_LIST_ITEM_COUNT);
+    PtTestClick(box);
+    PtTestType(box, "Круг");
+    PtTestKey(box, Pk_Return, 0);
+    EXPECT_EQ(PtTestText(box), shown);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_LIST_ITEM_COUNT), count);
+  }
+  EXPECT_EQ(GradientBeingEdited()->kind, 3);
+  EXPECT_EQ(GradientBeingEdited()->transition, 0);
+  PtDestroyWidget(w);
+}
+
 std::vector<std::string> gTextBoxes;
 int CloseTextBox(void*, unsigned) {
   PtWidget_t* message = PtTestFind(nullptr, "message");
