@@ -45,6 +45,11 @@ extern uint8_t GstHistMsg[HistDirectMessage::Size];
 // reached. A historian that fails or does not answer within half a second is not waited for
 // again: what it would get is counted and not sent (-1), and it is tried again every few
 // seconds until it answers; the system error log has the outage and its count.
+// A history-only write (flag HistorianOnlyWrite) is answered by what became of its entry: 1
+// when a historian kept it (the high-speed queue took it, or the normal queue or the direct
+// historian did while the historian writer is not suspended); otherwise 0 when the queue it
+// reached was full, -1 when none took it (no historian to send to, none reached, or only a
+// suspended writer).
 // ownEntry: the write is a record of what was done (a value an operator or a program set, a
 // control carried out), not a field value: it is sent whatever the dead band, the minimum
 // interval or the last state sent would say, for a value that stood must not be missing.

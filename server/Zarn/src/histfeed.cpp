@@ -42,6 +42,10 @@ Destination g_queue{0, 0};       // "MVRHDQ"
 Destination g_fast{0, 0};        // "MVRHSQ"
 Destination g_direct{-1, -1};    // "MVRHST/<server>"
 uint8_t g_entry[HistQueueEntry::Size];
+// The historian writer that took the last suspend order and no resume since (0: none). It
+// answers what it is sent and keeps none of it; one started afresh under its names keeps
+// what it takes again.
+pid_t g_suspendedWriter = 0;
 
 bool Connected(int coid) { return coid > 0; }
 
@@ -112,8 +116,20 @@ bool Send(Destination& d, const char* name, const void* msg, size_t size, int32_
   return false;
 }
 
-// The 'E' message of a text record; 1 sent, -1 not.
-int SendText(const RecordData& r) {
+// The process holding a historian name on the own node (0: none known).
+pid_t Owner(const std::string& name) {
+  pid_t pid = 0;
+  if (name_owner(("/dev/name/local/" + name).c_str(), &pid, nullptr) != 0) return 0;
+  return pid;
+}
+
+// Whether the writer behind name was told to suspend and has not been told to resume.
+bool WriterSuspended(const std::string& name) {
+  return g_suspendedWriter > 0 && Owner(name) == g_suspendedWriter;
+}
+
+// The 'E' message of a text record; 1 sent, -1 not. The writer's answer goes to reply.
+int SendText(const RecordData& r, int32_t* reply = nullptr) {
   GstHistMsg[HistDirectMessage::Kind] = uint8_t(HistDirectMessage::KindText);
   std::memset(GstHistMsg + 1, 0, 15);
   std::memset(GstHistMsg + HistDirectMessage::Head, 0,
@@ -124,13 +140,15 @@ int SendText(const RecordData& r) {
   r.GetText(288, HistDirectMessage::TextSize, text, sizeof text);
   std::memcpy(GstHistMsg + HistDirectMessage::Text, text, std::strlen(text) + 1);
   std::string name = DirectName();
-  return Send(g_direct, name.c_str(), GstHistMsg, HistDirectMessage::Size, nullptr) ? 1 : -1;
+  return Send(g_direct, name.c_str(), GstHistMsg, HistDirectMessage::Size, reply) ? 1 : -1;
 }
 
 int SendKind(char kind) {
   GstHistMsg[HistDirectMessage::Kind] = uint8_t(kind);
   std::string name = DirectName();
-  return Send(g_direct, name.c_str(), GstHistMsg, HistDirectMessage::Size, nullptr) ? 1 : -1;
+  if (!Send(g_direct, name.c_str(), GstHistMsg, HistDirectMessage::Size, nullptr)) return -1;
+  g_suspendedWriter = kind == HistDirectMessage::KindSuspend ? Owner(name) : 0;
+  return 1;
 }
 
 void FillEntry(const RecordData& r) {
@@ -152,7 +170,10 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance, bool ownE
   uint32_t flags = r.Flags();
   bool normal = (flags & RecordFlag::Historian) && !GbHistDisable;
   bool fast = (flags & RecordFlag::HighSpeedHistorian) && !GbFastHistDisable;
-  if (!normal && !fast) return 1;
+  // A history-only write stores nothing but its entry: with no historian to send it to (the
+  // record kept by neither, or by a suspended one only) nothing is kept.
+  const bool historyOnly = (flags & RecordFlag::HistorianOnlyWrite) != 0;
+  if (!normal && !fast) return historyOnly ? -1 : 1;
   uint16_t type = r.Get<uint16_t>(RecHead::Type);
   // What the record notes of the last entry the normal historian took, as it stood before
   // this one: put back when this entry does not reach it (queue full, historian away), so that
@@ -163,11 +184,18 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance, bool ownE
   uint32_t lastSeconds = 0;
   uint16_t lastMillis = 0, lastState = 0;
 
-  if (flags & RecordFlag::HistorianOnlyWrite) {
+  if (historyOnly) {
     r.SetFlags(flags & ~RecordFlag::HistorianOnlyWrite);
     // Such a write stores nothing else: an entry the historian did not take is lost, and
     // the writer is told so (an entry dropped while the historian is out is one of them).
-    if (type == RecType::Text) return SendText(r);
+    // A text goes to the historian writer whichever historian keeps the record, and is kept
+    // when the writer takes it: not when it is away, its queue is full or it is suspended.
+    if (type == RecType::Text) {
+      int32_t reply = 1;
+      if (SendText(r, &reply) < 0) return -1;
+      if (reply == 0) return 0;
+      return WriterSuspended(DirectName()) ? -1 : 1;
+    }
     FillEntry(r);
   } else {
     switch (type) {
@@ -231,8 +259,17 @@ int UpdateHistorian(uint8_t* record, size_t size, uint8_t inheritance, bool ownE
       }
     }
   }
-  if (fast) Send(g_fast, kFastHistQueueName, g_entry, HistQueueEntry::Size, nullptr);
-  return result;
+  int32_t fastReply = 0;
+  const bool fastSent =
+      fast && Send(g_fast, kFastHistQueueName, g_entry, HistQueueEntry::Size, &fastReply);
+  if (!historyOnly) return result;
+  // The entry of a history-only write is kept when either historian took it: the high-speed
+  // queue when it answered not 0, the normal one when it did and its writer is not suspended
+  // (a suspended writer answers and keeps nothing). Otherwise the normal historian's failure
+  // is told first, then the high-speed queue's.
+  if (fastSent && fastReply != 0) return 1;
+  if (normal) return result > 0 && WriterSuspended(kHistQueueName) ? -1 : result;
+  return fastSent ? 0 : -1;
 }
 
 int HistSuspend() { return SendKind(HistDirectMessage::KindSuspend); }
@@ -276,4 +313,5 @@ void ResetHistFeed() {
   }
   GbHistDisable = 0;
   GbFastHistDisable = 0;
+  g_suspendedWriter = 0;
 }

@@ -101,7 +101,32 @@ class HistFeed : public RecordsEnv {
     return a;
   }
 
+  void TearDown() override {
+    // Stopped before the server: the stand-in ends its FastQueue too.
+    if (fastHist_.ok() && (!fastHist_.Signal(SIGTERM) || fastHist_.Wait(5000) < 0))
+      fastHist_.Kill();
+    RecordsEnv::TearDown();
+  }
+
+  // The high-speed historian stand-in, which starts its queue task under "MVRHSQ" and keeps
+  // each entry it takes as a line "<index> <type> <time stamp> <value>" of fastFile_.
+  void StartFastHist() {
+    fastFile_ = tree_.conf() + "/fasthist.txt";
+    fastHist_ = ts::Child(ts::BinPath("FastHist"), {"-o", fastFile_}, tree_.Env());
+    ASSERT_TRUE(fastHist_.ok());
+    ASSERT_TRUE(ts::WaitForName("MVRHSQ", 10000));
+  }
+  // Whether the high-speed historian keeps an entry of the record at the time stamp.
+  bool FastKept(int index, int type, double time) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%d %d %.3f ", index, type, time);
+    std::string all = ts::ReadFile(fastFile_);
+    return all.find(std::string("\n") + head) != std::string::npos || all.rfind(head, 0) == 0;
+  }
+
   double t0_ = 0;
+  ts::Child fastHist_;
+  std::string fastFile_;
 };
 
 std::vector<uint8_t> Historised(int type, double value, double deadBand = 0) {
@@ -295,6 +320,163 @@ TEST_F(HistFeed, AHistorianOnlyWriteTheHistorianDidNotTakeIsAFailure) {
     EXPECT_EQ(after, before)
         << "the record itself is left alone";
   }
+}
+
+// A history-only write is answered done exactly when a historian keeps its entry, whichever
+// historians run or are suspended and whichever keep the record: numeric and logical entries
+// go to the normal queue (its writer Ledgerline) and the high-speed one (FastHist), texts to the
+// writer whichever historian keeps the record. Suspending either historian suspends the writer,
+// which then answers what it is sent and keeps none of it.
+struct KeptBy {
+  const char* name;
+  uint32_t flags;
+};
+constexpr KeptBy kNormal{"N", RecordFlag::Historian}, kFast{"F", RecordFlag::HighSpeedHistorian},
+    kBoth{"B", RecordFlag::Historian | RecordFlag::HighSpeedHistorian}, kNeither{"X", 0};
+// Where an entry is kept: L the writer's history files, H the high-speed historian's, - nowhere.
+struct OnlyCase {
+  KeptBy keptBy;
+  const char* numeric;  // where a numeric, a logical and a text entry is kept
+  const char* logical;
+  const char* text;
+};
+
+class HistoryOnly : public HistFeed {
+ protected:
+  // Writes one history-only entry of each type to records kept by each historian, and checks
+  // each answer against where it is kept; the cases' entries are found there.
+  void Check(const std::vector<OnlyCase>& cases, const std::string& prefix = "") {
+    struct Written {
+      int index, type;
+      double time;
+      std::string where, label;
+    };
+    std::vector<Written> all;
+    int k = 0;
+    for (const OnlyCase& c : cases) {
+      for (int type : {1, 2, 3}) {
+        ++k;
+        std::string label = prefix + c.keptBy.name + char('0' + type);
+        std::string where = type == 1 ? c.numeric : type == 2 ? c.logical : c.text;
+        SCOPED_TRACE(label);
+        std::vector<uint8_t> img = Image(type, 0, c.keptBy.flags);
+        int idx = MakeRecord("HIST", type, label.c_str(), img);
+        ASSERT_GT(idx, 0);
+        std::vector<uint8_t> before = Read(idx, int(img.size()));
+        img = Image(type, type == 2 ? 1 : 100 + k, c.keptBy.flags | RecordFlag::HistorianOnlyWrite);
+        double time = t0_ + k;
+        DbPutF64(img.data(), RecHead::TimeStamp, time);
+        if (type == 3) std::strcpy(reinterpret_cast<char*>(img.data() + 288), label.c_str());
+        uint16_t at = uint16_t(idx);
+        int status = CSQuery(REQ_WRITE_RECORD_BY_INDEX, nullptr, nullptr, type, nullptr, &at,
+                             nullptr, int(img.size()), img.data());
+        EXPECT_EQ(status, where == "-" ? DB_STATUS_HIST_ONLY_NOT_FED : 1) << "kept: " << where;
+        EXPECT_EQ(Read(idx, int(before.size())), before) << "the record itself is left alone";
+        all.push_back({idx, type, time, where, label});
+      }
+    }
+    // What was answered done is kept.
+    for (const Written& w : all) {
+      SCOPED_TRACE(w.label);
+      if (w.where.find('L') != std::string::npos) {
+        Answer a = ReadCount(w.index, w.type, w.time - 0.5, w.time + 0.5, 1);
+        ASSERT_EQ(a.samples.size(), 1u);
+        EXPECT_DOUBLE_EQ(a.samples[0].time, w.time);
+        if (w.type == 3) {
+          EXPECT_EQ(a.samples[0].text, w.label);
+        }
+      }
+      if (w.where.find('H') != std::string::npos) {
+        EXPECT_TRUE(ts::WaitUntil([&] { return FastKept(w.index, w.type, w.time); }, 20000));
+      }
+    }
+    // And what was answered failed is not (looked at once everything answered done is there).
+    for (const Written& w : all) {
+      SCOPED_TRACE(w.label);
+      if (w.where.find('L') == std::string::npos && writerRuns_) {
+        EXPECT_TRUE(HistRead(w.index, w.type, w.time - 0.5, w.time + 0.5).samples.empty());
+      }
+      if (w.where.find('H') == std::string::npos && !fastFile_.empty()) {
+        EXPECT_FALSE(FastKept(w.index, w.type, w.time));
+      }
+    }
+  }
+  bool writerRuns_ = true;  // the historian writer and its reader run
+};
+
+TEST_F(HistoryOnly, BothHistoriansRunning) {
+  StartWithHistorian();
+  StartFastHist();
+  // A text of a record the high-speed historian alone keeps goes to the writer, which keeps it.
+  Check({{kNormal, "L", "L", "L"}, {kFast, "H", "H", "L"}, {kBoth, "LH", "LH", "L"},
+         {kNeither, "-", "-", "-"}});
+}
+
+TEST_F(HistoryOnly, TheNormalHistorianSuspended) {
+  StartWithHistorian();
+  StartFastHist();
+  ASSERT_EQ(SetHistState(nullptr, 50, 1), 1);
+  Check({{kNormal, "-", "-", "-"}, {kFast, "H", "H", "-"}, {kBoth, "H", "H", "-"},
+         {kNeither, "-", "-", "-"}});
+}
+
+TEST_F(HistoryOnly, TheHighSpeedHistorianSuspended) {
+  StartWithHistorian();
+  StartFastHist();
+  ASSERT_EQ(SetHistState(nullptr, 51, 1), 1);
+  Check({{kNormal, "-", "-", "-"}, {kFast, "-", "-", "-"}, {kBoth, "-", "-", "-"},
+         {kNeither, "-", "-", "-"}});
+  // Resumed, the writer keeps entries again.
+  ASSERT_EQ(SetHistState(nullptr, 51, 0), 0);
+  t0_ += 100;
+  Check({{kNormal, "L", "L", "L"}, {kFast, "H", "H", "L"}}, "R");
+}
+
+// A writer started afresh while the historians stand suspended was never told so: it keeps what
+// it takes, and what it keeps is answered done.
+TEST_F(HistoryOnly, AWriterStartedAfreshKeepsWhatItTakes) {
+  StartWithHistorian();
+  ASSERT_EQ(SetHistState(nullptr, 51, 1), 1);
+  Check({{kNormal, "-", "-", "-"}});
+  pid_t writer = WriterOf(server_.pid());
+  ASSERT_GT(writer, 0);
+  ASSERT_EQ(kill(writer, SIGKILL), 0);
+  ASSERT_TRUE(ts::WaitUntil([] { return !ts::WaitForName("MVRHDQ", 0); }, 5000));
+  ts::Child again(ts::BinPath("Ledgerline"));
+  ASSERT_TRUE(again.ok());
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
+  // The server tries the historian it lost again within a few seconds, its queue and its
+  // direct name each.
+  int idx = MakeRecord("HIST", 1, "AFRESH", Image(1, 0, RecordFlag::Historian));
+  int txt = MakeRecord("HIST", 3, "AFRESHNOTE", Image(3, 0, RecordFlag::Historian));
+  ASSERT_GT(idx, 0);
+  ASSERT_GT(txt, 0);
+  const uint32_t f = RecordFlag::Historian | RecordFlag::HistorianOnlyWrite;
+  double time = t0_ + 100, noteTime = time;
+  ASSERT_TRUE(ts::WaitUntil([&] { return Put(idx, 1, time += 1, 7, f) == 1; }, 10000));
+  ASSERT_TRUE(ts::WaitUntil([&] { return Put(txt, 3, noteTime += 1, 0, f) == 1; }, 10000));
+  Answer a = ReadCount(idx, 1, time - 0.5, time + 0.5, 1);
+  ASSERT_EQ(a.samples.size(), 1u);
+  EXPECT_DOUBLE_EQ(a.samples[0].value, 7);
+  EXPECT_EQ(ReadCount(txt, 3, noteTime - 0.5, noteTime + 0.5, 1).samples.size(), 1u);
+  t0_ += 200;
+  // The high-speed historian itself stays suspended.
+  Check({{kNormal, "L", "L", "L"}, {kFast, "-", "-", "-"}}, "R");
+}
+
+TEST_F(HistoryOnly, NoHistorianWriter) {
+  StartZarn({"-d", "-E", "-H"});
+  writerRuns_ = false;
+  t0_ = std::floor(double(std::time(nullptr))) - 600;
+  StartFastHist();
+  Check({{kNormal, "-", "-", "-"}, {kFast, "H", "H", "-"}, {kBoth, "H", "H", "-"},
+         {kNeither, "-", "-", "-"}});
+}
+
+TEST_F(HistoryOnly, NoHighSpeedHistorian) {
+  StartWithHistorian();
+  Check({{kNormal, "L", "L", "L"}, {kFast, "-", "-", "L"}, {kBoth, "L", "L", "L"},
+         {kNeither, "-", "-", "-"}});
 }
 
 TEST_F(HistFeed, SuspendStopsTheNormalHistorianUntilResumed) {
