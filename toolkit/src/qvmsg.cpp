@@ -117,16 +117,16 @@ std::string g_err_written, g_err_utf8;
 
 char* QvSetErrMsg(int number, const char* arg1, const char* arg2, const char* arg3,
                   const char* arg4) {
-  QvFormatMsg(PW_err_msg, sizeof PW_err_msg, number, arg1, arg2, arg3, arg4);
-  g_err_written = PW_err_msg;
   const char* given[4] = {arg1, arg2, arg3, arg4};
   std::string utf8[4];
   for (int i = 0; i < 4; ++i)
     if (given[i]) utf8[i] = TextToUtf8(given[i]);
+  auto arg = [&](int i) { return given[i] ? utf8[i].c_str() : nullptr; };
   char text[129];
   Qvmsgtxt(number, text, nullptr, 128);
-  auto arg = [&](int i) { return given[i] ? utf8[i].c_str() : nullptr; };
   g_err_utf8 = QvFormatUtf8(text, arg(0), arg(1), arg(2), arg(3));
+  QvFormatText(PW_err_msg, sizeof PW_err_msg, text, arg1, arg2, arg3, arg4);
+  g_err_written = PW_err_msg;
   return PW_err_msg;
 }
 

@@ -28,8 +28,8 @@ constexpr int kTextWritten = 29361, kTextInterrupted = 29363;
 // formats. Each piece is turned into UTF-8 on its own.
 void Box(int number, const char* a, const char* b = nullptr, const std::string& reason = "") {
   const std::string first = TextToUtf8(a), second = TextToUtf8(b);
-  std::string shown = QvFormatUtf8(Qvmsgtxt(number, nullptr, nullptr, 0), a ? first.c_str() : nullptr,
-                                   b ? second.c_str() : nullptr);
+  std::string shown = QvFormatUtf8(Qvmsgtxt(number, nullptr, nullptr, 0),
+                                   a ? first.c_str() : nullptr, b ? second.c_str() : nullptr);
   if (!reason.empty()) shown += ": " + Cp866ToUtf8(reason.c_str());
   PtAskQuestion(nullptr, "EventBoard", shown.c_str(), nullptr, "&OK", nullptr, nullptr, 1);
 }
