@@ -445,6 +445,23 @@ std::string TextToUtf8(const char* text) {
   return out;
 }
 
+std::string PieceToUtf8(const char* text) {
+  if (!text) return std::string();
+  if (!IsUtf8(text)) return TextToUtf8(text);
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  while (*s) {
+    const int n = Utf8CharLength(s);
+    unsigned long cp = n == 1 ? s[0] : (s[0] & (0x7Fu >> n));
+    for (int i = 1; i < n; ++i) cp = (cp << 6) | (s[i] & 0x3Fu);
+    const bool ours = cp < 0x250 || (cp >= 0x300 && cp < 0x370) || (cp >= 0x400 && cp < 0x530) ||
+                      (cp >= 0x2000 && cp < 0x2070) || (cp >= 0x20A0 && cp < 0x20C0) ||
+                      (cp >= 0x2100 && cp < 0x2150);
+    if (!ours) return Cp866ToUtf8(text);
+    s += n;
+  }
+  return text;
+}
+
 std::string ConsoleText(const char* text) { return ConsoleText(text, ConsoleCodeset().c_str()); }
 
 std::string ConsoleText(const char* text, const char* codeset) {

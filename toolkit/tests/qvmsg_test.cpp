@@ -111,7 +111,7 @@ TEST_F(QvMsgTest, WithoutAServerTheTextsComeFromTheInstalledFiles) {
   // The path put in whole, as a box or the console shows the text.
   QvSetErrMsg(25000, "/cfg/«Котёл»—é");
   const std::string told = QvErrMsgUtf8();
-  QvSetErrMsg(25000, Utf8ToCp866("/cfg/Котёл").c_str());
+  QvSetErrMsg(25000, Utf8ToCp866("/cfg/Котёл").c_str(), Utf8ToCp866("сад").c_str());
   const std::string cp866 = QvErrMsgUtf8();
   if (kept) setenv("MVRPATH", before.c_str(), 1);
   else unsetenv("MVRPATH");
@@ -119,7 +119,7 @@ TEST_F(QvMsgTest, WithoutAServerTheTextsComeFromTheInstalledFiles) {
   EXPECT_EQ(text, "Файл %s");
   EXPECT_EQ(attribute, 2);
   EXPECT_EQ(told, "Не удалось открыть /cfg/«Котёл»—é ");
-  EXPECT_EQ(cp866, "Не удалось открыть /cfg/Котёл ");
+  EXPECT_EQ(cp866, "Не удалось открыть /cfg/Котёл сад");
   // A text written into PW_err_msg otherwise is read as it stands.
   snprintf(PW_err_msg, sizeof PW_err_msg, "%s", Utf8ToCp866("Нет файла").c_str());
   EXPECT_EQ(QvErrMsgUtf8(), "Нет файла");

@@ -321,7 +321,7 @@ bool ChooseFile(int mode, char* name) {
   // elsewhere is neither loaded nor saved, and the engineer is told so.
   // The path as the system holds it, which may be UTF-8, goes into the text turned into UTF-8.
   const std::string text = QvFormatUtf8(Qvmsgtxt(kTextOtherDir, nullptr, nullptr, 0),
-                                        TextToUtf8(Fpath).c_str());
+                                        PieceToUtf8(Fpath).c_str());
   PtAskQuestion(gWindow, gProgram, text.c_str(), GszFont, "&OK", nullptr, nullptr, 1);
   return false;
 }
@@ -446,7 +446,7 @@ bool Save(const char* file) {
   if (SaveAlmEvCfg(0, &GstAlmFormat, file)) return true;
   std::string path = std::string(Fpath) + "/" + (file && *file ? file : kAlmMsgCfgFile);
   const std::string text = QvFormatUtf8(Qvmsgtxt(kTextNotSaved, nullptr, nullptr, 0),
-                                        TextToUtf8(path.c_str()).c_str());
+                                        PieceToUtf8(path.c_str()).c_str());
   PtAskQuestion(gWindow, gProgram, text.c_str(), GszFont, "&OK", nullptr, nullptr, 1);
   return false;
 }

@@ -620,7 +620,7 @@ int tag_menu_button_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   std::string path = std::string(DialDir) + "/" + TagDialFile;
   if (access(path.c_str(), R_OK) != 0) {
     // The path may hold UTF-8: put into the text turned into UTF-8.
-    BoxUtf8(QvFormatUtf8(Qvmsgtxt(25001, nullptr, nullptr, 0), TextToUtf8(path.c_str()).c_str()));
+    BoxUtf8(QvFormatUtf8(Qvmsgtxt(25001, nullptr, nullptr, 0), PieceToUtf8(path.c_str()).c_str()));
     return Pt_CONTINUE;
   }
   const char* chosen = nullptr;

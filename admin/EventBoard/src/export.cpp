@@ -27,7 +27,7 @@ constexpr int kTextWritten = 29361, kTextInterrupted = 29363;
 // them, which may be UTF-8), and the reason (CP866) after it when one is given; texts are never
 // formats. Each piece is turned into UTF-8 on its own.
 void Box(int number, const char* a, const char* b = nullptr, const std::string& reason = "") {
-  const std::string first = TextToUtf8(a), second = TextToUtf8(b);
+  const std::string first = PieceToUtf8(a), second = PieceToUtf8(b);
   std::string shown = QvFormatUtf8(Qvmsgtxt(number, nullptr, nullptr, 0),
                                    a ? first.c_str() : nullptr, b ? second.c_str() : nullptr);
   if (!reason.empty()) shown += ": " + Cp866ToUtf8(reason.c_str());

@@ -298,7 +298,7 @@ int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
       // The blank image stays; the operator is told that the file given did not load.
       char text[1600];
       QvFormatText(text, sizeof text, PixelEdit_Text(29416).c_str(),
-                   TextToUtf8(gFileTooLong.empty() ? LoadFile_g : gFileTooLong.c_str()).c_str());
+                   PieceToUtf8(gFileTooLong.empty() ? LoadFile_g : gFileTooLong.c_str()).c_str());
       PtMessageBox(nullptr, PixelEdit_Text(30395).c_str(), text, nullptr,
                    PixelEdit_Text(30398).c_str());
     }
