@@ -294,6 +294,11 @@ TEST(Codepage, APieceOfUnknownCodePageReadsAsItWasWritten) {
       {Utf8ToCp866("BOILER.тон"), "BOILER.тон"},
       {Utf8ToCp866("чай и сок"), "чай и сок"},
       {"plain", "plain"},
+      // UTF-8 of other scripts and signs stands as written.
+      {"/home/Ω-μ/файл.bmp", "/home/Ω-μ/файл.bmp"},
+      {"/data/→out", "/data/→out"},
+      {"Котёл ≤ 5", "Котёл ≤ 5"},
+      {"/data/数据", "/data/数据"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
