@@ -50,6 +50,17 @@ bool IsUtf8(const char* text);
 // result is always valid UTF-8; a null text gives "".
 std::string TextToUtf8(const char* text);
 
+// A path, a name or another text of its own whose code page is not known (a path as the system
+// holds it, a name given on the command line), in UTF-8, to be put into a message turned into
+// UTF-8 apart from it: as it stands when it is valid UTF-8 made of the characters this system's
+// texts are written in (Latin, Greek and Cyrillic letters, their accents, general punctuation
+// such as "—", currency and letterlike signs such as "№", arrows and mathematical signs); other
+// valid UTF-8 is read as CP866 only when each of its bytes above ASCII is a Russian letter there
+// (a CP866 name whose bytes happen to be valid UTF-8 of another script: "сад" are the bytes of
+// U+1824), else it stands too; a text that is no UTF-8 is read as TextToUtf8 reads it. A null
+// text gives "".
+std::string PieceToUtf8(const char* text);
+
 // A message as the console prints it: TextToUtf8 on a console whose codeset is UTF-8 (and on one
 // of plain ASCII, which holds no Russian letter: its log or terminal reads UTF-8 far more likely
 // than anything else), else converted into that codeset (CP866, KOI8-R, ...) with "?" for a

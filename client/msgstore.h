@@ -32,6 +32,14 @@ const char* CustomMsgFile();
 // valid until requests 242-244 change or remove it.
 char* OGetMsg(int number, int* attribute);
 
+// Text of a number as the installation's message files hold it, for a program that has no
+// server or message manager to ask yet (or any more): the files the server loads
+// ("SrvrMessages" and "GUIMessages" of the default directory, then the custom file of the
+// system data directory), those that are there, read into this process's store at the first
+// call for a default directory (numbers already held are kept); nullptr when none holds it. A program's failure before it has a server is
+// told in words, not as "Msg#<number>".
+const char* InstalledMsg(int number, int* attribute);
+
 // Handlers of requests 240-245. msg is the request in the server's receive buffer
 // (ZARN_MAX_MESSAGE bytes); the reply is written over it (data part at the request's header
 // size, data length set) and the status is returned (and set in the header).

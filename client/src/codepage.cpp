@@ -445,6 +445,27 @@ std::string TextToUtf8(const char* text) {
   return out;
 }
 
+std::string PieceToUtf8(const char* text) {
+  if (!text) return std::string();
+  if (!IsUtf8(text)) return TextToUtf8(text);
+  // Valid UTF-8 of the scripts and signs a name is written in stands as it is.
+  bool ours = true;
+  for (const auto* s = reinterpret_cast<const unsigned char*>(text); *s && ours;) {
+    const int n = Utf8CharLength(s);
+    unsigned long cp = n == 1 ? s[0] : (s[0] & (0x7Fu >> n));
+    for (int i = 1; i < n; ++i) cp = (cp << 6) | (s[i] & 0x3Fu);
+    ours = cp < 0x250 || (cp >= 0x300 && cp < 0x530) || (cp >= 0x2000 && cp < 0x2070) ||
+           (cp >= 0x20A0 && cp < 0x20C0) || (cp >= 0x2100 && cp < 0x2300);
+    s += n;
+  }
+  if (ours) return text;
+  // Else it is read as CP866 only when every byte above ASCII is a Russian letter there (a CP866
+  // name whose bytes happen to be valid UTF-8): UTF-8 of another script (Ω, 数) stands, whole.
+  for (const auto* s = reinterpret_cast<const unsigned char*>(text); *s; ++s)
+    if (*s >= 0x80 && !(*s <= 0xAF || (*s >= 0xE0 && *s <= 0xF7))) return text;
+  return Cp866ToUtf8(text);
+}
+
 std::string ConsoleText(const char* text) { return ConsoleText(text, ConsoleCodeset().c_str()); }
 
 std::string ConsoleText(const char* text, const char* codeset) {

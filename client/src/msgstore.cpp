@@ -194,6 +194,24 @@ void LoadAllMsgFiles() {
   LoadMsgs(g_custom_file.c_str());
 }
 
+const char* InstalledMsg(int number, int* attribute) {
+  static std::string loaded;  // the default directory read
+  if (loaded != DefaultPath()) {
+    loaded = DefaultPath();
+    const char* system_dir = SystemDataPath();
+    const std::string numbered = DirFile(system_dir, "Messages.0");
+    const std::string files[] = {DirFile(DefaultPath(), "SrvrMessages"),
+                                 DirFile(DefaultPath(), "GUIMessages"),
+                                 access(numbered.c_str(), R_OK) == 0
+                                     ? numbered
+                                     : DirFile(system_dir, "Messages")};
+    // Quietly: a file that is not there is no fault of the program asking.
+    for (const std::string& file : files)
+      if (access(file.c_str(), R_OK) == 0) LoadMsgs(file.c_str());
+  }
+  return OGetMsg(number, attribute);
+}
+
 const char* CustomMsgFile() {
   if (g_custom_file.empty()) {
     const char* system_dir = SystemDataPath();

@@ -280,6 +280,33 @@ TEST(Codepage, MessageTextReadsWholeInUtf8AndInTheConsolesCodeset) {
             Iconv("UTF-8", "CP866", "Файл не найден: /tmp/Отчёт"));
 }
 
+// A path or name of its own, whose code page is not known, in UTF-8: a UTF-8 one as it stands,
+// a CP866 one read as CP866, also one whose bytes happen to be valid UTF-8 of another script.
+TEST(Codepage, APieceOfUnknownCodePageReadsAsItWasWritten) {
+  const struct {
+    std::string given;
+    const char* shown;
+  } cases[] = {
+      {"/cfg/«Котёл»—é", "/cfg/«Котёл»—é"},
+      {"№ 5 — €", "№ 5 — €"},
+      {Utf8ToCp866("/cfg/Котёл"), "/cfg/Котёл"},
+      {Utf8ToCp866("сад"), "сад"},
+      {Utf8ToCp866("BOILER.тон"), "BOILER.тон"},
+      {Utf8ToCp866("чай и сок"), "чай и сок"},
+      {"plain", "plain"},
+      // UTF-8 of other scripts and signs stands as written.
+      {"/home/Ω-μ/файл.bmp", "/home/Ω-μ/файл.bmp"},
+      {"/data/→out", "/data/→out"},
+      {"Котёл ≤ 5", "Котёл ≤ 5"},
+      {"/data/数据", "/data/数据"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(PieceToUtf8(c.given.c_str()), c.shown);
+  }
+  EXPECT_EQ(PieceToUtf8(nullptr), "");
+}
+
 TEST(Codepage, IsUtf8RefusesCp866AndBrokenSequences) {
   const struct {
     const char* text;

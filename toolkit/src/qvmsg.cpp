@@ -90,6 +90,18 @@ char* QvFormatText(char* dst, int size, const char* text, const char* arg1, cons
   return dst;
 }
 
+std::string QvFormatUtf8(const char* text, const char* arg1, const char* arg2, const char* arg3,
+                         const char* arg4) {
+  const std::string format = Cp866ToUtf8(text);
+  size_t room = format.size() + 1;
+  for (const char* arg : {arg1, arg2, arg3, arg4})
+    if (arg) room += strlen(arg) + 1;
+  std::string out(room, '\0');
+  QvFormatText(out.data(), static_cast<int>(out.size()), format.c_str(), arg1, arg2, arg3, arg4);
+  out.resize(strlen(out.c_str()));
+  return out;
+}
+
 char* QvFormatMsg(char* dst, int size, int number, const char* arg1, const char* arg2,
                   const char* arg3, const char* arg4) {
   if (!dst || size <= 0) return dst;
@@ -98,13 +110,33 @@ char* QvFormatMsg(char* dst, int size, int number, const char* arg1, const char*
   return QvFormatText(dst, size, text, arg1, arg2, arg3, arg4);
 }
 
+namespace {
+// PW_err_msg as QvSetErrMsg wrote it, and the same text formed in UTF-8.
+std::string g_err_written, g_err_utf8;
+}  // namespace
+
 char* QvSetErrMsg(int number, const char* arg1, const char* arg2, const char* arg3,
                   const char* arg4) {
-  return QvFormatMsg(PW_err_msg, sizeof PW_err_msg, number, arg1, arg2, arg3, arg4);
+  const char* given[4] = {arg1, arg2, arg3, arg4};
+  std::string utf8[4];
+  for (int i = 0; i < 4; ++i)
+    if (given[i]) utf8[i] = PieceToUtf8(given[i]);
+  auto arg = [&](int i) { return given[i] ? utf8[i].c_str() : nullptr; };
+  char text[129];
+  Qvmsgtxt(number, text, nullptr, 128);
+  g_err_utf8 = QvFormatUtf8(text, arg(0), arg(1), arg(2), arg(3));
+  QvFormatText(PW_err_msg, sizeof PW_err_msg, text, arg1, arg2, arg3, arg4);
+  g_err_written = PW_err_msg;
+  return PW_err_msg;
+}
+
+std::string QvErrMsgUtf8() {
+  if (!g_err_written.empty() && g_err_written == PW_err_msg) return g_err_utf8;
+  return TextToUtf8(PW_err_msg);
 }
 
 void QvConsoleMsg(const char* program) {
-  const std::string text = ConsoleText(PW_err_msg);
+  const std::string text = ConsoleText(QvErrMsgUtf8().c_str());
   if (program && *program)
     printf("%s: %s\n", ConsoleText(program).c_str(), text.c_str());
   else

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "client/msgtext.h"
+#include "client/paths.h"
 #include "platform/testsupport/testsupport.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -89,6 +91,65 @@ TEST_F(QvMsgTest, TextsFromTheMessageManager) {
   EXPECT_STREQ(QvSetErrMsg(25000, "/x", "gone"), "Cannot open /x (gone)");
   EXPECT_STREQ(QvSetErrMsg(25017, "tag", "list"), "tag not found in list:  ");
   EXPECT_STREQ(QvSetErrMsg(25004), "out of memory");
+}
+
+// Before a program has a server (or a message manager) to ask, its numbered texts come from the
+// installation's message files: a failure at the start is told in words, not as "Msg#25000".
+TEST_F(QvMsgTest, WithoutAServerTheTextsComeFromTheInstalledFiles) {
+  mkdir((tree_ / "default").c_str(), 0775);
+  std::string texts;
+  for (const char* line : {"25000,00000000,Не удалось открыть %s %s\n", "25001,00000002,Файл %s\n"})
+    texts += Utf8ToCp866(line);
+  ASSERT_TRUE(WriteFile(tree_ / "default/GUIMessages", texts));
+  const char* kept = getenv("MVRPATH");
+  const std::string before = kept ? kept : "";
+  setenv("MVRPATH", tree_.path().c_str(), 1);
+  ZarnPathsReset();
+  char buf[129];
+  int attribute = -1;
+  const std::string text = Cp866ToUtf8(Qvmsgtxt(25001, buf, &attribute, 0));
+  // The path put in whole, as a box or the console shows the text.
+  QvSetErrMsg(25000, "/cfg/«Котёл»—é");
+  const std::string told = QvErrMsgUtf8();
+  QvSetErrMsg(25000, Utf8ToCp866("/cfg/Котёл").c_str(), Utf8ToCp866("сад").c_str());
+  const std::string cp866 = QvErrMsgUtf8();
+  if (kept) setenv("MVRPATH", before.c_str(), 1);
+  else unsetenv("MVRPATH");
+  ZarnPathsReset();
+  EXPECT_EQ(text, "Файл %s");
+  EXPECT_EQ(attribute, 2);
+  EXPECT_EQ(told, "Не удалось открыть /cfg/«Котёл»—é ");
+  EXPECT_EQ(cp866, "Не удалось открыть /cfg/Котёл сад");
+  // A text written into PW_err_msg otherwise is read as it stands.
+  snprintf(PW_err_msg, sizeof PW_err_msg, "%s", Utf8ToCp866("Нет файла").c_str());
+  EXPECT_EQ(QvErrMsgUtf8(), "Нет файла");
+}
+
+// The one form every program's box takes a numbered text with names or paths put in: the text
+// (CP866) turned into UTF-8 on its own, the arguments given in UTF-8 put in as they are.
+TEST(QvFormatUtf8, TheTextTurnedAndTheArgumentsPutInAsTheyAre) {
+  const struct {
+    const char* what;
+    std::string text;  // CP866
+    const char *a, *b;
+    std::string shown;
+  } cases[] = {
+      {"a path with signs CP866 has none for", Utf8ToCp866("Не удалось открыть %s"),
+       "/cfg/«Котёл»—é", nullptr, "Не удалось открыть /cfg/«Котёл»—é"},
+      {"a name and a path", Utf8ToCp866("Файл %s сервера %s не записан"), "«Котёл»—é.dat",
+       "Котёл", "Файл «Котёл»—é.dat сервера Котёл не записан"},
+      {"a conversion with a width is a text too", Utf8ToCp866("Путь %-20s: %d"), "«é»", "—",
+       "Путь «é»: —"},
+      {"a text without conversions gets them after it", "Msg#25000", "/«Котёл»", "—é",
+       "Msg#25000 /«Котёл» —é"},
+      {"an argument not given is empty", Utf8ToCp866("Нет %s и %s"), "«Котёл»", nullptr,
+       "Нет «Котёл» и "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(QvFormatUtf8(c.text.c_str(), c.a, c.b), c.shown);
+  }
+  EXPECT_EQ(QvFormatUtf8(nullptr, "«x»"), " «x»");
 }
 
 // The installed message files hold a text for every number the toolkit reports or shows.

@@ -313,15 +313,16 @@ bool ChooseFile(int mode, char* name) {
                                 mode, mode == 's');
   // The selector's reason, a numbered text in CP866, is what the engineer needs to read.
   if (r < 0)
-    PtAskQuestion(gWindow, gProgram, TextToUtf8(PW_err_msg).c_str(), nullptr, "&OK", nullptr,
+    PtAskQuestion(gWindow, gProgram, QvErrMsgUtf8().c_str(), nullptr, "&OK", nullptr,
                   nullptr, 1);
   if (r != 1) return false;
   if (std::strcmp(dir, Fpath) == 0) return true;
   // The programs read the format files of the system data directory only: a file chosen
   // elsewhere is neither loaded nor saved, and the engineer is told so.
-  char text[600];
-  QvFormatMsg(text, sizeof text, kTextOtherDir, Fpath);
-  PtAskQuestion(gWindow, gProgram, Cp866ToUtf8(text).c_str(), GszFont, "&OK", nullptr, nullptr, 1);
+  // The path as the system holds it, which may be UTF-8, goes into the text turned into UTF-8.
+  const std::string text = QvFormatUtf8(Qvmsgtxt(kTextOtherDir, nullptr, nullptr, 0),
+                                        PieceToUtf8(Fpath).c_str());
+  PtAskQuestion(gWindow, gProgram, text.c_str(), GszFont, "&OK", nullptr, nullptr, 1);
   return false;
 }
 
@@ -444,10 +445,9 @@ bool Save(const char* file) {
   }
   if (SaveAlmEvCfg(0, &GstAlmFormat, file)) return true;
   std::string path = std::string(Fpath) + "/" + (file && *file ? file : kAlmMsgCfgFile);
-  char text[600];
-  QvFormatMsg(text, sizeof text, kTextNotSaved, path.c_str());
-  PtAskQuestion(gWindow, gProgram, Cp866ToUtf8(text).c_str(), GszFont, "&OK", nullptr, nullptr,
-                1);
+  const std::string text = QvFormatUtf8(Qvmsgtxt(kTextNotSaved, nullptr, nullptr, 0),
+                                        PieceToUtf8(path.c_str()).c_str());
+  PtAskQuestion(gWindow, gProgram, text.c_str(), GszFont, "&OK", nullptr, nullptr, 1);
   return false;
 }
 

@@ -492,6 +492,31 @@ TEST_F(LayoutEditor, ASaveThatFailsIsToldAndKeepsTheWork) {
   EXPECT_EQ(gBoxes, 1);
 }
 
+// A system data directory named with signs CP866 has no code for (made outside the system) is
+// named whole in the box of a save that failed, with the numbered text around it.
+TEST_F(LayoutEditor, ThePathInTheBoxOfAFailedSaveIsShownWhole) {
+  const std::string kept = getenv("CONFPATH");
+  const std::string conf = tree_.path() + "/«Котёл»—é";
+  ASSERT_EQ(system(("mkdir -p '" + conf + "/System'").c_str()), 0);
+  setenv("CONFPATH", conf.c_str(), 1);
+  ZarnPathsReset();
+  Open();
+  {
+    ts::UnwritableDir readOnly(SystemDataPath());
+    ASSERT_TRUE(readOnly.ok());
+    gBoxes = 0;
+    gLastBox.clear();
+    unsigned timer = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+    EXPECT_EQ(FileAction('S', nullptr), 0);
+    PtAppRemoveTimer(timer);
+  }
+  setenv("CONFPATH", kept.c_str(), 1);
+  ZarnPathsReset();
+  EXPECT_EQ(gBoxes, 1);
+  EXPECT_NE(gLastBox.find("Не удалось сохранить файл"), std::string::npos) << gLastBox;
+  EXPECT_NE(gLastBox.find(conf + "/System/AlmMsgCfg.dat"), std::string::npos) << gLastBox;
+}
+
 TEST_F(LayoutEditor, FormatFileOption) {
   ASSERT_TRUE(ts::WriteFile(SystemFile("Mine.dat"), std::string(kAlEvFormatSize, '\0')));
   Open("../System/Mine.dat");

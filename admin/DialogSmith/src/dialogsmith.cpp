@@ -105,13 +105,14 @@ struct OwnWindow {
   OwnWindow& operator=(const OwnWindow&) = delete;
 };
 
-void Box(const char* cp866) {
+void BoxUtf8(const std::string& text) {
   OwnWindow own;
   const char* button = GetMsg(25209, nullptr);
   std::string label = Utf8(button && *button ? button : "Ok").substr(0, 80);
-  PtAskQuestion(gWindow, kProgram, Utf8(cp866).c_str(), nullptr, label.c_str(), nullptr, nullptr,
-                1);
+  PtAskQuestion(gWindow, kProgram, text.c_str(), nullptr, label.c_str(), nullptr, nullptr, 1);
 }
+// A text in CP866 (a numbered text, with stored names put in).
+void Box(const char* cp866) { BoxUtf8(Utf8(cp866)); }
 
 // A dialog file name given on the command line stays inside the dialog directory.
 bool InsideName(const char* name) {
@@ -618,9 +619,8 @@ int tag_menu_button_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   DItem& item = DItems[reinterpret_cast<intptr_t>(data)];
   std::string path = std::string(DialDir) + "/" + TagDialFile;
   if (access(path.c_str(), R_OK) != 0) {
-    char text[512];
-    QvFormatMsg(text, sizeof text, 25001, path.c_str());
-    Box(text);
+    // The path may hold UTF-8: put into the text turned into UTF-8.
+    BoxUtf8(QvFormatUtf8(Qvmsgtxt(25001, nullptr, nullptr, 0), PieceToUtf8(path.c_str()).c_str()));
     return Pt_CONTINUE;
   }
   const char* chosen = nullptr;
@@ -765,7 +765,7 @@ bool SaveFile() {
   std::string path = std::string(DialDir) + "/" + DialFile;
   if (!DialFile[0] || put_dial_contents(path.c_str(), ItemCount) < 0) {
     if (!DialFile[0]) QvSetErrMsg(25002, path.c_str());
-    Box(PW_err_msg);
+    BoxUtf8(QvErrMsgUtf8());
     return false;
   }
   gChanged = false;

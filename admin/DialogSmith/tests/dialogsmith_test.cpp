@@ -678,6 +678,25 @@ TEST_F(Dial, FailedSaveIsToldAndKeepsTheWork) {
   EXPECT_EQ(Read("keep.dial"), "One|a;\nThree|b;\n");
 }
 
+// A dialog directory named with signs CP866 has no code for (made outside the system) is named
+// whole in the box of a save that failed.
+TEST_F(Dial, ThePathInTheBoxOfAFailedSaveIsShownWhole) {
+  dial_ = tree_.path() + "/«Котёл»—é";
+  ASSERT_EQ(mkdir(dial_.c_str(), 0777), 0);
+  setenv("DIALOGS", dial_.c_str(), 1);
+  DovrelPathsReset();
+  Write("keep.dial", "One|a;\n");
+  ASSERT_EQ(Init({"-f", "keep.dial", "-d", "1"}), -1000);
+  Open();
+  {
+    ts::FailingWrites full(dial_, "open");
+    EXPECT_EQ(Action("SAVE"), -1000);
+  }
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(dial_ + "/keep.dial"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(Read("keep.dial"), "One|a;\n");
+}
+
 // The save checks the user in force at the node when it is clicked: the window was opened by
 // an editor, who logged out; then a viewer logged in. Both times: refused in a box, the file
 // unchanged.

@@ -23,15 +23,15 @@ namespace {
 constexpr int kTextTooMany = 29358, kTextNoDirectory = 29359, kTextNoFile = 29360;
 constexpr int kTextWritten = 29361, kTextInterrupted = 29363;
 
-// A message box of a numbered text filled with up to two texts, and the reason after it when
-// one is given; texts are never formats.
+// A message box of a numbered text filled with up to two paths or names (as the system holds
+// them, which may be UTF-8), and the reason (CP866) after it when one is given; texts are never
+// formats. Each piece is turned into UTF-8 on its own.
 void Box(int number, const char* a, const char* b = nullptr, const std::string& reason = "") {
-  char text[1400];
-  QvFormatMsg(text, sizeof text, number, a, b);
-  std::string shown = text;
-  if (!reason.empty()) shown += ": " + reason;
-  PtAskQuestion(nullptr, "EventBoard", Cp866ToUtf8(shown.c_str()).c_str(), nullptr, "&OK", nullptr,
-                nullptr, 1);
+  const std::string first = PieceToUtf8(a), second = PieceToUtf8(b);
+  std::string shown = QvFormatUtf8(Qvmsgtxt(number, nullptr, nullptr, 0),
+                                   a ? first.c_str() : nullptr, b ? second.c_str() : nullptr);
+  if (!reason.empty()) shown += ": " + Cp866ToUtf8(reason.c_str());
+  PtAskQuestion(nullptr, "EventBoard", shown.c_str(), nullptr, "&OK", nullptr, nullptr, 1);
 }
 
 }  // namespace

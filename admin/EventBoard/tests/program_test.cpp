@@ -181,14 +181,17 @@ TEST_F(EventDay, HoursScrollingAndExport) {
   EXPECT_NE(exported.find("\n02/03/09 08:00:00"), std::string::npos);
   // The lines as long as their text, not padded to their room.
   EXPECT_EQ(exported.find(" \n"), std::string::npos) << exported;
-  // A missing export directory: text 29359 in a box, nothing written.
+  // A missing export directory: text 29359 in a box naming it whole (here with signs CP866
+  // has no code for), nothing written.
   const std::string events = OutputPath;
-  std::snprintf(OutputPath, sizeof OutputPath, "%s/none", events_.c_str());
+  std::snprintf(OutputPath, sizeof OutputPath, "%s/«Котёл»—é", events_.c_str());
   gBoxes = 0;
+  gLastBox.clear();
   timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   EXPECT_EQ(print_to_file(nullptr), 0);
   PtAppRemoveTimer(timer);
   EXPECT_EQ(gBoxes, 1);
+  EXPECT_NE(gLastBox.find(events_ + "/«Котёл»—é"), std::string::npos) << gLastBox;
   // An export the event reader does not finish is told and leaves the old file whole.
   std::snprintf(OutputPath, sizeof OutputPath, "%s", events.c_str());
   std::snprintf(GszFileName, sizeof GszFileName, "02.03.09");

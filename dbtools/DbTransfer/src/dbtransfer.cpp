@@ -368,7 +368,11 @@ void TellMsg(int number, const char* arg1, const char* arg2) {
   Tell(DvlUtf8(text));
 }
 
-void TellCannotOpen(const char* path) { TellMsg(25000, path, ""); }
+// The path, as the system or the file selector gives it, may hold UTF-8: put into the text
+// turned into UTF-8.
+void TellCannotOpen(const char* path) {
+  Tell(QvFormatUtf8(Qvmsgtxt(25000, nullptr, nullptr, 0), PieceToUtf8(path).c_str(), ""));
+}
 
 void ProgressOpen(const char* file) {
   gProgress = ApCreateModule("IEProgress", nullptr, nullptr);

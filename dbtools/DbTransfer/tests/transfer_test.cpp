@@ -237,6 +237,13 @@ TEST_F(Transfer, ExportWritesTheGroupFile) {
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes[0].find(Msg25000Start()), std::string::npos) << gBoxes[0];
   EXPECT_NE(gBoxes[0].find(out_ + "/none/FIXTURE.txt"), std::string::npos) << gBoxes[0];
+  // The same with a directory named with signs CP866 has no code for: the path shown whole.
+  gBoxes.clear();
+  std::snprintf(Export_Path, sizeof Export_Path, "%s/«Котёл»—é", out_.c_str());
+  EXPECT_EQ(DoExport("FIXTURE"), 0);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].find(Msg25000Start() + out_ + "/«Котёл»—é/FIXTURE.txt"), std::string::npos)
+      << gBoxes[0];
 }
 
 // Add mode: the group created only when missing, 6 then 8 per new record, an existing record

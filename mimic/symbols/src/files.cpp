@@ -505,7 +505,7 @@ int OpenImage() {
   if (!image) {
     // The current image, group and name stay; the operator is told why nothing opened.
     char text[1600];
-    QvFormatText(text, sizeof text, Text(kMsgNotLoaded).c_str(), Cp866ToUtf8(path).c_str());
+    QvFormatText(text, sizeof text, Text(kMsgNotLoaded).c_str(), PieceToUtf8(path).c_str());
     PtMessageBox(PixelEdit_base, Text(30395).c_str(), text, nullptr, Text(30398).c_str());
     return -1;
   }

@@ -298,7 +298,7 @@ int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
       // The blank image stays; the operator is told that the file given did not load.
       char text[1600];
       QvFormatText(text, sizeof text, PixelEdit_Text(29416).c_str(),
-                   Cp866ToUtf8(gFileTooLong.empty() ? LoadFile_g : gFileTooLong.c_str()).c_str());
+                   PieceToUtf8(gFileTooLong.empty() ? LoadFile_g : gFileTooLong.c_str()).c_str());
       PtMessageBox(nullptr, PixelEdit_Text(30395).c_str(), text, nullptr,
                    PixelEdit_Text(30398).c_str());
     }
@@ -408,7 +408,7 @@ void PixelEdit_SymbLibChanged(const char* item) {
   // A root the library path cannot hold whole (cut, it would name another directory) leaves
   // the library as it was, told.
   if (!root.empty() && !Qv_take_dir(SymbPath_g, sizeof SymbPath_g, root.c_str()))
-    PtMessageBox(PixelEdit_base, PixelEdit_Text(30395).c_str(), TextToUtf8(PW_err_msg).c_str(),
+    PtMessageBox(PixelEdit_base, PixelEdit_Text(30395).c_str(), QvErrMsgUtf8().c_str(),
                  nullptr, PixelEdit_Text(30398).c_str());
 }
 
@@ -423,16 +423,8 @@ void PixelEdit_ArrangeWindow(PtWidget_t* window) {
 
 std::string PixelEdit_Text(int number) {
   const char* text = GetMsg(number, nullptr);
-  if (text == nullptr || text[0] == '\0') {
-    // The service does not answer: the installation's files, read once.
-    static const bool loaded = [] {
-      for (const char* file : {"SrvrMessages", "GUIMessages"})
-        LoadMsgs((std::string(DefaultPath()) + "/" + file).c_str());
-      return true;
-    }();
-    (void)loaded;
-    text = OGetMsg(number, nullptr);
-  }
+  // The service does not answer: the installation's files.
+  if (text == nullptr || text[0] == '\0') text = InstalledMsg(number, nullptr);
   return Cp866ToUtf8(text != nullptr ? text : "");
 }
 

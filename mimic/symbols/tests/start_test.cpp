@@ -87,14 +87,19 @@ TEST_F(Start, OpensTheFileGivenWithTheFileMenuOfTheInstallation) {
   EXPECT_EQ(gBoxes[0], "Изображение изменено. Сохранить его?");
 }
 
-// A file given with -f that does not load leaves the blank image, and the operator is told.
+// A file given with -f that does not load leaves the blank image, and the operator is told,
+// the file named whole (also one named with signs CP866 has no code for).
 TEST_F(Start, AFileGivenThatDoesNotLoadIsTold) {
-  const std::string file = std::string(getenv("CONFPATH")) + "/Symbols/none.bmp";
-  ASSERT_EQ(InitWithFile(file), 0);
-  EXPECT_EQ(Image_g.size.w, 16);
-  EXPECT_EQ(Image_g.size.h, 16);
-  ASSERT_EQ(gBoxes.size(), 1u);
-  EXPECT_EQ(gBoxes[0], "Не удалось загрузить рисунок " + file);
+  for (const char* name : {"none.bmp", "«Котёл»—é.bmp"}) {
+    SCOPED_TRACE(name);
+    gBoxes.clear();
+    const std::string file = std::string(getenv("CONFPATH")) + "/Symbols/" + name;
+    ASSERT_EQ(InitWithFile(file), 0);
+    EXPECT_EQ(Image_g.size.w, 16);
+    EXPECT_EQ(Image_g.size.h, 16);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0], "Не удалось загрузить рисунок " + file);
+  }
 }
 
 // Names longer than the editor's 1024-byte buffers, whose cut names exist (a symbol of its own,

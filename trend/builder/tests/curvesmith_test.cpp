@@ -761,7 +761,7 @@ TEST_F(RightsAtTheAction, CurveSmithSave) {
 // A save that fails on the disk names the file in its box whole, also under a trend root named
 // in UTF-8 with letters CP866 has no code for: the path shows as typed beside the message.
 TEST_F(CurveSmithTest, AFailedSaveNamesATrendRootInUtf8Whole) {
-  const std::string root = root_ / "Тренды «Café»";
+  const std::string root = root_ / "Тренды «Café» — котёл";
   ASSERT_EQ(system(("mkdir -p '" + root + "/Formats'").c_str()), 0);
   ASSERT_EQ(Init({"-n", "-f", "Fresh"}, root), 0) << PW_err_msg;
   ASSERT_TRUE(open_trend_window());

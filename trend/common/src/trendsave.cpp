@@ -19,7 +19,7 @@ void tell_failed_save(PtWidget* parent) {
   QvConsoleMsg(nullptr);
   char button[129] = "";
   Qvmsgtxt(25227, button, nullptr, 128);
-  PtNotice(parent, nullptr, nullptr, nullptr, TextToUtf8(PW_err_msg).c_str(), nullptr,
+  PtNotice(parent, nullptr, nullptr, nullptr, QvErrMsgUtf8().c_str(), nullptr,
            Cp866ToUtf8(button).c_str(), nullptr, 0);
 }
 

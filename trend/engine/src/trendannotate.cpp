@@ -60,7 +60,7 @@ void refuse(PtWidget* field) {
   QvConsoleMsg(nullptr);
   char button[129] = "";
   Qvmsgtxt(25227, button, nullptr, 128);
-  PtNotice(g_dialog.w[kWindow], nullptr, nullptr, nullptr, TextToUtf8(PW_err_msg).c_str(),
+  PtNotice(g_dialog.w[kWindow], nullptr, nullptr, nullptr, QvErrMsgUtf8().c_str(),
            nullptr, Cp866ToUtf8(button).c_str(), nullptr, 0);
   PtGiveFocus(field, nullptr);
 }

@@ -386,7 +386,11 @@ TEST_F(CurveWatchProgram, AFailedStartIsSaidReadablyOnAUtf8Terminal) {
        {"CurveWatch: " + text(25000) + (root_ / "Formats/Котёл")}},
       {"a trend named in CP866", {"-f", cp866Name}, "",
        {"CurveWatch: " + text(25000) + (root_ / "Formats/Котёл")}},
-      {"a root named in CP866", {}, Utf8ToCp866("Тренды"), {"CurveWatch: ", root_ / "Тренды"}},
+      // Before the viewer has its server: the words of the installation's message files.
+      {"a root named in CP866", {}, Utf8ToCp866("Тренды"),
+       {"CurveWatch: " + text(25000) + (root_ / "Тренды")}},
+      {"a root with signs CP866 has none for", {}, "«Котёл»—é",
+       {"CurveWatch: " + text(25000) + (root_ / "«Котёл»—é")}},
       {"a bad option", {"-f", cp866Name, "-Q"}, "",
        {"CurveWatch: Invalid option 'Q'", "Name of trend format file (Value = Котёл)"}},
   };
