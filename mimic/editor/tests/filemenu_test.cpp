@@ -1822,6 +1822,74 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
     if (!was) PtTestClickAt(on, 6, 8, Ph_BUTTON_SELECT, 1);
   };
   const int swatch = SwatchOf(choice);
+  auto skip = [&](PtWidget_t* w) {
+    const char* name = ApName(w);
+    if (name == nullptr) return false;
+    // An arc moves with its centre: its corner is shown, and what is typed there moves
+    // nothing (its size follows from its radius).
+    if (o.drawn == Drawn::kTwoStrokes && (strcmp(name, "GFX") == 0 || strcmp(name, "GFY") == 0)) return true;
+    // A line feed typed at the end of the text applies the dialog (the engineer ends a
+    // one-line text with Enter): a text of several lines is pasted below.
+    if (strcmp(name, "TTEXT") == 0) return true;
+    return NumberFor(name, choice) != nullptr;
+  };
+  // First left unapplied (once, at the maximum): every field changed, the colours picked and the
+  // gradient's parameters applied in their own dialog, then the dialog left by its Cancel, by
+  // Escape or by its frame's close: the object is as it was, byte for byte, the mimic is not
+  // marked changed, and the dialog opened again shows what it showed.
+  if (choice == PtTestMaximum)
+    for (PtTestLeaving how : PtTestLeavings) {
+      SCOPED_TRACE(PtTestLeavingName(how));
+      // The object as the editor holds it, less the run-time marks of having been drawn and of
+      // being selected (for the dialog).
+      auto held = [] {
+        std::string bytes;
+        const uint16_t flags = GstPS.drawing.tail->flags;
+        GstPS.drawing.tail->flags &= ~(GOB_DRAWN | GOB_SELECTED);
+        EXPECT_EQ(WriteGob(&bytes, GstPS.drawing.tail), 1);
+        GstPS.drawing.tail->flags = flags;
+        return bytes;
+      };
+      const std::string before = held();
+      const int modified = GstPS.modified;
+      std::vector<PtTestField> shown, shown_gradient;
+      int left = 1;
+      Properties([&](PtWidget_t* window) {
+        shown = PtTestReadFields(window);
+        PtTestFillOptions options;
+        options.skip = skip;
+        PtTestFillFields(window, options);
+        if (PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT")) {
+          PtTestClick(text);
+          PtTestKey(text, 'a', Pk_KM_Ctrl);
+          PtTestPaste(text, TextOfLines(choice).c_str());
+        }
+        for (const char* colour : o.colours)
+          if (PtWidget_t* w = ApGetWidgetPtr(window, colour); w != nullptr && !Blocked(w)) PickSwatch(w, swatch, 0);
+        Gradient(window, [&](PtWidget_t* grad) {
+          shown_gradient = PtTestReadFields(grad);
+          PtTestFillFields(grad);
+          for (const char* colour : {"bclr1", "bclr2", "bclr3", "bclr4"})
+            PickSwatch(ApGetWidgetPtr(grad, colour), swatch, 1);
+          PtTestClick(PtTestFind(grad, "btn_grad_apply"));
+        });
+        left = PtTestLeaveUnsaved(window, how);
+      });
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(PtTestBytesDifference(before, held()), "");
+      EXPECT_EQ(+GstPS.modified, modified);
+      std::vector<std::string> wrong, wrong_gradient;
+      Properties([&](PtWidget_t* window) {
+        wrong = PtTestCompareFields(window, shown);
+        Gradient(window, [&](PtWidget_t* grad) {
+          wrong_gradient = PtTestCompareFields(grad, shown_gradient);
+          PtTestClick(PtTestFind(grad, "btn_grad_cancel"));
+        });
+        PtTestClick(PtTestFind(window, o.cancel));
+      });
+      EXPECT_EQ(PtTestJoin(wrong), "");
+      EXPECT_EQ(PtTestJoin(wrong_gradient), "");
+    }
   std::vector<PtTestField> typed, gradient;
   std::vector<std::string> unraised;
   std::string font_typed;  // a text's font (the harness walks no font selector)
@@ -1829,17 +1897,7 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
     unraised = PtTestUnraisedCallbacks(window);
     PtTestFillOptions options;
     options.choice = choice;
-    options.skip = [&](PtWidget_t* w) {
-      const char* name = ApName(w);
-      if (name == nullptr) return false;
-      // An arc moves with its centre: its corner is shown, and what is typed there moves
-      // nothing (its size follows from its radius).
-      if (o.drawn == Drawn::kTwoStrokes && (strcmp(name, "GFX") == 0 || strcmp(name, "GFY") == 0)) return true;
-      // A line feed typed at the end of the text applies the dialog (the engineer ends a
-      // one-line text with Enter): a text of several lines is pasted below.
-      if (strcmp(name, "TTEXT") == 0) return true;
-      return NumberFor(name, choice) != nullptr;
-    };
+    options.skip = skip;
     typed = PtTestFillFields(window, options);
     if (PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT")) {
       const std::string words = TextOfLines(choice);

@@ -3335,6 +3335,31 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
       if (f.key == "tCount") EXPECT_EQ(std::to_string(h.tMask), f.typed);
       if (f.key == "dCount") EXPECT_EQ(std::to_string(h.dMask), f.typed);
     }
+    // Once (at the maximum), each item's dialog with every field changed, then left by
+    // ПРЕРВАТЬ, by Escape or by its frame's close: the dialog opened again shows what it showed,
+    // and the form saved below keeps every byte.
+    for (size_t k = 0; choice == PtTestMaximum && k < std::size(cases); ++k) {
+      const int at_line = static_cast<int>(k) * 8;
+      for (PtTestLeaving how : PtTestLeavings) {
+        SCOPED_TRACE(std::string(cases[k].kind) + " " + PtTestLeavingName(how));
+        ASSERT_EQ(Items(at_line).size(), 1u);
+        Click(Items(at_line)[0]);
+        ASSERT_NE(DynWnd, nullptr);
+        const std::vector<PtTestField> shown = PtTestReadFields(DynWnd);
+        PtTestFillOptions options;
+        options.choice = PtTestMinimum;
+        options.skip = [](PtWidget_t* w) { return ApName(w) && std::string(ApName(w)) == "mask"; };
+        PtTestFillFields(DynWnd, options);
+        SetMask("X");
+        EXPECT_EQ(PtTestLeaveUnsaved(DynWnd, how), 0);
+        EXPECT_EQ(DynWnd, nullptr);
+        ASSERT_EQ(Items(at_line).size(), 1u);
+        Click(Items(at_line)[0]);
+        ASSERT_NE(DynWnd, nullptr);
+        EXPECT_EQ(PtTestJoin(PtTestCompareFields(DynWnd, shown)), "");
+        Apply();
+      }
+    }
     AnswerNext("ДА");
     PtTestClick(Save_wgt);
     EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");

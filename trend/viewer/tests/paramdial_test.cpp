@@ -957,6 +957,37 @@ class ParamDialogSaved : public ParamDialog {
                                 const Prepare& prepare = nullptr, const Adjust& adjust = nullptr,
                                 const std::vector<const char*>& pickers = {}) {
     SCOPED_TRACE(std::string(window) + " " + std::to_string(choice));
+    // First (once, at the maximum) every field changed and the colours picked, then the dialog
+    // left by its Cancel, by Escape or by its frame's close: the trend saved keeps every byte
+    // and the dialog opened again shows what it showed.
+    if (choice == PtTestMaximum) {
+      Menu("SAVE");
+      const std::string before = PtTestFileBytes(file_.c_str());
+      for (PtTestLeaving how : PtTestLeavings) {
+        SCOPED_TRACE(PtTestLeavingName(how));
+        std::vector<PtTestField> shown;
+        int left = 1;
+        Answered(window, [&](PtWidget_t* w) {
+          shown = PtTestReadFields(w);
+          PtTestFillOptions options;
+          if (prepare) prepare(w, options);
+          PtTestFillFields(w, options);
+          for (const char* key : pickers)
+            if (PtWidget_t* p = PtTestFind(w, key); p && !Blocked(p) && !Ghosted(p))
+              PickSwatch(w, key, SwatchOf(PtTestMiddle));
+          left = PtTestLeaveUnsaved(w, how);
+        }, [&] { open(); return 1; });
+        EXPECT_EQ(left, 0);
+        std::vector<std::string> wrong;
+        Answered(window, [&](PtWidget_t* w) {
+          wrong = PtTestCompareFields(w, shown);
+          PtTestClick(PtTestFind(w, cancel));
+        }, [&] { open(); return 1; });
+        EXPECT_EQ(PtTestJoin(wrong), "");
+        Menu("SAVE");
+        EXPECT_EQ(PtTestBytesDifference(before, PtTestFileBytes(file_.c_str())), "");
+      }
+    }
     std::vector<PtTestField> typed;
     std::vector<Picked> picked;
     Answered(window, [&](PtWidget_t* w) {
