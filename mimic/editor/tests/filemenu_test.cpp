@@ -1741,6 +1741,17 @@ bool AppliedUnchanged(PtWidget_t* tools) {
   return closed;
 }
 
+// An object as the editor holds it, less the run-time marks of having been drawn and of being
+// selected (for its dialog).
+std::string HeldUnmarked(Gob* gob) {
+  std::string bytes;
+  const uint16_t flags = gob->flags;
+  gob->flags &= ~(GOB_DRAWN | GOB_SELECTED);
+  EXPECT_EQ(WriteGob(&bytes, gob), 1);
+  gob->flags = flags;
+  return bytes;
+}
+
 // The timers that answer a format walk's dialogs: the dialog itself, a gradient dialog over it
 // and a colour selector over either, while the test runs.
 struct FormatAnswerers {
@@ -1840,17 +1851,7 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
   if (choice == PtTestMaximum)
     for (PtTestLeaving how : PtTestLeavings) {
       SCOPED_TRACE(PtTestLeavingName(how));
-      // The object as the editor holds it, less the run-time marks of having been drawn and of
-      // being selected (for the dialog).
-      auto held = [] {
-        std::string bytes;
-        const uint16_t flags = GstPS.drawing.tail->flags;
-        GstPS.drawing.tail->flags &= ~(GOB_DRAWN | GOB_SELECTED);
-        EXPECT_EQ(WriteGob(&bytes, GstPS.drawing.tail), 1);
-        GstPS.drawing.tail->flags = flags;
-        return bytes;
-      };
-      const std::string before = held();
+      const std::string before = HeldUnmarked(GstPS.drawing.tail);
       const int modified = GstPS.modified;
       std::vector<PtTestField> shown, shown_gradient;
       int left = 1;
@@ -1876,7 +1877,7 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
         left = PtTestLeaveUnsaved(window, how);
       });
       EXPECT_EQ(left, 0);
-      EXPECT_EQ(PtTestBytesDifference(before, held()), "");
+      EXPECT_EQ(PtTestBytesDifference(before, HeldUnmarked(GstPS.drawing.tail)), "");
       EXPECT_EQ(+GstPS.modified, modified);
       std::vector<std::string> wrong, wrong_gradient;
       Properties([&](PtWidget_t* window) {
@@ -2409,6 +2410,37 @@ TEST_F(FileMenuSteps, EveryFieldOfTheImageDialogTypedIsSavedAndOpensAgainTheSame
       PtTestClick(PtTestFind(tools_, "MEdit"));
       EXPECT_TRUE(gInDialogs.empty());
     };
+    // Once (at the maximum), another symbol chosen and every field changed, then the dialog left
+    // by its Cancel, by Escape or by its frame's close: the image is as it was, byte for byte,
+    // the mimic is not marked changed, and the dialog opened again shows what it showed.
+    for (PtTestLeaving how : PtTestLeavings) {
+      if (choice != PtTestMaximum) break;
+      SCOPED_TRACE(PtTestLeavingName(how));
+      const std::string before = HeldUnmarked(GstPS.drawing.tail);
+      const int modified = GstPS.modified;
+      std::vector<PtTestField> shown;
+      std::string name;
+      int left = 1;
+      Properties([&](PtWidget_t* window) {
+        shown = PtTestReadFields(window);
+        name = PtTestText(ApGetWidgetPtr(window, "ImageName"));
+        gSymbol = "dot.bmp";
+        PtTestClick(ApGetWidgetPtr(window, "ImageView"));
+        PtTestFillFields(window);
+        left = PtTestLeaveUnsaved(window, how);
+      });
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(PtTestBytesDifference(before, HeldUnmarked(GstPS.drawing.tail)), "");
+      EXPECT_EQ(+GstPS.modified, modified);
+      std::vector<std::string> wrong;
+      Properties([&](PtWidget_t* window) {
+        wrong = PtTestCompareFields(window, shown);
+        if (name != PtTestText(ApGetWidgetPtr(window, "ImageName")))
+          wrong.push_back("ImageName: showed " + name + ", shows " + PtTestText(ApGetWidgetPtr(window, "ImageName")));
+        PtTestClick(PtTestFind(window, "ImageCancel"));
+      });
+      EXPECT_EQ(PtTestJoin(wrong), "");
+    }
     std::vector<PtTestField> typed;
     std::vector<std::string> unraised;
     std::string image;  // the symbol's name the dialog shows
@@ -2543,6 +2575,29 @@ TEST_F(FileMenuSteps, EveryFieldOfTheMimicDetailsTypedIsSavedAndOpensAgainTheSam
       PtTestClick(PtTestFind(window, "Cancel"));
     });
     EXPECT_EQ(PtTestJoin(wrong), "");
+    // Once (at the maximum), every field changed, then the dialog left by its Cancel, by Escape
+    // or by its frame's close: the mimic is not marked changed, the dialog opened again shows
+    // what it showed, and the save below leaves the files as they were.
+    for (PtTestLeaving how : PtTestLeavings) {
+      if (choice != PtTestMaximum) break;
+      SCOPED_TRACE(PtTestLeavingName(how));
+      std::vector<PtTestField> shown;
+      int left = 1;
+      Details([&](PtWidget_t* window) {
+        shown = PtTestReadFields(window);
+        PtTestFillOptions options;
+        options.choice = PtTestMinimum;
+        PtTestFillFields(window, options);
+        left = PtTestLeaveUnsaved(window, how);
+      });
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(+GstPS.modified, 0);
+      Details([&](PtWidget_t* window) {
+        wrong = PtTestCompareFields(window, shown);
+        PtTestClick(PtTestFind(window, "Cancel"));
+      });
+      EXPECT_EQ(PtTestJoin(wrong), "");
+    }
     gAnswers = {{"Сохранить", 0}};
     PtTestClick(PtTestFind(tools_, "MFile"));
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
@@ -2734,6 +2789,31 @@ TEST_F(FileMenuSteps, EveryFieldOfThePreferencesTypedIsSavedAndOpensAgainTheSame
     });
     EXPECT_EQ(PtTestJoin(wrong), "");
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(pref.c_str())), "");
+    // Once (at the maximum), every field changed, then the dialog left by its Cancel, by Escape
+    // or by its frame's close: the grid in force and the preferences file are as they were,
+    // and the dialog opened again shows what it showed.
+    for (PtTestLeaving how : PtTestLeavings) {
+      if (choice != PtTestMaximum) break;
+      SCOPED_TRACE(PtTestLeavingName(how));
+      const PsGridSettings grid = GstPS.grid;
+      std::vector<PtTestField> shown;
+      int left = 1;
+      Preferences([&](PtWidget_t* window) {
+        shown = PtTestReadFields(window);
+        PtTestFillOptions options;
+        options.choice = PtTestMinimum;
+        PtTestFillFields(window, options);
+        left = PtTestLeaveUnsaved(window, how);
+      });
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(memcmp(&grid, &GstPS.grid, sizeof grid), 0);
+      EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(pref.c_str())), "");
+      Preferences([&](PtWidget_t* window) {
+        wrong = PtTestCompareFields(window, shown);
+        PtTestClick(PtTestFind(window, "GCancel"));
+      });
+      EXPECT_EQ(PtTestJoin(wrong), "");
+    }
   }
   PtAppRemoveTimer(acting);
   ts::WriteFile(pref, kept);
