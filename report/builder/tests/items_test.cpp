@@ -3455,12 +3455,36 @@ TEST_F(ReportItems, ACalculationsMaskTypedIsSavedAndOpensAgainTheSame) {
 // through the File menu: opened again, the printer setup shows what was typed, the lines are in
 // the font chosen and the form ReportView reads holds the page's lines, length and font.
 // Carried out and saved unchanged, the form's files keep every byte.
+// A dialog of the form's (opened by open), every field changed, then left by ПРЕРВАТЬ, by Escape
+// or by its frame's close: opened again, it shows what it showed.
+void LeftUnsavedOpensAsItShowed(const std::function<void()>& open) {
+  for (PtTestLeaving how : PtTestLeavings) {
+    SCOPED_TRACE(PtTestLeavingName(how));
+    open();
+    ASSERT_NE(DynWnd, nullptr);
+    const std::vector<PtTestField> shown = PtTestReadFields(DynWnd);
+    PtTestFillOptions options;
+    options.choice = PtTestMinimum;
+    EXPECT_FALSE(PtTestFillFields(DynWnd, options).empty());
+    EXPECT_EQ(PtTestLeaveUnsaved(DynWnd, how), 0);
+    EXPECT_EQ(DynWnd, nullptr);
+    open();
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(DynWnd, shown)), "");
+    PtTestClick(PtTestFindCancel(DynWnd));
+    EXPECT_EQ(DynWnd, nullptr);
+  }
+}
+
 TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
   int round = 0;
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
     const std::string name = "PAGE" + std::to_string(++round);
     Open();
+    // Once (at the maximum), the page's setup left without carrying it out.
+    if (choice == PtTestMaximum)
+      LeftUnsavedOpensAsItShowed([] { report_test::FileMenu("НАСТРОИТЬ СТРАНИЦУ"); });
     report_test::FileMenu("НАСТРОИТЬ СТРАНИЦУ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
