@@ -1118,7 +1118,11 @@ TEST_F(Frame, EveryFieldTypedIsWrittenAndShownAgain) {
       const std::string before = record();
       ASSERT_EQ(Init({"-G", "BOILER", "-R", c.record, "-T", c.type}), 1) << out_;
       ASSERT_EQ(hnd_setup(), 1);
-      const std::vector<PtTestField> shown = PtTestReadFields(HndWindow);
+      // (The time stamp shows the clock's time as the window opens.)
+      std::vector<PtTestField> shown = PtTestReadFields(HndWindow);
+      shown.erase(std::remove_if(shown.begin(), shown.end(),
+                                 [](const PtTestField& f) { return f.key == "hnd_tstamp"; }),
+                  shown.end());
       PtWidget_t* stamp = Find("hnd_tstamp");
       PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
       const bool number = c.number[0] != nullptr;
