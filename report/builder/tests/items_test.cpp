@@ -3690,6 +3690,9 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     std::vector<std::string> wrong = PtTestCompareFields(DynWnd, multi);
     EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
     Apply();
+    // Once (at the minimum, the shortest), the multitext's dialog left without carrying it out:
+    // it opens again as it showed, and the form saved below keeps every byte.
+    if (choice == PtTestMinimum) LeftUnsavedOpensAsItShowed([&] { Click(Items(multi_line)[0]); });
     // A date's click offers only its deletion, no dialog: its item holds the formats chosen.
     ASSERT_EQ(Items(date_line).size(), 1u);
     EXPECT_EQ(ItemHeader(Items(date_line)[0])->subtyp, at[date_line]->head.subtyp);
