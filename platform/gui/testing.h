@@ -176,3 +176,28 @@ std::string PtTestBytesDifference(const std::string& before, const std::string& 
 // itself does not see it). One line each: "key (class): reason". The custom classes, which
 // raise reasons of their own, are not judged.
 std::vector<std::string> PtTestUnraisedCallbacks(PtWidget_t* root);
+
+// ---- left without saving ----
+// A dialog opened on an existing object, every field changed (PtTestFillFields), then left
+// without saving: by its cancel button, by Escape, by the window's close. Afterwards the object
+// is as it was, byte for byte, and the dialog opened again shows what it showed before:
+//   std::vector<PtTestField> shown = PtTestReadFields(dialog);
+//   PtTestFillFields(dialog);
+//   ASSERT_EQ(PtTestLeaveUnsaved(dialog, how), 0);
+//   ... open it again ...
+//   EXPECT_TRUE(PtTestCompareFields(reopened, shown).empty());
+enum PtTestLeaving { PtTestByCancel, PtTestByEscape, PtTestByClose };
+inline constexpr PtTestLeaving PtTestLeavings[] = {PtTestByCancel, PtTestByEscape, PtTestByClose};
+// "Cancel", "Escape", "close": for a test's name or message.
+const char* PtTestLeavingName(PtTestLeaving how);
+// What every shown field of root's family shows now, with the keys of PtTestFillFields (integers
+// and reals as their values, toggles "1"/"0", the rest as their text).
+std::vector<PtTestField> PtTestReadFields(PtWidget_t* root);
+// The cancel button of the window holding widget: the one its dialog keys press on Escape
+// (PtDialogButtons), else a shown button named "cancel" (any case, within a longer name too), else
+// one whose text is "Отмена", "Отменить", "ПРЕРВАТЬ", "Прервать" or "Cancel". NULL when none.
+PtWidget_t* PtTestFindCancel(PtWidget_t* widget);
+// Leaves the window holding widget the way asked, as the operator does: a click on its cancel
+// button, Escape where the keyboard is in it (its focused widget, else the window), or the window
+// manager's close. The events caused are processed. 0, or -1 when there is no such button.
+int PtTestLeaveUnsaved(PtWidget_t* widget, PtTestLeaving how);

@@ -3,6 +3,8 @@
 // failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -360,5 +362,49 @@ TEST_F(Clock, EveryFieldTypedIsWhatTheScriptGets) {
     window_ = nullptr;
     EXPECT_EQ(status, 0) << (gBoxes.empty() ? "" : gBoxes.back());
     EXPECT_EQ(Log(), Arguments(c.when, all) + "\n");
+  }
+}
+
+// The scope changed and a time typed, then the window left by Cancel, Escape or its close: the
+// clock script is not run, and the window opened again shows the scope it showed (its time is
+// the clock's own, read again).
+TEST_F(Clock, EveryFieldChangedAndLeftUnappliedSetsNoClock) {
+  for (PtTestLeaving how : PtTestLeavings) {
+    SCOPED_TRACE(PtTestLeavingName(how));
+    ts::WriteFile(log_, "");
+    ASSERT_EQ(Start({"-c", script_}), -1000);
+    PtWidget_t* stamp = ApGetWidgetPtr(window_, "tstamp");
+    std::vector<PtTestField> shown = PtTestReadFields(window_);
+    shown.erase(std::remove_if(shown.begin(), shown.end(),
+                               [](const PtTestField& f) { return f.key == "tstamp"; }),
+                shown.end());
+    PtTestFillOptions options;
+    options.skip = [stamp](PtWidget_t* w) { return w == stamp; };
+    EXPECT_EQ(PtTestFillFields(window_, options).size(), 2u);
+    PtTestClick(stamp);
+    PtTestKey(stamp, Pk_Home, 0);
+    PtTestKey(stamp, Pk_End, Pk_KM_Shift);
+    PtTestType(stamp, TimeText(time(nullptr) + 3600).c_str());
+    int status = -1000;
+    try {
+      EXPECT_EQ(PtTestLeaveUnsaved(window_, how), 0);
+    } catch (const Exited& e) {
+      status = e.status;
+    }
+    // Ended by the program, or (the frame's close) by its last window gone; ended, the
+    // process would take its window with it.
+    const bool gone = !PtWidgetIsAlive(window_);
+    if (status == -1000 && gone) status = 0;
+    try {
+      if (PtWidgetIsAlive(window_)) PtDestroyWidget(window_);
+      PtProcessPending();
+    } catch (const Exited& e) {
+      if (status == -1000) status = e.status;
+    }
+    window_ = nullptr;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Log(), "");
+    ASSERT_EQ(Start({"-c", script_}), -1000);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, shown)), "");
   }
 }

@@ -362,6 +362,64 @@ TEST_F(Setup, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
   }
 }
 
+// A slot's entry opened with "Изменить", every field changed and another program chosen, then
+// the dialog left by Cancel, Escape or its frame's close: the server's entry keeps every byte,
+// nothing is asked, and the dialog opened again shows what it showed.
+TEST_F(Setup, EveryFieldChangedAndLeftUnappliedKeepsTheEntry) {
+  Open();
+  AddProgram("TestIOS");
+  AddProgram("OtherIOS");
+  PtWidget_t* list = ApGetWidgetPtr(window_, "IOSList");
+  const int slot = 12;
+  gOp = Operator{};
+  gOp.dialog = [&](PtWidget_t* d) {
+    PtTestSelectClicks(ApGetWidgetPtr(d, "IOSSEL"), 1, 1);
+    PtTestFillOptions options;
+    options.choice = PtTestMinimum;
+    options.skip = [d](PtWidget_t* w) { return w == ApGetWidgetPtr(d, "IOSSEL"); };
+    PtTestFillFields(d, options);
+    PtTestClick(ApGetWidgetPtr(d, "Apply"));
+  };
+  PtTestSelectClicks(list, slot, 1);
+  ASSERT_TRUE(gOp.dialog_seen);
+  IOSConfigRecord* saved = GetIOSData(nullptr, slot);
+  ASSERT_NE(saved, nullptr);
+  const std::string bytes(reinterpret_cast<const char*>(saved), sizeof *saved);
+  for (PtTestLeaving how : PtTestLeavings) {
+    SCOPED_TRACE(PtTestLeavingName(how));
+    std::vector<PtTestField> shown;
+    int left = 1;
+    gOp = Operator{};
+    gOp.item = "Изменить";
+    gOp.dialog = [&](PtWidget_t* d) {
+      shown = PtTestReadFields(d);
+      PtTestSelectClicks(ApGetWidgetPtr(d, "IOSSEL"), 2, 1);
+      PtTestFillOptions options;
+      options.skip = [d](PtWidget_t* w) { return w == ApGetWidgetPtr(d, "IOSSEL"); };
+      PtTestFillFields(d, options);
+      left = PtTestLeaveUnsaved(d, how);
+    };
+    PtTestSelectClicks(list, slot, 1);
+    ASSERT_TRUE(gOp.dialog_seen);
+    EXPECT_EQ(left, 0);
+    EXPECT_TRUE(gOp.boxes.empty()) << PtTestJoin(gOp.boxes);
+    saved = GetIOSData(nullptr, slot);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(PtTestBytesDifference(bytes, std::string(reinterpret_cast<const char*>(saved),
+                                                       sizeof *saved)), "");
+    std::vector<std::string> wrong;
+    gOp = Operator{};
+    gOp.item = "Изменить";
+    gOp.dialog = [&](PtWidget_t* d) {
+      wrong = PtTestCompareFields(d, shown);
+      PtTestClick(ApGetWidgetPtr(d, "Cancel"));
+    };
+    PtTestSelectClicks(list, slot, 1);
+    ASSERT_TRUE(gOp.dialog_seen);
+    EXPECT_EQ(PtTestJoin(wrong), "");
+  }
+}
+
 // An argument or description typed with a character that has no CP866 code, or a program file
 // whose name has one, is refused in a box; the field keeps what it held and nothing of it is
 // stored ("—" came back as other letters).

@@ -335,6 +335,59 @@ TEST_F(Messages, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
   }
 }
 
+// A message's dialog opened from its menu, every field changed, then left by its close button,
+// Escape or the window's close: the message is as it was in the list and in the store, the
+// store's file saved again keeps every byte, and the dialog opened again shows what it showed.
+TEST_F(Messages, EveryFieldChangedAndLeftUnsavedKeepsTheMessage) {
+  const std::string file = conf_ + "/System/Messages";
+  char twelve[] = "twelve";
+  ASSERT_EQ(PutMsg("S1", 12, 0, twelve), 1);
+  ASSERT_EQ(SaveMsgFile("S1"), 1);
+  const std::string before = PtTestFileBytes(file.c_str());
+  Open();
+  gMenuItem = "&Загрузить с диска";
+  PtTestClick(ApGetWidgetPtr(window_, "File"));
+  auto open_dialog = [&] {
+    int position = 0;
+    for (MsgNode* m = GspMsgList; m; m = m->next)
+      if (m->number == 12) position = m->position;
+    ASSERT_GT(position, 0);
+    PtTestSelectClicks(ApGetWidgetPtr(window_, "MsgList"), position, 1);
+    gMenuItem = "&Изменить";
+    PtTestClick(ApGetWidgetPtr(window_, "Msg"));
+  };
+  for (PtTestLeaving how : PtTestLeavings) {
+    SCOPED_TRACE(PtTestLeavingName(how));
+    std::vector<PtTestField> shown;
+    int left = 1;
+    gBoxes.clear();
+    gInDialog = [&](PtWidget_t* edit) {
+      shown = PtTestReadFields(edit);
+      PtTestFillOptions options;
+      options.unlimited_length = kMsgTextMax;
+      PtTestFillFields(edit, options);
+      left = PtTestLeaveUnsaved(edit, how);
+    };
+    open_dialog();
+    EXPECT_EQ(left, 0);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_FALSE(PtWidgetIsRealized(PtTestFind(nullptr, "Edit")));
+    EXPECT_EQ(Numbers(), "12 ");
+    EXPECT_STREQ(Node(12)->text, "twelve");
+    EXPECT_EQ(Stored(12), "twelve");
+    std::vector<std::string> wrong;
+    gInDialog = [&](PtWidget_t* edit) {
+      wrong = PtTestCompareFields(edit, shown);
+      PtTestClick(ApGetWidgetPtr(edit, "Close"));
+    };
+    open_dialog();
+    EXPECT_EQ(PtTestJoin(wrong), "") << PtTestJoin(gBoxes);
+  }
+  gMenuItem = "&Сохранить на диск";
+  PtTestClick(ApGetWidgetPtr(window_, "File"));
+  EXPECT_EQ(PtTestBytesDifference(before, PtTestFileBytes(file.c_str())), "");
+}
+
 TEST_F(Messages, EditDeleteAndLoad) {
   char five[] = "five", twelve[] = "twelve";
   ASSERT_EQ(PutMsg("S1", 5, 0, five), 1);

@@ -295,3 +295,10 @@ TEST_F(Gate, EveryFieldTypedIsKept) {
     EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, chosen)), "");
   }
 }
+
+// Every choice changed, then the window left by Cancel, Escape or its close: the point's
+// alarm flags are as they were, and the window shows them so.
+TEST_F(Gate, EveryFieldChangedAndLeftUnappliedKeepsThePoint) {
+  ExpectLeftUnsavedKeeps({"-D", "DEMO", "-G", "PLANT", "-R", "LEVEL", "-T", "1"},
+                         [this] { return RecordBytes(1, "LEVEL"); });
+}

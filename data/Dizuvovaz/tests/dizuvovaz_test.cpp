@@ -692,6 +692,14 @@ TEST_F(RightsAtTheAction, DizuvovazRemove) {
 
 }  // namespace
 
+// A text point's value changed, then the window left by Cancel, Escape or its close: the record
+// is as it was, and the window shows it so.
+TEST_F(Overwrite, EveryFieldChangedAndLeftUnwrittenKeepsThePoint) {
+  ExpectLeftUnsavedKeeps({"-D", "DEMO", "-G", "PLANT", "-R", "MEMO", "-T", "3"},
+                         [this] { return RecordBytes(3, "MEMO"); });
+  IOServerDetachCtrlMgr();
+}
+
 // A text point's value typed at the field's maximum, minimum and middle and written with the
 // window's own button is what the record holds and what the window shows when opened again,
 // on a text point no I/O server is told of (one that is takes only what a control carries).

@@ -1083,6 +1083,59 @@ TEST_F(Frame, EveryFieldTypedIsWrittenAndShownAgain) {
     const char* type;
     const char* number[3];  // at the maximum, minimum and middle
   };
+  // First, every field changed (a number's value typed as a number), then the window left by
+  // Escape or by its frame's close (it has no Cancel) and the values' loss confirmed in the box
+  // that asks: the record keeps every byte, and the window opened again shows what it showed.
+  for (const Case& c : {Case{"PRESSURE", "1", {"16.00", "0.00", "8.25"}}, Case{"BURNER", "2", {}},
+                        Case{"NOTE", "3", {}}})
+    for (PtTestLeaving how : {PtTestByEscape, PtTestByClose}) {
+      SCOPED_TRACE(testing::Message() << c.record << " " << PtTestLeavingName(how));
+      auto record = [&c] {
+        std::vector<char> rec(600, 0);
+        CSQuery(6, DemoServer::kName, "BOILER", std::atoi(c.type), c.record, nullptr, nullptr,
+                ZarnSizeof(std::atoi(c.type)), rec.data());
+        return std::string(rec.begin(), rec.end());
+      };
+      const std::string before = record();
+      ASSERT_EQ(Init({"-G", "BOILER", "-R", c.record, "-T", c.type}), 1) << out_;
+      ASSERT_EQ(hnd_setup(), 1);
+      // (The time stamp shows the clock's time as the window opens.)
+      std::vector<PtTestField> shown = PtTestReadFields(HndWindow);
+      shown.erase(std::remove_if(shown.begin(), shown.end(),
+                                 [](const PtTestField& f) { return f.key == "hnd_tstamp"; }),
+                  shown.end());
+      PtWidget_t* stamp = Find("hnd_tstamp");
+      PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+      const bool number = c.number[0] != nullptr;
+      PtTestFillOptions options;
+      options.skip = [&](PtWidget_t* w) { return w == stamp || (number && w == value); };
+      EXPECT_FALSE(PtTestFillFields(HndWindow, options).empty());
+      if (number) {
+        PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+        PtTestType(value, c.number[0]);
+        PtTestKey(value, Pk_Return, 0);
+      }
+      gOp.boxes.clear();
+      EXPECT_EQ(PtTestLeaveUnsaved(HndWindow, how), 0);
+      EXPECT_EQ(gOp.boxes.size(), 1u) << "the loss asked about";
+      EXPECT_EQ(HndWindow, nullptr);
+      EXPECT_EQ(gEnded, 0);
+      EXPECT_EQ(PtTestBytesDifference(before, record()), "");
+      Qv_detach();
+      hnd_reset();
+      HndEndProgram = RecordEnd;
+      gEnded = -1;
+      gOp = Operator{};
+      ASSERT_EQ(Init({"-G", "BOILER", "-R", c.record, "-T", c.type}), 1) << out_;
+      ASSERT_EQ(hnd_setup(), 1);
+      EXPECT_EQ(PtTestJoin(PtTestCompareFields(HndWindow, shown)), "");
+      PtDestroyWidget(HndWindow);
+      Qv_detach();
+      hnd_reset();
+      HndEndProgram = RecordEnd;
+      gEnded = -1;
+      gOp = Operator{};
+    }
   for (const Case& c : {Case{"PRESSURE", "1", {"16.00", "0.00", "8.25"}}, Case{"BURNER", "2", {}},
                         Case{"NOTE", "3", {}}})
     for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {

@@ -400,3 +400,10 @@ TEST_F(Lock, EveryFieldTypedIsKeptAndQuotedByControl) {
     EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, typed)), "");
   }
 }
+
+// Every field changed (the inhibit set, a reason typed), then the window left by Cancel, Escape
+// or its close: the point and its reason record are as they were, and the window shows them so.
+TEST_F(Lock, EveryFieldChangedAndLeftUnappliedKeepsThePoint) {
+  ExpectLeftUnsavedKeeps({"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"},
+                         [this] { return RecordBytes(2, "PUMP") + "|" + ReasonRecord("2-PUMP"); });
+}

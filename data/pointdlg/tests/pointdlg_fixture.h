@@ -106,6 +106,33 @@ class PointDialogTest : public ::testing::Test {
   PtWidget_t* Find(const char* name) { return PtTestFind(window_, name); }
   void Click(const char* name) { PtTestClick(Find(name)); }
 
+  // Every field changed at choice, then the window left without applying, each way (its cancel
+  // button, Escape, its close): the program ends, what held() reads from the server is as
+  // before, and the window opened again shows what it showed.
+  void ExpectLeftUnsavedKeeps(const std::vector<std::string>& args, const std::function<std::string()>& held,
+                              PtTestChoice choice = PtTestMaximum) {
+    for (PtTestLeaving how : PtTestLeavings) {
+      SCOPED_TRACE(PtTestLeavingName(how));
+      ASSERT_EQ(Start(args), 1);
+      const std::string before = held();
+      const std::vector<PtTestField> shown = PtTestReadFields(window_);
+      PtTestFillOptions options;
+      options.choice = choice;
+      EXPECT_FALSE(PtTestFillFields(window_, options).empty());
+      ASSERT_EQ(PtTestLeaveUnsaved(window_, how), 0);
+      // Ended: by the program's own end, or (the frame's close) by its last window gone.
+      if (!PtWidgetIsAlive(window_)) window_ = nullptr;
+      EXPECT_TRUE(gEnded == 0 || (gEnded == -2 && !window_)) << gEnded << " " << gBox;
+      EXPECT_EQ(PtTestBytesDifference(before, held()), "");
+      ASSERT_EQ(Start(args), 1);
+      EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, shown)), "");
+    }
+  }
+  std::string RecordBytes(int type, const char* record) {
+    const std::vector<uint8_t> r = Record(type, record);
+    return std::string(r.begin(), r.end());
+  }
+
   std::vector<uint8_t> Record(int type, const char* record) {
     std::vector<uint8_t> r(600);
     CSQuery(6, DemoServer::kName, "PLANT", type, record, nullptr, nullptr, ZarnSizeof(type), r.data());

@@ -136,8 +136,12 @@ PtWidget_t* OpenDialog(PtWidget_t** dialog, const char* module,
   return *dialog;
 }
 
+// The new-group dialog's name as typed: it becomes the group's name on Create only, so that a
+// name left by Cancel, Escape or the frame's close is not offered again as the last group made.
+char gGroupTyped[DBF_NAME_MAX + 1];
+
 int GrpNameCB(PtWidget_t* field, void*, PtCallbackInfo_t*) {
-  std::snprintf(GszNewGroup, sizeof GszNewGroup, "%s",
+  std::snprintf(gGroupTyped, sizeof gGroupTyped, "%s",
                 Cp866(PtGetString(field, Pt_ARG_TEXT_STRING)).c_str());
   return Pt_CONTINUE;
 }
@@ -149,6 +153,7 @@ int GrpCancelCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
 
 int GrpCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
   CloseDialog(&gNewGroup);
+  std::snprintf(GszNewGroup, sizeof GszNewGroup, "%s", gGroupTyped);
   if (!GszNewGroup[0] || !MayBuild()) return Pt_CONTINUE;
   int status = CSQuery(1, GszServer, GszNewGroup, 0, nullptr, nullptr, nullptr, 0, nullptr);
   if (status == 1) {
@@ -412,6 +417,7 @@ struct Busy {
 
 void DoNewGroup() {
   if (GbSingleRecordMode) return;
+  std::snprintf(gGroupTyped, sizeof gGroupTyped, "%s", GszNewGroup);
   OpenDialog(&gNewGroup, "NewGroup", {{"GrpCreate", GrpCreateCB}, {"GrpCancel", GrpCancelCB}},
              "GrpName", GrpNameCB, GszNewGroup);
 }

@@ -327,7 +327,7 @@ PtWidget_t* OpenNew(std::vector<std::string> items) {
 // Every field of every form section typed, and the Tag's name edited in its middle, then
 // another record chosen and the save question answered no: the edits marked the record changed
 // (asked once), nothing is written, byte for byte, and the record opened again carries nothing
-// over. The new-group dialog closed by Escape or by its frame makes no group.
+// over.
 TEST(DbForgeHarness, EditsLeftUnsavedForAnotherRecordChangeNothing) {
   OPEN_FORGE_OR_SKIP(forge);
   // The save question answered no (its second button).
@@ -384,18 +384,29 @@ TEST(DbForgeHarness, EditsLeftUnsavedForAnotherRecordChangeNothing) {
   EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, Utf8ToCp866("TЖEMP_OUT").c_str()), 0u);
   PtAppRemoveTimer(timer);
 
-  // The new-group dialog left by Escape or by its frame.
-  for (const char* how : {"escape", "frame"}) {
-    SCOPED_TRACE(how);
-    PtWidget_t* dialog = OpenNew({"Новая группа"});
-    ASSERT_NE(dialog, nullptr);
-    PtWidget_t* name = ApGetWidgetPtr(dialog, "GrpName");
-    PtTestType(name, "ОТМЕНА");
-    if (std::string(how) == "escape") PtTestKey(name, Pk_Escape, 0);
-    else PtTestWindowClose(dialog);
-    EXPECT_EQ(NewDialog(), nullptr);
-    EXPECT_FALSE(GroupExists(GszServer, Utf8ToCp866("ОТМЕНА").c_str()));
-  }
+  // The new-group and new-record dialogs, their fields changed, then left by their Cancel, by
+  // Escape or by their frame: nothing is made, and the dialog opened again shows what it showed.
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  for (PtTestLeaving how : PtTestLeavings)
+    for (const std::vector<std::string>& path :
+         {std::vector<std::string>{"Новая группа"}, std::vector<std::string>{"Новая запись", "Числовая"}}) {
+      SCOPED_TRACE(path[0] + " " + PtTestLeavingName(how));
+      PtWidget_t* dialog = OpenNew(path);
+      ASSERT_NE(dialog, nullptr);
+      const std::vector<PtTestField> shown = PtTestReadFields(dialog);
+      const std::vector<PtTestField> typed = PtTestFillFields(dialog);
+      ASSERT_EQ(typed.size(), 1u);
+      EXPECT_EQ(PtTestLeaveUnsaved(dialog, how), 0);
+      EXPECT_EQ(NewDialog(), nullptr);
+      const std::string name = Utf8ToCp866(typed[0].typed.c_str());
+      if (path.size() == 1) EXPECT_FALSE(GroupExists(GszServer, name.c_str()));
+      else EXPECT_EQ(CSGetIndex(GszServer, "BOILER", 1, name.c_str()), 0u);
+      dialog = OpenNew(path);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(PtTestJoin(PtTestCompareFields(dialog, shown)), "");
+      PtTestClick(PtTestFindCancel(dialog));
+      EXPECT_EQ(NewDialog(), nullptr);
+    }
   forge.Close();
 }
 

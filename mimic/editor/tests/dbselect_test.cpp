@@ -1357,6 +1357,45 @@ TEST_F(LinkAsTyped, TheSearchAndReplacePaneFilledIsSavedAndOpensAgainTheSame) {
     gPicks = {"Связи"};
     PtTestClick(PtTestFind(tools_, "DMode"));
     ASSERT_EQ(+GstPS.mode, PS_MODE_DYNAMIC);
+    // Once (at the maximum), every box filled, then the pane left by its Cancel, by Escape or by
+    // its frame's close: no link changes, the mimic is not marked changed, and the pane opened
+    // again shows what it showed.
+    auto links = [&] {
+      std::string held;
+      for (uint32_t id : ids) {
+        DynLinkNode* node = FindGobInDynRecList(GstPS.links, id);
+        const DynDbLink* link = node != nullptr ? DynDbLinkOf(node->first) : nullptr;
+        held += link != nullptr ? std::string(link->server) + "." + link->group + " " : "? ";
+      }
+      return held;
+    };
+    for (PtTestLeaving how : PtTestLeavings) {
+      if (choice != PtTestMaximum) break;
+      SCOPED_TRACE(PtTestLeavingName(how));
+      const std::string before = links();
+      std::vector<PtTestField> shown;
+      int left = 1;
+      gPaneMark = "SrchGroup";
+      gInPane = [&](PtWidget_t* window) {
+        shown = PtTestReadFields(window);
+        PtTestFillFields(window);
+        left = PtTestLeaveUnsaved(window, how);
+      };
+      gPicks = {"Поиск и замена"};
+      PtTestClickAt(frame_, 400, 300, Ph_BUTTON_MENU, 1);
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(links(), before);
+      EXPECT_EQ(+GstPS.modified, 0);
+      std::vector<std::string> wrong;
+      gInPane = [&](PtWidget_t* window) {
+        wrong = PtTestCompareFields(window, shown);
+        PtTestClick(PtTestFindCancel(window));
+      };
+      gPicks = {"Поиск и замена"};
+      PtTestClickAt(frame_, 400, 300, Ph_BUTTON_MENU, 1);
+      EXPECT_FALSE(gInPane) << "the pane did not open";
+      EXPECT_EQ(PtTestJoin(wrong), "");
+    }
     std::vector<PtTestField> typed;
     std::vector<std::string> unraised;
     gPaneMark = "SrchGroup";

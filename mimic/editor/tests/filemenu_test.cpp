@@ -1741,6 +1741,17 @@ bool AppliedUnchanged(PtWidget_t* tools) {
   return closed;
 }
 
+// An object as the editor holds it, less the run-time marks of having been drawn and of being
+// selected (for its dialog).
+std::string HeldUnmarked(Gob* gob) {
+  std::string bytes;
+  const uint16_t flags = gob->flags;
+  gob->flags &= ~(GOB_DRAWN | GOB_SELECTED);
+  EXPECT_EQ(WriteGob(&bytes, gob), 1);
+  gob->flags = flags;
+  return bytes;
+}
+
 // The timers that answer a format walk's dialogs: the dialog itself, a gradient dialog over it
 // and a colour selector over either, while the test runs.
 struct FormatAnswerers {
@@ -1822,6 +1833,64 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
     if (!was) PtTestClickAt(on, 6, 8, Ph_BUTTON_SELECT, 1);
   };
   const int swatch = SwatchOf(choice);
+  auto skip = [&](PtWidget_t* w) {
+    const char* name = ApName(w);
+    if (name == nullptr) return false;
+    // An arc moves with its centre: its corner is shown, and what is typed there moves
+    // nothing (its size follows from its radius).
+    if (o.drawn == Drawn::kTwoStrokes && (strcmp(name, "GFX") == 0 || strcmp(name, "GFY") == 0)) return true;
+    // A line feed typed at the end of the text applies the dialog (the engineer ends a
+    // one-line text with Enter): a text of several lines is pasted below.
+    if (strcmp(name, "TTEXT") == 0) return true;
+    return NumberFor(name, choice) != nullptr;
+  };
+  // First left unapplied (once, at the maximum): every field changed, the colours picked and the
+  // gradient's parameters applied in their own dialog, then the dialog left by its Cancel, by
+  // Escape or by its frame's close: the object is as it was, byte for byte, the mimic is not
+  // marked changed, and the dialog opened again shows what it showed.
+  if (choice == PtTestMaximum)
+    for (PtTestLeaving how : PtTestLeavings) {
+      SCOPED_TRACE(PtTestLeavingName(how));
+      const std::string before = HeldUnmarked(GstPS.drawing.tail);
+      const int modified = GstPS.modified;
+      std::vector<PtTestField> shown, shown_gradient;
+      int left = 1;
+      Properties([&](PtWidget_t* window) {
+        shown = PtTestReadFields(window);
+        PtTestFillOptions options;
+        options.skip = skip;
+        PtTestFillFields(window, options);
+        if (PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT")) {
+          PtTestClick(text);
+          PtTestKey(text, 'a', Pk_KM_Ctrl);
+          PtTestPaste(text, TextOfLines(choice).c_str());
+        }
+        for (const char* colour : o.colours)
+          if (PtWidget_t* w = ApGetWidgetPtr(window, colour); w != nullptr && !Blocked(w)) PickSwatch(w, swatch, 0);
+        Gradient(window, [&](PtWidget_t* grad) {
+          shown_gradient = PtTestReadFields(grad);
+          PtTestFillFields(grad);
+          for (const char* colour : {"bclr1", "bclr2", "bclr3", "bclr4"})
+            PickSwatch(ApGetWidgetPtr(grad, colour), swatch, 1);
+          PtTestClick(PtTestFind(grad, "btn_grad_apply"));
+        });
+        left = PtTestLeaveUnsaved(window, how);
+      });
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(PtTestBytesDifference(before, HeldUnmarked(GstPS.drawing.tail)), "");
+      EXPECT_EQ(+GstPS.modified, modified);
+      std::vector<std::string> wrong, wrong_gradient;
+      Properties([&](PtWidget_t* window) {
+        wrong = PtTestCompareFields(window, shown);
+        Gradient(window, [&](PtWidget_t* grad) {
+          wrong_gradient = PtTestCompareFields(grad, shown_gradient);
+          PtTestClick(PtTestFind(grad, "btn_grad_cancel"));
+        });
+        PtTestClick(PtTestFind(window, o.cancel));
+      });
+      EXPECT_EQ(PtTestJoin(wrong), "");
+      EXPECT_EQ(PtTestJoin(wrong_gradient), "");
+    }
   std::vector<PtTestField> typed, gradient;
   std::vector<std::string> unraised;
   std::string font_typed;  // a text's font (the harness walks no font selector)
@@ -1829,17 +1898,7 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
     unraised = PtTestUnraisedCallbacks(window);
     PtTestFillOptions options;
     options.choice = choice;
-    options.skip = [&](PtWidget_t* w) {
-      const char* name = ApName(w);
-      if (name == nullptr) return false;
-      // An arc moves with its centre: its corner is shown, and what is typed there moves
-      // nothing (its size follows from its radius).
-      if (o.drawn == Drawn::kTwoStrokes && (strcmp(name, "GFX") == 0 || strcmp(name, "GFY") == 0)) return true;
-      // A line feed typed at the end of the text applies the dialog (the engineer ends a
-      // one-line text with Enter): a text of several lines is pasted below.
-      if (strcmp(name, "TTEXT") == 0) return true;
-      return NumberFor(name, choice) != nullptr;
-    };
+    options.skip = skip;
     typed = PtTestFillFields(window, options);
     if (PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT")) {
       const std::string words = TextOfLines(choice);
@@ -2351,6 +2410,37 @@ TEST_F(FileMenuSteps, EveryFieldOfTheImageDialogTypedIsSavedAndOpensAgainTheSame
       PtTestClick(PtTestFind(tools_, "MEdit"));
       EXPECT_TRUE(gInDialogs.empty());
     };
+    // Once (at the maximum), another symbol chosen and every field changed, then the dialog left
+    // by its Cancel, by Escape or by its frame's close: the image is as it was, byte for byte,
+    // the mimic is not marked changed, and the dialog opened again shows what it showed.
+    for (PtTestLeaving how : PtTestLeavings) {
+      if (choice != PtTestMaximum) break;
+      SCOPED_TRACE(PtTestLeavingName(how));
+      const std::string before = HeldUnmarked(GstPS.drawing.tail);
+      const int modified = GstPS.modified;
+      std::vector<PtTestField> shown;
+      std::string name;
+      int left = 1;
+      Properties([&](PtWidget_t* window) {
+        shown = PtTestReadFields(window);
+        name = PtTestText(ApGetWidgetPtr(window, "ImageName"));
+        gSymbol = "dot.bmp";
+        PtTestClick(ApGetWidgetPtr(window, "ImageView"));
+        PtTestFillFields(window);
+        left = PtTestLeaveUnsaved(window, how);
+      });
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(PtTestBytesDifference(before, HeldUnmarked(GstPS.drawing.tail)), "");
+      EXPECT_EQ(+GstPS.modified, modified);
+      std::vector<std::string> wrong;
+      Properties([&](PtWidget_t* window) {
+        wrong = PtTestCompareFields(window, shown);
+        if (name != PtTestText(ApGetWidgetPtr(window, "ImageName")))
+          wrong.push_back("ImageName: showed " + name + ", shows " + PtTestText(ApGetWidgetPtr(window, "ImageName")));
+        PtTestClick(PtTestFind(window, "ImageCancel"));
+      });
+      EXPECT_EQ(PtTestJoin(wrong), "");
+    }
     std::vector<PtTestField> typed;
     std::vector<std::string> unraised;
     std::string image;  // the symbol's name the dialog shows
@@ -2485,6 +2575,29 @@ TEST_F(FileMenuSteps, EveryFieldOfTheMimicDetailsTypedIsSavedAndOpensAgainTheSam
       PtTestClick(PtTestFind(window, "Cancel"));
     });
     EXPECT_EQ(PtTestJoin(wrong), "");
+    // Once (at the maximum), every field changed, then the dialog left by its Cancel, by Escape
+    // or by its frame's close: the mimic is not marked changed, the dialog opened again shows
+    // what it showed, and the save below leaves the files as they were.
+    for (PtTestLeaving how : PtTestLeavings) {
+      if (choice != PtTestMaximum) break;
+      SCOPED_TRACE(PtTestLeavingName(how));
+      std::vector<PtTestField> shown;
+      int left = 1;
+      Details([&](PtWidget_t* window) {
+        shown = PtTestReadFields(window);
+        PtTestFillOptions options;
+        options.choice = PtTestMinimum;
+        PtTestFillFields(window, options);
+        left = PtTestLeaveUnsaved(window, how);
+      });
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(+GstPS.modified, 0);
+      Details([&](PtWidget_t* window) {
+        wrong = PtTestCompareFields(window, shown);
+        PtTestClick(PtTestFind(window, "Cancel"));
+      });
+      EXPECT_EQ(PtTestJoin(wrong), "");
+    }
     gAnswers = {{"Сохранить", 0}};
     PtTestClick(PtTestFind(tools_, "MFile"));
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str()) + PtTestFileBytes(dyn.c_str())), "");
@@ -2676,6 +2789,31 @@ TEST_F(FileMenuSteps, EveryFieldOfThePreferencesTypedIsSavedAndOpensAgainTheSame
     });
     EXPECT_EQ(PtTestJoin(wrong), "");
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(pref.c_str())), "");
+    // Once (at the maximum), every field changed, then the dialog left by its Cancel, by Escape
+    // or by its frame's close: the grid in force and the preferences file are as they were,
+    // and the dialog opened again shows what it showed.
+    for (PtTestLeaving how : PtTestLeavings) {
+      if (choice != PtTestMaximum) break;
+      SCOPED_TRACE(PtTestLeavingName(how));
+      const PsGridSettings grid = GstPS.grid;
+      std::vector<PtTestField> shown;
+      int left = 1;
+      Preferences([&](PtWidget_t* window) {
+        shown = PtTestReadFields(window);
+        PtTestFillOptions options;
+        options.choice = PtTestMinimum;
+        PtTestFillFields(window, options);
+        left = PtTestLeaveUnsaved(window, how);
+      });
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(memcmp(&grid, &GstPS.grid, sizeof grid), 0);
+      EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(pref.c_str())), "");
+      Preferences([&](PtWidget_t* window) {
+        wrong = PtTestCompareFields(window, shown);
+        PtTestClick(PtTestFind(window, "GCancel"));
+      });
+      EXPECT_EQ(PtTestJoin(wrong), "");
+    }
   }
   PtAppRemoveTimer(acting);
   ts::WriteFile(pref, kept);

@@ -571,6 +571,51 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
       for (const auto& [file, bytes] : before) EXPECT_EQ(PtTestBytesDifference(bytes, after.at(file)), "") << file;
       EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
       gBoxes.clear();
+
+      // Once (at the maximum), the entry opened again from the link tree, every field changed,
+      // then the dialog left by its Cancel, by Escape or by its frame's close: the mimic saved
+      // keeps every byte, and the entry opened again shows what it showed.
+      for (PtTestLeaving how : PtTestLeavings) {
+        if (choice != PtTestMaximum) break;
+        SCOPED_TRACE(PtTestLeavingName(how));
+        std::vector<PtTestField> shown;
+        int left = 1;
+        auto entry = [&](std::function<void()> act) {
+          Then("tree", [] { PtWidget_t* t = PtTestFind(nullptr, "DynTree"); return t != nullptr && PtTestIsVisible(t); },
+               [] { PtTestClickAt(PtTestFind(nullptr, "DynTree"), 20, 8, Ph_BUTTON_SELECT, 1); });
+          Choose("Изменить");
+          Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
+               [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); });
+          Then("act", [] { return ps::Pane() != nullptr && PtWidgetFamily(ps::Pane(), nullptr) != nullptr; },
+               std::move(act));
+          PtTestClickAt(gFrame, at.x, at.y, Ph_BUTTON_MENU, 1);
+          ASSERT_TRUE(Done()) << gSteps.front().what;
+        };
+        entry([&] {
+          shown = PtTestReadFields(ps::Pane());
+          PtTestFillOptions options;
+          options.choice = PtTestMinimum;
+          // (A canned value is a number: a text there is refused in words as it is left.)
+          PtWidget_t* canned = ps::PaneWidget("CVText");
+          options.skip = [canned](PtWidget_t* w) { return canned != nullptr && w == canned; };
+          PtTestFillFields(ps::Pane(), options);
+          left = PtTestLeaveUnsaved(ps::Pane(), how);
+        });
+        EXPECT_EQ(left, 0);
+        File("Сохранить");
+        ASSERT_TRUE(Done());
+        const auto left_files = Files();
+        for (const auto& [file, bytes] : before)
+          EXPECT_EQ(PtTestBytesDifference(bytes, left_files.at(file)), "") << file;
+        wrong.clear();
+        entry([&] {
+          wrong = PtTestCompareFields(ps::Pane(), shown);
+          PtTestClick(PtTestFind(nullptr, "DBSCancel"));
+        });
+        EXPECT_EQ(PtTestJoin(wrong), "");
+        EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+        gBoxes.clear();
+      }
       if (HasFailure()) return;
     }
   }

@@ -345,6 +345,12 @@ void NewDialog() {
   gNewDlg = ApCreateModule("NewDlg", nullptr, nullptr);
   if (!gNewDlg) return;
   NewDlg_Setup(gNewDlg);
+  // Closed by its frame the dialog is gone as by Cancel: forgotten, so that the menu opens it
+  // again (it was held open for ever, and New image did nothing).
+  PtAddCallback(gNewDlg, Pt_CB_DESTROYED, [](PtWidget_t* w, void*, PtCallbackInfo_t*) -> int {
+    if (gNewDlg == w) gNewDlg = nullptr;
+    return Pt_CONTINUE;
+  }, nullptr);
   PtRealizeWidget(gNewDlg);
 }
 

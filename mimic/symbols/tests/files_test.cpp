@@ -894,6 +894,34 @@ TEST_F(Typed, NewImageDialogIsTheImageSaved) {
   } formats[] = {{"Точечный рисунок BMP (.bmp)", 0, "bmp"},
                  {"Рисунок PNG (.png)", 5, "png"},
                  {"Рисунок GIF (.gif)", 1, "gif"}};
+  // First, every field changed and the dialog left by its Cancel, by Escape or by its frame's
+  // close: the image is as it was, and the dialog opened again shows what it showed.
+  for (PtTestLeaving how : PtTestLeavings) {
+    SCOPED_TRACE(PtTestLeavingName(how));
+    const PhDim_t size = Image_g.size;
+    const int type = Image_g.type, format = Image_g.format;
+    ImageChanged_g = 0;
+    Menu("Новое изображение");
+    PtWidget_t* dialog = PtTestFind(nullptr, "NewDlg");
+    ASSERT_NE(dialog, nullptr);
+    const std::vector<PtTestField> shown = PtTestReadFields(dialog);
+    PtTestFillOptions options;
+    options.choice = PtTestMinimum;
+    EXPECT_EQ(PtTestFillFields(dialog, options).size(), 4u);
+    EXPECT_EQ(PtTestLeaveUnsaved(dialog, how), 0);
+    EXPECT_TRUE(PtTestWaitUntil([] { return PtTestFind(nullptr, "NewDlg") == nullptr; }, 5000));
+    EXPECT_EQ(Image_g.size.w, size.w);
+    EXPECT_EQ(Image_g.size.h, size.h);
+    EXPECT_EQ(Image_g.type, type);
+    EXPECT_EQ(Image_g.format, format);
+    EXPECT_EQ(ImageChanged_g, 0);
+    Menu("Новое изображение");
+    dialog = PtTestFind(nullptr, "NewDlg");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(dialog, shown)), "");
+    PtTestClick(PtTestFindCancel(dialog));
+    EXPECT_TRUE(PtTestWaitUntil([] { return PtTestFind(nullptr, "NewDlg") == nullptr; }, 5000));
+  }
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.choice) + " " + (c.one ? c.one : "") + " 1");

@@ -563,6 +563,49 @@ TEST_F(ControlOnThePlant, ATypedTextReachesTheRecordWholeOrIsRefused) {
 // is refused in words over the box, which keeps it to be mended. A text point's field takes
 // as many characters as a control carries; each text typed begins with "№", which a text
 // control does not carry: told, and typed again with "N" for it, it reaches the record whole.
+// The value box, its field changed, then left by Отмена, by Escape or by its frame's close: the
+// control is not sent (told as cancelled), the record keeps every byte, and the box asked again
+// shows what it showed.
+TEST_F(ControlOnThePlant, TheValueBoxLeftUnansweredSendsNothing) {
+  ASSERT_TRUE(As("oper", "o1"));
+  auto record = [] {
+    std::vector<uint8_t> r(592, 0);
+    if (CSQuery(REQ_READ_RECORD, kServer, "ORDERS", RecType::Text, "ORDER", nullptr, nullptr,
+                int(r.size()), r.data()) != 1)
+      return std::string("<unread>");
+    return std::string(r.begin(), r.end());
+  };
+  const std::vector<std::string> order = {"-D", kServer, "-G", "ORDERS", "-R", "ORDER", "-T", "3"};
+  const std::string before = record();
+  for (PtTestLeaving how : PtTestLeavings) {
+    SCOPED_TRACE(PtTestLeavingName(how));
+    gBoxes.clear();
+    std::vector<PtTestField> shown;
+    int left = 1;
+    gWhileAsking = [&] {
+      PtWidget_t* box = PtGetWindow(PtTestFind(nullptr, "value"));
+      shown = PtTestReadFields(box);
+      EXPECT_EQ(PtTestFillFields(box).size(), 1u);
+      left = PtTestLeaveUnsaved(box, how);
+      gAnswered = true;
+    };
+    EXPECT_EQ(Control(order), kControlRefused);
+    EXPECT_EQ(left, 0);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(PtTestJoin(gBoxes), "");
+    EXPECT_EQ(PtTestBytesDifference(before, record()), "");
+    std::vector<std::string> wrong;
+    gWhileAsking = [&] {
+      PtWidget_t* box = PtGetWindow(PtTestFind(nullptr, "value"));
+      wrong = PtTestCompareFields(box, shown);
+      PtTestClick(PtTestFind(box, "cancel"));
+      gAnswered = true;
+    };
+    EXPECT_EQ(Control(order), kControlRefused);
+    EXPECT_EQ(PtTestJoin(wrong), "");
+  }
+}
+
 // A number at a numeric record's limits (a double's largest and smallest, with a decimal comma
 // and a point) reaches it whole, one just past them is refused, and the event of the control
 // holds the value as a number that fits it, not cut into another.

@@ -239,6 +239,11 @@ bool gui_hotkey_refused(PtWidget* win, PtWidget* focus, PtWidget* target);
 // box that tells the refusal are hotkeys as ever).
 bool gui_refusal_replayed(const QEvent* e);
 void gui_dialog_forget(PtWidget* w);
+// The fields of the typed-is-saved walk with their keys, and a field's kind (testing.cpp).
+std::vector<std::pair<std::string, PtWidget*>> gui_test_fields(PtWidget* root);
+const char* gui_test_field_kind(PtWidget* w);
+// The cancel button given to a dialog window's keys (PtDialogButtons), NULL when none.
+PtWidget* gui_dialog_cancel_button(PtWidget* win);
 
 // Windows of other processes (embed.cpp). The id a window goes by outside the process (handing it
 // out makes the window publish its place where the platform cannot embed); a public window

@@ -786,6 +786,10 @@ std::vector<std::string> PtTestCompareFields(PtWidget_t* root, const std::vector
   return wrong;
 }
 
+// The walk's fields and kinds, for the walks beside this one (testing_cancel.cpp).
+std::vector<std::pair<std::string, PtWidget*>> gui_test_fields(PtWidget* root) { return Fields(root); }
+const char* gui_test_field_kind(PtWidget* w) { return FieldKind(w); }
+
 std::string PtTestJoin(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += l + "\n";

@@ -893,6 +893,11 @@ bool gui_dialog_key(PtWidget* w, QKeyEvent* ke, PhEvent_t* ev) {
   return true;
 }
 
+PtWidget* gui_dialog_cancel_button(PtWidget* win) {
+  auto found = Dialogs().find(win ? win->rid : 0);
+  return found == Dialogs().end() ? nullptr : PtWidgetByRid(found->second.cancel_button);
+}
+
 void gui_dialog_forget(PtWidget* w) {
   Dialogs().erase(w->rid);
   Kinds().erase(w->rid);

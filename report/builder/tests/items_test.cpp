@@ -3335,6 +3335,31 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
       if (f.key == "tCount") EXPECT_EQ(std::to_string(h.tMask), f.typed);
       if (f.key == "dCount") EXPECT_EQ(std::to_string(h.dMask), f.typed);
     }
+    // Once (at the maximum), each item's dialog with every field changed, then left by
+    // ПРЕРВАТЬ, by Escape or by its frame's close: the dialog opened again shows what it showed,
+    // and the form saved below keeps every byte.
+    for (size_t k = 0; choice == PtTestMaximum && k < std::size(cases); ++k) {
+      const int at_line = static_cast<int>(k) * 8;
+      for (PtTestLeaving how : PtTestLeavings) {
+        SCOPED_TRACE(std::string(cases[k].kind) + " " + PtTestLeavingName(how));
+        ASSERT_EQ(Items(at_line).size(), 1u);
+        Click(Items(at_line)[0]);
+        ASSERT_NE(DynWnd, nullptr);
+        const std::vector<PtTestField> shown = PtTestReadFields(DynWnd);
+        PtTestFillOptions options;
+        options.choice = PtTestMinimum;
+        options.skip = [](PtWidget_t* w) { return ApName(w) && std::string(ApName(w)) == "mask"; };
+        PtTestFillFields(DynWnd, options);
+        SetMask("X");
+        EXPECT_EQ(PtTestLeaveUnsaved(DynWnd, how), 0);
+        EXPECT_EQ(DynWnd, nullptr);
+        ASSERT_EQ(Items(at_line).size(), 1u);
+        Click(Items(at_line)[0]);
+        ASSERT_NE(DynWnd, nullptr);
+        EXPECT_EQ(PtTestJoin(PtTestCompareFields(DynWnd, shown)), "");
+        Apply();
+      }
+    }
     AnswerNext("ДА");
     PtTestClick(Save_wgt);
     EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
@@ -3430,12 +3455,36 @@ TEST_F(ReportItems, ACalculationsMaskTypedIsSavedAndOpensAgainTheSame) {
 // through the File menu: opened again, the printer setup shows what was typed, the lines are in
 // the font chosen and the form ReportView reads holds the page's lines, length and font.
 // Carried out and saved unchanged, the form's files keep every byte.
+// A dialog of the form's (opened by open), every field changed, then left by ПРЕРВАТЬ, by Escape
+// or by its frame's close: opened again, it shows what it showed.
+void LeftUnsavedOpensAsItShowed(const std::function<void()>& open) {
+  for (PtTestLeaving how : PtTestLeavings) {
+    SCOPED_TRACE(PtTestLeavingName(how));
+    open();
+    ASSERT_NE(DynWnd, nullptr);
+    const std::vector<PtTestField> shown = PtTestReadFields(DynWnd);
+    PtTestFillOptions options;
+    options.choice = PtTestMinimum;
+    EXPECT_FALSE(PtTestFillFields(DynWnd, options).empty());
+    EXPECT_EQ(PtTestLeaveUnsaved(DynWnd, how), 0);
+    EXPECT_EQ(DynWnd, nullptr);
+    open();
+    ASSERT_NE(DynWnd, nullptr);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(DynWnd, shown)), "");
+    PtTestClick(PtTestFindCancel(DynWnd));
+    EXPECT_EQ(DynWnd, nullptr);
+  }
+}
+
 TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
   int round = 0;
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
     const std::string name = "PAGE" + std::to_string(++round);
     Open();
+    // Once (at the maximum), the page's setup left without carrying it out.
+    if (choice == PtTestMaximum)
+      LeftUnsavedOpensAsItShowed([] { report_test::FileMenu("НАСТРОИТЬ СТРАНИЦУ"); });
     report_test::FileMenu("НАСТРОИТЬ СТРАНИЦУ");
     ASSERT_NE(DynWnd, nullptr);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
@@ -3641,6 +3690,9 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     std::vector<std::string> wrong = PtTestCompareFields(DynWnd, multi);
     EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
     Apply();
+    // Once (at the minimum, the shortest), the multitext's dialog left without carrying it out:
+    // it opens again as it showed, and the form saved below keeps every byte.
+    if (choice == PtTestMinimum) LeftUnsavedOpensAsItShowed([&] { Click(Items(multi_line)[0]); });
     // A date's click offers only its deletion, no dialog: its item holds the formats chosen.
     ASSERT_EQ(Items(date_line).size(), 1u);
     EXPECT_EQ(ItemHeader(Items(date_line)[0])->subtyp, at[date_line]->head.subtyp);

@@ -1068,33 +1068,43 @@ const MenuDialog kTracks{"TRAKS", "trak_info", "trak_apply", "trak_cancel",
                          },
                          {{"trak1_line"}, {"trak_text_font", "trak_text_example"}}};
 
-// Every field of a dialog of the menu typed, then the dialog left by Cancel, Escape or the
-// frame's close: the trend saved is the trend saved before, byte for byte.
+const MenuDialog kTrend{"TREND", "trend_format", "format_apply", "format_cancel", nullptr,
+                        {{"graph_bkgd_color"}, {"graph_fill_color"}, {"graph_grid_color"},
+                         {"graph_subgrid_color"}, {"graph_text_color"}, {"graph_flines_color"},
+                         {"graph_desc_font", "graph_text_example"},
+                         {"axis_text_font", "axis_text_example"},
+                         {"axis_value_font", "axis_value_example"}}};
+
+// Every field of a dialog of the menu typed and its colours and fonts picked, then the dialog
+// left by Cancel, Escape or the frame's close: the trend saved is the trend saved before, byte
+// for byte, and the dialog opened again shows what it showed.
 TEST_F(CurveSmithMenu, EveryMenuDialogLeftUnappliedChangesNothing) {
   Menu("SAVE");
   const std::string saved = PtTestFileBytes(file_.c_str());
-  const struct {
-    MenuDialog dialog;
-    const char* field;  // where the keyboard is for Escape
-  } dialogs[] = {{kPage, "ppage_desc_text"},
-                 {{"TREND", "trend_format", "format_apply", "format_cancel"}, "graph_desc_text"},
-                 {kTracks, "trak1_legend_on"}};
-  for (const auto& [c, field] : dialogs)
-    for (int leave = 0; leave < 3; ++leave) {
-      SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(leave));
+  for (const MenuDialog& c : {kPage, kTrend, kTracks})
+    for (PtTestLeaving how : PtTestLeavings) {
+      SCOPED_TRACE(std::string(c.tag) + " " + PtTestLeavingName(how));
+      std::vector<PtTestField> shown;
+      int left = 1;
       WithOperators({{c.window, [&](PtWidget_t* w) {
+                        shown = PtTestReadFields(w);
                         PtTestFillOptions options;
                         options.choice = PtTestMiddle;
                         PtTestFillFields(w, options);
-                        if (leave == 0) PtTestClick(PtTestFind(w, c.cancel));
-                        if (leave == 1) {
-                          PtTestClick(PtTestFind(w, field));
-                          PtTestKey(PtTestFind(w, field), Pk_Escape, 0);
-                        }
-                        if (leave == 2) PtTestWindowClose(w);
+                        std::vector<Picked> picked;
+                        Pick(w, c.pickers, PtTestMiddle, picked);
+                        left = PtTestLeaveUnsaved(w, how);
                       }}},
                     [&] { Menu(c.tag); });
+      EXPECT_EQ(left, 0);
       PtTestWaitUntil([&] { return !PtTestIsVisible(ApGetWidgetPtr(nullptr, c.window)); }, 5000);
+      std::vector<std::string> wrong;
+      WithOperators({{c.window, [&](PtWidget_t* w) {
+                        wrong = PtTestCompareFields(w, shown);
+                        PtTestClick(PtTestFind(w, c.cancel));
+                      }}},
+                    [&] { Menu(c.tag); });
+      EXPECT_EQ(PtTestJoin(wrong), "");
       Menu("SAVE");
       EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
     }
@@ -1104,14 +1114,7 @@ TEST_F(CurveSmithMenu, EveryMenuDialogLeftUnappliedChangesNothing) {
 // format dialog is no modal loop: the operator answers it once it shows. Its window size at the
 // minimum leaves a page 10 pixels high under the bar's button, which the menu is opened within.
 TEST_F(CurveSmithMenu, EveryMenuDialogFieldTypedIsSavedAndOpensAgainTheSame) {
-  const MenuDialog cases[] = {
-      kPage,
-      {"TREND", "trend_format", "format_apply", "format_cancel", nullptr,
-       {{"graph_bkgd_color"}, {"graph_fill_color"}, {"graph_grid_color"}, {"graph_subgrid_color"},
-        {"graph_text_color"}, {"graph_flines_color"}, {"graph_desc_font", "graph_text_example"},
-        {"axis_text_font", "axis_text_example"}, {"axis_value_font", "axis_value_example"}}},
-      kTracks,
-  };
+  const MenuDialog cases[] = {kPage, kTrend, kTracks};
   Menu("SAVE");
   Open();
   for (const MenuDialog& c : cases)
@@ -1371,8 +1374,9 @@ enum {
   kAxisX2
 };
 
-// The nested dialogs, every field of the last typed, then each left by Cancel: the trend saved
-// is the trend saved before, byte for byte.
+// The nested dialogs, every field of the last typed and its colours picked, then the last left
+// by Cancel, Escape or its frame's close and each before it applied: the trend saved is the
+// trend saved before, byte for byte, and the last dialog opened again shows what it showed.
 TEST_F(CurveSmithMenu, EveryNestedDialogCancelledChangesNothing) {
   Menu("SAVE");
   const std::string saved = PtTestFileBytes(file_.c_str());
@@ -1380,27 +1384,48 @@ TEST_F(CurveSmithMenu, EveryNestedDialogCancelledChangesNothing) {
                    FittingOn};
   Level more_last = more;
   more_last.next = nullptr;
-  Level x1 = kTrendFormat;
-  x1.next = "axis_x1";
+  auto to = [](const char* button) {
+    Level l = kTrendFormat;
+    l.next = button;
+    return l;
+  };
+  const Level axis{"axis_format", "axis_apply", "axis_cancel", nullptr};
+  const std::vector<Picker> axis_colours = {{"axis_lines_color"}, {"axis_text_color"}};
   const Route routes[] = {
       {"track more", "TRAKS", {kTrackInfo, more_last}},
       {"fitted lines", "TRAKS", {kTrackInfo, more, {"fitted_lines", "fl_apply", "fl_cancel", nullptr}}},
-      {"axis X1", "TREND", {x1, {"axis_format", "axis_apply", "axis_cancel", nullptr}}, nullptr,
-       TimeField},
+      {"axis X1", "TREND", {to("axis_x1"), axis}, nullptr, TimeField, nullptr, axis_colours},
+      {"axis Y1", "TREND", {to("axis_y1"), axis}, nullptr, nullptr, nullptr, axis_colours},
   };
-  for (const Route& r : routes) {
-    SCOPED_TRACE(r.name);
-    BoxesAnswered boxes;
-    std::vector<PtWidget_t*> windows = OpenLevels(r, true);
-    ASSERT_EQ(windows.size(), r.levels.size());
-    PtTestFillOptions options;
-    options.choice = PtTestMiddle;
-    options.skip = r.skip;
-    PtTestFillFields(windows.back(), options);
-    Close(r, windows, false);
-    Menu("SAVE");
-    EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
-  }
+  for (const Route& r : routes)
+    for (PtTestLeaving how : PtTestLeavings) {
+      SCOPED_TRACE(std::string(r.name) + " " + PtTestLeavingName(how));
+      BoxesAnswered boxes;
+      std::vector<PtWidget_t*> windows = OpenLevels(r, true);
+      ASSERT_EQ(windows.size(), r.levels.size());
+      const std::vector<PtTestField> shown = PtTestReadFields(windows.back());
+      PtTestFillOptions options;
+      options.choice = PtTestMiddle;
+      options.skip = r.skip;
+      PtTestFillFields(windows.back(), options);
+      std::vector<Picked> picked;
+      Pick(windows.back(), r.pickers, PtTestMiddle, picked);
+      EXPECT_EQ(PtTestLeaveUnsaved(windows.back(), how), 0);
+      PtTestWaitUntil([&] { return !PtTestIsVisible(ApGetWidgetPtr(nullptr, r.levels.back().window)); },
+                      5000);
+      // The levels before applied as they stand (cancelled where one was changed on the way
+      // in): what the last one left must not reach the trend through them.
+      windows.pop_back();
+      bool changed_on_the_way = false;
+      for (const Level& l : r.levels) changed_on_the_way |= l.before_next != nullptr;
+      Close(r, windows, !changed_on_the_way);
+      windows = OpenLevels(r, true);
+      ASSERT_EQ(windows.size(), r.levels.size());
+      EXPECT_EQ(PtTestJoin(PtTestCompareFields(windows.back(), shown)), "");
+      Close(r, windows, false);
+      Menu("SAVE");
+      EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(file_.c_str())), "");
+    }
 }
 
 // Run as one table, a case after the axis format dialog of X1 had waited on for ever: the walk

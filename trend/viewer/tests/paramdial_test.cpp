@@ -957,6 +957,37 @@ class ParamDialogSaved : public ParamDialog {
                                 const Prepare& prepare = nullptr, const Adjust& adjust = nullptr,
                                 const std::vector<const char*>& pickers = {}) {
     SCOPED_TRACE(std::string(window) + " " + std::to_string(choice));
+    // First (once, at the maximum) every field changed and the colours picked, then the dialog
+    // left by its Cancel, by Escape or by its frame's close: the trend saved keeps every byte
+    // and the dialog opened again shows what it showed.
+    if (choice == PtTestMaximum) {
+      Menu("SAVE");
+      const std::string before = PtTestFileBytes(file_.c_str());
+      for (PtTestLeaving how : PtTestLeavings) {
+        SCOPED_TRACE(PtTestLeavingName(how));
+        std::vector<PtTestField> shown;
+        int left = 1;
+        Answered(window, [&](PtWidget_t* w) {
+          shown = PtTestReadFields(w);
+          PtTestFillOptions options;
+          if (prepare) prepare(w, options);
+          PtTestFillFields(w, options);
+          for (const char* key : pickers)
+            if (PtWidget_t* p = PtTestFind(w, key); p && !Blocked(p) && !Ghosted(p))
+              PickSwatch(w, key, SwatchOf(PtTestMiddle));
+          left = PtTestLeaveUnsaved(w, how);
+        }, [&] { open(); return 1; });
+        EXPECT_EQ(left, 0);
+        std::vector<std::string> wrong;
+        Answered(window, [&](PtWidget_t* w) {
+          wrong = PtTestCompareFields(w, shown);
+          PtTestClick(PtTestFind(w, cancel));
+        }, [&] { open(); return 1; });
+        EXPECT_EQ(PtTestJoin(wrong), "");
+        Menu("SAVE");
+        EXPECT_EQ(PtTestBytesDifference(before, PtTestFileBytes(file_.c_str())), "");
+      }
+    }
     std::vector<PtTestField> typed;
     std::vector<Picked> picked;
     Answered(window, [&](PtWidget_t* w) {
@@ -1086,6 +1117,41 @@ TEST_F(ParamDialogSaved, EveryTimeAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
 TEST_F(ParamDialogSaved, EveryTrackFieldTypedIsAppliedAndOpensAgainTheSame) {
   if (!el_buf) el_buf = static_cast<char*>(calloc(1, EL_BUF_SIZE));  // as start-up makes it
   const unsigned menu = PtAppAddTimer(20, 20, ChooseAxisParameters, nullptr);
+  // First, every field of the track dialog changed and its line's colour picked, then the track
+  // dialog left by its Cancel, by Escape or by its frame's close and the axis dialog applied: the
+  // trend saved keeps every byte, and the track dialog opened again shows what it showed.
+  // (The axis dialog applied unchanged once before: a track whose legend is automatic is given
+  // the legend made from its point on Apply, where the fixture's file holds another.)
+  Answered("axis_dialog", [&](PtWidget_t* w) { PtTestClick(PtTestFind(w, "axis_apply")); },
+           [&] { ClickAxis(); return 1; });
+  Menu("SAVE");
+  const std::string before = PtTestFileBytes(file_.c_str());
+  for (PtTestLeaving how : PtTestLeavings) {
+    SCOPED_TRACE(PtTestLeavingName(how));
+    std::vector<PtTestField> shown;
+    int left = 1;
+    Answered("axis_dialog", [&](PtWidget_t* w) {
+      TrackDialog(w, [&](PtWidget_t* t) {
+        shown = PtTestReadFields(t);
+        PtTestFillFields(t);
+        PickSwatch(t, "trak_line", SwatchOf(PtTestMiddle));
+        left = PtTestLeaveUnsaved(t, how);
+      });
+      PtTestClick(PtTestFind(w, "axis_apply"));
+    }, [&] { ClickAxis(); return 1; });
+    EXPECT_EQ(left, 0);
+    Menu("SAVE");
+    EXPECT_EQ(PtTestBytesDifference(before, PtTestFileBytes(file_.c_str())), "");
+    std::vector<std::string> wrong;
+    Answered("axis_dialog", [&](PtWidget_t* w) {
+      TrackDialog(w, [&](PtWidget_t* t) {
+        wrong = PtTestCompareFields(t, shown);
+        PtTestClick(PtTestFind(t, "trak_cancel"));
+      });
+      PtTestClick(PtTestFind(w, "axis_cancel"));
+    }, [&] { ClickAxis(); return 1; });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+  }
   for (const bool fitting : {false, true})
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(std::to_string(fitting) + " " + std::to_string(choice));
@@ -1705,6 +1771,34 @@ TEST_F(ParamDialogNumeric, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame
   // after them moves the start in turn).
   const std::set<std::string> parts = {"nrtrv_span", "nrtrv_hours_val", "nrtrv_min_val",
                                        "nrtrv_sec_val"};
+  // First, every field changed, then the dialog left by its Cancel, by Escape or by its frame's
+  // close: the retrieval is as it was, byte for byte, and the dialog opened again shows what it
+  // showed.
+  for (PtTestLeaving how : PtTestLeavings) {
+    SCOPED_TRACE(PtTestLeavingName(how));
+    std::vector<std::string> told;
+    const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
+    const std::string before = Bytes();
+    std::vector<PtTestField> shown;
+    int left = 1;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      shown = PtTestReadFields(w);
+      PtTestFillOptions options;
+      options.skip = [&](PtWidget_t* f) { return parts.count(ApName(f) ? ApName(f) : "") > 0; };
+      PtTestFillFields(w, options);
+      left = PtTestLeaveUnsaved(w, how);
+    }, [&] { Menu("RTRV"); return 1; });
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(PtTestBytesDifference(before, Bytes()), "");
+    std::vector<std::string> wrong;
+    Answered("rtrv_window", [&](PtWidget_t* w) {
+      wrong = PtTestCompareFields(w, shown);
+      PtTestClick(PtTestFind(w, "rtrv_cancel"));
+    }, [&] { Menu("RTRV"); return 1; });
+    EXPECT_EQ(PtTestJoin(wrong), "");
+    PtAppRemoveTimer(answer);
+    EXPECT_EQ(PtTestJoin(told), "");
+  }
   for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
     SCOPED_TRACE(choice);
     std::vector<std::string> told;
