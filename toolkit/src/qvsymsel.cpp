@@ -178,7 +178,17 @@ void ForgetColour(PtWidget_t* chooser, SymbolState& st) {
   SetSwatch(st, -1);
 }
 
+// The operator's choice stands: a gallery still filling no longer moves the selection to the
+// symbol opened on, and the colour given stays only with that symbol.
+void ChoiceStands(PtWidget_t* chooser, SymbolState& st) {
+  if (!st.current[0]) return;
+  if (!st.on_current) ForgetColour(chooser, st);
+  st.current[0] = '\0';
+}
+
 int Respond(PtWidget_t* chooser, long reason, unsigned long subtype, PhEvent_t* event) {
+  // Applied while the gallery still loads: the symbol selected then is the one given.
+  if (reason == Qv_CB_SYMSEL_APPLY) ChoiceStands(chooser, State(chooser));
   PtCallbackInfo_t info{static_cast<unsigned long>(reason), subtype, event, nullptr};
   PtInvokeCallbackList(chooser, reason, &info);
   return Pt_CONTINUE;
@@ -263,10 +273,7 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
   st.refill = false;
   // The colour given is the symbol's opened on: with another shown instead, it is dropped, as
   // when another is clicked. Only the first fill is opened on it.
-  if (st.current[0] && PtWidgetIsAlive(chooser)) {
-    if (!st.on_current) ForgetColour(chooser, st);
-    st.current[0] = '\0';
-  }
+  if (PtWidgetIsAlive(chooser)) ChoiceStands(chooser, st);
   return count;
 }
 
@@ -490,13 +497,8 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
       ForgetColour(chooser, st);
       update_selection(chooser);
     }
-    // The operator's choice stands: a gallery still filling no longer moves the selection to the
-    // symbol opened on (a symbol double-clicked before that one was loaded opened the other),
-    // and the colour given stays only with that symbol.
-    if (st.current[0]) {
-      if (!st.on_current) ForgetColour(chooser, st);
-      st.current[0] = '\0';
-    }
+    // A symbol double-clicked before the one opened on was loaded is the one given.
+    ChoiceStands(chooser, st);
     PhEvent_t* event = info ? info->event : nullptr;
     auto* pe = event ? static_cast<PhPointerEvent_t*>(PhGetData(event)) : nullptr;
     const PhImage_t* image = static_cast<const PhImage_t*>(PtGetData(widget, Pt_ARG_LABEL_IMAGE, nullptr));

@@ -488,6 +488,41 @@ TEST_F(QvSymSelLoadingTest, ApplyWhileTheGalleryLoads) {
   EXPECT_STREQ(name_, "m00");
 }
 
+// Opened on the group's last symbol with its colour, Apply pressed before that one has loaded
+// gives the symbol selected when it was pressed: the first shown, or one clicked. (The chooser
+// moved its selection to the symbol opened on once it loaded, and gave that one back.)
+TEST_F(QvSymSelLoadingTest, ApplyWhileTheGalleryLoadsGivesTheSymbolSelected) {
+  const struct {
+    int clicked;  // the label clicked before Apply, -1 none
+    const char* name;
+  } cases[] = {{-1, "m00"}, {1, "m01"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetExt("gif");
+    snprintf(group_, sizeof group_, "many");
+    snprintf(name_, sizeof name_, "m39");
+    colour_ = 0x123456;
+    const int clicked = c.clicked;
+    // Acted on while the gallery is still filling: the label to click shown, the last not yet.
+    auto ready = [clicked](PtWidget_t* w) {
+      const std::vector<std::string> names = Names(w);
+      return static_cast<int>(names.size()) > clicked + 1 &&
+             std::find(names.begin(), names.end(), "m39.gif") == names.end();
+    };
+    auto act = [clicked](PtWidget_t* w) {
+      if (clicked >= 0) PtTestClickAt(Labels(w)[clicked], 2, 2, Ph_BUTTON_SELECT, 1);
+      PtTestClick(ApGetWidgetPtr(w, "symbol_select_apply"));
+    };
+    int result = RunSteps({{ready, act}});
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(group_, "many");
+    EXPECT_STREQ(name_, c.name);
+    EXPECT_STREQ(ext_, "gif");
+    // The colour given was the symbol's opened on: another given back is without it.
+    EXPECT_NE(colour_, 0x123456);
+  }
+}
+
 // Opened on the group's last symbol, the chooser moved its selection there when that one loaded,
 // over a symbol double-clicked before: the symbol given back was not the one chosen.
 TEST_F(QvSymSelLoadingTest, ASymbolDoubleClickedWhileTheGalleryLoadsIsTheOneGiven) {
