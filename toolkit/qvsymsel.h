@@ -44,6 +44,8 @@ PtWidgetClassRef_t PtCreateQvSymbolSelectClass();
 // files whose names fit 48 characters are offered. root NULL or empty: QvSymbolRootPath.
 // name_out in names the symbol opened on ("name" or "name.ext"), the colour given being its
 // own: it is selected when shown, and the colour is dropped when another symbol is shown.
+// Apply gives the symbol selected when it is pressed, the gallery loaded or not (none shown
+// yet: the one opened on, with its colour), and the colour the swatch shows.
 int QvSymbolSelectDialog(PtWidget_t* parent, unsigned flags, const PhPoint_t* position,
                          const char* font, const char* root, char* group, char* name_out,
                          int* colour_out, char* ext);

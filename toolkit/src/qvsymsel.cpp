@@ -75,6 +75,12 @@ struct SymbolState {
   // given, and whether the gallery shows it selected: else the colour is no shown symbol's.
   char current[kName + kExt + 2];
   bool on_current;
+  // The colour shown was picked by the operator with the swatch: theirs, kept until they show
+  // another symbol.
+  bool picked;
+  // Apply or Cancel pressed: the rest of the fill selects nothing and the operator's acts
+  // count no more.
+  bool answered;
   double scale_x, scale_y;
   int result;                    // 2 open, 1 applied, 0 cancelled
   bool failed;                   // the window could not be built
@@ -176,9 +182,57 @@ void SetSwatch(SymbolState& st, int colour) {
 void ForgetColour(PtWidget_t* chooser, SymbolState& st) {
   PtSetResource(chooser, Qv_ARG_SYMSEL_COLOR, -1, 0);
   SetSwatch(st, -1);
+  st.picked = false;
+}
+
+// The operator's choice stands: a gallery still filling no longer moves the selection to the
+// symbol opened on, and the colour given stays only with that symbol (a colour the operator
+// picked stays).
+void ChoiceStands(PtWidget_t* chooser, SymbolState& st) {
+  if (!st.current[0]) return;
+  if (!st.on_current && !st.picked) ForgetColour(chooser, st);
+  st.current[0] = '\0';
+}
+
+// Whether a gallery file (its name and extension apart in probe) is the symbol opened on.
+bool IsCurrent(const SymbolState& st, const SymbolState& probe) {
+  if (!st.current[0]) return false;
+  const std::string stem = probe.file, whole = stem + "." + probe.ext;
+  return stem == st.current || whole == st.current;
+}
+
+// Makes the symbol opened on the selection, as its group holds it on disk (the first of its
+// files the filter offers, as the gallery would show it). False when the group holds none.
+bool SelectCurrent(PtWidget_t* chooser, SymbolState& st) {
+  const std::string dir = std::string(PtGetString(chooser, Qv_ARG_SYMSEL_ROOT)) + "/" + st.group;
+  const std::string filter = PtGetString(chooser, Qv_ARG_SYMSEL_EXT);
+  int count = 0;
+  char* names = make_file_list(dir.c_str(), nullptr, kNamesMax, &count, ';', QV_LIST_FILES, nullptr, 0, 1);
+  bool found = false;
+  for (char* p = names; p && *p && !found;) {
+    char* end = strchr(p, ';');
+    const std::string file(p, end ? static_cast<size_t>(end - p) : strlen(p));
+    p = end ? end + 1 : p + strlen(p);
+    SymbolState probe{};
+    const std::string on_disk = Cp866(file.c_str());
+    found = !file.empty() && SelectFile(probe, on_disk, filter.c_str()) && IsCurrent(st, probe) &&
+            SelectFile(st, on_disk, filter.c_str());
+  }
+  free(names);
+  return found;
 }
 
 int Respond(PtWidget_t* chooser, long reason, unsigned long subtype, PhEvent_t* event) {
+  SymbolState& st = State(chooser);
+  // Answered once: what is pressed after it, while the rest of the gallery loads, counts no more.
+  if (st.answered) return Pt_CONTINUE;
+  if (reason == Qv_CB_SYMSEL_APPLY) {
+    // Applied while the gallery still loads: the symbol selected then is the one given; with
+    // none shown yet, the symbol opened on, with its colour.
+    if (!st.selected && st.current[0] && SelectCurrent(chooser, st)) st.current[0] = '\0';
+    else ChoiceStands(chooser, st);
+  }
+  st.answered = true;
   PtCallbackInfo_t info{static_cast<unsigned long>(reason), subtype, event, nullptr};
   PtInvokeCallbackList(chooser, reason, &info);
   return Pt_CONTINUE;
@@ -263,10 +317,7 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
   st.refill = false;
   // The colour given is the symbol's opened on: with another shown instead, it is dropped, as
   // when another is clicked. Only the first fill is opened on it.
-  if (st.current[0] && PtWidgetIsAlive(chooser)) {
-    if (!st.on_current) ForgetColour(chooser, st);
-    st.current[0] = '\0';
-  }
+  if (PtWidgetIsAlive(chooser)) ChoiceStands(chooser, st);
   return count;
 }
 
@@ -372,10 +423,10 @@ int FillGallery(PtWidget_t* chooser, int per_row) {
     x = area.pos.x + area.size.w + kGap;
     if (area.pos.y + area.size.h > row_bottom) row_bottom = area.pos.y + area.size.h;
     ++in_row;
-    // The symbol opened on is selected, its own colour shown; else the first.
-    const std::string stem = probe.file, whole = stem + "." + probe.ext;
-    const bool current = st.current[0] && (stem == st.current || whole == st.current);
-    if (!st.selected || (current && !st.on_current)) {
+    // The symbol opened on is selected, its own colour shown; else the first. Once answered,
+    // the selection given stays.
+    const bool current = IsCurrent(st, probe);
+    if (!st.answered && (!st.selected || (current && !st.on_current))) {
       st.selected = label;
       st.on_current = current;
       SelectFile(st, on_disk, filter.c_str());
@@ -441,6 +492,7 @@ std::string GalleryFile(PtWidget_t* label) {
 int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) {
   auto* chooser = static_cast<PtWidget_t*>(data);
   SymbolState& st = State(chooser);
+  if (st.answered) return Pt_CONTINUE;  // the rest of the gallery loading after Apply or Cancel
   if (widget == st.w[kGroupList]) {
     auto* cb = info ? static_cast<PtListCallback_t*>(info->cbdata) : nullptr;
     if (!cb || !cb->item || !*cb->item) return Pt_CONTINUE;
@@ -474,9 +526,11 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     ForgetColour(chooser, st);
     draw_symbols(chooser, 6);
   } else if (widget == st.w[kSwatch]) {
-    int colour = static_cast<int>(PtGetLong(chooser, Qv_ARG_SYMSEL_COLOR));
-    colour = QvChooseColor(st.w[kWindow], ColourText(0), ColourText(1), ColourText(2), "helv10b",
-                           ColourText(3), ColourText(4), colour, 0, nullptr);
+    const int before = static_cast<int>(PtGetLong(chooser, Qv_ARG_SYMSEL_COLOR));
+    const int colour = QvChooseColor(st.w[kWindow], ColourText(0), ColourText(1), ColourText(2),
+                                     "helv10b", ColourText(3), ColourText(4), before, 0, nullptr);
+    // The operator's own pick: kept while the gallery still loads and on Apply.
+    if (colour != before) st.picked = true;
     PtSetResource(chooser, Qv_ARG_SYMSEL_COLOR, colour, 0);
     SetSwatch(st, colour);
     PtSetResource(st.w[kWindow], Pt_ARG_FLAGS, Pt_FALSE, Pt_BLOCKED);
@@ -490,13 +544,8 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
       ForgetColour(chooser, st);
       update_selection(chooser);
     }
-    // The operator's choice stands: a gallery still filling no longer moves the selection to the
-    // symbol opened on (a symbol double-clicked before that one was loaded opened the other),
-    // and the colour given stays only with that symbol.
-    if (st.current[0]) {
-      if (!st.on_current) ForgetColour(chooser, st);
-      st.current[0] = '\0';
-    }
+    // A symbol double-clicked before the one opened on was loaded is the one given.
+    ChoiceStands(chooser, st);
     PhEvent_t* event = info ? info->event : nullptr;
     auto* pe = event ? static_cast<PhPointerEvent_t*>(PhGetData(event)) : nullptr;
     const PhImage_t* image = static_cast<const PhImage_t*>(PtGetData(widget, Pt_ARG_LABEL_IMAGE, nullptr));

@@ -488,6 +488,60 @@ TEST_F(QvSymSelLoadingTest, ApplyWhileTheGalleryLoads) {
   EXPECT_STREQ(name_, "m00");
 }
 
+// Opened on the group's last symbol with its colour, Apply pressed before that one has loaded
+// gives the symbol selected when it was pressed: the first shown, or one clicked; with none
+// shown yet, the symbol opened on with its colour. A colour picked with the swatch meanwhile is
+// the one given, and what the operator does after Apply, while the rest loads, counts no more.
+// (The chooser moved its selection to the symbol opened on once it loaded, and gave that one
+// back; then, pressed before any was shown, it gave the first symbol loaded without the colour,
+// and dropped a colour picked without a click.)
+TEST_F(QvSymSelLoadingTest, ApplyWhileTheGalleryLoadsGivesTheSymbolSelected) {
+  QvSetColorChooser(GreenChooser);
+  const struct {
+    int shown;    // the labels shown when the operator acts (0: none yet), the last never
+    int clicked;  // the label clicked before Apply, -1 none
+    bool swatch;  // a colour picked with the swatch before Apply
+    bool after;   // after Apply, the second label clicked and the window closed
+    const char* name;
+    int colour;
+  } cases[] = {
+      {1, -1, false, false, "m00", -1},       {2, 1, false, false, "m01", 0xFF0000},
+      {0, -1, false, false, "m39", 0x123456}, {1, -1, true, false, "m00", 0x00FF00},
+      {0, -1, true, false, "m39", 0x00FF00},  {2, -1, false, true, "m00", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " shown " + std::to_string(c.shown) +
+                 (c.swatch ? " swatch" : "") + (c.after ? " after" : ""));
+    SetExt("gif");
+    snprintf(group_, sizeof group_, "many");
+    snprintf(name_, sizeof name_, "m39");
+    colour_ = 0x123456;
+    const int shown = c.shown, clicked = c.clicked;
+    const bool swatch = c.swatch, after = c.after;
+    // Acted on while the gallery is still filling: the labels wanted shown (none: before the
+    // first image has loaded), the last not yet.
+    auto ready = [shown](PtWidget_t* w) {
+      const std::vector<std::string> names = Names(w);
+      return (shown == 0 ? names.empty() : static_cast<int>(names.size()) >= shown) &&
+             std::find(names.begin(), names.end(), "m39.gif") == names.end();
+    };
+    auto act = [clicked, swatch, after](PtWidget_t* w) {
+      if (clicked >= 0) PtTestClickAt(Labels(w)[clicked], 2, 2, Ph_BUTTON_SELECT, 1);
+      if (swatch) PtTestClick(ApGetWidgetPtr(w, "symbol_background"));
+      PtTestClick(ApGetWidgetPtr(w, "symbol_select_apply"));
+      if (!after) return;
+      PtTestClickAt(Labels(w)[1], 2, 2, Ph_BUTTON_SELECT, 1);
+      PtTestWindowClose(w);
+    };
+    int result = RunSteps({{ready, act}});
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(group_, "many");
+    EXPECT_STREQ(name_, c.name);
+    EXPECT_STREQ(ext_, "gif");
+    EXPECT_EQ(colour_, c.colour);
+  }
+}
+
 // Opened on the group's last symbol, the chooser moved its selection there when that one loaded,
 // over a symbol double-clicked before: the symbol given back was not the one chosen.
 TEST_F(QvSymSelLoadingTest, ASymbolDoubleClickedWhileTheGalleryLoadsIsTheOneGiven) {

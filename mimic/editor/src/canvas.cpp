@@ -375,6 +375,9 @@ void SymbolFile(char* out, size_t size, const GobImageData& image) {
 }
 
 bool SymbolFits(const char* group, const char* name, const char* ext) {
+  // No name: the chooser was applied on a group without symbols, or before one was shown and
+  // with none to go back to. Nothing is chosen.
+  if (name[0] == '\0') return false;
   const GobImageData* t = nullptr;
   if (strlen(group) < sizeof t->group && strlen(name) < sizeof t->name && strlen(ext) < sizeof t->ext)
     return true;

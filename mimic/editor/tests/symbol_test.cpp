@@ -529,6 +529,46 @@ TEST_F(PlacedSymbol, OneNameInTwoKindsShowsEachObjectsOwnFile) {
   EXPECT_EQ(i, 4);
 }
 
+// Apply pressed in the chooser as soon as it shows (nothing shown yet there, or a group with no
+// symbol): boxes told are counted and closed.
+int gBoxesTold = 0;
+int ApplyAtOnce(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
+  if (!guard) return Pt_CONTINUE;
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (message != nullptr && PtTestIsVisible(message)) {
+    ++gBoxesTold;
+    PtTestWindowClose(PtGetWindow(message));
+    return Pt_CONTINUE;
+  }
+  PtWidget_t* window = ApGetWidgetPtr(nullptr, "symbol_select_dial");
+  if (window != nullptr && PtTestIsVisible(window))
+    PtTestClick(ApGetWidgetPtr(window, "symbol_select_apply"));
+  return Pt_CONTINUE;
+}
+
+// The chooser applied on a group that holds no symbol gives no name: nothing is chosen, the
+// template stays as it was and nothing is told (a "not found" box named the group alone).
+TEST_F(PlacedSymbol, ApplyOnAGroupWithoutSymbolsChoosesNothing) {
+  mkdir((library_ + "/empty").c_str(), 0755);
+  GstPS.image_template = GobImageData{};
+  snprintf(GstPS.image_template.group, sizeof GstPS.image_template.group, "empty");
+  GstPS.image_template.key_colour = -1;
+  GstPS.modified = 0;
+  gBoxesTold = 0;
+  const unsigned timer = PtAppAddTimer(30, 30, ApplyAtOnce, nullptr);
+  PtTestClickAt(PtTestFind(tools_, "Symbol"), 6, 8, Ph_BUTTON_SELECT, 1);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gBoxesTold, 0);
+  EXPECT_STREQ(GstPS.image_template.group, "empty");
+  EXPECT_STREQ(GstPS.image_template.name, "");
+  PtTestClickAt(frame_, 100, 100, Ph_BUTTON_SELECT, 1);
+  EXPECT_EQ(GstPS.drawing.head, nullptr);
+  EXPECT_EQ(+GstPS.modified, 0);
+  rmdir((library_ + "/empty").c_str());  // the chooser opens on the group it showed last
+}
+
 // The Symbol tool taken before any symbol was chosen, the chooser closed unanswered (from the
 // button and from the menu): a click on the canvas places nothing and changes nothing.
 TEST_F(PlacedSymbol, NoSymbolChosenPlacesNothing) {

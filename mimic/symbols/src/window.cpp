@@ -267,6 +267,9 @@ int MainWinSetup(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PtWidget_t* file = W("BtnFile");
   PtAddCallback(file, Pt_CB_ARM, DvlInitDialogMenu, nullptr);
   PtAddCallback(file, Pt_CB_MENU, FileMenu, nullptr);
+  // A choice of the libraries only: a text typed showed a library that was none, the one chosen
+  // before still in use.
+  PtSetResource(W("CbSymbLib"), Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   PtSetResource(W("CbSymbLib"), Pt_ARG_CBOX_SEL_ITEM, 1, 0);
   PtAddCallback(W("CbSymbLib"), Pt_CB_SELECTION, LibrarySelected, nullptr);
   for (const char* name : {"GridSize_X", "GridSize_Y"}) PtSetResource(W(name), Pt_ARG_NUMERIC_MIN, 1, 0);

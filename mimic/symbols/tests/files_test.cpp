@@ -720,6 +720,18 @@ TEST_F(Files, NewImageDialog) {
   EXPECT_EQ(Image_g.size.w, 24);
   EXPECT_EQ(Image_g.type, Pg_IMAGE_DIRECT_888);
   EXPECT_EQ(Image_g.format, Pi_FORMAT_BMP);
+  // Escape cancels: the dialog goes, the image stays as it was.
+  EXPECT_EQ(File('N'), -1000);
+  dialog = PtTestFind(nullptr, "NewDlg");
+  ASSERT_NE(dialog, nullptr);
+  PtWidget_t* width = ApGetWidgetPtr(dialog, "NiImageWidth");
+  PtTestClick(width);
+  PtTestKey(width, 'a', Pk_KM_Ctrl);
+  PtTestType(width, "30");
+  PtTestKey(width, Pk_Escape, 0);
+  PtTestWait(30);
+  EXPECT_EQ(PtTestFind(nullptr, "NewDlg"), nullptr);
+  EXPECT_EQ(Image_g.size.w, 24);
 }
 
 // ---- what is typed is what is saved ----
@@ -727,6 +739,9 @@ TEST_F(Files, NewImageDialog) {
 // The symbol gOpen double-clicked in the chooser once its gallery shows it; a chooser that
 // does not show it within half a minute is closed (the labels it shows in gShown).
 std::string gShown;
+std::string gOpenExt = ".bmp";  // the extension of the symbol gOpen
+// A file damaged just before the symbol is double-clicked (its bytes then gDamagedBytes).
+std::string gDamaged, gDamagedBytes;
 int OpenInChooser(void*, unsigned) {
   static int ticks = 0;
   static bool busy = false;
@@ -739,9 +754,10 @@ int OpenInChooser(void*, unsigned) {
   }
   // Double-clicked as soon as the gallery shows it: a symbol chosen while the others still
   // load is the one opened.
-  PtWidget_t* label = GalleryLabel(w, gOpen + ".bmp");
+  PtWidget_t* label = GalleryLabel(w, gOpen + gOpenExt);
   if (label) {
     gOpen.clear();
+    if (!gDamaged.empty()) ts::WriteFile(gDamaged, gDamagedBytes);
     PtTestClickAt(label, 2, 2, Ph_BUTTON_SELECT, 2);
   } else if (++ticks > 1000) {
     gShown.clear();
@@ -765,14 +781,19 @@ class Typed : public Files {
                                "/toolkit/pict/symbol_select_dial.wgtd"));
     snprintf(PW_Run_Dir, sizeof PW_Run_Dir, "%s", install_.path().c_str());
     chooser_ = PtAppAddTimer(30, 30, OpenInChooser, nullptr);
+    gOpenExt = ".bmp";
+    gDamaged.clear();
   }
   void TearDown() override {
     PtAppRemoveTimer(chooser_);
+    gOpenExt = ".bmp";
+    gDamaged.clear();
     Files::TearDown();
   }
   // The window closed and opened again, the symbol (group and name as the program holds them)
   // opened through the File menu's chooser with a double click.
-  void OpenAgain(const std::string& name) {
+  void OpenAgain(const std::string& name, const std::string& ext = "bmp") {
+    gOpenExt = "." + ext;
     PtDestroyWidget(window_);
     PixelEdit_base = nullptr;
     window_ = PixelEdit_OpenWindow();
@@ -871,7 +892,7 @@ TEST_F(Typed, SaveDialogNamesAreTheSymbolSavedAndOpenedAgain) {
 
 // The new-image dialog's type, format, width and height, chosen and typed at their largest,
 // smallest and in the middle, are the image made and the symbol file saved: its extension, size
-// and pixels as the mimics' symbol loader reads it and, a bitmap, as the editor opens it again.
+// and pixels as the mimics' symbol loader reads it, and as the editor opens it again.
 // Saved again unchanged, the file keeps every byte.
 TEST_F(Typed, NewImageDialogIsTheImageSaved) {
   const struct {
@@ -983,19 +1004,100 @@ TEST_F(Typed, NewImageDialogIsTheImageSaved) {
     EXPECT_EQ(PiGetPixelRGB(read->image, 0, 0) & 0xFFFFFF, 0u);
     EXPECT_EQ(PiGetPixelRGB(read->image, width - 1, height - 1) & 0xFFFFFF, blank);
     QvFreeSymbol(&read, 1);
-    if (format == 0) {
-      // The editor opens bitmaps: its size fields show the size typed.
-      OpenAgain(name);
-      const std::vector<PtTestField> size = {{"GridSize_X", "integer", std::to_string(width), 0},
-                                             {"GridSize_Y", "integer", std::to_string(height), 0}};
-      EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, size)), "");
-    }
+    // The editor opens it again in its own format: its size fields show the size typed.
+    OpenAgain(name, ext);
+    EXPECT_EQ(Image_g.format, format);
+    const std::vector<PtTestField> size = {{"GridSize_X", "integer", std::to_string(width), 0},
+                                           {"GridSize_Y", "integer", std::to_string(height), 0}};
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(window_, size)), "");
     PtTestKey(window_, 's', Pk_KM_Ctrl);
     EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(path)), "");
   }
   EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
 }
 
+
+// A symbol made PNG or GIF in the new-image dialog, of each type, drawn in several colours and
+// saved, is offered by the open dialog and opened again with every pixel as it was; saved
+// again unchanged, the file keeps every byte. A file damaged after it was offered is told, the
+// image kept. (The open dialog offered bitmaps only.)
+TEST_F(Typed, PngAndGifSymbolsOpenAgainPixelForPixel) {
+  const struct {
+    int item;  // the item of the format box
+    const char* ext;
+  } formats[] = {{2, "png"}, {3, "gif"}};
+  const PgColor_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0xFFFF00, 0x808080};
+  const int kW = 7, kH = 5;
+  int n = 0;
+  std::string last;
+  for (const auto& f : formats) {
+    for (int type_item = 1; type_item <= 3; ++type_item) {
+      SCOPED_TRACE(std::string(f.ext) + " type " + std::to_string(type_item));
+      ImageChanged_g = 0;
+      Menu("Новое изображение");
+      PtWidget_t* dialog = PtTestFind(nullptr, "NewDlg");
+      ASSERT_NE(dialog, nullptr);
+      TypeField(ApGetWidgetPtr(dialog, "NiImageWidth"), std::to_string(kW));
+      TypeField(ApGetWidgetPtr(dialog, "NiImageHeight"), std::to_string(kH));
+      PtTestSelect(ApGetWidgetPtr(dialog, "CbImageType"), type_item);
+      PtTestSelect(ApGetWidgetPtr(dialog, "CbImageFormat"), f.item);
+      PtTestClick(ApGetWidgetPtr(dialog, "BtnApply_NewDlg"));
+      PtTestWait(30);
+      ASSERT_EQ(PtTestFind(nullptr, "NewDlg"), nullptr);
+      ASSERT_STREQ(PixelEdit_Extension(&Image_g.format), f.ext);
+      ASSERT_EQ(Image_g.size.w, kW);
+      // Each colour on a diagonal of its own.
+      for (int i = 0; i < kW * kH; ++i) {
+        if ((i % kW + i / kW) % 3 == 0) continue;  // some pixels left blank
+        Pxe_SetDrawColor(colours[(i % kW + 2 * (i / kW)) % 6]);
+        DrawAt(Cell(i % kW, i / kW));
+      }
+      // Each pixel's colour as the grid shows it (a 32-bit pixel's top byte is no colour), and
+      // none of them clear.
+      auto pixels = [&] {
+        std::vector<PgColor_t> colours;
+        for (int i = 0; i < kW * kH; ++i)
+          colours.push_back(Pxe_GetPixelColor(&Image_g, Cell(i % kW, i / kW)) & 0xFFFFFF);
+        return colours;
+      };
+      const std::vector<PgColor_t> drawn = pixels();
+      const std::string name = "sym" + std::to_string(n++);
+      gSteps = {[](PtWidget_t* d) {
+                  PtWidget_t* groups = ApGetWidgetPtr(d, "LstGroups");
+                  PtTestSelect(groups, PtListItemPos(groups, "Alpha"));
+                },
+                [&](PtWidget_t* d) { Type(d, "EbSymbName", name.c_str()); },
+                [](PtWidget_t* d) { PtTestClick(ApGetWidgetPtr(d, "BtnApply")); }};
+      PtTestKey(window_, 'a', Pk_KM_Ctrl);
+      ASSERT_TRUE(gSteps.empty());
+      last = library_ / ("Alpha/" + name + "." + f.ext);
+      const std::string saved = ts::ReadFile(last);
+      ASSERT_NE(saved, "") << last << "\n" << PtTestJoin(gBoxes);
+      OpenAgain(name, f.ext);
+      EXPECT_STREQ(PtTestText(W("Sym_name")), ("/Alpha/" + name).c_str());
+      EXPECT_STREQ(PixelEdit_Extension(&Image_g.format), f.ext);
+      ASSERT_EQ(Image_g.size.w, kW);
+      ASSERT_EQ(Image_g.size.h, kH);
+      EXPECT_EQ(pixels(), drawn);
+      EXPECT_EQ(Image_g.mask_bm, nullptr);
+      PtTestKey(window_, 's', Pk_KM_Ctrl);
+      EXPECT_EQ(PtTestBytesDifference(saved, ts::ReadFile(last)), "");
+    }
+  }
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+  // The last symbol damaged (cut in half) once the chooser offers it: told, nothing taken.
+  const std::string whole = ts::ReadFile(last);
+  gDamaged = last;
+  gDamagedBytes = whole.substr(0, whole.size() / 2);
+  gOpenExt = ".gif";
+  gOpen = "sym" + std::to_string(n - 1);
+  Menu("Открыть символ");
+  EXPECT_TRUE(gOpen.empty());
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Не удалось загрузить рисунок " + last);
+  EXPECT_STREQ(PtTestText(W("Sym_name")), ("/Alpha/sym" + std::to_string(n - 1)).c_str());
+  EXPECT_EQ(Image_g.size.w, kW);
+}
 
 // The main window's size fields, typed at their largest, smallest and in the middle and applied
 // with the size button, are the size of the symbol saved: opened again, the fields show them;

@@ -185,6 +185,19 @@ TEST_F(View, LibraryChoices) {
     PtTestSelect(W("CbSymbLib"), c.item);
     EXPECT_STREQ(SymbPath_g, c.root) << c.item;
   }
+  // The box is a choice of its libraries: a text typed and Enter are no library, and the box
+  // keeps showing the one chosen.
+  {
+    PtWidget_t* box = W("CbSymbLib");
+    const long items = PtGetLong(box, Pt_ARG_LIST_ITEM_COUNT);
+    const std::string chosen = PtTestText(box);
+    PtTestClick(box);
+    PtTestType(box, "Foo");
+    PtTestKey(box, Pk_Return, 0);
+    EXPECT_EQ(PtTestText(box), chosen);
+    EXPECT_EQ(PtGetLong(box, Pt_ARG_LIST_ITEM_COUNT), items);
+    EXPECT_STREQ(SymbPath_g, "/sys/Symbols");
+  }
   // An item the box does not hold leaves the root.
   PixelEdit_SymbLibChanged("Other");
   EXPECT_STREQ(SymbPath_g, "/sys/Symbols");
