@@ -312,7 +312,7 @@ int draw_symbols(PtWidget_t* chooser, int per_row) {
   do {
     st.refill = false;
     count = FillGallery(chooser, per_row);
-  } while (st.refill && PtWidgetIsAlive(chooser));
+  } while (st.refill && !st.answered && PtWidgetIsAlive(chooser));
   st.filling = false;
   st.refill = false;
   // The colour given is the symbol's opened on: with another shown instead, it is dropped, as
@@ -377,7 +377,9 @@ int FillGallery(PtWidget_t* chooser, int per_row) {
     methods.px_progress = SymDrawProgress;
     bool bmp = strcmp(ImageExtension(file.c_str(), filter.c_str()), ".bmp") == 0;
     PhImage_t* image = QvLoadImage(path.c_str(), bmp ? nullptr : &methods);
-    if (st.refill) {
+    // Asked for again, or answered: the rest is not loaded (after Apply or Cancel the window
+    // would stay up until the whole group had loaded).
+    if (st.refill || st.answered) {
       QvFreeImage(&image, 1);
       break;
     }
@@ -499,6 +501,13 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     std::string group = Cp866(cb->item);
     if (group == st.group || group.size() > static_cast<size_t>(kName)) return Pt_CONTINUE;
     CopyCut(st.group, group.c_str(), kName);
+    // Nothing of the group before is chosen in this one: neither the symbol selected there
+    // (its name given with this group's, a symbol never shown) nor the one opened on.
+    st.selected = nullptr;
+    st.file[0] = '\0';
+    st.ext[0] = '\0';
+    st.current[0] = '\0';
+    st.on_current = false;
     ForgetColour(chooser, st);
     draw_symbols(chooser, 6);
   } else if (widget == st.w[kRotateL] || widget == st.w[kRotateR] || widget == st.w[kFlipH] ||

@@ -542,6 +542,43 @@ TEST_F(QvSymSelLoadingTest, ApplyWhileTheGalleryLoadsGivesTheSymbolSelected) {
   }
 }
 
+// Another group chosen while the gallery still loads, then Apply before that group shows a
+// symbol: nothing is chosen in it (the symbol selected in the group before, or the one opened
+// on, was given with the new group's name: a symbol never shown there). Apply once the new
+// group shows gives its own.
+TEST_F(QvSymSelLoadingTest, AnotherGroupChosenWhileLoadingTakesNothingOfTheOneBefore) {
+  mkdir((lib_.path() + "/other").c_str(), 0775);
+  for (const char* name : {"/other/m39.gif", "/other/m00.gif", "/other/x01.gif"})
+    WriteSymbol(lib_.path() + name, 96, 96, Pi_FORMAT_GIF);
+  for (bool wait_for_it : {false, true}) {
+    SCOPED_TRACE(wait_for_it);
+    SetExt("gif");
+    snprintf(group_, sizeof group_, "many");
+    snprintf(name_, sizeof name_, "m39");
+    colour_ = 0x123456;
+    auto loading = [](PtWidget_t* w) {
+      const std::vector<std::string> names = Names(w);
+      return !names.empty() && std::find(names.begin(), names.end(), "m39.gif") == names.end();
+    };
+    auto other = [wait_for_it](PtWidget_t* w) {
+      PtWidget_t* groups = ApGetWidgetPtr(w, "symbol_group");
+      PtTestSelect(groups, PtListItemPos(groups, "other"));
+      if (!wait_for_it) PtTestClick(ApGetWidgetPtr(w, "symbol_select_apply"));
+    };
+    auto shown = [](PtWidget_t* w) {
+      const std::vector<std::string> names = Names(w);
+      return std::find(names.begin(), names.end(), "x01.gif") != names.end();
+    };
+    auto apply = [](PtWidget_t* w) { PtTestClick(ApGetWidgetPtr(w, "symbol_select_apply")); };
+    std::vector<Step> steps = {{loading, other}};
+    if (wait_for_it) steps.push_back({shown, apply});
+    EXPECT_EQ(RunSteps(steps), 1);
+    EXPECT_STREQ(group_, "other");
+    EXPECT_STREQ(name_, wait_for_it ? "m00" : "");
+    EXPECT_EQ(colour_, -1);
+  }
+}
+
 // Opened on the group's last symbol, the chooser moved its selection there when that one loaded,
 // over a symbol double-clicked before: the symbol given back was not the one chosen.
 TEST_F(QvSymSelLoadingTest, ASymbolDoubleClickedWhileTheGalleryLoadsIsTheOneGiven) {

@@ -253,7 +253,10 @@ int SymSelect(PtWidget_t*, void*, PtCallbackInfo_t*) {
   else if (image != nullptr) snprintf(group, sizeof group, "%s", image->group);
   const int own = image != nullptr ? image->key_colour : -1;
   int colour = own;
-  if (QvSymbolSelectDialog(ps::Pane(), 30, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1)
+  // No name: the chooser applied on a group without symbols, or before one showed; nothing is
+  // chosen, the image object's group stays.
+  if (QvSymbolSelectDialog(ps::Pane(), 30, nullptr, GszFont, nullptr, group, name, &colour, ext) != 1 ||
+      name[0] == '\0')
     return Pt_CONTINUE;
   // The frames of an animation show with the image object's transparent colour unless one is
   // picked on the frame: the chooser drops the colour when another symbol is shown.
