@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 // ---- Message text record (data part of requests and replies 240-243) -------------------------
 // Little-endian: i32 number at 0, i32 attribute at 4, 16 reserved bytes at 8, i32 text length
@@ -58,6 +60,14 @@ static_assert(kMsgManagerTextOffset + kMsgTextMaxChars + 1 <= kMsgManagerReplyMa
 // "MNI:%d" from the server, "" when neither answers. *attribute (may be null) gets the
 // text's attribute when one was found.
 char* GetMsg(int number, int* attribute);
+// Whether a text GetMsg gave is none: empty, or the manager's or the server's mark of a
+// missing text ("M.E. n", "MNI:n"). A program then tells its own words.
+bool MsgMissing(const char* text);
+// A message text with each conversion (%s, %d, %-20s...: whatever its letter) replaced in turn
+// by the next argument (a null or missing one by nothing) and "%%" by "%"; a text without a
+// conversion gets the arguments after it, each after a space. Texts come from editable files:
+// they never reach printf as a format.
+std::string MsgWithArgs(const char* text, std::initializer_list<const char*> args);
 
 // Request 240 to a server (default when null): the trimmed text inside the request buffer
 // (valid until the next request), "MNI:%d" when the server holds none; null when the server

@@ -33,10 +33,7 @@ int g_lastResult = 0;
 void LogNotLocated(const char* fallback) {
   if (!GszAppName || !*GszAppName) return;
   const char* text = GetMsg(28012, nullptr);
-  // A text the message manager or the server does not hold comes back as "M.E. n" or "MNI:n".
-  bool missing = !text || !*text || std::strncmp(text, "M.E.", 4) == 0 ||
-                 std::strncmp(text, "MNI:", 4) == 0;
-  if (missing && fallback) text = fallback;
+  if (MsgMissing(text) && fallback) text = fallback;
   if (!text || !*text) text = "28012";
   FaultLog(GszAppName, text);
 }
@@ -274,29 +271,13 @@ const char* AccessPath(const char* server, const char* path) {
 
 namespace {
 // A numbered text, or this program's own words (UTF-8, turned into CP866) when the message
-// files lack it (a server's "MNI:" mark of a missing text is none either).
+// files lack it (the manager's "M.E." and the server's "MNI:" marks of a missing text).
 std::string TextOr(int number, const char* own) {
   const char* text = GetMsg(number, nullptr);
-  if (text && *text && std::strncmp(text, "MNI:", 4) != 0) return text;
+  if (!MsgMissing(text)) return text;
   char cp866[400];
   if (unc_to_cp866(own, cp866, sizeof cp866) < 0) cp866[0] = 0;
   return cp866;
-}
-// The text with each "%s" in turn replaced by the next argument; texts come from editable
-// files and never reach printf as a format.
-std::string WithArgs(const std::string& text, std::initializer_list<const char*> args) {
-  std::string out;
-  auto arg = args.begin();
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
-      out += arg != args.end() && *arg ? *arg : "";
-      if (arg != args.end()) ++arg;
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 }  // namespace
 
@@ -316,5 +297,5 @@ std::string RightsUnreadText(const char* user, const char* server, DisableBitsRe
             : TextOr(kUnreadNotHeld,
                      "Права пользователя %s не прочитаны: на сервере %s нет этого пользователя. "
                      "Действие запрещено");
-  return WithArgs(format, {user ? user : "", two ? alsoNotHeld : named, two ? named : nullptr});
+  return MsgWithArgs(format.c_str(), {user ? user : "", two ? alsoNotHeld : named, two ? named : nullptr});
 }

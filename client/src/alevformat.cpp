@@ -68,7 +68,7 @@ struct Msg {
     if (t) cp866_to_unc(t, text, int(sizeof text));
   }
   bool missing() const {
-    return !text[0] || !std::strncmp(text, "M.E.", 4) || !std::strncmp(text, "MNI:", 4);
+    return MsgMissing(text);
   }
 };
 

@@ -86,6 +86,45 @@ bool AskManager(int number, int* attribute) {
 
 }  // namespace
 
+bool MsgMissing(const char* text) {
+  return !text || !*text || std::strncmp(text, "M.E. ", 5) == 0 || std::strncmp(text, "MNI:", 4) == 0;
+}
+
+std::string MsgWithArgs(const char* text, std::initializer_list<const char*> args) {
+  std::string out;
+  if (!text) text = "";
+  auto next = args.begin();
+  bool converted = false;
+  for (const char* p = text; *p;) {
+    if (*p != '%') {
+      out += *p++;
+      continue;
+    }
+    if (p[1] == '%') {
+      out += '%';
+      p += 2;
+      continue;
+    }
+    // A conversion: flags, width, precision and length letters, then the conversion letter.
+    const char* q = p + 1;
+    while (*q && std::strchr("-+ #0123456789.hlLqjzt", *q)) ++q;
+    if (!*q) {
+      out += p;
+      break;
+    }
+    converted = true;
+    if (next != args.end()) {
+      if (*next) out += *next;
+      ++next;
+    }
+    p = q + 1;
+  }
+  if (!converted)
+    for (const char* arg : args)
+      if (arg) out += std::string(" ") + arg;
+  return out;
+}
+
 char* GetMsg(int number, int* attribute) {
   if (!g_result) {
     g_result = static_cast<char*>(calloc(kMsgTextMaxChars + 1, 1));

@@ -165,9 +165,7 @@ std::string TypedWholeRefusal(TypedWholeResult result, const char* typed, long l
       break;
   }
   const char* stored = GetMsg(words.number, nullptr);
-  const bool missing = !stored || !*stored || std::strncmp(stored, "M.E. ", 5) == 0 ||
-                       std::strncmp(stored, "MNI:", 4) == 0;
-  std::string text = missing ? std::string(words.own) : Cp866ToUtf8(stored);
+  std::string text = MsgMissing(stored) ? std::string(words.own) : Cp866ToUtf8(stored);
   // The values go in place of the marks in turn; a mark inside a typed value is no mark.
   std::string trimmed = typed ? typed : "";
   trimmed.erase(0, trimmed.find_first_not_of(" \t"));

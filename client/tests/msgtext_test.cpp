@@ -70,6 +70,36 @@ TEST(MsgTextRecord, EncodeDecode) {
   EXPECT_EQ(EncodeMsgTextRecord(back, big.data()), MsgTextDataLength(kMsgTextMaxChars));
 }
 
+// A text from the message files takes its arguments in place of its conversions, whatever
+// their letters, "%%" as "%", and after it when it has none; nothing in it is a format.
+TEST(MsgText, ArgumentsGoInPlaceOfTheConversions) {
+  const struct {
+    const char* text;
+    std::vector<const char*> args;
+    const char* told;
+  } cases[] = {
+      {"Права %s на %s не прочитаны", {"op", "DEMO"}, "Права op на DEMO не прочитаны"},
+      {"%-12s|%5d|%.2f", {"a", "b", "c"}, "a|b|c"},
+      {"100%% of %s", {"x"}, "100% of x"},
+      {"Нет прав", {"op", nullptr, "DEMO"}, "Нет прав op DEMO"},
+      {"%s and %s", {"one"}, "one and "},
+      {"%s", {nullptr}, ""},
+      {"cut %", {"x"}, "cut % x"},
+      {"%n%s", {"a", "b"}, "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string told;
+    switch (c.args.size()) {
+      case 1: told = MsgWithArgs(c.text, {c.args[0]}); break;
+      case 2: told = MsgWithArgs(c.text, {c.args[0], c.args[1]}); break;
+      default: told = MsgWithArgs(c.text, {c.args[0], c.args[1], c.args[2]}); break;
+    }
+    EXPECT_EQ(told, c.told);
+  }
+  EXPECT_EQ(MsgWithArgs(nullptr, {"x"}), " x");
+}
+
 TEST(MsgTextClient, NeitherManagerNorServer) {
   dovrel::test::RunDir run;
   unsetenv("SRVRLIST");

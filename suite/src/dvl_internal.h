@@ -14,10 +14,6 @@ std::string Utf8Of(const char* cp866);
 // *attribute when asked.
 std::string MessageUtf8(int number, int* attribute = nullptr);
 
-// Whether GetMsg gave no text: empty, or the placeholder of the message manager ("M.E. n") or
-// of the server ("MNI:n").
-bool MessageMissing(const char* text);
-
 // A button's label (UTF-8): the text without its first "&", the character after it as the
 // accelerator, and a hotkey for its lower-case letter in the enclosing window.
 void SetButtonText(PtWidget_t* widget, const std::string& text);

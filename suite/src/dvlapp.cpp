@@ -56,11 +56,6 @@ std::string MessageUtf8(int number, int* attribute) {
   return text ? Utf8Of(text) : std::string();
 }
 
-bool MessageMissing(const char* text) {
-  return !text || !*text || std::strncmp(text, "M.E. ", 5) == 0 ||
-         std::strncmp(text, "MNI:", 4) == 0;
-}
-
 }  // namespace dvl
 
 namespace {
@@ -152,7 +147,7 @@ int DvlAppInit(char* name) {
   // attachment (cut, it could be another server's).
   if (!ClientServerAttach(64000, std::getenv("SRVRNAME"))) {
     const char* text = GetMsg(28004, nullptr);
-    if (dvl::MessageMissing(text)) text = "Failed attach to Zarn server";
+    if (MsgMissing(text)) text = "Failed attach to Zarn server";
     FaultLog(GszAppName, text);
     PtExit(-1);
   }

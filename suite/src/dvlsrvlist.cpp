@@ -45,7 +45,7 @@ std::string TypeLabel(const char* name) {
   for (int i = 0; i < 6; ++i)
     if (std::strcmp(name, kTypes[i]) == 0) {
       const char* text = GetMsg(30161 + i, nullptr);
-      if (text && !dvl::MessageMissing(text)) return text;
+      if (text && !MsgMissing(text)) return text;
     }
   return name;
 }

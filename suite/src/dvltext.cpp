@@ -218,7 +218,7 @@ void DvlFileSelDirectory(PtWidget_t* selector, const char* dir, const char* tree
 std::string DvlMsgOr(int number, const char* own) {
   // The server's own mark of a missing text ("MNI:") is no text either.
   const char* text = GetMsg(number, nullptr);
-  if (!dvl::MessageMissing(text)) return text;
+  if (!MsgMissing(text)) return text;
   char cp866[400];
   if (unc_to_cp866(own ? own : "", cp866, sizeof cp866) < 0) cp866[0] = 0;
   return cp866;
@@ -428,7 +428,7 @@ int DvlDateTime(PtWidget_t* label) {
   if (std::isdigit(static_cast<unsigned char>(pattern[0]))) {
     long number = std::strtol(pattern.c_str(), nullptr, 10);
     const char* text = GetMsg(number > INT_MAX ? 0 : int(number), &colour);
-    if (!dvl::MessageMissing(text)) {
+    if (!MsgMissing(text)) {
       pattern = text;
       PtSetResource(label, Pt_ARG_USER_DATA, pattern.c_str(), 0);
     }
@@ -457,7 +457,7 @@ namespace {
 // number and a line saying so, as the stand-ins of the message manager and the server tell it.
 std::string NoticeText(int number) {
   const char* found = GetMsg(number, nullptr);
-  return dvl::MessageMissing(found) ? "Сообщение " + std::to_string(number) + ": текст не найден"
+  return MsgMissing(found) ? "Сообщение " + std::to_string(number) + ": текст не найден"
                                     : dvl::Utf8Of(found);
 }
 
@@ -474,7 +474,7 @@ int DvlDispMsgByNum(int number, const char* title, int button1, int button2, int
   for (int i = 0; i < 3; ++i) {
     if (!numbers[i]) continue;
     const char* label = GetMsg(numbers[i], nullptr);
-    labels[i] = dvl::MessageMissing(label) ? std::to_string(numbers[i]) : dvl::Utf8Of(label);
+    labels[i] = MsgMissing(label) ? std::to_string(numbers[i]) : dvl::Utf8Of(label);
     buttons[i] = labels[i].c_str();
   }
   if (!button1 && !button2 && !button3) buttons[0] = "&OK";

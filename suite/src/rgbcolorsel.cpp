@@ -358,7 +358,7 @@ void DvlGetSetColor(PtWidget_t* parent, PtWidget_t* button, int* colour) {
     const int numbers[5] = {30432, 29935, 29987, 30392, 30241};
     for (int i = 0; i < 5; ++i) {
       const char* text = GetMsg(numbers[i], nullptr);
-      texts[i] = dvl::MessageMissing(text) ? nullptr : strdup(text);
+      texts[i] = MsgMissing(text) ? nullptr : strdup(text);
     }
     fetched = true;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/codepage.h"
+#include "client/msgtext.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/src/qvtext_source.h"
 
@@ -51,42 +52,10 @@ void append(char* dst, size_t size, size_t& len, const char* src) {
 char* QvFormatText(char* dst, int size, const char* text, const char* arg1, const char* arg2,
                    const char* arg3, const char* arg4) {
   if (!dst || size <= 0) return dst;
-  if (!text) text = "";
-  const char* args[4] = {arg1, arg2, arg3, arg4};
-  int used = 0;
+  const std::string text_out = MsgWithArgs(text, {arg1, arg2, arg3, arg4});
   size_t len = 0;
   dst[0] = '\0';
-  const size_t cap = static_cast<size_t>(size);
-  for (const char* p = text; *p;) {
-    if (*p != '%') {
-      char one[2] = {*p++, '\0'};
-      append(dst, cap, len, one);
-      continue;
-    }
-    if (p[1] == '%') {
-      append(dst, cap, len, "%");
-      p += 2;
-      continue;
-    }
-    // A conversion: flags, width, precision and length letters, then the conversion letter.
-    const char* q = p + 1;
-    while (*q && strchr("-+ #0123456789.hlLqjzt", *q)) ++q;
-    if (!*q) {
-      append(dst, cap, len, p);
-      break;
-    }
-    const char* arg = used < 4 ? args[used] : nullptr;
-    ++used;
-    append(dst, cap, len, arg ? arg : "");
-    p = q + 1;
-  }
-  if (used == 0) {
-    for (const char* arg : args) {
-      if (!arg) continue;
-      append(dst, cap, len, " ");
-      append(dst, cap, len, arg);
-    }
-  }
+  append(dst, static_cast<size_t>(size), len, text_out.c_str());
   return dst;
 }
 

@@ -10,9 +10,7 @@
 
 const char* qv_fetch_numbered_text(int number, int* attribute) {
   const char* text = GetMsg(number, attribute);
-  // "M.E. <n>": the manager did not answer; "MNI:": the server's mark of a missing text.
-  if (text && *text && std::strncmp(text, "M.E. ", 5) != 0 && std::strncmp(text, "MNI:", 4) != 0)
-    return text;
+  if (!MsgMissing(text)) return text;
   const char* installed = InstalledMsg(number, attribute);
   return installed && *installed ? installed : text;
 }

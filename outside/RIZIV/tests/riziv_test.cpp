@@ -12,6 +12,8 @@
 
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
+#include "client/access.h"
+#include "client/codepage.h"
 #include "client/msgtext.h"
 #include "client/paths.h"
 #include "client/serverlist.h"
@@ -130,6 +132,22 @@ TEST_F(MsgManagerTest, GetMsgFromTheManager) {
   EXPECT_STREQ(GetMsg(12, nullptr), "M.E. 12");
   EXPECT_STREQ(GetMsg(12, nullptr), "");
   EXPECT_EQ(MsgMgrPutMsg(300, 0, "gone"), -8);
+}
+
+// A text the manager does not hold ("M.E. n") is no text: the rights refusal, built in the
+// client library for every program, is told in its own words with the user and the server
+// (it read "M.E. 28025" alone).
+TEST_F(MsgManagerTest, ARefusalWhoseTextIsMissingIsToldInItsOwnWords) {
+  StartManager();
+  EXPECT_TRUE(MsgMissing(GetMsg(28025, nullptr)));
+  EXPECT_FALSE(MsgMissing(GetMsg(12, nullptr)));
+  for (DisableBitsRead how : {DisableBitsRead::NoAnswer, DisableBitsRead::NotHeld}) {
+    const std::string text = Cp866ToUtf8(RightsUnreadText("op", "DEMO", how, nullptr).c_str());
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text.rfind("M.E.", 0), std::string::npos);
+    EXPECT_NE(text.find("op"), std::string::npos);
+    EXPECT_NE(text.find("DEMO"), std::string::npos);
+  }
 }
 
 TEST_F(MsgManagerTest, ExchangeLayout) {

@@ -35,15 +35,7 @@ constexpr int kLogicalRead = int(kRecordHeaderSize);
 // The numbered text, or "" when no message store has it.
 std::string Text(int number) {
   const char* t = GetMsg(number, nullptr);
-  if (!t || !*t || !std::strncmp(t, "M.E.", 4) || !std::strncmp(t, "MNI:", 4)) return "";
-  return t;
-}
-
-// The text with its first "%s" replaced by arg; texts come from editable files and never
-// reach printf as a format.
-std::string WithArg(const std::string& text, const std::string& arg) {
-  size_t at = text.find("%s");
-  return at == std::string::npos ? text + " " + arg : text.substr(0, at) + arg + text.substr(at + 2);
+  return MsgMissing(t) ? "" : t;
 }
 
 // Reads a record by names: its index, and size bytes of its data into buf.
@@ -208,7 +200,7 @@ int ValveCtlMain(int argc, char** argv) {
   std::string path = std::string(SystemDataPath()) + "/" + file;
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (!f) {
-    FaultLog(kValveCtlName, WithArg(Text(kMsgNoFile), path).c_str());
+    FaultLog(kValveCtlName, MsgWithArgs(Text(kMsgNoFile).c_str(), {path.c_str()}).c_str());
     std::string stopped = Text(kMsgStopped);
     FaultLog(kValveCtlName, stopped.c_str());
     return -1;
