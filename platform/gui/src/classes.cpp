@@ -1383,7 +1383,7 @@ class RealSpin : public QDoubleSpinBox {
 
  private:
   QString shown_;
-  double kept_ = 0;        // the value held before the number being typed
+  double kept_ = 0;        // the value held before the number being typed (or pasted)
   bool telling_ = false;   // the box that tells a refusal is up
 };
 
@@ -1410,9 +1410,6 @@ class WholeSpin : public QSpinBox {
         PutBack(text);
       }
       fraction_ = fraction;
-    });
-    QObject::connect(this, &QSpinBox::valueChanged, [this](int value) {
-      if (!fraction_ && !typing_) kept_ = value;
     });
   }
 
@@ -1443,9 +1440,7 @@ class WholeSpin : public QSpinBox {
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (Refused(e)) return;
-    typing_ = !enter && !e->text().isEmpty();
     QSpinBox::keyPressEvent(e);
-    typing_ = false;
     if (enter) changed = false;
     if (enter) kept_ = value();
     if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
@@ -1454,10 +1449,6 @@ class WholeSpin : public QSpinBox {
     if (o == lineEdit() && e->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(e);
       if (Refused(key)) return true;
-      // A character typed changes the number being typed, not the one the field held before.
-      typing_ = !key->text().isEmpty() && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter;
-    } else if (o == lineEdit() && e->type() == QEvent::KeyRelease) {
-      typing_ = false;
     }
     return QSpinBox::eventFilter(o, e);
   }
@@ -1572,9 +1563,8 @@ class WholeSpin : public QSpinBox {
   }
 
  private:
-  int kept_ = 0;          // the value held before the number being typed
+  int kept_ = 0;          // the value held before the number being typed (or pasted)
   bool fraction_ = false;  // the field shows a fraction typed
-  bool typing_ = false;    // a typed character is being taken
   bool telling_ = false;   // the box that tells a refusal is up
 };
 

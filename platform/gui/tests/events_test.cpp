@@ -909,6 +909,43 @@ TEST_F(NumberFields, AHotkeyOnEnterOrEscapeBesideARefusedNumber) {
   EXPECT_EQ(told.size(), 1u);
 }
 
+// A number pasted is part of the typing, as one typed key by key: a text the field does not take
+// typed after it went back to the pasted number (held meanwhile, told, and put back on leaving),
+// never entered, in place of the value held before the typing. A paste of a text the field does
+// not take goes back to that value too.
+TEST_F(NumberFields, APastedNumberIsNoValueToGoBackTo) {
+  PtWidget_t* whole = Whole("whole", 10, 10, false);
+  PtWidget_t* real = Real("real", 150, 10, false);
+  Show();
+  const struct {
+    PtWidget_t* field;
+    std::vector<const char*> pasted;  // each over the whole text
+    int backspaces;                   // after the pastes
+    const char* shown;
+    const char* back;
+  } cases[] = {
+      {whole, {"45"}, 1, "4", "66"},
+      {whole, {"45", "5"}, 0, "5", "66"},
+      {real, {"15"}, 1, "1", "20.5"},
+      {real, {"15", "0.5"}, 0, "0.5", "20.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(ApName(c.field)) + " «" + c.shown + "»");
+    TypeOver(c.field, "");
+    for (const char* pasted : c.pasted) {
+      PtTestKey(c.field, 'a', Pk_KM_Ctrl);
+      PtTestPaste(c.field, pasted);
+    }
+    for (int i = 0; i < c.backspaces; ++i) PtTestKey(c.field, Pk_BackSpace, 0);
+    ASSERT_STREQ(PtTestText(c.field), c.shown);
+    EXPECT_EQ(Value(c.field), std::stod(c.back));
+    PtTestKey(c.field, Pk_Tab, 0);
+    EXPECT_STREQ(PtTestText(c.field), c.back);
+    EXPECT_EQ(Value(c.field), std::stod(c.back));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(std::string("прежнее значение ") + c.back), std::string::npos) << told[0];
+  }
+}
 
 // Enter presses a dialog window's default button and Escape its cancel button; a field that
 // acts on Enter itself keeps it, a multi-line text takes it as a line, and a button with the
