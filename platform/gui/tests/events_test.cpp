@@ -909,6 +909,114 @@ TEST_F(NumberFields, AHotkeyOnEnterOrEscapeBesideARefusedNumber) {
   EXPECT_EQ(told.size(), 1u);
 }
 
+namespace {
+
+// The field's value when the command ran, by the command's name.
+struct Commands {
+  PtWidget_t* field = nullptr;
+  std::vector<std::string> ran;
+};
+int NoteCommand(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* c = static_cast<Commands*>(data);
+  c->ran.push_back(std::string(ApName(w)) + " " + std::to_string(PtGetLong(c->field, Pt_ARG_NUMERIC_VALUE)));
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+// A command chosen from a pop-up menu (the field's own, on the menu button; an item, a ticked
+// item, a widget of a panel in the menu) while a number field of the window shows a text it does
+// not take: it ran on the value the field held before, the field showing another. It is refused
+// there in words as Enter is, the typing kept, a ticked item left as it was; once the field shows
+// a number it takes, the command runs on that number.
+TEST_F(NumberFields, AMenuCommandIsRefusedWhileANumberFieldShowsWhatItDoesNotTake) {
+  PtWidget_t* field = Whole("field", 10, 10, false);
+  Commands commands{field, {}};
+  PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+  PtArg_t a[1];
+  auto item = [&](PtWidgetClassRef_t cls, PtWidget_t* parent, const char* name, const char* text) {
+    PtSetArg(&a[0], Pt_ARG_TEXT_STRING, text, 0);
+    PtWidget_t* w = PtCreateWidget(cls, parent, 1, a);
+    ApSetName(w, name);
+    PtAddCallback(w, Pt_CB_ACTIVATE, NoteCommand, &commands);
+    return w;
+  };
+  item(PtMenuButton, menu, "write", "Записать");
+  PtWidget_t* hold = item(PtToggleButton, menu, "hold", "Держать");
+  // A panel in the menu: its selectable widgets are items.
+  PtWidget_t* sample = item(PtLabel, PtCreateWidget(PtPane, menu, 0, nullptr), "sample", "Образец");
+  PhArea_t at{{0, 0}, {60, 20}};
+  PtSetResource(sample, Pt_ARG_AREA, &at, 0);
+  PtSetResource(sample, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtAddCallback(field, Pt_CB_MENU, [](PtWidget_t*, void* data, PtCallbackInfo_t*) -> int {
+    PtPositionMenu(static_cast<PtWidget_t*>(data), nullptr);
+    PtRealizeWidget(static_cast<PtWidget_t*>(data));
+    return Pt_CONTINUE;
+  }, menu);
+  Show();
+  for (const char* name : {"write", "hold", "sample"}) {
+    SCOPED_TRACE(name);
+    auto choose = [&] {
+      PtTestClickAt(field, 20, 10, Ph_BUTTON_MENU, 1);
+      ASSERT_TRUE(PtMenuIsUp(menu));
+      PtTestClick(PtTestFind(menu, name));
+      PtTestWait(30);
+      ASSERT_FALSE(PtMenuIsUp(menu));
+    };
+    PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    TypeOver(field, "45", 1);
+    commands.ran.clear();
+    choose();
+    EXPECT_TRUE(commands.ran.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("целое число от 10 до 1000: «4» не принято."), std::string::npos) << told[0];
+    EXPECT_STREQ(PtTestText(field), "4");
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 66);
+    EXPECT_EQ(PtTestIsSet(hold), 0);
+    TypeOver(field, "40");
+    choose();
+    EXPECT_EQ(commands.ran, std::vector<std::string>{std::string(name) + " 40"});
+    EXPECT_TRUE(told.empty());
+    // The ticked item ticked by the command chosen, and no other time.
+    EXPECT_EQ(PtTestIsSet(hold), std::string(name) == "hold" ? 1 : 0);
+    PtSetResource(hold, Pt_ARG_FLAGS, 0, Pt_SET);
+  }
+}
+
+// A click on a widget that takes no focus and acts on the press (an up-down's arrow, a
+// selectable label, a drawing with handlers of the pointer), a number field of the window showing
+// a text it does not take: the field keeps the focus, so nothing was refused or told, and the
+// widget acted on the value the field held before. The click is refused there in words as Enter
+// is, the typing kept, and acts on nothing; once the field shows a number it takes, it acts.
+TEST_F(NumberFields, AClickThatLeavesTheFocusInARefusedNumberActsOnNothing) {
+  PtWidget_t* field = Whole("field", 10, 10, false);
+  PtWidget_t* arrows = Make(PtUpDown, "arrows", 150, 10, true, 20);
+  PtWidget_t* label = Make(PtLabel, "label", 10, 50);
+  PtSetResource(label, Pt_ARG_TEXT_STRING, "Применить", 0);
+  PtSetResource(label, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtWidget_t* raw = Make(PtRaw, "raw", 150, 50, false);
+  PtAddEventHandler(raw, Ph_EV_BUT_PRESS, [](PtWidget_t* w, void* data, PtCallbackInfo_t*) -> int {
+    static_cast<std::vector<std::string>*>(data)->push_back(ApName(w));
+    return Pt_CONTINUE;
+  }, &pressed);
+  Show();
+  for (PtWidget_t* w : {arrows, label, raw}) {
+    SCOPED_TRACE(ApName(w));
+    PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    TypeOver(field, "45", 1);
+    PtTestClick(w);
+    EXPECT_TRUE(pressed.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("целое число от 10 до 1000: «4» не принято."), std::string::npos) << told[0];
+    EXPECT_STREQ(PtTestText(field), "4");
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 66);
+    TypeOver(field, "40");
+    PtTestClick(w);
+    EXPECT_EQ(pressed, std::vector<std::string>{ApName(w)});
+    EXPECT_TRUE(told.empty());
+  }
+}
+
 // A number pasted is part of the typing, as one typed key by key: a text the field does not take
 // typed after it went back to the pasted number (held meanwhile, told, and put back on leaving),
 // never entered, in place of the value held before the typing. A paste of a text the field does
