@@ -1246,18 +1246,27 @@ class PressAfterRefusal : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (!o->isWidgetType()) return false;
     auto* pressed = static_cast<QWidget*>(o);
+    const bool release = e->type() == QEvent::MouseButtonRelease;
+    if (!release && e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+      return false;
+    const Qt::MouseButton button = static_cast<QMouseEvent*>(e)->button();
     // The release of a press that acted on nothing does not either (a label acts on it).
-    if (e->type() == QEvent::MouseButtonRelease && released_ && pressed == released_) {
+    if (release) {
+      if (!released_ || pressed != released_ || button != released_button_) return false;
       released_ = nullptr;
       return true;
     }
-    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick) return false;
+    // A press of that button again: its release went by already. It comes while the box that
+    // refused the press is up (the operator lets the button go at once), to a window the box
+    // blocks, which drops it; waited for still, it would be the release of this press.
+    if (button == released_button_) released_ = nullptr;
     const QPointer<QWidget> alive(pressed);
     if (window_ ? pressed->window() != window_
                 : !LeavesFocusInRefused(pressed, static_cast<QMouseEvent*>(e)))
       return false;
     window_ = nullptr;
     released_ = alive;
+    released_button_ = button;
     return true;
   }
 
@@ -1306,6 +1315,7 @@ class PressAfterRefusal : public QObject {
 
   static inline QPointer<QWidget> window_;
   static inline QPointer<QWidget> released_;  // the widget of a press that acted on nothing
+  static inline Qt::MouseButton released_button_ = Qt::NoButton;  // and its button
 };
 
 // The real-number spin box. A decimal comma typed or pasted is the decimal point the operator

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/draw.h"
@@ -631,7 +632,8 @@ int NoteActivated(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
 }  // namespace
 
 // A window of number fields and buttons. Every message box it raises is answered, its words kept
-// in told; the activations of the widgets made with a note are noted in pressed, by name.
+// in told; the activations of the widgets made with a note are noted in pressed, by name. The
+// button of a press made with Press is let go while the box it raised is up.
 class NumberFields : public Loop {
  protected:
   void SetUp() override {
@@ -641,12 +643,15 @@ class NumberFields : public Loop {
     PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
     win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
     answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
+      auto* self = static_cast<NumberFields*>(data);
       if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
-        static_cast<std::vector<std::string>*>(data)->push_back(PtTestText(m));
+        self->told.push_back(PtTestText(m));
+        if (PtWidget_t* held = std::exchange(self->held, nullptr))
+          PtTestRelease(held, self->held_at.x, self->held_at.y, Ph_BUTTON_SELECT);
         PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
       }
       return Pt_CONTINUE;
-    }, &told);
+    }, this);
   }
   void TearDown() override {
     PtAppRemoveTimer(answer);
@@ -693,6 +698,16 @@ class NumberFields : public Loop {
     told.clear();
     pressed.clear();
   }
+  // A press in the middle of the widget, its button let go as soon as the operator can: on the
+  // screen, while the box the press raised is up (the release goes to the window the box blocks).
+  void Press(PtWidget_t* w) {
+    PhArea_t area{};
+    PtWidgetArea(w, &area);
+    held = w;
+    held_at = PhPoint_t{short(area.size.w / 2), short(area.size.h / 2)};
+    PtTestPress(w, held_at.x, held_at.y, Ph_BUTTON_SELECT);
+    if (std::exchange(held, nullptr)) PtTestRelease(w, held_at.x, held_at.y, Ph_BUTTON_SELECT);
+  }
   static double Value(PtWidget_t* field) {
     return PtWidgetClass(field) == PtNumericInteger ? (double)PtGetLong(field, Pt_ARG_NUMERIC_VALUE)
                                                     : PtGetDouble(field, Pt_ARG_NUMERIC_VALUE);
@@ -702,6 +717,8 @@ class NumberFields : public Loop {
   std::vector<std::string> told;
   std::vector<std::string> pressed;
   unsigned answer = 0;
+  PtWidget_t* held = nullptr;  // pressed with Press, its button not let go yet
+  PhPoint_t held_at{};
 };
 
 // A whole-number field showing a refused fraction keeps Enter and refuses it again: the default
@@ -1013,6 +1030,43 @@ TEST_F(NumberFields, AClickThatLeavesTheFocusInARefusedNumberActsOnNothing) {
     TypeOver(field, "40");
     PtTestClick(w);
     EXPECT_EQ(pressed, std::vector<std::string>{ApName(w)});
+    EXPECT_TRUE(told.empty());
+  }
+}
+
+// The same click as the operator makes it: the button let go while the box that refused the press
+// is up, the release going to the window the box blocks. The press's release was waited for
+// still, and the next click's release was taken for it: that click, on the number mended, acted
+// on nothing (a button stayed drawn pressed, a drawing had a press without its release); only a
+// third acted. Refused so, by the click itself or by the field told on leaving (a button, which
+// takes the focus), the next click acts.
+TEST_F(NumberFields, TheClickAfterARefusedOneActsWhenItsButtonWasLetGoDuringTheBox) {
+  PtWidget_t* field = Whole("field", 10, 10, false);
+  PtWidget_t* arrows = Make(PtUpDown, "arrows", 150, 10, true, 20);
+  PtWidget_t* label = Make(PtLabel, "label", 10, 50);
+  PtSetResource(label, Pt_ARG_TEXT_STRING, "Применить", 0);
+  PtSetResource(label, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtWidget_t* raw = Make(PtRaw, "raw", 150, 50, false);
+  PtAddEventHandler(raw, Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE, [](PtWidget_t* w, void* data, PtCallbackInfo_t* info) -> int {
+    const bool released = info->event && info->event->type == Ph_EV_BUT_RELEASE;
+    static_cast<std::vector<std::string>*>(data)->push_back(std::string(ApName(w)) + (released ? " let go" : ""));
+    return Pt_CONTINUE;
+  }, &pressed);
+  PtWidget_t* apply = Make(PtButton, "apply", 10, 90, true, 80);
+  Show();
+  for (PtWidget_t* w : {arrows, label, raw, apply}) {
+    SCOPED_TRACE(ApName(w));
+    PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    TypeOver(field, "45", 1);
+    Press(w);
+    EXPECT_TRUE(pressed.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("«4» не принято."), std::string::npos) << told[0];
+    TypeOver(field, "40");
+    PtTestClick(w);
+    const std::vector<std::string> acted =
+        w == raw ? std::vector<std::string>{"raw", "raw let go"} : std::vector<std::string>{ApName(w)};
+    EXPECT_EQ(pressed, acted);
     EXPECT_TRUE(told.empty());
   }
 }
