@@ -1217,9 +1217,25 @@ bool TellsOnLeaving(const QWidget* box, const QFocusEvent* e) {
   return w && gui_alive(PtGetWindow(w));
 }
 
+// A menu item chosen while a number field of the item's window (of the window with the keyboard,
+// for a menu of none) shows a text it does not take: refused there in words as Enter is, the
+// typing kept, and the command not run; it would act on the value the field held before.
+bool MenuCommandRefused(PtWidget* item) {
+  PtWidget* win = PtGetWindow(item);
+  PtWidget* focus = gui_widget_of(QApplication::focusWidget());
+  if (!win && focus) win = PtGetWindow(focus);
+  if (!gui_alive(win)) return false;
+  if (focus && PtGetWindow(focus) != win) focus = nullptr;
+  return gui_hotkey_refused(win, focus, item);
+}
+
 // The press whose focus change was told in a box acts on nothing: the operator clicks again,
 // knowing the field went back to its value. Armed once told, for the press under way in that
 // window (it reaches its widget after the focus moved); disarmed when the loop runs again.
+// A press that acts and leaves the focus in a number field showing a text it does not take (an
+// up-down's arrow, a selectable label or drawing, a widget with handlers of the pointer: none
+// takes the focus on a click) is refused there in words as Enter is, the typing kept, and acts
+// on nothing: it would act on the value the field held before. The dialog's Cancel still goes.
 class PressAfterRefusal : public QObject {
  public:
   using QObject::QObject;
@@ -1228,15 +1244,78 @@ class PressAfterRefusal : public QObject {
     QTimer::singleShot(0, [] { window_ = nullptr; });
   }
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (!window_ || (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick))
+    if (!o->isWidgetType()) return false;
+    auto* pressed = static_cast<QWidget*>(o);
+    const bool release = e->type() == QEvent::MouseButtonRelease;
+    if (!release && e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
       return false;
-    if (!o->isWidgetType() || static_cast<QWidget*>(o)->window() != window_) return false;
+    const Qt::MouseButton button = static_cast<QMouseEvent*>(e)->button();
+    // The release of a press that acted on nothing does not either (a label acts on it).
+    if (release) {
+      if (!released_ || pressed != released_ || button != released_button_) return false;
+      released_ = nullptr;
+      return true;
+    }
+    // A press of that button again: its release went by already. It comes while the box that
+    // refused the press is up (the operator lets the button go at once), to a window the box
+    // blocks, which drops it; waited for still, it would be the release of this press.
+    if (button == released_button_) released_ = nullptr;
+    const QPointer<QWidget> alive(pressed);
+    if (window_ ? pressed->window() != window_
+                : !LeavesFocusInRefused(pressed, static_cast<QMouseEvent*>(e)))
+      return false;
     window_ = nullptr;
+    released_ = alive;
+    released_button_ = button;
     return true;
   }
 
  private:
+  // Whether the press reaches a widget that acts on it: a button (a toggle that takes clicks),
+  // a selectable label or drawing, raw handlers of the press, menu callbacks on the menu button.
+  static bool Acts(PtWidget* w, QWidget* pressed, const QMouseEvent* e) {
+    if (PtWidgetIsBlocked(w)) return false;
+    const long flags = Flags(w);
+    const GuiKind k = w->cls->kind;
+    for (QWidget* q = pressed; q; q = q->parentWidget()) {
+      if (auto* b = qobject_cast<QAbstractButton*>(q))
+        return b->isEnabled() &&
+               ((k != GuiKind::ToggleButton && k != GuiKind::OnOffButton) || (flags & Pt_SELECTABLE));
+      if (q == w->qw) break;
+    }
+    if (flags & Pt_SELECTABLE) return true;
+    if (e->button() == Qt::RightButton && gui_has_callbacks(w, Pt_CB_MENU)) return true;
+    for (PtWidget* t = w; t; t = t->parent) {
+      for (const PtRawCallback_t& r : t->raw)
+        if (r.event_mask & Ph_EV_BUT_PRESS) return true;
+      if (t->cls->kind == GuiKind::Window || t->cls->kind == GuiKind::Menu) break;
+    }
+    return false;
+  }
+  // A press that left the focus where it was (a widget that takes it on a click has it already),
+  // or chose an item of a menu's panel (its widgets are the menu's items).
+  static bool LeavesFocusInRefused(QWidget* pressed, const QMouseEvent* e) {
+    if (qobject_cast<QMenu*>(pressed->window())) {
+      PtWidget* item = gui_widget_of(pressed);
+      return gui_alive(item) && item->cls->kind != GuiKind::Menu && Acts(item, pressed, e) &&
+             MenuCommandRefused(item);
+    }
+    QWidget* focus = QApplication::focusWidget();
+    QAbstractSpinBox* box = nullptr;
+    for (QWidget* q = focus; q && !box; q = q->isWindow() ? nullptr : q->parentWidget())
+      box = qobject_cast<QAbstractSpinBox*>(q);
+    if (!box || box == pressed || box->isAncestorOf(pressed) || pressed->window() != box->window())
+      return false;
+    PtWidget* field = gui_widget_of(box);
+    PtWidget* target = gui_widget_of(pressed);
+    PtWidget* win = field ? PtGetWindow(field) : nullptr;
+    if (!gui_alive(win) || !gui_alive(target) || !Acts(target, pressed, e)) return false;
+    return gui_hotkey_refused(win, field, target);
+  }
+
   static inline QPointer<QWidget> window_;
+  static inline QPointer<QWidget> released_;  // the widget of a press that acted on nothing
+  static inline Qt::MouseButton released_button_ = Qt::NoButton;  // and its button
 };
 
 // The real-number spin box. A decimal comma typed or pasted is the decimal point the operator
@@ -1383,7 +1462,7 @@ class RealSpin : public QDoubleSpinBox {
 
  private:
   QString shown_;
-  double kept_ = 0;        // the value held before the number being typed
+  double kept_ = 0;        // the value held before the number being typed (or pasted)
   bool telling_ = false;   // the box that tells a refusal is up
 };
 
@@ -1410,9 +1489,6 @@ class WholeSpin : public QSpinBox {
         PutBack(text);
       }
       fraction_ = fraction;
-    });
-    QObject::connect(this, &QSpinBox::valueChanged, [this](int value) {
-      if (!fraction_ && !typing_) kept_ = value;
     });
   }
 
@@ -1443,9 +1519,7 @@ class WholeSpin : public QSpinBox {
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (Refused(e)) return;
-    typing_ = !enter && !e->text().isEmpty();
     QSpinBox::keyPressEvent(e);
-    typing_ = false;
     if (enter) changed = false;
     if (enter) kept_ = value();
     if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
@@ -1454,10 +1528,6 @@ class WholeSpin : public QSpinBox {
     if (o == lineEdit() && e->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(e);
       if (Refused(key)) return true;
-      // A character typed changes the number being typed, not the one the field held before.
-      typing_ = !key->text().isEmpty() && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter;
-    } else if (o == lineEdit() && e->type() == QEvent::KeyRelease) {
-      typing_ = false;
     }
     return QSpinBox::eventFilter(o, e);
   }
@@ -1572,9 +1642,8 @@ class WholeSpin : public QSpinBox {
   }
 
  private:
-  int kept_ = 0;          // the value held before the number being typed
+  int kept_ = 0;          // the value held before the number being typed (or pasted)
   bool fraction_ = false;  // the field shows a fraction typed
-  bool typing_ = false;    // a typed character is being taken
   bool telling_ = false;   // the box that tells a refusal is up
 };
 
@@ -1651,7 +1720,8 @@ void gui_create_qt(PtWidget* w) {
       parent->menu->addAction(item);
       w->action = item;
       QObject::connect(w->action, &QAction::triggered, [w](bool) {
-        if (gui_alive(w) && !w->updating) gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, nullptr, nullptr);
+        if (!gui_alive(w) || w->updating || MenuCommandRefused(w)) return;
+        gui_invoke(w, Pt_CB_ACTIVATE, Pt_CB_ACTIVATE_POINTER, nullptr, nullptr);
       });
     } else if (k == GuiKind::Group || k == GuiKind::Container || k == GuiKind::Pane) {
       // A container in a menu is one item: the container itself with what it holds (a panel
@@ -1670,6 +1740,15 @@ void gui_create_qt(PtWidget* w) {
       if (k == GuiKind::ToggleButton || k == GuiKind::OnOffButton) w->action->setCheckable(true);
       QObject::connect(w->action, &QAction::triggered, [w](bool checked) {
         if (!gui_alive(w) || w->updating) return;
+        const QPointer<QAction> action(w->action);
+        if (MenuCommandRefused(w)) {
+          // Refused: a ticked item stays as it was.
+          if (action && action->isCheckable()) {
+            QSignalBlocker b(action);
+            action->setChecked(!checked);
+          }
+          return;
+        }
         if (w->action->isCheckable()) {
           SetFlagBits(w, Pt_SET, checked);
           gui_store_long(w, Pt_ARG_ONOFF_STATE, checked ? 1 : 0);

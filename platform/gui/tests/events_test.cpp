@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/draw.h"
@@ -630,39 +631,105 @@ int NoteActivated(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
 
 }  // namespace
 
+// A window of number fields and buttons. Every message box it raises is answered, its words kept
+// in told; the activations of the widgets made with a note are noted in pressed, by name. The
+// button of a press made with Press is let go while the box it raised is up.
+class NumberFields : public Loop {
+ protected:
+  void SetUp() override {
+    Loop::SetUp();
+    PhArea_t area{{100, 100}, {300, 150}};
+    PtArg_t a[1];
+    PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+    win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+    answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
+      auto* self = static_cast<NumberFields*>(data);
+      if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
+        self->told.push_back(PtTestText(m));
+        if (PtWidget_t* held = std::exchange(self->held, nullptr))
+          PtTestRelease(held, self->held_at.x, self->held_at.y, Ph_BUTTON_SELECT);
+        PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
+      }
+      return Pt_CONTINUE;
+    }, this);
+  }
+  void TearDown() override {
+    PtAppRemoveTimer(answer);
+    if (PtWidgetIsAlive(win)) PtDestroyWidget(win);
+  }
+  PtWidget_t* Make(PtWidgetClassRef_t cls, const char* name, short x, short y, bool noted = true,
+                   unsigned short width = 120) {
+    PhArea_t r{{x, y}, {width, 24}};
+    PtArg_t a[1];
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    PtWidget_t* w = PtCreateWidget(cls, win, 1, a);
+    ApSetName(w, name);
+    if (noted) PtAddCallback(w, Pt_CB_ACTIVATE, NoteActivated, &pressed);
+    return w;
+  }
+  // A whole-number field taking 10 to 1000, holding 66.
+  PtWidget_t* Whole(const char* name, short x, short y, bool noted = true) {
+    PtWidget_t* w = Make(PtNumericInteger, name, x, y, noted);
+    PtSetResource(w, Pt_ARG_NUMERIC_MIN, 10L, 0);
+    PtSetResource(w, Pt_ARG_NUMERIC_MAX, 1000L, 0);
+    PtSetResource(w, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    return w;
+  }
+  // A real-number field of one decimal taking 1.5 to 100, holding 20.5.
+  PtWidget_t* Real(const char* name, short x, short y, bool noted = true) {
+    PtWidget_t* w = Make(PtNumericFloat, name, x, y, noted);
+    const double low = 1.5, high = 100, held = 20.5;
+    PtSetResource(w, Pt_ARG_NUMERIC_PRECISION, 1L, 0);
+    PtSetResource(w, Pt_ARG_NUMERIC_MIN, &low, 0);
+    PtSetResource(w, Pt_ARG_NUMERIC_MAX, &high, 0);
+    PtSetResource(w, Pt_ARG_NUMERIC_VALUE, &held, 0);
+    return w;
+  }
+  void Show() {
+    PtRealizeWidget(win);
+    PtTestWait(30);
+  }
+  // The field's text typed anew key by key, then backspaces Backspaces; told and pressed cleared.
+  void TypeOver(PtWidget_t* field, const char* typed, int backspaces = 0) {
+    PtGiveFocus(field, nullptr);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, typed);
+    for (int i = 0; i < backspaces; ++i) PtTestKey(field, Pk_BackSpace, 0);
+    told.clear();
+    pressed.clear();
+  }
+  // A press in the middle of the widget, its button let go as soon as the operator can: on the
+  // screen, while the box the press raised is up (the release goes to the window the box blocks).
+  void Press(PtWidget_t* w) {
+    PhArea_t area{};
+    PtWidgetArea(w, &area);
+    held = w;
+    held_at = PhPoint_t{short(area.size.w / 2), short(area.size.h / 2)};
+    PtTestPress(w, held_at.x, held_at.y, Ph_BUTTON_SELECT);
+    if (std::exchange(held, nullptr)) PtTestRelease(w, held_at.x, held_at.y, Ph_BUTTON_SELECT);
+  }
+  static double Value(PtWidget_t* field) {
+    return PtWidgetClass(field) == PtNumericInteger ? (double)PtGetLong(field, Pt_ARG_NUMERIC_VALUE)
+                                                    : PtGetDouble(field, Pt_ARG_NUMERIC_VALUE);
+  }
+
+  PtWidget_t* win = nullptr;
+  std::vector<std::string> told;
+  std::vector<std::string> pressed;
+  unsigned answer = 0;
+  PtWidget_t* held = nullptr;  // pressed with Press, its button not let go yet
+  PhPoint_t held_at{};
+};
+
 // A whole-number field showing a refused fraction keeps Enter and refuses it again: the default
 // button, pressed, would apply the value the field held before. Once the field shows a number it
 // holds, Enter presses the default button.
-TEST_F(Loop, EnterOnAFieldShowingWhatItDoesNotHoldIsRefusedThere) {
-  PhArea_t area{{100, 100}, {300, 120}};
-  PtArg_t a[1];
-  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
-  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
-  PhArea_t r{{10, 10}, {120, 24}};
-  PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
-  PtWidget_t* whole = PtCreateWidget(PtNumericInteger, win, 1, a);
-  PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 66L, 0);
-  PhArea_t b{{10, 80}, {80, 24}};
-  PtSetArg(&a[0], Pt_ARG_AREA, &b, 0);
-  PtWidget_t* apply = PtCreateWidget(PtButton, win, 1, a);
-  ApSetName(apply, "apply");
-  std::vector<std::string> pressed;
-  PtAddCallback(apply, Pt_CB_ACTIVATE, NoteActivated, &pressed);
+TEST_F(NumberFields, EnterOnAFieldShowingWhatItDoesNotHoldIsRefusedThere) {
+  PtWidget_t* whole = Whole("whole", 10, 10, false);
+  PtWidget_t* apply = Make(PtButton, "apply", 10, 80, true, 80);
   ASSERT_EQ(PtDialogButtons(win, apply, nullptr), 0);
-  PtRealizeWidget(win);
-  PtTestWait(30);
-  std::vector<std::string> told;
-  const unsigned answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
-    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
-      static_cast<std::vector<std::string>*>(data)->push_back(PtTestText(m));
-      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
-    }
-    return Pt_CONTINUE;
-  }, &told);
-  PtGiveFocus(whole, nullptr);
-  PtTestKey(whole, 'a', Pk_KM_Ctrl);
-  PtTestType(whole, "40,5");
-  told.clear();
+  Show();
+  TypeOver(whole, "40,5");
   PtTestKey(whole, Pk_Return, 0);
   EXPECT_TRUE(pressed.empty());
   ASSERT_EQ(told.size(), 1u);
@@ -671,15 +738,11 @@ TEST_F(Loop, EnterOnAFieldShowingWhatItDoesNotHoldIsRefusedThere) {
   EXPECT_STREQ(PtTestText(whole), "40,5");
   EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), 66);
   // Mended by the operator: Enter applies the number shown.
-  PtTestKey(whole, 'a', Pk_KM_Ctrl);
-  PtTestType(whole, "40");
-  told.clear();
+  TypeOver(whole, "40");
   PtTestKey(whole, Pk_Return, 0);
   EXPECT_EQ(pressed, std::vector<std::string>{"apply"});
   EXPECT_TRUE(told.empty());
   EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), 40);
-  PtAppRemoveTimer(answer);
-  PtDestroyWidget(win);
 }
 
 // Enter on a number field showing a text it does not take (emptied, a number below its least, a
@@ -687,41 +750,13 @@ TEST_F(Loop, EnterOnAFieldShowingWhatItDoesNotHoldIsRefusedThere) {
 // typed and nothing applied: the box put back the number it held before and handed that on as
 // typed. Left with Tab or a click, such a field goes back to the value it held before the typing
 // (not a number met on the way, "45" on the way to "4") and is not activated.
-TEST_F(Loop, EnterOnANumberFieldShowingWhatItDoesNotTakeIsRefusedInWords) {
-  PhArea_t area{{100, 100}, {300, 150}};
-  PtArg_t a[1];
-  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
-  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
-  std::vector<std::string> pressed;
-  auto make = [&](PtWidgetClassRef_t cls, const char* name, short x, short y) {
-    PhArea_t r{{x, y}, {120, 24}};
-    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
-    PtWidget_t* w = PtCreateWidget(cls, win, 1, a);
-    ApSetName(w, name);
-    PtAddCallback(w, Pt_CB_ACTIVATE, NoteActivated, &pressed);
-    return w;
-  };
-  PtWidget_t* whole = make(PtNumericInteger, "whole", 10, 10);
-  PtSetResource(whole, Pt_ARG_NUMERIC_MIN, 10L, 0);
-  PtSetResource(whole, Pt_ARG_NUMERIC_MAX, 1000L, 0);
-  PtWidget_t* real = make(PtNumericFloat, "real", 150, 10);
-  const double low = 1.5, high = 100;
-  PtSetResource(real, Pt_ARG_NUMERIC_PRECISION, 1L, 0);
-  PtSetResource(real, Pt_ARG_NUMERIC_MIN, &low, 0);
-  PtSetResource(real, Pt_ARG_NUMERIC_MAX, &high, 0);
+TEST_F(NumberFields, EnterOnANumberFieldShowingWhatItDoesNotTakeIsRefusedInWords) {
+  PtWidget_t* whole = Whole("whole", 10, 10);
+  PtWidget_t* real = Real("real", 150, 10);
   PtWidget_t* other = PtCreateWidget(PtText, win, 0, nullptr);
-  PtWidget_t* apply = make(PtButton, "apply", 10, 110);
+  PtWidget_t* apply = Make(PtButton, "apply", 10, 110);
   ASSERT_EQ(PtDialogButtons(win, apply, nullptr), 0);
-  PtRealizeWidget(win);
-  PtTestWait(30);
-  std::vector<std::string> told;
-  const unsigned answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
-    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
-      static_cast<std::vector<std::string>*>(data)->push_back(PtTestText(m));
-      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
-    }
-    return Pt_CONTINUE;
-  }, &told);
+  Show();
   const struct {
     PtWidget_t* field;
     const char* typed;
@@ -741,34 +776,24 @@ TEST_F(Loop, EnterOnANumberFieldShowingWhatItDoesNotTakeIsRefusedInWords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(ApName(c.field)) + " «" + c.shown + "»");
     const double held = c.field == whole ? 66 : 20.5;
-    auto value = [&] {
-      return c.field == whole ? (double)PtGetLong(c.field, Pt_ARG_NUMERIC_VALUE)
-                              : PtGetDouble(c.field, Pt_ARG_NUMERIC_VALUE);
-    };
     if (c.field == whole) PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 66L, 0);
     else PtSetResource(real, Pt_ARG_NUMERIC_VALUE, &held, 0);
-    PtGiveFocus(c.field, nullptr);
-    PtTestKey(c.field, 'a', Pk_KM_Ctrl);
-    PtTestType(c.field, c.typed);
-    for (int i = 0; i < c.backspaces; ++i) PtTestKey(c.field, Pk_BackSpace, 0);
+    TypeOver(c.field, c.typed, c.backspaces);
     ASSERT_STREQ(PtTestText(c.field), c.shown);
     // Held meanwhile: the value before the typing, not a number met on the way ("45", "15").
-    EXPECT_DOUBLE_EQ(value(), held);
-    told.clear();
-    pressed.clear();
-    const double before = value();
+    EXPECT_DOUBLE_EQ(Value(c.field), held);
     PtTestKey(c.field, Pk_Return, 0);
     ASSERT_EQ(told.size(), 1u);
     for (const char* w : c.words) EXPECT_NE(told[0].find(w), std::string::npos) << told[0];
     EXPECT_TRUE(pressed.empty());
     EXPECT_STREQ(PtTestText(c.field), c.shown);
-    EXPECT_DOUBLE_EQ(value(), before);
+    EXPECT_DOUBLE_EQ(Value(c.field), held);
     EXPECT_TRUE(PtWidgetIsAlive(win) && PtTestIsVisible(win));
     // Left: the value before the typing, shown, nothing activated, and told in words.
     told.clear();
     if (c.tab) PtTestKey(c.field, Pk_Tab, 0);
     else PtTestClick(other);
-    EXPECT_DOUBLE_EQ(value(), held);
+    EXPECT_DOUBLE_EQ(Value(c.field), held);
     EXPECT_STREQ(PtTestText(c.field), c.field == whole ? "66" : "20.5");
     EXPECT_TRUE(pressed.empty());
     ASSERT_EQ(told.size(), 1u);
@@ -781,12 +806,7 @@ TEST_F(Loop, EnterOnANumberFieldShowingWhatItDoesNotTakeIsRefusedInWords) {
   for (bool tab : {true, false}) {
     SCOPED_TRACE(tab ? "Tab" : "click");
     PtSetResource(whole, Pt_ARG_NUMERIC_VALUE, 66L, 0);
-    PtGiveFocus(whole, nullptr);
-    PtTestKey(whole, 'a', Pk_KM_Ctrl);
-    PtTestType(whole, "45");
-    PtTestKey(whole, Pk_BackSpace, 0);
-    told.clear();
-    pressed.clear();
+    TypeOver(whole, "45", 1);
     if (tab) PtTestKey(whole, Pk_Tab, 0);
     else PtTestClick(other);
     EXPECT_EQ(PtGetLong(whole, Pt_ARG_NUMERIC_VALUE), 66);
@@ -796,8 +816,6 @@ TEST_F(Loop, EnterOnANumberFieldShowingWhatItDoesNotTakeIsRefusedInWords) {
     EXPECT_NE(told[0].find("«4» не принято. В поле возвращено прежнее значение 66."), std::string::npos)
         << told[0];
   }
-  PtAppRemoveTimer(answer);
-  PtDestroyWidget(win);
 }
 
 // "45" typed over 66 and mended to "4", below the field's least: the field held 45, a number met
@@ -807,16 +825,8 @@ TEST_F(Loop, EnterOnANumberFieldShowingWhatItDoesNotTakeIsRefusedInWords) {
 // button of the window, which leaves the field, went back to 66 and applied it without a word; it
 // is told in words, the field showing 66 back, and acts on nothing: a second click applies 66 on
 // OK, or cancels on Cancel.
-TEST_F(Loop, ANumberMetOnTheWayIsNotHeldOnceTheFieldShowsWhatItDoesNotTake) {
-  PhArea_t area{{100, 100}, {300, 150}};
-  PtArg_t a[1];
-  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
-  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
-  PhArea_t at{{10, 10}, {120, 24}};
-  PtSetArg(&a[0], Pt_ARG_AREA, &at, 0);
-  PtWidget_t* field = PtCreateWidget(PtNumericInteger, win, 1, a);
-  PtSetResource(field, Pt_ARG_NUMERIC_MIN, 10L, 0);
-  PtSetResource(field, Pt_ARG_NUMERIC_MAX, 1000L, 0);
+TEST_F(NumberFields, ANumberMetOnTheWayIsNotHeldOnceTheFieldShowsWhatItDoesNotTake) {
+  PtWidget_t* field = Whole("field", 10, 10, false);
   struct Seen {
     PtWidget_t* field;
     std::vector<std::string> pressed;  // the button, with the value the field held then
@@ -827,10 +837,7 @@ TEST_F(Loop, ANumberMetOnTheWayIsNotHeldOnceTheFieldShowsWhatItDoesNotTake) {
     return Pt_CONTINUE;
   }, &seen);
   auto button = [&](const char* name, short x) {
-    PhArea_t r{{x, 110}, {80, 24}};
-    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
-    PtWidget_t* b = PtCreateWidget(PtButton, win, 1, a);
-    ApSetName(b, name);
+    PtWidget_t* b = Make(PtButton, name, x, 110, false, 80);
     PtAddCallback(b, Pt_CB_ACTIVATE, [](PtWidget_t* w, void* data, PtCallbackInfo_t*) -> int {
       auto* s = static_cast<Seen*>(data);
       s->pressed.push_back(std::string(ApName(w)) + " " + std::to_string(PtGetLong(s->field, Pt_ARG_NUMERIC_VALUE)));
@@ -842,24 +849,11 @@ TEST_F(Loop, ANumberMetOnTheWayIsNotHeldOnceTheFieldShowsWhatItDoesNotTake) {
   PtWidget_t* cancel = button("cancel", 150);
   ASSERT_EQ(PtDialogButtons(win, ok, cancel), 0);
   PtAddHotkeyHandler(ok, 'o', Pk_KM_Alt, 0, nullptr, nullptr);
-  PtRealizeWidget(win);
-  PtTestWait(30);
-  std::vector<std::string> told;
-  const unsigned answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
-    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
-      static_cast<std::vector<std::string>*>(data)->push_back(PtTestText(m));
-      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
-    }
-    return Pt_CONTINUE;
-  }, &told);
+  Show();
   auto type_4 = [&] {
     PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
-    PtGiveFocus(field, nullptr);
-    PtTestKey(field, 'a', Pk_KM_Ctrl);
-    PtTestType(field, "45");
-    PtTestKey(field, Pk_BackSpace, 0);
+    TypeOver(field, "45", 1);
     ASSERT_STREQ(PtTestText(field), "4");
-    told.clear();
     seen.pressed.clear();
   };
   // Shown "4": 66 held and told. OK's accelerator, which leaves the focus in the field, is
@@ -910,52 +904,17 @@ TEST_F(Loop, ANumberMetOnTheWayIsNotHeldOnceTheFieldShowsWhatItDoesNotTake) {
     EXPECT_EQ(seen.pressed, std::vector<std::string>{std::string(ApName(b)) + " 66"});
     EXPECT_EQ(told.size(), 1u);
   }
-  PtAppRemoveTimer(answer);
-  PtDestroyWidget(win);
 }
 
 // A window's Enter bound to a button as a hotkey, a number field showing a text it does not take:
 // refused there as Enter on the field is (the refusal handed its Enter back to the hotkey, into
 // itself, until the stack ran out). Escape bound as a hotkey still acts whatever the field shows.
-TEST_F(Loop, AHotkeyOnEnterOrEscapeBesideARefusedNumber) {
-  PhArea_t area{{100, 100}, {300, 150}};
-  PtArg_t a[1];
-  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
-  PtWidget_t* win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
-  PhArea_t at{{10, 10}, {120, 24}};
-  PtSetArg(&a[0], Pt_ARG_AREA, &at, 0);
-  PtWidget_t* field = PtCreateWidget(PtNumericInteger, win, 1, a);
-  PtSetResource(field, Pt_ARG_NUMERIC_MIN, 10L, 0);
-  PtSetResource(field, Pt_ARG_NUMERIC_MAX, 1000L, 0);
-  std::vector<std::string> pressed;
-  auto button = [&](const char* name, short x, unsigned long key) {
-    PhArea_t r{{x, 110}, {80, 24}};
-    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
-    PtWidget_t* b = PtCreateWidget(PtButton, win, 1, a);
-    ApSetName(b, name);
-    PtAddCallback(b, Pt_CB_ACTIVATE, [](PtWidget_t* w, void* data, PtCallbackInfo_t*) -> int {
-      static_cast<std::vector<std::string>*>(data)->push_back(ApName(w));
-      return Pt_CONTINUE;
-    }, &pressed);
-    PtAddHotkeyHandler(b, key, 0, 0, nullptr, nullptr);
-  };
-  button("enter", 10, Pk_Return);
-  button("escape", 150, Pk_Escape);
-  PtRealizeWidget(win);
-  PtTestWait(30);
-  std::vector<std::string> told;
-  const unsigned answer = PtAppAddTimer(20, 20, [](void* data, unsigned) -> int {
-    if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m)) {
-      static_cast<std::vector<std::string>*>(data)->push_back(PtTestText(m));
-      PtTestClick(PtTestFind(PtGetWindow(m), "btn1"));
-    }
-    return Pt_CONTINUE;
-  }, &told);
-  PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
-  PtGiveFocus(field, nullptr);
-  PtTestKey(field, 'a', Pk_KM_Ctrl);
-  PtTestType(field, "45");
-  PtTestKey(field, Pk_BackSpace, 0);
+TEST_F(NumberFields, AHotkeyOnEnterOrEscapeBesideARefusedNumber) {
+  PtWidget_t* field = Whole("field", 10, 10, false);
+  PtAddHotkeyHandler(Make(PtButton, "enter", 10, 110, true, 80), Pk_Return, 0, 0, nullptr, nullptr);
+  PtAddHotkeyHandler(Make(PtButton, "escape", 150, 110, true, 80), Pk_Escape, 0, 0, nullptr, nullptr);
+  Show();
+  TypeOver(field, "45", 1);
   ASSERT_STREQ(PtTestText(field), "4");
   PtTestKey(field, Pk_Return, 0);
   EXPECT_TRUE(pressed.empty());
@@ -965,8 +924,189 @@ TEST_F(Loop, AHotkeyOnEnterOrEscapeBesideARefusedNumber) {
   PtTestKey(field, Pk_Escape, 0);
   EXPECT_EQ(pressed, std::vector<std::string>{"escape"});
   EXPECT_EQ(told.size(), 1u);
-  PtAppRemoveTimer(answer);
-  PtDestroyWidget(win);
+}
+
+namespace {
+
+// The field's value when the command ran, by the command's name.
+struct Commands {
+  PtWidget_t* field = nullptr;
+  std::vector<std::string> ran;
+};
+int NoteCommand(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
+  auto* c = static_cast<Commands*>(data);
+  c->ran.push_back(std::string(ApName(w)) + " " + std::to_string(PtGetLong(c->field, Pt_ARG_NUMERIC_VALUE)));
+  return Pt_CONTINUE;
+}
+
+}  // namespace
+
+// A command chosen from a pop-up menu (the field's own, on the menu button; an item, a ticked
+// item, a widget of a panel in the menu) while a number field of the window shows a text it does
+// not take: it ran on the value the field held before, the field showing another. It is refused
+// there in words as Enter is, the typing kept, a ticked item left as it was; once the field shows
+// a number it takes, the command runs on that number.
+TEST_F(NumberFields, AMenuCommandIsRefusedWhileANumberFieldShowsWhatItDoesNotTake) {
+  PtWidget_t* field = Whole("field", 10, 10, false);
+  Commands commands{field, {}};
+  PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+  PtArg_t a[1];
+  auto item = [&](PtWidgetClassRef_t cls, PtWidget_t* parent, const char* name, const char* text) {
+    PtSetArg(&a[0], Pt_ARG_TEXT_STRING, text, 0);
+    PtWidget_t* w = PtCreateWidget(cls, parent, 1, a);
+    ApSetName(w, name);
+    PtAddCallback(w, Pt_CB_ACTIVATE, NoteCommand, &commands);
+    return w;
+  };
+  item(PtMenuButton, menu, "write", "Записать");
+  PtWidget_t* hold = item(PtToggleButton, menu, "hold", "Держать");
+  // A panel in the menu: its selectable widgets are items.
+  PtWidget_t* sample = item(PtLabel, PtCreateWidget(PtPane, menu, 0, nullptr), "sample", "Образец");
+  PhArea_t at{{0, 0}, {60, 20}};
+  PtSetResource(sample, Pt_ARG_AREA, &at, 0);
+  PtSetResource(sample, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtAddCallback(field, Pt_CB_MENU, [](PtWidget_t*, void* data, PtCallbackInfo_t*) -> int {
+    PtPositionMenu(static_cast<PtWidget_t*>(data), nullptr);
+    PtRealizeWidget(static_cast<PtWidget_t*>(data));
+    return Pt_CONTINUE;
+  }, menu);
+  Show();
+  for (const char* name : {"write", "hold", "sample"}) {
+    SCOPED_TRACE(name);
+    auto choose = [&] {
+      PtTestClickAt(field, 20, 10, Ph_BUTTON_MENU, 1);
+      ASSERT_TRUE(PtMenuIsUp(menu));
+      PtTestClick(PtTestFind(menu, name));
+      PtTestWait(30);
+      ASSERT_FALSE(PtMenuIsUp(menu));
+    };
+    PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    TypeOver(field, "45", 1);
+    commands.ran.clear();
+    choose();
+    EXPECT_TRUE(commands.ran.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("целое число от 10 до 1000: «4» не принято."), std::string::npos) << told[0];
+    EXPECT_STREQ(PtTestText(field), "4");
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 66);
+    EXPECT_EQ(PtTestIsSet(hold), 0);
+    TypeOver(field, "40");
+    choose();
+    EXPECT_EQ(commands.ran, std::vector<std::string>{std::string(name) + " 40"});
+    EXPECT_TRUE(told.empty());
+    // The ticked item ticked by the command chosen, and no other time.
+    EXPECT_EQ(PtTestIsSet(hold), std::string(name) == "hold" ? 1 : 0);
+    PtSetResource(hold, Pt_ARG_FLAGS, 0, Pt_SET);
+  }
+}
+
+// A click on a widget that takes no focus and acts on the press (an up-down's arrow, a
+// selectable label, a drawing with handlers of the pointer), a number field of the window showing
+// a text it does not take: the field keeps the focus, so nothing was refused or told, and the
+// widget acted on the value the field held before. The click is refused there in words as Enter
+// is, the typing kept, and acts on nothing; once the field shows a number it takes, it acts.
+TEST_F(NumberFields, AClickThatLeavesTheFocusInARefusedNumberActsOnNothing) {
+  PtWidget_t* field = Whole("field", 10, 10, false);
+  PtWidget_t* arrows = Make(PtUpDown, "arrows", 150, 10, true, 20);
+  PtWidget_t* label = Make(PtLabel, "label", 10, 50);
+  PtSetResource(label, Pt_ARG_TEXT_STRING, "Применить", 0);
+  PtSetResource(label, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtWidget_t* raw = Make(PtRaw, "raw", 150, 50, false);
+  PtAddEventHandler(raw, Ph_EV_BUT_PRESS, [](PtWidget_t* w, void* data, PtCallbackInfo_t*) -> int {
+    static_cast<std::vector<std::string>*>(data)->push_back(ApName(w));
+    return Pt_CONTINUE;
+  }, &pressed);
+  Show();
+  for (PtWidget_t* w : {arrows, label, raw}) {
+    SCOPED_TRACE(ApName(w));
+    PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    TypeOver(field, "45", 1);
+    PtTestClick(w);
+    EXPECT_TRUE(pressed.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("целое число от 10 до 1000: «4» не принято."), std::string::npos) << told[0];
+    EXPECT_STREQ(PtTestText(field), "4");
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 66);
+    TypeOver(field, "40");
+    PtTestClick(w);
+    EXPECT_EQ(pressed, std::vector<std::string>{ApName(w)});
+    EXPECT_TRUE(told.empty());
+  }
+}
+
+// The same click as the operator makes it: the button let go while the box that refused the press
+// is up, the release going to the window the box blocks. The press's release was waited for
+// still, and the next click's release was taken for it: that click, on the number mended, acted
+// on nothing (a button stayed drawn pressed, a drawing had a press without its release); only a
+// third acted. Refused so, by the click itself or by the field told on leaving (a button, which
+// takes the focus), the next click acts.
+TEST_F(NumberFields, TheClickAfterARefusedOneActsWhenItsButtonWasLetGoDuringTheBox) {
+  PtWidget_t* field = Whole("field", 10, 10, false);
+  PtWidget_t* arrows = Make(PtUpDown, "arrows", 150, 10, true, 20);
+  PtWidget_t* label = Make(PtLabel, "label", 10, 50);
+  PtSetResource(label, Pt_ARG_TEXT_STRING, "Применить", 0);
+  PtSetResource(label, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtWidget_t* raw = Make(PtRaw, "raw", 150, 50, false);
+  PtAddEventHandler(raw, Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE, [](PtWidget_t* w, void* data, PtCallbackInfo_t* info) -> int {
+    const bool released = info->event && info->event->type == Ph_EV_BUT_RELEASE;
+    static_cast<std::vector<std::string>*>(data)->push_back(std::string(ApName(w)) + (released ? " let go" : ""));
+    return Pt_CONTINUE;
+  }, &pressed);
+  PtWidget_t* apply = Make(PtButton, "apply", 10, 90, true, 80);
+  Show();
+  for (PtWidget_t* w : {arrows, label, raw, apply}) {
+    SCOPED_TRACE(ApName(w));
+    PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    TypeOver(field, "45", 1);
+    Press(w);
+    EXPECT_TRUE(pressed.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("«4» не принято."), std::string::npos) << told[0];
+    TypeOver(field, "40");
+    PtTestClick(w);
+    const std::vector<std::string> acted =
+        w == raw ? std::vector<std::string>{"raw", "raw let go"} : std::vector<std::string>{ApName(w)};
+    EXPECT_EQ(pressed, acted);
+    EXPECT_TRUE(told.empty());
+  }
+}
+
+// A number pasted is part of the typing, as one typed key by key: a text the field does not take
+// typed after it went back to the pasted number (held meanwhile, told, and put back on leaving),
+// never entered, in place of the value held before the typing. A paste of a text the field does
+// not take goes back to that value too.
+TEST_F(NumberFields, APastedNumberIsNoValueToGoBackTo) {
+  PtWidget_t* whole = Whole("whole", 10, 10, false);
+  PtWidget_t* real = Real("real", 150, 10, false);
+  Show();
+  const struct {
+    PtWidget_t* field;
+    std::vector<const char*> pasted;  // each over the whole text
+    int backspaces;                   // after the pastes
+    const char* shown;
+    const char* back;
+  } cases[] = {
+      {whole, {"45"}, 1, "4", "66"},
+      {whole, {"45", "5"}, 0, "5", "66"},
+      {real, {"15"}, 1, "1", "20.5"},
+      {real, {"15", "0.5"}, 0, "0.5", "20.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(ApName(c.field)) + " «" + c.shown + "»");
+    TypeOver(c.field, "");
+    for (const char* pasted : c.pasted) {
+      PtTestKey(c.field, 'a', Pk_KM_Ctrl);
+      PtTestPaste(c.field, pasted);
+    }
+    for (int i = 0; i < c.backspaces; ++i) PtTestKey(c.field, Pk_BackSpace, 0);
+    ASSERT_STREQ(PtTestText(c.field), c.shown);
+    EXPECT_EQ(Value(c.field), std::stod(c.back));
+    PtTestKey(c.field, Pk_Tab, 0);
+    EXPECT_STREQ(PtTestText(c.field), c.back);
+    EXPECT_EQ(Value(c.field), std::stod(c.back));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(std::string("прежнее значение ") + c.back), std::string::npos) << told[0];
+  }
 }
 
 // Enter presses a dialog window's default button and Escape its cancel button; a field that
