@@ -579,10 +579,11 @@ TEST_F(RightsAtTheAction, RecipePanelApplyOnTwoServers) {
 struct UnreadServer {
   const char* server;
   bool halted;       // OTHER, started and stopped; else a server not in the list
-  bool description;  // the description record there, else the second entry
+  bool description;  // the description record there
+  bool entry;        // the second entry there
 };
 void PrintTo(const UnreadServer& c, std::ostream* os) {
-  *os << c.server << (c.description ? " description" : " entry");
+  *os << c.server << (c.description ? " description" : "") << (c.entry ? " entry" : "");
 }
 class RightsUnreadElsewhere : public RightsAtTheAction,
                               public ::testing::WithParamInterface<UnreadServer> {};
@@ -601,8 +602,8 @@ TEST_P(RightsUnreadElsewhere, LeavesThatServersEntryAloneAndLoadsTheRest) {
   const std::string there = std::string(c.server) + ".KEPT.";
   ASSERT_EQ(ParseRecipeDescription("description \"Two\"\nlevel 32\nnodes 1\n"
                                    "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n" +
-                                       (c.description ? "descrecord " + there + "S.D\n"
-                                                      : "entry 3 " + there + "N.K1 1 \"4.5\"\n"),
+                                       (c.description ? "descrecord " + there + "S.D\n" : "") +
+                                       (c.entry ? "entry 3 " + there + "N.K1 1 \"4.5\"\n" : ""),
                                    h, &error),
             1)
       << error;
@@ -619,25 +620,31 @@ TEST_P(RightsUnreadElsewhere, LeavesThatServersEntryAloneAndLoadsTheRest) {
   const std::string why = "Права пользователя op не прочитаны с сервера " +
                           std::string(c.server) + ". Действие запрещено";
   // A description left is told as such, the recipe said to have run (it read "action
-  // forbidden" alone, while the entries were written).
+  // forbidden" alone, while the entries were written); left beside an entry not written, it
+  // is told with the entries (the entries alone were named).
+  const std::string partial = "Рецепт TWO загружен не полностью. Записаны строки: 1. Не записаны "
+                              "строки: 2. " + why;
+  const std::string record = std::string(c.server) + ":KEPT.D";
   EXPECT_EQ(gOp.boxes,
-            std::vector<std::string>{c.description
-                                         ? "Рецепт TWO загружен. Его описание " +
-                                               std::string(c.server) + ":KEPT.D не записано. " + why
-                                         : "Рецепт TWO загружен не полностью. Записаны "
-                                           "строки: 1. Не записаны строки: 2. " + why});
+            std::vector<std::string>{
+                !c.entry ? "Рецепт TWO загружен. Его описание " + record + " не записано. " + why
+                : c.description ? partial + ". Описание рецепта не записано в " + record + ". " + why
+                                : partial});
   EXPECT_EQ(SetPoint(), 85);
   EXPECT_EQ(Shown("Recp_load_user"), "op");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RightsUnreadElsewhere,
-                         ::testing::Values(UnreadServer{"OTHER", true, false},
-                                           UnreadServer{"NOWHERE", false, false},
-                                           UnreadServer{"OTHER", true, true},
-                                           UnreadServer{"NOWHERE", false, true}),
+                         ::testing::Values(UnreadServer{"OTHER", true, false, true},
+                                           UnreadServer{"NOWHERE", false, false, true},
+                                           UnreadServer{"OTHER", true, true, false},
+                                           UnreadServer{"NOWHERE", false, true, false},
+                                           UnreadServer{"OTHER", true, true, true},
+                                           UnreadServer{"NOWHERE", false, true, true}),
                          [](const auto& info) {
                            return std::string(info.param.server) +
-                                  (info.param.description ? "Description" : "Entry");
+                                  (info.param.description ? "Description" : "") +
+                                  (info.param.entry ? "Entry" : "");
                          });
 
 // The user's bar that cannot be read (the server gives the record at the start, then not) bars

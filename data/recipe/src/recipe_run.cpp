@@ -43,7 +43,7 @@ int RecpRunFailures = 0;
 
 namespace {
 
-constexpr int kMsgDescriptionLeft = 27748;
+constexpr int kMsgDescriptionLeft = 27748, kMsgDescriptionNotWritten = 27755;
 constexpr int kMsgRecord = 25450, kMsgRecordWrite = 25453, kMsgLevel = 27732, kMsgNode = 27733,
               kMsgInhibited = 27734, kMsgControlInhibited = 27736, kMsgLoadRefused = 27737,
               kMsgPartial = 27740, kMsgNoEntries = 27741, kMsgNotDone = 27742, kMsgFieldChanged = 27743,
@@ -632,21 +632,35 @@ int process_recipe(RecipeHeader* recipe) {
       default: break;
     }
   }
+  // The description record left unwritten: its name and why, told with the entries' outcome.
   bool described = false;
-  if (const char* why = unreadOn(ServerOf(recipe->descRecord));
-      why && recipe->descRecord.record[0] && recipe->descRecord.type_index == kTextRecordType) {
+  std::string descRecord, descWhy;
+  if (recipe->descRecord.record[0] && recipe->descRecord.type_index == kTextRecordType)
+    descRecord = std::string(ServerOf(recipe->descRecord)) + ":" + recipe->descRecord.group + "." +
+                 recipe->descRecord.record;
+  if (const char* why = unreadOn(ServerOf(recipe->descRecord)); why && !descRecord.empty()) {
     // The entries went: the operator is told the recipe ran, and which record was left.
-    const std::string record = std::string(ServerOf(recipe->descRecord)) + ":" +
-                               recipe->descRecord.group + "." + recipe->descRecord.record;
-    QvSetErrMsg(kMsgDescriptionLeft, RecipeName(), record.c_str(), why);
+    descWhy = why;
+    QvSetErrMsg(kMsgDescriptionLeft, RecipeName(), descRecord.c_str(), why);
     Report();
   } else {
     described = WriteDescription(recipe);
+    if (!described) descWhy = PW_err_msg;
   }
   RecpRunFailures = int(failed.size()) + (described ? 0 : 1);
   if (!failed.empty()) {
     QvSetErrMsg(kMsgPartial, RecipeName(), EntryNumbers(written).c_str(),
                 EntryNumbers(failed).c_str(), lastReason.c_str());
+    // A recipe loaded in part whose description was left too: the operator is told both, the
+    // entries not written and the record that did not get the description.
+    if (!described) {
+      const std::string partial = PW_err_msg;
+      QvSetErrMsg(kMsgDescriptionNotWritten, descRecord.c_str(), descWhy.c_str());
+      const std::string left = PW_err_msg;
+      const bool ended = !partial.empty() && partial.back() == '.';
+      std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s%s %s", partial.c_str(), ended ? "" : ".",
+                    left.c_str());
+    }
   }
   std::snprintf(recipe->loadUser, sizeof recipe->loadUser, "%.24s", GszUserName);
   recipe->loadTime = double(std::time(nullptr));

@@ -271,6 +271,27 @@ TEST_F(RecipeRun, ADescriptionStoredWithItsHistoryMissedIsWritten) {
   delete_recipe(&h, 0, 1);
 }
 
+// A recipe loaded in part whose description record could not be written either: the text told
+// names the entries not written and the record left without the description (it named the
+// entries alone).
+TEST_F(RecipeRun, APartLoadWithItsDescriptionLeftTellsBoth) {
+  const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP"), missing = Point("PUMPS", 1, "PUMP1");
+  RecipeHeader* h = NewRecipe();
+  h->descRecord = Point("BOILER", 3, "NO_SUCH_TEXT");
+  Add(h, RECP_WRITE, &sp, 1, "85.5");
+  Add(h, RECP_WRITE, &missing, 1, "7");
+  update_recipe_field_data(h);
+  PW_err_msg[0] = 0;
+  EXPECT_EQ(process_recipe(h), 1);
+  EXPECT_EQ(Value("TEMP_SP"), 85.5);
+  EXPECT_EQ(RecpRunFailures, 2);
+  EXPECT_EQ(Utf8(PW_err_msg), "Рецепт TEST загружен не полностью. Записаны строки: 1. "
+                              "Не записаны строки: 2. Запись Numeric DEMO:PUMPS.PUMP1 не найдена. "
+                              "Описание рецепта не записано в DEMO:BOILER.NO_SUCH_TEXT. "
+                              "Запись Text DEMO:BOILER.NO_SUCH_TEXT не найдена");
+  delete_recipe(&h, 0, 1);
+}
+
 TEST_F(RecipeRun, EntriesInOrder) {
   const DbSelectInfo sp = Point("BOILER", 1, "TEMP_SP"), out = Point("BOILER", 1, "TEMP_OUT");
   const DbSelectInfo pump1 = Point("PUMPS", 2, "PUMP1"), pump2 = Point("PUMPS", 2, "PUMP2");
