@@ -309,6 +309,40 @@ TEST_F(Overwrite, TheIoServerIsToldTheStateChosen) {
   }
 }
 
+// An operator's value past an alarm limit is an alarm, as a field value or a hand-entered one
+// past it is: 95 on LEVEL (high-high 90) raises the high-high alarm, which the alarm list keeps
+// with the limit passed; the point shows the held value as before.
+TEST_F(Overwrite, AValuePastAnAlarmLimitRaisesTheAlarm) {
+  const int index = Index(1, "LEVEL");
+  ASSERT_EQ(Start("LEVEL", 1), 1);
+  Keys("C95E");
+  PtTestClick(Find("DoDizuvovaz"));
+  EXPECT_EQ(gEnded, 0);
+  const auto r = Record(1, "LEVEL");
+  EXPECT_DOUBLE_EQ(LeGetF64(r.data(), RecHead::Value), 95);
+  const uint32_t flags = LeGetU32(r.data(), RecHead::Flags);
+  EXPECT_NE(flags & RecordFlag::Overwritten, 0u);
+  EXPECT_EQ(flags & (RecordFlag::HighHigh | RecordFlag::AlarmActive | RecordFlag::AlarmUnacknowledged),
+            RecordFlag::HighHigh | RecordFlag::AlarmActive | RecordFlag::AlarmUnacknowledged);
+  // The alarm in the day's alarm and event file, with the limit it passed.
+  double limit = 0;
+  EXPECT_TRUE(ts::WaitUntil([&] {
+    char day[16];
+    std::time_t now = std::time(nullptr);
+    std::strftime(day, sizeof day, "%y%m%d", std::localtime(&now));
+    const std::string file = ts::ReadFile(std::string(EventDataPath()) + "/" + day);
+    for (size_t at = 0; at + sizeof(AlarmEventRecord) <= file.size(); at += sizeof(AlarmEventRecord)) {
+      AlarmEventRecord e;
+      std::memcpy(&e, file.data() + at, sizeof e);
+      if (e.kind == AlarmKind::RecordAlarm && e.index == index && (e.flags & RecordFlag::HighHigh) &&
+          e.value == 95)
+        limit = e.body.alarm.detail.numeric.limit;
+    }
+    return limit != 0;
+  }, 5000));
+  EXPECT_EQ(limit, 90);
+}
+
 // A state the alarm-state mask has no bit for (a record holding state 40) raises no alarm when
 // it is overwritten: the mask was shifted past its width, and state 40 took state 8's bit.
 TEST_F(Overwrite, AStateBeyondTheAlarmMaskRaisesNoAlarm) {
