@@ -544,6 +544,9 @@ int SymbolSelectSelection(PtWidget_t* widget, void* data, PtCallbackInfo_t* info
     SetSwatch(st, colour);
     PtSetResource(st.w[kWindow], Pt_ARG_FLAGS, Pt_FALSE, Pt_BLOCKED);
   } else if (PtWidgetClass(widget) == PtLabel && !GalleryFile(widget).empty()) {
+    // A gallery asked for again (another group chosen while this one loads) still shows the
+    // labels of the one before until the fill starts over: they are no choice in the new one.
+    if (st.refill) return Pt_CONTINUE;
     // The whole file name after the '@': a name may hold the other markers of user data.
     const std::string file = GalleryFile(widget);
     const std::string filter = PtGetString(chooser, Qv_ARG_SYMSEL_EXT);

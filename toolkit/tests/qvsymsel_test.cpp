@@ -542,10 +542,10 @@ TEST_F(QvSymSelLoadingTest, ApplyWhileTheGalleryLoadsGivesTheSymbolSelected) {
   }
 }
 
-// Another group chosen while the gallery still loads, then Apply before that group shows a
-// symbol: nothing is chosen in it (the symbol selected in the group before, or the one opened
-// on, was given with the new group's name: a symbol never shown there). Apply once the new
-// group shows gives its own.
+// Another group chosen while the gallery still loads, then a label of the group before (still
+// shown) clicked and Apply before the new group shows a symbol: nothing is chosen in it (the
+// symbol selected or clicked in the group before, or the one opened on, was given with the new
+// group's name: a symbol never shown there). Apply once the new group shows gives its own.
 TEST_F(QvSymSelLoadingTest, AnotherGroupChosenWhileLoadingTakesNothingOfTheOneBefore) {
   mkdir((lib_.path() + "/other").c_str(), 0775);
   for (const char* name : {"/other/m39.gif", "/other/m00.gif", "/other/x01.gif"})
@@ -563,7 +563,11 @@ TEST_F(QvSymSelLoadingTest, AnotherGroupChosenWhileLoadingTakesNothingOfTheOneBe
     auto other = [wait_for_it](PtWidget_t* w) {
       PtWidget_t* groups = ApGetWidgetPtr(w, "symbol_group");
       PtTestSelect(groups, PtListItemPos(groups, "other"));
-      if (!wait_for_it) PtTestClick(ApGetWidgetPtr(w, "symbol_select_apply"));
+      if (wait_for_it) return;
+      // A label of the group before, still shown, clicked: no choice in the new group.
+      const std::vector<PtWidget_t*> labels = Labels(w);
+      if (!labels.empty()) PtTestClickAt(labels.back(), 2, 2, Ph_BUTTON_SELECT, 1);
+      PtTestClick(ApGetWidgetPtr(w, "symbol_select_apply"));
     };
     auto shown = [](PtWidget_t* w) {
       const std::vector<std::string> names = Names(w);
