@@ -1638,8 +1638,9 @@ TEST_F(Smith, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
     window_ = nullptr;
     Qv_detach();
   };
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     const std::string name = "HARNESS" + std::to_string(int(choice)), path = recipes_ + "/" + name;
     // The rows, in a recipe opened in the window: a number and a text written to points, a
     // shell command and a delay.
@@ -1668,6 +1669,7 @@ TEST_F(Smith, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     options.enter = true;
     // Left as chosen: the recipe's access level (a group above the engineer's own level is
     // refused at the save, with a box), the rows' actions (chosen above) and the numbers of the
