@@ -891,6 +891,18 @@ TEST_F(Smith, ADecimalCommaIsTakenAsMeantOrRefusedWithAWord) {
   PtTestType(data, "100");
   PtTestKey(data, Pk_Return, 0);
   ASSERT_STREQ(e->value, "100");
+  // Pasted in the middle, the digits kept leave the caret after them: the next key goes there
+  // (it went to the end).
+  PtTestKey(data, Pk_End, 0);
+  PtTestKey(data, Pk_Left, 0);
+  PtTestPaste(data, "5x");
+  PtTestType(data, "7");
+  EXPECT_EQ(std::string(PtTestText(data)), "10570");
+  PtTestKey(data, Pk_End, 0);
+  PtTestKey(data, Pk_Home, Pk_KM_Shift);
+  PtTestType(data, "100");
+  PtTestKey(data, Pk_Return, 0);
+  ASSERT_STREQ(e->value, "100");
   gOp.files = [](PtWidget_t* w) {
     PtTestType(PtTestFind(w, "file_select_name"), "WHOLE");
     PtTestClick(PtTestFind(w, "file_select_apply"));
