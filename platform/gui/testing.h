@@ -172,8 +172,8 @@ std::vector<PtTestField> PtTestFillFields(PtWidget_t* root, const PtTestFillOpti
 // last line. The text never grows past typed's length, so a field that took typed takes every
 // step. Returns the text the edits give, worked out on characters apart from the field.
 std::string PtTestEditInMiddle(PtWidget_t* field, const std::string& typed);
-// The passes of a round trip over a window's fields: each choice of value as typed, then the
-// longest texts edited in the middle.
+// The passes of a round trip over a window's fields: each choice of value as typed, and the
+// longest texts edited in the middle (the middle choice stays the last pass).
 //   for (auto [choice, middle] : PtTestFillPasses()) { ... options.edit_in_middle = middle; ... }
 struct PtTestFillPass {
   PtTestChoice choice;

@@ -58,8 +58,11 @@ std::string PtTestEditInMiddle(PtWidget_t* w, const std::string& typed) {
   return Utf8(t);
 }
 
+// The edits in the middle come first: the choices follow in their order, each after the one
+// before it as ever (the middle choice of a toggle turns over what the minimum left, and the
+// state a round trip leaves, its last object, is the middle choice's).
 const std::vector<PtTestFillPass>& PtTestFillPasses() {
   static const std::vector<PtTestFillPass> passes = {
-      {PtTestMaximum, false}, {PtTestMinimum, false}, {PtTestMiddle, false}, {PtTestMaximum, true}};
+      {PtTestMaximum, true}, {PtTestMaximum, false}, {PtTestMinimum, false}, {PtTestMiddle, false}};
   return passes;
 }
