@@ -106,11 +106,12 @@ std::string MsgWithArgs(const char* text, std::initializer_list<const char*> arg
       continue;
     }
     // A conversion: flags, width, precision and length letters, then the conversion letter.
+    // A "%" with no Latin letter after them is no conversion ("90% нормы" stays as written).
     const char* q = p + 1;
     while (*q && std::strchr("-+ #0123456789.hlLqjzt", *q)) ++q;
-    if (!*q) {
-      out += p;
-      break;
+    if (!((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z'))) {
+      out += *p++;
+      continue;
     }
     converted = true;
     if (next != args.end()) {

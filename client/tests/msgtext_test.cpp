@@ -85,6 +85,7 @@ TEST(MsgText, ArgumentsGoInPlaceOfTheConversions) {
       {"%s and %s", {"one"}, "one and "},
       {"%s", {nullptr}, ""},
       {"cut %", {"x"}, "cut % x"},
+      {"90% нормы, %s", {"x"}, "90% нормы, x"},
       {"%n%s", {"a", "b"}, "ab"},
   };
   for (const auto& c : cases) {

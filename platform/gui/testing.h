@@ -151,6 +151,9 @@ struct PtTestFillOptions {
   bool enter = false;
   // Widgets (and their families) to leave alone; none when empty.
   std::function<bool(PtWidget_t*)> skip;
+  // Each text (single and multi-line), once typed, is edited in the middle before it is left
+  // (PtTestEditInMiddle): what is recorded as typed is the text those edits give.
+  bool edit_in_middle = false;
 };
 struct PtTestField {
   std::string key;    // the widget's name (or class) and, from the second of that name on, "#n"
@@ -161,6 +164,22 @@ struct PtTestField {
 // Types a value into every field of root's family (in the family's order) as the operator does
 // and returns what was typed, one entry a field.
 std::vector<PtTestField> PtTestFillFields(PtWidget_t* root, const PtTestFillOptions& options = {});
+// The operator's edits in the middle of a text field that holds typed, caret anywhere, through
+// keys and the clipboard: the caret moved to the middle (Home, then Right), one character
+// deleted after it (Delete) and one before it (Backspace), a Russian letter typed there between
+// two others, the two characters before the caret selected (Shift+Left) and a letter typed over
+// them, a Russian text pasted there (Ctrl+V). A multi-line text is edited in the middle of its
+// last line. The text never grows past typed's length, so a field that took typed takes every
+// step. Returns the text the edits give, worked out on characters apart from the field.
+std::string PtTestEditInMiddle(PtWidget_t* field, const std::string& typed);
+// The passes of a round trip over a window's fields: each choice of value as typed, and the
+// longest texts edited in the middle (the middle choice stays the last pass).
+//   for (auto [choice, middle] : PtTestFillPasses()) { ... options.edit_in_middle = middle; ... }
+struct PtTestFillPass {
+  PtTestChoice choice;
+  bool edit_in_middle;
+};
+const std::vector<PtTestFillPass>& PtTestFillPasses();
 // Reads the fields of root's family (found by their keys) back and returns one line for each
 // that does not show what was typed: "key (kind): typed «...», shows «...»" (or "not found").
 std::vector<std::string> PtTestCompareFields(PtWidget_t* root, const std::vector<PtTestField>& typed);

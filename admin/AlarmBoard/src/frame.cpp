@@ -47,7 +47,7 @@ int AttachFailureReported = 0;
 
 const char* TextOr(int number, const char* fallback) {
   const char* text = GetMsg(number, nullptr);
-  return text && *text && std::strncmp(text, "M.E.", 4) != 0 ? text : fallback;
+  return MsgMissing(text) ? fallback : text;
 }
 
 void Usage() {

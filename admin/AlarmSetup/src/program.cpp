@@ -508,7 +508,7 @@ PtWidget_t* AlarmSetupOpenWindow() {
   std::string items;
   for (int i = 0; i < 3; ++i) {
     const char* text = GetMsg(kTextPositions + i, nullptr);
-    if (text && *text && std::strncmp(text, "M.E.", 4) != 0)
+    if (!MsgMissing(text))
       std::snprintf(GPosition[i], sizeof GPosition[i], "%s", text);
     if (i) items += ';';
     items += Cp866ToUtf8(GPosition[i]);

@@ -639,12 +639,14 @@ TEST_F(LayoutEditor, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
   unsigned answer = PtAppAddTimer(20, 20, AnswerAll, nullptr);
   const std::string file = SystemFile("AlmMsgCfg.dat");
   unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     Open();
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     // The fields' starts and widths share one line of 160 columns: a field typed over another
     // moves or narrows it, so each is typed at its limits on a line of its own (EveryFields
     // WidthStartAndDateTypedAtItsLimitsIsSaved); and the date pattern takes date codes only,
@@ -736,7 +738,8 @@ TEST_F(LayoutEditor, EveryFieldsWidthStartAndDateTypedAtItsLimitsIsSaved) {
   // keep, as a pattern typed in another order is shown in theirs when opened again.
   const char* const dates[] = {"ДД./-ММ./-ГГГГ./-чч:.-мм:.-сс:.-", "ДД", "ДД.ММ.ГГГГ чч:мм"};
   for (int n = 0; n < int(std::size(cases)) + 1; ++n) {
-    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    for (const PtTestFillPass& pass : PtTestFillPasses()) {
+      const PtTestChoice choice = pass.choice;
       const std::string control = n < int(std::size(cases)) ? cases[n].control : "DateFormatT";
       SCOPED_TRACE(control + " choice " + std::to_string(choice));
       Open();
@@ -752,6 +755,7 @@ TEST_F(LayoutEditor, EveryFieldsWidthStartAndDateTypedAtItsLimitsIsSaved) {
         if (cases[n].start) SetNumber(cases[n].start, start);
         PtTestFillOptions options;
         options.choice = choice;
+        options.edit_in_middle = pass.edit_in_middle;
         std::vector<PtTestField> field = PtTestFillFields(W(cases[n].control), options);
         ASSERT_EQ(field.size(), 1u);
         typed.push_back(field[0]);

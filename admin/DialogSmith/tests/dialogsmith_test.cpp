@@ -351,16 +351,19 @@ TEST_F(Dial, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
   const struct {
     const char* tags;  // -d
     PtTestChoice choice;
+    bool middle = false;  // each text edited in the middle once typed
   } cases[] = {{"1", PtTestMaximum}, {"1", PtTestMinimum}, {"2", PtTestMaximum},
-               {"2", PtTestMinimum}, {"2", PtTestMiddle}};
+               {"2", PtTestMinimum}, {"2", PtTestMiddle}, {"2", PtTestMaximum, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("-d ") + c.tags + " choice " + std::to_string(c.choice));
+    SCOPED_TRACE(std::string("-d ") + c.tags + " choice " + std::to_string(c.choice) +
+                 (c.middle ? " edited in the middle" : ""));
     Write("form.dial", "One|5;\nTwo|6;\nThree|7;\n");
     ASSERT_EQ(Init({"-f", "form.dial", "-d", c.tags, "-i", "1"}), -1000);
     Open();
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");  // every field's callbacks are raised
     PtTestFillOptions options;
     options.choice = c.choice;
+    options.edit_in_middle = c.middle;
     std::vector<PtTestField> typed = PtTestFillFields(window_, options);
     EXPECT_EQ(typed.size(), 6u);
     EXPECT_EQ(Action("SAVE"), -1000);

@@ -319,8 +319,9 @@ TEST_F(Setup, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
   AddProgram("TestIOS");
   PtWidget_t* list = ApGetWidgetPtr(window_, "IOSList");
   int slot = 10;
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     ++slot;
     std::vector<PtTestField> typed;
     std::string unraised;
@@ -332,6 +333,7 @@ TEST_F(Setup, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
       PtTestSelectClicks(sel, 1, 1);
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       options.skip = [sel](PtWidget_t* w) { return w == sel; };
       typed = PtTestFillFields(d, options);
       PtTestClick(ApGetWidgetPtr(d, "Apply"));

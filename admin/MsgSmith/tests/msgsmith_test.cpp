@@ -290,8 +290,9 @@ TEST_F(Messages, EveryColourIsSeenAsItIsAndTheClickedMessageReadsOnTheBar) {
 // store's file.
 TEST_F(Messages, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
   const std::string file = conf_ + "/System/Messages";
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     Open();
     std::vector<PtTestField> typed;
     std::string unraised;
@@ -299,6 +300,7 @@ TEST_F(Messages, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
       unraised = PtTestJoin(PtTestUnraisedCallbacks(edit));
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       options.unlimited_length = kMsgTextMax;  // the longest text a message holds
       typed = PtTestFillFields(edit, options);
       PtTestClick(ApGetWidgetPtr(edit, "Save"));

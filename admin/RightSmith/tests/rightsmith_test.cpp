@@ -182,13 +182,15 @@ TEST_F(Rights, EveryRightsTextIsShownWhole) {
 TEST_F(Rights, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
   const std::string file = tree_.path() + "/conf/Database/access.data";
   unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     As("chief");
     ASSERT_EQ(Start({}), -1000);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     // The logged-in toggle is no field of the record: clearing it logs a user out at once.
     options.skip = [&](PtWidget_t* w) { return w == W("State"); };
     std::vector<PtTestField> typed = PtTestFillFields(window_, options);

@@ -1,4 +1,5 @@
 // AlarmGate: the alarm enable and disable dialog of one point.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -118,10 +119,16 @@ int Disable(PtWidget_t*, void*, PtCallbackInfo_t*) { return Choose(true); }
 int password_verify_cb(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
   if (!cb || !cb->text) return Pt_CONTINUE;
-  // The field shows stars: what differs from them at the cursor is the new text.
+  // The field shows stars: what differs from them at the cursor is the new text. Stars are
+  // alike, so the caret (after the edit, at the end of what it put in) bounds the part before
+  // it: a star deleted in the middle is that one, not the last.
   const std::string shown = PtGetString(field, Pt_ARG_TEXT_STRING), after = cb->text;
+  size_t caret = 0;
+  for (int n = 0; caret < after.size() && n < cb->cur_insert; ++n)
+    do ++caret;
+    while (caret < after.size() && (static_cast<unsigned char>(after[caret]) & 0xC0) == 0x80);
   size_t head = 0;
-  while (head < shown.size() && head < after.size() && after[head] == '*') ++head;
+  while (head < caret && head < shown.size() && after[head] == '*') ++head;
   size_t tail = 0;
   while (tail < shown.size() - head && tail < after.size() - head && after[after.size() - 1 - tail] == '*')
     ++tail;
@@ -143,6 +150,8 @@ int password_verify_cb(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
   gTyped = collected.substr(0, 24);
   cb->doit = 0;
   PtSetResource(field, Pt_ARG_TEXT_STRING, std::string(gTyped.size(), '*').c_str(), 0);
+  // The caret stays after what was put in, where the next key goes.
+  PtSetResource(field, Pt_ARG_CURSOR_POSITION, long(std::min(head + inserted.size(), gTyped.size())), 0);
   return Pt_CONTINUE;
 }
 

@@ -154,6 +154,27 @@ TEST_F(Gate, ARussianPasswordTypedMatches) {
   EXPECT_NE(Flags(1, "LEVEL") & 0x10, 0u);
 }
 
+// A password edited in the middle as it is typed (letters deleted there with Delete and
+// Backspace, one typed between two others, two typed over, a text pasted) is the password the
+// stars stand for: a letter deleted among the stars was taken as the last one deleted.
+TEST_F(Gate, APasswordEditedInTheMiddleIsTheOneShownByItsStars) {
+  const std::string typed = "регулятор";
+  // у and л deleted, ж typed, гж typed over with ы, ёЮ pasted.
+  const std::string edited = "реыёЮятор";
+  const std::string password = Utf8ToCp866(edited.c_str());
+  ASSERT_EQ(Start({"-G", "PLANT", "-R", "LEVEL", "-P", password}), 1);
+  Click("DISABLE");
+  PtWidget_t* field = Find("password");
+  PtTestClick(field);
+  PtTestType(field, typed.c_str());
+  ASSERT_EQ(PtTestEditInMiddle(field, typed), edited);
+  EXPECT_STREQ(PtTestText(field), "*********");
+  Click("Apply");
+  EXPECT_EQ(gBox, "");
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_NE(Flags(1, "LEVEL") & 0x10, 0u);
+}
+
 // A sign without a code typed or pasted between two letters of the password is refused in
 // words, what was typed before kept: collected as its bytes it was other letters, and matched
 // a password of those ("€" as "тВм").

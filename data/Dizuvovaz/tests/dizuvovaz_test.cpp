@@ -740,12 +740,14 @@ TEST_F(Overwrite, EveryFieldChangedAndLeftUnwrittenKeepsThePoint) {
 // (A numeric or logical point's value is worked on the keypad's buttons, which the keypad
 // tests drive: the window has no field to type into for them.)
 TEST_F(Overwrite, EveryFieldTypedIsKept) {
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     ASSERT_EQ(Start("MEMO", 3), 1);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     const std::vector<PtTestField> typed = PtTestFillFields(window_, options);
     ASSERT_EQ(typed.size(), 1u);
     PtTestClick(Find("DoDizuvovaz"));

@@ -303,8 +303,11 @@ int hnd_value_verify_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) 
   const std::string result = n >= int(text.size()) ? after : edit.KeepingFirst(size_t(n));
   if (n < int(text.size())) {
     cb->doit = 0;
-    if (n > 0)  // only the accepted leading part of the insertion stays
+    if (n > 0) {  // only the accepted leading part of the insertion stays, the caret after it
       SetText(widget, result);
+      PtSetResource(widget, Pt_ARG_CURSOR_POSITION,
+                    PtTextCharacters((edit.head + inserted.substr(0, size_t(n))).c_str()), 0);
+    }
   }
   if (whole && result.find_first_of(".,") != std::string::npos &&
       before.find_first_of(".,") == std::string::npos)

@@ -330,6 +330,17 @@ TEST_F(Rows, AFractionInAWholeNumberIsRefusedInWords) {
     EXPECT_STREQ(PtTestText(f), c.named);
     EXPECT_EQ(whole->cur_value, c.value);
   }
+  // Pasted in the middle, the digits kept leave the caret after them: the next key goes there
+  // (it went to the end).
+  PtSetResource(f, Pt_ARG_TEXT_STRING, "125", 0);
+  PtTestKey(f, Pk_Return, 0);
+  PtTestKey(f, Pk_End, 0);
+  PtTestKey(f, Pk_Left, 0);
+  PtTestPaste(f, "3y");
+  PtTestType(f, "4");
+  EXPECT_STREQ(PtTestText(f), "12345");
+  PtTestKey(f, Pk_Return, 0);
+  EXPECT_EQ(whole->cur_value, 12345);
 }
 
 // A text that is no number as a whole ("-", "1e", a lone point) is refused in words and the

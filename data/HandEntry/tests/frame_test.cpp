@@ -1138,7 +1138,8 @@ TEST_F(Frame, EveryFieldTypedIsWrittenAndShownAgain) {
     }
   for (const Case& c : {Case{"PRESSURE", "1", {"16.00", "0.00", "8.25"}}, Case{"BURNER", "2", {}},
                         Case{"NOTE", "3", {}}})
-    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    for (const PtTestFillPass& pass : PtTestFillPasses()) {
+      const PtTestChoice choice = pass.choice;
       SCOPED_TRACE(testing::Message() << c.record << " " << choice);
       ASSERT_EQ(Init({"-G", "BOILER", "-R", c.record, "-T", c.type}), 1) << out_;
       ASSERT_EQ(hnd_setup(), 1);
@@ -1149,6 +1150,7 @@ TEST_F(Frame, EveryFieldTypedIsWrittenAndShownAgain) {
       const bool number = c.number[0] != nullptr;
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       options.skip = [&](PtWidget_t* w) { return w == stamp || w == update || (number && w == value); };
       std::vector<PtTestField> typed = PtTestFillFields(HndWindow, options);
       if (number) {
@@ -1241,8 +1243,9 @@ TEST_F(Frame, EveryRowOfAPictureTypedIsWrittenAndShownAgain) {
   ts::WriteFile(tree_.path() + "/conf/Dialogs/rows.pict",
                 "<Rows\nPressure|BOILER.N.PRESSURE.0\nBurner|BOILER.L.BURNER.0\nNote|BOILER.S.NOTE.0\n");
   const char* numbers[] = {"16.00", "0.00", "8.25"};
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     ASSERT_EQ(Init({"-d", "rows.pict"}), 1) << out_;
     ASSERT_EQ(hnd_setup(), 1);
     ASSERT_EQ(HndCount, 3);
@@ -1252,6 +1255,7 @@ TEST_F(Frame, EveryRowOfAPictureTypedIsWrittenAndShownAgain) {
     PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     options.skip = [&](PtWidget_t* w) { return w == stamp || w == update || w == value; };
     std::vector<PtTestField> typed = PtTestFillFields(HndWindow, options);
     PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);

@@ -373,12 +373,14 @@ TEST_F(RightsAtTheAction, ReadOnThePointsServer) {
 // quotes from the reason record.
 TEST_F(Lock, EveryFieldTypedIsKeptAndQuotedByControl) {
   const std::vector<std::string> pump = {"-D", "DEMO", "-G", "PLANT", "-R", "PUMP", "-T", "2"};
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     ASSERT_EQ(Start(pump), 1);
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     std::vector<PtTestField> typed = PtTestFillFields(window_, options);
     ASSERT_EQ(typed.size(), 2u) << "the inhibit and its reason";
     Click("Apply");

@@ -429,7 +429,12 @@ int data_verify_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
       keep == int(inserted.size()) ? after : edit.KeepingFirst(std::size_t(keep));
   if (keep < int(inserted.size())) {
     cb->doit = 0;
-    if (keep > 0) PtSetResource(w, Pt_ARG_TEXT_STRING, result.c_str(), 0);
+    // The accepted part in place of the insert, the caret after it (where the next key goes).
+    if (keep > 0) {
+      PtSetResource(w, Pt_ARG_TEXT_STRING, result.c_str(), 0);
+      PtSetResource(w, Pt_ARG_CURSOR_POSITION,
+                    PtTextCharacters((edit.head + inserted.substr(0, std::size_t(keep))).c_str()), 0);
+    }
   }
   if (whole && result.find_first_of(".,") != std::string::npos &&
       before.find_first_of(".,") == std::string::npos)

@@ -891,6 +891,18 @@ TEST_F(Smith, ADecimalCommaIsTakenAsMeantOrRefusedWithAWord) {
   PtTestType(data, "100");
   PtTestKey(data, Pk_Return, 0);
   ASSERT_STREQ(e->value, "100");
+  // Pasted in the middle, the digits kept leave the caret after them: the next key goes there
+  // (it went to the end).
+  PtTestKey(data, Pk_End, 0);
+  PtTestKey(data, Pk_Left, 0);
+  PtTestPaste(data, "5x");
+  PtTestType(data, "7");
+  EXPECT_EQ(std::string(PtTestText(data)), "10570");
+  PtTestKey(data, Pk_End, 0);
+  PtTestKey(data, Pk_Home, Pk_KM_Shift);
+  PtTestType(data, "100");
+  PtTestKey(data, Pk_Return, 0);
+  ASSERT_STREQ(e->value, "100");
   gOp.files = [](PtWidget_t* w) {
     PtTestType(PtTestFind(w, "file_select_name"), "WHOLE");
     PtTestClick(PtTestFind(w, "file_select_apply"));
@@ -1638,8 +1650,9 @@ TEST_F(Smith, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
     window_ = nullptr;
     Qv_detach();
   };
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     const std::string name = "HARNESS" + std::to_string(int(choice)), path = recipes_ + "/" + name;
     // The rows, in a recipe opened in the window: a number and a text written to points, a
     // shell command and a delay.
@@ -1668,6 +1681,7 @@ TEST_F(Smith, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(window_)), "");
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     options.enter = true;
     // Left as chosen: the recipe's access level (a group above the engineer's own level is
     // refused at the save, with a box), the rows' actions (chosen above) and the numbers of the

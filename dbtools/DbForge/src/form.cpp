@@ -401,8 +401,13 @@ int forge::IntegerTextVerify(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
                         before.find_first_of(".,") == std::string::npos;
   if (kept < inserted.size()) {
     cb->doit = 0;
-    // The field gets the text with the accepted part in place of the insert.
-    if (kept > 0) PtSetResource(w, Pt_ARG_TEXT_STRING, result.c_str(), 0);
+    // The field gets the text with the accepted part in place of the insert, the caret after
+    // that part (where the next key goes, in the middle too).
+    if (kept > 0) {
+      PtSetResource(w, Pt_ARG_TEXT_STRING, result.c_str(), 0);
+      PtSetResource(w, Pt_ARG_CURSOR_POSITION,
+                    PtTextCharacters((edit.head + inserted.substr(0, kept)).c_str()), 0);
+    }
   }
   if (fraction)
     TellWords(TypedWholeRefusal(TypedTextToWhole(result.c_str(), LLONG_MIN, LLONG_MAX, nullptr),

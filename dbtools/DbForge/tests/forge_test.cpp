@@ -3677,8 +3677,12 @@ TEST(DbForge, AWholeNumberCellRefusesWordsAndFractions) {
     bool paste;
     const char* kept;
     int told;
+    int left = 0;  // Left keys before the typing, after the backspaces
+    const char* then = nullptr;  // typed after, where the caret was left
   } cases[] = {{"two", 0, false, "1", 0}, {"2,5", 0, false, "12,5", 1}, {",5", 4, true, ",5", 1},
-               {"12", 2, false, "12", 0},  {"5x", 0, true, "125", 0}};
+               {"12", 2, false, "12", 0},  {"5x", 0, true, "125", 0},
+               // Pasted in the middle, the digits kept leave the caret after them.
+               {"3y", 1, true, "1342", 0, 1, "4"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     gAnswer = Answer{1};
@@ -3686,8 +3690,10 @@ TEST(DbForge, AWholeNumberCellRefusesWordsAndFractions) {
     ASSERT_NE(wgt, nullptr);
     PtTestKey(wgt, Pk_End, 0);
     for (int i = 0; i < c.backspaces; ++i) PtTestKey(wgt, Pk_BackSpace, 0);
+    for (int i = 0; i < c.left; ++i) PtTestKey(wgt, Pk_Left, 0);
     if (c.paste) PtTestPaste(wgt, c.typed);
     else PtTestType(wgt, c.typed);
+    if (c.then) PtTestType(wgt, c.then);
     if (c.told) PtTestWaitUntil([] { return gAnswer.shown > 0; }, 5000);
     EXPECT_EQ(gAnswer.shown, c.told) << gAnswer.text;
     if (c.told) EXPECT_NE(gAnswer.text.find("дробное"), std::string::npos) << gAnswer.text;
@@ -3708,7 +3714,7 @@ TEST(DbForge, AWholeNumberCellRefusesWordsAndFractions) {
   EXPECT_TRUE(save_DB());
   std::uint16_t precision = 0;
   std::memcpy(&precision, AtServer("BOILER", 1, "TEMP_OUT") + 400, 2);
-  EXPECT_EQ(precision, 125);
+  EXPECT_EQ(precision, 1342);
   PtAppRemoveTimer(timer);
   forge.Close();
 }

@@ -189,7 +189,8 @@ TEST(DbForgeHarness, EveryFormsFieldsTypedAreSavedAndOpenAgainTheSame) {
       EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "")
           << c.record << " " << section;
     }
-    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    for (const PtTestFillPass& pass : PtTestFillPasses()) {
+      const PtTestChoice choice = pass.choice;
       for (const char* section : kSections) {
         SCOPED_TRACE(std::string(c.record) + " " + section + " choice " + std::to_string(choice));
         Open(c, section);
@@ -203,6 +204,7 @@ TEST(DbForgeHarness, EveryFormsFieldsTypedAreSavedAndOpenAgainTheSame) {
         }
         PtTestFillOptions options;
         options.choice = choice;
+        options.edit_in_middle = pass.edit_in_middle;
         options.skip = LeftOut;
         const std::vector<PtTestField> typed = PtTestFillFields(pane, options);
         const auto numbers = TypeWholeNumbers(choice);
@@ -415,8 +417,9 @@ TEST(DbForgeHarness, EditsLeftUnsavedForAnotherRecordChangeNothing) {
 TEST(DbForgeHarness, NewGroupAndRecordDialogsMakeWhatIsTyped) {
   OPEN_FORGE_OR_SKIP(forge);
   unsigned timer = PtAppAddTimer(20, 20, AnswerMenusAndBoxes, nullptr);
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     gBoxesSeen.clear();
     ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
     PtWidget_t* dialog = OpenNew({"Новая группа"});
@@ -424,6 +427,7 @@ TEST(DbForgeHarness, NewGroupAndRecordDialogsMakeWhatIsTyped) {
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(dialog)), "");
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     std::vector<PtTestField> typed = PtTestFillFields(dialog, options);
     ASSERT_EQ(typed.size(), 1u);
     PtTestClick(ApGetWidgetPtr(dialog, "GrpCreate"));
@@ -572,12 +576,14 @@ TEST(DbForgeHarness, EveryTableCellTypedIsSavedAndOpensAgainTheSame) {
     EXPECT_EQ(PtTestJoin(gBoxesSeen), "");
     EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "");
 
-    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-      SCOPED_TRACE(choice);
+    for (const PtTestFillPass& pass : PtTestFillPasses()) {
+      const PtTestChoice choice = pass.choice;
+      SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
       OpenTable(c);
       std::map<int, std::vector<PtTestField>> typed;
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       for (const auto& [field, cell] : EditedCells(c.record)) {
         PtTestClickAt(cell, 5, 5, Ph_BUTTON_SELECT, 2);
         ASSERT_NE(wgt, nullptr) << field;
@@ -658,11 +664,13 @@ TEST(DbForgeHarness, TheNameTypedInTheTagIsTheRecordsAndOpensAgainTheSame) {
   gBoxesSeen.clear();
   PtTestClick(DbForgeWidget("SaveIt"));
   EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "");
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     Open(c, "TAB1");
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     // The field takes a name as long as the server keeps one; its check refuses a longer one.
     options.unlimited_length = DBF_NAME_MAX;
     const std::vector<PtTestField> typed = PtTestFillFields(tag, options);

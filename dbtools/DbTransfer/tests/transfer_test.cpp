@@ -1143,8 +1143,9 @@ TEST_F(Transfer, TheChoicesMadeAreWhatIsExportedAndImportedAgain) {
   ASSERT_EQ(fixture_.Open(), "");
   PtWidget_t* pane = DbTransferWidget("ShowModeInfo");
   ASSERT_NE(pane, nullptr);
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     for (const std::string& name : Names(db))
       if (name.size() > 4 && name.substr(name.size() - 4) == ".txt") std::remove((db + "/" + name).c_str());
     PtTestClick(DbTransferWidget("Mode"));
@@ -1152,6 +1153,7 @@ TEST_F(Transfer, TheChoicesMadeAreWhatIsExportedAndImportedAgain) {
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(pane)), "");
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     // The directory chooser's pane, opened and left by its Cansel.
     PtTestClick(DbTransferWidget("SelExpPath"));
     ASSERT_NE(DbTransferWidget("ExpFileDir"), nullptr);

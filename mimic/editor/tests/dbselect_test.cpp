@@ -1333,7 +1333,8 @@ int ActInPane(void*, unsigned) {
 TEST_F(LinkAsTyped, TheSearchAndReplacePaneFilledIsSavedAndOpensAgainTheSame) {
   const unsigned acting = PtAppAddTimer(5, 5, ActInPane, nullptr);
   const char* const groups[] = {"BOILER", "GLOBALS", "METERING", "PUMPS"};
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
     SCOPED_TRACE("choice " + std::to_string(choice));
     File({"Новая"});
     snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Replaced");
@@ -1403,6 +1404,7 @@ TEST_F(LinkAsTyped, TheSearchAndReplacePaneFilledIsSavedAndOpensAgainTheSame) {
       unraised = PtTestUnraisedCallbacks(window);
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       // The lists of both halves are the same: the names put in place are typed (as long as a
       // link holds them, with a "№"), or the replacement would be the name searched for.
       options.skip = [](PtWidget_t* w) {

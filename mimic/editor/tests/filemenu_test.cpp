@@ -230,7 +230,7 @@ class FileMenuSteps : public testing::Test {
   }
   static std::string Pictures() { return *gConf / "Pictures"; }
   // An object drawn, its format dialog walked at the choice, saved and opened again.
-  void FormatWalk(const FormatObject& o, PtTestChoice choice);
+  void FormatWalk(const FormatObject& o, const PtTestFillPass& pass);
   std::string Title() const { return PtGetString(frame_, Pt_ARG_WINDOW_TITLE); }
 
   static ts::RunDir* run_;
@@ -1765,7 +1765,8 @@ struct FormatAnswerers {
   }
 };
 
-void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
+void FileMenuSteps::FormatWalk(const FormatObject& o, const PtTestFillPass& pass) {
+  const PtTestChoice choice = pass.choice;
   gAnswers = {{"Новая", 0}};
   PtTestClick(PtTestFind(tools_, "MFile"));
   snprintf(GstPS.mimic.name, sizeof GstPS.mimic.name, "Harness");
@@ -1848,7 +1849,7 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
   // gradient's parameters applied in their own dialog, then the dialog left by its Cancel, by
   // Escape or by its frame's close: the object is as it was, byte for byte, the mimic is not
   // marked changed, and the dialog opened again shows what it showed.
-  if (choice == PtTestMaximum)
+  if (choice == PtTestMaximum && !pass.edit_in_middle)
     for (PtTestLeaving how : PtTestLeavings) {
       SCOPED_TRACE(PtTestLeavingName(how));
       const std::string before = HeldUnmarked(GstPS.drawing.tail);
@@ -1898,6 +1899,7 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
     unraised = PtTestUnraisedCallbacks(window);
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     options.skip = skip;
     typed = PtTestFillFields(window, options);
     if (PtWidget_t* text = ApGetWidgetPtr(window, "TTEXT")) {
@@ -1938,6 +1940,7 @@ void FileMenuSteps::FormatWalk(const FormatObject& o, PtTestChoice choice) {
       unraised.insert(unraised.end(), more.begin(), more.end());
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       gradient = PtTestFillFields(grad, options);
       for (const char* colour : {"bclr1", "bclr2", "bclr3", "bclr4"})
         PickSwatch(ApGetWidgetPtr(grad, colour), swatch, 1);
@@ -2081,9 +2084,11 @@ TEST_F(FileMenuSteps, EveryFieldOfAFormatDialogTypedIsSavedAndOpensAgainTheSame)
       {"Bar", Drawn::kStroke, "BarApply", "BarCancel", "BarMaxScale", nullptr, nullptr, {}},
   };
   for (const FormatObject& o : objects)
-    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-      SCOPED_TRACE(std::string(o.tool) + " choice " + std::to_string(choice));
-      FormatWalk(o, choice);
+    for (const PtTestFillPass& pass : PtTestFillPasses()) {
+      const PtTestChoice choice = pass.choice;
+      SCOPED_TRACE(std::string(o.tool) + " choice " + std::to_string(choice) +
+                   (pass.edit_in_middle ? " edited in the middle" : ""));
+      FormatWalk(o, pass);
     }
 }
 
@@ -2101,9 +2106,11 @@ TEST_F(FileMenuSteps, EveryFieldOfTheShapesFormatTypedIsSavedAndOpensAgainTheSam
       {"Bezier", Drawn::kPoints, "GFApply", "GFCancel", nullptr, "GFGradient", "GFParamsGradient", kShapeColours},
   };
   for (const FormatObject& o : objects)
-    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-      SCOPED_TRACE(std::string(o.tool) + " choice " + std::to_string(choice));
-      FormatWalk(o, choice);
+    for (const PtTestFillPass& pass : PtTestFillPasses()) {
+      const PtTestChoice choice = pass.choice;
+      SCOPED_TRACE(std::string(o.tool) + " choice " + std::to_string(choice) +
+                   (pass.edit_in_middle ? " edited in the middle" : ""));
+      FormatWalk(o, pass);
     }
 }
 
@@ -2306,9 +2313,10 @@ TEST_F(FileMenuSteps, EveryFieldOfATextsFormatTypedIsSavedAndOpensAgainTheSame) 
   FormatAnswerers answering;
   const FormatObject text = {"Text", Drawn::kText, "TEXTAPPLY", "TEXTCANCEL", nullptr, "btn_gradient",
                              "btn_params_gradient", {"TSTROKE", "TFILL", "TBTOP", "TBBOT"}};
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE("choice " + std::to_string(choice));
-    FormatWalk(text, choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE("choice " + std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
+    FormatWalk(text, pass);
   }
 }
 
@@ -2378,7 +2386,8 @@ TEST_F(FileMenuSteps, EveryFieldOfTheImageDialogTypedIsSavedAndOpensAgainTheSame
   DovrelPathsReset();
   const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
   const unsigned choosing = PtAppAddTimer(5, 5, ChooseSymbol, nullptr);
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
     SCOPED_TRACE("choice " + std::to_string(choice));
     gAnswers = {{"Новая", 0}};
     PtTestClick(PtTestFind(tools_, "MFile"));
@@ -2456,6 +2465,7 @@ TEST_F(FileMenuSteps, EveryFieldOfTheImageDialogTypedIsSavedAndOpensAgainTheSame
       EXPECT_NE(image.find(choice != PtTestMinimum ? "dot" : "cross"), std::string::npos) << image;
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       typed = PtTestFillFields(window, options);
       // The switches are choices of one (transparent or opaque, an alignment of each kind, a
       // rotation): what the dialog shows once the walk is done is what Apply takes.
@@ -2516,15 +2526,16 @@ TEST_F(FileMenuSteps, EveryFieldOfTheImageDialogTypedIsSavedAndOpensAgainTheSame
 TEST_F(FileMenuSteps, EveryFieldOfTheMimicDetailsTypedIsSavedAndOpensAgainTheSame) {
   BesideTheMenus beside;
   const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE("choice " + std::to_string(choice));
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE("choice " + std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     gAnswers = {{"Новая", 0}};
     PtTestClick(PtTestFind(tools_, "MFile"));
     AddBox();
     std::vector<PtTestField> typed;
     std::vector<std::string> unraised;
     std::string title;
-    const std::string mimic = "Details" + std::to_string(choice);
+    const std::string mimic = "Details" + std::to_string(choice) + (pass.edit_in_middle ? "m" : "");
     auto Details = [&](std::function<void(PtWidget_t*)> act) {
       gInDialogs = {{"MimicName", act}};
       gAnswers = {{"Параметры мнемосхемы", 0}};
@@ -2535,6 +2546,7 @@ TEST_F(FileMenuSteps, EveryFieldOfTheMimicDetailsTypedIsSavedAndOpensAgainTheSam
       unraised = PtTestUnraisedCallbacks(window);
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       // The name is a file's name, typed so (the harness's words hold a "№").
       options.skip = [](PtWidget_t* w) { return ApName(w) != nullptr && std::string(ApName(w)) == "MimicName"; };
       typed = PtTestFillFields(window, options);
@@ -2757,7 +2769,8 @@ TEST_F(FileMenuSteps, EveryFieldOfThePreferencesTypedIsSavedAndOpensAgainTheSame
   const std::string pref = *gConf / "System/Pref.cfg";
   const std::string kept = ts::ReadFile(pref);
   const unsigned acting = PtAppAddTimer(40, 40, ActInDialogs, nullptr);
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
     SCOPED_TRACE("choice " + std::to_string(choice));
     std::vector<PtTestField> typed;
     std::vector<std::string> unraised;
@@ -2771,6 +2784,7 @@ TEST_F(FileMenuSteps, EveryFieldOfThePreferencesTypedIsSavedAndOpensAgainTheSame
       unraised = PtTestUnraisedCallbacks(window);
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       typed = PtTestFillFields(window, options);
       PtTestClick(PtTestFind(window, "SavePref"));
       PtTestClick(PtTestFind(window, "GApply"));
@@ -3250,7 +3264,8 @@ TEST_F(FileMenuSteps, EveryFieldOfAnActionLinkTypedIsSavedAndOpensAgainTheSame) 
   }
   const unsigned acting = PtAppAddTimer(5, 5, ActInDialogs, nullptr);
   for (const Case& c : cases)
-    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+    for (const PtTestFillPass& pass : PtTestFillPasses()) {
+      const PtTestChoice choice = pass.choice;
       SCOPED_TRACE(std::to_string(c.type) + " choice " + std::to_string(choice));
       gAnswers = {{"Новая", 0}};
       PtTestClick(PtTestFind(tools_, "MFile"));
@@ -3269,6 +3284,7 @@ TEST_F(FileMenuSteps, EveryFieldOfAnActionLinkTypedIsSavedAndOpensAgainTheSame) 
                        unraised = PtTestUnraisedCallbacks(window);
                        PtTestFillOptions options;
                        options.choice = choice;
+                       options.edit_in_middle = pass.edit_in_middle;
                        // A field that sets no limit of its own is typed longer than any text a
                        // link holds: what it takes is what the link keeps.
                        options.unlimited_length = 200;

@@ -393,13 +393,14 @@ char TypedPanes::cwd_[4096] = {};
 const char* TypedPanes::program_ = nullptr;
 
 TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
-  const PtTestChoice kChoices[] = {PtTestMaximum, PtTestMinimum, PtTestMiddle};
   int n = 0;
   for (const Case& c : kCases) {
-    for (PtTestChoice choice : kChoices) {
+    for (const PtTestFillPass& pass : PtTestFillPasses()) {
+      const PtTestChoice choice = pass.choice;
       const bool enter = (n++ % 2) == 1;
       SCOPED_TRACE(std::string(c.dynamics) + " on object type " + std::to_string(c.object) + ", choice " +
-                   std::to_string(choice) + (enter ? ", Enter" : ", Tab"));
+                   std::to_string(choice) + (enter ? ", Enter" : ", Tab") +
+                   (pass.edit_in_middle ? ", edited in the middle" : ""));
       FreeDrawing();
       FreeDynamix(&GstPS.links);
       GstPS.mimic = MimicRec{};
@@ -461,6 +462,7 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
         unraised = PtTestUnraisedCallbacks(ps::Pane());
         PtTestFillOptions options;
         options.choice = choice;
+        options.edit_in_middle = pass.edit_in_middle;
         options.enter = enter;
         // A canned value for a numeric field is a number: a text is refused in words. The
         // number is typed into it, as the record keeps it, the rest by the walk.

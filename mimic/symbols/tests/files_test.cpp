@@ -829,11 +829,14 @@ TEST_F(Typed, SaveDialogNamesAreTheSymbolSavedAndOpenedAgain) {
   const struct {
     PtTestChoice choice;
     bool lists;  // the lists' items chosen (the typed names left), else the names typed
+    bool middle = false;  // the names edited in the middle once typed
   } cases[] = {{PtTestMaximum, false}, {PtTestMinimum, false}, {PtTestMiddle, false},
-               {PtTestMaximum, true},  {PtTestMinimum, true},  {PtTestMiddle, true}};
+               {PtTestMaximum, true},  {PtTestMinimum, true},  {PtTestMiddle, true},
+               {PtTestMaximum, false, true}};
   int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.choice) + (c.lists ? " lists" : " names"));
+    SCOPED_TRACE(std::to_string(c.choice) + (c.lists ? " lists" : " names") +
+                 (c.middle ? " edited in the middle" : ""));
     // A new image, a pixel drawn in it where the case says.
     Pxe_InitializeImage(&Image_g, {6, 5}, 0, 33);
     Pxei_InitializeImage(1);
@@ -852,6 +855,7 @@ TEST_F(Typed, SaveDialogNamesAreTheSymbolSavedAndOpenedAgain) {
                 unraised = PtTestUnraisedCallbacks(dialog);
                 PtTestFillOptions options;
                 options.choice = c.choice;
+                options.edit_in_middle = c.middle;
                 options.skip = [&](PtWidget_t* w) {
                   return PtWidgetClass(w) == (c.lists ? PtText : PtList);
                 };

@@ -618,8 +618,9 @@ TEST_F(ControlOnThePlant, TheValueBoxTypedAtItsLimitsReachesTheRecordWholeOrIsRe
       return std::string("<unread>");
     return std::string(reinterpret_cast<const char*>(r.data() + TextRec::Value));
   };
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     gBoxes.clear(), gBoxOwners.clear(), gTypedUnderBox.clear();
     std::vector<PtTestField> typed;
     std::string unraised = "<not asked>", again;
@@ -631,6 +632,7 @@ TEST_F(ControlOnThePlant, TheValueBoxTypedAtItsLimitsReachesTheRecordWholeOrIsRe
       unraised = PtTestJoin(PtTestUnraisedCallbacks(box));
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       typed = PtTestFillFields(box, options);
       again = typed.empty() ? "" : typed[0].typed;
       const std::string sign = "№";

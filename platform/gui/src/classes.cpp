@@ -886,6 +886,7 @@ class TextLine : public QLineEdit {
   PtWidget* w_;
   bool changed = false;  // edited since the last activation
   bool verifying = false;  // the program's check of an edit runs, the edit not yet in the text
+  bool caret_placed = false;  // that check placed the caret itself (Pt_ARG_CURSOR_POSITION)
 
  protected:
   bool ClickActivates() const {
@@ -1846,18 +1847,20 @@ void gui_create_qt(PtWidget* w) {
           v.doit = 1;
           const std::string was = gui_str(w, Pt_ARG_TEXT_STRING, "");
           t->verifying = true;
+          t->caret_placed = false;
           gui_invoke(w, Pt_CB_MODIFY_VERIFY, 0, nullptr, &v);
           if (!gui_alive(w)) return;
           t->verifying = false;
           if (!v.doit) {
             // Refused, the text as it was: the caret goes back where the key was typed (the
             // cursor position kept is still the one before the edit), the next key goes there.
-            // A text the callback set itself keeps the caret at its end.
+            // A text the callback set itself keeps the caret at its end, or where the callback
+            // placed it (an edit it made itself in the middle).
             const bool kept = was == gui_str(w, Pt_ARG_TEXT_STRING, "");
             const int caret = (int)gui_long(w, Pt_ARG_CURSOR_POSITION, 0);
             QSignalBlocker b(t);
             t->setText(QString::fromUtf8(gui_str(w, Pt_ARG_TEXT_STRING, "")));
-            if (kept) t->setCursorPosition(caret);
+            if (kept || t->caret_placed) t->setCursorPosition(caret);
             return;
           }
         }
@@ -2473,7 +2476,10 @@ void gui_apply(PtWidget* w, long type) {
       break;
     }
     case Pt_ARG_CURSOR_POSITION:
-      if (auto* e = qobject_cast<QLineEdit*>(q)) e->setCursorPosition((int)gui_long(w, type, 0));
+      if (auto* e = qobject_cast<QLineEdit*>(q)) {
+        e->setCursorPosition((int)gui_long(w, type, 0));
+        if (auto* t = dynamic_cast<TextLine*>(e); t && t->verifying) t->caret_placed = true;
+      }
       else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) {
         QTextCursor c = m->textCursor();
         c.setPosition(std::clamp((int)gui_long(w, type, 0), 0, (int)m->document()->characterCount() - 1));

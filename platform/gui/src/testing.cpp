@@ -650,14 +650,18 @@ std::string RussianText(int n) {
 
 std::string RealText(double v, int decimals) { return QString::number(v, 'f', decimals).toStdString(); }
 
-// Clicks into the field, selects its text and types the value, then leaves it.
-void TypeInto(PtWidget* w, const std::string& value, bool enter) {
+// Clicks into the field, selects its text and types the value (then makes the edits given, if
+// any), then leaves it.
+void TypeInto(PtWidget* w, const std::string& value, bool enter,
+              const std::function<void()>& edits = nullptr) {
   PtTestClick(w);
   if (!gui_alive(w)) return;
   PtTestKey(w, 'a', Pk_KM_Ctrl);
   if (!gui_alive(w)) return;
   if (value.empty()) PtTestKey(w, Pk_Delete, 0);
   else PtTestType(w, value.c_str());
+  if (!gui_alive(w)) return;
+  if (edits) edits();
   if (!gui_alive(w)) return;
   if (w->cls->kind == GuiKind::MultiText || !enter) PtTestKey(w, Pk_Tab, 0);
   else PtTestKey(w, Pk_Return, 0);
@@ -714,7 +718,9 @@ std::vector<PtTestField> PtTestFillFields(PtWidget_t* root, const PtTestFillOpti
         t[n / 2] = QChar('\n');
         f.typed = t.toStdString();
       }
-      TypeInto(w, f.typed, options.enter);
+      std::function<void()> edits;
+      if (options.edit_in_middle) edits = [&f, w] { f.typed = PtTestEditInMiddle(w, f.typed); };
+      TypeInto(w, f.typed, options.enter, edits);
     } else if (k == GuiKind::NumericInteger) {
       auto* s = qobject_cast<QSpinBox*>(w->qw.data());
       if (!s) continue;

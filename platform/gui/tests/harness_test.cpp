@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gui/testing.h"
@@ -17,12 +18,14 @@ struct Record {
   std::map<std::string, std::string> text;
   std::map<std::string, double> number;
   size_t cut = 0;  // a faulty program keeps at most this many bytes of a text (0: all)
+  bool growing = false;  // a faulty program keeps a text only when it grew (hears no deletion)
 };
 
 int KeepText(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* r = static_cast<Record*>(data);
   std::string t = PtGetString(w, Pt_ARG_TEXT_STRING);
   if (r->cut) t = t.substr(0, r->cut);
+  if (r->growing && t.size() <= r->text[ApName(w)].size()) return Pt_CONTINUE;
   r->text[ApName(w)] = t;
   return Pt_CONTINUE;
 }
@@ -121,13 +124,18 @@ class Harness : public ::testing::Test {
 
 // Every choice of value: the fields typed into as the operator does are kept, and a form
 // opened from what was kept shows each field as typed.
+// So too with each text edited in the middle once typed.
 TEST_F(Harness, WhatIsTypedIsKeptAndShownAgain) {
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (bool middle : {false, true})
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (middle ? " edited in the middle" : ""));
     Record kept;
     PtWidget_t* form = Form(kept, &kept);
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
+    options.edit_in_middle = middle;
     std::vector<PtTestField> typed = PtTestFillFields(form, options);
     std::vector<std::string> kinds;
     for (const PtTestField& f : typed) kinds.push_back(f.key + ":" + f.kind);
@@ -138,7 +146,13 @@ TEST_F(Harness, WhatIsTypedIsKeptAndShownAgain) {
     PtWidget_t* again = Form(kept, nullptr);
     std::vector<std::string> wrong = PtTestCompareFields(again, typed);
     EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
-    if (choice == PtTestMaximum) {
+    if (choice == PtTestMaximum && middle) {
+      // Е and Д deleted, ж typed, Гж typed over with ы, ёЮ pasted: 12 characters again.
+      EXPECT_EQ(typed[0].typed, "№АБВыёЮЁЖЗИЙ");
+      EXPECT_EQ(kept.text["name"], "№АБВыёЮЁЖЗИЙ");
+    }
+    if (choice == PtTestMinimum && middle) EXPECT_EQ(typed[0].typed, "ыё");
+    if (choice == PtTestMaximum && !middle) {
       EXPECT_EQ(typed[0].typed, "№АБВГДЕЁЖЗИЙ");  // the field's 12 characters
       EXPECT_EQ(typed[2].typed, "500");
       EXPECT_EQ(typed[3].typed, "10.000");
@@ -160,6 +174,24 @@ TEST_F(Harness, AFieldKeptCutIsToldByItsName) {
   EXPECT_EQ(wrong[1].rfind("note (multitext)", 0), 0u) << wrong[1];
 }
 
+// A program that keeps what grows a text and misses what deletes from it is found by the
+// edits in the middle (typed and left, each text is as long as the program kept it).
+TEST_F(Harness, EditsInTheMiddleFindAFieldKeptWrong) {
+  Record kept;
+  kept.growing = true;
+  PtWidget_t* form = Form(kept, &kept);
+  PtTestFillOptions options;
+  std::vector<std::string> wrong = PtTestCompareFields(Form(kept, nullptr), PtTestFillFields(form, options));
+  EXPECT_TRUE(wrong.empty()) << PtTestJoin(wrong);
+  kept = Record{};
+  kept.growing = true;
+  form = Form(kept, &kept);
+  options.edit_in_middle = true;
+  wrong = PtTestCompareFields(Form(kept, nullptr), PtTestFillFields(form, options));
+  ASSERT_EQ(wrong.size(), 1u) << PtTestJoin(wrong);
+  EXPECT_EQ(wrong[0].rfind("note (multitext)", 0), 0u) << wrong[0];
+}
+
 // A field that limits its text in bytes (a verify callback refusing a change past 20 bytes of
 // UTF-8, where a Cyrillic letter takes two and "№" three) is typed as long as it takes in bytes,
 // and half of that in the middle: typed 20 letters, it would keep 9 and be told as cut.
@@ -169,9 +201,10 @@ int TwentyBytes(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   return Pt_CONTINUE;
 }
 TEST_F(Harness, AFieldLimitedInBytesIsTypedAsLongAsItTakes) {
-  for (auto [choice, expect] : std::vector<std::pair<PtTestChoice, std::string>>{
-           {PtTestMaximum, "№АБВГДЕЁЖ"}, {PtTestMiddle, "№АБВ"}, {PtTestMinimum, "№А"}}) {
-    SCOPED_TRACE(choice);
+  for (auto [choice, middle, expect] : std::vector<std::tuple<PtTestChoice, bool, std::string>>{
+           {PtTestMaximum, false, "№АБВГДЕЁЖ"}, {PtTestMiddle, false, "№АБВ"}, {PtTestMinimum, false, "№А"},
+           {PtTestMaximum, true, "№АыёЮДЕЁЖ"}, {PtTestMiddle, true, "ыёЮВ"}}) {
+    SCOPED_TRACE(std::to_string(choice) + (middle ? " edited in the middle" : ""));
     Record kept;
     PtWidget_t* form = Form(kept, &kept);
     PtWidget_t* name = PtTestFind(form, "name");
@@ -179,6 +212,7 @@ TEST_F(Harness, AFieldLimitedInBytesIsTypedAsLongAsItTakes) {
     PtAddCallback(name, Pt_CB_MODIFY_VERIFY, TwentyBytes, nullptr);
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = middle;
     std::vector<PtTestField> typed = PtTestFillFields(form, options);
     ASSERT_FALSE(typed.empty());
     EXPECT_EQ(typed[0].typed, expect);

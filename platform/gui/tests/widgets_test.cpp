@@ -9,6 +9,7 @@
 #include <QMessageLogContext>
 #include <QRect>
 #include <QScreen>
+#include <QString>
 #include <QWindow>
 
 #include <algorithm>
@@ -987,6 +988,22 @@ TEST_F(Widgets, CyrillicTypedAndReadBack) {
   PtTestKey(text, Pk_Right, 0);
   PtTestType(text, "1c");
   EXPECT_STREQ(PtGetString(text, Pt_ARG_TEXT_STRING), "acb");
+  PtRemoveAllCallbacks(text, Pt_CB_MODIFY_VERIFY);
+  // A verify callback that sets the text itself (upper case) and places the caret after the
+  // edit: the next key typed in the middle goes there, not to the end.
+  PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);
+  PtAddCallback(text, Pt_CB_MODIFY_VERIFY, [](PtWidget_t* w, void*, PtCallbackInfo_t* info) -> int {
+    auto* cb = (PtTextCallback_t*)info->cbdata;
+    cb->doit = 0;
+    PtSetResource(w, Pt_ARG_TEXT_STRING, QString::fromUtf8(cb->text).toUpper().toUtf8().constData(), 0);
+    PtSetResource(w, Pt_ARG_CURSOR_POSITION, cb->cur_insert, 0);
+    return Pt_CONTINUE;
+  }, nullptr);
+  PtTestType(text, "аб");
+  PtTestKey(text, Pk_Home, 0);
+  PtTestKey(text, Pk_Right, 0);
+  PtTestType(text, "вг");
+  EXPECT_STREQ(PtGetString(text, Pt_ARG_TEXT_STRING), "АВГБ");
   PtRemoveAllCallbacks(text, Pt_CB_MODIFY_VERIFY);
   // The maximum length holds for typed text.
   PtSetResource(text, Pt_ARG_TEXT_STRING, "", 0);

@@ -3206,8 +3206,9 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
                {"ЗНАЧЕНИЕ ", "АККУМУЛЯТОР", "MIX", "ACC", 'A', true},
                {"ЕДИНИЦЫ", "АККУМУЛЯТОР", "MIX", "ACC", 'U', false}};
   int round = 0;
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     const std::string name = "FIELDS" + std::to_string(++round);
     Open();
     std::vector<std::vector<PtTestField>> typed;
@@ -3219,6 +3220,7 @@ TEST_F(ReportItems, EveryItemFieldTypedIsSavedAndOpensAgainTheSame) {
       EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       // The mask is a picture of the item's width and decimals, drawn again in the kind's own
       // letter; the history pane's start, interval and period texts are numbers the pane
       // corrects to their ranges as they are typed (TheHistoryPaneCorrectsWhatIsTyped): both
@@ -3478,8 +3480,9 @@ void LeftUnsavedOpensAsItShowed(const std::function<void()>& open) {
 
 TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
   int round = 0;
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     const std::string name = "PAGE" + std::to_string(++round);
     Open();
     // Once (at the maximum), the page's setup left without carrying it out.
@@ -3490,6 +3493,7 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(DynWnd)), "");
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     // A page holds 100 lines at most: the title's and subtitle's largest leave the body 60,
     // typed after them (each counter's own largest together is refused in a box).
     if (choice == PtTestMaximum) options.skip = [](PtWidget_t* w) { return w == Field("REPORT_PAGE"); };
@@ -3595,12 +3599,14 @@ TEST_F(ReportItems, EveryPageFieldTypedIsSavedAndOpensAgainTheSame) {
 // unchanged, the form's files keep every byte.
 TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSame) {
   int round = 0;
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     const std::string name = "OTHERS" + std::to_string(++round);
     Open();
     PtTestFillOptions options;
     options.choice = choice;
+    options.edit_in_middle = pass.edit_in_middle;
     // The multitext first, on the first line, where its lines have the most pages.
     const int multi_line = 0, date_line = Page_border + 1, text_line = Page_border + 2;
     ClickAgain(multi_line, 3);

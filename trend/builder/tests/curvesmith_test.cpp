@@ -1021,14 +1021,17 @@ struct MenuDialog {
   std::function<void(PtWidget_t*, std::vector<PtTestField>&)> adjust = nullptr;
   std::vector<Picker> pickers = {};
 };
-void TypedSavedAndOpenedAgain(const MenuDialog& c, PtTestChoice choice, const std::string& file) {
-  SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(choice));
+void TypedSavedAndOpenedAgain(const MenuDialog& c, const PtTestFillPass& pass, const std::string& file) {
+  const PtTestChoice choice = pass.choice;
+  SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(choice) +
+               (pass.edit_in_middle ? " edited in the middle" : ""));
   std::vector<PtTestField> typed;
   std::vector<Picked> picked;
   WithOperators({{c.window, [&](PtWidget_t* w) {
                     EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
                     PtTestFillOptions options;
                     options.choice = choice;
+                    options.edit_in_middle = pass.edit_in_middle;
                     typed = PtTestFillFields(w, options);
                     if (c.adjust) c.adjust(w, typed);
                     Pick(w, c.pickers, choice, picked);
@@ -1118,8 +1121,7 @@ TEST_F(CurveSmithMenu, EveryMenuDialogFieldTypedIsSavedAndOpensAgainTheSame) {
   Menu("SAVE");
   Open();
   for (const MenuDialog& c : cases)
-    for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
-      TypedSavedAndOpenedAgain(c, choice, file_);
+    for (const PtTestFillPass& pass : PtTestFillPasses()) TypedSavedAndOpenedAgain(c, pass, file_);
 }
 
 // The dialogs opened from the menu's dialogs, each from a button of the one before: every field
@@ -1194,8 +1196,9 @@ struct BoxesAnswered {
   }
   unsigned timer;
 };
-void TypedThroughSavedAndOpenedAgain(const Route& r, PtTestChoice choice, const std::string& file) {
-  SCOPED_TRACE(std::string(r.name) + " " + std::to_string(choice));
+void TypedThroughSavedAndOpenedAgain(const Route& r, PtTestChoice choice, bool middle,
+                                     const std::string& file) {
+  SCOPED_TRACE(std::string(r.name) + " " + std::to_string(choice) + (middle ? " edited in the middle" : ""));
   BoxesAnswered boxes;
   std::vector<PtWidget_t*> windows = OpenLevels(r, true);
   ASSERT_EQ(windows.size(), r.levels.size());
@@ -1203,6 +1206,7 @@ void TypedThroughSavedAndOpenedAgain(const Route& r, PtTestChoice choice, const 
   EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(last)), "");
   PtTestFillOptions options;
   options.choice = choice;
+  options.edit_in_middle = middle;
   options.skip = r.skip;
   std::vector<PtTestField> typed = PtTestFillFields(last, options);
   if (r.adjust) r.adjust(last, typed);
@@ -1315,6 +1319,7 @@ std::function<void(PtWidget_t*, std::vector<PtTestField>&)> TypedTimes(PtTestCho
 struct Case {
   int route;
   PtTestChoice choice;
+  bool middle = false;  // each text edited in the middle once typed
 };
 class CurveSmithNested : public CurveSmithMenu {
  protected:
@@ -1365,7 +1370,7 @@ class CurveSmithNested : public CurveSmithMenu {
       Route r = routes[c.route];
       if (r.levels.back().window == std::string("axis_format"))
         r.pickers = {{"axis_lines_color"}, {"axis_text_color"}};
-      TypedThroughSavedAndOpenedAgain(r, c.choice, file_);
+      TypedThroughSavedAndOpenedAgain(r, c.choice, c.middle, file_);
     }
   }
 };
@@ -1433,7 +1438,8 @@ TEST_F(CurveSmithMenu, EveryNestedDialogCancelledChangesNothing) {
 // answered. The limits now get times, and a box told fails its case.
 TEST_F(CurveSmithNested, EveryNestedDialogFieldTypedIsSavedAndOpensAgainTheSame) {
   Run({{kMore, PtTestMaximum}, {kMore, PtTestMinimum}, {kFitted, PtTestMaximum},
-       {kFitted, PtTestMinimum}, {kFitted, PtTestMiddle}});
+       {kFitted, PtTestMinimum}, {kFitted, PtTestMiddle}, {kMore, PtTestMaximum, true},
+       {kFitted, PtTestMaximum, true}});
 }
 
 // The axis format dialog of X1, the time scaling of a half plotting against the clock, at every
@@ -1445,7 +1451,8 @@ TEST_F(CurveSmithNested, EveryNestedDialogFieldTypedIsSavedAndOpensAgainTheSame)
 // with the axis made active again went to the axis's own scaling, which an active X axis does not
 // use, and were lost.
 TEST_F(CurveSmithNested, AxisX1FieldsTypedAreSavedAndOpenAgainTheSame) {
-  Run({{kAxisX1, PtTestMaximum}, {kAxisX1, PtTestMinimum}, {kAxisX1, PtTestMiddle}});
+  Run({{kAxisX1, PtTestMaximum}, {kAxisX1, PtTestMinimum}, {kAxisX1, PtTestMiddle},
+       {kAxisX1, PtTestMaximum, true}});
 }
 
 // The axis format dialog of Y1 with common scaling switched on (the maximum) or off (the
@@ -1463,7 +1470,8 @@ TEST_F(CurveSmithNested, NestedDialogsKeepWhatIsShown) {
 TEST_F(CurveSmithNested, EveryAxisFieldTypedIsSavedAndOpensAgainTheSame) {
   Run({{kAxisY2, PtTestMaximum}, {kAxisY3, PtTestMinimum}, {kAxisY4, PtTestMiddle},
        {kAxisX2, PtTestMaximum}, {kAxisY5, PtTestMinimum}, {kAxisY6, PtTestMiddle},
-       {kAxisY7, PtTestMaximum}, {kAxisY8, PtTestMinimum}, {kAxisX2, PtTestMinimum}});
+       {kAxisY7, PtTestMaximum}, {kAxisY8, PtTestMinimum}, {kAxisX2, PtTestMinimum},
+       {kAxisY2, PtTestMaximum, true}});
 }
 
 // The legend the track more dialog generates is headed by the scale type's transform, as the

@@ -953,14 +953,16 @@ class ParamDialogSaved : public ParamDialog {
   using Prepare = std::function<void(PtWidget_t*, PtTestFillOptions&)>;
   using Adjust = std::function<void(PtWidget_t*, std::vector<PtTestField>&)>;
   void TypedSavedAndOpenedAgain(const char* window, const std::function<void()>& open,
-                                const char* apply, const char* cancel, PtTestChoice choice,
+                                const char* apply, const char* cancel, const PtTestFillPass& pass,
                                 const Prepare& prepare = nullptr, const Adjust& adjust = nullptr,
                                 const std::vector<const char*>& pickers = {}) {
-    SCOPED_TRACE(std::string(window) + " " + std::to_string(choice));
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::string(window) + " " + std::to_string(choice) +
+                 (pass.edit_in_middle ? " edited in the middle" : ""));
     // First (once, at the maximum) every field changed and the colours picked, then the dialog
     // left by its Cancel, by Escape or by its frame's close: the trend saved keeps every byte
     // and the dialog opened again shows what it showed.
-    if (choice == PtTestMaximum) {
+    if (choice == PtTestMaximum && !pass.edit_in_middle) {
       Menu("SAVE");
       const std::string before = PtTestFileBytes(file_.c_str());
       for (PtTestLeaving how : PtTestLeavings) {
@@ -994,6 +996,7 @@ class ParamDialogSaved : public ParamDialog {
       EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       if (prepare) prepare(w, options);
       typed = PtTestFillFields(w, options);
       if (adjust) adjust(w, typed);
@@ -1051,8 +1054,8 @@ TEST_F(ParamDialogSaved, EveryAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
              PtGetDouble(field, Pt_ARG_NUMERIC_VALUE));
     again->typed = shown;
   };
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle})
-    TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", choice,
+  for (const PtTestFillPass& pass : PtTestFillPasses())
+    TypedSavedAndOpenedAgain("axis_dialog", [&] { ClickAxis(); }, "axis_apply", "axis_cancel", pass,
                              nullptr, apart, kAxisColours);
 }
 
@@ -1099,10 +1102,11 @@ TEST_F(ParamDialogSaved, EveryTimeAxisFieldTypedIsAppliedAndOpensAgainTheSame) {
     PtTestClickAt(TrendWidget, time->area.pos.x + time->area.size.w / 2,
                   time->area.pos.y + time->area.size.h / 2, Ph_BUTTON_SELECT, 1);
   };
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
     std::vector<std::string> told;
     const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
-    TypedSavedAndOpenedAgain("axis_dialog", click, "axis_apply", "axis_cancel", choice, nullptr,
+    TypedSavedAndOpenedAgain("axis_dialog", click, "axis_apply", "axis_cancel", pass, nullptr,
                              nullptr, kAxisColours);
     PtAppRemoveTimer(answer);
     EXPECT_EQ(PtTestJoin(told), "");
@@ -1153,7 +1157,8 @@ TEST_F(ParamDialogSaved, EveryTrackFieldTypedIsAppliedAndOpensAgainTheSame) {
     EXPECT_EQ(PtTestJoin(wrong), "");
   }
   for (const bool fitting : {false, true})
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
     SCOPED_TRACE(std::to_string(fitting) + " " + std::to_string(choice));
     std::vector<Picked> picked;  // the track's line colour
     if (fitting && choice == PtTestMaximum) {
@@ -1171,6 +1176,7 @@ TEST_F(ParamDialogSaved, EveryTrackFieldTypedIsAppliedAndOpensAgainTheSame) {
         EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(t)), "");
         PtTestFillOptions options;
         options.choice = choice;
+        options.edit_in_middle = pass.edit_in_middle;
         typed = PtTestFillFields(t, options);
         picked = {PickSwatch(t, "trak_line", SwatchOf(choice))};
         PtTestClick(PtTestFind(t, "trak_apply"));
@@ -1499,11 +1505,12 @@ TEST_F(ParamDialog, ALegendTypedIsMadeAnewForANewPointOrUnits) {
 TEST_F(ParamDialogSaved, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame) {
   const std::set<std::string> times = {"rtrtrv_exact_start", "rtrtrv_exact_stop",
                                        "rtrtrv_list_start", "rtrtrv_list_stop"};
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
     std::vector<std::string> told;
     const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
     TypedSavedAndOpenedAgain(
-        "rtrv_window", [&] { Menu("RTRV"); }, "rtrv_apply", "rtrv_cancel", choice,
+        "rtrv_window", [&] { Menu("RTRV"); }, "rtrv_apply", "rtrv_cancel", pass,
         [&](PtWidget_t* w, PtTestFillOptions& options) {
           if (choice == PtTestMaximum) TypeOver(PtTestFind(w, "rtrtrv_exact_stop"), "31/12/69 23:00:00.000");
           options.skip = [&](PtWidget_t* f) { return times.count(ApName(f) ? ApName(f) : "") > 0; };
@@ -1799,8 +1806,9 @@ TEST_F(ParamDialogNumeric, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame
     PtAppRemoveTimer(answer);
     EXPECT_EQ(PtTestJoin(told), "");
   }
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     std::vector<std::string> told;
     const unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, &told);
     std::vector<PtTestField> typed;
@@ -1809,6 +1817,7 @@ TEST_F(ParamDialogNumeric, EveryRetrievalFieldTypedIsAppliedAndOpensAgainTheSame
       EXPECT_EQ(PtTestFind(w, "rtrtrv_exact_start"), nullptr);  // the numeric picture
       PtTestFillOptions options;
       options.choice = choice;
+      options.edit_in_middle = pass.edit_in_middle;
       options.skip = [&](PtWidget_t* f) { return parts.count(ApName(f) ? ApName(f) : "") > 0; };
       typed = PtTestFillFields(w, options);
       PtTestClick(PtTestFind(w, "rtrv_apply"));

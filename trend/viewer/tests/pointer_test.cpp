@@ -566,14 +566,16 @@ TEST_F(CurveWatchPointer, EveryAnnotationFieldTypedIsWrittenAndOpensAgainTheSame
   const PhArea_t& d = g_->data[0];
   const PhPoint_t at{static_cast<short>(d.pos.x + d.size.w / 2), static_cast<short>(d.pos.y + d.size.h / 2)};
   ReadInfo* note = Trend->readinfos[g_->tracks[0]->slots[1] - 1];
-  for (PtTestChoice choice : {PtTestMaximum, PtTestMinimum, PtTestMiddle}) {
-    SCOPED_TRACE(choice);
+  for (const PtTestFillPass& pass : PtTestFillPasses()) {
+    const PtTestChoice choice = pass.choice;
+    SCOPED_TRACE(std::to_string(choice) + (pass.edit_in_middle ? " edited in the middle" : ""));
     std::vector<PtTestField> typed;
     {
       qvtest::Operator op{"anotate_dialog", [&](PtWidget_t* w) {
                             EXPECT_EQ(PtTestJoin(PtTestUnraisedCallbacks(w)), "");
                             PtTestFillOptions options;
                             options.choice = choice;
+                            options.edit_in_middle = pass.edit_in_middle;
                             // The point's time is a time: letters there are refused and told on
                             // Apply (the dialog stays open); the time is left as the point's.
                             options.skip = [](PtWidget_t* f) {
