@@ -48,13 +48,16 @@ size_t NumberPrefixLength(const char* text, bool real);
 
 // What a change of a field's text from before to after inserted: after is head + inserted +
 // tail, with head and tail the longest common start and end of the two texts made of whole
-// UTF-8 characters (before is head, what the change replaced, tail).
+// UTF-8 characters (before is head, what the change replaced, tail). With the caret the field
+// shows after the change (in characters, as the field's cursor position counts them), the
+// insertion ends there: "53y" pasted between the 2 and the 5 of "125" is that, where the
+// common start and end alone would find "3y5" after "125".
 struct TextInsertion {
   std::string head, inserted, tail;
   // The text with only the first n bytes of the insertion in place.
   std::string KeepingFirst(size_t n) const { return head + inserted.substr(0, n) + tail; }
 };
-TextInsertion TextInserted(const std::string& before, const std::string& after);
+TextInsertion TextInserted(const std::string& before, const std::string& after, int caret = -1);
 
 // A number as it is told to the operator and written into an operator event: with decimals
 // digits after the point (a point's own decimals, 0 to 9; a negative count: the shortest text

@@ -4,6 +4,7 @@
 #include "client/codepage.h"
 #include "client/msgtext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -190,13 +191,35 @@ size_t NumberPrefixLength(const char* text, bool real) {
   return n ? size_t(b - text) + n : 0;
 }
 
-TextInsertion TextInserted(const std::string& before, const std::string& after) {
+TextInsertion TextInserted(const std::string& before, const std::string& after, int caret) {
   // Bytes compared, whole letters reported: two Cyrillic letters share their lead byte (and
   // may share their last one), so a common start or end may stop inside a letter; it is moved
   // back to the letter's edge.
   auto inside = [](const std::string& s, size_t i) {
     return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
   };
+  if (caret >= 0) {
+    // The caret's byte in after: characters counted as the field counts them (one beyond the
+    // first plane counts two).
+    size_t at = 0;
+    int counted = 0;
+    while (at < after.size() && counted < caret) {
+      const auto c = static_cast<unsigned char>(after[at]);
+      const size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      at = std::min(after.size(), at + n);
+      counted += n == 4 ? 2 : 1;
+    }
+    const size_t tail = after.size() - at;
+    // What follows the caret is what followed the change: else the caret tells nothing.
+    if (counted == caret && tail <= before.size() &&
+        before.compare(before.size() - tail, tail, after, at, tail) == 0) {
+      const size_t limit = std::min(at, before.size() - tail);
+      size_t head = 0;
+      while (head < limit && before[head] == after[head]) ++head;
+      while (head > 0 && (inside(before, head) || inside(after, head))) --head;
+      return {before.substr(0, head), after.substr(head, at - head), before.substr(before.size() - tail)};
+    }
+  }
   size_t head = 0, tail = 0;
   while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
   while (head > 0 && (inside(before, head) || inside(after, head))) --head;

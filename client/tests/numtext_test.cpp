@@ -105,6 +105,29 @@ TEST(NumberText, AnInsertionIsMadeOfWholeLetters) {
   }
 }
 
+// With the caret the field shows after the edit, the insertion ends there, though its first
+// letters are those beside it ("53y" between the 2 and the 5 of "125" was found as "3y5" after
+// "125", and the field kept "1253"); a caret that does not end the change is no help.
+TEST(NumberText, AnInsertionEndsAtTheCaret) {
+  struct Case {
+    const char *before, *after;
+    int caret;
+    const char *head, *inserted, *tail;
+  } cases[] = {
+      {"125", "1253y5", 5, "12", "53y", "5"},   {"125", "125y5", 4, "12", "5y", "5"},
+      {"1000", "10x000", 3, "1", "0x", "000"},  {"125", "1235", 3, "12", "3", "5"},
+      {"аб", "аввб", 3, "а", "вв", "б"},        {"1245", "125", 2, "12", "", "5"},
+      {"125", "1253y5", 1, "125", "3y5", ""},   {"12", "1😀2", 3, "1", "😀", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.after) + " at " + std::to_string(c.caret));
+    const TextInsertion edit = TextInserted(c.before, c.after, c.caret);
+    EXPECT_EQ(edit.head, c.head);
+    EXPECT_EQ(edit.inserted, c.inserted);
+    EXPECT_EQ(edit.tail, c.tail);
+  }
+}
+
 namespace {
 
 TEST(NumberText, ANumberToldHasItsDigits) {

@@ -287,7 +287,7 @@ int hnd_value_verify_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t* info) 
   if (!cb || !cb->text) return Pt_CONTINUE;
   // The field tells the whole new text: the insertion is what differs from the old one.
   const std::string before = PtGetString(widget, Pt_ARG_TEXT_STRING), after = cb->text;
-  const TextInsertion edit = TextInserted(before, after);
+  const TextInsertion edit = TextInserted(before, after, cb->cur_insert);
   const std::string& inserted = edit.inserted;
   if (inserted.empty()) return Pt_CONTINUE;
   const std::string text = d->gen_data_type == HND_GDT_TEXT ? Cp866(inserted.c_str()) : inserted;

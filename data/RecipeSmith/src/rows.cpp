@@ -412,7 +412,7 @@ int data_verify_cb(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
   // The inserted part: what the new text has between the common head and tail of the old; a
   // text typed over a selection replaces the selected part (the new text may be shorter).
   const std::string before = PtGetString(w, Pt_ARG_TEXT_STRING), after = cb->text;
-  const TextInsertion edit = TextInserted(before, after);
+  const TextInsertion edit = TextInserted(before, after, cb->cur_insert);
   const std::string& inserted = edit.inserted;
   if (inserted.empty()) return Pt_CONTINUE;  // deletions always pass
   int keep = ZarnDataVerify(inserted.c_str(), int(inserted.size()), e->kind);

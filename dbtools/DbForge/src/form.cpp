@@ -389,7 +389,7 @@ int forge::IntegerTextVerify(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   // made "12,5" read 125.
   std::string before = PtGetString(w, Pt_ARG_TEXT_STRING) ? PtGetString(w, Pt_ARG_TEXT_STRING) : "";
   std::string after = cb->text;
-  const TextInsertion edit = TextInserted(before, after);
+  const TextInsertion edit = TextInserted(before, after, cb->cur_insert);
   const std::string& inserted = edit.inserted;
   size_t kept = 0;
   while (kept < inserted.size() && ((inserted[kept] >= '0' && inserted[kept] <= '9') ||
@@ -419,7 +419,7 @@ int forge::Cp866TextVerify(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
   if (!cb || !cb->text) return Pt_CONTINUE;
   const char* before = PtGetString(w, Pt_ARG_TEXT_STRING);
-  const TextInsertion edit = TextInserted(before ? before : "", cb->text);
+  const TextInsertion edit = TextInserted(before ? before : "", cb->text, cb->cur_insert);
   if (Utf8HasCp866(edit.inserted.c_str())) return Pt_CONTINUE;
   cb->doit = 0;
   PtAskQuestion(gWindow, "DbForge", Msg(kTextNoCode).c_str(), nullptr, "OK", nullptr, nullptr, 1);
