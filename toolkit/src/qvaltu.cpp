@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/msgtext.h"
 #include "client/ByteOrder.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/access.h"
@@ -77,31 +78,9 @@ const char* server_name(const char* server) {
 // Conversions take the next argument as text, as QvFormatMsg does.
 void set_msg(int number, int max, const char* a1 = nullptr, const char* a2 = nullptr,
              const char* a3 = nullptr, const char* a4 = nullptr) {
-  const char* args[4] = {a1, a2, a3, a4};
   char text[129];
   Qvmsgtxt(number, text, nullptr, 128);
-  std::string out;
-  int used = 0;
-  for (const char* p = text; *p;) {
-    if (*p != '%') {
-      out += *p++;
-      continue;
-    }
-    if (p[1] == '%') {
-      out += '%';
-      p += 2;
-      continue;
-    }
-    const char* q = p + 1;
-    while (*q && strchr("-+ #0123456789.hlLqjzt", *q)) ++q;
-    if (!*q) break;
-    if (used < 4 && args[used]) out += args[used];
-    ++used;
-    p = q + 1;
-  }
-  if (used == 0)
-    for (const char* a : args)
-      if (a) out += std::string(" ") + a;
+  std::string out = MsgWithArgs(text, {a1, a2, a3, a4});
   if (max > 0 && out.size() > static_cast<size_t>(max)) out.resize(static_cast<size_t>(max));
   snprintf(PW_err_msg, sizeof PW_err_msg, "%s", out.c_str());
 }
