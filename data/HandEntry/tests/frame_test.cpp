@@ -758,7 +758,8 @@ TEST_F(Frame, AFailedSendKeepsTheWindowAndSaysWhy) {
     ASSERT_NE(HndWindow, nullptr) << label;
     EXPECT_FALSE(gOp.box.empty()) << label;
     if (!c.refuse) {
-      EXPECT_EQ(gOp.box, "Нет связи с сервером базы данных DEMO");
+      // The server's texts are gone with it: the installation's own (25452) tells it.
+      EXPECT_EQ(gOp.box, "Нет подключения к серверу DEMO");
     } else {
       EXPECT_NE(gOp.box.find("Значения не записаны: Drum pressure"), std::string::npos)
           << label << ": " << gOp.box;
