@@ -71,6 +71,15 @@ struct Operator {
   std::vector<std::string> boxes;  // every box's text
 };
 Operator gOp;
+// The program's run ended as each test leaves it, for the next start: detached, its state
+// reset, its end and the operator's boxes caught afresh.
+void EndRun() {
+  Qv_detach();
+  hnd_reset();
+  HndEndProgram = RecordEnd;
+  gEnded = -1;
+  gOp = Operator{};
+}
 int Answer(void*, unsigned) {
   // Its clicks process events, this timer's next tick too: not again inside itself.
   static bool busy = false;
@@ -1122,20 +1131,12 @@ TEST_F(Frame, EveryFieldTypedIsWrittenAndShownAgain) {
       EXPECT_EQ(HndWindow, nullptr);
       EXPECT_EQ(gEnded, 0);
       EXPECT_EQ(PtTestBytesDifference(before, record()), "");
-      Qv_detach();
-      hnd_reset();
-      HndEndProgram = RecordEnd;
-      gEnded = -1;
-      gOp = Operator{};
+      EndRun();
       ASSERT_EQ(Init({"-G", "BOILER", "-R", c.record, "-T", c.type}), 1) << out_;
       ASSERT_EQ(hnd_setup(), 1);
       EXPECT_EQ(PtTestJoin(PtTestCompareFields(HndWindow, shown)), "");
       PtDestroyWidget(HndWindow);
-      Qv_detach();
-      hnd_reset();
-      HndEndProgram = RecordEnd;
-      gEnded = -1;
-      gOp = Operator{};
+      EndRun();
     }
   for (const Case& c : {Case{"PRESSURE", "1", {"16.00", "0.00", "8.25"}}, Case{"BURNER", "2", {}},
                         Case{"NOTE", "3", {}}})
@@ -1178,20 +1179,12 @@ TEST_F(Frame, EveryFieldTypedIsWrittenAndShownAgain) {
       if (number) EXPECT_DOUBLE_EQ(LeGetF64(rec, RecHead::Value), std::atof(c.number[choice]));
       // DataGrid shows the value written as it was typed (the last field typed is the value's).
       EXPECT_EQ(GridValue("BOILER", c.record), number ? std::string(c.number[choice]) : typed.back().typed);
-      Qv_detach();
-      hnd_reset();
-      HndEndProgram = RecordEnd;
-      gEnded = -1;
-      gOp = Operator{};
+      EndRun();
       ASSERT_EQ(Init({"-G", "BOILER", "-R", c.record, "-T", c.type}), 1) << out_;
       ASSERT_EQ(hnd_setup(), 1);
       EXPECT_EQ(PtTestJoin(PtTestCompareFields(HndWindow, typed)), "");
       PtDestroyWidget(HndWindow);
-      Qv_detach();
-      hnd_reset();
-      HndEndProgram = RecordEnd;
-      gEnded = -1;
-      gOp = Operator{};
+      EndRun();
     }
 }
 
@@ -1228,11 +1221,7 @@ TEST_F(Frame, ANewCountersFirstReadingTypedIsItsBaseline) {
       EXPECT_DOUBLE_EQ(LeGetF64(rec, AccumulatorRec::PreviousReading), std::atof(c.reading));
       EXPECT_DOUBLE_EQ(LeGetF64(rec, AccumulatorRec::Slot1), c.total);
       for (size_t at : AccumulatorRec::PeriodTotals) EXPECT_DOUBLE_EQ(LeGetF64(rec, at), c.total) << at;
-      Qv_detach();
-      hnd_reset();
-      HndEndProgram = RecordEnd;
-      gEnded = -1;
-      gOp = Operator{};
+      EndRun();
     }
   }
 }
@@ -1280,20 +1269,12 @@ TEST_F(Frame, EveryRowOfAPictureTypedIsWrittenAndShownAgain) {
     ASSERT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, "PRESSURE", nullptr, nullptr, 68, head), 1);
     EXPECT_EQ((LeGetU32(head, RecHead::Flags) & 0x800000) != 0, !active);
     PtDestroyWidget(HndWindow);
-    Qv_detach();
-    hnd_reset();
-    HndEndProgram = RecordEnd;
-    gEnded = -1;
-    gOp = Operator{};
+    EndRun();
     ASSERT_EQ(Init({"-d", "rows.pict"}), 1) << out_;
     ASSERT_EQ(hnd_setup(), 1);
     EXPECT_EQ(PtTestJoin(PtTestCompareFields(HndWindow, typed)), "");
     PtDestroyWidget(HndWindow);
-    Qv_detach();
-    hnd_reset();
-    HndEndProgram = RecordEnd;
-    gEnded = -1;
-    gOp = Operator{};
+    EndRun();
   }
 }
 
@@ -1335,11 +1316,7 @@ TEST_F(Frame, ARowOfAnotherKindWritesWhatItsRecordStores) {
     ASSERT_EQ(gEnded, 0) << gOp.box;
     if (number) EXPECT_DOUBLE_EQ(Pressure(), 7.25);
     EXPECT_EQ(GridValue("BOILER", c.record), c.typed);
-    Qv_detach();
-    hnd_reset();
-    HndEndProgram = RecordEnd;
-    gEnded = -1;
-    gOp = Operator{};
+    EndRun();
   }
 }
 

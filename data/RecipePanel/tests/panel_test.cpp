@@ -470,7 +470,19 @@ TEST_F(Panel, OpeningARecipeWhoseHeaderCannotBeReadKeepsTheRecipeShownBefore) {
 // RecipePanel left open by an entitled user: after a logout, with a user below the loaders'
 // level, or with one barred from loading recipes, Apply runs nothing of a recipe open to all
 // (minimum 0, as a new recipe has) and says why; the user in force then names every change.
-class RightsAtTheAction : public Panel {};
+class RightsAtTheAction : public Panel {
+ protected:
+  // A recipe written from its description into the fixture's recipe directory.
+  void WriteRecipe(const char* name, const std::string& description) {
+    RecipeHeader* h = new_recipe_header();
+    std::string error;
+    ASSERT_EQ(ParseRecipeDescription(description, h, &error), 1) << error;
+    update_recipe_field_data(h);
+    AccessLevel = 255;
+    ASSERT_EQ(write_recipe_file(recipes_.c_str(), name, h, 0), 1);
+    delete_recipe(&h, 0, 1);
+  }
+};
 
 TEST_F(RightsAtTheAction, RecipePanelApply) {
   RecipeHeader* h = read_recipe_file(recipes_.c_str(), "BOILER_WARMUP", 0);
@@ -534,18 +546,9 @@ TEST_F(RightsAtTheAction, RecipePanelApplyOnTwoServers) {
   std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
   u.functions = kUserBarRecipeLoad;
   ASSERT_EQ(AddUserAM(&u, 0x40, OtherServer::kName), 1);
-  RecipeHeader* h = new_recipe_header();
-  std::string error;
-  ASSERT_EQ(ParseRecipeDescription("description \"Two\"\nlevel 32\nnodes 1\n"
-                                   "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n"
-                                   "entry 3 OTHER.KEPT.N.K1 1 \"4.5\"\n",
-                                   h, &error),
-            1)
-      << error;
-  update_recipe_field_data(h);
-  AccessLevel = 255;
-  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "TWO", h, 0), 1);
-  delete_recipe(&h, 0, 1);
+  WriteRecipe("TWO", "description \"Two\"\nlevel 32\nnodes 1\n"
+                     "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n"
+                     "entry 3 OTHER.KEPT.N.K1 1 \"4.5\"\n");
   auto kept = [] {
     uint8_t head[68] = {};
     CSQuery(6, OtherServer::kName, "KEPT", 1, "K1", nullptr, nullptr, 68, head);
@@ -597,20 +600,11 @@ TEST_P(RightsUnreadElsewhere, LeavesThatServersEntryAloneAndLoadsTheRest) {
                           "S D desc=\"Mode\" text=\"Auto\"\n"),
               "");
   }
-  RecipeHeader* h = new_recipe_header();
-  std::string error;
   const std::string there = std::string(c.server) + ".KEPT.";
-  ASSERT_EQ(ParseRecipeDescription("description \"Two\"\nlevel 32\nnodes 1\n"
-                                   "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n" +
-                                       (c.description ? "descrecord " + there + "S.D\n" : "") +
-                                       (c.entry ? "entry 3 " + there + "N.K1 1 \"4.5\"\n" : ""),
-                                   h, &error),
-            1)
-      << error;
-  update_recipe_field_data(h);
-  AccessLevel = 255;
-  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "TWO", h, 0), 1);
-  delete_recipe(&h, 0, 1);
+  WriteRecipe("TWO", "description \"Two\"\nlevel 32\nnodes 1\n"
+                     "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n" +
+                         (c.description ? "descrecord " + there + "S.D\n" : "") +
+                         (c.entry ? "entry 3 " + there + "N.K1 1 \"4.5\"\n" : ""));
   if (c.halted) other.Halt();
   recipe_test::LogIn("op");
   ASSERT_TRUE(Start({"-f", "TWO"}));

@@ -149,14 +149,18 @@ TEST_F(Files, AFailedSaveAsKeepsTheImagesName) {
   ASSERT_FALSE(saved.empty());
   Pxe_SetPixelColor(&Image_g, Cell(1, 1), 0xFF0000);
   ImageChanged_g = 1;
-  gSteps = {[](PtWidget_t* dialog) { PtTestSelect(ApGetWidgetPtr(dialog, "LstGroups"), 2); },
-            [](PtWidget_t* dialog) { Type(dialog, "EbSymbName", "other"); },
-            [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
-  {
-    ts::FailingWrites failing(library_ / "Beta", "open");
-    EXPECT_EQ(File('A'), -1000);
-  }
-  EXPECT_TRUE(gSteps.empty());
+  // Save As "Beta/other", the group's directory refusing the file's writing.
+  const auto SaveAsFailing = [&] {
+    gSteps = {[](PtWidget_t* dialog) { PtTestSelect(ApGetWidgetPtr(dialog, "LstGroups"), 2); },
+              [](PtWidget_t* dialog) { Type(dialog, "EbSymbName", "other"); },
+              [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
+    {
+      ts::FailingWrites failing(library_ / "Beta", "open");
+      EXPECT_EQ(File('A'), -1000);
+    }
+    EXPECT_TRUE(gSteps.empty());
+  };
+  SaveAsFailing();
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_NE(gBoxes[0].find("Не удалось записать файл символа"), std::string::npos) << gBoxes[0];
   EXPECT_STREQ(SymGroup_g, "Alpha");
@@ -174,14 +178,7 @@ TEST_F(Files, AFailedSaveAsKeepsTheImagesName) {
   SymGroup_g[0] = SymName_g[0] = '\0';
   PtSetResource(W("Sym_name"), Pt_ARG_TEXT_STRING, "", 0);
   ImageChanged_g = 1;
-  gSteps = {[](PtWidget_t* dialog) { PtTestSelect(ApGetWidgetPtr(dialog, "LstGroups"), 2); },
-            [](PtWidget_t* dialog) { Type(dialog, "EbSymbName", "other"); },
-            [](PtWidget_t* dialog) { PtTestClick(ApGetWidgetPtr(dialog, "BtnApply")); }};
-  {
-    ts::FailingWrites failing(library_ / "Beta", "open");
-    EXPECT_EQ(File('A'), -1000);
-  }
-  EXPECT_TRUE(gSteps.empty());
+  SaveAsFailing();
   EXPECT_EQ(gBoxes.size(), 2u);
   EXPECT_STREQ(SymGroup_g, "");
   EXPECT_STREQ(SymName_g, "");

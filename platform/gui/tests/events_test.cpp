@@ -667,6 +667,13 @@ class NumberFields : public Loop {
     if (noted) PtAddCallback(w, Pt_CB_ACTIVATE, NoteActivated, &pressed);
     return w;
   }
+  // A label that acts on a click, as a button drawn as words does, and takes no focus.
+  PtWidget_t* SelectableLabel(const char* name, short x, short y) {
+    PtWidget_t* label = Make(PtLabel, name, x, y);
+    PtSetResource(label, Pt_ARG_TEXT_STRING, "Применить", 0);
+    PtSetResource(label, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+    return label;
+  }
   // A whole-number field taking 10 to 1000, holding 66.
   PtWidget_t* Whole(const char* name, short x, short y, bool noted = true) {
     PtWidget_t* w = Make(PtNumericInteger, name, x, y, noted);
@@ -1008,9 +1015,7 @@ TEST_F(NumberFields, AMenuCommandIsRefusedWhileANumberFieldShowsWhatItDoesNotTak
 TEST_F(NumberFields, AClickThatLeavesTheFocusInARefusedNumberActsOnNothing) {
   PtWidget_t* field = Whole("field", 10, 10, false);
   PtWidget_t* arrows = Make(PtUpDown, "arrows", 150, 10, true, 20);
-  PtWidget_t* label = Make(PtLabel, "label", 10, 50);
-  PtSetResource(label, Pt_ARG_TEXT_STRING, "Применить", 0);
-  PtSetResource(label, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtWidget_t* label = SelectableLabel("label", 10, 50);
   PtWidget_t* raw = Make(PtRaw, "raw", 150, 50, false);
   PtAddEventHandler(raw, Ph_EV_BUT_PRESS, [](PtWidget_t* w, void* data, PtCallbackInfo_t*) -> int {
     static_cast<std::vector<std::string>*>(data)->push_back(ApName(w));
@@ -1043,9 +1048,7 @@ TEST_F(NumberFields, AClickThatLeavesTheFocusInARefusedNumberActsOnNothing) {
 TEST_F(NumberFields, TheClickAfterARefusedOneActsWhenItsButtonWasLetGoDuringTheBox) {
   PtWidget_t* field = Whole("field", 10, 10, false);
   PtWidget_t* arrows = Make(PtUpDown, "arrows", 150, 10, true, 20);
-  PtWidget_t* label = Make(PtLabel, "label", 10, 50);
-  PtSetResource(label, Pt_ARG_TEXT_STRING, "Применить", 0);
-  PtSetResource(label, Pt_ARG_FLAGS, Pt_SELECTABLE, Pt_SELECTABLE);
+  PtWidget_t* label = SelectableLabel("label", 10, 50);
   PtWidget_t* raw = Make(PtRaw, "raw", 150, 50, false);
   PtAddEventHandler(raw, Ph_EV_BUT_PRESS | Ph_EV_BUT_RELEASE, [](PtWidget_t* w, void* data, PtCallbackInfo_t* info) -> int {
     const bool released = info->event && info->event->type == Ph_EV_BUT_RELEASE;
