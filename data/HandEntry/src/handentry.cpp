@@ -756,7 +756,7 @@ bool hnd_user_may_enter(std::map<std::string, std::string>* refused) {
     // No answer: the server is lost, which the operator is told as such. Its numbered texts
     // come from the server too: without it, the words are the program's own.
     QvSetErrMsg(25452, HndDefServer);
-    if (std::strncmp(PW_err_msg, "Msg#", 4) == 0) {
+    if (std::strncmp(PW_err_msg, "Msg#", 4) == 0 || MsgMissing(PW_err_msg)) {
       char text[200];
       if (unc_to_cp866("Нет связи с сервером базы данных", text, sizeof text) < 0) text[0] = 0;
       std::snprintf(PW_err_msg, sizeof PW_err_msg, "%s %.80s", text, HndDefServer);
