@@ -546,9 +546,10 @@ TEST_F(RightsAtTheAction, RecipePanelApplyOnTwoServers) {
   std::memset(u.nodeBits, 0xFF, sizeof u.nodeBits);
   u.functions = kUserBarRecipeLoad;
   ASSERT_EQ(AddUserAM(&u, 0x40, OtherServer::kName), 1);
-  WriteRecipe("TWO", "description \"Two\"\nlevel 32\nnodes 1\n"
-                     "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n"
-                     "entry 3 OTHER.KEPT.N.K1 1 \"4.5\"\n");
+  ASSERT_NO_FATAL_FAILURE(WriteRecipe("TWO",
+                                      "description \"Two\"\nlevel 32\nnodes 1\n"
+                                      "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n"
+                                      "entry 3 OTHER.KEPT.N.K1 1 \"4.5\"\n"));
   auto kept = [] {
     uint8_t head[68] = {};
     CSQuery(6, OtherServer::kName, "KEPT", 1, "K1", nullptr, nullptr, 68, head);
@@ -601,10 +602,11 @@ TEST_P(RightsUnreadElsewhere, LeavesThatServersEntryAloneAndLoadsTheRest) {
               "");
   }
   const std::string there = std::string(c.server) + ".KEPT.";
-  WriteRecipe("TWO", "description \"Two\"\nlevel 32\nnodes 1\n"
-                     "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n" +
-                         (c.description ? "descrecord " + there + "S.D\n" : "") +
-                         (c.entry ? "entry 3 " + there + "N.K1 1 \"4.5\"\n" : ""));
+  ASSERT_NO_FATAL_FAILURE(WriteRecipe(
+      "TWO", "description \"Two\"\nlevel 32\nnodes 1\n"
+             "entry 3 DEMO.BOILER.N.TEMP_SP 1 \"85\"\n" +
+                 (c.description ? "descrecord " + there + "S.D\n" : "") +
+                 (c.entry ? "entry 3 " + there + "N.K1 1 \"4.5\"\n" : "")));
   if (c.halted) other.Halt();
   recipe_test::LogIn("op");
   ASSERT_TRUE(Start({"-f", "TWO"}));
