@@ -48,6 +48,10 @@ RecordAddress* GetZarnRecSpecFromString(RecordAddress* address, const char* text
 // A direct write of the operator (level 16 at least, logged as an operator event): the value in
 // the field's type when its letter is one of kinds ('W' in kinds: C is 16 bits), or a text.
 void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds);
+// The decimals a value of the field is told and shown with: none for a whole-number field, the
+// point's own for a real field of a numeric record (every digit where they would round it),
+// else -1: every digit the value has.
+int PvToldDecimals(DynRec* link, const DynField* f);
 // A number as the text handed to Control: the shortest text that reads back as the same value
 // in any locale ("1" for a state, "4e-07" kept, where "%f" would give "1.000000" and
 // "0.000000").

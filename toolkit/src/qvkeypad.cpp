@@ -220,18 +220,18 @@ bool KeysGoOn() {
          !strpbrk(TBuf, "eE");
 }
 
-// The value text printed anew (PrintFresh) where it shows NewVal, else NewVal with every digit
-// it has, which the keys go on from only where KeysGoOn allows. The keypad's 15 characters cut a wider value into
-// another number (1e20 printed "1"); with exact, a value the decimals round is shown whole too
-// (a limit: 9.5 with no decimals printed "10"), else the rounding stays as the decimals ask.
-void ShowFresh(bool exact) {
+// The value text printed anew from NewVal as the value is shown: with the keypad's decimals,
+// every one of them ("85.00" with two decimals, never "85"), and with every digit the value has
+// where those decimals would round it (12.25 with one decimal is not "12.2", 9.5 with none not
+// "10": the value shown is the value applied). A value the keypad's 15 characters cannot hold
+// so (1e20 printed "1" once cut) is shown in its shortest form; the keys go on from it only
+// where KeysGoOn allows.
+void ShowFresh() {
   PrintFresh();
   if (!std::isfinite(NewVal)) return;
-  const short d = static_cast<short>(KPInfo.decimals);
-  char rounded[400];
-  snprintf(rounded, sizeof rounded, "%.*f", d < 0 ? 0 : d >= kMaxWidth ? kMaxWidth - 1 : d, NewVal);
-  if (Shown(TBuf) == (exact ? NewVal : Shown(rounded))) return;
-  snprintf(TBuf, sizeof TBuf, "%s", NumberToldText(NewVal, -1).c_str());
+  std::string shown = NumberToldWithDecimals(NewVal, static_cast<int>(KPInfo.decimals));
+  if (shown.size() > static_cast<size_t>(kMaxWidth)) shown = NumberToldText(NewVal, -1);
+  snprintf(TBuf, sizeof TBuf, "%s", shown.c_str());
   CPos = static_cast<short>(strlen(TBuf));
 }
 
@@ -384,7 +384,7 @@ int kp_slider_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!Open_ || !info || !info->cbdata) return Pt_CONTINUE;
   long v = static_cast<PtSliderCallback_t*>(info->cbdata)->value;
   NewVal = static_cast<double>(v) / Scale();
-  ShowFresh(false);
+  ShowFresh();
   set_text_val();
   return Pt_CONTINUE;
 }
@@ -398,7 +398,7 @@ int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
     NewVal = limit;
     // A limit the keypad's decimals would round (9.5 shown "10") is shown with its digits: the
     // value shown is the value applied.
-    ShowFresh(true);
+    ShowFresh();
     set_text_val();
     set_slider_val();
   }
@@ -489,7 +489,7 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
   }
   QvPictDialog& d = Dialog(KPInfo.options & KEYPAD_BIG);
   NewVal = *value;
-  ShowFresh(false);
+  ShowFresh();
   if (!(KPInfo.options & KEYPAD_CONTINUE)) CPos = 0;
 
   static PtCallback_t key_cb{kp_button_cb, nullptr}, limit_cb{kp_min_max_cb, nullptr},

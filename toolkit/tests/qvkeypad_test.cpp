@@ -139,10 +139,12 @@ TEST_F(QvKeypadTest, KeysContinueOrStartTheValue) {
       PtTestClick(Find(w, "kp_apply"));
     }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, "kPa", &info); });
     EXPECT_EQ(r, 1);
-    EXPECT_EQ(shown, "12.5");
+    // Shown with the keypad's two decimals, every one of them; keys going on continue the
+    // text shown.
+    EXPECT_EQ(shown, "12.50");
     EXPECT_TRUE(blocked);
     EXPECT_EQ(second, 0);
-    EXPECT_DOUBLE_EQ(value, options ? 12.57 : 7);
+    EXPECT_DOUBLE_EQ(value, options ? 12.507 : 7);
     EXPECT_TRUE(ParentFree());
   }
 }
@@ -176,7 +178,7 @@ TEST_F(QvKeypadTest, ValueBoxSliderAndLimits) {
       {"Home goes to the minimum", Info(0, 100, 1), 42,
        [](PtWidget_t* w) {
          PtTestKey(Find(w, "kp_slide"), Pk_Home, 0);
-         EXPECT_STREQ(PtTestText(Find(w, "kp_val")), "0");
+         EXPECT_STREQ(PtTestText(Find(w, "kp_val")), "0.0");
          EXPECT_EQ(PtGetLong(Find(w, "kp_slide"), Pt_ARG_GAUGE_VALUE), 0);
          PtTestKey(Find(w, "kp_slide"), Pk_End, 0);
          EXPECT_EQ(PtGetLong(Find(w, "kp_slide"), Pt_ARG_GAUGE_VALUE), 1000);
@@ -374,7 +376,7 @@ TEST_F(QvKeypadTest, AnEmptiedBoxLeftIsAnEmptyEntry) {
     shown = PtTestText(Find(w, "kp_val"));
     PtTestClick(Find(w, "kp_apply"));
   }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
-  EXPECT_EQ(shown, "100");
+  EXPECT_EQ(shown, "100.00");
   EXPECT_EQ(r, 1);
   EXPECT_DOUBLE_EQ(value, 100);
   PtAppRemoveTimer(answer);

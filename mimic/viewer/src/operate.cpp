@@ -206,21 +206,6 @@ bool FieldFits(DynRec* link, DynField* entry, int size) {
 // The characters an operator event holds of the value.
 constexpr size_t kEventValueMax = 20;
 
-// The decimals a value written into the field is told with: none for a whole-number field,
-// the point's own for a real field of a numeric record (every digit where they would round
-// it), else every digit the value has.
-int ToldDecimals(DynRec* link, const DynField* f) {
-  if (f->e.kind != 'D') return 0;
-  const DynDbLink* db = DynDbLinkOf(link);
-  if (db->record_type != RecType::Numeric) return -1;
-  uint8_t bytes[2] = {};
-  uint16_t index = 0;
-  if (ZarnQuery(REQ_READ_RECORD, db->server, db->group, db->record_type, db->record, &index,
-                nullptr, 2, NumericRec::Precision, bytes) != 1)
-    return -1;
-  return bytes[0] | bytes[1] << 8;
-}
-
 // A value refused for a field (f) or for Control (f NULL): said in the fault log.
 void Refused(DynRec* link, const DynField* f, double v) {
   const DynDbLink* db = DynDbLinkOf(link);
@@ -238,6 +223,18 @@ void Refused(DynRec* link, const DynField* f, double v) {
 }
 
 }  // namespace
+
+int PvToldDecimals(DynRec* link, const DynField* f) {
+  if (f->e.kind != 'D') return 0;
+  const DynDbLink* db = DynDbLinkOf(link);
+  if (db->record_type != RecType::Numeric) return -1;
+  uint8_t bytes[2] = {};
+  uint16_t index = 0;
+  if (ZarnQuery(REQ_READ_RECORD, db->server, db->group, db->record_type, db->record, &index,
+                nullptr, 2, NumericRec::Precision, bytes) != 1)
+    return -1;
+  return bytes[0] | bytes[1] << 8;
+}
 
 void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
   const char kind = static_cast<char>(f->e.kind);
@@ -259,7 +256,7 @@ void PvWriteNumber(DynRec* link, DynField* f, double v, const char* kinds) {
   // rounded one), a flag field the state set; + 0.0 keeps -0.4's whole part from reading "-0".
   const double written = kind == 'D' ? v : kind == 'F' ? (v != 0 ? 1.0 : 0.0) : std::trunc(v) + 0.0;
   Write(link, f, out, sizeof out,
-        NumberToldWithDecimals(written, ToldDecimals(link, f), kEventValueMax).c_str());
+        NumberToldWithDecimals(written, PvToldDecimals(link, f), kEventValueMax).c_str());
 }
 
 void PvWriteText(DynRec* link, DynField* f, const char* text) {

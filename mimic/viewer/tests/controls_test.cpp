@@ -1518,7 +1518,7 @@ struct KeypadOperator {
 // typing, the field as it was (never written at the limit); a whole-number field without keypad
 // limits takes its type's smallest and largest value, and a value past them is refused by the
 // write and told, the field as it was. Each value written is read from the record and shown by
-// the keypad opened again.
+// the keypad opened again, with the point's decimals (TEMP_SP's one) and every digit it has.
 TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
   const std::string mvr = tree_.path() + "/mvr";
   mkdir((mvr + "/Pict").c_str(), 0777);
@@ -1588,8 +1588,8 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
       {0, "150,25", 150.25, "150.25", false},   {0, "-50.5", -50.5, "-50.5", false},
       {0, "150.26", -50.5, "-50.5", true, true}, {0, "-50,51", -50.5, "-50.5", true, true},
       {0, "99,99", 99.99, "99.99", false},
-      {1, "100000", 100000, "100000", false},   {1, "-100000,1", 100000, "100000", true, true},
-      {1, "100000.1", 100000, "100000", true, true}, {1, "-12345,6", -12345.6, "-12345.6", false},
+      {1, "100000", 100000, "100000.0", false}, {1, "-100000,1", 100000, "100000.0", true, true},
+      {1, "100000.1", 100000, "100000.0", true, true}, {1, "-12345,6", -12345.6, "-12345.6", false},
       {2, "255", 255, "255", false},            {2, "256", 255, "255", true},
       {2, "0", 0, "0", false},                  {2, "-1", 0, "0", true},
       {3, "65535", 65535, "65535", false},      {3, "65536", 65535, "65535", true},
@@ -1636,6 +1636,53 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
     EXPECT_DOUBLE_EQ(Held(c.pad), c.held);
   }
   PtAppRemoveTimer(keypad);
+}
+
+// The keypad opens on the point's value as the point's format says: PRESSURE has two decimals,
+// and 8.5 is shown "8.50" whatever decimals the keypad's own entry gives (one by the viewer's
+// defaults, none on this entry); a value with more digits than the point's decimals is shown
+// with them all. The keypad showed "8.5", and "8" for 8.00.
+TEST_F(PanelViewOperate, TheKeypadShowsTheValueWithThePointsDecimals) {
+  const std::string mvr = tree_.path() + "/mvr";
+  mkdir((mvr + "/Pict").c_str(), 0777);
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Pict/Qvnum_keyp_window.wgtd",
+                            ts::ReadFile(DOVREL_SOURCE_DIR "/toolkit/pict/Qvnum_keyp_window.wgtd")));
+  Mimic m(400, 300, 0xFFFFFF);
+  KeypadInfo none{};
+  none.minimum = 0, none.maximum = 16, none.increment = 1;
+  Gob* viewers = m.Rect(10, 10, 50, 50, 0xC0C0C0);
+  DynRec* a = m.Link("BOILER", 1, "PRESSURE");
+  m.Entry(a, pvtest::kValue, 81);
+  m.Attach(viewers, a);
+  Gob* own = m.Rect(70, 10, 110, 50, 0xC0C0C0);
+  DynRec* b = m.Link("BOILER", 1, "PRESSURE");
+  m.Entry(b, pvtest::kValue, 81, &none, sizeof none, 1);
+  m.Attach(own, b);
+  m.Save("Decimals");
+  ASSERT_EQ(Start({"-f", "Decimals"}), -1000);
+  static std::string shown;
+  unsigned reader = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
+    PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvnum_keyp_window");
+    if (w == nullptr || !PtTestIsVisible(w) || !shown.empty()) return Pt_CONTINUE;
+    shown = PtTestText(PtTestFind(w, "kp_val"));
+    PtTestClick(PtTestFind(w, "kp_cancel"));
+    return Pt_CONTINUE;
+  }, nullptr);
+  struct Case {
+    Gob* pad;
+    double value;
+    const char* shown;
+  } cases[] = {{viewers, 8.5, "8.50"}, {own, 8.5, "8.50"}, {viewers, 8, "8.00"},
+               {own, 6.125, "6.125"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "PRESSURE"), c.value));
+    shown.clear();
+    Click(FindGobId(c.pad->id, &GstPV.drawing));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_DOUBLE_EQ(Numeric("PRESSURE"), c.value);  // cancelled: nothing written
+  }
+  PtAppRemoveTimer(reader);
 }
 
 // A value typed into the keypad is told in the operator event with the point's decimals (one
