@@ -39,10 +39,12 @@ constexpr uint16_t KEYPAD_CONTINUE = 8;
 // the big keypad; units NULL or "": none shown. 1 applied (the value written back, within the
 // limits: a value past them is refused in words while the keypad stays open, never applied at
 // a limit), 0 cancelled or a keypad already open, -1 when the picture cannot be loaded. A decimal
-// comma typed is the point.
+// comma typed is the point. shown_decimals: the decimals the value is shown with (a point's
+// own, as the point's value is shown elsewhere), -1 for the keypad's; the slider's step and
+// range keep the keypad's.
 int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* title,
                          const PhPoint_t* position, double* value, const char* units,
-                         const KeypadInfo* info);
+                         const KeypadInfo* info, int shown_decimals = -1);
 
 // Applies one key to the number text (at least 16 bytes) and returns the number it shows.
 // key points at the key letter ('0'-'9', 'P' point, 'S' sign, 'C' clear, 'D' delete the last,

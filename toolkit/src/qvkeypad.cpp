@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kMaxWidth = 15;
+// The longest text the value box takes back as a number.
+constexpr size_t kBoxMax = 14;
 
 short Width(short width) { return width < 1 || width > kMaxWidth ? kMaxWidth : width; }
 
@@ -183,6 +185,7 @@ QvPictDialog& Dialog(bool big) {
 }
 
 KeypadInfo KPInfo;
+int ShownDecimals;  // the decimals the value is shown with (the caller's, else the keypad's)
 double NewVal;
 char TBuf[81];
 short CPos;
@@ -220,19 +223,39 @@ bool KeysGoOn() {
          !strpbrk(TBuf, "eE");
 }
 
-// The value text printed anew from NewVal as the value is shown: with the keypad's decimals,
-// every one of them ("85.00" with two decimals, never "85"), and with every digit the value has
-// where those decimals would round it (12.25 with one decimal is not "12.2", 9.5 with none not
-// "10": the value shown is the value applied). A value the keypad's 15 characters cannot hold
-// so (1e20 printed "1" once cut) is shown in its shortest form; the keys go on from it only
-// where KeysGoOn allows.
-void ShowFresh() {
+// How much of a value text printed fresh the keys go on from: the text without the zeros
+// that only fill its decimals ("12.50" goes on as "12.5", "12.00" as "12") and without a bare
+// zero ("0.0": the first digit replaces it), as the text printed fresh for typing always was.
+short TypedLength(const char* text) {
+  size_t n = strlen(text);
+  if (strchr(text, '.') && !strpbrk(text, "eE")) {
+    while (n > 0 && text[n - 1] == '0') --n;
+    if (n > 0 && text[n - 1] == '.') --n;
+  }
+  if (n == 1 && text[0] == '0') n = 0;
+  else if (n == 2 && text[0] == '-' && text[1] == '0') n = 1;
+  return static_cast<short>(n);
+}
+
+// The value text printed anew from NewVal as the value is shown: with the decimals it is shown
+// with, every one of them ("85.00" with two, never "85"), rounded to them (30.134310134310134
+// with two is "30.13", as the point shows it) and never longer than the box takes back (a value
+// wider loses decimals, then goes to exponent form). With exact (a limit), a value the decimals
+// would round is shown with its digits (9.5 with none is not "10": the value shown is the value
+// applied). The keys go on from the text without its filling zeros (TypedLength), where
+// KeysGoOn allows.
+void ShowFresh(bool exact) {
   PrintFresh();
   if (!std::isfinite(NewVal)) return;
-  std::string shown = NumberToldWithDecimals(NewVal, static_cast<int>(KPInfo.decimals));
-  if (shown.size() > static_cast<size_t>(kMaxWidth)) shown = NumberToldText(NewVal, -1);
+  std::string shown;
+  if (exact) {
+    shown = NumberToldWithDecimals(NewVal, ShownDecimals);
+    if (shown.size() > kBoxMax) shown = NumberToldText(NewVal, -1);
+  } else {
+    shown = NumberToldText(NewVal, ShownDecimals, kBoxMax);
+  }
   snprintf(TBuf, sizeof TBuf, "%s", shown.c_str());
-  CPos = static_cast<short>(strlen(TBuf));
+  CPos = TypedLength(TBuf);
 }
 
 void set_text_val() {
@@ -276,7 +299,7 @@ std::string BoxText() {
 // number ("3,5x"), too long to be kept whole, or naming no finite number ("nan", "inf",
 // "1e999") is refused: applying any part of it would set a value the operator never typed.
 bool BoxNumber(const std::string& t, double* v) {
-  if (t.size() > 14) return false;
+  if (t.size() > kBoxMax) return false;
   return TextToReal(t, v);
 }
 
@@ -302,7 +325,11 @@ void TakeBoxText(unsigned long subtype) {
     TBuf[0] = '\0';
     CPos = 0;
   }
-  if (t.empty() || !BoxNumber(t, &v)) {
+  // The text the keypad shows, untouched, is the value it shows (rounded to the decimals shown,
+  // or whole too wide for the box): taken as it stands, as Apply takes it, never changed to the
+  // rounded number.
+  if (!t.empty() && t == TBuf && std::isfinite(NewVal)) v = NewVal;
+  else if (t.empty() || !BoxNumber(t, &v)) {
     if (subtype == Pt_EDIT_ACTIVATE) TellNoNumber(t);
     return;
   }
@@ -373,6 +400,10 @@ int kp_button_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
       return Pt_CONTINUE;
     }
     CPos = 0;
+  } else if (key == 'D' && CPos > 0) {
+    // Delete takes the last character shown, a zero that fills the decimals too ("12.50" is
+    // "12.5"); the other keys go on from the value without those zeros.
+    CPos = static_cast<short>(strlen(TBuf));
   }
   NewVal = QvNumericKeypadResponse2(&key, TBuf, kMaxWidth, 9, NewVal, &CPos, &InitVal);
   set_text_val();
@@ -384,7 +415,7 @@ int kp_slider_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (!Open_ || !info || !info->cbdata) return Pt_CONTINUE;
   long v = static_cast<PtSliderCallback_t*>(info->cbdata)->value;
   NewVal = static_cast<double>(v) / Scale();
-  ShowFresh();
+  ShowFresh(false);
   set_text_val();
   return Pt_CONTINUE;
 }
@@ -396,9 +427,9 @@ int kp_min_max_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   // is shown again over an emptied box.
   if (std::isfinite(limit) && (NewVal != limit || !TBuf[0])) {
     NewVal = limit;
-    // A limit the keypad's decimals would round (9.5 shown "10") is shown with its digits: the
+    // A limit the decimals shown would round (9.5 shown "10") is shown with its digits: the
     // value shown is the value applied.
-    ShowFresh();
+    ShowFresh(true);
     set_text_val();
     set_slider_val();
   }
@@ -475,7 +506,7 @@ void AddKeys() {
 
 int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* title,
                          const PhPoint_t* position, double* value, const char* units,
-                         const KeypadInfo* info) {
+                         const KeypadInfo* info, int shown_decimals) {
   if (Open_ || !value) return 0;
   if (info) {
     KPInfo = *info;
@@ -487,9 +518,10 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
     KPInfo.slider2 = 5;
     KPInfo.slider3 = 1;
   }
+  ShownDecimals = shown_decimals >= 0 ? shown_decimals : static_cast<int>(KPInfo.decimals);
   QvPictDialog& d = Dialog(KPInfo.options & KEYPAD_BIG);
   NewVal = *value;
-  ShowFresh();
+  ShowFresh(false);
   if (!(KPInfo.options & KEYPAD_CONTINUE)) CPos = 0;
 
   static PtCallback_t key_cb{kp_button_cb, nullptr}, limit_cb{kp_min_max_cb, nullptr},

@@ -140,11 +140,11 @@ TEST_F(QvKeypadTest, KeysContinueOrStartTheValue) {
     }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, "kPa", &info); });
     EXPECT_EQ(r, 1);
     // Shown with the keypad's two decimals, every one of them; keys going on continue the
-    // text shown.
+    // value, not the zero that fills its decimals.
     EXPECT_EQ(shown, "12.50");
     EXPECT_TRUE(blocked);
     EXPECT_EQ(second, 0);
-    EXPECT_DOUBLE_EQ(value, options ? 12.507 : 7);
+    EXPECT_DOUBLE_EQ(value, options ? 12.57 : 7);
     EXPECT_TRUE(ParentFree());
   }
 }
@@ -380,6 +380,93 @@ TEST_F(QvKeypadTest, AnEmptiedBoxLeftIsAnEmptyEntry) {
   EXPECT_EQ(r, 1);
   EXPECT_DOUBLE_EQ(value, 100);
   PtAppRemoveTimer(answer);
+}
+
+// A value the decimals round opens rounded to them, as short as the value box takes back:
+// Enter in the box on the text shown applies the value as it stands, and the keys go on from
+// the text. It showed all 17 digits ("30.134310134310134"), which Enter in the box refused as
+// too long and the keys could not go on from.
+TEST_F(QvKeypadTest, ARoundedValueOpensAsTheBoxTakesIt) {
+  struct Case {
+    const char* name;
+    double start;
+    int decimals, options;
+    const char* key;  // a key pressed, else Enter in the box
+    const char* shown;
+    const char* after;
+    double applied;
+  } cases[] = {
+      {"Enter in the box", 1234.0 / 4095 * 100, 2, 0, nullptr, "30.13", "30.13",
+       1234.0 / 4095 * 100},
+      {"keys going on", 1234.0 / 4095 * 100, 2, KEYPAD_CONTINUE, "kp_7", "30.13", "30.137",
+       30.137},
+      {"wider than the box", 123456789012.345, 3, 0, nullptr, "123456789012.3", "123456789012.3",
+       123456789012.345},
+  };
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gTold.clear();
+    KeypadInfo info = Info(-1e12, 1e12, c.decimals, c.options);
+    double value = c.start;
+    std::string shown, after;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      PtWidget_t* box = Find(w, "kp_val");
+      shown = PtTestText(box);
+      if (c.key) {
+        PtTestClick(Find(w, c.key));
+        after = PtTestText(box);
+        PtTestClick(Find(w, "kp_apply"));
+      } else {
+        PtTestClick(box);
+        after = PtTestText(box);
+        PtTestKey(box, Pk_Return, 0);
+      }
+      if (PtTestIsVisible(w)) PtTestClick(Find(w, "kp_cancel"));
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(r, 1);
+    EXPECT_DOUBLE_EQ(value, c.applied);
+    EXPECT_EQ(PtTestJoin(gTold), "");
+  }
+  PtAppRemoveTimer(answer);
+}
+
+// The keys go on from the value shown, not from the zeros that fill its decimals: "12.50" and 7
+// is 12.57, "12.00" and point, 5 is 12.5, a jump to the limit 0 shown "0.0" and 5 is 5 (they
+// gave 12.507, 12.005 and 0.05). Delete takes the last character shown.
+TEST_F(QvKeypadTest, TheKeysGoOnFromTheValueNotItsFillingZeros) {
+  struct Case {
+    double start;
+    KeypadInfo info;
+    std::vector<const char*> keys;
+    const char* shown;  // before the keys
+    const char* after;
+    double applied;
+  };
+  const KeypadInfo going_on = Info(-1000, 1000, 2, KEYPAD_CONTINUE);
+  const Case cases[] = {
+      {12.5, going_on, {"kp_7"}, "12.50", "12.57", 12.57},
+      {12, going_on, {"kp_pt", "kp_5"}, "12.00", "12.5", 12.5},
+      {12.5, going_on, {"kp_bs"}, "12.50", "12.5", 12.5},
+      {42, Info(0, 100, 1), {"kp_min", "kp_5"}, "42.0", "5", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + " " + c.keys.back());
+    double value = c.start;
+    std::string shown, after;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      shown = PtTestText(Find(w, "kp_val"));
+      for (const char* key : c.keys) PtTestClick(Find(w, key));
+      after = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_apply"));
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &c.info); });
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(r, 1);
+    EXPECT_DOUBLE_EQ(value, c.applied);
+  }
 }
 
 // A number typed with a decimal comma is the number the operator meant, taken whole by Enter,

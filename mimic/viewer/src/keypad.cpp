@@ -70,17 +70,14 @@ void DoNumKeypad(DynRec* link, DynField* entry) {
     Defaults();
     info = &gDefaults;
   }
-  // The value is shown as the point's format says, as every value of it is told: with the
-  // point's own decimals ("85.00" on a point of two, where the keypad's one showed "85"), none
-  // on a whole-number field. A text field, or a real field of a record without decimals of its
-  // own, keeps the keypad's.
-  KeypadInfo shown = *info;
-  if (entry->e.kind != 'S') {
-    const int decimals = PvToldDecimals(link, entry);
-    if (decimals >= 0) shown.decimals = static_cast<uint16_t>(decimals > 9 ? 9 : decimals);
-  }
+  // The value is shown as the point's format shows it: with the point's own decimals ("85.00"
+  // on a point of two, where the keypad's one showed "85"), none on a whole-number field. A
+  // text field, or a real field of a record without decimals of its own, keeps the keypad's.
+  // The slider steps by the keypad's decimals still.
+  int decimals = entry->e.kind != 'S' ? PvToldDecimals(link, entry) : -1;
+  if (decimals > 9) decimals = 9;
   if (Qvdisp_num_keyp_dial(GstPV.window, nullptr, title, nullptr, &value,
-                           conversion ? alt : nullptr, &shown) != 1)
+                           conversion ? alt : nullptr, info, decimals) != 1)
     return;
   if (conversion != nullptr)
     if (const UcTabEntry* back = uc_entry(conversion->reverse))

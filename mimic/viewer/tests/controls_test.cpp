@@ -1518,7 +1518,8 @@ struct KeypadOperator {
 // typing, the field as it was (never written at the limit); a whole-number field without keypad
 // limits takes its type's smallest and largest value, and a value past them is refused by the
 // write and told, the field as it was. Each value written is read from the record and shown by
-// the keypad opened again, with the point's decimals (TEMP_SP's one) and every digit it has.
+// the keypad opened again as the point shows it, with its decimals (TEMP_SP's one), and Enter
+// on the text shown keeps the value as it stands (150.25 shown "150.2" stays 150.25).
 TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
   const std::string mvr = tree_.path() + "/mvr";
   mkdir((mvr + "/Pict").c_str(), 0777);
@@ -1585,9 +1586,9 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
     bool told;          // a box tells the value was not written
     bool stays = false;  // the keypad refused the value and stayed open
   } cases[] = {
-      {0, "150,25", 150.25, "150.25", false},   {0, "-50.5", -50.5, "-50.5", false},
+      {0, "150,25", 150.25, "150.2", false},    {0, "-50.5", -50.5, "-50.5", false},
       {0, "150.26", -50.5, "-50.5", true, true}, {0, "-50,51", -50.5, "-50.5", true, true},
-      {0, "99,99", 99.99, "99.99", false},
+      {0, "99,99", 99.99, "100.0", false},
       {1, "100000", 100000, "100000.0", false}, {1, "-100000,1", 100000, "100000.0", true, true},
       {1, "100000.1", 100000, "100000.0", true, true}, {1, "-12345,6", -12345.6, "-12345.6", false},
       {2, "255", 255, "255", false},            {2, "256", 255, "255", true},
@@ -1603,7 +1604,7 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
       {6, "4294967295", 4294967295.0, "4294967295", false},
       {6, "4294967296", 4294967295.0, "4294967295", true},
       {6, "0", 0, "0", false},                  {6, "-1", 0, "0", true},
-      {7, "150,25", 150.25, "150.25", false},   {7, "-50,51", 150.25, "150.25", true, true},
+      {7, "150,25", 150.25, "150.2", false},    {7, "-50,51", 150.25, "150.2", true, true},
   };
   // The operator's click on a pad, through the window as the pointer gives it.
   const auto PointerClick = [](Gob* gob) {
@@ -1641,7 +1642,9 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
 // The keypad opens on the point's value as the point's format says: PRESSURE has two decimals,
 // and 8.5 is shown "8.50" whatever decimals the keypad's own entry gives (one by the viewer's
 // defaults, none on this entry); a value with more digits than the point's decimals is shown
-// with them all. The keypad showed "8.5", and "8" for 8.00.
+// rounded to them, as the mimic shows it (3.01, where all 17 digits were too long for the
+// box). The keypad showed "8.5", and "8" for 8.00. The slider keeps the entry's decimals: its
+// range and its step (a step of 0.01, and a range of 100 times the limits, on this entry).
 TEST_F(PanelViewOperate, TheKeypadShowsTheValueWithThePointsDecimals) {
   const std::string mvr = tree_.path() + "/mvr";
   mkdir((mvr + "/Pict").c_str(), 0777);
@@ -1660,11 +1663,17 @@ TEST_F(PanelViewOperate, TheKeypadShowsTheValueWithThePointsDecimals) {
   m.Attach(own, b);
   m.Save("Decimals");
   ASSERT_EQ(Start({"-f", "Decimals"}), -1000);
-  static std::string shown;
+  // What the keypad shows, its slider's range, and the value after one step of the slider.
+  static std::string shown, moved;
+  static long range;
   unsigned reader = PtAppAddTimer(30, 30, [](void*, unsigned) -> int {
     PtWidget_t* w = ApGetWidgetPtr(nullptr, "Qvnum_keyp_window");
     if (w == nullptr || !PtTestIsVisible(w) || !shown.empty()) return Pt_CONTINUE;
     shown = PtTestText(PtTestFind(w, "kp_val"));
+    PtWidget_t* slide = PtTestFind(w, "kp_slide");
+    range = PtGetLong(slide, Pt_ARG_GAUGE_MAXIMUM);
+    PtTestKey(slide, Pk_Right, 0);
+    moved = PtTestText(PtTestFind(w, "kp_val"));
     PtTestClick(PtTestFind(w, "kp_cancel"));
     return Pt_CONTINUE;
   }, nullptr);
@@ -1672,14 +1681,19 @@ TEST_F(PanelViewOperate, TheKeypadShowsTheValueWithThePointsDecimals) {
     Gob* pad;
     double value;
     const char* shown;
-  } cases[] = {{viewers, 8.5, "8.50"}, {own, 8.5, "8.50"}, {viewers, 8, "8.00"},
-               {own, 6.125, "6.125"}};
+    long range;
+    const char* moved;
+  } cases[] = {{viewers, 8.5, "8.50", 1000000, "8.60"}, {own, 8.5, "8.50", 16, "9.00"},
+               {viewers, 8, "8.00", 1000000, "8.10"},
+               {own, 1234.0 / 4095 * 10, "3.01", 16, "4.00"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, Index("BOILER", 1, "PRESSURE"), c.value));
     shown.clear();
     Click(FindGobId(c.pad->id, &GstPV.drawing));
     EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(range, c.range);
+    EXPECT_EQ(moved, c.moved);
     EXPECT_DOUBLE_EQ(Numeric("PRESSURE"), c.value);  // cancelled: nothing written
   }
   PtAppRemoveTimer(reader);
