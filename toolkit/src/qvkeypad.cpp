@@ -1,6 +1,7 @@
 // The numeric keypad dialog and the key editing of its number text.
 #include "toolkit/qvkeypad.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -518,7 +519,9 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
     KPInfo.slider2 = 5;
     KPInfo.slider3 = 1;
   }
-  ShownDecimals = shown_decimals >= 0 ? shown_decimals : static_cast<int>(KPInfo.decimals);
+  // Never fewer than the slider steps by: a value the slider gives is shown as it is applied
+  // (on a whole-number point with a keypad of one decimal, 0.4 showed as "0" and 0.6 as "1").
+  ShownDecimals = std::max(shown_decimals, static_cast<int>(KPInfo.decimals));
   QvPictDialog& d = Dialog(KPInfo.options & KEYPAD_BIG);
   NewVal = *value;
   ShowFresh(false);

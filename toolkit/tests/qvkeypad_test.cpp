@@ -433,6 +433,28 @@ TEST_F(QvKeypadTest, ARoundedValueOpensAsTheBoxTakesIt) {
   PtAppRemoveTimer(answer);
 }
 
+// A value the slider gives is shown with the digits it is applied with, though the caller shows
+// fewer decimals than the slider steps by (a whole-number point on a keypad of one decimal: the
+// box read "0" for 0.1 to 0.4 and "1" for 0.6, and Apply wrote what it did not show).
+TEST_F(QvKeypadTest, TheSlidersValueIsShownAsItIsApplied) {
+  KeypadInfo info = Info(0, 100, 1);
+  for (int steps : {4, 6}) {
+    SCOPED_TRACE(steps);
+    double value = 0;
+    std::string shown;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      for (int i = 0; i < steps; ++i) PtTestKey(Find(w, "kp_slide"), Pk_Right, 0);
+      shown = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_apply"));
+    }, [&] {
+      return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info, 0);
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(shown, steps == 4 ? "0.4" : "0.6");
+    EXPECT_DOUBLE_EQ(value, steps / 10.0);
+  }
+}
+
 // The keys go on from the value shown, not from the zeros that fill its decimals: "12.50" and 7
 // is 12.57, "12.00" and point, 5 is 12.5, a jump to the limit 0 shown "0.0" and 5 is 5 (they
 // gave 12.507, 12.005 and 0.05). Delete takes the last character shown.
