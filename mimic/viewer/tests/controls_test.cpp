@@ -1518,8 +1518,8 @@ struct KeypadOperator {
 // typing, the field as it was (never written at the limit); a whole-number field without keypad
 // limits takes its type's smallest and largest value, and a value past them is refused by the
 // write and told, the field as it was. Each value written is read from the record and shown by
-// the keypad opened again as the point shows it, with its decimals (TEMP_SP's one), and Enter
-// on the text shown keeps the value as it stands (150.25 shown "150.2" stays 150.25).
+// the keypad opened again with the point's decimals, or the keypad's own where it has more
+// (its slider steps by them: TEMP_SP's pad has two), and Enter on the text shown keeps it.
 TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
   const std::string mvr = tree_.path() + "/mvr";
   mkdir((mvr + "/Pict").c_str(), 0777);
@@ -1586,9 +1586,9 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
     bool told;          // a box tells the value was not written
     bool stays = false;  // the keypad refused the value and stayed open
   } cases[] = {
-      {0, "150,25", 150.25, "150.2", false},    {0, "-50.5", -50.5, "-50.5", false},
-      {0, "150.26", -50.5, "-50.5", true, true}, {0, "-50,51", -50.5, "-50.5", true, true},
-      {0, "99,99", 99.99, "100.0", false},
+      {0, "150,25", 150.25, "150.25", false},   {0, "-50.5", -50.5, "-50.50", false},
+      {0, "150.26", -50.5, "-50.50", true, true}, {0, "-50,51", -50.5, "-50.50", true, true},
+      {0, "99,99", 99.99, "99.99", false},
       {1, "100000", 100000, "100000.0", false}, {1, "-100000,1", 100000, "100000.0", true, true},
       {1, "100000.1", 100000, "100000.0", true, true}, {1, "-12345,6", -12345.6, "-12345.6", false},
       {2, "255", 255, "255", false},            {2, "256", 255, "255", true},
@@ -1604,7 +1604,7 @@ TEST_F(PanelViewOperate, KeypadValuesAtTheFieldsLimitsAndJustPast) {
       {6, "4294967295", 4294967295.0, "4294967295", false},
       {6, "4294967296", 4294967295.0, "4294967295", true},
       {6, "0", 0, "0", false},                  {6, "-1", 0, "0", true},
-      {7, "150,25", 150.25, "150.2", false},    {7, "-50,51", 150.25, "150.2", true, true},
+      {7, "150,25", 150.25, "150.25", false},   {7, "-50,51", 150.25, "150.25", true, true},
   };
   // The operator's click on a pad, through the window as the pointer gives it.
   const auto PointerClick = [](Gob* gob) {
