@@ -41,7 +41,8 @@ constexpr uint16_t KEYPAD_CONTINUE = 8;
 // a limit), 0 cancelled or a keypad already open, -1 when the picture cannot be loaded. A decimal
 // comma typed is the point. shown_decimals: the decimals the value is shown with (a point's
 // own, as the point's value is shown elsewhere), -1 for the keypad's; the slider's step and
-// range keep the keypad's.
+// range keep the keypad's. The value applied is the one the box shows: *value opened with more
+// digits than shown and applied untouched is written as shown (rounded), a text typed as typed.
 int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* title,
                          const PhPoint_t* position, double* value, const char* units,
                          const KeypadInfo* info, int shown_decimals = -1);

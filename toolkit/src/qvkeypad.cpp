@@ -191,6 +191,10 @@ double NewVal;
 char TBuf[81];
 short CPos;
 short InitVal = 1;
+// Whether the value box holds the operator's own typing (an edit of the box since the keypad
+// last set its text or took it): only such a text is read as a number, though it reads as the
+// text shown. A text the keypad put there shows NewVal, which is what it applies.
+bool BoxEdited = false;
 QvPictDialog* Open_ = nullptr;  // the keypad running
 
 PtWidget_t* W(int slot) { return Open_ ? Open_->widget(slot) : nullptr; }
@@ -241,10 +245,11 @@ short TypedLength(const char* text) {
 // The value text printed anew from NewVal as the value is shown: with the decimals it is shown
 // with, every one of them ("85.00" with two, never "85"), rounded to them (30.134310134310134
 // with two is "30.13", as the point shows it) and never longer than the box takes back (a value
-// wider loses decimals, then goes to exponent form). With exact (a limit), a value the decimals
-// would round is shown with its digits (9.5 with none is not "10": the value shown is the value
-// applied). The keys go on from the text without its filling zeros (TypedLength), where
-// KeysGoOn allows.
+// wider loses decimals, then goes to exponent form). The value is then the one shown: applied
+// untouched, it is the number the operator reads (30.13), not digits the box never showed.
+// With exact (a limit), a value the decimals would round is shown with its digits (9.5 with
+// none is not "10": the value shown is the value applied). The keys go on from the text without
+// its filling zeros (TypedLength), where KeysGoOn allows.
 void ShowFresh(bool exact) {
   PrintFresh();
   if (!std::isfinite(NewVal)) return;
@@ -254,13 +259,17 @@ void ShowFresh(bool exact) {
     if (shown.size() > kBoxMax) shown = NumberToldText(NewVal, -1);
   } else {
     shown = NumberToldText(NewVal, ShownDecimals, kBoxMax);
+    double v = 0;
+    if (TextToReal(shown, &v)) NewVal = v;
   }
   snprintf(TBuf, sizeof TBuf, "%s", shown.c_str());
   CPos = TypedLength(TBuf);
 }
 
+// The box shows TBuf, the keypad's own text: no typing of the operator's is left in it.
 void set_text_val() {
   if (PtWidget_t* box = W(kVal)) PtSetResource(box, Pt_ARG_TEXT_STRING, TBuf, 0);
+  BoxEdited = false;
 }
 void set_slider_val() {
   if (PtWidget_t* slide = W(kSlide)) PtSetResource(slide, Pt_ARG_GAUGE_VALUE, SliderUnits(NewVal), 0);
@@ -315,8 +324,9 @@ void TellNoNumber(const std::string& shown) {
 }
 
 // The value box's text taken as the value (Enter: applied). A text that is refused leaves
-// the value as it was and stays in the box for the operator to correct; the dialog stays open.
-// An emptied box is no value either: taking it as 0 would send 0 to the plant, past any limit.
+// the value as it was and stays in the box for the operator to correct (still the operator's
+// typing); the dialog stays open. An emptied box is no value either: taking it as 0 would send
+// 0 to the plant, past any limit.
 void TakeBoxText(unsigned long subtype) {
   std::string t = BoxText();
   double v = 0;
@@ -326,10 +336,9 @@ void TakeBoxText(unsigned long subtype) {
     TBuf[0] = '\0';
     CPos = 0;
   }
-  // The text the keypad shows, untouched, is the value it shows (rounded to the decimals shown,
-  // or whole too wide for the box): taken as it stands, as Apply takes it, never changed to the
-  // rounded number.
-  if (!t.empty() && t == TBuf && std::isfinite(NewVal)) v = NewVal;
+  // The keypad's own text, not edited, shows NewVal (a limit wider than the box takes back
+  // included). Whatever the operator typed is read as typed, a text equal to the one shown too.
+  if (!t.empty() && !BoxEdited && std::isfinite(NewVal)) v = NewVal;
   else if (t.empty() || !BoxNumber(t, &v)) {
     if (subtype == Pt_EDIT_ACTIVATE) TellNoNumber(t);
     return;
@@ -346,6 +355,7 @@ void TakeBoxText(unsigned long subtype) {
     if (*c == ',') *c = '.';
   NewVal = v;
   CPos = static_cast<short>(strlen(TBuf));
+  BoxEdited = false;  // the typing is the value now
   if (subtype == Pt_EDIT_ACTIVATE) {
     if (std::isfinite(NewVal)) Open_->Close(1);
   } else {
@@ -358,7 +368,7 @@ void TakeBoxText(unsigned long subtype) {
 // or a starting value that is not) is never applied.
 void Apply() {
   if (BoxText().empty()) TellNoNumber("");  // an empty entry is no value to apply
-  else if (BoxText() != TBuf) TakeBoxText(Pt_EDIT_ACTIVATE);
+  else if (BoxEdited) TakeBoxText(Pt_EDIT_ACTIVATE);
   else if (OutOfRange(NewVal)) TellOutOfRange(TBuf);
   else if (std::isfinite(NewVal)) Open_->Close(1);
 }
@@ -368,6 +378,13 @@ int kp_val_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
       (info->reason_subtype != Pt_EDIT_ACTIVATE && info->reason_subtype != Pt_CHANGE_ACTIVATE))
     return Pt_CONTINUE;
   TakeBoxText(info->reason_subtype);
+  return Pt_CONTINUE;
+}
+
+// Any edit of the operator's in the value box (typed, pasted, deleted; the keypad's own setting
+// of its text is none).
+int kp_val_changed_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  if (Open_) BoxEdited = true;
   return Pt_CONTINUE;
 }
 
@@ -525,12 +542,13 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
   QvPictDialog& d = Dialog(KPInfo.options & KEYPAD_BIG);
   NewVal = *value;
   ShowFresh(false);
+  BoxEdited = false;
   if (!(KPInfo.options & KEYPAD_CONTINUE)) CPos = 0;
 
   static PtCallback_t key_cb{kp_button_cb, nullptr}, limit_cb{kp_min_max_cb, nullptr},
       slide_cb{kp_slider_cb, nullptr}, val_cb{kp_val_cb, nullptr}, ok_cb{apply_cb, nullptr},
       no_cb{cancel_cb, nullptr}, focus_cb{kp_val_focus_cb, nullptr},
-      unfocus_cb{kp_val_unfocus_cb, nullptr};
+      unfocus_cb{kp_val_unfocus_cb, nullptr}, changed_cb{kp_val_changed_cb, nullptr};
   bool with_units = units && *units;
   std::string units_shown = with_units ? qv_widget_text(units) : std::string();
   Open_ = &d;
@@ -565,7 +583,8 @@ int Qvdisp_num_keyp_dial(PtWidget_t* parent, const char* picture, const char* ti
         PtSetArg(&a[1], Pt_CB_ACTIVATE, &val_cb, 1);
         PtSetArg(&a[2], Pt_CB_GOT_FOCUS, &focus_cb, 1);
         PtSetArg(&a[3], Pt_CB_LOST_FOCUS, &unfocus_cb, 1);
-        return 4;
+        PtSetArg(&a[4], Pt_CB_TEXT_CHANGED, &changed_cb, 1);
+        return 5;
       case kUnit:
         PtSetArg(&a[0], Pt_ARG_TEXT_STRING, units_shown.c_str(), 0);
         return 1;

@@ -383,9 +383,9 @@ TEST_F(QvKeypadTest, AnEmptiedBoxLeftIsAnEmptyEntry) {
 }
 
 // A value the decimals round opens rounded to them, as short as the value box takes back:
-// Enter in the box on the text shown applies the value as it stands, and the keys go on from
-// the text. It showed all 17 digits ("30.134310134310134"), which Enter in the box refused as
-// too long and the keys could not go on from.
+// Enter in the box on the text shown applies the value shown, and the keys go on from the
+// text. It showed all 17 digits ("30.134310134310134"), which Enter in the box refused as too
+// long and the keys could not go on from.
 TEST_F(QvKeypadTest, ARoundedValueOpensAsTheBoxTakesIt) {
   struct Case {
     const char* name;
@@ -396,12 +396,11 @@ TEST_F(QvKeypadTest, ARoundedValueOpensAsTheBoxTakesIt) {
     const char* after;
     double applied;
   } cases[] = {
-      {"Enter in the box", 1234.0 / 4095 * 100, 2, 0, nullptr, "30.13", "30.13",
-       1234.0 / 4095 * 100},
+      {"Enter in the box", 1234.0 / 4095 * 100, 2, 0, nullptr, "30.13", "30.13", 30.13},
       {"keys going on", 1234.0 / 4095 * 100, 2, KEYPAD_CONTINUE, "kp_7", "30.13", "30.137",
        30.137},
       {"wider than the box", 123456789012.345, 3, 0, nullptr, "123456789012.3", "123456789012.3",
-       123456789012.345},
+       123456789012.3},
   };
   unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
   for (const Case& c : cases) {
@@ -429,6 +428,87 @@ TEST_F(QvKeypadTest, ARoundedValueOpensAsTheBoxTakesIt) {
     EXPECT_EQ(r, 1);
     EXPECT_DOUBLE_EQ(value, c.applied);
     EXPECT_EQ(PtTestJoin(gTold), "");
+  }
+  PtAppRemoveTimer(answer);
+}
+
+// What is applied is what the box shows: the value opened rounded to the decimals shown, applied
+// untouched, is the number shown (12.346 shown "12.35" is 12.35; 100.004 shown "100.00" is within
+// the limit 100 it reads); a text the operator types is read as typed, though it reads as the
+// text shown. Whether the operator typed is told by the box's edits, not by its text: a text
+// typed equal to the one shown, or typed on and deleted back to it, was taken for no typing and
+// applied 12.346, and 100.004 untouched was refused as "100.00" past 100. A text past the limits
+// is refused in words and kept, when the box is left first too; the slider or a limit chosen
+// after typing shows the value applied (a limit's every digit, more than the box takes back from
+// typing, too); a decimal comma is the point.
+TEST_F(QvKeypadTest, WhatIsAppliedIsWhatTheBoxShowsOrTheOperatorTyped) {
+  const auto leave = [](const char* text) {
+    return [text](PtWidget_t* w) {
+      Typed(text)(w);
+      PtTestKey(Find(w, "kp_val"), Pk_Tab, 0);
+    };
+  };
+  struct Case {
+    const char* name;
+    double start;
+    std::function<void(PtWidget_t*)> act;  // before Apply
+    const char* box;  // the box before Apply (and after it, when refused)
+    bool applied;
+    double value;
+    double maximum = 100;
+  } cases[] = {
+      {"opened", 12.346, [](PtWidget_t*) {}, "12.35", true, 12.35},
+      {"opened past the limit, shown within it", 100.004, [](PtWidget_t*) {}, "100.00", true, 100},
+      {"the text shown typed again", 12.346, Typed("12.35"), "12.35", true, 12.35},
+      {"typed on, deleted back to the text shown", 12.346, [](PtWidget_t* w) {
+         PtWidget_t* box = Find(w, "kp_val");
+         PtTestType(box, "9");
+         PtTestKey(box, Pk_BackSpace, 0);
+       }, "12.35", true, 12.35},
+      {"typed, then the slider", 12.346, [](PtWidget_t* w) {
+         Typed("30")(w);
+         PtTestKey(Find(w, "kp_slide"), Pk_Right, 0);
+       }, "12.36", true, 12.36},
+      {"typed past the limit, then a maximum wider than the box takes back", 12.346,
+       [](PtWidget_t* w) {
+         Typed("1500")(w);
+         PtTestClick(Find(w, "kp_max"));
+       }, "1234.567890123456", true, 1234.567890123456, 1234.567890123456},
+      {"150 typed", 12.346, Typed("150"), "150", false, 0},
+      {"100,5 typed, the box left", 12.346, leave("100,5"), "100,5", false, 0},
+      {"62,5 typed, the box left", 12.346, leave("62,5"), "62,5", true, 62.5},
+  };
+  unsigned answer = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gTold.clear();
+    KeypadInfo info = Info(0, c.maximum, 2);
+    double value = c.start;
+    bool open = false;
+    std::string before, kept;
+    int r = Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      c.act(w);
+      before = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_apply"));
+      open = PtTestIsVisible(w);
+      if (!open) return;
+      kept = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_cancel"));
+    }, [&] { return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info); });
+    EXPECT_EQ(before, c.box);
+    EXPECT_EQ(open, !c.applied);
+    EXPECT_EQ(r, c.applied ? 1 : 0);
+    EXPECT_DOUBLE_EQ(value, c.applied ? c.value : c.start);
+    if (c.applied) {
+      EXPECT_EQ(PtTestJoin(gTold), "");
+      continue;
+    }
+    // Refused in words naming the text typed, which stays in the box.
+    EXPECT_EQ(kept, c.box);
+    EXPECT_EQ(gTold.size(), 1u);
+    if (!gTold.empty()) {
+      EXPECT_NE(gTold[0].find(c.box), std::string::npos) << gTold[0];
+    }
   }
   PtAppRemoveTimer(answer);
 }
