@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -532,6 +533,31 @@ TEST_F(QvKeypadTest, TheSlidersValueIsShownAsItIsApplied) {
     EXPECT_EQ(r, 1);
     EXPECT_EQ(shown, steps == 4 ? "0.4" : "0.6");
     EXPECT_DOUBLE_EQ(value, steps / 10.0);
+  }
+}
+
+// A value on one of the slider's steps opens with the slider on that step, though the value
+// times the steps per unit is a hair below it in binary (0.29 opened at 0.28, and one step right
+// showed 0.29 again).
+TEST_F(QvKeypadTest, AValueOnAStepOpensTheSliderOnIt) {
+  KeypadInfo info = Info(0, 100, 2);
+  for (double start : {0.29, 0.57, 1.13}) {
+    SCOPED_TRACE(start);
+    double value = start;
+    long at = -1;
+    std::string after;
+    Answered("Qvnum_keyp_window", [&](PtWidget_t* w) {
+      at = PtGetLong(Find(w, "kp_slide"), Pt_ARG_GAUGE_VALUE);
+      PtTestKey(Find(w, "kp_slide"), Pk_Right, 0);
+      after = PtTestText(Find(w, "kp_val"));
+      PtTestClick(Find(w, "kp_apply"));
+    }, [&] {
+      return Qvdisp_num_keyp_dial(parent_, nullptr, nullptr, nullptr, &value, nullptr, &info, 0);
+    });
+    EXPECT_EQ(at, std::lround(start * 100));
+    char next[16];
+    snprintf(next, sizeof next, "%.2f", (std::lround(start * 100) + 1) / 100.0);
+    EXPECT_EQ(after, next);
   }
 }
 
