@@ -210,7 +210,7 @@ long SliderUnits(double v) {
   // A value on a step lands on it though its product is a hair below (0.29 * 100 is
   // 28.999999999999996); one between two steps goes to the lower.
   double x = v * Scale(), near = std::nearbyint(x);
-  double units = std::fabs(x - near) <= 1e-9 * std::fmax(1.0, std::fabs(x)) ? near : std::trunc(x);
+  double units = std::fabs(x - near) <= 1e-12 * std::fmax(1.0, std::fabs(x)) ? near : std::trunc(x);
   if (std::isnan(units)) return 0;
   return static_cast<long>(std::fmax(-kEnd, std::fmin(units, kEnd)));
 }
