@@ -23,10 +23,12 @@
 // Generic data types of a row (DbInfo::gen_data_type).
 enum : uint8_t { HND_GDT_NONE = 0, HND_GDT_NUMBER = 1, HND_GDT_STATES = 2, HND_GDT_TEXT = 3,
                  HND_GDT_DATETIME = 5 };
-// Row flags (DbInfo::alarm_flags): the record's status bit 0x800000 as read, and our mark (a
-// column break after the row, or a toggle the operator clicked).
+// Row flags (DbInfo::alarm_flags): the record's status bit 0x800000 as read, our mark (a column
+// break after the row, from a '!' line of the picture file) and the row's toggle clicked by the
+// operator (its status goes to the current record in a history-only send too).
 constexpr uint8_t HND_ROW_INACTIVE = 0x10;
 constexpr uint8_t HND_ROW_MARK = 0x40;
+constexpr uint8_t HND_ROW_TOGGLED = 0x80;
 // A row the last send could not write.
 constexpr uint8_t HND_ROW_UNWRITTEN = 0x20;
 constexpr int HND_MAX_ROWS = 50;
@@ -46,6 +48,8 @@ DbInfo* hnd_decode_dbspec_string(DbInfo* unused, const char* spec);
 int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo** list);
 void hnd_free_dbinfo_list(DbInfo** list);
 // Writes every row with the time (seconds; 0 or below: now) in write mode 13, 14 or 0 (nothing).
+// A history-only send (14) leaves the current records alone but for the rows whose toggle the
+// operator clicked: their status bit and the time stamp go to the current record as well.
 // Each row written is an operator event naming the user in force (GszUserName). 1 when every
 // row was written; 0 when one or more were not: those rows carry HND_ROW_UNWRITTEN and
 // PW_err_msg names them with the first reason (text 27567). The rows after a failing one are

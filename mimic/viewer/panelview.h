@@ -94,7 +94,26 @@ void SetWindowCharacteristics();
 // Loads the drawing and the dynamics of a mimic of the index into GstPV; 0 when the mimic is
 // not in the index or its drawing cannot be loaded (the program then ends), else 1.
 int LoadDynamix(const char* name);
-void LoadNewMimic(const char* name);
+
+// Another mimic for the running window, read whole before the shown one is let go.
+struct PvMimic {
+  char name[kMimicNameSize] = "";
+  MimicRec mimic{};
+  MimicDrawing drawing{};
+  DynLinkNode* links = nullptr;
+  PvMimic() = default;
+  PvMimic(const PvMimic&) = delete;
+  PvMimic& operator=(const PvMimic&) = delete;
+  ~PvMimic();  // what was read and not shown is freed
+};
+// Reads the mimic's index record, drawing and links into next; nothing shown changes. false
+// when the mimic is not in the index or its drawing cannot be read: said in the system error
+// log and in a box to the operator, with the mimic's name and the drawing file's path.
+bool PvReadMimic(const char* name, PvMimic* next);
+// Shows the mimic read in place of the shown one (its trends stopped, its links let go).
+void PvShowMimic(PvMimic* next);
+// Both: 1 when the mimic is shown; 0 when it cannot be read, the shown mimic kept (told).
+int LoadNewMimic(const char* name);
 // How often another mimic was loaded into the window.
 extern int GnMimicLoads;
 void StopTrends(int pid);

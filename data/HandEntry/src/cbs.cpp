@@ -276,7 +276,7 @@ int hnd_item_active_cb(PtWidget_t* widget, void* data, PtCallbackInfo_t*) {
   auto* d = static_cast<DbInfo*>(data);
   const bool set = PtWidgetFlags(widget) & Pt_SET;
   d->alarm_flags = uint8_t((d->alarm_flags & ~HND_ROW_INACTIVE) | (set ? 0 : HND_ROW_INACTIVE));
-  d->alarm_flags |= HND_ROW_MARK;
+  d->alarm_flags |= HND_ROW_TOGGLED;
   HndUnsent = true;
   return Pt_CONTINUE;
 }

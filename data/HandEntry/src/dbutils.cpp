@@ -275,14 +275,19 @@ int send_hnddata(DbInfo* list, double time, int, int, int mode,
         rc = 0;
       }
     }
+    // In a history-only send the current record is written (its status bits replaced, its
+    // time stamp the history's) only where the operator asked for it by clicking the row's
+    // toggle: not for a column break after the row, nor for a row unchecked as it was read.
+    const bool toCurrent = mode != 14 || (d->alarm_flags & HND_ROW_TOGGLED);
     if (rc <= 0) {
       // Not written: told below.
     } else if ((d->alarm_flags & HND_ROW_INACTIVE) && HndMode == 0) {
+      if (!toCurrent) continue;  // nothing asked of this row
       rc = put_ZarnDBVal(d->server, d->rec_type, d->db_index, 8, value, &status, &stamp, 0);
       valueWritten = false;
     } else {
       rc = put_ZarnDBVal(d->server, d->rec_type, d->db_index, mode, value, &status, &stamp, full);
-      if (rc > 0 && mode == 14 && (d->alarm_flags & HND_ROW_MARK))
+      if (rc > 0 && mode == 14 && toCurrent)
         rc = put_ZarnDBVal(d->server, d->rec_type, d->db_index, 8, value, &status, &stamp, 0);
     }
     if (rc <= 0) {

@@ -233,10 +233,11 @@ TEST_F(Rows, ColumnBreakAndInactiveAndMissingRows) {
     EXPECT_EQ(PtWidgetFlags(rows_[4][k]) & (Pt_GHOST | Pt_BLOCKED), Pt_GHOST | Pt_BLOCKED) << k;
   EXPECT_STREQ(PtTestText(rows_[4][HND_UNITS]), "Msg");
   EXPECT_EQ(h, 10 + 3 * 25 + 25 + 50 + 25 + 25 + 25);
-  // Clicking a toggle makes the row inactive and marks it.
+  // Clicking a toggle makes the row inactive and notes the click; it breaks no column.
   PtRealizeWidget(window_);
   PtTestClick(rows_[0][HND_ACTIVE]);
-  EXPECT_EQ(HndList->alarm_flags & (HND_ROW_INACTIVE | HND_ROW_MARK), HND_ROW_INACTIVE | HND_ROW_MARK);
+  EXPECT_EQ(HndList->alarm_flags & (HND_ROW_INACTIVE | HND_ROW_TOGGLED | HND_ROW_MARK),
+            HND_ROW_INACTIVE | HND_ROW_TOGGLED);
 }
 
 TEST_F(Rows, TypingAndTakingValues) {
@@ -478,7 +479,7 @@ TEST_F(Send, WriteModesAndTheMarkedRowInHistoryOnly) {
   EXPECT_DOUBLE_EQ(Value("PRESSURE"), 7.5);
   EXPECT_DOUBLE_EQ(Stamp("PRESSURE"), stamp);
   // A row whose toggle was clicked also gets its status and time stamp in the current record.
-  p->alarm_flags |= HND_ROW_MARK | HND_ROW_INACTIVE;
+  p->alarm_flags |= HND_ROW_TOGGLED | HND_ROW_INACTIVE;
   testing::internal::CaptureStdout();
   send_hnddata(HndList, stamp + 120, 0, 0, 14);
   testing::internal::GetCapturedStdout();

@@ -326,6 +326,88 @@ TEST_F(Frame, AValueWrittenBetweenTheFieldsIsKeptInHistory) {
   EXPECT_EQ(got, want);
 }
 
+// A history-only send keeps the current records as they are, their time stamps and status
+// bits (an alarm not acknowledged, a control that failed) alike, but where the operator asked
+// for it by clicking a row's toggle: a column break ('!') after a row is no click, nor is a row
+// shown unchecked because its record was read so. The value typed goes to the history.
+TEST_F(Frame, AHistoryOnlySendLeavesTheCurrentRecordsAlone) {
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 20000)) << "no historian";
+  struct Head {
+    uint16_t index = 0;
+    uint8_t bytes[68] = {};
+    double Stamp() const { return LeGetF64(bytes, RecHead::TimeStamp); }
+    uint32_t Flags() const { return LeGetU32(bytes, RecHead::Flags); }
+  };
+  auto read = [](const char* record) {
+    Head h;
+    EXPECT_EQ(CSQuery(6, DemoServer::kName, "BOILER", 1, record, &h.index, nullptr, 68, h.bytes), 1)
+        << record;
+    return h;
+  };
+  // Status bits as the field and the alarms left them; each record kept by the historian, so
+  // that its history-only write is taken. The write itself is kept from the history.
+  constexpr uint32_t kStatus = 0x80000 | 0x100000 | 0x400000;
+  for (const auto& [record, inactive] : {std::pair{"PRESSURE", false}, {"STARTS", false},
+                                         {"LEVEL", true}}) {
+    Head h = read(record);
+    const uint32_t flags = h.Flags() | kStatus | (inactive ? HND_STATUS_INACTIVE : 0) | 0x800 | 0x2000;
+    LePutU32(h.bytes, RecHead::Flags, flags);
+    ASSERT_EQ(CSQuery(9, DemoServer::kName, nullptr, 1, nullptr, &h.index, nullptr, 68, h.bytes), 1);
+  }
+  const Head before[] = {read("PRESSURE"), read("STARTS"), read("LEVEL")};
+  ts::WriteFile(tree_.path() + "/conf/Dialogs/columns.pict",
+                "<Columns\nPressure|BOILER.N.PRESSURE.0\n!\nStarts|BOILER.N.STARTS.0\n"
+                "Level|BOILER.N.LEVEL.0\n");
+  ASSERT_EQ(Init({"-d", "columns.pict"}), 1) << out_;
+  ASSERT_EQ(hnd_setup(), 1);
+  ASSERT_EQ(HndCount, 3);
+  ASSERT_FALSE(PtTestIsSet(HndRowWidgets[2][HND_ACTIVE]));  // LEVEL was read inactive
+  const std::time_t t = std::time(nullptr) - 600;
+  char given[40];
+  std::strftime(given, sizeof given, "%d/%m/%y %H:%M:%S.000", std::localtime(&t));
+  PtSetResource(Find("hnd_tstamp"), Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(Find("hnd_tstamp"), given);
+  PtTestKey(Find("hnd_tstamp"), Pk_Return, 0);
+  if (PtTestIsSet(Find("hnd_update_cv"))) PtTestClick(Find("hnd_update_cv"));
+  ASSERT_FALSE(PtTestIsSet(Find("hnd_update_cv")));
+  PtWidget_t* value = HndRowWidgets[0][HND_VALUE];
+  PtSetResource(value, Pt_ARG_TEXT_STRING, "", 0);
+  PtTestType(value, "4,5");
+  PtTestKey(value, Pk_Return, 0);
+  // STARTS's toggle clicked off and on again: the operator asks for its status.
+  PtTestClick(HndRowWidgets[1][HND_ACTIVE]);
+  PtTestClick(HndRowWidgets[1][HND_ACTIVE]);
+  ASSERT_TRUE(PtTestIsSet(HndRowWidgets[1][HND_ACTIVE]));
+  FileMenu("Записать");
+  ASSERT_EQ(gOp.box, "");
+  ASSERT_NE(HndWindow, nullptr);
+
+  const Head after[] = {read("PRESSURE"), read("STARTS"), read("LEVEL")};
+  for (int i : {0, 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(after[i].Stamp(), before[i].Stamp());
+    EXPECT_EQ(after[i].Flags() & (kStatus | HND_STATUS_INACTIVE),
+              before[i].Flags() & (kStatus | HND_STATUS_INACTIVE));
+    EXPECT_DOUBLE_EQ(LeGetF64(after[i].bytes, RecHead::Value), LeGetF64(before[i].bytes, RecHead::Value));
+  }
+  EXPECT_DOUBLE_EQ(Pressure(), 6.35);
+  // The toggle clicked: the row's status (active) and the time stamp in its current record.
+  EXPECT_DOUBLE_EQ(after[1].Stamp(), double(t));
+  EXPECT_EQ(after[1].Flags() & (kStatus | HND_STATUS_INACTIVE), 0u);
+
+  std::vector<std::pair<double, double>> got;
+  ts::WaitUntil([&] {
+    got.clear();
+    HistExportBuffer* h = HistExportByIndex(DemoServer::kName, before[0].index, 1, t - 1, t + 1, 0, 0);
+    for (int i = 0; h && i < h->returned; ++i)
+      got.push_back({std::round(HistExpSample(h, i)->time * 1000) / 1000,
+                     double{HistExpSample(h, i)->value}});  // a copy: the field is packed
+    std::free(h);
+    return !got.empty();
+  }, 20000);
+  EXPECT_EQ(got, (std::vector<std::pair<double, double>>{{double(t), 4.5}}));
+}
+
 // "Время записи" shows the time a current value is written with: while it is the clock's it
 // follows the clock (it kept the time the window opened); a time the operator typed stays.
 TEST_F(Frame, TheTimeShownFollowsTheClockUnlessGiven) {

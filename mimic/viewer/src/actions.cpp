@@ -414,11 +414,14 @@ void OpenMimic(const DynRec* link, bool click) {
   const bool here = link->data[101 - kDynRecHeaderSize] != 0;
   if (MayOpen(wanted, level)) {
     const std::string options = LinkText(link, 102, kDynRecMaxData);
-    if (here && LinkPatternsFit(options.c_str())) {
+    // The mimic is read whole before anything of the shown one changes: one that cannot be
+    // read leaves the shown mimic, its patterns and its trends as they were (told).
+    PvMimic next;
+    if (here && LinkPatternsFit(options.c_str()) && PvReadMimic(name.c_str(), &next)) {
       StopTrends(0);
       update_global_replacement_strings(options.c_str());
       if (wanted.windowFlags & kMimicBigCursor) UseBigCursor = 1;
-      LoadNewMimic(name.c_str());
+      PvShowMimic(&next);
       return;
     }
     if (!here) StartNewMimic("PanelView", link);

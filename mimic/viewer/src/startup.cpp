@@ -386,10 +386,9 @@ void PvMakeCanvas() {
   PtAddCallback(GstPV.window, Pt_CB_RESIZE, WindowResized, nullptr);
 }
 
-// Loads the drawing of the mimic in GstPV into the window, and its dynamics. 0 when the drawing
-// cannot be had.
-int PvLoadDrawing(const char* name) {
-  if (LoadDrawing(&GstPV.drawing, DovrelPictPath(), name, nullptr) != 1) return 0;
+// Gives the window, the canvas and the scroller the size and background of the drawing in
+// GstPV.
+void PvFitDrawing() {
   // A mimic that may not be resized gives the window its own size whatever the operator did.
   const bool keep = gOperatorSized && !(GstPV.mimic.windowFlags & kMimicNoResize);
   if (GstPV.window && !keep) SetDrawingSize(GstPV.window, &GstPV.drawing);
@@ -404,6 +403,13 @@ int PvLoadDrawing(const char* name) {
   }
   MimicBackgroundColor = GstPV.drawing.header.background;
   if (GstPV.canvas && GDrawingRid == 0) GDrawingRid = PtWidgetRid(GstPV.canvas);
+}
+
+// Loads the drawing of the mimic in GstPV into the window, and its dynamics. 0 when the drawing
+// cannot be had.
+int PvLoadDrawing(const char* name) {
+  if (LoadDrawing(&GstPV.drawing, DovrelPictPath(), name, nullptr) != 1) return 0;
+  PvFitDrawing();
   LoadDynRecs(&GstPV.links, name, &GstPV.drawing);
   return 1;
 }
@@ -415,6 +421,18 @@ int PvLoadDrawing(const char* name) {
   FaultLog(GszAppName, text);
   std::fprintf(stderr, "%s: %s\n", GszAppName, ConsoleText(text).c_str());
   PvExit(1);
+}
+
+constexpr int kMsgMimicNotOpened = 29477;  // Mimic %s not opened: file %s not read
+
+// Another mimic asked for in the running window that cannot be read: the shown one stays. Said
+// in the system error log and to the operator, the names whole.
+void TellNotOpened(const char* name) {
+  const std::string path = std::string(DovrelPictPath()) + "/" + name + ".dvp";
+  QvSetErrMsg(kMsgMimicNotOpened, name, path.c_str());
+  const std::string shown = QvErrMsgUtf8();
+  FaultLog(GszAppName, PW_err_msg);
+  PtAskQuestion(GstPV.window, GszAppName, shown.c_str(), nullptr, "OK", nullptr, nullptr, 1);
 }
 
 }  // namespace
@@ -431,10 +449,24 @@ int LoadDynamix(const char* name) {
 
 int GnMimicLoads = 0;
 
-void LoadNewMimic(const char* name) {
+PvMimic::~PvMimic() {
+  FreeDynamix(&links);
+  ClearList(&drawing.head, &drawing.tail);
+}
+
+bool PvReadMimic(const char* name, PvMimic* next) {
+  std::snprintf(next->name, sizeof next->name, "%s", name);
+  if (!GetMimicData(&next->mimic, next->name) ||
+      LoadDrawing(&next->drawing, DovrelPictPath(), next->name, nullptr) != 1) {
+    TellNotOpened(next->name);
+    return false;
+  }
+  LoadDynRecs(&next->links, next->name, &next->drawing);
+  return true;
+}
+
+void PvShowMimic(PvMimic* next) {
   ++GnMimicLoads;
-  char copy[kMimicNameSize];
-  std::snprintf(copy, sizeof copy, "%s", name);
   DvlResetCursor(GstPV.window);
   HoldUpdates = 1;
   StopTrends(0);
@@ -445,8 +477,16 @@ void LoadNewMimic(const char* name) {
   GstPV.clicked = nullptr;
   GstPV.clickedId = 0;
   PvUnregisterAll();
-  std::snprintf(GstPV.name, sizeof GstPV.name, "%s", copy);
-  if (!LoadDynamix(copy)) PvCannotLoad(copy);
+  std::snprintf(GstPV.name, sizeof GstPV.name, "%s", next->name);
+  // The mimic read takes the window: its record, drawing and links are GstPV's now.
+  GstPV.mimic = next->mimic;
+  GstPV.drawing = next->drawing;
+  GstPV.links = next->links;
+  next->drawing.head = next->drawing.tail = nullptr;
+  next->links = nullptr;
+  PvUseCursorFlag();
+  PvFitDrawing();
+  SetWindowCharacteristics();
   if (GstPV.window) ApSetName(GstPV.window, GstPV.name);
   PhRect_t whole = PvWindowRect();
   McInit(&whole);
@@ -465,6 +505,13 @@ void LoadNewMimic(const char* name) {
     PtTimerArm(GstPV.window, 100);
     PtWindowFocus(GstPV.window);
   }
+}
+
+int LoadNewMimic(const char* name) {
+  PvMimic next;
+  if (!PvReadMimic(name, &next)) return 0;
+  PvShowMimic(&next);
+  return 1;
 }
 
 // ---- the end ----

@@ -900,6 +900,83 @@ TEST_F(PanelViewActions, AMimicOpenedInTheSameWindowOpensAtItsTopLeft) {
   }
 }
 
+// A link to a mimic whose drawing is missing or is no drawing, clicked in the running window:
+// the program runs on with the shown mimic, live, its trends and patterns as they were. The
+// operator is told in a box, the mimic's name and its file whole, and the system error log has
+// it. A link to a mimic that can be read opens it after.
+TEST_F(PanelViewActions, AMimicThatCannotBeReadLeavesTheShownOneWorking) {
+  const std::string missing = "Котёл", damaged = "Broken";
+  {
+    Mimic other(200, 100, 0x000000);
+    other.Save(missing.c_str());
+    other.Save(damaged.c_str());
+    other.Save("Second");
+  }
+  const std::string pict = DovrelPictPath();
+  ASSERT_EQ(unlink((pict + "/" + missing + ".dvp").c_str()), 0);
+  ASSERT_TRUE(ts::WriteFile(pict + "/" + damaged + ".dvp", "no drawing at all"));
+  Mimic m(400, 300, 0xFFFFFF);
+  Gob* number = m.Text("f000.0", 10, 10, 0, 0x000000, 0xFFFFFF);
+  DynRec* value = m.Link("BOILER", 1, "TEMP_SP");
+  m.Entry(value, pvtest::kValue, 15);
+  m.Attach(number, value);
+  int x = 100;
+  for (const std::string& name : {missing, damaged, std::string("Second")}) {
+    DynRec* link = Action(201);
+    Put(link, 20, name.c_str());
+    Put(link, 102, "-R QQ,RR");
+    link->data[101 - kDynRecHeaderSize] = 1;
+    m.Attach(m.Rect(x, 10, x + 40, 50, 0xC0C0C0), link);
+    x += 60;
+  }
+  m.Save("Links", 0, 0, 3600000);  // no update period of its own during the test
+  ASSERT_EQ(Start({"-f", "Links", "-R", "XX,YY"}), -1000);
+  ASSERT_EQ(StartTrend("Boiler.trd", 0, 11, 12, 100, 200, nullptr), pvtest::kNoSuchPid);
+  const Gob* shownNumber = FindGobId(1, &GstPV.drawing);
+  ASSERT_STREQ(shownNumber->text, "  82.0");
+  const pvtest::Shown before(tree_.path() + "/before.png");
+  ASSERT_NE(before.image, nullptr);
+  for (const std::string& name : {missing, damaged}) {
+    SCOPED_TRACE(name);
+    pvtest::gBoxes.clear();
+    try {
+      Click(FindGobId(name == missing ? 2 : 3, &GstPV.drawing));
+    } catch (const pvtest::Exited& e) {
+      FAIL() << "the program ended, status " << e.status;
+    }
+    EXPECT_STREQ(GstPV.name, "Links");
+    EXPECT_STREQ(GstPV.mimic.name, "Links");
+    EXPECT_STREQ(RecReplacementStr, "XX,YY");
+    EXPECT_EQ(GnETCount, 1);
+    EXPECT_EQ(GnETPid[0], pvtest::kNoSuchPid);
+    const pvtest::Shown after(tree_.path() + "/after.png");
+    EXPECT_EQ(after.Differing(before), 0);
+    // The last box is the viewer's own (a file of another version is told by the drawing's
+    // reader first).
+    ASSERT_FALSE(pvtest::gBoxes.empty());
+    const std::string told = "PanelView|Мнемосхема " + name + " не открыта: файл " + pict + "/" +
+                             name + ".dvp не прочитан";
+    EXPECT_EQ(pvtest::gBoxes.back().rfind(told, 0), 0u) << pvtest::gBoxes.back();
+    const std::string log = ts::ReadFile(std::string(SystemDataPath()) + "/FaultLog.dat");
+    EXPECT_NE(log.find(name + ".dvp"), std::string::npos);
+  }
+  // The mimic shown is live: its value follows the record.
+  GstPV.mimic.updatePeriod = 100;
+  const uint32_t sp = CSGetIndex(DemoServer::kName, "BOILER", 1, "TEMP_SP") & 0xFFFF;
+  ASSERT_TRUE(pvtest::WriteNumeric(DemoServer::kName, sp, 66.6));
+  EXPECT_TRUE(ts::WaitUntil(
+      [&] {
+        PtTestWait(20);
+        return std::strcmp(shownNumber->text, "  66.6") == 0;
+      },
+      10000))
+      << shownNumber->text;
+  Click(FindGobId(4, &GstPV.drawing));
+  EXPECT_STREQ(GstPV.name, "Second");
+  EXPECT_STREQ(RecReplacementStr, "QQ,RR");
+  EXPECT_EQ(GnETCount, 0);
+}
+
 }  // namespace
 
 // The user who may open a mimic is asked of the server at the click: a server that does not
