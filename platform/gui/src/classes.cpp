@@ -1273,11 +1273,18 @@ class PressAfterRefusal : public QObject {
 
  private:
   // Whether the press reaches a widget that acts on it: a button (a toggle that takes clicks),
-  // a selectable label or drawing, raw handlers of the press, menu callbacks on the menu button.
+  // a selectable label or drawing, raw handlers of the press, menu callbacks on the menu button,
+  // a panel group's tab other than the one shown (it switches the panel, hiding the field there),
+  // a row of a list the program draws (it chooses the row).
   static bool Acts(PtWidget* w, QWidget* pressed, const QMouseEvent* e) {
     if (PtWidgetIsBlocked(w)) return false;
     const long flags = Flags(w);
     const GuiKind k = w->cls->kind;
+    if (auto* bar = qobject_cast<QTabBar*>(pressed); bar && k == GuiKind::PanelGroup) {
+      const int tab = bar->tabAt(e->position().toPoint());
+      return tab >= 0 && tab != bar->currentIndex() && bar->isTabEnabled(tab);
+    }
+    if (k == GuiKind::GenList && pressed == w->qw) return true;
     for (QWidget* q = pressed; q; q = q->parentWidget()) {
       if (auto* b = qobject_cast<QAbstractButton*>(q))
         return b->isEnabled() &&
@@ -1410,8 +1417,10 @@ class RealSpin : public QDoubleSpinBox {
     if (enter) kept_ = value();
     if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
   }
+  // Back from a pop-up menu, the typing goes on: the value to go back to stays the one taken
+  // last (the menu took nothing of what the field shows).
   void focusInEvent(QFocusEvent* e) override {
-    if (TakesShown(this)) kept_ = value();
+    if (e->reason() != Qt::PopupFocusReason && TakesShown(this)) kept_ = value();
     QDoubleSpinBox::focusInEvent(e);
   }
   void stepBy(int steps) override {
@@ -1532,8 +1541,10 @@ class WholeSpin : public QSpinBox {
     }
     return QSpinBox::eventFilter(o, e);
   }
+  // Back from a pop-up menu, the typing goes on: the value to go back to stays the one taken
+  // last (the menu took nothing of what the field shows).
   void focusInEvent(QFocusEvent* e) override {
-    if (!fraction_ && TakesShown(this)) kept_ = value();
+    if (e->reason() != Qt::PopupFocusReason && !fraction_ && TakesShown(this)) kept_ = value();
     QSpinBox::focusInEvent(e);
   }
   // Up, Down, the wheel or the arrows: Qt puts back the number the box holds in place of a
