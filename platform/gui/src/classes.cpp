@@ -1220,8 +1220,10 @@ bool TellsOnLeaving(const QWidget* box, const QFocusEvent* e) {
 
 // A menu item chosen while a number field of the item's window (of the window with the keyboard,
 // for a menu of none) shows a text it does not take: refused there in words as Enter is, the
-// typing kept, and the command not run; it would act on the value the field held before.
+// typing kept, and the command not run; it would act on the value the field held before. A
+// command that takes no value of the window (PtMenuItemLeavesValues) runs.
 bool MenuCommandRefused(PtWidget* item) {
+  if (item->leaves_values) return false;
   PtWidget* win = PtGetWindow(item);
   PtWidget* focus = gui_widget_of(QApplication::focusWidget());
   if (!win && focus) win = PtGetWindow(focus);
@@ -3337,6 +3339,11 @@ int PtPositionMenu(PtWidget_t* menu, PhEvent_t* event) {
     PhPoint_t p = PtLastPointerPress();
     StorePos(menu, p.x, p.y);
   }
+  return 0;
+}
+int PtMenuItemLeavesValues(PtWidget_t* item) {
+  if (!gui_alive(item)) return -1;
+  item->leaves_values = true;
   return 0;
 }
 int PtMenuIsUp(PtWidget_t* menu) { return gui_alive(menu) && menu->menu && menu->menu->isVisible(); }

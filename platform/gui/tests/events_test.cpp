@@ -1008,6 +1008,66 @@ TEST_F(NumberFields, AMenuCommandIsRefusedWhileANumberFieldShowsWhatItDoesNotTak
   }
 }
 
+// Help and Exit chosen from a menu while a number field of the window shows a text it does not
+// take: refused as every command was, the operator could neither read the help nor leave but by
+// the window's frame. Marked as taking no value of the window, they run, the field keeping its
+// text (Exit asks the program's own question about unsaved work, as the window's close does);
+// another command is still refused. The window's help and close go as before.
+TEST_F(NumberFields, HelpAndExitRunWhateverANumberFieldShows) {
+  PtWidget_t* field = Whole("field", 10, 10, false);
+  Commands commands{field, {}};
+  PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+  PtArg_t a[1];
+  for (const char* name : {"help", "exit", "write"}) {
+    PtSetArg(&a[0], Pt_ARG_TEXT_STRING, name, 0);
+    PtWidget_t* item = PtCreateWidget(PtMenuButton, menu, 1, a);
+    ApSetName(item, name);
+    PtAddCallback(item, Pt_CB_ACTIVATE, NoteCommand, &commands);
+    if (std::string(name) != "write") EXPECT_EQ(PtMenuItemLeavesValues(item), 0);
+  }
+  PtAddCallback(field, Pt_CB_MENU, [](PtWidget_t*, void* data, PtCallbackInfo_t*) -> int {
+    PtPositionMenu(static_cast<PtWidget_t*>(data), nullptr);
+    PtRealizeWidget(static_cast<PtWidget_t*>(data));
+    return Pt_CONTINUE;
+  }, menu);
+  PtSetResource(win, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE, Ph_WM_HELP | Ph_WM_CLOSE);
+  PtSetResource(win, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+  PtAddCallback(win, Pt_CB_WINDOW, [](PtWidget_t*, void* data, PtCallbackInfo_t* info) -> int {
+    const auto* we = static_cast<PhWindowEvent_t*>(info->cbdata);
+    static_cast<Commands*>(data)->ran.push_back(we->event_f == Ph_WM_HELP ? "window help" : "window close");
+    return Pt_CONTINUE;
+  }, &commands);
+  Show();
+  const struct {
+    const char* item;  // chosen from the menu, else the window's own event
+    unsigned long event;
+    const char* ran;   // what ran, none when refused
+  } cases[] = {
+      {"help", 0, "help 66"},         {"exit", 0, "exit 66"}, {"write", 0, nullptr},
+      {nullptr, Ph_WM_HELP, "window help"}, {nullptr, Ph_WM_CLOSE, "window close"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item ? c.item : c.ran);
+    PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    TypeOver(field, "45", 1);
+    commands.ran.clear();
+    if (c.item) {
+      PtTestClickAt(field, 20, 10, Ph_BUTTON_MENU, 1);
+      ASSERT_TRUE(PtMenuIsUp(menu));
+      PtTestClick(PtTestFind(menu, c.item));
+      PtTestWait(30);
+      ASSERT_FALSE(PtMenuIsUp(menu));
+    } else if (c.event == Ph_WM_CLOSE) {
+      PtTestWindowClose(win);
+    } else {
+      PtTestWindowEvent(win, c.event, 0);
+    }
+    EXPECT_EQ(commands.ran, c.ran ? std::vector<std::string>{c.ran} : std::vector<std::string>{});
+    EXPECT_EQ(told.size(), c.ran ? 0u : 1u);
+    EXPECT_STREQ(PtTestText(field), "4");
+  }
+}
+
 // A click on a widget that takes no focus and acts on the press (an up-down's arrow, a
 // selectable label, a drawing with handlers of the pointer), a number field of the window showing
 // a text it does not take: the field keeps the focus, so nothing was refused or told, and the
