@@ -85,6 +85,9 @@ enum : unsigned long { Pt_EDIT_ACTIVATE = 1, Pt_CHANGE_ACTIVATE = 32 };
 
 // Callback data records.
 struct PtTextCallback_t {  // Pt_CB_TEXT_CHANGED, Pt_CB_ACTIVATE of text fields
+  // Pt_CB_MODIFY_VERIFY: the range of the text before the change that it replaced, in characters
+  // as the cursor position counts them (the selection typed, pasted or deleted over, the caret's
+  // place for a text put in there); -1 for both when the change is not one replacement.
   int start_pos;
   int end_pos;
   int cur_insert;

@@ -121,11 +121,19 @@ int password_verify_cb(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
   if (!cb || !cb->text) return Pt_CONTINUE;
   // The field shows stars: what differs from them at the cursor is the new text. Stars are
-  // alike, so the caret (after the edit, at the end of what it put in) tells where the edit was:
-  // a star deleted in the middle is that one, not the last, and a star typed or pasted there
-  // (a sign of the password, shown as itself) goes in at the caret's place.
+  // alike, so the stars the edit replaced are the ones the field names (the selection typed or
+  // pasted over, the caret's place), else the caret (after the edit, at the end of what it put
+  // in) tells where the edit was: a star deleted in the middle is that one, not the last, and a
+  // star typed or pasted there (a sign of the password, shown as itself) goes in at its place.
   const std::string shown = PtGetString(field, Pt_ARG_TEXT_STRING), after = cb->text;
-  const TextInsertion edit = TextInserted(shown, after, cb->cur_insert);
+  TextInsertion edit;
+  const size_t from = size_t(cb->start_pos), to = size_t(cb->end_pos);
+  if (cb->start_pos >= 0 && from <= to && to <= shown.size() &&
+      after.size() >= from + shown.size() - to)
+    edit = {shown.substr(0, from), after.substr(from, after.size() - from - (shown.size() - to)),
+            shown.substr(to)};
+  else
+    edit = TextInserted(shown, after, cb->cur_insert);
   const size_t head = edit.head.size(), tail = edit.tail.size();
   // Collected in CP866, as the -P password is given (a star a letter): typed Russian letters
   // compare with it, and each counts once against the field's characters. A sign without a

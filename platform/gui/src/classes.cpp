@@ -887,6 +887,9 @@ class TextLine : public QLineEdit {
   bool changed = false;  // edited since the last activation
   bool verifying = false;  // the program's check of an edit runs, the edit not yet in the text
   bool caret_placed = false;  // that check placed the caret itself (Pt_ARG_CURSOR_POSITION)
+  // The selection, or the caret, as it was before the edit under way: Qt tells the edit's text
+  // before its caret and selection.
+  int held_from = 0, held_to = 0;
 
  protected:
   bool ClickActivates() const {
@@ -1719,6 +1722,30 @@ QWidget* gui_child_host(PtWidget* parent) {
   return parent->qw;
 }
 
+namespace {
+
+void HoldSelection(TextLine* t) {
+  t->held_from = t->hasSelectedText() ? t->selectionStart() : t->cursorPosition();
+  t->held_to = t->hasSelectedText() ? t->selectionEnd() : t->cursorPosition();
+}
+
+// The range of the text before an edit that the edit replaced (start_pos to end_pos, in
+// characters as the cursor position counts them), from the selection or caret before it and
+// the caret after it: the selection when there was one, else the caret's place for a text put
+// in there, else what a deletion took. -1 for both where they do not make the edit (an undo).
+void EditedRange(const TextLine* t, int before, int after, PtTextCallback_t* v) {
+  const int caret = v->cur_insert;
+  int start = t->held_from, end = t->held_to;
+  if (start == end && caret < start) end = caret + (before - after), start = caret;
+  else if (start == end && caret == start) end = start + (before - after);
+  const bool fits = start >= 0 && start <= end && end <= before && caret >= start &&
+                    after == before - (end - start) + (caret - start);
+  v->start_pos = fits ? start : -1;
+  v->end_pos = fits ? end : -1;
+}
+
+}  // namespace
+
 // ---- building the Qt side ----
 void gui_create_qt(PtWidget* w) {
   PtWidget* parent = w->parent;
@@ -1859,6 +1886,7 @@ void gui_create_qt(PtWidget* w) {
           v.text = u.constData();
           v.doit = 1;
           const std::string was = gui_str(w, Pt_ARG_TEXT_STRING, "");
+          EditedRange(t, (int)QString::fromUtf8(was).size(), (int)s.size(), &v);
           t->verifying = true;
           t->caret_placed = false;
           gui_invoke(w, Pt_CB_MODIFY_VERIFY, 0, nullptr, &v);
@@ -1886,9 +1914,11 @@ void gui_create_qt(PtWidget* w) {
         gui_invoke(w, Pt_CB_TEXT_CHANGED, 0, nullptr, &cb);
       });
       // The caret's place is the field's cursor position.
-      QObject::connect(t, &QLineEdit::cursorPositionChanged, [w](int, int now) {
+      QObject::connect(t, &QLineEdit::cursorPositionChanged, [w, t](int, int now) {
+        HoldSelection(t);
         if (gui_alive(w)) gui_store_long(w, Pt_ARG_CURSOR_POSITION, now);
       });
+      QObject::connect(t, &QLineEdit::selectionChanged, [t]() { HoldSelection(t); });
       QObject::connect(t, &QLineEdit::returnPressed, [w, t]() {
         if (!gui_alive(w) || w->updating) return;
         t->changed = false;
