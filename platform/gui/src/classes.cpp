@@ -1179,6 +1179,16 @@ bool TakesShown(const QAbstractSpinBox* box) {
   return box->validate(text, pos) == QValidator::Acceptable;
 }
 
+// Ctrl+Tab or Ctrl+Shift+Tab in a field on a panel of a panel group: the key switches the panel,
+// hiding the field with its text.
+bool SwitchesPanel(const QWidget* box, const QKeyEvent* e) {
+  if ((e->key() != Qt::Key_Tab && e->key() != Qt::Key_Backtab) || !(e->modifiers() & Qt::ControlModifier))
+    return false;
+  for (const QWidget* q = box->parentWidget(); q && !q->isWindow(); q = q->parentWidget())
+    if (qobject_cast<const QTabWidget*>(q)) return true;
+  return false;
+}
+
 // A number field's refusal of the text it shows, told in words over its window: what the field
 // takes (a whole number or a number, within its least and greatest where the program set them:
 // low and high empty where not) and the text refused. The one wording of every number field.
@@ -1410,10 +1420,11 @@ class RealSpin : public QDoubleSpinBox {
 
   // Enter on a text the field does not take (emptied, a number below its least) is refused in
   // words, the text kept as typed for the operator to mend, and nothing activated: the box would
-  // put back the number it held and hand that on as if it had been typed.
+  // put back the number it held and hand that on as if it had been typed. So is the key that
+  // switches the panel the field is on.
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (enter && !TakesShown(this)) {
+    if ((enter || SwitchesPanel(this, e)) && !TakesShown(this)) {
       Tell(cleanText());
       return;
     }
@@ -1559,9 +1570,11 @@ class WholeSpin : public QSpinBox {
     if (fraction_ && !HasSeparator(lineEdit()->text())) fraction_ = false;
     if (!fraction_) kept_ = value();
   }
-  // A paste of a fraction, or Enter on one: told, and taken by nothing.
+  // A paste of a fraction, or Enter on one (or the key that switches the panel the field is on):
+  // told, and taken by nothing.
   bool Refused(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (fraction_ || !TakesShown(this))) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if ((enter || SwitchesPanel(this, e)) && (fraction_ || !TakesShown(this))) {
       Tell(lineEdit()->text());
       return true;
     }

@@ -1178,7 +1178,8 @@ TEST_F(NumberFields, APastedNumberIsNoValueToGoBackTo) {
 // panel, went back to the value it held without a word; a row of a list drawn by the program was
 // chosen on the value the field held before. Each is refused in words as Enter is (the typing kept
 // in the field, where the click leaves the focus there; a list that takes the focus is told as
-// left) and acts on nothing; once the field shows a number it takes, the click acts.
+// left) and acts on nothing; once the field shows a number it takes, the click acts. The panel
+// switched from the keyboard likewise.
 TEST_F(NumberFields, ATabOrAListRowClickedIsRefusedWhileANumberFieldShowsWhatItDoesNotTake) {
   PtWidget_t* tabs = Make(PtPanelGroup, "tabs", 10, 10, false, 280);
   PhArea_t area{{10, 10}, {280, 80}};
@@ -1223,6 +1224,20 @@ TEST_F(NumberFields, ATabOrAListRowClickedIsRefusedWhileANumberFieldShowsWhatItD
     EXPECT_TRUE(told.empty());
     EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 40);
   }
+  // The panel switched from the keyboard (Ctrl+Tab in the field): refused as the tab's click.
+  PtPanelGroupSwitch(tabs, 0);
+  PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+  TypeOver(field, "45", 1);
+  PtTestKey(field, Pk_Tab, Pk_KM_Ctrl);
+  EXPECT_TRUE(pressed.empty());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("целое число от 10 до 1000: «4» не принято."), std::string::npos) << told[0];
+  EXPECT_STREQ(PtTestText(field), "4");
+  EXPECT_TRUE(PtTestIsVisible(field));
+  TypeOver(field, "40");
+  PtTestKey(field, Pk_Tab, Pk_KM_Ctrl);
+  EXPECT_EQ(pressed, std::vector<std::string>{"tabs"});
+  EXPECT_FALSE(PtTestIsVisible(field));
 }
 
 // The value a number field goes back to is the last it took (set by the program, entered, or
