@@ -61,6 +61,12 @@ PtWidget_t* QvDialAddMenuButton(PtWidget_t* bar, const char* text, const char* t
                                 const char* font, PtCallbackF_t callback, int unused, int flag,
                                 void* data = nullptr);
 
+// An item whose tag names a command that takes no value of its window, "EXIT" or "HELP" (Exit
+// asks the program's own question about unsaved work, as the window's close does), runs while a
+// number field there shows a text it does not take; every other command is refused there in
+// words (PtMenuItemLeavesValues). Every builder of menu items from lists marks its items so.
+void QvMarkItemLeavingValues(PtWidget_t* item, const char* tag);
+
 // The item callbacks of pop-up menus. Both return 0.
 int QvCBDialogMenu(PtWidget_t* widget, void* data, PtCallbackInfo_t* info);
 int QvCBDialogClose(PtWidget_t* widget = nullptr, void* data = nullptr,

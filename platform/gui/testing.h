@@ -50,7 +50,8 @@ int PtTestType(PtWidget_t* widget, const char* utf8);
 int PtTestPaste(PtWidget_t* widget, const char* utf8);
 // A key (Pk_* or a character code) with modifiers (Pk_KM_*).
 int PtTestKey(PtWidget_t* widget, unsigned long key_sym, unsigned long key_mods);
-// Selects item pos (1-based) of a list, combo box or generic list as the operator does.
+// Selects item pos (1-based) of a list, combo box or generic list as the operator does; of a
+// panel group, a click on its pos-th tab.
 int PtTestSelect(PtWidget_t* widget, int pos);  // lists, combo boxes, the rows shown of trees
 // The same with clicks presses (2: a double click) on a list's or file selector's row.
 int PtTestSelectClicks(PtWidget_t* widget, int pos, int clicks);

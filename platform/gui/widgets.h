@@ -85,6 +85,9 @@ enum : unsigned long { Pt_EDIT_ACTIVATE = 1, Pt_CHANGE_ACTIVATE = 32 };
 
 // Callback data records.
 struct PtTextCallback_t {  // Pt_CB_TEXT_CHANGED, Pt_CB_ACTIVATE of text fields
+  // Pt_CB_MODIFY_VERIFY: the range of the text before the change that it replaced, in characters
+  // as the cursor position counts them (the selection typed, pasted or deleted over, the caret's
+  // place for a text put in there); -1 for both when the change is not one replacement.
   int start_pos;
   int end_pos;
   int cur_insert;
@@ -351,6 +354,12 @@ int PtFocusInOtherOwnWindow(PtWidget_t* window);
 // focus; a text field with activate callbacks keeps its Enter), Escape presses cancel_button.
 // Either may be NULL; both NULL forget the window's keys.
 int PtDialogButtons(PtWidget_t* window, PtWidget_t* default_button, PtWidget_t* cancel_button);
+// A menu command chosen while a number field of its window shows a text it does not take is
+// refused there in words, the typing kept: it would act on the value the field held before.
+// A command that takes no value of the window (Help; Exit, which asks the program's own question
+// about unsaved work as the window's close does) is marked so and runs all the same. 0, or -1
+// for no widget.
+int PtMenuItemLeavesValues(PtWidget_t* item);
 // The window holds its band of the screen (the launcher's bar, the alarm list): the other
 // windows of the suite open clear of it. On X11, a window
 // given a position opens with its whole frame on the screen and clear of the bands held, a

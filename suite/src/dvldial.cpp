@@ -16,6 +16,7 @@
 #include "suite/dvlapp.h"
 #include "suite/src/dvl_internal.h"
 #include "toolkit/dial.h"
+#include "toolkit/qvmenu.h"
 
 char DvlGszDefDialFont[DVL_DIAL_FONT_MAX + 1] = "helv12";
 
@@ -251,6 +252,7 @@ PtWidget_t* DvlDialAddItem(PtWidget_t* parent, char* label, const char* tag, con
   if (cascade) PtSetArg(&args[n++], Pt_ARG_BUTTON_TYPE, Pt_MENU_RIGHT, Pt_MENU_RIGHT);
   PtWidget_t* item = PtCreateWidget(cascade ? PtMenuButton : PtLabel, parent, n, args);
   if (item && callback && !cascade && !disabled) PtAddCallbacks(item, Pt_CB_ACTIVATE, callback, 1);
+  if (!cascade) QvMarkItemLeavingValues(item, tag);
   return item;
 }
 

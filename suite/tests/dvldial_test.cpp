@@ -392,6 +392,43 @@ TEST_F(DialogMenus, PopUpMenusAnswerTheChosenTag) {
   EXPECT_EQ(DvlDialogMenu(win, nullptr, nullptr, nullptr), nullptr);
 }
 
+// Help and Exit chosen while a number field of the window shows a text it does not take: they
+// take no value of the window and run (Exit asks the program's own question about unsaved work),
+// the field keeping its text; another command is refused there in words, as every one was.
+TEST_F(DialogMenus, HelpAndExitAreChosenWhateverANumberFieldShows) {
+  PhArea_t area{{10, 10}, {120, 24}};
+  PtArg_t a;
+  PtSetArg(&a, Pt_ARG_AREA, &area, 0);
+  PtWidget_t* field = PtCreateWidget(PtNumericInteger, win_, 1, &a);
+  PtSetResource(field, Pt_ARG_NUMERIC_MIN, 10L, 0);
+  PtSetResource(field, Pt_ARG_NUMERIC_MAX, 1000L, 0);
+  PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+  PtRealizeWidget(field);
+  PtTestWait(20);
+  PtWidget_t* win = win_;
+  auto pop = [win] {
+    static std::string text;
+    text = Cp866("&Записать|SAVE;Справка|HELP;-;&Выход|EXIT");
+    return DvlDoDialog(win, "unused", nullptr, text.data());
+  };
+  const unsigned boxes = PtAppAddTimer(20, 20, PtTestCloseBoxes, nullptr);
+  const struct {
+    const char* item;
+    const char* chosen;
+  } cases[] = {{"Выход", "EXIT"}, {"Справка", "HELP"}, {"Записать", "(null)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    PtGiveFocus(field, nullptr);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, "4");
+    const int bells = PtTestBellCount();
+    EXPECT_EQ(Choose(win_, c.item, pop), c.chosen);
+    EXPECT_EQ(PtTestBellCount() > bells, std::string(c.chosen) == "(null)") << "told";
+    EXPECT_STREQ(PtTestText(field), "4");
+  }
+  PtAppRemoveTimer(boxes);
+}
+
 // The items' activations a menu button's or a menu bar's callback received: their user data.
 std::vector<std::string> gActivated;
 int Record(PtWidget_t* w, void*, PtCallbackInfo_t*) {

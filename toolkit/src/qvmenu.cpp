@@ -150,6 +150,11 @@ void PlacePopup(PtWidget_t* menu, PtWidget_t* parent) {
 
 }  // namespace
 
+void QvMarkItemLeavingValues(PtWidget_t* item, const char* tag) {
+  if (item && tag && (strcmp(tag, "EXIT") == 0 || strcmp(tag, "HELP") == 0))
+    PtMenuItemLeavesValues(item);
+}
+
 PtWidget_t* QvDialAddItem(PtWidget_t* menu, const char* text, const char* tag, const char* font,
                           int, const char* attributes, PtCallbackF_t callback, int is_submenu,
                           int item_flag, void* data) {
@@ -166,6 +171,7 @@ PtWidget_t* QvDialAddItem(PtWidget_t* menu, const char* text, const char* tag, c
   SetLabel(item, text);
   PtSetResource(item, Pt_ARG_TEXT_FONT, DefDialFont, 0);
   SetItemData(item, text, tag);
+  if (!is_submenu) QvMarkItemLeavingValues(item, tag);
   if (is_submenu) PtSetResource(item, Pt_ARG_BUTTON_TYPE, Pt_MENU_RIGHT, 0);
   // A disabled item gets its callback too: a program that enables it later
   // (QvChangeMenuItem) must get an item that answers; while greyed it is not selectable.

@@ -12,6 +12,7 @@
 #include "client/events.h"
 #include "client/faultlog.h"
 #include "client/msgtext.h"
+#include "client/numtext.h"
 #include "client/paths.h"
 #include "client/records.h"
 #include "client/timestamp.h"
@@ -120,25 +121,26 @@ int password_verify_cb(PtWidget_t* field, void*, PtCallbackInfo_t* info) {
   auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
   if (!cb || !cb->text) return Pt_CONTINUE;
   // The field shows stars: what differs from them at the cursor is the new text. Stars are
-  // alike, so the caret (after the edit, at the end of what it put in) bounds the part before
-  // it: a star deleted in the middle is that one, not the last.
+  // alike, so the stars the edit replaced are the ones the field names (the selection typed or
+  // pasted over, the caret's place), else the caret (after the edit, at the end of what it put
+  // in) tells where the edit was: a star deleted in the middle is that one, not the last, and a
+  // star typed or pasted there (a sign of the password, shown as itself) goes in at its place.
   const std::string shown = PtGetString(field, Pt_ARG_TEXT_STRING), after = cb->text;
-  size_t caret = 0;
-  for (int n = 0; caret < after.size() && n < cb->cur_insert; ++n)
-    do ++caret;
-    while (caret < after.size() && (static_cast<unsigned char>(after[caret]) & 0xC0) == 0x80);
-  size_t head = 0;
-  while (head < caret && head < shown.size() && after[head] == '*') ++head;
-  size_t tail = 0;
-  while (tail < shown.size() - head && tail < after.size() - head && after[after.size() - 1 - tail] == '*')
-    ++tail;
+  TextInsertion edit;
+  const size_t from = size_t(cb->start_pos), to = size_t(cb->end_pos);
+  if (cb->start_pos >= 0 && from <= to && to <= shown.size() &&
+      after.size() >= from + shown.size() - to)
+    edit = {shown.substr(0, from), after.substr(from, after.size() - from - (shown.size() - to)),
+            shown.substr(to)};
+  else
+    edit = TextInserted(shown, after, cb->cur_insert);
+  const size_t head = edit.head.size(), tail = edit.tail.size();
   // Collected in CP866, as the -P password is given (a star a letter): typed Russian letters
   // compare with it, and each counts once against the field's characters. A sign without a
   // code would be collected as other letters and match a password of those: refused, the
   // password typed before kept.
   std::string inserted;
-  if (TypedTextToCp866(after.substr(head, after.size() - head - tail).c_str(), 0, &inserted) !=
-      kTypedTextTaken) {
+  if (TypedTextToCp866(edit.inserted.c_str(), 0, &inserted) != kTypedTextTaken) {
     cb->doit = 0;
     PtSetResource(field, Pt_ARG_TEXT_STRING, std::string(gTyped.size(), '*').c_str(), 0);
     if (!gRefusalTimer) gRefusalTimer = PtAppAddTimer(1, 0, TellNoCode, nullptr);

@@ -175,6 +175,47 @@ TEST_F(Gate, APasswordEditedInTheMiddleIsTheOneShownByItsStars) {
   EXPECT_NE(Flags(1, "LEVEL") & 0x10, 0u);
 }
 
+// A password that holds stars, edited among its stars: each sign typed, pasted or deleted there
+// is collected at the caret's place, over the signs selected. A star typed or pasted between two
+// letters, or before the first, was taken one place to the right, and one typed over a selection
+// was taken as a deletion, as the stars shown are alike.
+TEST_F(Gate, AStarTypedAmongThePasswordsStarsIsCollectedAtTheCaret) {
+  const struct {
+    const char* typed;  // first, at the end
+    int left;           // then the caret moved left so many places
+    int selected;       // then so many signs before it selected (Shift+Left)
+    const char* key;    // then a sign typed ("\b": Backspace), or
+    const char* pasted; // a text pasted
+    const char* password;
+  } cases[] = {
+      {"abcd", 2, 0, "*", nullptr, "ab*cd"},   {"abc", 3, 0, "*", nullptr, "*abc"},
+      {"abcd", 2, 0, nullptr, "*x", "ab*xcd"}, {"abcd", 2, 0, nullptr, "x*", "abx*cd"},
+      {"a*b*c", 2, 0, "\b", nullptr, "a**c"},  {"ab", 1, 0, "*", nullptr, "a*b"},
+      {"abcd", 1, 2, "*", nullptr, "a*d"},     {"abcd", 1, 2, nullptr, "**", "a**d"},
+      {"a*cd", 0, 4, "*", nullptr, "*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    ASSERT_EQ(Start({"-G", "PLANT", "-R", "LEVEL", "-P", c.password}), 1);
+    Click("DISABLE");
+    PtWidget_t* field = Find("password");
+    PtTestClick(field);
+    PtTestType(field, c.typed);
+    for (int i = 0; i < c.left; ++i) PtTestKey(field, Pk_Left, 0);
+    for (int i = 0; i < c.selected; ++i) PtTestKey(field, Pk_Left, Pk_KM_Shift);
+    if (c.pasted) PtTestPaste(field, c.pasted);
+    else if (std::string(c.key) == "\b") PtTestKey(field, Pk_BackSpace, 0);
+    else PtTestType(field, c.key);
+    EXPECT_EQ(PtTestText(field), std::string(std::strlen(c.password), '*'));
+    gBox.clear();
+    Click("Apply");
+    EXPECT_EQ(gBox, "");
+    EXPECT_EQ(gEnded, 0);
+    EXPECT_NE(Flags(1, "LEVEL") & 0x10, 0u);
+    Poke(1, "LEVEL", 0, 0x10);
+  }
+}
+
 // A sign without a code typed or pasted between two letters of the password is refused in
 // words, what was typed before kept: collected as its bytes it was other letters, and matched
 // a password of those ("€" as "тВм").

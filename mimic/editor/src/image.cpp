@@ -504,6 +504,8 @@ void SetupBalloonInfo(PtWidget_t* pane, bool with_key) {
   SetColour(Pw("BalloonColor"), b->text_colour);
   SetColour(Pw("BalloonFill"), b->fill_colour);
   SetSet(Pw("BalloonBorder"), b->flags & BALLOON_BORDER);
+  // The area is chosen, not typed: a word typed there would be shown and never taken.
+  if (PtWidget_t* area = Pw("BalloonClass")) PtSetResource(area, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   static const Cb kCbs[] = {
       {"BalloonFont", Pt_CB_FONT_MODIFY, BalloonFont_cb}, {"BalloonColor", Pt_CB_ACTIVATE, BalloonColor_cb},
       {"BalloonFill", Pt_CB_ACTIVATE, BalloonColor_cb},   {"BalloonBorder", Pt_CB_ACTIVATE, BalloonBorder_cb},

@@ -782,6 +782,15 @@ TEST_F(Panes, BalloonSettingsWithAndWithoutTheirKey) {
   EXPECT_EQ(+settings.flags, 0x1042);
   EXPECT_STREQ(settings.font, "helv10");
   EXPECT_EQ(+settings.fill_colour, 0xFEFFB1);
+  // The balloon's area box is chosen from its list, and its choice changes nothing: a word typed
+  // there and Enter was shown and never taken.
+  if (PtWidget_t* area = Find("BalloonClass")) {
+    const std::string shown = PtTestText(area);
+    const BalloonSettings before = settings;
+    Enter("BalloonClass", "Круг");
+    EXPECT_EQ(PtTestText(area), shown);
+    EXPECT_EQ(std::memcmp(&before, &settings, sizeof settings), 0);
+  }
   GspBalloonInfo = nullptr;
 
   // The balloons action link: the window with the settings and the key part.

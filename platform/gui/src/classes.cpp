@@ -887,6 +887,9 @@ class TextLine : public QLineEdit {
   bool changed = false;  // edited since the last activation
   bool verifying = false;  // the program's check of an edit runs, the edit not yet in the text
   bool caret_placed = false;  // that check placed the caret itself (Pt_ARG_CURSOR_POSITION)
+  // The selection, or the caret, as it was before the edit under way: Qt tells the edit's text
+  // before its caret and selection.
+  int held_from = 0, held_to = 0;
 
  protected:
   bool ClickActivates() const {
@@ -1176,6 +1179,16 @@ bool TakesShown(const QAbstractSpinBox* box) {
   return box->validate(text, pos) == QValidator::Acceptable;
 }
 
+// Ctrl+Tab or Ctrl+Shift+Tab in a field on a panel of a panel group: the key switches the panel,
+// hiding the field with its text.
+bool SwitchesPanel(const QWidget* box, const QKeyEvent* e) {
+  if ((e->key() != Qt::Key_Tab && e->key() != Qt::Key_Backtab) || !(e->modifiers() & Qt::ControlModifier))
+    return false;
+  for (const QWidget* q = box->parentWidget(); q && !q->isWindow(); q = q->parentWidget())
+    if (qobject_cast<const QTabWidget*>(q)) return true;
+  return false;
+}
+
 // A number field's refusal of the text it shows, told in words over its window: what the field
 // takes (a whole number or a number, within its least and greatest where the program set them:
 // low and high empty where not) and the text refused. The one wording of every number field.
@@ -1220,8 +1233,10 @@ bool TellsOnLeaving(const QWidget* box, const QFocusEvent* e) {
 
 // A menu item chosen while a number field of the item's window (of the window with the keyboard,
 // for a menu of none) shows a text it does not take: refused there in words as Enter is, the
-// typing kept, and the command not run; it would act on the value the field held before.
+// typing kept, and the command not run; it would act on the value the field held before. A
+// command that takes no value of the window (PtMenuItemLeavesValues) runs.
 bool MenuCommandRefused(PtWidget* item) {
+  if (item->leaves_values) return false;
   PtWidget* win = PtGetWindow(item);
   PtWidget* focus = gui_widget_of(QApplication::focusWidget());
   if (!win && focus) win = PtGetWindow(focus);
@@ -1273,11 +1288,18 @@ class PressAfterRefusal : public QObject {
 
  private:
   // Whether the press reaches a widget that acts on it: a button (a toggle that takes clicks),
-  // a selectable label or drawing, raw handlers of the press, menu callbacks on the menu button.
+  // a selectable label or drawing, raw handlers of the press, menu callbacks on the menu button,
+  // a panel group's tab other than the one shown (it switches the panel, hiding the field there),
+  // a row of a list the program draws (it chooses the row).
   static bool Acts(PtWidget* w, QWidget* pressed, const QMouseEvent* e) {
     if (PtWidgetIsBlocked(w)) return false;
     const long flags = Flags(w);
     const GuiKind k = w->cls->kind;
+    if (auto* bar = qobject_cast<QTabBar*>(pressed); bar && k == GuiKind::PanelGroup) {
+      const int tab = bar->tabAt(e->position().toPoint());
+      return tab >= 0 && tab != bar->currentIndex() && bar->isTabEnabled(tab);
+    }
+    if (k == GuiKind::GenList && pressed == w->qw) return true;
     for (QWidget* q = pressed; q; q = q->parentWidget()) {
       if (auto* b = qobject_cast<QAbstractButton*>(q))
         return b->isEnabled() &&
@@ -1398,10 +1420,11 @@ class RealSpin : public QDoubleSpinBox {
 
   // Enter on a text the field does not take (emptied, a number below its least) is refused in
   // words, the text kept as typed for the operator to mend, and nothing activated: the box would
-  // put back the number it held and hand that on as if it had been typed.
+  // put back the number it held and hand that on as if it had been typed. So is the key that
+  // switches the panel the field is on.
   void keyPressEvent(QKeyEvent* e) override {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (enter && !TakesShown(this)) {
+    if ((enter || SwitchesPanel(this, e)) && !TakesShown(this)) {
       Tell(cleanText());
       return;
     }
@@ -1410,8 +1433,10 @@ class RealSpin : public QDoubleSpinBox {
     if (enter) kept_ = value();
     if (enter && entered) entered(Pt_CB_ACTIVATE_KEY);
   }
+  // Back from a pop-up menu, the typing goes on: the value to go back to stays the one taken
+  // last (the menu took nothing of what the field shows).
   void focusInEvent(QFocusEvent* e) override {
-    if (TakesShown(this)) kept_ = value();
+    if (e->reason() != Qt::PopupFocusReason && TakesShown(this)) kept_ = value();
     QDoubleSpinBox::focusInEvent(e);
   }
   void stepBy(int steps) override {
@@ -1532,8 +1557,10 @@ class WholeSpin : public QSpinBox {
     }
     return QSpinBox::eventFilter(o, e);
   }
+  // Back from a pop-up menu, the typing goes on: the value to go back to stays the one taken
+  // last (the menu took nothing of what the field shows).
   void focusInEvent(QFocusEvent* e) override {
-    if (!fraction_ && TakesShown(this)) kept_ = value();
+    if (e->reason() != Qt::PopupFocusReason && !fraction_ && TakesShown(this)) kept_ = value();
     QSpinBox::focusInEvent(e);
   }
   // Up, Down, the wheel or the arrows: Qt puts back the number the box holds in place of a
@@ -1543,9 +1570,11 @@ class WholeSpin : public QSpinBox {
     if (fraction_ && !HasSeparator(lineEdit()->text())) fraction_ = false;
     if (!fraction_) kept_ = value();
   }
-  // A paste of a fraction, or Enter on one: told, and taken by nothing.
+  // A paste of a fraction, or Enter on one (or the key that switches the panel the field is on):
+  // told, and taken by nothing.
   bool Refused(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (fraction_ || !TakesShown(this))) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if ((enter || SwitchesPanel(this, e)) && (fraction_ || !TakesShown(this))) {
       Tell(lineEdit()->text());
       return true;
     }
@@ -1706,6 +1735,30 @@ QWidget* gui_child_host(PtWidget* parent) {
   return parent->qw;
 }
 
+namespace {
+
+void HoldSelection(TextLine* t) {
+  t->held_from = t->hasSelectedText() ? t->selectionStart() : t->cursorPosition();
+  t->held_to = t->hasSelectedText() ? t->selectionEnd() : t->cursorPosition();
+}
+
+// The range of the text before an edit that the edit replaced (start_pos to end_pos, in
+// characters as the cursor position counts them), from the selection or caret before it and
+// the caret after it: the selection when there was one, else the caret's place for a text put
+// in there, else what a deletion took. -1 for both where they do not make the edit (an undo).
+void EditedRange(const TextLine* t, int before, int after, PtTextCallback_t* v) {
+  const int caret = v->cur_insert;
+  int start = t->held_from, end = t->held_to;
+  if (start == end && caret < start) end = caret + (before - after), start = caret;
+  else if (start == end && caret == start) end = start + (before - after);
+  const bool fits = start >= 0 && start <= end && end <= before && caret >= start &&
+                    after == before - (end - start) + (caret - start);
+  v->start_pos = fits ? start : -1;
+  v->end_pos = fits ? end : -1;
+}
+
+}  // namespace
+
 // ---- building the Qt side ----
 void gui_create_qt(PtWidget* w) {
   PtWidget* parent = w->parent;
@@ -1846,6 +1899,7 @@ void gui_create_qt(PtWidget* w) {
           v.text = u.constData();
           v.doit = 1;
           const std::string was = gui_str(w, Pt_ARG_TEXT_STRING, "");
+          EditedRange(t, (int)QString::fromUtf8(was).size(), (int)s.size(), &v);
           t->verifying = true;
           t->caret_placed = false;
           gui_invoke(w, Pt_CB_MODIFY_VERIFY, 0, nullptr, &v);
@@ -1873,9 +1927,11 @@ void gui_create_qt(PtWidget* w) {
         gui_invoke(w, Pt_CB_TEXT_CHANGED, 0, nullptr, &cb);
       });
       // The caret's place is the field's cursor position.
-      QObject::connect(t, &QLineEdit::cursorPositionChanged, [w](int, int now) {
+      QObject::connect(t, &QLineEdit::cursorPositionChanged, [w, t](int, int now) {
+        HoldSelection(t);
         if (gui_alive(w)) gui_store_long(w, Pt_ARG_CURSOR_POSITION, now);
       });
+      QObject::connect(t, &QLineEdit::selectionChanged, [t]() { HoldSelection(t); });
       QObject::connect(t, &QLineEdit::returnPressed, [w, t]() {
         if (!gui_alive(w) || w->updating) return;
         t->changed = false;
@@ -3326,6 +3382,11 @@ int PtPositionMenu(PtWidget_t* menu, PhEvent_t* event) {
     PhPoint_t p = PtLastPointerPress();
     StorePos(menu, p.x, p.y);
   }
+  return 0;
+}
+int PtMenuItemLeavesValues(PtWidget_t* item) {
+  if (!gui_alive(item)) return -1;
+  item->leaves_values = true;
   return 0;
 }
 int PtMenuIsUp(PtWidget_t* menu) { return gui_alive(menu) && menu->menu && menu->menu->isVisible(); }

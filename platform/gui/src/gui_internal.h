@@ -95,6 +95,7 @@ struct PtWidget {
   bool updating = false;     // the layer is changing the Qt side: no callbacks
   bool focus_by_press = false;  // a text field got the focus from a press not yet handled
   bool focus_told = false;      // the program was told the widget has the focus
+  bool leaves_values = false;   // a menu command that runs whatever a number field shows
   int focus_reason = 0;         // why it got the focus last (Qt::FocusReason)
   unsigned long rid = 0;
   std::vector<char> class_state;

@@ -28,6 +28,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -323,6 +325,16 @@ int PtTestSelectClicks(PtWidget_t* w, int pos, int clicks) {
       SendMouse(t->viewport(), QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
       if (!gui_alive(w) || !w->qw) break;
     }
+    PtProcessPending();
+    return 0;
+  }
+  // A panel group's tab: clicked on its title.
+  if (auto* t = qobject_cast<QTabWidget*>(q)) {
+    QTabBar* bar = t->tabBar();
+    if (pos > bar->count()) return -1;
+    const QPoint c = bar->tabRect(pos - 1).center();
+    SendMouse(bar, QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    if (gui_alive(w) && w->qw) SendMouse(bar, QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
     PtProcessPending();
     return 0;
   }

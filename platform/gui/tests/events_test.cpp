@@ -662,7 +662,7 @@ class NumberFields : public Loop {
     PhArea_t r{{x, y}, {width, 24}};
     PtArg_t a[1];
     PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
-    PtWidget_t* w = PtCreateWidget(cls, win, 1, a);
+    PtWidget_t* w = PtCreateWidget(cls, into ? into : win, 1, a);
     ApSetName(w, name);
     if (noted) PtAddCallback(w, Pt_CB_ACTIVATE, NoteActivated, &pressed);
     return w;
@@ -721,6 +721,7 @@ class NumberFields : public Loop {
   }
 
   PtWidget_t* win = nullptr;
+  PtWidget_t* into = nullptr;  // where Make puts its widgets: the window when none
   std::vector<std::string> told;
   std::vector<std::string> pressed;
   unsigned answer = 0;
@@ -1007,6 +1008,66 @@ TEST_F(NumberFields, AMenuCommandIsRefusedWhileANumberFieldShowsWhatItDoesNotTak
   }
 }
 
+// Help and Exit chosen from a menu while a number field of the window shows a text it does not
+// take: refused as every command was, the operator could neither read the help nor leave but by
+// the window's frame. Marked as taking no value of the window, they run, the field keeping its
+// text (Exit asks the program's own question about unsaved work, as the window's close does);
+// another command is still refused. The window's help and close go as before.
+TEST_F(NumberFields, HelpAndExitRunWhateverANumberFieldShows) {
+  PtWidget_t* field = Whole("field", 10, 10, false);
+  Commands commands{field, {}};
+  PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+  PtArg_t a[1];
+  for (const char* name : {"help", "exit", "write"}) {
+    PtSetArg(&a[0], Pt_ARG_TEXT_STRING, name, 0);
+    PtWidget_t* item = PtCreateWidget(PtMenuButton, menu, 1, a);
+    ApSetName(item, name);
+    PtAddCallback(item, Pt_CB_ACTIVATE, NoteCommand, &commands);
+    if (std::string(name) != "write") EXPECT_EQ(PtMenuItemLeavesValues(item), 0);
+  }
+  PtAddCallback(field, Pt_CB_MENU, [](PtWidget_t*, void* data, PtCallbackInfo_t*) -> int {
+    PtPositionMenu(static_cast<PtWidget_t*>(data), nullptr);
+    PtRealizeWidget(static_cast<PtWidget_t*>(data));
+    return Pt_CONTINUE;
+  }, menu);
+  PtSetResource(win, Pt_ARG_WINDOW_NOTIFY_FLAGS, Ph_WM_HELP | Ph_WM_CLOSE, Ph_WM_HELP | Ph_WM_CLOSE);
+  PtSetResource(win, Pt_ARG_WINDOW_MANAGED_FLAGS, 0, Ph_WM_CLOSE);
+  PtAddCallback(win, Pt_CB_WINDOW, [](PtWidget_t*, void* data, PtCallbackInfo_t* info) -> int {
+    const auto* we = static_cast<PhWindowEvent_t*>(info->cbdata);
+    static_cast<Commands*>(data)->ran.push_back(we->event_f == Ph_WM_HELP ? "window help" : "window close");
+    return Pt_CONTINUE;
+  }, &commands);
+  Show();
+  const struct {
+    const char* item;  // chosen from the menu, else the window's own event
+    unsigned long event;
+    const char* ran;   // what ran, none when refused
+  } cases[] = {
+      {"help", 0, "help 66"},         {"exit", 0, "exit 66"}, {"write", 0, nullptr},
+      {nullptr, Ph_WM_HELP, "window help"}, {nullptr, Ph_WM_CLOSE, "window close"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item ? c.item : c.ran);
+    PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    TypeOver(field, "45", 1);
+    commands.ran.clear();
+    if (c.item) {
+      PtTestClickAt(field, 20, 10, Ph_BUTTON_MENU, 1);
+      ASSERT_TRUE(PtMenuIsUp(menu));
+      PtTestClick(PtTestFind(menu, c.item));
+      PtTestWait(30);
+      ASSERT_FALSE(PtMenuIsUp(menu));
+    } else if (c.event == Ph_WM_CLOSE) {
+      PtTestWindowClose(win);
+    } else {
+      PtTestWindowEvent(win, c.event, 0);
+    }
+    EXPECT_EQ(commands.ran, c.ran ? std::vector<std::string>{c.ran} : std::vector<std::string>{});
+    EXPECT_EQ(told.size(), c.ran ? 0u : 1u);
+    EXPECT_STREQ(PtTestText(field), "4");
+  }
+}
+
 // A click on a widget that takes no focus and acts on the press (an up-down's arrow, a
 // selectable label, a drawing with handlers of the pointer), a number field of the window showing
 // a text it does not take: the field keeps the focus, so nothing was refused or told, and the
@@ -1103,6 +1164,115 @@ TEST_F(NumberFields, APastedNumberIsNoValueToGoBackTo) {
     }
     for (int i = 0; i < c.backspaces; ++i) PtTestKey(c.field, Pk_BackSpace, 0);
     ASSERT_STREQ(PtTestText(c.field), c.shown);
+    EXPECT_EQ(Value(c.field), std::stod(c.back));
+    PtTestKey(c.field, Pk_Tab, 0);
+    EXPECT_STREQ(PtTestText(c.field), c.back);
+    EXPECT_EQ(Value(c.field), std::stod(c.back));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(std::string("прежнее значение ") + c.back), std::string::npos) << told[0];
+  }
+}
+
+// A click on a panel group's other tab or on a list's row, a number field of the window showing a
+// text it does not take. The tab takes no focus: the panel switched and the field, hidden with its
+// panel, went back to the value it held without a word; a row of a list drawn by the program was
+// chosen on the value the field held before. Each is refused in words as Enter is (the typing kept
+// in the field, where the click leaves the focus there; a list that takes the focus is told as
+// left) and acts on nothing; once the field shows a number it takes, the click acts. The panel
+// switched from the keyboard likewise.
+TEST_F(NumberFields, ATabOrAListRowClickedIsRefusedWhileANumberFieldShowsWhatItDoesNotTake) {
+  PtWidget_t* tabs = Make(PtPanelGroup, "tabs", 10, 10, false, 280);
+  PhArea_t area{{10, 10}, {280, 80}};
+  PtSetResource(tabs, Pt_ARG_AREA, &area, 0);
+  PtAddCallback(tabs, Pt_CB_PG_PANEL_SWITCHING, NoteActivated, &pressed);
+  for (const char* title : {"Один", "Два"}) {
+    PtWidget_t* pane = PtCreateWidget(PtPane, tabs, 0, nullptr);
+    PtSetResource(pane, Pt_ARG_TITLE, title, 0);
+  }
+  into = PtWidgetChildFront(tabs);
+  PtWidget_t* field = Whole("field", 10, 10, false);
+  into = nullptr;
+  PtWidget_t* list = Make(PtList, "list", 10, 100, false);
+  const char* items[] = {"первый", "второй"};
+  PtListAddItems(list, items, 2, 0);
+  PtWidget_t* rows = Make(PtGenList, "rows", 150, 100, false);
+  PtGenListItem_t row[2]{};
+  row[0].size.h = row[1].size.h = 10;
+  row[0].next = &row[1];
+  PtGenListAddItems(rows, &row[0], nullptr);
+  for (PtWidget_t* w : {list, rows}) PtAddCallback(w, Pt_CB_SELECTION, NoteActivated, &pressed);
+  Show();
+  const struct {
+    PtWidget_t* clicked;
+    const char* shown;  // by the field after the refusal
+  } cases[] = {{tabs, "4"}, {rows, "4"}, {list, "66"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ApName(c.clicked));
+    PtPanelGroupSwitch(tabs, 0);
+    PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+    TypeOver(field, "45", 1);
+    PtTestSelect(c.clicked, 2);
+    EXPECT_TRUE(pressed.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("целое число от 10 до 1000: «4» не принято."), std::string::npos) << told[0];
+    EXPECT_STREQ(PtTestText(field), c.shown);
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 66);
+    EXPECT_TRUE(PtTestIsVisible(field));
+    TypeOver(field, "40");
+    PtTestSelect(c.clicked, 2);
+    EXPECT_EQ(pressed, std::vector<std::string>{ApName(c.clicked)});
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(PtGetLong(field, Pt_ARG_NUMERIC_VALUE), 40);
+  }
+  // The panel switched from the keyboard (Ctrl+Tab in the field): refused as the tab's click.
+  PtPanelGroupSwitch(tabs, 0);
+  PtSetResource(field, Pt_ARG_NUMERIC_VALUE, 66L, 0);
+  TypeOver(field, "45", 1);
+  PtTestKey(field, Pk_Tab, Pk_KM_Ctrl);
+  EXPECT_TRUE(pressed.empty());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("целое число от 10 до 1000: «4» не принято."), std::string::npos) << told[0];
+  EXPECT_STREQ(PtTestText(field), "4");
+  EXPECT_TRUE(PtTestIsVisible(field));
+  TypeOver(field, "40");
+  PtTestKey(field, Pk_Tab, Pk_KM_Ctrl);
+  EXPECT_EQ(pressed, std::vector<std::string>{"tabs"});
+  EXPECT_FALSE(PtTestIsVisible(field));
+}
+
+// The value a number field goes back to is the last it took (set by the program, entered, or
+// left with), not a number met on the way: "45" typed over 66 and the field's pop-up menu opened
+// and closed, a text the field does not take typed next went back to 45, as though the menu had
+// taken it.
+TEST_F(NumberFields, APopUpMenuClosedTakesNoNumberTypedOnTheWay) {
+  PtWidget_t* whole = Whole("whole", 10, 10, false);
+  PtWidget_t* real = Real("real", 150, 10, false);
+  PtWidget_t* menu = PtCreateWidget(PtMenu, win, 0, nullptr);
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_TEXT_STRING, "Записать", 0);
+  PtCreateWidget(PtMenuButton, menu, 1, a);
+  for (PtWidget_t* f : {whole, real})
+    PtAddCallback(f, Pt_CB_MENU, [](PtWidget_t*, void* data, PtCallbackInfo_t*) -> int {
+      PtPositionMenu(static_cast<PtWidget_t*>(data), nullptr);
+      PtRealizeWidget(static_cast<PtWidget_t*>(data));
+      return Pt_CONTINUE;
+    }, menu);
+  Show();
+  const struct {
+    PtWidget_t* field;
+    const char* back;
+  } cases[] = {{whole, "66"}, {real, "20.5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ApName(c.field));
+    TypeOver(c.field, "45");
+    PtTestClickAt(c.field, 20, 10, Ph_BUTTON_MENU, 1);
+    ASSERT_TRUE(PtMenuIsUp(menu));
+    PtTestKey(menu, Pk_Escape, 0);
+    PtTestWait(30);
+    ASSERT_FALSE(PtMenuIsUp(menu));
+    PtTestKey(c.field, 'a', Pk_KM_Ctrl);
+    PtTestType(c.field, "1");
+    ASSERT_STREQ(PtTestText(c.field), "1");
     EXPECT_EQ(Value(c.field), std::stod(c.back));
     PtTestKey(c.field, Pk_Tab, 0);
     EXPECT_STREQ(PtTestText(c.field), c.back);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -1010,6 +1011,44 @@ TEST_F(Widgets, CyrillicTypedAndReadBack) {
   PtSetResource(text, Pt_ARG_MAX_LENGTH, 3, 0);
   PtTestType(text, "ЖЖЖЖЖ");
   EXPECT_STREQ(PtGetString(text, Pt_ARG_TEXT_STRING), "ЖЖЖ");
+}
+
+// A verify callback is told the range of the text before the change that the change replaced,
+// in characters: alike characters (a password's stars) say nothing of where a change was made
+// in the middle, nor whether a selection was typed over.
+TEST_F(Widgets, AVerifyCallbackIsToldTheRangeAnEditReplaced) {
+  PtWidget_t* text = Make(PtText, 10, 10, 200, 24);
+  PtRealizeWidget(win);
+  std::pair<int, int> told{-2, -2};
+  PtAddCallback(text, Pt_CB_MODIFY_VERIFY, [](PtWidget_t*, void* data, PtCallbackInfo_t* info) -> int {
+    auto* cb = static_cast<PtTextCallback_t*>(info->cbdata);
+    *static_cast<std::pair<int, int>*>(data) = {cb->start_pos, cb->end_pos};
+    return Pt_CONTINUE;
+  }, &told);
+  const struct {
+    int left;       // the caret moved left from the end of "****"
+    int selected;   // then so many characters before it selected
+    unsigned long key;
+    const char* pasted;  // else this pasted
+    std::pair<int, int> range;
+  } cases[] = {
+      {2, 0, '*', nullptr, {2, 2}},         {4, 0, '*', nullptr, {0, 0}},
+      {2, 0, Pk_BackSpace, nullptr, {1, 2}}, {2, 0, Pk_Delete, nullptr, {2, 3}},
+      {1, 2, '*', nullptr, {1, 3}},         {1, 2, Pk_BackSpace, nullptr, {1, 3}},
+      {2, 0, 0, "**", {2, 2}},               {0, 4, 0, "*", {0, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << " left, " << c.selected << " selected");
+    PtSetResource(text, Pt_ARG_TEXT_STRING, "****", 0);
+    PtGiveFocus(text, nullptr);
+    PtTestKey(text, Pk_End, 0);
+    for (int i = 0; i < c.left; ++i) PtTestKey(text, Pk_Left, 0);
+    for (int i = 0; i < c.selected; ++i) PtTestKey(text, Pk_Left, Pk_KM_Shift);
+    told = {-2, -2};
+    if (c.pasted) PtTestPaste(text, c.pasted);
+    else PtTestKey(text, c.key, 0);
+    EXPECT_EQ(told, c.range);
+  }
 }
 
 TEST_F(Widgets, BlockedWindowIgnoresInputAndHotkeysActivate) {
