@@ -174,6 +174,26 @@ void ChooseFrom(const char* button, const std::string& item) {
        [depth] { return ShownMenu() == nullptr && PtModalDepth() <= *depth; }, [] {}, false);
 }
 
+// The link dialog's parameter pane once it shows the entry or the field chosen: the pane of the
+// dialog that is up, holding a pane's fields. Neither the editor's pane alone nor its family
+// tells so: the pane of a dialog closed before may lie where a widget of the new one is made,
+// and a family counts its root.
+PtWidget_t* PaneShown() {
+  PtWidget_t* pane = ps::Pane();
+  PtWidget_t* window = Window("DBSApply");
+  return pane != nullptr && window != nullptr && pane == ApGetWidgetPtr(window, "DispMoreData") &&
+                 PtTestIsVisible(pane) && PtWidgetChildFront(pane) != nullptr
+             ? pane
+             : nullptr;
+}
+// The first entry of the link dialog's list chosen once the list is up. The click opens no
+// dialog: it is one step whole, and the step after it sees the entry's pane, not what was up
+// before the press.
+void ChooseEntry() {
+  Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
+       [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); }, false);
+}
+
 // ---- the cases ----------------------------------------------------------------------------------
 
 struct Case {
@@ -458,7 +478,7 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
             PtTestClick(ps::PaneWidget("AddSymbolToList"));
           }, false);
         }
-      Then("fill", [] { return ps::Pane() != nullptr && PtWidgetFamily(ps::Pane(), nullptr) != nullptr; }, [&] {
+      Then("fill", [] { return PaneShown() != nullptr; }, [&] {
         unraised = PtTestUnraisedCallbacks(ps::Pane());
         PtTestFillOptions options;
         options.choice = choice;
@@ -536,9 +556,8 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
       Then("tree", [] { PtWidget_t* t = PtTestFind(nullptr, "DynTree"); return t != nullptr && PtTestIsVisible(t); },
            [] { PtTestClickAt(PtTestFind(nullptr, "DynTree"), 20, 8, Ph_BUTTON_SELECT, 1); });
       Choose("Изменить");
-      Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
-           [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); });
-      Then("compare", [] { return ps::Pane() != nullptr && PtWidgetFamily(ps::Pane(), nullptr) != nullptr; },
+      ChooseEntry();
+      Then("compare", [] { return PaneShown() != nullptr; },
            [&] {
              // A range shows in the fields once chosen in its list, and so does the animation's
              // symbol the walk chose.
@@ -586,9 +605,8 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
           Then("tree", [] { PtWidget_t* t = PtTestFind(nullptr, "DynTree"); return t != nullptr && PtTestIsVisible(t); },
                [] { PtTestClickAt(PtTestFind(nullptr, "DynTree"), 20, 8, Ph_BUTTON_SELECT, 1); });
           Choose("Изменить");
-          Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
-               [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); });
-          Then("act", [] { return ps::Pane() != nullptr && PtWidgetFamily(ps::Pane(), nullptr) != nullptr; },
+          ChooseEntry();
+          Then("act", [] { return PaneShown() != nullptr; },
                std::move(act));
           PtTestClickAt(gFrame, at.x, at.y, Ph_BUTTON_MENU, 1);
           ASSERT_TRUE(Done()) << gSteps.front().what;
@@ -757,8 +775,7 @@ TEST_F(TypedPanes, ACyrillicDialogFileChosenIsSavedAndOpensAgainTheSame) {
   Then("tree", [] { PtWidget_t* t = PtTestFind(nullptr, "DynTree"); return t != nullptr && PtTestIsVisible(t); },
        [] { PtTestClickAt(PtTestFind(nullptr, "DynTree"), 20, 8, Ph_BUTTON_SELECT, 1); });
   Choose("Изменить");
-  Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
-       [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); });
+  ChooseEntry();
   Then("shown", [] { return ps::PaneWidget("DialFile") != nullptr; },
        [&] { shown = PtTestText(ps::PaneWidget("DialFile")); }, false);
   ClickWhenUp("DBSCancel");
@@ -1071,8 +1088,7 @@ TEST_F(TypedPanes, DeleteAfterAddRemovesTheEntryChosen) {
   LinkObject(gob, "BOILER", 1, "TEMP_IN", 0);
   LinksMode();
   Choose("Связь с базой данных");
-  Then("entry", [] { PtWidget_t* l = PtTestFind(nullptr, "FieldList"); return l != nullptr && PtTestIsVisible(l); },
-       [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); }, false);
+  ChooseEntry();
   ChooseFrom("TypeSelect", "Скрыть");
   ChooseFrom("FldType", "");
   ClickWhenUp("FieldAdd", false);
