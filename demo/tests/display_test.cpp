@@ -260,25 +260,36 @@ unsigned long FrameAt(int x, int y) {
   return at == std::string::npos ? 0 : std::strtoul(where.c_str() + at + 7, nullptr, 10);
 }
 
+// The window manager's answers so far: the size of what it has set on the root window for the
+// stacking of its windows and the active window, written down as it comes by a spy on the root
+// (Display::Start starts it). It grows with every raise, click on a frame or change of the
+// keyboard the window manager handles, even one that leaves the stacking as it was, or one that
+// a new alarm undoes at once (the list raised, the dialogs over it raised again: the stacking
+// back where it was before).
+std::string g_wm_answers;
+long WmAnswers() {
+  struct stat st;
+  return g_wm_answers.empty() || stat(g_wm_answers.c_str(), &st) != 0 ? 0 : long(st.st_size);
+}
+
 // Does act until done holds. act lays the windows out (a click, a raise) and tells whether it
-// could: it is done again only when the window manager has handled the last act (the keyboard
-// or the stacking changed since) and done still does not hold (a new alarm raised the list
-// meanwhile), and never within a second of the last (two clicks on a title bar within a double
-// click's time maximize the window). Bounded by the tests' wait.
+// could: it is done again only when the window manager has answered something since the last
+// act (WmAnswers: a state the test reads could be the one before the act again by then, or the
+// act could change nothing and still be handled) and done still does not hold (a new alarm
+// raised the list meanwhile), and never within a second of the last (two clicks on a title bar
+// within a double click's time maximize the window). Bounded by the tests' wait.
 bool ActUntil(const std::function<bool()>& done, const std::function<bool()>& act) {
-  bool pending = false;  // an act the window manager has not handled yet
-  unsigned long focus = 0;
-  std::vector<unsigned long> stacking;
+  bool pending = false;  // an act the window manager has not answered yet
+  long answers = 0;
   auto last = std::chrono::steady_clock::now() - std::chrono::seconds(10);
   return Waited([&] {
     if (done()) return true;
     if (pending) {
-      if (Focus() == focus && Stacking() == stacking) return false;
+      if (WmAnswers() == answers) return false;
       pending = false;
     }
     if (std::chrono::steady_clock::now() - last < std::chrono::seconds(1)) return false;
-    focus = Focus();
-    stacking = Stacking();
+    answers = WmAnswers();
     if (!act()) return false;
     last = std::chrono::steady_clock::now();
     pending = true;
@@ -384,19 +395,30 @@ class Display {
       *why = "the window manager openbox did not start";
       return false;
     }
+    // The spy of the window manager's answers (WmAnswers), listening once it has written the
+    // values it found.
+    g_wm_answers = wm_dir_ / "answers";
+    spy_ = ts::Child("/bin/sh", {"-c", "exec xprop -root -spy _NET_CLIENT_LIST_STACKING _NET_ACTIVE_WINDOW >" +
+                                           Quote(g_wm_answers)});
+    if (!spy_.ok() || !ts::WaitUntil([&] { return WmAnswers() > 0 || spy_.Wait(0) != -1; }, 20000) ||
+        spy_.Wait(0) != -1) {
+      *why = "xprop could not follow the window manager";
+      return false;
+    }
     return true;
   }
   int number() const { return number_; }
   // Stopped as they expect (the server removes its socket and lock), then killed if need be.
   ~Display() {
-    for (ts::Child* c : {&wm_, &server_})
+    for (ts::Child* c : {&spy_, &wm_, &server_})
       if (c->ok() && c->Signal(SIGTERM)) c->Wait(10000);
+    g_wm_answers.clear();
   }
 
  private:
   int number_ = -1;
   ts::TempDir wm_dir_;
-  ts::Child server_, wm_;
+  ts::Child server_, wm_, spy_;
 };
 
 // ---- the suite on it ----
@@ -446,8 +468,10 @@ class OnDisplay : public ::testing::Test {
                                               : "the engineer's login was not taken";
       }
       // The launcher builds its menus again for the engineer: the tools menu comes up once
-      // they are there (a press meanwhile may find none).
+      // they are there (a press meanwhile may find none). Pressed again only while no menu is
+      // up (one that came late would take the press and close).
       started_ = started_ && Waited([] {
+        if (MenuUp(nullptr)) return true;
         ClickBar(kToolsButton);
         return ts::WaitUntil([] { return MenuUp(nullptr); }, 3000);
       });
@@ -511,11 +535,19 @@ class OnDisplay : public ::testing::Test {
   // A button of the bar by its place in UserMenu.dial: the left-packed elements, 10 pixels
   // apart from x = 0 (the login button 110 wide, then 30-wide icon buttons), and the
   // right-packed ones ending at the bar's right edge (status and server 105, clock 130, help 30).
+  // The press is made once the bar can take it: shown, nothing over the button (the bar's
+  // frame under the pointer there) and no menu up (its grab would take the press and close).
   static ::testing::AssertionResult ClickBar(int x_centre) {
     Window bar;
-    ::testing::AssertionResult shown = BarShown(&bar);
-    if (shown) Click(bar.client.x + x_centre, bar.client.y + bar.client.h / 2);
-    return shown;
+    if (Waited([&] {
+          bar = Bar();
+          if (!bar.id || !bar.viewable || MenuUp(nullptr)) return false;
+          const unsigned long frame = Frame(bar.id);
+          return frame && FrameAt(bar.client.x + x_centre, bar.client.y + bar.client.h / 2) == frame;
+        }))
+      return ::testing::AssertionResult(Ok("xdotool click 1"));  // the pointer is there already
+    return ::testing::AssertionFailure() << "the launcher's bar cannot take a press at " << x_centre
+                                         << (bar.id ? "" : ": it is not shown");
   }
   // The engineer's password, given to demo.sh.
   static constexpr const char* kEngineerPassword = "eng2026";

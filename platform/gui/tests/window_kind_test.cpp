@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@
 namespace ts = dovrel::test;
 
 namespace {
+
+// Bounded waits for what a loaded two-core machine takes, under the sanitizers too (where the
+// programs start several times slower).
+constexpr int kWait = 60000;
 
 std::string Out(const std::string& command) {
   std::string out;
@@ -85,7 +90,7 @@ class WindowKinds : public ::testing::Test {
       if (!server_.ok()) continue;
       const bool up = ts::WaitUntil([&] {
         return server_.Wait(0) != -1 || system(("xprop -display " + name + " -root >/dev/null 2>&1").c_str()) == 0;
-      }, 20000);
+      }, kWait);
       if (up && server_.Wait(0) == -1) display_ = name;
       else server_.Kill();
     }
@@ -96,7 +101,7 @@ class WindowKinds : public ::testing::Test {
     std::string quoted = "'";  // the command is split as a shell would, without a shell
     for (char c : ready) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     wm_ = ts::Child("openbox", {"--sm-disable", "--startup", "touch " + quoted + "'"}, {"DISPLAY=" + display_});
-    ts::WaitUntil([&] { return access(ready.c_str(), F_OK) == 0 || wm_.Wait(0) != -1; }, 20000);
+    ts::WaitUntil([&] { return access(ready.c_str(), F_OK) == 0 || wm_.Wait(0) != -1; }, kWait);
     ASSERT_EQ(access(ready.c_str(), F_OK), 0) << "the window manager openbox did not start";
   }
   void TearDown() override {
@@ -119,7 +124,7 @@ class WindowKinds : public ::testing::Test {
     ts::WaitUntil([&] {
       id = std::strtoul(Out("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^" + title + "$'").c_str(), nullptr, 10);
       return id && FrameOf(display_, id).shown;
-    }, 20000);
+    }, kWait);
     return id;
   }
   // Whether upper is over lower in the window manager's stack.
@@ -136,6 +141,42 @@ class WindowKinds : public ::testing::Test {
       if (stack[i] == lower) l = int(i);
     }
     return u >= 0 && l >= 0 && u > l;
+  }
+  // The window manager's frame of a window: the child of the root that holds it (0 when gone).
+  unsigned long FrameWindow(unsigned long id) {
+    for (unsigned long w = id; w;) {
+      const std::string tree = Out("xwininfo -display " + display_ + " -tree -id " + std::to_string(w));
+      const size_t at = tree.find("Parent window id: ");
+      if (at == std::string::npos) return 0;
+      const std::string parent = tree.substr(at, tree.find('\n', at) - at);
+      if (parent.find("(the root window)") != std::string::npos) return w;
+      w = std::strtoul(parent.c_str() + std::strlen("Parent window id: "), nullptr, 0);
+    }
+    return 0;
+  }
+  // Clicks the screen point once the window can take the click there: framed by the window
+  // manager, and its frame the top-level window under the point (nothing over it).
+  ::testing::AssertionResult ClickOn(unsigned long id, int x, int y) {
+    const std::string dpy = "DISPLAY=" + display_ + " ";
+    // The pointer moved once (a move waited for to where the pointer is already waits for a
+    // motion that never comes), then the window under it read until it is the window's frame.
+    const std::string where = "X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n";
+    if (Out(dpy + "xdotool getmouselocation --shell").find(where) != 0)
+      system((dpy + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+              " >/dev/null 2>&1").c_str());
+    unsigned long under = 0, frame = 0;
+    const bool ready = ts::WaitUntil([&] {
+      const std::string at = Out(dpy + "xdotool getmouselocation --shell");
+      const size_t w = at.find("WINDOW=");
+      under = w == std::string::npos ? 0 : std::strtoul(at.c_str() + w + 7, nullptr, 10);
+      frame = FrameWindow(id);
+      return at.find(where) == 0 && frame && under == frame;
+    }, kWait);
+    if (!ready)
+      return ::testing::AssertionFailure() << "window " << id << " (frame " << frame << ") never lay under "
+                                           << x << "," << y << " (" << under << " there)";
+    system((dpy + "xdotool click 1 >/dev/null 2>&1").c_str());
+    return ::testing::AssertionSuccess();
   }
 
   std::string display_;
@@ -184,11 +225,10 @@ TEST_F(WindowKinds, AWindowOfAKindStaysOverTheWindowThatStartedIt) {
   const int x = t.x + 60, y = t.y + 5;
   ASSERT_FALSE(x >= d.x && x < d.x + d.w && y >= d.y && y < d.y + d.h) << "the dialog covers the title";
   const std::string dpy = "DISPLAY=" + display_ + " ";
-  system((dpy + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-          " click 1 >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(ClickOn(table_id, x, y));
   ASSERT_TRUE(ts::WaitUntil([&] {
     return std::strtoul(Out(dpy + "xdotool getwindowfocus").c_str(), nullptr, 10) == table_id;
-  }, 20000)) << "the click did not reach the table";
+  }, kWait)) << "the click did not reach the table";
   EXPECT_TRUE(Above(dialog_id, table_id)) << "the table covers the dialog";
   const pid_t dialog_pid = std::atoi(Out(dpy + "xdotool getwindowpid " + std::to_string(dialog_id)).c_str());
   if (dialog_pid > 0) kill(dialog_pid, SIGTERM);
@@ -212,17 +252,16 @@ TEST_F(WindowKinds, AMessageBoxOfAProgramStartedFromAWindowStaysOverIt) {
       << "the box is not the table's: " << owner;
   EXPECT_TRUE(ts::WaitUntil([&] {
     return std::strtoul(Out(dpy + "xdotool getwindowfocus").c_str(), nullptr, 10) == box_id;
-  }, 20000)) << "the box has not the keyboard";
+  }, kWait)) << "the box has not the keyboard";
   EXPECT_TRUE(Above(box_id, table_id)) << "the box came up under the table";
   const Frame t = FrameOf(display_, table_id), b = FrameOf(display_, box_id);
   // The table's title bar, clear of the box.
   const int x = t.x + 60, y = t.y + 5;
   ASSERT_FALSE(x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h) << "the box covers the title";
-  system((dpy + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-          " click 1 >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(ClickOn(table_id, x, y));
   ASSERT_TRUE(ts::WaitUntil([&] {
     return std::strtoul(Out(dpy + "xdotool getwindowfocus").c_str(), nullptr, 10) == table_id;
-  }, 20000)) << "the click did not reach the table";
+  }, kWait)) << "the click did not reach the table";
   EXPECT_TRUE(Above(box_id, table_id)) << "the table covers the box";
   const pid_t box_pid = std::atoi(Out(dpy + "xdotool getwindowpid " + std::to_string(box_id)).c_str());
   if (box_pid > 0) kill(box_pid, SIGTERM);
