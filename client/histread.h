@@ -201,7 +201,10 @@ int EvRead(EventReadRequest* request);
 
 // History of a record by group, type and name; times in whole seconds (end 0 or later than now:
 // now). count and step: numeric records only (count 0: 1600; step 0: as stored; with a count
-// the step becomes (end - start) / count). The filled buffer, or null with HistErrno set.
+// the step becomes (end - start) / count). The filled buffer, or null with HistErrno set. The
+// record is looked up on its server first: a server not located gives -1, a lookup whose send
+// failed 28150, and 28152 (not found) comes only from a server that answered it has no such
+// record. The same for the other exports that look the record up.
 HistExportBuffer* HistExport(const char* server, const char* group, int recordType,
                              const char* record, time_t start, time_t end, int count, int step);
 // The same by index (the record's head is read for its history flags).

@@ -66,6 +66,13 @@ double NowSeconds() {
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// The buffer freed, the error set: null.
+HistExportBuffer* Failed(HistExportBuffer* b, int error) {
+  HistErrno = error;
+  std::free(b);
+  return nullptr;
+}
+
 // Steps 2 and 4-8 of every history export, with the index found and the flags known.
 HistExportBuffer* FillAndRead(HistExportBuffer* b, int index, int recordType, double start,
                               double end, int count, double step, int continuation,
@@ -108,6 +115,16 @@ HistExportBuffer* FillAndRead(HistExportBuffer* b, int index, int recordType, do
     return nullptr;
   }
   return b;
+}
+
+// The record lookup's status as the export's error: a server that was not located or not
+// reached is told as such, not as a record it does not have (the history may well be there);
+// not found only when the server answered. 0 when the lookup succeeded.
+int LookupError(int status) {
+  if (status == DB_STATUS_DONE) return 0;
+  if (status == DB_RESULT_NOT_LOCATED) return HIST_ERR_NOT_LOCATED;
+  if (status == DB_RESULT_SEND_FAILED) return HIST_ERR_NOT_ATTACHED;
+  return HIST_ERR_NOT_FOUND;
 }
 
 // A server name the request's field cannot hold whole names no server: cut, it could name
@@ -162,11 +179,12 @@ HistExportBuffer* HistExportByIndex(const char* server, int index, int recordTyp
   uint8_t head[kHeadSize] = {};
   uint16_t idx = uint16_t(index);
   uint32_t flags = 0;
-  if (index == 0 || CSQuery(REQ_READ_RECORD_BY_INDEX, b->server, nullptr, recordType, nullptr,
-                            &idx, nullptr, int(kHeadSize), head) != DB_STATUS_DONE)
-    index = 0;
-  else
+  if (index != 0) {
+    int error = LookupError(CSQuery(REQ_READ_RECORD_BY_INDEX, b->server, nullptr, recordType,
+                                    nullptr, &idx, nullptr, int(kHeadSize), head));
+    if (error != 0) return Failed(b, error);
     flags = DbGetU32(head, kHeadFlags);
+  }
   return FillAndRead(b, index, recordType, double(start), double(end), count, double(step), 0,
                      flags, double(std::time(nullptr)));
 }
@@ -176,8 +194,12 @@ HistExportBuffer* HistExport(const char* server, const char* group, int recordTy
   HistExportBuffer* b = NewBuffer(server, recordType);
   if (!b) return nullptr;
   uint8_t head[kHeadSize] = {};
-  int index = CSReadRecord(b->server, group, recordType, record, int(kHeadSize), nullptr, head);
-  uint32_t flags = index ? DbGetU32(head, kHeadFlags) : 0;
+  uint16_t idx = 0;
+  int error = LookupError(CSQuery(REQ_READ_RECORD, b->server, group, recordType, record, &idx,
+                                  nullptr, int(kHeadSize), head));
+  if (error != 0) return Failed(b, error);
+  int index = idx;
+  uint32_t flags = DbGetU32(head, kHeadFlags);
   return FillAndRead(b, index, recordType, double(start), double(end), count, double(step), 0,
                      flags, double(std::time(nullptr)));
 }
@@ -203,13 +225,15 @@ HistExportBuffer* dHistExport(const char* server, const char* group, int recordT
     HistErrno = HIST_ERR_NOT_LOCATED;
     return nullptr;
   }
-  uint32_t found = CSGetIndex(server, group, recordType, record);
-  int index = found ? int(found & 0xFFFF) : 0;
-  if (index == 0) {
-    HistErrno = HIST_ERR_NOT_FOUND;
+  uint16_t idx = 0;
+  int error = LookupError(
+      CSQuery(REQ_READ_RECORD, server, group, recordType, record, &idx, nullptr, 0, nullptr));
+  if (error == 0 && idx == 0) error = HIST_ERR_NOT_FOUND;
+  if (error != 0) {
+    HistErrno = error;
     return nullptr;
   }
-  return dHistExportByIndex(server, index, recordType, start, end, count, step, 0, historyFlags);
+  return dHistExportByIndex(server, idx, recordType, start, end, count, step, 0, historyFlags);
 }
 
 EventReadRequest* EventExport(const char* fileName, const char* server, const char* groupPattern,

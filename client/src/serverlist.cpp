@@ -535,9 +535,16 @@ void* ClientServerAttach(unsigned size, const char* name) {
   CopyCut(_GszDefServer, sizeof _GszDefServer, defaultName);
   if (name && !ServerNameFits(name)) return nullptr;
   if (!name && !defaultName) return nullptr;
+  // An attach that fails leaves the program on the server it was attached to: the requests
+  // over the attachment must not go to a server that never was.
+  char attached[sizeof _GszServerName];
+  std::memcpy(attached, _GszServerName, sizeof attached);
   CopyCut(_GszServerName, sizeof _GszServerName, name ? name : _GszDefServer);
   ServerListEntry* entry = QueryServer(_GszServerName, 1, -1);
-  if (!entry || entry->current < 0 || entry->slot[entry->current].connection < 0) return nullptr;
+  if (!entry || entry->current < 0 || entry->slot[entry->current].connection < 0) {
+    std::memcpy(_GszServerName, attached, sizeof attached);
+    return nullptr;
+  }
   _GnMyNid = getnid();
   si_GnServerPid = entry;
   _GnServerPid = entry->slot[entry->current].connection;

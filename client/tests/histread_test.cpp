@@ -149,9 +149,18 @@ TEST_F(HistReadTest, HistoryWithContinuationAndTheExportChecks) {
        HIST_ERR_NOT_FOUND},
       {"flags not given", [&] { return dHistExportByIndex(nullptr, idx, 1, t0, 0, 0, 0, 0, 0); },
        HIST_ERR_NOT_HISTORISED},
+      {"no record at the index",
+       [&] { return HistExportByIndex(nullptr, idx + 100, 1, time_t(t0), 0, 0, 0); },
+       HIST_ERR_NOT_FOUND},
       {"unknown server",
        [&] { return HistExportByIndex("NOSUCH", idx, 1, time_t(t0), 0, 0, 0); },
-       HIST_ERR_NOT_FOUND},
+       HIST_ERR_NOT_LOCATED},
+      {"unknown server by names",
+       [&] { return HistExport("NOSUCH", "HIST", 1, "FLOW", time_t(t0), 0, 0, 0); },
+       HIST_ERR_NOT_LOCATED},
+      {"unknown server by names, d-variant",
+       [&] { return dHistExport("NOSUCH", "HIST", 1, "FLOW", t0, 0, 0, 0, 0x800); },
+       HIST_ERR_NOT_LOCATED},
       {"event file of 7 characters",
        [&] { return EventExport("2403071", nullptr, "", "", 0, 0, 0, 0, 1, 0, 10); },
        HIST_ERR_BAD_FILE_NAME},
@@ -281,6 +290,41 @@ TEST_F(HistReadTest, ADayDirectoryMadeAfterTheReaderListedTheDaysIsRead) {
   ASSERT_TRUE(histgen::WriteHistory(root, uint16_t(idx), 1, {{kDay - 86400 + 10, 0}}, &error))
       << error;
   EXPECT_EQ(values(), (std::vector<double>{0, 1}));
+}
+
+// A server that went away is told as not reached, never as a record it does not have: a
+// report would say the point has no history where it has. The first request after the stop
+// finds its connection gone (the send fails), the later ones find no server.
+TEST_F(HistReadTest, AServerAwayIsNotAMissingRecord) {
+  StartZarn({"-d", "-E"});
+  ASSERT_TRUE(ts::WaitForName("MVRHDQ", 10000));
+  int idx = Historised("FLOW");
+  ASSERT_GT(idx, 0);
+  const time_t t0 = std::time(nullptr) - 3600;
+  History running(HistExportByIndex(nullptr, idx, 1, t0, 0, 0, 0));
+  ASSERT_TRUE(running) << HistErrno;
+  server_ = ts::Child();  // stopped, with its tasks
+  struct Case {
+    const char* name;
+    std::function<void*()> call;
+    int error;
+  } cases[] = {
+      {"by index, connection gone", [&] { return HistExportByIndex(nullptr, idx, 1, t0, 0, 0, 0); },
+       HIST_ERR_NOT_ATTACHED},
+      {"by index", [&] { return HistExportByIndex(nullptr, idx, 1, t0, 0, 0, 0); },
+       HIST_ERR_NOT_LOCATED},
+      {"by names", [&] { return HistExport(nullptr, "HIST", 1, "FLOW", t0, 0, 0, 0); },
+       HIST_ERR_NOT_LOCATED},
+      {"by names, d-variant",
+       [&] { return dHistExport(nullptr, "HIST", 1, "FLOW", double(t0), 0, 0, 0, 0x800); },
+       HIST_ERR_NOT_LOCATED},
+  };
+  for (const Case& c : cases) {
+    void* result = c.call();
+    EXPECT_EQ(result, nullptr) << c.name;
+    EXPECT_EQ(HistErrno, c.error) << c.name;
+    std::free(result);
+  }
 }
 
 TEST_F(HistReadTest, NotAttached) {

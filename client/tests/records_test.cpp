@@ -178,6 +178,20 @@ TEST_F(ClientRecords, TheAttachedServerIsFoundAgainAfterItWasRestarted) {
   ZarnSetRescanClock(nullptr);
 }
 
+// An attach to a server that is not there leaves the program on the server it is attached
+// to: its requests over the attachment still go there, not to the server never attached.
+TEST_F(ClientRecords, AFailedAttachKeepsTheAttachedServer) {
+  StartZarn({"-d", "-E", "-H"});
+  ASSERT_GT(MakeRecord("G", 1, "R", Image(1, 1)), 0);
+  setenv("SRVRLIST", (std::string(kServer) + ",[1]/net/node1,AWAY,[1]/net/node1").c_str(), 1);
+  ZarnServerListReset();
+  setenv("SRVRNAME", kServer, 1);
+  ASSERT_NE(ClientServerAttach(64000, kServer), nullptr);
+  EXPECT_EQ(ClientServerAttach(64000, "AWAY"), nullptr);
+  EXPECT_STREQ(_GszServerName, kServer);
+  EXPECT_NE(DbGetIndex("G", 1, "R"), 0u);
+}
+
 // A field written by an operator or a recipe: a time stamp written into the head keeps the time
 // written; a type whose head has no room for the stamp (a damaged type file) is refused, the
 // record untouched and not left locked; a type the server writes nothing of by index leaves no

@@ -1025,6 +1025,29 @@ TEST_F(ReportViewTest, HistoryReadThatFailsIsADataError) {
   EXPECT_EQ(lines[6].substr(1, 10), Cp866("нет данных"));
 }
 
+// A server lost before the history read (its exchange fails, as while it restarts or its
+// pair switches over) is a data error, not a point without history: the history is there.
+TEST_F(ReportViewTest, HistoryOfAServerLostIsADataErrorNotNoData) {
+  const time_t base = time(nullptr) / 60 * 60 - 5000;
+  std::vector<histgen::Sample> samples;
+  for (int k = 0; k < 100; ++k) samples.push_back({double(base + 1 + 30 * k), double(k)});
+  ASSERT_NO_FATAL_FAILURE(History(4, 1, samples));
+  // Every read of a record head by index goes unanswered: the history export reads the head
+  // first, the items find their point by names.
+  setenv("DOVREL_TEST_REFUSE_REQUESTS", "7:lost", 1);
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  unsetenv("DOVREL_TEST_REFUSE_REQUESTS");
+  const std::string h = "item history b0:";
+  const std::string w = " width=8 prec=2 interval=4000 period=300 time=1 ";
+  Form("LOST", std::string(kHead) + "pages 1\n" +
+       h + "0 col=1 group=HIST point=HN" + w + "sampling=0\n" +
+       h + "1 col=1 group=HIST point=HN" + w + "sampling=4\n");
+  ASSERT_EQ(View({"-F", "LOST", "-U", "-f", "-n", "1", "-T", std::to_string(base), "-b"}).code, 0);
+  auto lines = Lines(OnlyReport());
+  ASSERT_EQ(lines.size(), 13u);
+  for (size_t l : {2, 3}) EXPECT_EQ(lines[l].substr(1, 13), Cp866("Ошибка Данных")) << l;
+}
+
 // A list read answer by answer whose later answer fails ends in a data error line below what
 // was read, not as if it were the whole list: a dump, and periodic lines past one answer.
 TEST_F(ReportViewTest, HistoryListCutByAFailedLaterReadSaysSo) {

@@ -302,12 +302,14 @@ void SaveAfterReply(int code) {
 }
 
 // Tests make the server refuse requests: DOVREL_TEST_REFUSE_REQUESTS lists request codes
-// ("8,102"), optionally followed by ":" and the status the refusal carries (0 by default).
+// ("8,102"), optionally followed by ":" and the status the refusal carries (0 by default), or
+// ":lost" for no answer at all, the sender's exchange failing as when the server goes away.
 // DOVREL_TEST_REFUSE_FROM=N serves the first N-1 requests of those codes and refuses from the
 // Nth on. Read once at start; unset, nothing is refused.
 struct TestRefusals {
   std::vector<int> codes;
   int status = 0;
+  bool lost = false;
   long from = 1;
   mutable long seen = 0;
   TestRefusals() {
@@ -317,6 +319,7 @@ struct TestRefusals {
     std::string list = text;
     size_t colon = list.find(':');
     if (colon != std::string::npos) {
+      lost = list.compare(colon + 1, std::string::npos, "lost") == 0;
       status = std::atoi(list.c_str() + colon + 1);
       list.resize(colon);
     }
@@ -362,7 +365,10 @@ void Dispatch(int rcvid, const _msg_info& info) {
   bool fromReader = (GnHistReaderPid > 0 && info.pid == GnHistReaderPid) ||
                     (GnEventPumpPid > 0 && info.pid == GnEventPumpPid);
   if (!fromReader && refusals.Refuses(code)) {
-    ReplyBare(rcvid, refusals.status);
+    if (refusals.lost)
+      MsgError(rcvid, EIO);
+    else
+      ReplyBare(rcvid, refusals.status);
     return;
   }
   if (code >= REQ_ACCESS_FIRST && code <= REQ_ACCESS_LAST) {
