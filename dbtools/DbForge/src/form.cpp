@@ -446,7 +446,12 @@ int TextMenuCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* e = static_cast<PictItem*>(data);
   std::uint8_t* f = FieldPtr(e);
   if (!e->menu || !f) return Pt_CONTINUE;
+  // The window is held while the menu is up: the form is not drawn again from the server's
+  // copy meanwhile, and the number chosen goes into the field it was chosen for.
+  PtBlockedList_t* blocked = PtBlockAllWindows(nullptr, 0, 0);
   const char* tag = DvlDialogMenu(w, nullptr, nullptr, e->menu);
+  PtUnblockWindows(blocked);
+  if (!PtWidgetIsAlive(w)) return Pt_CONTINUE;
   if (!tag || !((*tag >= '0' && *tag <= '9') || *tag == '+' || *tag == '-')) return Pt_CONTINUE;
   // Refused in words as a typed number is, or shown as stored.
   const std::string refused = StoreTypedInteger(e->description, f, tag);

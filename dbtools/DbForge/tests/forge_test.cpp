@@ -440,12 +440,15 @@ TEST(DbForge, TheOpenFormFollowsTheRecordAtTheServer) {
 // The operator's choice in the next pop-up menu, by the item's text.
 std::string gMenuItem;
 bool gMenuDone = false;
-int AnswerMenu(void*, unsigned) {
+PtWidget_t* MenuUp() {
   PtWidget_t* root = DbForgeWindow();
-  if (gMenuDone || !root) return Pt_CONTINUE;
-  PtWidget_t* menu = nullptr;
-  for (PtWidget_t* w = PtWidgetFamily(root, nullptr); w && !menu; w = PtWidgetFamily(root, w))
-    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) menu = w;
+  if (!root) return nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(root, nullptr); w; w = PtWidgetFamily(root, w))
+    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) return w;
+  return nullptr;
+}
+int AnswerMenu(void*, unsigned) {
+  PtWidget_t* menu = gMenuDone ? nullptr : MenuUp();
   if (!menu) return Pt_CONTINUE;
   gMenuDone = true;
   for (PtWidget_t* w = PtWidgetChildFront(menu); w; w = PtWidgetBrotherInFront(w))
@@ -2958,6 +2961,40 @@ TEST(DbForge, APasteKeptInPartIsTheRecordsAsTheFieldShowsIt) {
   EXPECT_EQ(saved, 312);
   EXPECT_EQ(FieldText(back, 68), "Imported outlet");
   PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// While a whole number's menu is up the server's copy changes and the once-a-second follow
+// runs: the form is not drawn again under the menu, and the number chosen is the one the field
+// shows and the record holds.
+int gFollowedUnderMenu = -1;
+int FollowUnderMenu(void* data, unsigned id) {
+  if (!gMenuDone && gFollowedUnderMenu < 0 && MenuUp()) {
+    DescribeAtServer("Imported outlet");
+    gFollowedUnderMenu = FollowServerRecord();
+  }
+  return AnswerMenu(data, id);
+}
+TEST(DbForge, AWholeNumbersMenuChoiceIsShownWhileTheServersCopyChanges) {
+  OPEN_FORGE_OR_SKIP(forge);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtTestClick(DbForgeWidget("TAB2"));
+  PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
+  ASSERT_NE(precision, nullptr);
+  ASSERT_STREQ(PtTestText(precision), "1");
+  gMenuItem = "3 знака";
+  gMenuDone = false;
+  gFollowedUnderMenu = -1;
+  unsigned timer = PtAppAddTimer(20, 20, FollowUnderMenu, nullptr);
+  PtTestClickAt(precision, 5, 5, Ph_BUTTON_MENU, 1);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gFollowedUnderMenu, 0) << "the form drawn again under the menu";
+  ASSERT_TRUE(gMenuDone);
+  EXPECT_EQ(HeldPrecision(), 3);
+  EXPECT_EQ(GbRecordModified, 1);
+  precision = ForgeFixture::At(PtText, 170, 240);
+  ASSERT_NE(precision, nullptr);
+  EXPECT_STREQ(PtTestText(precision), "3");
   forge.Close();
 }
 
