@@ -428,11 +428,30 @@ int forge::Cp866TextVerify(PtWidget_t* w, void*, PtCallbackInfo_t* info) {
 
 namespace {
 
+// The form's whole-number field: the part of a paste the check keeps is put into the field in
+// place of the paste, which tells no text change; the record takes that text here as it takes
+// a typed one, so that what the field shows is what is saved, asked about and kept.
+int FormIntegerTextVerify(PtWidget_t* w, void* data, PtCallbackInfo_t* info) {
+  const char* was = PtGetString(w, Pt_ARG_TEXT_STRING);
+  const std::string before = was ? was : "";
+  const int rc = IntegerTextVerify(w, data, info);
+  auto* cb = info ? static_cast<PtTextCallback_t*>(info->cbdata) : nullptr;
+  if (!cb || cb->doit || !PtWidgetIsAlive(w)) return rc;
+  const char* now = PtGetString(w, Pt_ARG_TEXT_STRING);
+  if (now && before != now) TextTypedCB(w, data, nullptr);
+  return rc;
+}
+
 int TextMenuCB(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   auto* e = static_cast<PictItem*>(data);
   std::uint8_t* f = FieldPtr(e);
   if (!e->menu || !f) return Pt_CONTINUE;
+  // The window is held while the menu is up: the form is not drawn again from the server's
+  // copy meanwhile, and the number chosen goes into the field it was chosen for.
+  PtBlockedList_t* blocked = PtBlockAllWindows(nullptr, 0, 0);
   const char* tag = DvlDialogMenu(w, nullptr, nullptr, e->menu);
+  PtUnblockWindows(blocked);
+  if (!PtWidgetIsAlive(w)) return Pt_CONTINUE;
   if (!tag || !((*tag >= '0' && *tag <= '9') || *tag == '+' || *tag == '-')) return Pt_CONTINUE;
   // Refused in words as a typed number is, or shown as stored.
   const std::string refused = StoreTypedInteger(e->description, f, tag);
@@ -568,7 +587,7 @@ int DrawItem(PtWidget_t* pane, PictItem* e, bool ioServerForm = false) {
       if (e->kind == 'D') {
         std::snprintf(text, sizeof text, "%ld", GetIntValue(e->description, f));
         PtSetResource(w, Pt_ARG_TEXT_STRING, text, 0);
-        PtAddCallback(w, Pt_CB_MODIFY_VERIFY, IntegerTextVerify, e);
+        PtAddCallback(w, Pt_CB_MODIFY_VERIFY, FormIntegerTextVerify, e);
         PtAddCallback(w, Pt_CB_MENU, TextMenuCB, e);
         PtAddCallback(w, Pt_CB_DESTROYED, ForgetRefusedWhole, nullptr);
       } else {

@@ -440,12 +440,15 @@ TEST(DbForge, TheOpenFormFollowsTheRecordAtTheServer) {
 // The operator's choice in the next pop-up menu, by the item's text.
 std::string gMenuItem;
 bool gMenuDone = false;
-int AnswerMenu(void*, unsigned) {
+PtWidget_t* MenuUp() {
   PtWidget_t* root = DbForgeWindow();
-  if (gMenuDone || !root) return Pt_CONTINUE;
-  PtWidget_t* menu = nullptr;
-  for (PtWidget_t* w = PtWidgetFamily(root, nullptr); w && !menu; w = PtWidgetFamily(root, w))
-    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) menu = w;
+  if (!root) return nullptr;
+  for (PtWidget_t* w = PtWidgetFamily(root, nullptr); w; w = PtWidgetFamily(root, w))
+    if (PtWidgetClass(w) == PtMenu && PtMenuIsUp(w)) return w;
+  return nullptr;
+}
+int AnswerMenu(void*, unsigned) {
+  PtWidget_t* menu = gMenuDone ? nullptr : MenuUp();
   if (!menu) return Pt_CONTINUE;
   gMenuDone = true;
   for (PtWidget_t* w = PtWidgetChildFront(menu); w; w = PtWidgetBrotherInFront(w))
@@ -2843,25 +2846,51 @@ TEST(DbForge, ASaveThatCannotBeDoneIsTold) {
   forge.Close();
 }
 
-// The window closed by its frame while a description is being typed (no Enter): the edit is
-// asked about, and yes saves it before the program ends. Checked as the program exits.
+// The window closed by its frame while a field is being edited (no Enter): the edit is asked
+// about, and yes saves it before the program ends. Checked as the program exits. A description
+// typed, and a whole number pasted kept as far as it is a number (after the "1" it showed, "2a"
+// gives 12: the field sets that text itself, refusing the paste as it came).
+struct Closing {
+  const char* tab;
+  short x, y;
+  const char* edit;
+  bool paste;
+  bool (*kept)();
+};
+const Closing kClosings[] = {
+    {"TAB1", 170, 40, "Закрыто рамкой", false,
+     [] { return Description("TEMP_OUT") == Cp866("Закрыто рамкой"); }},
+    {"TAB2", 170, 240, "2a", true, [] {
+       const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+       std::uint16_t precision = 0;
+       if (back) std::memcpy(&precision, back + 400, 2);
+       return precision == 12;
+     }},
+};
 ForgeFixture* gClosing = nullptr;
-std::string gClosingWant;
+const Closing* gClosingCase = nullptr;
 void CheckAtExit() {
-  const bool kept = Description("TEMP_OUT") == gClosingWant;
+  const bool kept = gClosingCase->kept();
   gClosing->Close();
   std::_Exit(kept && gAnswer.shown >= 1 ? 0 : 3);
 }
-void CloseWhileTyping(ForgeFixture* forge) {
+void CloseWhileEditing(ForgeFixture* forge, const Closing& c) {
   unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
   (void)timer;
   gAnswer = Answer{1};
   ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
-  PtWidget_t* field = ForgeFixture::At(PtText, 170, 40);
+  PtTestClick(DbForgeWidget(c.tab));
+  PtWidget_t* field = ForgeFixture::At(PtText, c.x, c.y);
   if (!field) std::_Exit(5);
-  Retype(field, "Закрыто рамкой", false);
+  if (c.paste) {
+    PtTestClick(field);
+    PtTestKey(field, Pk_End, 0);
+    PtTestPaste(field, c.edit);
+  } else {
+    Retype(field, c.edit, false);
+  }
   gClosing = forge;
-  gClosingWant = Cp866("Закрыто рамкой");
+  gClosingCase = &c;
   std::atexit(CheckAtExit);
   PtTestWindowClose(PtGetWindow(DbForgeWidget("DbList")));
   std::_Exit(4);  // the program did not end
@@ -2869,7 +2898,103 @@ void CloseWhileTyping(ForgeFixture* forge) {
 TEST(DbForge, AFieldBeingEditedIsAskedAboutWhenTheWindowIsClosedByItsFrame) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   OPEN_FORGE_OR_SKIP(forge);
-  EXPECT_EXIT(CloseWhileTyping(&forge), ::testing::ExitedWithCode(0), "");
+  for (const Closing& c : kClosings) {
+    SCOPED_TRACE(c.edit);
+    EXPECT_EXIT(CloseWhileEditing(&forge, c), ::testing::ExitedWithCode(0), "");
+  }
+  forge.Close();
+}
+
+// The server's copy of TEMP_OUT given another description, as an import writes it.
+void DescribeAtServer(const char* description) {
+  static std::uint8_t other[DBF_RECORD_MAX];
+  const int size = ZarnSizeof(1);
+  ASSERT_EQ(CSQuery(6, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, size, other), 1);
+  std::memset(other + 68, 0, 80);
+  std::memcpy(other + 68, description, std::strlen(description));
+  ASSERT_EQ(CSQuery(8, GszServer, "BOILER", 1, "TEMP_OUT", nullptr, nullptr, size, other), 1);
+}
+
+std::uint16_t HeldPrecision() {
+  std::uint16_t held = 0;
+  std::memcpy(&held, GstTempRec + 400, 2);
+  return held;
+}
+
+// A paste into a whole number kept as far as it is one (the field sets that text itself,
+// refusing the paste as it came) is the record's at once, as a typed number is, and marks it
+// changed: the server's copy changing meanwhile is told, not drawn over the number shown, and
+// the save writes the number shown onto the server's copy.
+TEST(DbForge, APasteKeptInPartIsTheRecordsAsTheFieldShowsIt) {
+  OPEN_FORGE_OR_SKIP(forge);
+  unsigned timer = PtAppAddTimer(20, 20, AnswerBox, nullptr);
+  gAnswer = Answer{1};
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtTestClick(DbForgeWidget("TAB2"));
+  PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
+  ASSERT_NE(precision, nullptr);
+  ASSERT_STREQ(PtTestText(precision), "1");
+  const struct {
+    bool home;
+    const char* pasted;
+    const char* shown;
+  } cases[] = {{false, "2a", "12"}, {true, "3 знака", "312"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pasted);
+    PtTestClick(precision);
+    PtTestKey(precision, c.home ? Pk_Home : Pk_End, 0);
+    PtTestPaste(precision, c.pasted);
+    EXPECT_STREQ(PtTestText(precision), c.shown);
+    EXPECT_EQ(HeldPrecision(), std::atoi(c.shown));
+    EXPECT_EQ(GbRecordModified, 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(DescribeAtServer("Imported outlet"));
+  EXPECT_EQ(FollowServerRecord(), 2);  // the once-a-second follow: told, the form kept
+  EXPECT_EQ(gAnswer.shown, 1);
+  EXPECT_EQ(ForgeFixture::At(PtText, 170, 240), precision);
+  EXPECT_STREQ(PtTestText(precision), "312");
+  PtTestClick(DbForgeWidget("SaveIt"));
+  const std::uint8_t* back = AtServer("BOILER", 1, "TEMP_OUT");
+  ASSERT_NE(back, nullptr);
+  std::uint16_t saved = 0;
+  std::memcpy(&saved, back + 400, 2);
+  EXPECT_EQ(saved, 312);
+  EXPECT_EQ(FieldText(back, 68), "Imported outlet");
+  PtAppRemoveTimer(timer);
+  forge.Close();
+}
+
+// While a whole number's menu is up the server's copy changes and the once-a-second follow
+// runs: the form is not drawn again under the menu, and the number chosen is the one the field
+// shows and the record holds.
+int gFollowedUnderMenu = -1;
+int FollowUnderMenu(void* data, unsigned id) {
+  if (!gMenuDone && gFollowedUnderMenu < 0 && MenuUp()) {
+    DescribeAtServer("Imported outlet");
+    gFollowedUnderMenu = FollowServerRecord();
+  }
+  return AnswerMenu(data, id);
+}
+TEST(DbForge, AWholeNumbersMenuChoiceIsShownWhileTheServersCopyChanges) {
+  OPEN_FORGE_OR_SKIP(forge);
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_OUT"));
+  PtTestClick(DbForgeWidget("TAB2"));
+  PtWidget_t* precision = ForgeFixture::At(PtText, 170, 240);
+  ASSERT_NE(precision, nullptr);
+  ASSERT_STREQ(PtTestText(precision), "1");
+  gMenuItem = "3 знака";
+  gMenuDone = false;
+  gFollowedUnderMenu = -1;
+  unsigned timer = PtAppAddTimer(20, 20, FollowUnderMenu, nullptr);
+  PtTestClickAt(precision, 5, 5, Ph_BUTTON_MENU, 1);
+  PtAppRemoveTimer(timer);
+  EXPECT_EQ(gFollowedUnderMenu, 0) << "the form drawn again under the menu";
+  ASSERT_TRUE(gMenuDone);
+  EXPECT_EQ(HeldPrecision(), 3);
+  EXPECT_EQ(GbRecordModified, 1);
+  precision = ForgeFixture::At(PtText, 170, 240);
+  ASSERT_NE(precision, nullptr);
+  EXPECT_STREQ(PtTestText(precision), "3");
   forge.Close();
 }
 
