@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -203,6 +204,27 @@ TEST_F(ValueProcessing, AlarmLevelAndDisabledAlarmsGiveNormalColourOnly) {
   ASSERT_EQ(Put(idx, 95), 1);
   EXPECT_EQ(Back(idx).Flags() & 0x7F000006u, 0u);
   EXPECT_EQ(NewAlarms(idx).size(), 1u);
+}
+
+// An acknowledgement names the acknowledging node and its user; from a node the writer byte
+// cannot carry (beyond 127) it names none, never the node of its low bits (130 named node 2).
+TEST_F(ValueProcessing, AnAcknowledgementNamesItsNodeOrNone) {
+  StartZarn({"-d", "-E", "-H"});
+  const std::string node = getenv("MVRNODE") ? getenv("MVRNODE") : "";
+  for (const char* at : {"5", "130"}) {
+    SCOPED_TRACE(at);
+    const int idx = Make(1, at[0] == '5' ? "ACK_NEAR" : "ACK_FAR", NumericImage());
+    ASSERT_EQ(Put(idx, 95), 1);
+    ASSERT_TRUE(Back(idx).Flags() & RecordFlag::AlarmUnacknowledged);
+    Subscribe();
+    setenv("MVRNODE", at, 1);
+    const int acked = HeaderBits(nullptr, idx, 1, 0);
+    if (node.empty()) unsetenv("MVRNODE"); else setenv("MVRNODE", node.c_str(), 1);
+    ASSERT_EQ(acked, 1);
+    const std::vector<AlarmEventRecord> told = NewAlarms(idx);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].userNode, at[0] == '5' ? 5 : 0);
+  }
 }
 
 TEST_F(ValueProcessing, RateOfChangePerSecondMinuteAndHour) {
