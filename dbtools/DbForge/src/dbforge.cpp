@@ -610,6 +610,11 @@ int PointCountOfType(const char* group, int recordType) {
   return count;
 }
 
+namespace {
+// The type menu's selector for the types a group holds records of.
+constexpr int kTypesOfTheGroup = 1;
+}  // namespace
+
 void BuildDynTree() {
   PtWidget_t* tree = DbForgeWidget("DbList");
   char count[16];
@@ -643,7 +648,10 @@ void BuildDynTree() {
                             lastGroup);
     if (!server) server = g->item;
     lastGroup = g->item;
-    char* types = RecordTypeMenu(GszServer, gname.c_str(), MENU_SELECT_ALL);
+    // The types the group holds records of (any selector but 255 with a group name): a type
+    // it does not hold has no item here; a new record of one is begun from "New record",
+    // whose menu offers every type.
+    char* types = RecordTypeMenu(GszServer, gname.c_str(), kTypesOfTheGroup);
     PtTreeItem_t* lastType = nullptr;
     for (int ti = 0, tn = MenuItemCount(types); ti < tn; ++ti) {
       char* tag = GetMenuTag(types, ti);

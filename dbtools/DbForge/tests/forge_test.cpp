@@ -1005,6 +1005,23 @@ TEST(DbForge, NewRecordInTheTable) {
   forge.Close();
 }
 
+// Each group shows the record types it holds records of, and no other: GLOBALS, with its one
+// logical record, shows the logical type alone; no type item is without records.
+TEST(DbForge, TheTreeShowsTheTypesAGroupHolds) {
+  OPEN_FORGE_OR_SKIP(forge);
+  std::vector<int> globals;
+  for (DbTreeNode* n = forge::gNodes; n; n = n->next) {
+    if (n->level != DBF_LEVEL_TYPE) continue;
+    if (std::strcmp(n->parent->name, "GLOBALS") == 0) globals.push_back(n->recordType);
+    bool records = false;
+    for (DbTreeNode* r = forge::gNodes; r && !records; r = r->next)
+      records = r->level == DBF_LEVEL_RECORD && r->parent == n;
+    EXPECT_TRUE(records) << n->parent->name << " " << n->recordType;
+  }
+  EXPECT_EQ(globals, std::vector<int>{2});
+  forge.Close();
+}
+
 std::vector<std::string> Records(const char* group, int type) {
   std::vector<std::string> out;
   char* menu = RecordMenu(GszServer, group, type, MENU_SELECT_ALL);
