@@ -169,8 +169,8 @@ void SetRetiredClock(RetiredClockFn clock);
 // The record data of an index (and the record through *record). None for 0 or an index
 // not below GuMaxIndex; none with status -12 for an empty slot.
 uint8_t* GetHandleByIndex(unsigned index, DbRecord** record);
-// The record data of a record designated by names. No group: none. No item of the type: an
-// empty item is added and the result is none. No record: status -4, none.
+// The record data of a record designated by names. No group: none. No item of the type: none
+// (nothing is added). No record: status -4, none.
 uint8_t* GetRecordHandle(DbGroup** group, const char* groupName, DbItem** item, uint8_t type,
                          DbRecord** record, const char* recordName);
 

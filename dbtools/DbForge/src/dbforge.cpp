@@ -460,8 +460,15 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
     return Pt_CONTINUE;
   }
   if (number < 30201 || number > 30203) return Pt_CONTINUE;
+  const bool tableShown = nEditPane == DBF_PANE_TABLE;
   nEditPane = number - 30201;
-  if ((nItemSelLevel == DBF_LEVEL_RECORD || GbSingleRecordMode) && !gRecordRead) {
+  if (nItemSelLevel != DBF_LEVEL_RECORD && !GbSingleRecordMode) {
+    // No record to draw the section for: a table shown goes (its rows were offered for saving
+    // above) and the pane stays empty until a record is chosen, which shows this section.
+    if (tableShown) ClearPane();
+    return Pt_CONTINUE;
+  }
+  if (!gRecordRead) {
     // Left the table with a row chosen (the table cleared the image), or the record of
     // single-record mode not read from the server now chosen: the row's record is taken as
     // pasted onto the row, else as the server holds it. Not read: no form of another
@@ -477,7 +484,7 @@ int SetPic(PtWidget_t* tab, void*, PtCallbackInfo_t*) {
       return Pt_CONTINUE;
     }
   }
-  if (nItemSelLevel == DBF_LEVEL_RECORD || GbSingleRecordMode) DisplayPicture(GuRecType, nEditPane);
+  DisplayPicture(GuRecType, nEditPane);
   return Pt_CONTINUE;
 }
 
@@ -610,6 +617,11 @@ int PointCountOfType(const char* group, int recordType) {
   return count;
 }
 
+namespace {
+// The type menu's selector for the types a group holds records of.
+constexpr int kTypesOfTheGroup = 1;
+}  // namespace
+
 void BuildDynTree() {
   PtWidget_t* tree = DbForgeWidget("DbList");
   char count[16];
@@ -643,7 +655,10 @@ void BuildDynTree() {
                             lastGroup);
     if (!server) server = g->item;
     lastGroup = g->item;
-    char* types = RecordTypeMenu(GszServer, gname.c_str(), MENU_SELECT_ALL);
+    // The types the group holds records of (any selector but 255 with a group name): a type
+    // it does not hold has no item here; a new record of one is begun from "New record",
+    // whose menu offers every type.
+    char* types = RecordTypeMenu(GszServer, gname.c_str(), kTypesOfTheGroup);
     PtTreeItem_t* lastType = nullptr;
     for (int ti = 0, tn = MenuItemCount(types); ti < tn; ++ti) {
       char* tag = GetMenuTag(types, ti);

@@ -1008,6 +1008,44 @@ TEST(DbForge, NewRecordInTheTable) {
   forge.Close();
 }
 
+// Each group shows the record types it holds records of, and no other: GLOBALS, with its one
+// logical record, shows the logical type alone; no type item is without records.
+TEST(DbForge, TheTreeShowsTheTypesAGroupHolds) {
+  OPEN_FORGE_OR_SKIP(forge);
+  std::vector<int> globals;
+  for (DbTreeNode* n = forge::gNodes; n; n = n->next) {
+    if (n->level != DBF_LEVEL_TYPE) continue;
+    if (std::strcmp(n->parent->name, "GLOBALS") == 0) globals.push_back(n->recordType);
+    bool records = false;
+    for (DbTreeNode* r = forge::gNodes; r && !records; r = r->next)
+      records = r->level == DBF_LEVEL_RECORD && r->parent == n;
+    EXPECT_TRUE(records) << n->parent->name << " " << n->recordType;
+  }
+  EXPECT_EQ(globals, std::vector<int>{2});
+  forge.Close();
+}
+
+// A form's tab pressed while the table of a type is shown: the table goes (no record to draw
+// the section for), and the record chosen next shows that section.
+TEST(DbForge, AFormTabLeavesTheTableOfAType) {
+  OPEN_FORGE_OR_SKIP(forge);
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  PtTestClick(DbForgeWidget("TAB4"));
+  ASSERT_EQ(CntPoint, 4);
+  PtTestClick(DbForgeWidget("TAB3"));
+  PtWidget_t* pane = DbForgeWidget("RecordData");
+  int shown = 0;
+  for (PtWidget_t* w = PtWidgetFamily(pane, nullptr); w; w = PtWidgetFamily(pane, w))
+    shown += w != pane;
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(CntPoint, 0);
+  EXPECT_EQ(nEditPane, 2);
+  ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("BOILER", 1, "TEMP_OUT")));
+  EXPECT_EQ(nEditPane, 2);
+  EXPECT_NE(ForgeFixture::At(PtComboBox, 170, 40), nullptr);  // the I/O server's section
+  forge.Close();
+}
+
 std::vector<std::string> Records(const char* group, int type) {
   std::vector<std::string> out;
   char* menu = RecordMenu(GszServer, group, type, MENU_SELECT_ALL);

@@ -255,9 +255,8 @@ int GetHistory(BridgeConn& c, std::uint8_t* m) {
 char* EventFileList(bool* listed) {
   for (int attempt = 0;; ++attempt) {
     char* menu = EvFileMenu(nullptr);
-    int status = GvpMessageBuffer ? DbMsgStatus(GvpMessageBuffer) : 0;
-    *listed = menu || status == DB_STATUS_DONE;
-    if (menu || status != DB_STATUS_BUSY || attempt >= 10) return menu;
+    *listed = menu || !LastMenuFailed();
+    if (menu || LastMenuStatus() != DB_STATUS_BUSY || attempt >= 10) return menu;
     usleep(100 * 1000);
   }
 }

@@ -1,6 +1,7 @@
 // FieldLink end to end: a scripted OPC peer against the real FieldLink and the real server.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -558,6 +559,41 @@ TEST_F(FieldLinkTest, PointsExportInPages) {
   EXPECT_EQ(Result(r), 0);
   EXPECT_EQ(I32(r, 4), 0);
   EXPECT_EQ(I32(r, 8), -1);
+}
+
+// The groups export reads each group by its name: the server's group file saved after it is
+// the one saved before (no empty item left in the group by the read); a record written by
+// name of a type the group does not hold yet is made, with its item.
+TEST_F(FieldLinkTest, GroupsExportLeavesTheGroupFilesAsTheyWere) {
+  StartAll();
+  ASSERT_GT(MakeRecord("ONE", 1, "N", Image(1, 1.0)), 0);
+  const std::string file = tree_.conf() + "/Database/ONE.Group";
+  auto saved = [&] {
+    unlink(file.c_str());
+    EXPECT_EQ(ZarnQuery(14, nullptr, "ONE", 0, nullptr, nullptr, nullptr, 0, 0, nullptr), 1);
+    EXPECT_TRUE(ts::WaitUntil([&] { return access(file.c_str(), F_OK) == 0; }, 10000)) << file;
+    return ts::ReadFile(file);
+  };
+  const std::string before = saved();
+  ASSERT_FALSE(before.empty());
+  Msg m = M(17);
+  PutI32(m.data(), 4, 0);
+  for (int pos = 0, pages = 0; pos >= 0; ++pages) {
+    ASSERT_LT(pages, 10);
+    PutI32(m.data(), 8, pos);
+    Msg r = peer_.Ask(m);
+    ASSERT_EQ(Result(r), 0);
+    pos = I32(r, 8);
+  }
+  const std::string after = saved();
+  EXPECT_TRUE(after == before) << "the group file changed: " << before.size() << " bytes, now "
+                               << after.size();
+  std::vector<std::uint8_t> logical = Image(2, 0);
+  std::uint16_t index = 0;
+  ASSERT_EQ(ZarnQuery(8, nullptr, "ONE", 2, "L", &index, nullptr, int(logical.size()), 0,
+                      logical.data()),
+            1);
+  EXPECT_EQ(CSGetIndex(nullptr, "ONE", 2, "L"), 0xFFFF0000u + index);
 }
 
 TEST_F(FieldLinkTest, HistoryInPagesOf63) {

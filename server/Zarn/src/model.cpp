@@ -512,12 +512,9 @@ uint8_t* GetRecordHandle(DbGroup** group, const char* groupName, DbItem** item, 
   if (!g) return nullptr;
   if (group) *group = g;
   DbItem* it = FindItem(g, type);
-  if (!it) {
-    // A lookup by names creates the missing item of the type, empty.
-    it = AddItem(g, type, GetGlobRecordSize(type));
-    if (item) *item = it;
-    return nullptr;
-  }
+  // A group without an item of the type holds no such record: a lookup adds nothing (a read
+  // would leave an empty item, written into the group file by the next save).
+  if (!it) return nullptr;
   if (item) *item = it;
   DbRecord* r = FindRecord(it, recordName);
   if (!r) {

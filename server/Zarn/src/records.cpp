@@ -212,11 +212,15 @@ int WriteRecord(uint8_t* request) {
   }
   int valid = ValidZarnNameRecord(recordName.c_str());
   if (valid != 1) return valid;
-  if (!g || !item) return 0;
-  size_t size = item->dataSize > 0 ? size_t(item->dataSize) : 0;
+  if (!g) return 0;
+  const int32_t itemSize = item ? item->dataSize : GetGlobRecordSize(type);
+  size_t size = itemSize > 0 ? size_t(itemSize) : 0;
   if (!Within(offset, length, size)) return -7;
   std::vector<uint8_t> image(size, 0);
   if (length) std::memcpy(image.data() + offset, data, length);
+  // The group's first record of the type brings its item.
+  if (!item) item = AddItem(g, type, GetGlobRecordSize(type));
+  if (!item) return 0;
   r = AddRecord(item, recordName.c_str(), DbGetU16(request, RecReq::Index), g->number,
                 image.data(), image.size());
   if (!r) {

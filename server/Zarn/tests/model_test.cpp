@@ -480,7 +480,7 @@ TEST_F(ModelTest, UpdateCounterWraps) {
   EXPECT_EQ(r->updateCount, 0);
 }
 
-TEST_F(ModelTest, LookupsLeaveStatusAndCreateMissingItems) {
+TEST_F(ModelTest, LookupsLeaveStatusAndAddNoItem) {
   uint8_t request[32] = {};
   GcpCurrentRequest = request;
   DbRecord* a = Add("G", "A");
@@ -505,12 +505,12 @@ TEST_F(ModelTest, LookupsLeaveStatusAndCreateMissingItems) {
   EXPECT_EQ(GetRecordHandle(&g, "nothing", &it, kNumeric, &rec, "A"), nullptr);
   EXPECT_EQ(g, nullptr);
 
-  // By names in a group without that type: an empty item of the type appears.
+  // By names in a group without that type: none, and the group gains no item of it.
   EXPECT_EQ(FindItem(FindGroup("G"), kAccum), nullptr);
   EXPECT_EQ(GetRecordHandle(&g, "G", &it, kAccum, &rec, "A"), nullptr);
-  ASSERT_NE(FindItem(FindGroup("G"), kAccum), nullptr);
-  EXPECT_EQ(FindItem(FindGroup("G"), kAccum)->dataSize, 452);
-  EXPECT_EQ(FindItem(FindGroup("G"), kAccum)->recordCount, 0);
+  EXPECT_EQ(g, FindGroup("G"));
+  EXPECT_EQ(it, nullptr);
+  EXPECT_EQ(FindItem(FindGroup("G"), kAccum), nullptr);
   GcpCurrentRequest = nullptr;
 }
 
