@@ -26,6 +26,7 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/windowfit.h"
+#include "platform/testsupport/xdisplay.h"
 #include "suite/dvltesting.h"
 #include "demo/testing/other_server.h"
 #include "demo/testing/users.h"
@@ -228,6 +229,36 @@ TEST(DbForge, MadeSmallNothingIsCutAndMadeLargeEverythingFollows) {
       EXPECT_EQ(area(field).size.w, std::min(40 * forge::Unit(), pane.size.w - 10 - 170));
       EXPECT_EQ(before.size.w, std::min(40 * forge::Unit(), pane.size.w - 300 - 10 - 170));
     }
+  }
+  forge.Close();
+}
+
+// On a screen smaller than its picture (800 by 600, under a window manager), the window opens no
+// larger than the screen, and each section of the form, the I/O server's form and the table show
+// every control whole: it opened at its picture's size, its server box and its last tab past the
+// screen's right edge.
+TEST(DbForge, OnASmallScreenTheWindowOpensWithinItAndShowsEveryControl) {
+  namespace ts = dovrel::test;
+  constexpr int kWidth = 800, kHeight = 600;
+  ts::XDisplay display(kWidth, kHeight);
+  if (!display.why().empty()) GTEST_SKIP() << display.why();
+  ASSERT_EQ(display.error(), "");
+  display.Use();
+  OPEN_FORGE_OR_SKIP(forge);
+  PtWidget_t* window = DbForgeWindow();
+  ts::XDisplay::Frame frame;
+  ASSERT_TRUE(PtTestWaitUntil([&] { return (frame = display.FrameOf(PtWindowNativeId(window))).shown; }, 20000));
+  ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("BOILER", 1, "TEMP_OUT")));
+  for (const char* tab : {"TAB1", "TAB2", "TAB3", "TAB4"}) {
+    SCOPED_TRACE(tab);
+    PtTestClick(DbForgeWidget(tab));
+    frame = display.FrameOf(PtWindowNativeId(window));
+    EXPECT_LE(frame.w, kWidth);
+    EXPECT_LE(frame.h, kHeight);
+    EXPECT_GE(frame.x, 0);
+    EXPECT_GE(frame.y, 0);
+    EXPECT_LE(frame.x + frame.w, kWidth);
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(window)), "");
   }
   forge.Close();
 }

@@ -637,6 +637,28 @@ void gui_window_set_state(PtWidget* w, Qt::WindowStates state) {
   KeepUnder(over);
 }
 
+// A window opens no larger than the work area shows with its frame around it: one made for a
+// larger screen (its picture's size, or the size the operator left it at there) is made
+// smaller, told to its program as a new size from the window manager (Pt_CB_WINDOW with
+// Ph_WM_RESIZE, Pt_CB_RESIZE), which lays itself out to it or scrolls.
+static void FitWorkArea(PtWidget* w, const QRect& work) {
+  QWidget* q = w->qw;
+  const QRect frame = FrameAround(w, QRect(QPoint(0, 0), q->size()));
+  const int width = q->width() - std::max(0, frame.width() - work.width());
+  const int height = q->height() - std::max(0, frame.height() - work.height());
+  if (width == q->width() && height == q->height()) return;
+  const PhDim_t fitted{(unsigned short)std::max(1, width), (unsigned short)std::max(1, height)};
+  // Its least size too, which the program gave for a larger screen (or before the frame was known).
+  for (long side : {Pt_ARG_MIN_WIDTH, Pt_ARG_MIN_HEIGHT}) {
+    const long most = side == Pt_ARG_MIN_WIDTH ? fitted.w : fitted.h;
+    if (gui_long(w, side, 0) > most) PtSetResource(w, side, most, 0);
+  }
+  PtSetResource(w, Pt_ARG_DIM, &fitted, 0);
+  bool allow = true;
+  gui_window_event(w, Ph_WM_RESIZE, 0, &allow);
+  if (gui_alive(w)) gui_invoke(w, Pt_CB_RESIZE, 0, nullptr, nullptr);
+}
+
 void gui_window_place(PtWidget* w) {
   if (!w->qw) return;
   QWidget* q = w->qw;
@@ -647,6 +669,8 @@ void gui_window_place(PtWidget* w) {
   // A window given no position is the window manager's to place, but where the suite's rule
   // holds (X11): it opens over its owner, or in the middle of the work area.
   if (!p && (!ruled || q->isVisible())) return;
+  if (ruled && w->realized && !q->isVisible()) FitWorkArea(w, work);
+  if (!gui_alive(w) || !w->qw) return;
   QRect at(p ? QPoint(p->x, p->y) : QPoint(0, 0), q->size());
   if (ruled) {
     // Opening: over its owner, clear of its program's other windows; always in the work area.
