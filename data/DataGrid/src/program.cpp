@@ -156,6 +156,15 @@ int gDescriptionStretch = 0;
 // Room under the table for the scroll bar of a table wider than the window.
 constexpr int kScrollBarRoom = 20;
 
+// Where the rows start below the headings (lower in a larger font).
+int ListTop() {
+  PhPoint_t at{0, 22};
+  PtWidget_t* list = Find("DvlList");
+  if (const auto* p = list ? static_cast<const PhPoint_t*>(PtGetData(list, Pt_ARG_POS, nullptr)) : nullptr)
+    at = *p;
+  return at.y;
+}
+
 // The table lays out to the window: the box under the menu takes the window's inside, the
 // Description column takes the width the window has beyond the columns, and a window narrower
 // than the columns scrolls the table (headings and rows together) across.
@@ -183,7 +192,7 @@ void LayOutTable(PtWidget_t* window) {
   const int table = others + own + gDescriptionStretch + borders;
   SetWidth(div, table);
   PtExtentWidget(div);  // the headings placed anew by their widths
-  SetDim(Find("DvlList"), table, height - 22 - (table > win.w ? kScrollBarRoom : 0));
+  SetDim(Find("DvlList"), table, height - ListTop() - (table > win.w ? kScrollBarRoom : 0));
   PtExtentWidget(Find("table_scroll"));  // its scrolled area follows the table
   ArrangeColumns();
 }
@@ -191,10 +200,8 @@ void LayOutTable(PtWidget_t* window) {
 // The window's size as it opened, before the operator sized it.
 PhDim_t gOpenedSize{};
 
-// Rows of the table a window made as small as it goes still shows under the headings, and the
-// height of a row in the table's font.
+// Rows of the table a window made as small as it goes still shows under the headings.
 constexpr int kLeastRows = 3;
-constexpr int kRowHeight = 21;
 
 // The window cannot be made smaller than its row of boxes and buttons (Квитировать and Выход
 // were cut off and could not be reached) nor than the table's headings with a few rows and
@@ -208,7 +215,9 @@ void KeepLeastSize(PtWidget_t* window) {
   if (PtWidget_t* box = Find("os_container")) {
     PhPoint_t at{};
     if (const auto* p = static_cast<const PhPoint_t*>(PtGetData(box, Pt_ARG_POS, nullptr))) at = *p;
-    const int table = at.y + 2 + 22 + kLeastRows * kRowHeight + kScrollBarRoom;
+    // The rows as high as the list's font needs (a larger font, a taller row), below the
+    // headings as high as they stand.
+    const int table = at.y + 2 + ListTop() + DvlListHeightFor(Find("DvlList"), kLeastRows) + kScrollBarRoom;
     least.h = static_cast<unsigned short>(std::max<int>(least.h, table));
   }
   PtWindowLeastSize(window, &least);

@@ -981,6 +981,38 @@ TEST_F(Window, SettingsFileSwitchesMenuAndExitOffAndSizesTheWindow) {
   EXPECT_EQ(ts::ReadFile(std::string(SystemDataPath()) + "/DataGrid.ini"), before);
 }
 
+// In a larger font (the operator's font list gives DataGrid twice the standard size), the rows are
+// as high as their font needs, and the window made as small as it goes still shows three of them
+// whole under the headings, above the scroll bar: its least size counted rows of 21 pixels, and
+// the list stood under headings 22 high, its last row below the window.
+class WindowInALargeFont : public Window {
+ protected:
+  std::string BeforeTheWindow() override {
+    return ts::WriteFile(std::string(SystemDataPath()) + "/font.cfg", "FONT_DATAGRID = TextFont18\n")
+               ? ""
+               : "the font list cannot be written";
+  }
+};
+TEST_F(WindowInALargeFont, MadeSmallTheTableShowsThreeRowsWhole) {
+  PtWidget_t* list = PtTestFind(window_, "DvlList");
+  PtWidget_t* scroll = PtTestFind(window_, "table_scroll");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_EQ(PtTestWindowResize(window_, 40, 40), 0);
+  PtTestWait(50);
+  const PtGenListItem_t* row = PtGenListFirstItem(list);
+  ASSERT_NE(row, nullptr);
+  PhArea_t rows{}, room{}, headings{};
+  PtWidgetArea(list, &rows);
+  PtWidgetArea(scroll, &room);
+  PtWidgetArea(PtTestFind(window_, "div"), &headings);
+  EXPECT_GE(rows.pos.y, headings.pos.y + headings.size.h) << "the rows stand under the headings";
+  const int border = int(PtGetLong(list, Pt_ARG_BORDER_WIDTH));
+  EXPECT_GE(rows.size.h - 2 * border, 3 * row->size.h) << "rows of " << row->size.h;
+  // The table is wider than the window: the scroll bar across takes the bottom of the room.
+  EXPECT_LE(rows.pos.y + rows.size.h, room.size.h - 16);
+}
+
 // The table lays out to the window the operator sizes: wider, the Description column takes
 // the width and the rows the height; narrower than the columns, the table keeps them and
 // scrolls across, headings with the rows. The width the layout gave is not saved as his.
