@@ -156,6 +156,73 @@ int gDescriptionStretch = 0;
 // Room under the table for the scroll bar of a table wider than the window.
 constexpr int kScrollBarRoom = 20;
 
+// The row of boxes and buttons over the table, as the picture and the font placed it (taken
+// once): in a window narrower than it, the three boxes give up width, so that Квитировать and
+// Выход stay in the window (in a larger font the row is wider than the screen, and they were
+// past its edge). The operator can make the window no narrower than the boxes at half their
+// width; a screen narrower than that takes more of them.
+struct TopRow {
+  bool taken = false;
+  PhArea_t label[3]{}, box[3]{}, ack{}, exit{};
+  int right = 0;  // the row's right edge with the margin after it
+};
+TopRow gTopRow;
+const char* const kRowLabels[3] = {"LabServer", "LabGroup", "LabFilter"};
+const char* const kRowBoxes[3] = {"Server", "Group", "Filter"};
+
+PhArea_t AreaOf(const char* name) {
+  PhArea_t a{};
+  if (PtWidget_t* w = Find(name)) PtWidgetArea(w, &a);
+  return a;
+}
+
+void TakeTopRow() {
+  TopRow& r = gTopRow;
+  for (int i = 0; i < 3; ++i) r.label[i] = AreaOf(kRowLabels[i]), r.box[i] = AreaOf(kRowBoxes[i]);
+  r.ack = AreaOf("Ack");
+  r.exit = AreaOf("bExit");
+  const PhArea_t last = Find("bExit") ? r.exit : r.ack;
+  r.right = last.pos.x + last.size.w + r.box[0].pos.x;
+  r.taken = r.box[0].size.w > 0;
+}
+
+// The row's width with the boxes at scale of their own widths.
+int TopRowWidth(double scale) {
+  const TopRow& r = gTopRow;
+  int shrunk = 0;
+  for (const PhArea_t& b : r.box) shrunk += b.size.w - int(b.size.w * scale);
+  return r.right - shrunk;
+}
+
+constexpr double kLeastBoxScale = 0.5, kNarrowestBoxScale = 0.25;
+
+void LayOutTopRow(int width) {
+  const TopRow& r = gTopRow;
+  if (!r.taken) return;
+  int own = 0;
+  for (const PhArea_t& b : r.box) own += b.size.w;
+  const double scale =
+      std::clamp(double(own - (r.right - width)) / std::max(1, own), kNarrowestBoxScale, 1.0);
+  auto place = [](const char* name, int x, int y, int w, int h) {
+    PtWidget_t* widget = Find(name);
+    if (!widget) return;
+    const PhPoint_t pos{static_cast<short>(x), static_cast<short>(y)};
+    PtSetResource(widget, Pt_ARG_POS, &pos, 0);
+    SetDim(widget, w, h);
+  };
+  int shift = 0;  // what the boxes before gave up
+  for (int i = 0; i < 3; ++i) {
+    const PhArea_t& b = r.box[i];
+    const int w = int(b.size.w * scale);
+    place(kRowBoxes[i], b.pos.x - shift, b.pos.y, w, b.size.h);
+    place(kRowLabels[i], r.label[i].pos.x - shift, r.label[i].pos.y, std::min<int>(r.label[i].size.w, w),
+          r.label[i].size.h);
+    shift += b.size.w - w;
+  }
+  place("Ack", r.ack.pos.x - shift, r.ack.pos.y, r.ack.size.w, r.ack.size.h);
+  place("bExit", r.exit.pos.x - shift, r.exit.pos.y, r.exit.size.w, r.exit.size.h);
+}
+
 // Where the rows start below the headings (lower in a larger font).
 int ListTop() {
   PhPoint_t at{0, 22};
@@ -172,6 +239,7 @@ void LayOutTable(PtWidget_t* window) {
   PhDim_t win{};
   GetDim(window, &win);
   if (PtWidget_t* menu = Find("MainMenu")) SetWidth(menu, win.w);
+  LayOutTopRow(win.w);
   PtWidget_t* box = Find("os_container");
   if (!box) return;
   PhPoint_t at{};
@@ -212,6 +280,7 @@ void KeepLeastSize(PtWidget_t* window) {
     if (PtWidget_t* w = Find(name)) row.push_back(w);
   PhDim_t least{1, 1};
   PtWindowShownSize(window, row.data(), static_cast<int>(row.size()), &least);
+  if (gTopRow.taken) least.w = static_cast<unsigned short>(TopRowWidth(kLeastBoxScale));
   if (PtWidget_t* box = Find("os_container")) {
     PhPoint_t at{};
     if (const auto* p = static_cast<const PhPoint_t*>(PtGetData(box, Pt_ARG_POS, nullptr))) at = *p;
@@ -706,6 +775,7 @@ int SetupDataGrid(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     SetDim(window, s.width, s.height);  // the menu and the table are laid out to it below
     for (int c = 0; c < DG_COLUMNS; ++c) SetWidth(Find(HeaderNames[c]), *ColumnValue(s, c));
   }
+  TakeTopRow();
   KeepLeastSize(window);
   GetDim(window, &gOpenedSize);
   gDescriptionStretch = 0;

@@ -23,6 +23,7 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "platform/testsupport/windowfit.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
 #include "platform/gui/draw.h"
@@ -1011,6 +1012,27 @@ TEST_F(WindowInALargeFont, MadeSmallTheTableShowsThreeRowsWhole) {
   EXPECT_GE(rows.size.h - 2 * border, 3 * row->size.h) << "rows of " << row->size.h;
   // The table is wider than the window: the scroll bar across takes the bottom of the room.
   EXPECT_LE(rows.pos.y + rows.size.h, room.size.h - 16);
+}
+
+// In that font the row of boxes and buttons is wider than the screen: the window made as narrow
+// as it goes (no wider than the screen) shows Квитировать and Выход whole, the boxes narrower;
+// made wide again, the boxes take their own widths back.
+TEST_F(WindowInALargeFont, MadeNarrowTheBoxesGiveWayToTheButtons) {
+  PhArea_t designed{};
+  PtWidgetArea(PtTestFind(window_, "Filter"), &designed);
+  ASSERT_EQ(PtTestWindowResize(window_, 40, 40), 0);
+  PtTestWait(50);
+  EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(window_)), "");
+  PhArea_t narrow{}, window{};
+  PtWidgetArea(PtTestFind(window_, "Filter"), &narrow);
+  PtWidgetArea(window_, &window);
+  EXPECT_LT(narrow.size.w, designed.size.w);
+  ASSERT_EQ(PtTestWindowResize(window_, 3000, 700), 0);
+  PtTestWait(50);
+  PhArea_t wide{};
+  PtWidgetArea(PtTestFind(window_, "Filter"), &wide);
+  EXPECT_EQ(wide.size.w, designed.size.w);
+  EXPECT_EQ(wide.pos.x, designed.pos.x);
 }
 
 // The table lays out to the window the operator sizes: wider, the Description column takes
