@@ -25,6 +25,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/shownwhole.h"
+#include "platform/testsupport/windowfit.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 
@@ -370,6 +371,64 @@ TEST_F(EventDay, OnlyTheClickedLineIsColouredForTheBarInEveryColourOfThePlant) {
       }
     }
   }
+}
+
+// In a larger font (the operator's font list gives EventBoard twice the standard size) the pane's
+// filters and buttons are wider than the screen: the window, no wider than the screen, scrolls
+// them across, and Выход, Печать, Применить and Сбросить are reached at the scroll's end; the
+// list stands under the scroll bar with three whole lines in that font (the buttons were past the
+// screen's edge, out of reach, and the lines counted in the list's own smaller font).
+TEST_F(EventDay, InALargeFontThePaneScrollsAcrossToItsButtons) {
+  ASSERT_TRUE(ts::WriteFile(std::string(SystemDataPath()) + "/font.cfg", "FONT_EVENTBOARD = TextFont18\n"));
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 6; ++i) day.push_back(Event(At(2, 3, 8, 10 * i), "ЙЁЩУ"));
+  WriteDay("090302", day);
+  Open();
+  GnHourS = 0;
+  GnHour = 24;
+  ShowDay("02.03.09");
+  ASSERT_EQ(PtTestWindowResize(window_, 40, 40), 0);
+  PtTestWait(50);
+  EXPECT_EQ(ts::ControlsNotWhole(window_), std::vector<std::string>{});
+  PtWidget_t* scroll = PtTestFind(window_, "pane_scroll");
+  PtWidget_t* pane = PtTestFind(window_, "ControlPane");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(ts::ControlsNotWhole(pane), std::vector<std::string>{});
+  PhArea_t room{}, controls{}, list{};
+  PtWidgetArea(scroll, &room);
+  PtWidgetArea(pane, &controls);
+  PtWidgetArea(EventListWidget_g, &list);
+  ASSERT_GT(controls.size.w, room.size.w) << "the pane fits: no scrolling to see";
+  EXPECT_GE(list.pos.y, room.pos.y + room.size.h);
+  const PtGenListItem_t* line = PtGenListFirstItem(EventListWidget_g);
+  ASSERT_NE(line, nullptr);
+  EXPECT_GE(list.size.h, 3 * line->size.h + 2 * PtGetLong(EventListWidget_g, Pt_ARG_BORDER_WIDTH))
+      << "lines of " << line->size.h;
+  const PhPoint_t end{static_cast<short>(controls.size.w - room.size.w), 0};
+  PtSetResource(scroll, Pt_ARG_SCROLL_AREA_POS, &end, 0);
+  PtTestWait(20);
+  PhPoint_t shown{};
+  PtWidgetOffset(scroll, &shown);
+  for (const char* name : {"bExit", "PrintAlm1", "FiltApply", "FiltBtnReset"}) {
+    SCOPED_TRACE(name);
+    PtWidget_t* button = PtTestFind(window_, name);
+    ASSERT_NE(button, nullptr);
+    PhPoint_t at{};
+    PhArea_t a{};
+    PtWidgetOffset(button, &at);
+    PtWidgetArea(button, &a);
+    EXPECT_GE(at.x, shown.x);
+    EXPECT_LE(at.x + a.size.w, shown.x + room.size.w);
+  }
+  // Made wide again, nothing to scroll: the list goes back under the pane.
+  ASSERT_EQ(PtTestWindowResize(window_, 3000, 900), 0);
+  PtTestWait(50);
+  PtWidgetArea(scroll, &room);
+  PtWidgetArea(EventListWidget_g, &list);
+  PtWidgetArea(pane, &controls);
+  EXPECT_EQ(room.size.h, controls.size.h);
+  EXPECT_EQ(controls.size.w, room.size.w);
 }
 
 TEST_F(EventDay, SettingsFile) {
