@@ -159,8 +159,8 @@ constexpr int kScrollBarRoom = 20;
 // The row of boxes and buttons over the table, as the picture and the font placed it (taken
 // once): in a window narrower than it, the three boxes give up width, so that Квитировать and
 // Выход stay in the window (in a larger font the row is wider than the screen, and they were
-// past its edge). The operator can make the window no narrower than the boxes at half their
-// width; a screen narrower than that takes more of them.
+// past its edge). The operator cannot make the window narrower than the row: only a screen
+// narrower than it does, down to a quarter of the boxes' widths.
 struct TopRow {
   bool taken = false;
   PhArea_t label[3]{}, box[3]{}, ack{}, exit{};
@@ -186,15 +186,7 @@ void TakeTopRow() {
   r.taken = r.box[0].size.w > 0;
 }
 
-// The row's width with the boxes at scale of their own widths.
-int TopRowWidth(double scale) {
-  const TopRow& r = gTopRow;
-  int shrunk = 0;
-  for (const PhArea_t& b : r.box) shrunk += b.size.w - int(b.size.w * scale);
-  return r.right - shrunk;
-}
-
-constexpr double kLeastBoxScale = 0.5, kNarrowestBoxScale = 0.25;
+constexpr double kNarrowestBoxScale = 0.25;
 
 void LayOutTopRow(int width) {
   const TopRow& r = gTopRow;
@@ -280,7 +272,6 @@ void KeepLeastSize(PtWidget_t* window) {
     if (PtWidget_t* w = Find(name)) row.push_back(w);
   PhDim_t least{1, 1};
   PtWindowShownSize(window, row.data(), static_cast<int>(row.size()), &least);
-  if (gTopRow.taken) least.w = static_cast<unsigned short>(TopRowWidth(kLeastBoxScale));
   if (PtWidget_t* box = Find("os_container")) {
     PhPoint_t at{};
     if (const auto* p = static_cast<const PhPoint_t*>(PtGetData(box, Pt_ARG_POS, nullptr))) at = *p;
