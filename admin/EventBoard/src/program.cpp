@@ -605,10 +605,15 @@ int SaveEventBoardSize(int width, int height) {
   return 1;
 }
 
+// The window's size as it opened, before the operator sized it, and as the screen showed it: a
+// size the screen cannot show is made smaller as the window opens, and is not the operator's.
+PhDim_t gOpenedSize{}, gShownSize{};
+
 int close_win() {
   if (!gWindow) return 0;
   PhArea_t area;
   PtWidgetArea(gWindow, &area);
+  if (area.size.w == gShownSize.w && area.size.h == gShownSize.h) area.size = gOpenedSize;
   int saved = SaveEventBoardSize(area.size.w, area.size.h);
   if (saved < 0) {
     std::string text = Cp866ToUtf8(GetMsg(kTextSizeNotSaved, nullptr));
@@ -675,6 +680,9 @@ PtWidget_t* EventBoardOpenWindow() {
   if (s.width < least.w) s.width = std::max<int>(s.width, opened.size.w);
   if (s.height < least.h) s.height = std::max<int>(s.height, opened.size.h);
   PtRealizeWidget(window);
+  gOpenedSize = opened.size;
+  PtWidgetArea(window, &opened);
+  gShownSize = opened.size;
   // Second phase: today, the filters, the selectors and the list.
   Today();
   ResetFilter();

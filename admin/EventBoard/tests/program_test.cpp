@@ -26,6 +26,7 @@
 #include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/windowfit.h"
+#include "platform/testsupport/xdisplay.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 
@@ -429,6 +430,34 @@ TEST_F(EventDay, InALargeFontThePaneScrollsAcrossToItsButtons) {
   PtWidgetArea(pane, &controls);
   EXPECT_EQ(room.size.h, controls.size.h);
   EXPECT_EQ(controls.size.w, room.size.w);
+}
+
+// On a screen smaller than the size the settings file gives (800 by 600, under a window
+// manager), the window opens no larger than the screen, and closed without the operator sizing it
+// leaves the file as it was (it wrote the screen's size as his).
+class EventDayOnASmallScreen : public EventDay {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<ts::XDisplay>(800, 600);
+    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
+    ASSERT_EQ(display_->error(), "");
+    display_->Use();
+    EventDay::SetUp();
+  }
+  std::unique_ptr<ts::XDisplay> display_;
+};
+TEST_F(EventDayOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
+  const std::string ini = std::string(SystemDataPath()) + "/EventBoard.ini";
+  const std::string settings = "[Window]\nWidth=1200\nHeight=800\n";
+  ASSERT_TRUE(ts::WriteFile(ini, settings));
+  Open();
+  ts::XDisplay::Frame frame;
+  ASSERT_TRUE(PtTestWaitUntil([&] { return (frame = display_->FrameOf(PtWindowNativeId(window_))).shown; }, 20000));
+  EXPECT_LE(frame.w, 800);
+  EXPECT_LE(frame.h, 600);
+  EXPECT_EQ(ts::ControlsNotWhole(window_), std::vector<std::string>{});
+  EXPECT_EQ(close_win(), 0);
+  EXPECT_EQ(ts::ReadFile(ini), settings);
 }
 
 TEST_F(EventDay, SettingsFile) {

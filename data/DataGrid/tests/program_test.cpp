@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "platform/testsupport/windowfit.h"
+#include "platform/testsupport/xdisplay.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
 #include "platform/gui/draw.h"
@@ -1033,6 +1035,38 @@ TEST_F(WindowInALargeFont, MadeNarrowTheBoxesGiveWayToTheButtons) {
   PtWidgetArea(PtTestFind(window_, "Filter"), &wide);
   EXPECT_EQ(wide.size.w, designed.size.w);
   EXPECT_EQ(wide.pos.x, designed.pos.x);
+}
+
+// On a screen smaller than the size the settings file gives (800 by 600, under a window
+// manager), the window opens no larger than the screen, and closed without the operator sizing it
+// leaves the file's size as it was (it wrote the screen's size as his).
+class WindowOnASmallScreen : public Window {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<ts::XDisplay>(800, 600);
+    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
+    ASSERT_EQ(display_->error(), "");
+    display_->Use();
+    Window::SetUp();
+  }
+  std::string BeforeTheWindow() override {
+    return ts::WriteFile(std::string(SystemDataPath()) + "/DataGrid.ini", "[Window]\nWidth=1200\nHeight=800\n")
+               ? ""
+               : "no settings file";
+  }
+  std::unique_ptr<ts::XDisplay> display_;
+};
+TEST_F(WindowOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
+  ts::XDisplay::Frame frame;
+  ASSERT_TRUE(PtTestWaitUntil([&] { return (frame = display_->FrameOf(PtWindowNativeId(window_))).shown; }, 20000));
+  EXPECT_LE(frame.w, 800);
+  EXPECT_LE(frame.h, 600);
+  EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(window_)), "");
+  const std::string ini = std::string(SystemDataPath()) + "/DataGrid.ini";
+  close_win();
+  const std::string after = ts::ReadFile(ini);
+  EXPECT_NE(after.find("Width=1200\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("Height=800\n"), std::string::npos) << after;
 }
 
 // The table lays out to the window the operator sizes: wider, the Description column takes
