@@ -57,6 +57,9 @@ constexpr int kTextNoDays = 28971, kTextNoGroups = 28972;  // the server, the re
 char gDefSrvr[81] = "";
 int gEditing = 0;
 PhDim_t gOpenedSize{};  // the window's size as it opened: the settings', grown to its least
+// The window's size as the screen showed it: a size the screen cannot show is made smaller as
+// the window opens, and is not the operator's.
+PhDim_t gShownSize{};
 std::string gHFileList;  // the current server's history files, a menu string
 char* gWorkBuffer = nullptr;
 
@@ -405,9 +408,15 @@ int close_win() {
   const PhDim_t* tree = Dim(HvTree);
   const PhDim_t* values = Dim(Find("hist_view_scrollarea"));
   const PhDim_t* win = Dim(HvWindow);
-  const int t = tree ? tree->w : 0, v = values ? values->w : 0;
+  const int t = tree ? tree->w : 0;
+  int v = values ? values->w : 0;
   int w = win ? win->w : 0, h = win ? win->h : 0;
   HvSettings& s = GstHvSettings;
+  // Not sized since it was shown: the size it opened at, the samples as wide as they were in it.
+  if (w == gShownSize.w && h == gShownSize.h) {
+    v += gOpenedSize.w - w;
+    w = gOpenedSize.w, h = gOpenedSize.h;
+  }
   // A window the operator did not size keeps the size the file gave, grown or not to what it
   // must show: the least size it opened at is no size of his to write over the file's.
   if (GnConfigRead && w == gOpenedSize.w && h == gOpenedSize.h) w = s.width, h = s.height;
@@ -578,6 +587,7 @@ PtWidget_t* HvOpenWindow() {
   hist_view_setup(window, nullptr, &info);
   PtRealizeWidget(window);
   QvKeepInView(window);
+  if (const PhDim_t* shown = Dim(window)) gShownSize = *shown;
   PtAppAddTimer(1000, 1000, Reap, nullptr);
   return window;
 }
