@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "demo/testing/other_server.h"
+#include "platform/testsupport/xdisplay.h"
 
 namespace {
 
@@ -863,6 +865,46 @@ TEST_F(PanelViewActions, AMimicOpenedInTheSameWindowKeepsTheOperatorsSize) {
     EXPECT_STREQ(GstPV.name, shown);
     EXPECT_EQ(size(), std::make_pair(300, 250)) << shown;
   }
+}
+
+// On a screen smaller than the mimic (800 by 600, under a window manager), the window opens
+// within the screen; a smaller mimic opened in the same window by a link then gives the window
+// its own size, the operator having sized nothing (the size the screen made it was kept as his).
+class PanelViewActionsOnASmallScreen : public PanelViewActions {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<dovrel::test::XDisplay>(800, 600);
+    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
+    ASSERT_EQ(display_->error(), "");
+    display_->Use();
+    PanelViewActions::SetUp();
+  }
+  std::unique_ptr<dovrel::test::XDisplay> display_;
+};
+TEST_F(PanelViewActionsOnASmallScreen, AMimicOpenedAfterTheFittedOneTakesItsOwnSize) {
+  const struct {
+    const char *name, *other;
+    int w, h;
+  } mimics[] = {{"Main", "Small", 1200, 900}, {"Small", "Main", 400, 300}};
+  for (const auto& c : mimics) {
+    Mimic m(c.w, c.h, 0xFFFFFF);
+    DynRec* link = Action(201);
+    Put(link, 20, c.other);
+    link->data[101 - kDynRecHeaderSize] = 1;
+    m.Attach(m.Rect(10, 10, 50, 50, 0xC0C0C0), link);
+    m.Save(c.name);
+  }
+  ASSERT_EQ(Start({"-f", "Main"}), -1000);
+  dovrel::test::XDisplay::Frame frame;
+  ASSERT_TRUE(PtTestWaitUntil([&] { return (frame = display_->FrameOf(PtWindowNativeId(GstPV.window))).shown; }, 20000));
+  EXPECT_LE(frame.w, 800);
+  EXPECT_LE(frame.h, 600);
+  Click(GstPV.drawing.head);
+  EXPECT_STREQ(GstPV.name, "Small");
+  const auto* d = static_cast<const PhDim_t*>(PtGetData(GstPV.window, Pt_ARG_DIM, nullptr));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->w, 400);
+  EXPECT_EQ(d->h, 300);
 }
 
 // A mimic opened in the same window opens at its top left corner, however far the operator
