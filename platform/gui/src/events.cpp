@@ -529,6 +529,11 @@ class EventFilter : public QObject {
         if (w && w->qw == o && w->cls->kind == GuiKind::Window) gui_window_band_moved(w);
         return false;
       }
+      case QEvent::Paint: {
+        PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
+        if (w && w->qw == o && w->cls->kind == GuiKind::Window) gui_window_painted(w);
+        return false;
+      }
       case QEvent::Move: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         if (!w || w->qw != o || w->cls->kind != GuiKind::Window) return false;

@@ -224,6 +224,9 @@ void gui_window_state_changed(PtWidget* w);
 void gui_window_set_state(PtWidget* w, Qt::WindowStates state);  // brought back: keyboard kept
 void gui_window_activated(PtWidget* w);
 void gui_window_band_moved(PtWidget* w);  // a band moved or resized: its strut follows
+// Painted: a window placed before the window manager's frame was known is fitted and placed
+// again to its own frame.
+void gui_window_painted(PtWidget* w);
 // The screen less the struts of other programs' panels (X11; false elsewhere): the suite's own
 // bands are not panels, and a position given relative to the console does not move with them.
 bool gui_workspace(QRect* area);

@@ -659,6 +659,45 @@ static void FitWorkArea(PtWidget* w, const QRect& work) {
   if (gui_alive(w)) gui_invoke(w, Pt_CB_RESIZE, 0, nullptr, nullptr);
 }
 
+// Windows (region ids) that opened before the window manager's frame was known in this process:
+// fitted and placed with a frame guessed (a border of 4 and a title bar of 20), they are fitted
+// and placed again once their own frame is there (openbox's frame is 5 high below: the window's
+// bottom stood past the screen's, or its right side past the right edge once the program made
+// it as wide as the screen).
+static std::set<unsigned long>& FrameGuessed() {
+  static std::set<unsigned long> guessed;
+  return guessed;
+}
+
+// A shown window's whole frame kept in the work area: moved left and up by what passes the
+// area's right and bottom edges, never past its left and top.
+static void KeepFrameInWorkArea(PtWidget* w) {
+  QWidget* q = w->qw;
+  QRect work;
+  if (!q || !q->isVisible() || Bands().count(w->rid) || !WorkArea(&work)) return;
+  const QRect canvas = q->geometry();
+  const QRect frame = FrameAround(w, canvas);
+  const int x = std::max(work.left(), std::min(frame.left(), work.right() + 1 - frame.width()));
+  const int y = std::max(work.top(), std::min(frame.top(), work.bottom() + 1 - frame.height()));
+  if (x != frame.left() || y != frame.top())
+    q->setGeometry(canvas.translated(x - frame.left(), y - frame.top()));
+}
+
+void gui_window_painted(PtWidget* w) {
+  if (FrameGuessed().empty() || !FrameGuessed().count(w->rid) || !w->qw || !w->qw->isVisible()) return;
+  const QRect inner = w->qw->geometry(), outer = w->qw->frameGeometry();
+  if (outer.top() >= inner.top()) return;  // not framed yet
+  FrameGuessed().erase(w->rid);
+  // Out of the painting: the window made smaller and moved is painted again.
+  const unsigned long rid = w->rid;
+  QTimer::singleShot(0, w->qw, [w, rid] {
+    QRect work;
+    if (!gui_alive(w) || w->rid != rid || !w->qw || !WorkArea(&work)) return;
+    FitWorkArea(w, work);
+    if (gui_alive(w) && w->qw) KeepFrameInWorkArea(w);
+  });
+}
+
 void gui_window_place(PtWidget* w) {
   if (!w->qw) return;
   QWidget* q = w->qw;
@@ -669,7 +708,11 @@ void gui_window_place(PtWidget* w) {
   // A window given no position is the window manager's to place, but where the suite's rule
   // holds (X11): it opens over its owner, or in the middle of the work area.
   if (!p && (!ruled || q->isVisible())) return;
-  if (ruled && w->realized && !q->isVisible()) FitWorkArea(w, work);
+  if (ruled && w->realized && !q->isVisible()) {
+    Extents known;
+    if (OnX11() && !KnownFrame(&known)) FrameGuessed().insert(w->rid);
+    FitWorkArea(w, work);
+  }
   if (!gui_alive(w) || !w->qw) return;
   QRect at(p ? QPoint(p->x, p->y) : QPoint(0, 0), q->size());
   if (ruled) {
@@ -1017,6 +1060,9 @@ int PtWindowLeastSize(PtWidget_t* window, const PhDim_t* least) {
   if (now.w < w || now.h < h) {
     const PhDim_t grown{(unsigned short)std::max<int>(now.w, w), (unsigned short)std::max<int>(now.h, h)};
     PtSetResource(window, Pt_ARG_DIM, &grown, 0);
+    // Its frame kept on the screen: the window manager left it where it stood at times, its far
+    // side past the edge.
+    if (window->realized && window->qw) KeepFrameInWorkArea(window);
     if (window->realized) {
       bool allow = true;
       gui_window_event(window, Ph_WM_RESIZE, 0, &allow);
