@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,12 +26,37 @@ namespace dovrel::test {
 
 class XDisplay {
  public:
-  XDisplay(int width, int height) {
+  // border: the width of the window manager's border around each window (0: its theme's own).
+  XDisplay(int width, int height, int border = 0) : width_(width), height_(height) {
     for (const char* tool : {"Xvfb", "openbox", "xprop", "xwininfo", "xdotool"})
       if (!OnPath(tool)) {
         why_ = std::string(tool) + " is not installed (scripts/setup.sh installs it)";
         return;
       }
+    // A border of its own: the theme the window manager's settings name, as a theme of that
+    // width, with settings that name it.
+    std::vector<std::string> config;
+    if (border > 0) {
+      const std::string rc = ReadFile("/etc/xdg/openbox/rc.xml");
+      const std::string theme = ReadFile("/usr/share/themes/Clearlooks/openbox-3/themerc");
+      const size_t named = rc.find("<name>Clearlooks</name>"), width = theme.find("\nborder.width:");
+      if (named == std::string::npos || width == std::string::npos) {
+        why_ = "the openbox settings or its Clearlooks theme are not installed";
+        return;
+      }
+      const size_t end = theme.find('\n', width + 1);
+      const std::string thick = theme.substr(0, width) + "\nborder.width: " + std::to_string(border) +
+                                (end == std::string::npos ? "\n" : theme.substr(end));
+      const std::string dir = dir_ / "themes/Thick/openbox-3";
+      std::error_code made;
+      std::filesystem::create_directories(dir, made);
+      if (made || !WriteFile(dir + "/themerc", thick) ||
+          !WriteFile(dir_ / "rc.xml", std::string(rc).replace(named, 23, "<name>Thick</name>"))) {
+        error_ = "the window manager's theme cannot be written";
+        return;
+      }
+      config = {"--config-file", dir_ / "rc.xml", "XDG_DATA_HOME=" + dir_.path()};
+    }
     int first = 50, last = 99;
     if (const char* range = getenv("DOVREL_TEST_DISPLAYS")) std::sscanf(range, "%d-%d", &first, &last);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -61,7 +87,12 @@ class XDisplay {
     const std::string ready = dir_ / "ready";
     std::string quoted = "'";  // the command is split as a shell would, without a shell
     for (char c : ready) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    wm_ = Child("openbox", {"--sm-disable", "--startup", "touch " + quoted + "'"}, {"DISPLAY=" + name_});
+    std::vector<std::string> args{"--sm-disable", "--startup", "touch " + quoted + "'"}, env{"DISPLAY=" + name_};
+    if (!config.empty()) {  // its settings file, and where its theme is found
+      args.insert(args.end(), config.begin(), config.begin() + 2);
+      env.push_back(config[2]);
+    }
+    wm_ = Child("openbox", args, env);
     WaitUntil([&] { return access(ready.c_str(), F_OK) == 0 || wm_.Wait(0) != -1; }, 20000);
     if (access(ready.c_str(), F_OK) != 0) error_ = "the window manager openbox did not start";
   }
@@ -107,6 +138,10 @@ class XDisplay {
     f.shown = true;
     return f;
   }
+  // The frame shown whole on the screen: no side of it past an edge.
+  bool Whole(const Frame& f) const {
+    return f.shown && f.x >= 0 && f.y >= 0 && f.x + f.w <= width_ && f.y + f.h <= height_;
+  }
   // The whole screen as a PNG file (for a look at what the operator sees). 0 on success.
   int Shot(const std::string& png) const {
     return system(("import -display " + name_ + " -window root '" + png + "' >/dev/null 2>&1").c_str());
@@ -137,6 +172,7 @@ class XDisplay {
   }
 
  private:
+  int width_, height_;
   std::string why_, error_, name_;
   TempDir dir_;
   Child server_, wm_;

@@ -605,15 +605,17 @@ int SaveEventBoardSize(int width, int height) {
   return 1;
 }
 
-// The window's size as it opened, before the operator sized it, and as the screen showed it: a
-// size the screen cannot show is made smaller as the window opens, and is not the operator's.
-PhDim_t gOpenedSize{}, gShownSize{};
+// The window's size as it opened, before the operator sized it (a size the screen cannot show
+// is made smaller as the window opens, and again once its frame is known: not the operator's).
+PhDim_t gOpenedSize{};
 
 int close_win() {
   if (!gWindow) return 0;
   PhArea_t area;
   PtWidgetArea(gWindow, &area);
-  if (area.size.w == gShownSize.w && area.size.h == gShownSize.h) area.size = gOpenedSize;
+  PhDim_t fitted{};
+  if (PtWindowFittedSize(gWindow, &fitted) == 0 && area.size.w == fitted.w && area.size.h == fitted.h)
+    area.size = gOpenedSize;
   int saved = SaveEventBoardSize(area.size.w, area.size.h);
   if (saved < 0) {
     std::string text = Cp866ToUtf8(GetMsg(kTextSizeNotSaved, nullptr));
@@ -681,8 +683,6 @@ PtWidget_t* EventBoardOpenWindow() {
   if (s.height < least.h) s.height = std::max<int>(s.height, opened.size.h);
   PtRealizeWidget(window);
   gOpenedSize = opened.size;
-  PtWidgetArea(window, &opened);
-  gShownSize = opened.size;
   // Second phase: today, the filters, the selectors and the list.
   Today();
   ResetFilter();

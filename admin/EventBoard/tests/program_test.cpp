@@ -433,12 +433,14 @@ TEST_F(EventDay, InALargeFontThePaneScrollsAcrossToItsButtons) {
 }
 
 // On a screen smaller than the size the settings file gives (800 by 600, under a window
-// manager), the window opens no larger than the screen, and closed without the operator sizing it
-// leaves the file as it was (it wrote the screen's size as his).
-class EventDayOnASmallScreen : public EventDay {
+// manager, its frame as its theme draws it and with a border thicker than the one guessed before
+// the frame is known), the window opens no larger than the screen, and closed without the
+// operator sizing it leaves the file as it was (it wrote the screen's size as his; under the
+// thicker border, the size the window was fitted to again once its frame was known).
+class EventDayOnASmallScreen : public EventDay, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
-    display_ = std::make_unique<ts::XDisplay>(800, 600);
+    display_ = std::make_unique<ts::XDisplay>(800, 600, GetParam());
     if (!display_->why().empty()) GTEST_SKIP() << display_->why();
     ASSERT_EQ(display_->error(), "");
     display_->Use();
@@ -446,13 +448,17 @@ class EventDayOnASmallScreen : public EventDay {
   }
   std::unique_ptr<ts::XDisplay> display_;
 };
-TEST_F(EventDayOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
+INSTANTIATE_TEST_SUITE_P(Borders, EventDayOnASmallScreen, ::testing::Values(0, 8));
+TEST_P(EventDayOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
   const std::string ini = std::string(SystemDataPath()) + "/EventBoard.ini";
   const std::string settings = "[Window]\nWidth=1200\nHeight=800\n";
   ASSERT_TRUE(ts::WriteFile(ini, settings));
   Open();
+  // Whole on the screen once the window manager's own frame is known (it was fitted again to it
+  // after the size it showed at was taken, and that was written as the operator's).
   ts::XDisplay::Frame frame;
-  ASSERT_TRUE(PtTestWaitUntil([&] { return (frame = display_->FrameOf(PtWindowNativeId(window_))).shown; }, 20000));
+  ASSERT_TRUE(PtTestWaitUntil([&] { return display_->Whole(frame = display_->FrameOf(PtWindowNativeId(window_))); }, 20000))
+      << frame.x << "," << frame.y << " " << frame.w << "x" << frame.h;
   EXPECT_LE(frame.w, 800);
   EXPECT_LE(frame.h, 600);
   EXPECT_EQ(ts::ControlsNotWhole(window_), std::vector<std::string>{});

@@ -257,9 +257,9 @@ void LayOutTable(PtWidget_t* window) {
   ArrangeColumns();
 }
 
-// The window's size as it opened, before the operator sized it, and as the screen showed it: a
-// size the screen cannot show is made smaller as the window opens, and is not the operator's.
-PhDim_t gOpenedSize{}, gShownSize{};
+// The window's size as it opened, before the operator sized it (a size the screen cannot show
+// is made smaller as the window opens, and again once its frame is known: not the operator's).
+PhDim_t gOpenedSize{};
 
 // Rows of the table a window made as small as it goes still shows under the headings.
 constexpr int kLeastRows = 3;
@@ -711,7 +711,8 @@ int close_win() {
   widths[1] = std::max(1, widths[1] - gDescriptionStretch);
   PhDim_t d{};
   GetDim(gWindow, &d);
-  if (d.w == gShownSize.w && d.h == gShownSize.h) d = gOpenedSize;
+  PhDim_t fitted{};
+  if (PtWindowFittedSize(gWindow, &fitted) == 0 && d.w == fitted.w && d.h == fitted.h) d = gOpenedSize;
   // A window the operator did not size keeps the size the file gave, grown or not to what it
   // must show: closing it unchanged writes nothing.
   if (GnConfigOpened && d.w == gOpenedSize.w && d.h == gOpenedSize.h)
@@ -822,7 +823,6 @@ PtWidget_t* DgOpenWindow() {
   DvlInitDialogList(Find("Filter"));
   SetupDataGrid(window, nullptr, nullptr);
   PtRealizeWidget(window);
-  GetDim(window, &gShownSize);
   return window;
 }
 

@@ -1038,12 +1038,14 @@ TEST_F(WindowInALargeFont, MadeNarrowTheBoxesGiveWayToTheButtons) {
 }
 
 // On a screen smaller than the size the settings file gives (800 by 600, under a window
-// manager), the window opens no larger than the screen, and closed without the operator sizing it
-// leaves the file's size as it was (it wrote the screen's size as his).
-class WindowOnASmallScreen : public Window {
+// manager, its frame as its theme draws it and with a border thicker than the one guessed before
+// the frame is known), the window opens no larger than the screen, and closed without the
+// operator sizing it leaves the file's size as it was (it wrote the screen's size as his; under
+// the thicker border, the size the window was fitted to again once its frame was known).
+class WindowOnASmallScreen : public Window, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
-    display_ = std::make_unique<ts::XDisplay>(800, 600);
+    display_ = std::make_unique<ts::XDisplay>(800, 600, GetParam());
     if (!display_->why().empty()) GTEST_SKIP() << display_->why();
     ASSERT_EQ(display_->error(), "");
     display_->Use();
@@ -1056,9 +1058,13 @@ class WindowOnASmallScreen : public Window {
   }
   std::unique_ptr<ts::XDisplay> display_;
 };
-TEST_F(WindowOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
+INSTANTIATE_TEST_SUITE_P(Borders, WindowOnASmallScreen, ::testing::Values(0, 8));
+TEST_P(WindowOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
+  // Whole on the screen once the window manager's own frame is known (it was fitted again to it
+  // after the size it showed at was taken, and that was written as the operator's).
   ts::XDisplay::Frame frame;
-  ASSERT_TRUE(PtTestWaitUntil([&] { return (frame = display_->FrameOf(PtWindowNativeId(window_))).shown; }, 20000));
+  ASSERT_TRUE(PtTestWaitUntil([&] { return display_->Whole(frame = display_->FrameOf(PtWindowNativeId(window_))); }, 20000))
+      << frame.x << "," << frame.y << " " << frame.w << "x" << frame.h;
   EXPECT_LE(frame.w, 800);
   EXPECT_LE(frame.h, 600);
   EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(window_)), "");

@@ -57,9 +57,6 @@ constexpr int kTextNoDays = 28971, kTextNoGroups = 28972;  // the server, the re
 char gDefSrvr[81] = "";
 int gEditing = 0;
 PhDim_t gOpenedSize{};  // the window's size as it opened: the settings', grown to its least
-// The window's size as the screen showed it: a size the screen cannot show is made smaller as
-// the window opens, and is not the operator's.
-PhDim_t gShownSize{};
 std::string gHFileList;  // the current server's history files, a menu string
 char* gWorkBuffer = nullptr;
 
@@ -412,8 +409,10 @@ int close_win() {
   int v = values ? values->w : 0;
   int w = win ? win->w : 0, h = win ? win->h : 0;
   HvSettings& s = GstHvSettings;
-  // Not sized since it was shown: the size it opened at, the samples as wide as they were in it.
-  if (w == gShownSize.w && h == gShownSize.h) {
+  // At the size the screen made it (as it opened, and again once its frame was known), not
+  // sized since: the size it opened at, the samples as wide as they were in it.
+  PhDim_t fitted{};
+  if (PtWindowFittedSize(HvWindow, &fitted) == 0 && w == fitted.w && h == fitted.h) {
     v += gOpenedSize.w - w;
     w = gOpenedSize.w, h = gOpenedSize.h;
   }
@@ -587,7 +586,6 @@ PtWidget_t* HvOpenWindow() {
   hist_view_setup(window, nullptr, &info);
   PtRealizeWidget(window);
   QvKeepInView(window);
-  if (const PhDim_t* shown = Dim(window)) gShownSize = *shown;
   PtAppAddTimer(1000, 1000, Reap, nullptr);
   return window;
 }

@@ -362,8 +362,13 @@ void PvFitScroller() {
 // The operator sized the window: a mimic loaded into it later keeps his size.
 bool gOperatorSized = false;
 
-int WindowResized(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  gOperatorSized = true;
+int WindowResized(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  // The size the screen made the window (as it opened, once its frame was known, or made
+  // larger by a mimic while shown) is not the operator's.
+  PhDim_t fitted{};
+  const auto* now = static_cast<const PhDim_t*>(PtGetData(window, Pt_ARG_DIM, nullptr));
+  if (PtWindowFittedSize(window, &fitted) != 0 || !now || now->w != fitted.w || now->h != fitted.h)
+    gOperatorSized = true;
   PvFitScroller();
   return Pt_CONTINUE;
 }
@@ -392,11 +397,7 @@ int PvLoadDrawing(const char* name) {
   if (LoadDrawing(&GstPV.drawing, DovrelPictPath(), name, nullptr) != 1) return 0;
   // A mimic that may not be resized gives the window its own size whatever the operator did.
   const bool keep = gOperatorSized && !(GstPV.mimic.windowFlags & kMimicNoResize);
-  if (GstPV.window && !keep) {
-    SetDrawingSize(GstPV.window, &GstPV.drawing);
-    // Opening, a window larger than the screen is made smaller to it: not the operator's size.
-    gOperatorSized = false;
-  }
+  if (GstPV.window && !keep) SetDrawingSize(GstPV.window, &GstPV.drawing);
   if (GstPV.canvas) {
     SetDrawingSize(GstPV.canvas, &GstPV.drawing);
     PtSetResource(GstPV.scroller, Pt_ARG_FILL_COLOR, GstPV.drawing.header.background, 0);

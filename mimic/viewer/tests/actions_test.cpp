@@ -867,13 +867,17 @@ TEST_F(PanelViewActions, AMimicOpenedInTheSameWindowKeepsTheOperatorsSize) {
   }
 }
 
-// On a screen smaller than the mimic (800 by 600, under a window manager), the window opens
-// within the screen; a smaller mimic opened in the same window by a link then gives the window
-// its own size, the operator having sized nothing (the size the screen made it was kept as his).
-class PanelViewActionsOnASmallScreen : public PanelViewActions {
+// On a screen smaller than the mimic (800 by 600, under a window manager, its frame as its theme
+// draws it and with a border thicker than the one guessed before the frame is known), the window
+// opens within the screen, and so does a window a link makes larger for that mimic: the window
+// scrolls the mimic, whose far corner is reached on the bars; a smaller mimic opened in the same
+// window then gives the window its own size, the operator having sized nothing. (The size the
+// screen made the window was kept as his; opened from the smaller mimic, the window grew to the
+// larger one past the screen's right and bottom edges, its far part out of reach.)
+class PanelViewActionsOnASmallScreen : public PanelViewActions, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
-    display_ = std::make_unique<dovrel::test::XDisplay>(800, 600);
+    display_ = std::make_unique<dovrel::test::XDisplay>(800, 600, GetParam());
     if (!display_->why().empty()) GTEST_SKIP() << display_->why();
     ASSERT_EQ(display_->error(), "");
     display_->Use();
@@ -881,30 +885,60 @@ class PanelViewActionsOnASmallScreen : public PanelViewActions {
   }
   std::unique_ptr<dovrel::test::XDisplay> display_;
 };
-TEST_F(PanelViewActionsOnASmallScreen, AMimicOpenedAfterTheFittedOneTakesItsOwnSize) {
-  const struct {
-    const char *name, *other;
-    int w, h;
-  } mimics[] = {{"Main", "Small", 1200, 900}, {"Small", "Main", 400, 300}};
-  for (const auto& c : mimics) {
-    Mimic m(c.w, c.h, 0xFFFFFF);
-    DynRec* link = Action(201);
-    Put(link, 20, c.other);
-    link->data[101 - kDynRecHeaderSize] = 1;
-    m.Attach(m.Rect(10, 10, 50, 50, 0xC0C0C0), link);
-    m.Save(c.name);
-  }
+INSTANTIATE_TEST_SUITE_P(Borders, PanelViewActionsOnASmallScreen, ::testing::Values(0, 8));
+TEST_P(PanelViewActionsOnASmallScreen, AMimicLargerThanTheScreenScrollsInAWindowWithinIt) {
+  // Main's link back stands at its far corner; Small's at its top left.
+  Mimic main(1200, 900, 0xFFFFFF);
+  DynRec* back = Action(201);
+  Put(back, 20, "Small");
+  back->data[101 - kDynRecHeaderSize] = 1;
+  main.Attach(main.Rect(1100, 800, 1190, 890, 0x00C000), back);
+  main.Save("Main");
+  Mimic small(400, 300, 0xFFFFFF);
+  DynRec* link = Action(201);
+  Put(link, 20, "Main");
+  link->data[101 - kDynRecHeaderSize] = 1;
+  small.Attach(small.Rect(10, 10, 50, 50, 0xC0C0C0), link);
+  small.Save("Small");
+  auto size = [] {
+    const auto* d = static_cast<const PhDim_t*>(PtGetData(GstPV.window, Pt_ARG_DIM, nullptr));
+    return d ? std::pair<int, int>(d->w, d->h) : std::pair<int, int>(0, 0);
+  };
+  auto scrolled = [] {
+    const auto* p =
+        static_cast<const PhPoint_t*>(PtGetData(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, nullptr));
+    return p ? std::pair<int, int>(p->x, p->y) : std::pair<int, int>(0, 0);
+  };
+  // Main shown: the window and its frame within the screen; the operator pages across and down
+  // on the bars to the far corner, and clicks the link there back to Small, at its own size.
+  auto main_shown_then_back = [&](const char* how) {
+    SCOPED_TRACE(how);
+    ASSERT_STREQ(GstPV.name, "Main");
+    dovrel::test::XDisplay::Frame frame;
+    ASSERT_TRUE(PtTestWaitUntil([&] { return display_->Whole(frame = display_->FrameOf(PtWindowNativeId(GstPV.window))); }, 20000))
+        << frame.x << "," << frame.y << " " << frame.w << "x" << frame.h;
+    const auto [w, h] = size();
+    ASSERT_LT(w, 800);
+    ASSERT_LT(h, 600);
+    for (int page = 0; page < 20; ++page) {
+      const auto before = scrolled();
+      PtTestClickAt(GstPV.window, w - 40, h - 5, Ph_BUTTON_SELECT, 1);
+      PtTestClickAt(GstPV.window, w - 5, h - 40, Ph_BUTTON_SELECT, 1);
+      PtTestWait(20);
+      if (scrolled() == before) break;
+    }
+    const auto [x, y] = scrolled();
+    const int cx = 1145 - x, cy = 845 - y;  // the link's middle, where the scrolled window has it
+    ASSERT_TRUE(cx > 0 && cx < w - 20 && cy > 0 && cy < h - 20) << cx << "," << cy;
+    EXPECT_EQ(PtTestPixel(GstPV.window, cx, cy), 0x00C000u);
+    PtTestClickAt(GstPV.window, cx, cy, Ph_BUTTON_SELECT, 1);
+    EXPECT_STREQ(GstPV.name, "Small");
+    EXPECT_EQ(size(), std::make_pair(400, 300));
+  };
   ASSERT_EQ(Start({"-f", "Main"}), -1000);
-  dovrel::test::XDisplay::Frame frame;
-  ASSERT_TRUE(PtTestWaitUntil([&] { return (frame = display_->FrameOf(PtWindowNativeId(GstPV.window))).shown; }, 20000));
-  EXPECT_LE(frame.w, 800);
-  EXPECT_LE(frame.h, 600);
+  main_shown_then_back("opened with the larger mimic");
   Click(GstPV.drawing.head);
-  EXPECT_STREQ(GstPV.name, "Small");
-  const auto* d = static_cast<const PhDim_t*>(PtGetData(GstPV.window, Pt_ARG_DIM, nullptr));
-  ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->w, 400);
-  EXPECT_EQ(d->h, 300);
+  main_shown_then_back("made larger by a link");
 }
 
 // A mimic opened in the same window opens at its top left corner, however far the operator

@@ -637,16 +637,24 @@ void gui_window_set_state(PtWidget* w, Qt::WindowStates state) {
   KeepUnder(over);
 }
 
+// The size each window (by region id) was last made smaller to by FitWorkArea: the screen's
+// size, not the operator's (PtWindowFittedSize).
+static std::map<unsigned long, QSize>& Fitted() {
+  static std::map<unsigned long, QSize> fitted;
+  return fitted;
+}
+
 // A window opens no larger than the work area shows with its frame around it: one made for a
 // larger screen (its picture's size, or the size the operator left it at there) is made
 // smaller, told to its program as a new size from the window manager (Pt_CB_WINDOW with
-// Ph_WM_RESIZE, Pt_CB_RESIZE), which lays itself out to it or scrolls.
-static void FitWorkArea(PtWidget* w, const QRect& work) {
+// Ph_WM_RESIZE, Pt_CB_RESIZE), which lays itself out to it or scrolls. True when it was made
+// smaller.
+static bool FitWorkArea(PtWidget* w, const QRect& work) {
   QWidget* q = w->qw;
   const QRect frame = FrameAround(w, QRect(QPoint(0, 0), q->size()));
   const int width = q->width() - std::max(0, frame.width() - work.width());
   const int height = q->height() - std::max(0, frame.height() - work.height());
-  if (width == q->width() && height == q->height()) return;
+  if (width == q->width() && height == q->height()) return false;
   const PhDim_t fitted{(unsigned short)std::max(1, width), (unsigned short)std::max(1, height)};
   // Its least size too, which the program gave for a larger screen (or before the frame was known).
   for (long side : {Pt_ARG_MIN_WIDTH, Pt_ARG_MIN_HEIGHT}) {
@@ -654,9 +662,13 @@ static void FitWorkArea(PtWidget* w, const QRect& work) {
     if (gui_long(w, side, 0) > most) PtSetResource(w, side, most, 0);
   }
   PtSetResource(w, Pt_ARG_DIM, &fitted, 0);
+  if (!gui_alive(w) || !w->qw) return true;
+  // Before the program is told: it may ask whose size it is as it lays itself out.
+  Fitted()[w->rid] = w->qw->size();
   bool allow = true;
   gui_window_event(w, Ph_WM_RESIZE, 0, &allow);
   if (gui_alive(w)) gui_invoke(w, Pt_CB_RESIZE, 0, nullptr, nullptr);
+  return true;
 }
 
 // Windows (region ids) that opened before the window manager's frame was known in this process:
@@ -683,10 +695,23 @@ static void KeepFrameInWorkArea(PtWidget* w) {
     q->setGeometry(canvas.translated(x - frame.left(), y - frame.top()));
 }
 
+void gui_window_sized(PtWidget* w) {
+  QRect work;
+  if (!w->realized || !w->qw || !w->qw->isVisible() || Bands().count(w->rid) || !WorkArea(&work)) return;
+  if (FitWorkArea(w, work) && gui_alive(w) && w->qw) KeepFrameInWorkArea(w);
+}
+
+bool gui_window_frame_awaited() { return !FrameGuessed().empty(); }
+
 void gui_window_painted(PtWidget* w) {
   if (FrameGuessed().empty() || !FrameGuessed().count(w->rid) || !w->qw || !w->qw->isVisible()) return;
-  const QRect inner = w->qw->geometry(), outer = w->qw->frameGeometry();
-  if (outer.top() >= inner.top()) return;  // not framed yet
+  // Framed once the window manager tells the frame it drew (the toolkit's own frame geometry
+  // stays without it under some themes: a thicker border).
+  xcb_connection_t* c = X11Connection();
+  if (!c) return;
+  const std::vector<uint32_t> e = Property(c, (xcb_window_t)w->qw->winId(),
+                                           Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+  if (e.size() != 4 || e[2] == 0) return;  // not framed yet
   FrameGuessed().erase(w->rid);
   // Out of the painting: the window made smaller and moved is painted again.
   const unsigned long rid = w->rid;
@@ -710,7 +735,12 @@ void gui_window_place(PtWidget* w) {
   if (!p && (!ruled || q->isVisible())) return;
   if (ruled && w->realized && !q->isVisible()) {
     Extents known;
-    if (OnX11() && !KnownFrame(&known)) FrameGuessed().insert(w->rid);
+    // A window with no frame drawn around it (FramelessWindowHint, or no title nor border)
+    // gets none to fit to again.
+    const QRect canvas(QPoint(0, 0), q->size());
+    if (OnX11() && !KnownFrame(&known) && !(q->windowFlags() & Qt::FramelessWindowHint) &&
+        FrameAround(w, canvas) != canvas)
+      FrameGuessed().insert(w->rid);
     FitWorkArea(w, work);
   }
   if (!gui_alive(w) || !w->qw) return;
@@ -966,6 +996,8 @@ PtWidget* gui_dialog_cancel_button(PtWidget* win) {
 }
 
 void gui_dialog_forget(PtWidget* w) {
+  FrameGuessed().erase(w->rid);
+  Fitted().erase(w->rid);
   Dialogs().erase(w->rid);
   Kinds().erase(w->rid);
   Unowned().erase(w->rid);
@@ -1072,6 +1104,14 @@ int PtWindowLeastSize(PtWidget_t* window, const PhDim_t* least) {
   }
   PtSetResource(window, Pt_ARG_MIN_WIDTH, w, 0);
   PtSetResource(window, Pt_ARG_MIN_HEIGHT, h, 0);
+  return 0;
+}
+
+int PtWindowFittedSize(PtWidget_t* window, PhDim_t* size) {
+  if (!gui_alive(window) || window->cls->kind != GuiKind::Window || !size) return -1;
+  const auto fitted = Fitted().find(window->rid);
+  if (fitted == Fitted().end()) return -1;
+  *size = PhDim_t{(unsigned short)fitted->second.width(), (unsigned short)fitted->second.height()};
   return 0;
 }
 

@@ -27,8 +27,9 @@ int Resized(PtWidget_t* window, void* data, PtCallbackInfo_t*) {
 }
 
 // A window made for a larger screen (its size, and a least size past the screen), given a place
-// at the screen's corner and given none, opens with its whole frame on an 800 by 600 screen; its
-// program was told the size it got.
+// at the screen's corner and given none, opens with its whole frame on an 800 by 600 screen, and
+// so does a shown window its program makes that large (it stood past the screen's right and
+// bottom edges); its program was told the size it got, which is the size the screen made it.
 TEST(WindowFit, AWindowLargerThanTheScreenOpensWithinIt) {
   constexpr int kWidth = 800, kHeight = 600;
   ts::XDisplay display(kWidth, kHeight);
@@ -40,14 +41,18 @@ TEST(WindowFit, AWindowLargerThanTheScreenOpensWithinIt) {
     const char* title;
     bool placed;
     PhDim_t least;
-  } cases[] = {{"Placed", true, {0, 0}}, {"Unplaced", false, {0, 0}}, {"Least", true, {1100, 700}}};
+    bool grown;  // opened small, made large once shown
+  } cases[] = {{"Placed", true, {0, 0}, false},
+               {"Unplaced", false, {0, 0}, false},
+               {"Least", true, {1100, 700}, false},
+               {"Grown", true, {0, 0}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    const PhDim_t dim{1200, 900};
+    const PhDim_t dim{1200, 900}, small{400, 300};
     const PhPoint_t pos{0, 0};
     PtArg_t a[3];
     int n = 0;
-    PtSetArg(&a[n++], Pt_ARG_DIM, &dim, 0);
+    PtSetArg(&a[n++], Pt_ARG_DIM, c.grown ? &small : &dim, 0);
     PtSetArg(&a[n++], Pt_ARG_WINDOW_TITLE, c.title, 0);
     if (c.placed) PtSetArg(&a[n++], Pt_ARG_POS, &pos, 0);
     PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, n, a);
@@ -57,11 +62,12 @@ TEST(WindowFit, AWindowLargerThanTheScreenOpensWithinIt) {
     if (c.least.w) PtWindowLeastSize(window, &c.least);
     PtRealizeWidget(window);
     ts::XDisplay::Frame frame;
-    ASSERT_TRUE(PtTestWaitUntil([&] { return (frame = display.FrameOf(PtWindowNativeId(window))).shown; }, 20000));
-    EXPECT_LE(frame.w, kWidth);
-    EXPECT_LE(frame.h, kHeight);
-    EXPECT_GE(frame.x, 0);
-    EXPECT_LE(frame.x + frame.w, kWidth);
+    if (c.grown) {
+      ASSERT_TRUE(PtTestWaitUntil([&] { return (frame = display.FrameOf(PtWindowNativeId(window))).shown; }, 20000));
+      PtSetResource(window, Pt_ARG_DIM, &dim, 0);
+    }
+    ASSERT_TRUE(PtTestWaitUntil([&] { return display.Whole(frame = display.FrameOf(PtWindowNativeId(window))); }, 20000))
+        << frame.x << "," << frame.y << " " << frame.w << "x" << frame.h;
     PhArea_t got{};
     PtWidgetArea(window, &got);
     EXPECT_GE(told.resizes, 1);
@@ -69,6 +75,10 @@ TEST(WindowFit, AWindowLargerThanTheScreenOpensWithinIt) {
     EXPECT_EQ(told.dim.h, got.size.h);
     EXPECT_LT(got.size.w, kWidth);
     EXPECT_LT(got.size.h, kHeight);
+    PhDim_t fitted{};
+    ASSERT_EQ(PtWindowFittedSize(window, &fitted), 0);
+    EXPECT_EQ(fitted.w, got.size.w);
+    EXPECT_EQ(fitted.h, got.size.h);
     PtDestroyWidget(window);
     PtTestWait(50);
   }
