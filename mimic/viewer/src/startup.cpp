@@ -397,7 +397,12 @@ int PvLoadDrawing(const char* name) {
   if (LoadDrawing(&GstPV.drawing, DovrelPictPath(), name, nullptr) != 1) return 0;
   // A mimic that may not be resized gives the window its own size whatever the operator did.
   const bool keep = gOperatorSized && !(GstPV.mimic.windowFlags & kMimicNoResize);
-  if (GstPV.window && !keep) SetDrawingSize(GstPV.window, &GstPV.drawing);
+  if (GstPV.window && !keep) {
+    SetDrawingSize(GstPV.window, &GstPV.drawing);
+    // The window has the mimic's own size now, not the operator's: a mimic opened after this one
+    // takes its own size too (after one that may not be resized, not that one's).
+    gOperatorSized = false;
+  }
   if (GstPV.canvas) {
     SetDrawingSize(GstPV.canvas, &GstPV.drawing);
     PtSetResource(GstPV.scroller, Pt_ARG_FILL_COLOR, GstPV.drawing.header.background, 0);

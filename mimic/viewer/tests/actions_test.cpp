@@ -1001,3 +1001,32 @@ TEST_F(PanelViewActions, AMimicAboveLevelZeroOpensNothingWhenTheUserCannotBeAske
   ASSERT_EQ(pvtest::gBoxes.size(), 1u);
   EXPECT_EQ(pvtest::gBoxes[0], "PanelView|User access not valid");
 }
+
+// The operator sizes the window; a link opens a mimic that may not be resized, which takes its
+// own size; a link from it opens an ordinary mimic, which takes its own size too, not the fixed
+// one's (that size was kept as the operator's).
+TEST_F(PanelViewActions, AMimicOpenedAfterAFixedOneTakesItsOwnSize) {
+  const struct { const char* name; const char* other; int w, h; uint32_t flags; } mimics[] = {
+      {"Main", "Fixed", 600, 500, 0}, {"Fixed", "Other", 350, 220, kMimicNoResize}, {"Other", "Main", 700, 520, 0}};
+  for (const auto& c : mimics) {
+    Mimic m(c.w, c.h, 0xFFFFFF);
+    DynRec* link = Action(201);
+    Put(link, 20, c.other);
+    link->data[101 - kDynRecHeaderSize] = 1;
+    m.Attach(m.Rect(10, 10, 50, 50, 0xC0C0C0), link);
+    m.Save(c.name, 0, c.flags);
+  }
+  ASSERT_EQ(Start({"-f", "Main"}), -1000);
+  ASSERT_EQ(PtTestWindowResize(GstPV.window, 300, 250), 0);
+  auto size = [] {
+    const auto* d = static_cast<const PhDim_t*>(PtGetData(GstPV.window, Pt_ARG_DIM, nullptr));
+    return d ? std::pair<int, int>(d->w, d->h) : std::pair<int, int>(0, 0);
+  };
+  ASSERT_TRUE(PtTestWaitUntil([&] { return size() == std::pair<int, int>(300, 250); }, 5000));
+  Click(GstPV.drawing.head);
+  ASSERT_STREQ(GstPV.name, "Fixed");
+  EXPECT_EQ(size(), (std::pair<int, int>(350, 220)));
+  Click(GstPV.drawing.head);
+  ASSERT_STREQ(GstPV.name, "Other");
+  EXPECT_EQ(size(), (std::pair<int, int>(700, 520)));
+}
