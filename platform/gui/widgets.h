@@ -373,6 +373,11 @@ int PtWindowReserveBand(PtWidget_t* window, int reserve);
 // (Pt_CB_WINDOW with Ph_WM_RESIZE, Pt_CB_RESIZE). It is held to what the work area shows with
 // the frame around it. 0, or -1 for a widget that is not a window.
 int PtWindowLeastSize(PtWidget_t* window, const PhDim_t* least);
+// The size the window was last made smaller to, to stand whole in the work area with its frame
+// (as it opened, once the window manager's frame was known, or made larger by its program while
+// shown): the screen's size, not one the operator gave it. 0, or -1 when it was never made
+// smaller (or for a widget that is not a window).
+int PtWindowFittedSize(PtWidget_t* window, PhDim_t* size);
 // The canvas size that shows these widgets of the window's family whole, as the program placed
 // them: to their right and bottom edges, with as much room after them as the first keeps from
 // the left and top edges. For PtWindowLeastSize. 0, or -1 when none of them is in the window.

@@ -270,10 +270,67 @@ void SetFonts(PtWidget_t* window) {
 // The room the pane and the list leave to the window's right and bottom edges.
 constexpr int kEdge = 6;
 
+// The pane's filters and buttons scroll across in a window narrower than they are (a larger
+// font makes them wider than the screen: Печать, Выход, Применить and Сбросить stood past its
+// edge and could not be reached); the list then stands below the scroll bar.
+struct PaneFrame {
+  bool taken = false;
+  PhArea_t pane{};  // as the picture, the font and the settings placed it
+  int own = 0;      // the width that shows its controls whole
+  int gap = 0;      // between the pane and the list
+};
+PaneFrame gPane;
+constexpr int kScrollBarRoom = 20;
+
+void ScrollPaneAcross(PtWidget_t* window) {
+  PtWidget_t* pane = Find("ControlPane");
+  if (!pane) return;
+  PaneFrame& f = gPane;
+  PtWidgetArea(pane, &f.pane);
+  std::vector<PtWidget_t*> controls;
+  for (PtWidget_t* w = PtWidgetChildFront(pane); w; w = PtWidgetBrotherInFront(w)) controls.push_back(w);
+  PhDim_t whole{f.pane.size.w, f.pane.size.h};
+  PtWindowShownSize(window, controls.data(), static_cast<int>(controls.size()), &whole);
+  f.own = whole.w - f.pane.pos.x;
+  PhArea_t list{};
+  if (PtWidget_t* l = Find("EventList")) PtWidgetArea(l, &list);
+  f.gap = list.pos.y - (f.pane.pos.y + f.pane.size.h);
+  PtArg_t a[6];
+  PtSetArg(&a[0], Pt_ARG_POS, &f.pane.pos, 0);
+  PtSetArg(&a[1], Pt_ARG_DIM, &f.pane.size, 0);
+  PtSetArg(&a[2], Pt_ARG_BORDER_WIDTH, 0, 0);
+  PtSetArg(&a[3], Pt_ARG_SCROLLBAR_Y_DISPLAY, Pt_NEVER, 0);
+  PtSetArg(&a[4], Pt_ARG_SCROLLBAR_X_DISPLAY, Pt_AS_REQUIRED, 0);
+  PtSetArg(&a[5], Pt_ARG_FLAGS, Pt_FALSE, Pt_GETS_FOCUS);
+  PtWidget_t* scroll = PtCreateWidget(PtScrollContainer, window, 6, a);
+  ApSetName(scroll, "pane_scroll");
+  PtReParentWidget(pane, scroll);
+  const PhPoint_t origin{0, 0};
+  PtSetResource(pane, Pt_ARG_POS, &origin, 0);
+  f.taken = true;
+}
+
 // The control pane and the list take the window's width, the list the height below the pane.
 void FitToWindow(int width, int height) {
   if (width < kEdge + 2) width = kEdge + 2;
-  if (PtWidget_t* pane = Find("ControlPane")) {
+  PtWidget_t* pane = Find("ControlPane");
+  PtWidget_t* scroll = Find("pane_scroll");
+  if (pane && scroll && gPane.taken) {
+    const int shown = width - kEdge;
+    const bool across = gPane.own > shown;
+    const unsigned short h = gPane.pane.size.h;
+    PhDim_t d{static_cast<unsigned short>(std::max(shown, gPane.own)), h};
+    PtSetResource(pane, Pt_ARG_DIM, &d, 0);
+    d = PhDim_t{static_cast<unsigned short>(shown), static_cast<unsigned short>(h + (across ? kScrollBarRoom : 0))};
+    PtSetResource(scroll, Pt_ARG_DIM, &d, 0);
+    PtExtentWidget(scroll);  // its scrolled area follows the pane
+    if (PtWidget_t* list = Find("EventList")) {
+      PhArea_t a;
+      PtWidgetArea(list, &a);
+      const PhPoint_t at{a.pos.x, static_cast<short>(gPane.pane.pos.y + d.h + gPane.gap)};
+      PtSetResource(list, Pt_ARG_POS, &at, 0);
+    }
+  } else if (pane) {
     PhArea_t a;
     PtWidgetArea(pane, &a);
     PhDim_t d{static_cast<unsigned short>(width - kEdge), a.size.h};
@@ -307,7 +364,15 @@ PhDim_t KeepLeastSize(PtWidget_t* window) {
   if (PtWidget_t* list = Find("EventList")) {
     PhArea_t a;
     PtWidgetArea(list, &a);
-    h = std::max(h, a.pos.y + DvlListHeightFor(list, kLeastLines) + kEdge);
+    int top = a.pos.y;
+    // Controls wider than the screen scroll across: the list stands below the scroll bar.
+    if (gPane.taken) {
+      int left = 0, top_frame = 0, right = 0, bottom = 0;
+      PtFrameSize(PtGetLong(window, Pt_ARG_WINDOW_RENDER_FLAGS), 0, &left, &top_frame, &right, &bottom);
+      const bool across = gPane.own + kEdge + left + right > int(PhotonScreenSize().w);
+      top = gPane.pane.pos.y + gPane.pane.size.h + (across ? kScrollBarRoom : 0) + gPane.gap;
+    }
+    h = std::max(h, top + DvlListHeightFor(list, kLeastLines) + kEdge);
   }
   least = PhDim_t{static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
   PtWindowLeastSize(window, &least);
@@ -540,10 +605,17 @@ int SaveEventBoardSize(int width, int height) {
   return 1;
 }
 
+// The window's size as it opened, before the operator sized it (a size the screen cannot show
+// is made smaller as the window opens, and again once its frame is known: not the operator's).
+PhDim_t gOpenedSize{};
+
 int close_win() {
   if (!gWindow) return 0;
   PhArea_t area;
   PtWidgetArea(gWindow, &area);
+  PhDim_t fitted{};
+  if (PtWindowFittedSize(gWindow, &fitted) == 0 && area.size.w == fitted.w && area.size.h == fitted.h)
+    area.size = gOpenedSize;
   int saved = SaveEventBoardSize(area.size.w, area.size.h);
   if (saved < 0) {
     std::string text = Cp866ToUtf8(GetMsg(kTextSizeNotSaved, nullptr));
@@ -562,6 +634,8 @@ PtWidget_t* EventBoardOpenWindow() {
   gWindow = window;
   EventListWidget_g = Find("EventList");
   DvlReadableSelection(EventListWidget_g);  // a dark bar under the dark list
+  // The lines are in the font list's size: the list counts its rows in it before it has any.
+  if (EventListWidget_g) PtSetResource(EventListWidget_g, Pt_ARG_LIST_FONT, GszFontList, 0);
   DvlInitContainerText(window);
   auto add = [&](const char* name, long reason, PtCallbackF_t f) {
     if (PtWidget_t* w = Find(name)) PtAddCallback(w, reason, f, nullptr);
@@ -588,6 +662,7 @@ PtWidget_t* EventBoardOpenWindow() {
   // First phase: fonts and the settings.
   SetFonts(window);
   if (GnConfigOpened) set_parameters(window);
+  ScrollPaneAcross(window);
   if (!gWidthGiven) {
     PhArea_t area;
     PtWidgetArea(window, &area);
@@ -607,6 +682,7 @@ PtWidget_t* EventBoardOpenWindow() {
   if (s.width < least.w) s.width = std::max<int>(s.width, opened.size.w);
   if (s.height < least.h) s.height = std::max<int>(s.height, opened.size.h);
   PtRealizeWidget(window);
+  gOpenedSize = opened.size;
   // Second phase: today, the filters, the selectors and the list.
   Today();
   ResetFilter();

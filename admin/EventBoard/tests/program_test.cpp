@@ -25,6 +25,8 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/shownwhole.h"
+#include "platform/testsupport/windowfit.h"
+#include "platform/testsupport/xdisplay.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
 
@@ -370,6 +372,98 @@ TEST_F(EventDay, OnlyTheClickedLineIsColouredForTheBarInEveryColourOfThePlant) {
       }
     }
   }
+}
+
+// In a larger font (the operator's font list gives EventBoard twice the standard size) the pane's
+// filters and buttons are wider than the screen: the window, no wider than the screen, scrolls
+// them across, and Выход, Печать, Применить and Сбросить are reached at the scroll's end; the
+// list stands under the scroll bar with three whole lines in that font (the buttons were past the
+// screen's edge, out of reach, and the lines counted in the list's own smaller font).
+TEST_F(EventDay, InALargeFontThePaneScrollsAcrossToItsButtons) {
+  ASSERT_TRUE(ts::WriteFile(std::string(SystemDataPath()) + "/font.cfg", "FONT_EVENTBOARD = TextFont18\n"));
+  std::vector<AlarmEventRecord> day;
+  for (int i = 0; i < 6; ++i) day.push_back(Event(At(2, 3, 8, 10 * i), "ЙЁЩУ"));
+  WriteDay("090302", day);
+  Open();
+  GnHourS = 0;
+  GnHour = 24;
+  ShowDay("02.03.09");
+  ASSERT_EQ(PtTestWindowResize(window_, 40, 40), 0);
+  PtTestWait(50);
+  EXPECT_EQ(ts::ControlsNotWhole(window_), std::vector<std::string>{});
+  PtWidget_t* scroll = PtTestFind(window_, "pane_scroll");
+  PtWidget_t* pane = PtTestFind(window_, "ControlPane");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(ts::ControlsNotWhole(pane), std::vector<std::string>{});
+  PhArea_t room{}, controls{}, list{};
+  PtWidgetArea(scroll, &room);
+  PtWidgetArea(pane, &controls);
+  PtWidgetArea(EventListWidget_g, &list);
+  ASSERT_GT(controls.size.w, room.size.w) << "the pane fits: no scrolling to see";
+  EXPECT_GE(list.pos.y, room.pos.y + room.size.h);
+  const PtGenListItem_t* line = PtGenListFirstItem(EventListWidget_g);
+  ASSERT_NE(line, nullptr);
+  EXPECT_GE(list.size.h, 3 * line->size.h + 2 * PtGetLong(EventListWidget_g, Pt_ARG_BORDER_WIDTH))
+      << "lines of " << line->size.h;
+  const PhPoint_t end{static_cast<short>(controls.size.w - room.size.w), 0};
+  PtSetResource(scroll, Pt_ARG_SCROLL_AREA_POS, &end, 0);
+  PtTestWait(20);
+  PhPoint_t shown{};
+  PtWidgetOffset(scroll, &shown);
+  for (const char* name : {"bExit", "PrintAlm1", "FiltApply", "FiltBtnReset"}) {
+    SCOPED_TRACE(name);
+    PtWidget_t* button = PtTestFind(window_, name);
+    ASSERT_NE(button, nullptr);
+    PhPoint_t at{};
+    PhArea_t a{};
+    PtWidgetOffset(button, &at);
+    PtWidgetArea(button, &a);
+    EXPECT_GE(at.x, shown.x);
+    EXPECT_LE(at.x + a.size.w, shown.x + room.size.w);
+  }
+  // Made wide again, nothing to scroll: the list goes back under the pane.
+  ASSERT_EQ(PtTestWindowResize(window_, 3000, 900), 0);
+  PtTestWait(50);
+  PtWidgetArea(scroll, &room);
+  PtWidgetArea(EventListWidget_g, &list);
+  PtWidgetArea(pane, &controls);
+  EXPECT_EQ(room.size.h, controls.size.h);
+  EXPECT_EQ(controls.size.w, room.size.w);
+}
+
+// On a screen smaller than the size the settings file gives (800 by 600, under a window
+// manager, its frame as its theme draws it and with a border thicker than the one guessed before
+// the frame is known), the window opens no larger than the screen, and closed without the
+// operator sizing it leaves the file as it was (it wrote the screen's size as his; under the
+// thicker border, the size the window was fitted to again once its frame was known).
+class EventDayOnASmallScreen : public EventDay, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<ts::XDisplay>(800, 600, GetParam());
+    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
+    ASSERT_EQ(display_->error(), "");
+    display_->Use();
+    EventDay::SetUp();
+  }
+  std::unique_ptr<ts::XDisplay> display_;
+};
+INSTANTIATE_TEST_SUITE_P(Borders, EventDayOnASmallScreen, ::testing::Values(0, 8));
+TEST_P(EventDayOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
+  const std::string ini = std::string(SystemDataPath()) + "/EventBoard.ini";
+  const std::string settings = "[Window]\nWidth=1200\nHeight=800\n";
+  ASSERT_TRUE(ts::WriteFile(ini, settings));
+  Open();
+  // Whole on the screen once the window manager's own frame is known (it was fitted again to it
+  // after the size it showed at was taken, and that was written as the operator's).
+  ts::XDisplay::Frame frame;
+  ASSERT_TRUE(PtTestWaitUntil([&] { return display_->Whole(frame = display_->FrameOf(PtWindowNativeId(window_))); }, 20000))
+      << frame.x << "," << frame.y << " " << frame.w << "x" << frame.h;
+  EXPECT_LE(frame.w, 800);
+  EXPECT_LE(frame.h, 600);
+  EXPECT_EQ(ts::ControlsNotWhole(window_), std::vector<std::string>{});
+  EXPECT_EQ(close_win(), 0);
+  EXPECT_EQ(ts::ReadFile(ini), settings);
 }
 
 TEST_F(EventDay, SettingsFile) {

@@ -392,7 +392,11 @@ int WindowResized(PtWidget_t* window, void*, PtCallbackInfo_t*) {
   PhArea_t area{};
   PtWidgetArea(window, &area);
   FitToWindow(area.size.w, area.size.h);
-  if (gShown && (area.size.w != gShownSize.w || area.size.h != gShownSize.h)) gResized = true;
+  // Nor is the size the screen made it, fitted again once its frame was known (after it was shown).
+  PhDim_t fitted{};
+  const bool screens =
+      PtWindowFittedSize(window, &fitted) == 0 && area.size.w == fitted.w && area.size.h == fitted.h;
+  if (gShown && !screens && (area.size.w != gShownSize.w || area.size.h != gShownSize.h)) gResized = true;
   return Pt_CONTINUE;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
+#include "platform/testsupport/xdisplay.h"
 #include "suite/dvllist.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
@@ -994,6 +996,36 @@ TEST_F(Setup, TheSizeIsWrittenOnlyWhenTheOperatorResizedTheWindow) {
   EXPECT_NE(saved.find("Width=760\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("Height=520\n"), std::string::npos) << saved;
   EXPECT_TRUE(gOp.boxes.empty());
+}
+
+// On a screen smaller than the size the settings file gives (800 by 600, under a window
+// manager, its frame as its theme draws it and with a border thicker than the one guessed before
+// the frame is known), the window opens within the screen, and left without the operator
+// resizing it leaves the file as it was (the size the window was fitted to again once its frame
+// was known was written as his).
+class SetupOnASmallScreen : public Setup, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<ts::XDisplay>(800, 600, GetParam());
+    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
+    ASSERT_EQ(display_->error(), "");
+    display_->Use();
+    Setup::SetUp();
+  }
+  std::unique_ptr<ts::XDisplay> display_;
+};
+INSTANTIATE_TEST_SUITE_P(Borders, SetupOnASmallScreen, ::testing::Values(0, 8));
+TEST_P(SetupOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
+  const std::string ini = tree_.path() + "/conf/System/IoSetup.ini";
+  const std::string settings = "[Columns]\nID_Server=80\nName_Server=90\nDescription=200\n"
+                               "State=100\n[Window]\nWidth=1200\nHeight=800\n";
+  ASSERT_TRUE(ts::WriteFile(ini, settings));
+  Open();
+  ts::XDisplay::Frame frame;
+  ASSERT_TRUE(PtTestWaitUntil([&] { return display_->Whole(frame = display_->FrameOf(PtWindowNativeId(window_))); }, 20000))
+      << frame.x << "," << frame.y << " " << frame.w << "x" << frame.h;
+  EXPECT_EQ(Leave(), 0);
+  EXPECT_EQ(ts::ReadFile(ini), settings);
 }
 
 // Made small by the operator, the window keeps the server box, Выход, the headings with the

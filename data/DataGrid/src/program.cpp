@@ -156,6 +156,74 @@ int gDescriptionStretch = 0;
 // Room under the table for the scroll bar of a table wider than the window.
 constexpr int kScrollBarRoom = 20;
 
+// The row of boxes and buttons over the table, as the picture and the font placed it (taken
+// once): in a window narrower than it, the three boxes give up width, so that Квитировать and
+// Выход stay in the window (in a larger font the row is wider than the screen, and they were
+// past its edge). The operator cannot make the window narrower than the row: only a screen
+// narrower than it does, down to a quarter of the boxes' widths.
+struct TopRow {
+  bool taken = false;
+  PhArea_t label[3]{}, box[3]{}, ack{}, exit{};
+  int right = 0;  // the row's right edge with the margin after it
+};
+TopRow gTopRow;
+const char* const kRowLabels[3] = {"LabServer", "LabGroup", "LabFilter"};
+const char* const kRowBoxes[3] = {"Server", "Group", "Filter"};
+
+PhArea_t AreaOf(const char* name) {
+  PhArea_t a{};
+  if (PtWidget_t* w = Find(name)) PtWidgetArea(w, &a);
+  return a;
+}
+
+void TakeTopRow() {
+  TopRow& r = gTopRow;
+  for (int i = 0; i < 3; ++i) r.label[i] = AreaOf(kRowLabels[i]), r.box[i] = AreaOf(kRowBoxes[i]);
+  r.ack = AreaOf("Ack");
+  r.exit = AreaOf("bExit");
+  const PhArea_t last = Find("bExit") ? r.exit : r.ack;
+  r.right = last.pos.x + last.size.w + r.box[0].pos.x;
+  r.taken = r.box[0].size.w > 0;
+}
+
+constexpr double kNarrowestBoxScale = 0.25;
+
+void LayOutTopRow(int width) {
+  const TopRow& r = gTopRow;
+  if (!r.taken) return;
+  int own = 0;
+  for (const PhArea_t& b : r.box) own += b.size.w;
+  const double scale =
+      std::clamp(double(own - (r.right - width)) / std::max(1, own), kNarrowestBoxScale, 1.0);
+  auto place = [](const char* name, int x, int y, int w, int h) {
+    PtWidget_t* widget = Find(name);
+    if (!widget) return;
+    const PhPoint_t pos{static_cast<short>(x), static_cast<short>(y)};
+    PtSetResource(widget, Pt_ARG_POS, &pos, 0);
+    SetDim(widget, w, h);
+  };
+  int shift = 0;  // what the boxes before gave up
+  for (int i = 0; i < 3; ++i) {
+    const PhArea_t& b = r.box[i];
+    const int w = int(b.size.w * scale);
+    place(kRowBoxes[i], b.pos.x - shift, b.pos.y, w, b.size.h);
+    place(kRowLabels[i], r.label[i].pos.x - shift, r.label[i].pos.y, std::min<int>(r.label[i].size.w, w),
+          r.label[i].size.h);
+    shift += b.size.w - w;
+  }
+  place("Ack", r.ack.pos.x - shift, r.ack.pos.y, r.ack.size.w, r.ack.size.h);
+  place("bExit", r.exit.pos.x - shift, r.exit.pos.y, r.exit.size.w, r.exit.size.h);
+}
+
+// Where the rows start below the headings (lower in a larger font).
+int ListTop() {
+  PhPoint_t at{0, 22};
+  PtWidget_t* list = Find("DvlList");
+  if (const auto* p = list ? static_cast<const PhPoint_t*>(PtGetData(list, Pt_ARG_POS, nullptr)) : nullptr)
+    at = *p;
+  return at.y;
+}
+
 // The table lays out to the window: the box under the menu takes the window's inside, the
 // Description column takes the width the window has beyond the columns, and a window narrower
 // than the columns scrolls the table (headings and rows together) across.
@@ -163,6 +231,7 @@ void LayOutTable(PtWidget_t* window) {
   PhDim_t win{};
   GetDim(window, &win);
   if (PtWidget_t* menu = Find("MainMenu")) SetWidth(menu, win.w);
+  LayOutTopRow(win.w);
   PtWidget_t* box = Find("os_container");
   if (!box) return;
   PhPoint_t at{};
@@ -183,18 +252,17 @@ void LayOutTable(PtWidget_t* window) {
   const int table = others + own + gDescriptionStretch + borders;
   SetWidth(div, table);
   PtExtentWidget(div);  // the headings placed anew by their widths
-  SetDim(Find("DvlList"), table, height - 22 - (table > win.w ? kScrollBarRoom : 0));
+  SetDim(Find("DvlList"), table, height - ListTop() - (table > win.w ? kScrollBarRoom : 0));
   PtExtentWidget(Find("table_scroll"));  // its scrolled area follows the table
   ArrangeColumns();
 }
 
-// The window's size as it opened, before the operator sized it.
+// The window's size as it opened, before the operator sized it (a size the screen cannot show
+// is made smaller as the window opens, and again once its frame is known: not the operator's).
 PhDim_t gOpenedSize{};
 
-// Rows of the table a window made as small as it goes still shows under the headings, and the
-// height of a row in the table's font.
+// Rows of the table a window made as small as it goes still shows under the headings.
 constexpr int kLeastRows = 3;
-constexpr int kRowHeight = 21;
 
 // The window cannot be made smaller than its row of boxes and buttons (Квитировать and Выход
 // were cut off and could not be reached) nor than the table's headings with a few rows and
@@ -208,7 +276,9 @@ void KeepLeastSize(PtWidget_t* window) {
   if (PtWidget_t* box = Find("os_container")) {
     PhPoint_t at{};
     if (const auto* p = static_cast<const PhPoint_t*>(PtGetData(box, Pt_ARG_POS, nullptr))) at = *p;
-    const int table = at.y + 2 + 22 + kLeastRows * kRowHeight + kScrollBarRoom;
+    // The rows as high as the list's font needs (a larger font, a taller row), below the
+    // headings as high as they stand.
+    const int table = at.y + 2 + ListTop() + DvlListHeightFor(Find("DvlList"), kLeastRows) + kScrollBarRoom;
     least.h = static_cast<unsigned short>(std::max<int>(least.h, table));
   }
   PtWindowLeastSize(window, &least);
@@ -641,6 +711,8 @@ int close_win() {
   widths[1] = std::max(1, widths[1] - gDescriptionStretch);
   PhDim_t d{};
   GetDim(gWindow, &d);
+  PhDim_t fitted{};
+  if (PtWindowFittedSize(gWindow, &fitted) == 0 && d.w == fitted.w && d.h == fitted.h) d = gOpenedSize;
   // A window the operator did not size keeps the size the file gave, grown or not to what it
   // must show: closing it unchanged writes nothing.
   if (GnConfigOpened && d.w == gOpenedSize.w && d.h == gOpenedSize.h)
@@ -697,6 +769,7 @@ int SetupDataGrid(PtWidget_t* window, void*, PtCallbackInfo_t*) {
     SetDim(window, s.width, s.height);  // the menu and the table are laid out to it below
     for (int c = 0; c < DG_COLUMNS; ++c) SetWidth(Find(HeaderNames[c]), *ColumnValue(s, c));
   }
+  TakeTopRow();
   KeepLeastSize(window);
   GetDim(window, &gOpenedSize);
   gDescriptionStretch = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "platform/gui/pictures.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
+#include "platform/testsupport/windowfit.h"
+#include "platform/testsupport/xdisplay.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
 #include "platform/gui/draw.h"
@@ -979,6 +982,97 @@ TEST_F(Window, SettingsFileSwitchesMenuAndExitOffAndSizesTheWindow) {
   std::string before = ts::ReadFile(std::string(SystemDataPath()) + "/DataGrid.ini");
   EXPECT_EQ(close_win(), 0);
   EXPECT_EQ(ts::ReadFile(std::string(SystemDataPath()) + "/DataGrid.ini"), before);
+}
+
+// In a larger font (the operator's font list gives DataGrid twice the standard size), the rows are
+// as high as their font needs, and the window made as small as it goes still shows three of them
+// whole under the headings, above the scroll bar: its least size counted rows of 21 pixels, and
+// the list stood under headings 22 high, its last row below the window.
+class WindowInALargeFont : public Window {
+ protected:
+  std::string BeforeTheWindow() override {
+    return ts::WriteFile(std::string(SystemDataPath()) + "/font.cfg", "FONT_DATAGRID = TextFont18\n")
+               ? ""
+               : "the font list cannot be written";
+  }
+};
+TEST_F(WindowInALargeFont, MadeSmallTheTableShowsThreeRowsWhole) {
+  PtWidget_t* list = PtTestFind(window_, "DvlList");
+  PtWidget_t* scroll = PtTestFind(window_, "table_scroll");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_EQ(PtTestWindowResize(window_, 40, 40), 0);
+  PtTestWait(50);
+  const PtGenListItem_t* row = PtGenListFirstItem(list);
+  ASSERT_NE(row, nullptr);
+  PhArea_t rows{}, room{}, headings{};
+  PtWidgetArea(list, &rows);
+  PtWidgetArea(scroll, &room);
+  PtWidgetArea(PtTestFind(window_, "div"), &headings);
+  EXPECT_GE(rows.pos.y, headings.pos.y + headings.size.h) << "the rows stand under the headings";
+  const int border = int(PtGetLong(list, Pt_ARG_BORDER_WIDTH));
+  EXPECT_GE(rows.size.h - 2 * border, 3 * row->size.h) << "rows of " << row->size.h;
+  // The table is wider than the window: the scroll bar across takes the bottom of the room.
+  EXPECT_LE(rows.pos.y + rows.size.h, room.size.h - 16);
+}
+
+// In that font the row of boxes and buttons is wider than the screen: the window made as narrow
+// as it goes (no wider than the screen) shows Квитировать and Выход whole, the boxes narrower;
+// made wide again, the boxes take their own widths back.
+TEST_F(WindowInALargeFont, MadeNarrowTheBoxesGiveWayToTheButtons) {
+  PhArea_t designed{};
+  PtWidgetArea(PtTestFind(window_, "Filter"), &designed);
+  ASSERT_EQ(PtTestWindowResize(window_, 40, 40), 0);
+  PtTestWait(50);
+  EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(window_)), "");
+  PhArea_t narrow{}, window{};
+  PtWidgetArea(PtTestFind(window_, "Filter"), &narrow);
+  PtWidgetArea(window_, &window);
+  EXPECT_LT(narrow.size.w, designed.size.w);
+  ASSERT_EQ(PtTestWindowResize(window_, 3000, 700), 0);
+  PtTestWait(50);
+  PhArea_t wide{};
+  PtWidgetArea(PtTestFind(window_, "Filter"), &wide);
+  EXPECT_EQ(wide.size.w, designed.size.w);
+  EXPECT_EQ(wide.pos.x, designed.pos.x);
+}
+
+// On a screen smaller than the size the settings file gives (800 by 600, under a window
+// manager, its frame as its theme draws it and with a border thicker than the one guessed before
+// the frame is known), the window opens no larger than the screen, and closed without the
+// operator sizing it leaves the file's size as it was (it wrote the screen's size as his; under
+// the thicker border, the size the window was fitted to again once its frame was known).
+class WindowOnASmallScreen : public Window, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<ts::XDisplay>(800, 600, GetParam());
+    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
+    ASSERT_EQ(display_->error(), "");
+    display_->Use();
+    Window::SetUp();
+  }
+  std::string BeforeTheWindow() override {
+    return ts::WriteFile(std::string(SystemDataPath()) + "/DataGrid.ini", "[Window]\nWidth=1200\nHeight=800\n")
+               ? ""
+               : "no settings file";
+  }
+  std::unique_ptr<ts::XDisplay> display_;
+};
+INSTANTIATE_TEST_SUITE_P(Borders, WindowOnASmallScreen, ::testing::Values(0, 8));
+TEST_P(WindowOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
+  // Whole on the screen once the window manager's own frame is known (it was fitted again to it
+  // after the size it showed at was taken, and that was written as the operator's).
+  ts::XDisplay::Frame frame;
+  ASSERT_TRUE(PtTestWaitUntil([&] { return display_->Whole(frame = display_->FrameOf(PtWindowNativeId(window_))); }, 20000))
+      << frame.x << "," << frame.y << " " << frame.w << "x" << frame.h;
+  EXPECT_LE(frame.w, 800);
+  EXPECT_LE(frame.h, 600);
+  EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(window_)), "");
+  const std::string ini = std::string(SystemDataPath()) + "/DataGrid.ini";
+  close_win();
+  const std::string after = ts::ReadFile(ini);
+  EXPECT_NE(after.find("Width=1200\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("Height=800\n"), std::string::npos) << after;
 }
 
 // The table lays out to the window the operator sizes: wider, the Description column takes

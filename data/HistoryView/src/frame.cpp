@@ -405,9 +405,17 @@ int close_win() {
   const PhDim_t* tree = Dim(HvTree);
   const PhDim_t* values = Dim(Find("hist_view_scrollarea"));
   const PhDim_t* win = Dim(HvWindow);
-  const int t = tree ? tree->w : 0, v = values ? values->w : 0;
+  const int t = tree ? tree->w : 0;
+  int v = values ? values->w : 0;
   int w = win ? win->w : 0, h = win ? win->h : 0;
   HvSettings& s = GstHvSettings;
+  // At the size the screen made it (as it opened, and again once its frame was known), not
+  // sized since: the size it opened at, the samples as wide as they were in it.
+  PhDim_t fitted{};
+  if (PtWindowFittedSize(HvWindow, &fitted) == 0 && w == fitted.w && h == fitted.h) {
+    v += gOpenedSize.w - w;
+    w = gOpenedSize.w, h = gOpenedSize.h;
+  }
   // A window the operator did not size keeps the size the file gave, grown or not to what it
   // must show: the least size it opened at is no size of his to write over the file's.
   if (GnConfigRead && w == gOpenedSize.w && h == gOpenedSize.h) w = s.width, h = s.height;

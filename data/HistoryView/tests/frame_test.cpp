@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "platform/testsupport/windowfit.h"
+#include "platform/testsupport/xdisplay.h"
 #include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvmsg.h"
@@ -369,6 +371,42 @@ TEST_F(Frame, ASizeTheOperatorDidNotChooseIsNotWritten) {
   close_win();
   saved = ts::ReadFile(file);
   EXPECT_NE(saved.find("Width=800\nHeight=520\n"), std::string::npos) << saved;
+}
+
+// On a screen smaller than the size the settings file gives (800 by 600, under a window
+// manager, its frame as its theme draws it and with a border thicker than the one guessed before
+// the frame is known), the window opens no larger than the screen, laid out to it; closed with
+// Выход without the operator sizing it, it leaves the file as it was (the screen's size and the
+// samples' width in it were written as his, and on a larger screen the window opened small; under
+// the thicker border, the size it was fitted to again once its frame was known).
+class FrameOnASmallScreen : public Frame, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<ts::XDisplay>(800, 600, GetParam());
+    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
+    ASSERT_EQ(display_->error(), "");
+    display_->Use();
+    Frame::SetUp();
+  }
+  std::unique_ptr<ts::XDisplay> display_;
+};
+INSTANTIATE_TEST_SUITE_P(Borders, FrameOnASmallScreen, ::testing::Values(0, 8));
+TEST_P(FrameOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
+  const std::string file = tree_.path() + "/conf/System/HistoryView.ini";
+  const std::string settings = "[Columns]\nTree=320\nValues=874\n\n[Window]\nWidth=1200\nHeight=800\n";
+  ASSERT_TRUE(ts::WriteFile(file, settings));
+  Open({"-G", "PLANT"});
+  // Whole on the screen once the window manager's own frame is known (it was fitted again to it
+  // after the size it showed at was taken, and that was written as the operator's).
+  ts::XDisplay::Frame frame;
+  ASSERT_TRUE(PtTestWaitUntil([&] { return display_->Whole(frame = display_->FrameOf(PtWindowNativeId(HvWindow))); }, 20000))
+      << frame.x << "," << frame.y << " " << frame.w << "x" << frame.h;
+  EXPECT_LE(frame.w, 800);
+  EXPECT_LE(frame.h, 600);
+  EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(HvWindow)), "");
+  PtTestClick(Find("b_exit"));
+  EXPECT_EQ(gEnded, 0);
+  EXPECT_EQ(ts::ReadFile(file), settings);
 }
 
 // Made as small as the operator can make it, the window keeps its buttons and fields whole,

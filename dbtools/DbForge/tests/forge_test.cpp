@@ -26,6 +26,7 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/testing.h"
 #include "platform/testsupport/windowfit.h"
+#include "platform/testsupport/xdisplay.h"
 #include "suite/dvltesting.h"
 #include "demo/testing/other_server.h"
 #include "demo/testing/users.h"
@@ -228,6 +229,45 @@ TEST(DbForge, MadeSmallNothingIsCutAndMadeLargeEverythingFollows) {
       EXPECT_EQ(area(field).size.w, std::min(40 * forge::Unit(), pane.size.w - 10 - 170));
       EXPECT_EQ(before.size.w, std::min(40 * forge::Unit(), pane.size.w - 300 - 10 - 170));
     }
+  }
+  forge.Close();
+}
+
+// On a screen smaller than its picture (800 by 600, under a window manager), the window opens no
+// larger than the screen, and each section of the form, the I/O server's form and the table show
+// every control whole: it opened at its picture's size, its server box and its last tab past the
+// screen's right edge. The record's form makes the window wider than it opened (up to the
+// screen): its frame stays on the screen (the window manager left it where it stood at times,
+// its right side past the edge).
+TEST(DbForge, OnASmallScreenTheWindowOpensWithinItAndShowsEveryControl) {
+  namespace ts = dovrel::test;
+  constexpr int kWidth = 800, kHeight = 600;
+  ts::XDisplay display(kWidth, kHeight);
+  if (!display.why().empty()) GTEST_SKIP() << display.why();
+  ASSERT_EQ(display.error(), "");
+  display.Use();
+  OPEN_FORGE_OR_SKIP(forge);
+  PtWidget_t* window = DbForgeWindow();
+  ts::XDisplay::Frame frame;
+  // The window manager moves the frame when it gets to it: what is waited for is the frame on
+  // the screen.
+  auto onScreen = [&] {
+    frame = display.FrameOf(PtWindowNativeId(window));
+    return frame.shown && frame.x >= 0 && frame.y >= 0 && frame.x + frame.w <= kWidth &&
+           frame.y + frame.h <= kHeight;
+  };
+  auto where = [&] {
+    return std::to_string(frame.x) + "," + std::to_string(frame.y) + " " + std::to_string(frame.w) + "x" +
+           std::to_string(frame.h);
+  };
+  ASSERT_TRUE(PtTestWaitUntil([&] { return (frame = display.FrameOf(PtWindowNativeId(window))).shown; }, 20000));
+  EXPECT_TRUE(PtTestWaitUntil(onScreen, 5000)) << where();
+  ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("BOILER", 1, "TEMP_OUT")));
+  for (const char* tab : {"TAB1", "TAB2", "TAB3", "TAB4"}) {
+    SCOPED_TRACE(tab);
+    PtTestClick(DbForgeWidget(tab));
+    EXPECT_TRUE(PtTestWaitUntil(onScreen, 5000)) << where();
+    EXPECT_EQ(PtTestJoin(ts::ControlsNotWhole(window)), "");
   }
   forge.Close();
 }

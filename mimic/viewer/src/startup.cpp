@@ -362,8 +362,13 @@ void PvFitScroller() {
 // The operator sized the window: a mimic loaded into it later keeps his size.
 bool gOperatorSized = false;
 
-int WindowResized(PtWidget_t*, void*, PtCallbackInfo_t*) {
-  gOperatorSized = true;
+int WindowResized(PtWidget_t* window, void*, PtCallbackInfo_t*) {
+  // The size the screen made the window (as it opened, once its frame was known, or made
+  // larger by a mimic while shown) is not the operator's.
+  PhDim_t fitted{};
+  const auto* now = static_cast<const PhDim_t*>(PtGetData(window, Pt_ARG_DIM, nullptr));
+  if (PtWindowFittedSize(window, &fitted) != 0 || !now || now->w != fitted.w || now->h != fitted.h)
+    gOperatorSized = true;
   PvFitScroller();
   return Pt_CONTINUE;
 }
@@ -391,7 +396,12 @@ void PvMakeCanvas() {
 void PvFitDrawing() {
   // A mimic that may not be resized gives the window its own size whatever the operator did.
   const bool keep = gOperatorSized && !(GstPV.mimic.windowFlags & kMimicNoResize);
-  if (GstPV.window && !keep) SetDrawingSize(GstPV.window, &GstPV.drawing);
+  if (GstPV.window && !keep) {
+    SetDrawingSize(GstPV.window, &GstPV.drawing);
+    // The window has the mimic's own size now, not the operator's: a mimic opened after this one
+    // takes its own size too (after one that may not be resized, not that one's).
+    gOperatorSized = false;
+  }
   if (GstPV.canvas) {
     SetDrawingSize(GstPV.canvas, &GstPV.drawing);
     PtSetResource(GstPV.scroller, Pt_ARG_FILL_COLOR, GstPV.drawing.header.background, 0);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "demo/testing/other_server.h"
+#include "platform/testsupport/xdisplay.h"
 
 namespace {
 
@@ -865,6 +867,80 @@ TEST_F(PanelViewActions, AMimicOpenedInTheSameWindowKeepsTheOperatorsSize) {
   }
 }
 
+// On a screen smaller than the mimic (800 by 600, under a window manager, its frame as its theme
+// draws it and with a border thicker than the one guessed before the frame is known), the window
+// opens within the screen, and so does a window a link makes larger for that mimic: the window
+// scrolls the mimic, whose far corner is reached on the bars; a smaller mimic opened in the same
+// window then gives the window its own size, the operator having sized nothing. (The size the
+// screen made the window was kept as his; opened from the smaller mimic, the window grew to the
+// larger one past the screen's right and bottom edges, its far part out of reach.)
+class PanelViewActionsOnASmallScreen : public PanelViewActions, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<dovrel::test::XDisplay>(800, 600, GetParam());
+    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
+    ASSERT_EQ(display_->error(), "");
+    display_->Use();
+    PanelViewActions::SetUp();
+  }
+  std::unique_ptr<dovrel::test::XDisplay> display_;
+};
+INSTANTIATE_TEST_SUITE_P(Borders, PanelViewActionsOnASmallScreen, ::testing::Values(0, 8));
+TEST_P(PanelViewActionsOnASmallScreen, AMimicLargerThanTheScreenScrollsInAWindowWithinIt) {
+  // Main's link back stands at its far corner; Small's at its top left.
+  Mimic main(1200, 900, 0xFFFFFF);
+  DynRec* back = Action(201);
+  Put(back, 20, "Small");
+  back->data[101 - kDynRecHeaderSize] = 1;
+  main.Attach(main.Rect(1100, 800, 1190, 890, 0x00C000), back);
+  main.Save("Main");
+  Mimic small(400, 300, 0xFFFFFF);
+  DynRec* link = Action(201);
+  Put(link, 20, "Main");
+  link->data[101 - kDynRecHeaderSize] = 1;
+  small.Attach(small.Rect(10, 10, 50, 50, 0xC0C0C0), link);
+  small.Save("Small");
+  auto size = [] {
+    const auto* d = static_cast<const PhDim_t*>(PtGetData(GstPV.window, Pt_ARG_DIM, nullptr));
+    return d ? std::pair<int, int>(d->w, d->h) : std::pair<int, int>(0, 0);
+  };
+  auto scrolled = [] {
+    const auto* p =
+        static_cast<const PhPoint_t*>(PtGetData(GstPV.scroller, Pt_ARG_SCROLL_AREA_POS, nullptr));
+    return p ? std::pair<int, int>(p->x, p->y) : std::pair<int, int>(0, 0);
+  };
+  // Main shown: the window and its frame within the screen; the operator pages across and down
+  // on the bars to the far corner, and clicks the link there back to Small, at its own size.
+  auto main_shown_then_back = [&](const char* how) {
+    SCOPED_TRACE(how);
+    ASSERT_STREQ(GstPV.name, "Main");
+    dovrel::test::XDisplay::Frame frame;
+    ASSERT_TRUE(PtTestWaitUntil([&] { return display_->Whole(frame = display_->FrameOf(PtWindowNativeId(GstPV.window))); }, 20000))
+        << frame.x << "," << frame.y << " " << frame.w << "x" << frame.h;
+    const auto [w, h] = size();
+    ASSERT_LT(w, 800);
+    ASSERT_LT(h, 600);
+    for (int page = 0; page < 20; ++page) {
+      const auto before = scrolled();
+      PtTestClickAt(GstPV.window, w - 40, h - 5, Ph_BUTTON_SELECT, 1);
+      PtTestClickAt(GstPV.window, w - 5, h - 40, Ph_BUTTON_SELECT, 1);
+      PtTestWait(20);
+      if (scrolled() == before) break;
+    }
+    const auto [x, y] = scrolled();
+    const int cx = 1145 - x, cy = 845 - y;  // the link's middle, where the scrolled window has it
+    ASSERT_TRUE(cx > 0 && cx < w - 20 && cy > 0 && cy < h - 20) << cx << "," << cy;
+    EXPECT_EQ(PtTestPixel(GstPV.window, cx, cy), 0x00C000u);
+    PtTestClickAt(GstPV.window, cx, cy, Ph_BUTTON_SELECT, 1);
+    EXPECT_STREQ(GstPV.name, "Small");
+    EXPECT_EQ(size(), std::make_pair(400, 300));
+  };
+  ASSERT_EQ(Start({"-f", "Main"}), -1000);
+  main_shown_then_back("opened with the larger mimic");
+  Click(GstPV.drawing.head);
+  main_shown_then_back("made larger by a link");
+}
+
 // A mimic opened in the same window opens at its top left corner, however far the operator
 // had scrolled the one before.
 TEST_F(PanelViewActions, AMimicOpenedInTheSameWindowOpensAtItsTopLeft) {
@@ -1001,4 +1077,33 @@ TEST_F(PanelViewActions, AMimicAboveLevelZeroOpensNothingWhenTheUserCannotBeAske
   EXPECT_STREQ(GstPV.name, "Opener");
   ASSERT_EQ(pvtest::gBoxes.size(), 1u);
   EXPECT_EQ(pvtest::gBoxes[0], "PanelView|User access not valid");
+}
+
+// The operator sizes the window; a link opens a mimic that may not be resized, which takes its
+// own size; a link from it opens an ordinary mimic, which takes its own size too, not the fixed
+// one's (that size was kept as the operator's).
+TEST_F(PanelViewActions, AMimicOpenedAfterAFixedOneTakesItsOwnSize) {
+  const struct { const char* name; const char* other; int w, h; uint32_t flags; } mimics[] = {
+      {"Main", "Fixed", 600, 500, 0}, {"Fixed", "Other", 350, 220, kMimicNoResize}, {"Other", "Main", 700, 520, 0}};
+  for (const auto& c : mimics) {
+    Mimic m(c.w, c.h, 0xFFFFFF);
+    DynRec* link = Action(201);
+    Put(link, 20, c.other);
+    link->data[101 - kDynRecHeaderSize] = 1;
+    m.Attach(m.Rect(10, 10, 50, 50, 0xC0C0C0), link);
+    m.Save(c.name, 0, c.flags);
+  }
+  ASSERT_EQ(Start({"-f", "Main"}), -1000);
+  ASSERT_EQ(PtTestWindowResize(GstPV.window, 300, 250), 0);
+  auto size = [] {
+    const auto* d = static_cast<const PhDim_t*>(PtGetData(GstPV.window, Pt_ARG_DIM, nullptr));
+    return d ? std::pair<int, int>(d->w, d->h) : std::pair<int, int>(0, 0);
+  };
+  ASSERT_TRUE(PtTestWaitUntil([&] { return size() == std::pair<int, int>(300, 250); }, 5000));
+  Click(GstPV.drawing.head);
+  ASSERT_STREQ(GstPV.name, "Fixed");
+  EXPECT_EQ(size(), (std::pair<int, int>(350, 220)));
+  Click(GstPV.drawing.head);
+  ASSERT_STREQ(GstPV.name, "Other");
+  EXPECT_EQ(size(), (std::pair<int, int>(700, 520)));
 }

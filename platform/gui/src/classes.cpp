@@ -2743,6 +2743,9 @@ void gui_apply(PtWidget* w, long type) {
   }
   w->updating = false;
   if (resized) gui_invoke(w, Pt_CB_RESIZE, 0, nullptr, nullptr);
+  // A shown window its program makes larger than the screen shows is fitted to it, as it is
+  // when it opens.
+  if (k == GuiKind::Window && type == Pt_ARG_DIM) gui_window_sized(w);
 }
 
 // ---- sizes at realize ----

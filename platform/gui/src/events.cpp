@@ -529,6 +529,14 @@ class EventFilter : public QObject {
         if (w && w->qw == o && w->cls->kind == GuiKind::Window) gui_window_band_moved(w);
         return false;
       }
+      case QEvent::Paint: {
+        // Any part of the window: children that fill it (a scroll container) leave the window
+        // itself nothing to paint.
+        const QWidget* top = o->isWidgetType() ? static_cast<QWidget*>(o)->window() : nullptr;
+        PtWidget* w = top && gui_window_frame_awaited() ? gui_widget_of(top) : nullptr;
+        if (w && w->qw == top && w->cls->kind == GuiKind::Window) gui_window_painted(w);
+        return false;
+      }
       case QEvent::Move: {
         PtWidget* w = o->isWidgetType() ? gui_widget_of(o) : nullptr;
         if (!w || w->qw != o || w->cls->kind != GuiKind::Window) return false;

@@ -225,6 +225,13 @@ void gui_window_state_changed(PtWidget* w);
 void gui_window_set_state(PtWidget* w, Qt::WindowStates state);  // brought back: keyboard kept
 void gui_window_activated(PtWidget* w);
 void gui_window_band_moved(PtWidget* w);  // a band moved or resized: its strut follows
+// A window's size set by its program: a shown window larger than the work area shows with its
+// frame is made smaller to it, and its program told, as when it opens.
+void gui_window_sized(PtWidget* w);
+// Painted: a window placed before the window manager's frame was known is fitted and placed
+// again to its own frame.
+void gui_window_painted(PtWidget* w);
+bool gui_window_frame_awaited();  // a window opened before the frame was known awaits its own
 // The screen less the struts of other programs' panels (X11; false elsewhere): the suite's own
 // bands are not panels, and a position given relative to the console does not move with them.
 bool gui_workspace(QRect* area);

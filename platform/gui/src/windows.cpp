@@ -637,6 +637,92 @@ void gui_window_set_state(PtWidget* w, Qt::WindowStates state) {
   KeepUnder(over);
 }
 
+// The size each window (by region id) was last made smaller to by FitWorkArea: the screen's
+// size, not the operator's (PtWindowFittedSize).
+static std::map<unsigned long, QSize>& Fitted() {
+  static std::map<unsigned long, QSize> fitted;
+  return fitted;
+}
+
+// A window opens no larger than the work area shows with its frame around it: one made for a
+// larger screen (its picture's size, or the size the operator left it at there) is made
+// smaller, told to its program as a new size from the window manager (Pt_CB_WINDOW with
+// Ph_WM_RESIZE, Pt_CB_RESIZE), which lays itself out to it or scrolls. True when it was made
+// smaller.
+static bool FitWorkArea(PtWidget* w, const QRect& work) {
+  QWidget* q = w->qw;
+  const QRect frame = FrameAround(w, QRect(QPoint(0, 0), q->size()));
+  const int width = q->width() - std::max(0, frame.width() - work.width());
+  const int height = q->height() - std::max(0, frame.height() - work.height());
+  if (width == q->width() && height == q->height()) return false;
+  const PhDim_t fitted{(unsigned short)std::max(1, width), (unsigned short)std::max(1, height)};
+  // Its least size too, which the program gave for a larger screen (or before the frame was known).
+  for (long side : {Pt_ARG_MIN_WIDTH, Pt_ARG_MIN_HEIGHT}) {
+    const long most = side == Pt_ARG_MIN_WIDTH ? fitted.w : fitted.h;
+    if (gui_long(w, side, 0) > most) PtSetResource(w, side, most, 0);
+  }
+  PtSetResource(w, Pt_ARG_DIM, &fitted, 0);
+  if (!gui_alive(w) || !w->qw) return true;
+  // Before the program is told: it may ask whose size it is as it lays itself out.
+  Fitted()[w->rid] = w->qw->size();
+  bool allow = true;
+  gui_window_event(w, Ph_WM_RESIZE, 0, &allow);
+  if (gui_alive(w)) gui_invoke(w, Pt_CB_RESIZE, 0, nullptr, nullptr);
+  return true;
+}
+
+// Windows (region ids) that opened before the window manager's frame was known in this process:
+// fitted and placed with a frame guessed (a border of 4 and a title bar of 20), they are fitted
+// and placed again once their own frame is there (openbox's frame is 5 high below: the window's
+// bottom stood past the screen's, or its right side past the right edge once the program made
+// it as wide as the screen).
+static std::set<unsigned long>& FrameGuessed() {
+  static std::set<unsigned long> guessed;
+  return guessed;
+}
+
+// A shown window's whole frame kept in the work area: moved left and up by what passes the
+// area's right and bottom edges, never past its left and top.
+static void KeepFrameInWorkArea(PtWidget* w) {
+  QWidget* q = w->qw;
+  QRect work;
+  if (!q || !q->isVisible() || Bands().count(w->rid) || !WorkArea(&work)) return;
+  const QRect canvas = q->geometry();
+  const QRect frame = FrameAround(w, canvas);
+  const int x = std::max(work.left(), std::min(frame.left(), work.right() + 1 - frame.width()));
+  const int y = std::max(work.top(), std::min(frame.top(), work.bottom() + 1 - frame.height()));
+  if (x != frame.left() || y != frame.top())
+    q->setGeometry(canvas.translated(x - frame.left(), y - frame.top()));
+}
+
+void gui_window_sized(PtWidget* w) {
+  QRect work;
+  if (!w->realized || !w->qw || !w->qw->isVisible() || Bands().count(w->rid) || !WorkArea(&work)) return;
+  if (FitWorkArea(w, work) && gui_alive(w) && w->qw) KeepFrameInWorkArea(w);
+}
+
+bool gui_window_frame_awaited() { return !FrameGuessed().empty(); }
+
+void gui_window_painted(PtWidget* w) {
+  if (FrameGuessed().empty() || !FrameGuessed().count(w->rid) || !w->qw || !w->qw->isVisible()) return;
+  // Framed once the window manager tells the frame it drew (the toolkit's own frame geometry
+  // stays without it under some themes: a thicker border).
+  xcb_connection_t* c = X11Connection();
+  if (!c) return;
+  const std::vector<uint32_t> e = Property(c, (xcb_window_t)w->qw->winId(),
+                                           Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+  if (e.size() != 4 || e[2] == 0) return;  // not framed yet
+  FrameGuessed().erase(w->rid);
+  // Out of the painting: the window made smaller and moved is painted again.
+  const unsigned long rid = w->rid;
+  QTimer::singleShot(0, w->qw, [w, rid] {
+    QRect work;
+    if (!gui_alive(w) || w->rid != rid || !w->qw || !WorkArea(&work)) return;
+    FitWorkArea(w, work);
+    if (gui_alive(w) && w->qw) KeepFrameInWorkArea(w);
+  });
+}
+
 void gui_window_place(PtWidget* w) {
   if (!w->qw) return;
   QWidget* q = w->qw;
@@ -647,6 +733,17 @@ void gui_window_place(PtWidget* w) {
   // A window given no position is the window manager's to place, but where the suite's rule
   // holds (X11): it opens over its owner, or in the middle of the work area.
   if (!p && (!ruled || q->isVisible())) return;
+  if (ruled && w->realized && !q->isVisible()) {
+    Extents known;
+    // A window with no frame drawn around it (FramelessWindowHint, or no title nor border)
+    // gets none to fit to again.
+    const QRect canvas(QPoint(0, 0), q->size());
+    if (OnX11() && !KnownFrame(&known) && !(q->windowFlags() & Qt::FramelessWindowHint) &&
+        FrameAround(w, canvas) != canvas)
+      FrameGuessed().insert(w->rid);
+    FitWorkArea(w, work);
+  }
+  if (!gui_alive(w) || !w->qw) return;
   QRect at(p ? QPoint(p->x, p->y) : QPoint(0, 0), q->size());
   if (ruled) {
     // Opening: over its owner, clear of its program's other windows; always in the work area.
@@ -899,6 +996,8 @@ PtWidget* gui_dialog_cancel_button(PtWidget* win) {
 }
 
 void gui_dialog_forget(PtWidget* w) {
+  FrameGuessed().erase(w->rid);
+  Fitted().erase(w->rid);
   Dialogs().erase(w->rid);
   Kinds().erase(w->rid);
   Unowned().erase(w->rid);
@@ -993,6 +1092,9 @@ int PtWindowLeastSize(PtWidget_t* window, const PhDim_t* least) {
   if (now.w < w || now.h < h) {
     const PhDim_t grown{(unsigned short)std::max<int>(now.w, w), (unsigned short)std::max<int>(now.h, h)};
     PtSetResource(window, Pt_ARG_DIM, &grown, 0);
+    // Its frame kept on the screen: the window manager left it where it stood at times, its far
+    // side past the edge.
+    if (window->realized && window->qw) KeepFrameInWorkArea(window);
     if (window->realized) {
       bool allow = true;
       gui_window_event(window, Ph_WM_RESIZE, 0, &allow);
@@ -1002,6 +1104,14 @@ int PtWindowLeastSize(PtWidget_t* window, const PhDim_t* least) {
   }
   PtSetResource(window, Pt_ARG_MIN_WIDTH, w, 0);
   PtSetResource(window, Pt_ARG_MIN_HEIGHT, h, 0);
+  return 0;
+}
+
+int PtWindowFittedSize(PtWidget_t* window, PhDim_t* size) {
+  if (!gui_alive(window) || window->cls->kind != GuiKind::Window || !size) return -1;
+  const auto fitted = Fitted().find(window->rid);
+  if (fitted == Fitted().end()) return -1;
+  *size = PhDim_t{(unsigned short)fitted->second.width(), (unsigned short)fitted->second.height()};
   return 0;
 }
 

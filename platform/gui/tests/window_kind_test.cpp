@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/testsupport/testsupport.h"
+#include "platform/testsupport/xdisplay.h"
 
 namespace ts = dovrel::test;
 
@@ -26,88 +28,20 @@ namespace {
 // programs start several times slower).
 constexpr int kWait = 60000;
 
-std::string Out(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+std::string Out(const std::string& command) { return ts::XDisplay::Out(command); }
 
-bool OnPath(const std::string& tool) {
-  const char* path = getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-long Field(const std::string& text, const std::string& key) {
-  const size_t at = text.find(key);
-  return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + key.size(), nullptr, 10);
-}
-
-// A shown window's frame on the screen (its canvas and the window manager's extents).
-struct Frame {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool shown = false;
-};
-Frame FrameOf(const std::string& display, unsigned long id) {
-  Frame f;
-  const std::string info = Out("xwininfo -display " + display + " -id " + std::to_string(id));
-  if (info.find("IsViewable") == std::string::npos) return f;
-  const std::string extents = Out("xprop -display " + display + " -id " + std::to_string(id) + " _NET_FRAME_EXTENTS");
-  int l = 0, r = 0, t = 0, b = 0;
-  const size_t eq = extents.find('=');
-  if (eq == std::string::npos || std::sscanf(extents.c_str() + eq + 1, "%d, %d, %d, %d", &l, &r, &t, &b) != 4)
-    return f;
-  f.x = int(Field(info, "Absolute upper-left X:")) - l;
-  f.y = int(Field(info, "Absolute upper-left Y:")) - t;
-  f.w = int(Field(info, "Width:")) + l + r;
-  f.h = int(Field(info, "Height:")) + t + b;
-  f.shown = true;
-  return f;
-}
+using Frame = ts::XDisplay::Frame;
 
 class WindowKinds : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
-      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
-    int first = 50, last = 99;
-    if (const char* range = getenv("DOVREL_TEST_DISPLAYS")) std::sscanf(range, "%d-%d", &first, &last);
-    for (int n = first; n <= last && display_.empty(); ++n) {
-      const pid_t owner = std::atoi(ts::ReadFile("/tmp/.X" + std::to_string(n) + "-lock").c_str());
-      if (owner > 0 && (kill(owner, 0) == 0 || errno == EPERM)) continue;
-      const std::string name = ":" + std::to_string(n);
-      // -noreset: the server would otherwise start itself again when its last client (the probe
-      // below) leaves, and refuse the window manager connecting in that time.
-      server_ = ts::Child("Xvfb", {name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"});
-      if (!server_.ok()) continue;
-      const bool up = ts::WaitUntil([&] {
-        return server_.Wait(0) != -1 || system(("xprop -display " + name + " -root >/dev/null 2>&1").c_str()) == 0;
-      }, kWait);
-      if (up && server_.Wait(0) == -1) display_ = name;
-      else server_.Kill();
-    }
-    if (display_.empty()) GTEST_SKIP() << "no X server could be started on the displays tried";
-    // Ready once it runs its start-up command: it names itself on the root window before it
-    // takes the windows to manage, and a window mapped in between is never framed.
-    const std::string ready = wm_dir_ / "ready";
-    std::string quoted = "'";  // the command is split as a shell would, without a shell
-    for (char c : ready) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    wm_ = ts::Child("openbox", {"--sm-disable", "--startup", "touch " + quoted + "'"}, {"DISPLAY=" + display_});
-    ts::WaitUntil([&] { return access(ready.c_str(), F_OK) == 0 || wm_.Wait(0) != -1; }, kWait);
-    ASSERT_EQ(access(ready.c_str(), F_OK), 0) << "the window manager openbox did not start";
+    x_ = std::make_unique<ts::XDisplay>(1600, 1000);
+    if (!x_->why().empty()) GTEST_SKIP() << x_->why();
+    ASSERT_EQ(x_->error(), "");
+    display_ = x_->name();
   }
-  void TearDown() override {
-    for (ts::Child* c : {&wm_, &server_})
-      if (c->ok() && c->Signal(SIGTERM)) c->Wait(10000);
-  }
+  void TearDown() override { x_.reset(); }
+  Frame FrameOf(const std::string&, unsigned long id) { return x_->FrameOf(id); }
 
   // A peer program's window as it comes up (with the arguments of a program it starts after it).
   unsigned long Open(ts::Child* peer, const std::string& program, const std::string& kind, int height,
@@ -142,6 +76,7 @@ class WindowKinds : public ::testing::Test {
     }
     return u >= 0 && l >= 0 && u > l;
   }
+
   // The window manager's frame of a window: the child of the root that holds it (0 when gone).
   unsigned long FrameWindow(unsigned long id) {
     for (unsigned long w = id; w;) {
@@ -179,9 +114,8 @@ class WindowKinds : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  std::unique_ptr<ts::XDisplay> x_;
   std::string display_;
-  ts::TempDir wm_dir_;
-  ts::Child server_, wm_;
 };
 
 // Three programs open their windows of one kind (the point dialogs, of one width and three
