@@ -442,8 +442,9 @@ int HeaderBits(const char* server, int index, int operation, int flag) {
   }
   f |= 0x2000;  // the historian skips this change once
   DbPutU32(_GstDbRec, kHeadFlags, f);
-  // An acknowledgement names its node, where the byte can carry it (a node beyond names none).
-  int typeByte = operation == 1 ? NamedWriter(0) : 0;
+  // An acknowledgement carries the low seven bits of its node; the server takes the whole node
+  // from the request's header where they agree.
+  int typeByte = operation == 1 ? (getnid() & 0x7F) | 0x80 : 0;
   status = WriteByIndex(server, index, typeByte, kHeadSize);
   return status == DB_STATUS_DONE ? 1 : status;
 }

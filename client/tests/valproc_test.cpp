@@ -206,15 +206,17 @@ TEST_F(ValueProcessing, AlarmLevelAndDisabledAlarmsGiveNormalColourOnly) {
   EXPECT_EQ(NewAlarms(idx).size(), 1u);
 }
 
-// An acknowledgement names the acknowledging node and its user; from a node the writer byte
-// cannot carry (beyond 127) it names none, never the node of its low bits (130 named node 2).
-TEST_F(ValueProcessing, AnAcknowledgementNamesItsNodeOrNone) {
+// An acknowledgement names the acknowledging node, also one beyond the seven bits the writer
+// byte carries (130 was named node 2, and another operator with it).
+TEST_F(ValueProcessing, AnAcknowledgementNamesItsNode) {
   StartZarn({"-d", "-E", "-H"});
   const std::string node = getenv("MVRNODE") ? getenv("MVRNODE") : "";
   for (const char* at : {"5", "130"}) {
     SCOPED_TRACE(at);
     const int idx = Make(1, at[0] == '5' ? "ACK_NEAR" : "ACK_FAR", NumericImage());
+    // The alarm gone before it is acknowledged: the node alone tells the acknowledgement.
     ASSERT_EQ(Put(idx, 95), 1);
+    ASSERT_EQ(Put(idx, 50), 1);
     ASSERT_TRUE(Back(idx).Flags() & RecordFlag::AlarmUnacknowledged);
     Subscribe();
     setenv("MVRNODE", at, 1);
@@ -223,7 +225,7 @@ TEST_F(ValueProcessing, AnAcknowledgementNamesItsNodeOrNone) {
     ASSERT_EQ(acked, 1);
     const std::vector<AlarmEventRecord> told = NewAlarms(idx);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].userNode, at[0] == '5' ? 5 : 0);
+    EXPECT_EQ(told[0].userNode, std::atoi(at));
   }
 }
 

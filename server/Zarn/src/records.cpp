@@ -300,7 +300,14 @@ int WriteRecordByIndex(uint8_t* request) {
       now.SetFlags(HeldValueAlarmFlags(r->data(), r->dataSize));
     if (held) now.SetFlags(now.Flags() | RecordFlag::EventToReport);
     uint8_t byte16 = DbGetU8(request, RecReq::RecordType);
-    if (!(f & RecordFlag::AlarmUnacknowledged) && (byte16 & 0x80)) writer.node = byte16 & 0x7F;
+    if (!(f & RecordFlag::AlarmUnacknowledged) && (byte16 & 0x80)) {
+      // The byte carries seven bits of the acknowledging node; the request's own node, where
+      // those bits are its low ones, names a node beyond 127 whole (130 was taken for node 2).
+      const int sender = DbMsgNode(request);
+      writer.node = sender > 0x7F && sender <= 0xFF && (sender & 0x7F) == (byte16 & 0x7F)
+                        ? uint16_t(sender)
+                        : uint16_t(byte16 & 0x7F);
+    }
     ProcessAlarm(r, writer);
     if (released) now.SetFlags(now.Flags() | RecordFlag::EventToReport);
     PutInUpdList(r->data(), body);
