@@ -3132,12 +3132,53 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
     Choose(id);
     EXPECT_EQ(PtTestJoin(PtTestCompareFields(tools_, typed)), "");
     // The patches show the object's colours (none shows as transparent).
-    const long patch = colour == -1 ? static_cast<long>(Pg_TRANSPARENT) : colour;
-    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Stroke"), Pt_ARG_FILL_COLOR), patch);
-    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Fill"), Pt_ARG_FILL_COLOR), patch);
+    const long patch_colour = colour == -1 ? static_cast<long>(Pg_TRANSPARENT) : colour;
+    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Stroke"), Pt_ARG_FILL_COLOR), patch_colour);
+    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Fill"), Pt_ARG_FILL_COLOR), patch_colour);
     gAnswers = {{"Сохранить", 0}};
     PtTestClick(PtTestFind(tools_, "MFile"));
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+    // Once (at the maximum), each colour patch's selector with every field changed, then left
+    // by its Cancel, by Escape or by its frame's close: the object and the patch keep their
+    // colour, the mimic is no more changed than it was and saved keeps every byte, and the
+    // selector opened again shows what it showed.
+    for (const char* patch : {"Stroke", "Fill"})
+      for (PtTestLeaving how : PtTestLeavings) {
+        if (choice != PtTestMaximum) break;
+        SCOPED_TRACE(std::string(patch) + " " + PtTestLeavingName(how));
+        std::vector<PtTestField> shown;
+        int left = 1;
+        gInDialogs = {{apply, [&](PtWidget_t* window) {
+                         shown = PtTestReadFields(window);
+                         PtTestFillFields(window);
+                         left = PtTestLeaveUnsaved(window, how);
+                         // Still up after it (the key did nothing): closed by its Cancel, and
+                         // the test fails.
+                         if (PtWidgetIsAlive(window) && PtTestIsVisible(window)) {
+                           left = -2;
+                           PtTestClick(PtTestFindCancel(window));
+                         }
+                       }}};
+        PtTestClick(PtTestFind(tools_, patch));
+        EXPECT_TRUE(gInDialogs.empty()) << "the selector did not open";
+        gInDialogs.clear();
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(GobColours(GstPS.selected)->colour, colour);
+        EXPECT_EQ(GobColours(GstPS.selected)->fill, colour);
+        EXPECT_EQ(PtGetLong(PtTestFind(tools_, patch), Pt_ARG_FILL_COLOR), patch_colour);
+        EXPECT_EQ(+GstPS.modified, 0);
+        std::vector<std::string> wrong{"not opened again"};
+        gInDialogs = {{apply, [&](PtWidget_t* window) {
+                         wrong = PtTestCompareFields(window, shown);
+                         PtTestClick(PtTestFindCancel(window));
+                       }}};
+        PtTestClick(PtTestFind(tools_, patch));
+        gInDialogs.clear();
+        EXPECT_EQ(PtTestJoin(wrong), "");
+        gAnswers = {{"Сохранить", 0}};
+        PtTestClick(PtTestFind(tools_, "MFile"));
+        EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+      }
   }
   PtAppRemoveTimer(acting);
 }
