@@ -3408,6 +3408,70 @@ TEST_F(FileMenuSteps, EveryFieldOfAnActionLinkTypedIsSavedAndOpensAgainTheSame) 
       PtTestClick(PtTestFind(tools_, "MFile"));
       EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
       EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+      // Once (at the longest), the link opened as the engineer opens it again (the object's menu
+      // button, its entry in the link tree, "Изменить"), every field changed, then the pane left
+      // by its Cancel, by Escape or by its frame's close: the link and the mimic are unchanged,
+      // the files saved keep every byte, and the pane opened again shows what it showed.
+      if (choice != PtTestMaximum || pass.edit_in_middle) continue;
+      gAnswers = {{"Связи", 0}};
+      PtTestClick(PtTestFind(tools_, "DMode"));
+      ASSERT_EQ(+GstPS.mode, PS_MODE_DYNAMIC);
+      auto edit = [&](std::function<void(PtWidget_t*)> act) {
+        bool opened = false;
+        gInDialogs = {{c.mark, [&](PtWidget_t* window) {
+                         opened = true;
+                         act(window);
+                       }}};
+        gAnswers = {{"Изменить", 0}};
+        const unsigned click = PtAppAddTimer(30, 30, ClickTree, nullptr);
+        PtTestPress(frame_, 20, 20, Ph_BUTTON_MENU);
+        PtTestRelease(frame_, 20, 20, Ph_BUTTON_MENU);
+        PtAppRemoveTimer(click);
+        EXPECT_TRUE(opened) << "the pane did not open";
+        gInDialogs.clear();
+        EXPECT_EQ(PtTestFind(nullptr, "DispDynInfo"), nullptr);
+      };
+      for (PtTestLeaving how : PtTestLeavings) {
+        SCOPED_TRACE(PtTestLeavingName(how));
+        std::vector<PtTestField> shown;
+        int left = 1;
+        edit([&](PtWidget_t* window) {
+          shown = PtTestReadFields(window);
+          PtTestFillOptions options;
+          options.choice = PtTestMinimum;
+          options.skip = [](PtWidget_t* w) { return strcmp(ApName(w), "TrendSel") == 0; };
+          PtTestFillFields(window, options);
+          left = PtTestLeaveUnsaved(window, how);
+          // Still up a tick after it (the key did nothing): closed by its Cancel, and the test
+          // fails rather than waits.
+          gInDialogs.push_back({c.mark, [&left](PtWidget_t* still) {
+                                  left = -2;
+                                  PtTestClick(PtTestFindCancel(still));
+                                }});
+        });
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(+GstPS.modified, 0);
+        node = FindGobInDynRecList(GstPS.links, id);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->first, nullptr);
+        EXPECT_EQ(PtTestBytesDifference(std::string(reinterpret_cast<const char*>(made.data), sizeof made.data),
+                                        std::string(reinterpret_cast<const char*>(node->first->data),
+                                                    sizeof made.data)),
+                  "");
+        gAnswers = {{"Сохранить", 0}};
+        PtTestClick(PtTestFind(tools_, "MFile"));
+        EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+        EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+        std::vector<std::string> wrong{"not opened again"};
+        edit([&](PtWidget_t* window) {
+          wrong = PtTestCompareFields(window, shown);
+          PtTestClick(PtTestFindCancel(window));
+        });
+        EXPECT_EQ(PtTestJoin(wrong), "");
+        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+      }
+      gAnswers = {{"Рисование", 0}};
+      PtTestClick(PtTestFind(tools_, "DMode"));
     }
   PtAppRemoveTimer(acting);
   while (GstGobToDynList != nullptr) {
