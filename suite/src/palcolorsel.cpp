@@ -142,11 +142,14 @@ void Initialize(PtWidget_t* sel) {
 
   // Apply and Cancel centred under the palette.
   short bottom = 0;
-  dvl::SelectorButtonGroup(sel, window, kWindowWidth,
+  PtWidget_t* cancel = dvl::SelectorButtonGroup(sel, window, kWindowWidth,
                            static_cast<short>(kSwatchTop + kPitch * 16 + 6),
                            dvl::SelectorText(sel, Pt_ARG_DVLCOL_APPLY).c_str(),
                            dvl::SelectorText(sel, Pt_ARG_DVLCOL_CANCEL).c_str(), buttonFont.c_str(),
                            ApplyPressed, CancelPressed, &bottom);
+  // Escape is the Cancel button, as in the node selector: a selector the user leaves with the
+  // key stayed up, its caller waiting in the modal loop.
+  PtAddHotkeyHandler(cancel, Pk_Escape, 0, 2, nullptr, nullptr);
 
   PhDim_t size{kWindowWidth, static_cast<unsigned short>(bottom + 6)};
   PtSetResource(window, Pt_ARG_DIM, &size, 0);

@@ -252,8 +252,11 @@ void Initialize(PtWidget_t* sel) {
   }
   SetProp(sel, index < 0 ? -1 : index);
 
-  dvl::SelectorButton(window, dvl::SelectorText(sel, Pt_ARG_DVLRGB_CANCEL).c_str(), font.c_str(),
-                      210, 255, 80, 27, CancelPressed, sel);
+  // Escape is the Cancel button, as in the node selector: a selector the user leaves with the
+  // key stayed up, its caller waiting in the modal loop.
+  PtWidget_t* cancel = dvl::SelectorButton(window, dvl::SelectorText(sel, Pt_ARG_DVLRGB_CANCEL).c_str(),
+                                           font.c_str(), 210, 255, 80, 27, CancelPressed, sel);
+  PtAddHotkeyHandler(cancel, Pk_Escape, 0, 2, nullptr, nullptr);
   dvl::SelectorButton(window, dvl::SelectorText(sel, Pt_ARG_DVLRGB_APPLY).c_str(), font.c_str(),
                       298, 255, 80, 27, ApplyPressed, sel);
   dvl::PlaceSelector(sel, window, static_cast<int>(PtGetLong(sel, Pt_ARG_DVLRGB_FLAGS)), nullptr,

@@ -105,4 +105,29 @@ TEST_F(Palette, DialogAppliesAnIndexAndShowsPercentages) {
             7);
 }
 
+// A swatch clicked, then the selector left by its Cancel, by Escape or by its frame's close: the
+// caller gets the colour it gave. Escape did nothing, the caller waiting on the selector.
+TEST_F(Palette, CancelEscapeAndCloseKeepTheColourGiven) {
+  Install(Records(256));
+  for (PtTestLeaving how : PtTestLeavings) {
+    SCOPED_TRACE(PtTestLeavingName(how));
+    int left = 1;
+    seltest::AnswerWhenUp("Apply", [&] {
+      PtWidget_t* dialog = PtGetWindow(PtTestFind(nullptr, "Apply"));
+      PtTestClick(seltest::ByNumber(dialog, PtRect, 40));
+      left = PtTestLeaveUnsaved(dialog, how);
+      // Still up after it (the key did nothing): closed by its Cancel, and the test fails.
+      if (PtWidgetIsAlive(dialog) && PtTestIsVisible(dialog)) {
+        left = -2;
+        PtTestClick(PtTestFind(dialog, "Cancel"));
+      }
+    });
+    EXPECT_EQ(DvlColorSel(parent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 7, 0,
+                          nullptr),
+              7);
+    EXPECT_EQ(left, 0);
+    EXPECT_FALSE(Blocked());
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // RightSmith on the demo plant's server with an administrator and a user below its level: the
 // level check, the own record at start, a new user by its name and password, the deletion and
 // a refused request.
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
+#include "suite/dvltesting.h"
 #include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
 
@@ -365,25 +367,60 @@ TEST_F(Rights, TheSaveQuestionPutAwayGoesNotOn) {
   PtAppRemoveTimer(chooser);
 }
 
-// The nodes dialog cancelled changes nothing and marks nothing: leaving
-// then asks nothing. Cancel marked the record changed.
-int CancelNodes(void*, unsigned) {
+// The nodes dialog with every node toggled, then left by its cancel button, by Escape or by its
+// frame's close changes nothing and marks nothing: opened again it shows the nodes it showed,
+// leaving the window then asks nothing and the user saved unchanged keeps every byte of the
+// file. Cancel marked the record changed.
+std::function<void(PtWidget_t*)> gInNodes;
+int InNodes(void*, unsigned) {
+  static bool busy = false;
+  PtTestNotWithin guard(busy);
   PtWidget_t* node = PtTestFind(nullptr, "Node1");
-  if (!node) return Pt_CONTINUE;
-  PtTestClick(node);  // a node toggled, then the dialog cancelled with Escape
-  PtTestKey(PtGetWindow(node), Pk_Escape, 0);
-  return Pt_END;
+  if (!guard || !node || !gInNodes) return Pt_CONTINUE;
+  auto in = std::move(gInNodes);
+  gInNodes = nullptr;
+  in(PtGetWindow(node));
+  return Pt_CONTINUE;
 }
 TEST_F(Rights, TheNodesDialogCancelledChangesNothing) {
+  const std::string file = tree_.path() + "/conf/Database/access.data";
   As("chief");
   ASSERT_EQ(Start({}), -1000);
   ASSERT_EQ(bNewUser + bDataChanged, 0);
+  // Saved unchanged first: the file then holds the login's own record.
+  PtTestClick(W("Save"));
   const UserRecord before = GstUser;
-  unsigned cancel = PtAppAddTimer(30, 30, CancelNodes, nullptr);
-  PtTestClick(W("NodeSel"));
-  PtAppRemoveTimer(cancel);
-  EXPECT_EQ(memcmp(before.nodeBits, GstUser.nodeBits, sizeof before.nodeBits), 0);
-  EXPECT_EQ(bDataChanged, 0);
+  const std::string bytes = PtTestFileBytes(file.c_str());
+  ASSERT_NE(bytes, "");
+  unsigned timer = PtAppAddTimer(30, 30, InNodes, nullptr);
+  for (PtTestLeaving how : PtTestLeavings) {
+    SCOPED_TRACE(PtTestLeavingName(how));
+    std::string shown, changed;
+    int left = 1;
+    gInNodes = [&](PtWidget_t* dialog) {
+      shown = DvlNodeSelShown(dialog);
+      EXPECT_GE(DvlNodeSelClickEvery(dialog), 16);
+      changed = DvlNodeSelShown(dialog);
+      left = PtTestLeaveUnsaved(dialog, how);
+    };
+    PtTestClick(W("NodeSel"));
+    EXPECT_EQ(left, 0);
+    EXPECT_NE(changed, shown);
+    EXPECT_EQ(memcmp(before.nodeBits, GstUser.nodeBits, sizeof before.nodeBits), 0);
+    EXPECT_EQ(bDataChanged, 0);
+    std::string again = "not opened again";
+    gInNodes = [&](PtWidget_t* dialog) {
+      again = DvlNodeSelShown(dialog);
+      PtTestClick(PtTestFindCancel(dialog));
+    };
+    PtTestClick(W("NodeSel"));
+    EXPECT_EQ(again, shown);
+  }
+  PtAppRemoveTimer(timer);
+  gBoxes.clear();
+  PtTestClick(W("Save"));
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(PtTestBytesDifference(bytes, PtTestFileBytes(file.c_str())), "");
   gBoxes.clear();
   int status = -1000;
   try {

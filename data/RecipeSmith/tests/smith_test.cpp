@@ -29,6 +29,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "suite/dvlpaths.h"
+#include "suite/dvltesting.h"
 #include "demo/testing/demo_server.h"
 #include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
@@ -859,6 +860,122 @@ TEST_F(Smith, ACancelledColourAndAPasteIntoAnEmptyRecipe) {
   EXPECT_EQ(Entry(1)->kind, 'C');
   EXPECT_EQ(Entry(1)->value, colour);
   EXPECT_NE(Cell(1, ROW_DATA), nullptr);
+}
+
+// The recipe's node dialog and a row's colour dialog, every field changed, then left by their
+// cancel button, by Escape or by their frame's close: the recipe and the row keep their nodes
+// and colour, the dialog opened again shows what it showed, Exit finds nothing unsaved, and the
+// recipe saved keeps every byte but the save's time.
+TEST_F(Smith, TheNodeAndColourDialogsLeftUnsavedChangeNothing) {
+  const std::string name = "LEFT", path = recipes_ + "/" + name;
+  {
+    RecipeHeader* rows = new_recipe_header();
+    std::string error;
+    ASSERT_TRUE(ParseRecipeDescription("level 32\nnodes 1,3\n"
+                                       "entry 3 DEFSERVER.BOILER.N.TEMP_SP 1 \"\"\n",
+                                       rows, &error)) << error;
+    const int level = AccessLevel;
+    AccessLevel = 255;
+    const int written = write_recipe_file(recipes_.c_str(), name.c_str(), rows, 0);
+    AccessLevel = level;
+    delete_recipe(&rows, 0, 1);
+    ASSERT_EQ(written, 1) << PW_err_msg;
+  }
+  ASSERT_TRUE(Start());
+  gOp.files = PickFile(recipes_, name);
+  FileMenu("Открыть...");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  ASSERT_EQ(Recp.count, 1);
+  // Saved once by the program, the file names its saver as every later save does.
+  FileMenu("Сохранить");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  const std::string saved = PtTestFileBytes(path.c_str());
+  ASSERT_GT(saved.size(), kRecipeEntriesOffset);
+  uint8_t nodes[sizeof Recp.nodes];
+  std::memcpy(nodes, Recp.nodes, sizeof nodes);
+  // A row of a colour (as ACancelledColourAndAPasteIntoAnEmptyRecipe), its colour 255.
+  RecipeEntry* e = Entry(1);
+  const RecipeEntry read = *e;
+  e->point.data_is_index = 4;
+  e->kind = get_entry_data_type(e);
+  ASSERT_EQ(e->kind, 'C');
+  setup_entry_data_widget(e);
+  std::strcpy(e->value, "255");
+  PtSetResource(Cell(1, ROW_DATA), Pt_ARG_FILL_COLOR, 255L, 0);
+  // What a dialog shows and a change made in it: the colour selector's fields, the node
+  // selector's node buttons each clicked.
+  auto fields = [](PtWidget_t* dialog) {
+    std::string shown;
+    for (const PtTestField& f : PtTestReadFields(dialog)) shown += f.key + "=" + f.typed + "\n";
+    return shown;
+  };
+  // The colour's number fields are the selector's read-out: a swatch is clicked (once: twice
+  // applies).
+  auto fill = [](PtWidget_t* dialog) {
+    PtWidget_t* swatch = DvlColorSelSwatch(dialog, 30);
+    return size_t(swatch && PtTestClickAt(swatch, 4, 4, Ph_BUTTON_SELECT, 1) == 0);
+  };
+  auto nodes_shown = [](PtWidget_t* dialog) { return DvlNodeSelShown(dialog); };
+  auto click_nodes = [](PtWidget_t* dialog) { return size_t(DvlNodeSelClickEvery(dialog)); };
+  struct Dialog {
+    const char* name;
+    std::function<void(PtWidget_t*)> Operator::*hook;
+    std::function<void()> open;
+    std::function<std::string(PtWidget_t*)> shown;
+    std::function<size_t(PtWidget_t*)> change;
+  } dialogs[] = {
+      {"nodes", &Operator::nodes, [&] { PtTestClick(Find("Recp_nodes")); }, nodes_shown, click_nodes},
+      {"colour", &Operator::colour, [&] { PtTestClick(Cell(1, ROW_DATA)); }, fields, fill}};
+  for (const Dialog& d : dialogs) {
+    for (PtTestLeaving how : PtTestLeavings) {
+      SCOPED_TRACE(std::string(d.name) + " " + PtTestLeavingName(how));
+      std::string shown, changed;
+      size_t filled = 0;
+      int left = 1;
+      gOp.*d.hook = [&](PtWidget_t* dialog) {
+        shown = d.shown(dialog);
+        filled = d.change(dialog);
+        changed = d.shown(dialog);
+        left = PtTestLeaveUnsaved(dialog, how);
+        // Still up after it (the key did nothing): closed by its Cancel, and the test fails.
+        if (PtWidgetIsAlive(dialog) && PtTestIsVisible(dialog)) {
+          left = -2;
+          PtTestClick(PtTestFindCancel(dialog));
+        }
+      };
+      d.open();
+      EXPECT_EQ(left, 0);
+      EXPECT_GT(filled, 0u);
+      EXPECT_NE(changed, shown);
+      EXPECT_EQ(std::memcmp(nodes, Recp.nodes, sizeof nodes), 0);
+      EXPECT_STREQ(e->value, "255");
+      EXPECT_EQ(PtGetLong(Cell(1, ROW_DATA), Pt_ARG_FILL_COLOR), 255L);
+      std::string again = "not opened again";
+      gOp.*d.hook = [&](PtWidget_t* dialog) {
+        again = d.shown(dialog);
+        PtTestClick(PtTestFindCancel(dialog));
+      };
+      d.open();
+      EXPECT_EQ(again, shown);
+      EXPECT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+    }
+  }
+  // The row taken back as it was read (its colour is no field of the record the file names),
+  // Exit asks only whether to close, and saved the file is as it was but for the save's time.
+  e->point.data_is_index = read.point.data_is_index;
+  e->kind = read.kind;
+  std::strcpy(e->value, read.value);
+  gOp.button = 2;  // "Нет"
+  FileMenu("Выход");
+  EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(24995)});
+  gOp.boxes.clear();
+  FileMenu("Сохранить");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  std::string again = PtTestFileBytes(path.c_str());
+  std::string before = saved;
+  ASSERT_EQ(again.size(), before.size());
+  for (std::string* bytes : {&before, &again}) bytes->replace(kRecipeMagicSize + 36, 8, 8, '\0');
+  EXPECT_EQ(PtTestBytesDifference(before, again), "");
 }
 
 TEST_F(Smith, ADecimalCommaIsTakenAsMeantOrRefusedWithAWord) {

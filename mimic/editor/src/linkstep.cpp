@@ -471,6 +471,9 @@ void AddLink(int x, int y) {
     free(menu);
     if (t <= 200) return;
     GuDynType = static_cast<uint32_t>(t);
+    // A new link starts as the last one of its type, but without its shortcut: a key belongs to
+    // one link (the one last made or edited kept it, and two links answered one key).
+    GstDynRec.h.key = GstDynRec.h.modifiers = 0;
     if (SystemLinks(1) == 1) {
       GstDynRec.h.type = t;
       PSAddDynRec(&GstPS.links, gob->id, gob, t, &GstDynRec);

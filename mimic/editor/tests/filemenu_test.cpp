@@ -3132,12 +3132,53 @@ TEST_F(FileMenuSteps, EveryFieldOfTheToolsWindowTypedIsSavedAndOpensAgainTheSame
     Choose(id);
     EXPECT_EQ(PtTestJoin(PtTestCompareFields(tools_, typed)), "");
     // The patches show the object's colours (none shows as transparent).
-    const long patch = colour == -1 ? static_cast<long>(Pg_TRANSPARENT) : colour;
-    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Stroke"), Pt_ARG_FILL_COLOR), patch);
-    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Fill"), Pt_ARG_FILL_COLOR), patch);
+    const long patch_colour = colour == -1 ? static_cast<long>(Pg_TRANSPARENT) : colour;
+    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Stroke"), Pt_ARG_FILL_COLOR), patch_colour);
+    EXPECT_EQ(PtGetLong(PtTestFind(tools_, "Fill"), Pt_ARG_FILL_COLOR), patch_colour);
     gAnswers = {{"Сохранить", 0}};
     PtTestClick(PtTestFind(tools_, "MFile"));
     EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+    // Once (at the maximum), each colour patch's selector with every field changed, then left
+    // by its Cancel, by Escape or by its frame's close: the object and the patch keep their
+    // colour, the mimic is no more changed than it was and saved keeps every byte, and the
+    // selector opened again shows what it showed.
+    for (const char* patch : {"Stroke", "Fill"})
+      for (PtTestLeaving how : PtTestLeavings) {
+        if (choice != PtTestMaximum) break;
+        SCOPED_TRACE(std::string(patch) + " " + PtTestLeavingName(how));
+        std::vector<PtTestField> shown;
+        int left = 1;
+        gInDialogs = {{apply, [&](PtWidget_t* window) {
+                         shown = PtTestReadFields(window);
+                         PtTestFillFields(window);
+                         left = PtTestLeaveUnsaved(window, how);
+                         // Still up after it (the key did nothing): closed by its Cancel, and
+                         // the test fails.
+                         if (PtWidgetIsAlive(window) && PtTestIsVisible(window)) {
+                           left = -2;
+                           PtTestClick(PtTestFindCancel(window));
+                         }
+                       }}};
+        PtTestClick(PtTestFind(tools_, patch));
+        EXPECT_TRUE(gInDialogs.empty()) << "the selector did not open";
+        gInDialogs.clear();
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(GobColours(GstPS.selected)->colour, colour);
+        EXPECT_EQ(GobColours(GstPS.selected)->fill, colour);
+        EXPECT_EQ(PtGetLong(PtTestFind(tools_, patch), Pt_ARG_FILL_COLOR), patch_colour);
+        EXPECT_EQ(+GstPS.modified, 0);
+        std::vector<std::string> wrong{"not opened again"};
+        gInDialogs = {{apply, [&](PtWidget_t* window) {
+                         wrong = PtTestCompareFields(window, shown);
+                         PtTestClick(PtTestFindCancel(window));
+                       }}};
+        PtTestClick(PtTestFind(tools_, patch));
+        gInDialogs.clear();
+        EXPECT_EQ(PtTestJoin(wrong), "");
+        gAnswers = {{"Сохранить", 0}};
+        PtTestClick(PtTestFind(tools_, "MFile"));
+        EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+      }
   }
   PtAppRemoveTimer(acting);
 }
@@ -3367,6 +3408,70 @@ TEST_F(FileMenuSteps, EveryFieldOfAnActionLinkTypedIsSavedAndOpensAgainTheSame) 
       PtTestClick(PtTestFind(tools_, "MFile"));
       EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
       EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+      // Once (at the longest), the link opened as the engineer opens it again (the object's menu
+      // button, its entry in the link tree, "Изменить"), every field changed, then the pane left
+      // by its Cancel, by Escape or by its frame's close: the link and the mimic are unchanged,
+      // the files saved keep every byte, and the pane opened again shows what it showed.
+      if (choice != PtTestMaximum || pass.edit_in_middle) continue;
+      gAnswers = {{"Связи", 0}};
+      PtTestClick(PtTestFind(tools_, "DMode"));
+      ASSERT_EQ(+GstPS.mode, PS_MODE_DYNAMIC);
+      auto edit = [&](std::function<void(PtWidget_t*)> act) {
+        bool opened = false;
+        gInDialogs = {{c.mark, [&](PtWidget_t* window) {
+                         opened = true;
+                         act(window);
+                       }}};
+        gAnswers = {{"Изменить", 0}};
+        const unsigned click = PtAppAddTimer(30, 30, ClickTree, nullptr);
+        PtTestPress(frame_, 20, 20, Ph_BUTTON_MENU);
+        PtTestRelease(frame_, 20, 20, Ph_BUTTON_MENU);
+        PtAppRemoveTimer(click);
+        EXPECT_TRUE(opened) << "the pane did not open";
+        gInDialogs.clear();
+        EXPECT_EQ(PtTestFind(nullptr, "DispDynInfo"), nullptr);
+      };
+      for (PtTestLeaving how : PtTestLeavings) {
+        SCOPED_TRACE(PtTestLeavingName(how));
+        std::vector<PtTestField> shown;
+        int left = 1;
+        edit([&](PtWidget_t* window) {
+          shown = PtTestReadFields(window);
+          PtTestFillOptions options;
+          options.choice = PtTestMinimum;
+          options.skip = [](PtWidget_t* w) { return strcmp(ApName(w), "TrendSel") == 0; };
+          PtTestFillFields(window, options);
+          left = PtTestLeaveUnsaved(window, how);
+          // Still up a tick after it (the key did nothing): closed by its Cancel, and the test
+          // fails rather than waits.
+          gInDialogs.push_back({c.mark, [&left](PtWidget_t* still) {
+                                  left = -2;
+                                  PtTestClick(PtTestFindCancel(still));
+                                }});
+        });
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(+GstPS.modified, 0);
+        node = FindGobInDynRecList(GstPS.links, id);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->first, nullptr);
+        EXPECT_EQ(PtTestBytesDifference(std::string(reinterpret_cast<const char*>(made.data), sizeof made.data),
+                                        std::string(reinterpret_cast<const char*>(node->first->data),
+                                                    sizeof made.data)),
+                  "");
+        gAnswers = {{"Сохранить", 0}};
+        PtTestClick(PtTestFind(tools_, "MFile"));
+        EXPECT_EQ(PtTestBytesDifference(saved, PtTestFileBytes(dvp.c_str())), "");
+        EXPECT_EQ(PtTestBytesDifference(links, PtTestFileBytes(dyn.c_str())), "");
+        std::vector<std::string> wrong{"not opened again"};
+        edit([&](PtWidget_t* window) {
+          wrong = PtTestCompareFields(window, shown);
+          PtTestClick(PtTestFindCancel(window));
+        });
+        EXPECT_EQ(PtTestJoin(wrong), "");
+        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0];
+      }
+      gAnswers = {{"Рисование", 0}};
+      PtTestClick(PtTestFind(tools_, "DMode"));
     }
   PtAppRemoveTimer(acting);
   while (GstGobToDynList != nullptr) {

@@ -3704,10 +3704,48 @@ TEST_F(ReportItems, EveryFieldOfItemsWithoutAPointTypedIsSavedAndOpensAgainTheSa
     EXPECT_EQ(ItemHeader(Items(date_line)[0])->subtyp, at[date_line]->head.subtyp);
     ASSERT_EQ(Items(text_line).size(), 1u);
     EXPECT_EQ(PtTestText(Items(text_line)[0]), text[0].typed);
+    // Once (at the maximum): a new date's dialog with every field changed, then left by
+    // ПРЕРВАТЬ, by Escape or by its frame's close, places no item, and opened again shows what
+    // it showed; the static text asked about and left by ПРЕРВАТЬ stays as it was. The form
+    // saved below keeps every byte.
+    if (choice == PtTestMaximum && !pass.edit_in_middle) {
+      const int free_line = text_line + 1;
+      ASSERT_TRUE(Items(free_line).empty());
+      LeftUnsavedOpensAsItShowed([&] {
+        ClickAgain(free_line, 3);
+        Choose("ДАТА/ВРЕМЯ");
+      });
+      EXPECT_TRUE(Items(free_line).empty());
+      AnswerNext("ПРЕРВАТЬ");
+      ClickWith(Items(text_line)[0], Ph_BUTTON_SELECT);
+      EXPECT_EQ(LineEdited, 0);
+      EXPECT_EQ(PtTestText(Items(text_line)[0]), text[0].typed);
+    }
     AnswerNext("ДА");
     PtTestClick(Save_wgt);
     EXPECT_EQ(PtTestBytesDifference(string_bytes, PtTestFileBytes(string_path.c_str())), "");
     EXPECT_EQ(PtTestBytesDifference(dyna_bytes, PtTestFileBytes(dyna_path.c_str())), "");
+    // The static text placed before, asked about and edited in its middle (a Russian letter, over
+    // a selection, a paste) and entered, is the text shown, saved and read so.
+    if (pass.edit_in_middle) {
+      PtWidget_t* placed = Items(text_line)[0];
+      AnswerNext("ДА");
+      ClickWith(placed, Ph_BUTTON_SELECT);
+      ASSERT_EQ(LineEdited, 1);
+      const std::string edited = PtTestEditInMiddle(placed, text[0].typed);
+      PtTestKey(placed, Pk_Return, 0);
+      PtTestWait(5);
+      EXPECT_EQ(LineEdited, 0) << g_question;
+      EXPECT_EQ(PtTestText(placed), edited);
+      AnswerNext("ДА");
+      PtTestClick(Save_wgt);
+      ReportForm again;
+      ASSERT_EQ(ReadForm(string_path, dyna_path, &again, &error), 0) << error;
+      std::string read = "no text";
+      for (const FormItem& item : again.items)
+        if (item.head.y == text_line) read = item.text;
+      EXPECT_EQ(read, edited);
+    }
   }
 }
 

@@ -196,6 +196,8 @@ int disp_anotate_dial(PtWidget* parent, const char* picture, const char* title,
   PtAddCallback(d.w[kApply], Pt_CB_ACTIVATE, apply_cb, nullptr);
   PtAddCallback(d.w[kDelete], Pt_CB_ACTIVATE, delete_cb, nullptr);
   PtAddCallback(d.w[kCancel], Pt_CB_ACTIVATE, cancel_cb, nullptr);
+  // Escape is the cancel button: the dialog left with the key stayed up, the trend waiting on it.
+  PtDialogButtons(window, nullptr, d.w[kCancel]);
 
   const unsigned short cursor = QvBlockWidget(parent, Ph_CURSOR_WAIT);
   if (!pos) QvSetWindowPos(window, 1, 0);

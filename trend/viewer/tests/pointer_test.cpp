@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ByteOrder.h"
@@ -625,6 +626,63 @@ TEST_F(CurveWatchPointer, EveryAnnotationFieldTypedIsWrittenAndOpensAgainTheSame
       ASSERT_TRUE(op.done);
     }
     EXPECT_EQ(PtTestJoin(wrong), "");
+    // Once, at the longest: every field changed and the dialog left by its cancel button, by
+    // Escape or by its frame's close: the history holds the texts it held, at their times, and
+    // the dialog opened again shows what it showed. Applied unchanged, the history is the same.
+    if (choice != PtTestMaximum || pass.edit_in_middle) continue;
+    auto history = [&] {
+      redraw_whole_trend();
+      std::vector<std::pair<double, std::string>> held;
+      for (uint32_t j = 0; j < note->values[0].filled; ++j) {
+        const ReadElement& e = note->values[0].array[j];
+        if (e.text && (e.flags & 1)) held.emplace_back(note->times[0].array[j].value, e.text);
+      }
+      return held;
+    };
+    const auto before = history();
+    ASSERT_FALSE(before.empty());
+    // The dialog answered by act; left (given) is set -2 when the dialog is still up a tick
+    // after act left it (the key did nothing): closed then by its cancel button, so that the
+    // test fails rather than waits.
+    auto at_dialog = [&](const std::function<void(PtWidget_t*)>& act, int* left = nullptr) {
+      qvtest::Operator still{"anotate_dialog", [&](PtWidget_t* w) {
+                               *left = -2;
+                               PtTestClick(PtTestFindCancel(w));
+                             }};
+      unsigned rescue = 0;
+      qvtest::Operator op{"anotate_dialog", [&](PtWidget_t* w) {
+                            act(w);
+                            if (left) rescue = PtAppAddTimer(20, 20, qvtest::Act, &still);
+                          }};
+      const unsigned timer = PtAppAddTimer(20, 20, qvtest::Act, &op);
+      Drag(again, again);
+      PtAppRemoveTimer(timer);
+      if (rescue) PtAppRemoveTimer(rescue);
+      EXPECT_TRUE(op.done);
+      EXPECT_EQ(ApGetWidgetPtr(nullptr, "anotate_dialog"), nullptr);
+    };
+    for (PtTestLeaving how : PtTestLeavings) {
+      SCOPED_TRACE(PtTestLeavingName(how));
+      std::vector<PtTestField> shown;
+      int left = 1;
+      at_dialog([&](PtWidget_t* w) {
+        shown = PtTestReadFields(w);
+        PtTestFillOptions options;
+        options.choice = PtTestMinimum;
+        PtTestFillFields(w, options);
+        left = PtTestLeaveUnsaved(w, how);
+      }, &left);
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(history(), before);
+      wrong = {"not opened again"};
+      at_dialog([&](PtWidget_t* w) {
+        wrong = PtTestCompareFields(w, shown);
+        PtTestClick(PtTestFindCancel(w));
+      });
+      EXPECT_EQ(PtTestJoin(wrong), "");
+    }
+    at_dialog([&](PtWidget_t* w) { PtTestClick(PtTestFind(w, "anot_apply")); });
+    EXPECT_EQ(history(), before);
   }
   Choose("ANOTATE");
 }
