@@ -459,8 +459,6 @@ int disp_axis_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
     if (create(pict, kApply)) PtAddCallback(W(kApply), Pt_CB_ACTIVATE, axis_apply_cb, a);
     if (create(pict, kCancel)) PtAddCallback(W(kCancel), Pt_CB_ACTIVATE, axis_cancel_cb, a);
   }
-  // Escape is the cancel button: the dialog left with the key stayed up, the trend waiting on it.
-  PtDialogButtons(window, nullptr, W(kCancel));
   PtSetParentWidget(saved);
   ApCloseDBase(pict);
   QvInitContainerWidgets(window);

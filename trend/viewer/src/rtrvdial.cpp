@@ -685,8 +685,6 @@ int disp_rtrv_parms_dial(PtWidget* parent, const char* picture, const char* titl
   }
   PtAddCallback(W(kApply), Pt_CB_ACTIVATE, rtrv_apply_cb, &TempRtrv);
   PtAddCallback(W(kCancel), Pt_CB_ACTIVATE, rtrv_cancel_cb, &TempRtrv);
-  // Escape is the cancel button: the dialog left with the key stayed up, the trend waiting on it.
-  PtDialogButtons(window, nullptr, W(kCancel));
   QvInitContainerWidgets(window);
   if (title && *title) PtSetResource(window, Pt_ARG_WINDOW_TITLE, title, 0);
   g_parent = parent;

@@ -352,8 +352,6 @@ int disp_trak_parms_dial(PtWidget* parent, const char* title, const PhPoint_t* p
     if (create(pict, kApply)) PtAddCallback(W(kApply), Pt_CB_ACTIVATE, trak_apply_cb, t);
     if (create(pict, kCancel)) PtAddCallback(W(kCancel), Pt_CB_ACTIVATE, trak_cancel_cb, t);
   }
-  // Escape is the cancel button: the dialog left with the key stayed up, the trend waiting on it.
-  PtDialogButtons(window, nullptr, W(kCancel));
   PtSetParentWidget(saved);
   ApCloseDBase(pict);
   QvInitContainerWidgets(window);
