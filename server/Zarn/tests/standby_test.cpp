@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/AlarmEventRecord.h"
 #include "client/DatabaseMsgHeader.h"
 #include "client/RequestType.h"
 #include "client/access.h"
@@ -974,6 +975,78 @@ TEST(StandbyQueue, KeepsOrderThroughMemoryAndTheOverflowFile) {
   EXPECT_EQ(QueueGet(buf.data()), nullptr);
   EXPECT_EQ(QueueHeld(), 0);
   QueueReset();
+}
+
+// The node an acknowledgement names on the active server and, after it is gone, on its standby,
+// whose copy of the write carries the active server's node in its header. The acknowledging
+// client's node beyond 127 is named whole on the active server (130 was taken for node 2); the
+// standby, told only its low seven bits, names node 2 still. A standby on node 130 names node 2's
+// acknowledgement node 2, never its own node, whose low bits are the same.
+std::vector<int> NodesNamedByAnAcknowledgement(const char* list, const Node& A, const Node& B, int client) {
+  std::vector<int> out;
+  Pair p;
+  p.alpha.WritePlant(Plant(2, 1.5));
+  p.beta.WritePlant(Plant(2, 1.5));
+  auto start = [&](ZarnTree& t, const Node& n) {
+    return t.Start({"-d", "-E", "-H"}, {"MVRNODE=" + std::to_string(n.number),
+                                        std::string("DOVREL_NODENAME=") + n.name,
+                                        std::string("SRVRLIST=") + list});
+  };
+  Child a = start(p.alpha, A);
+  EXPECT_EQ(Pair::WaitRole(A), 1);
+  Child b = start(p.beta, B);
+  EXPECT_EQ(Pair::WaitRole(B), 0);
+  EXPECT_TRUE(Pair::WaitFed(A, B, 4));
+  auto subscribe = [](zarn_test::Client& c) {
+    c.Request(40, 20);
+    EXPECT_GE(c.Send(20), 16);
+    EXPECT_EQ(c.status(), 255);
+  };
+  auto named = [](zarn_test::Client& c) {
+    c.Request(42, 20);
+    EXPECT_GE(c.Send(20), 20);
+    const int count = DbGetI16(c.buf(), 18);
+    int node = -1;
+    for (int i = 0; i < count; ++i) {
+      AlarmEventRecord e;
+      std::memcpy(&e, c.buf() + 20 + size_t(i) * sizeof e, sizeof e);
+      if (e.kind == 0 && e.index == 5) node = e.userNode;
+    }
+    return node;
+  };
+  zarn_test::Client la(A.path(), 1);
+  subscribe(la);
+  // The head written back acknowledged, as the client library writes it (its node's low seven
+  // bits and the acknowledgement bit in byte 16).
+  zarn_test::Client w(A.path(), client);
+  uint8_t* m = w.Request(REQ_WRITE_RECORD_BY_INDEX, 32, 68);
+  DbPutU8(m, 16, uint8_t(0x80 | (client & 0x7F)));
+  DbPutU16(m, 18, 5);
+  DbPutU32(m, 24, 68);
+  DbPutU16(m + 32, RecHead::Index, 5);
+  DbPutU16(m + 32, RecHead::Type, 1);
+  DbPutF64(m + 32, RecHead::Value, 3.0);
+  DbPutF64(m + 32, RecHead::TimeStamp, 1.7e9);
+  DbPutU32(m + 32, RecHead::Flags, 0x1 | 0x8 | 0x2000);
+  DbPutU8(m + 32, 29, 2);
+  EXPECT_EQ(w.Send(32 + 68), 16);
+  EXPECT_EQ(w.status(), 1);
+  out.push_back(named(la));
+  a.Kill();
+  EXPECT_TRUE(WaitUntil([&] { return Role(B) == 1; }, 15000));
+  zarn_test::Client lb(B.path(), 1);
+  subscribe(lb);
+  out.push_back(named(lb));
+  EXPECT_TRUE(b.Signal(SIGTERM));
+  EXPECT_EQ(b.Wait(10000), 0);
+  return out;
+}
+
+TEST(StandbyAcknowledgement, EachServerNamesTheNodeItCanTell) {
+  EXPECT_EQ(NodesNamedByAnAcknowledgement(kList, kAlpha, kBeta, 130), (std::vector<int>{130, 2}));
+  const Node alpha{"alpha", 1}, beta{"beta", 130};
+  EXPECT_EQ(NodesNamedByAnAcknowledgement("T1,[1]/net/alpha,[130]/net/beta", alpha, beta, 2),
+            (std::vector<int>{2, 2}));
 }
 
 }  // namespace
