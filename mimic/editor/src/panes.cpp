@@ -203,7 +203,7 @@ int DialogSmithEnded(int, void*) {
   const size_t before = gDialogSmiths.size();
   std::erase_if(gDialogSmiths, [](pid_t pid) { return proc_reap(pid, nullptr, false) != 0; });
   if (gDialogSmiths.size() != before)
-    if (PtWidget_t* sel = Pw("DialSel")) PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, ps::Utf8(DovrelDialPath()).c_str(), 0);
+    if (PtWidget_t* sel = Pw("DialSel")) DvlFileSelDirectory(sel, DovrelDialPath(), nullptr);
   return Pt_CONTINUE;
 }
 int DialFileEdit_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -463,7 +463,7 @@ std::string ChosenFileName(const char* chosen, const char* dir) {
   // The selector gives its paths absolute and clean ("conf//Dialogs/" of a configuration path
   // ending in "/" is ".../conf/Dialogs"), and in UTF-8: the directory is compared so.
   const std::string root = DvlCleanPath(dir);
-  const std::string shown_root = Utf8(root.c_str()), path = chosen != nullptr ? chosen : "";
+  const std::string shown_root = PieceToUtf8(root.c_str()), path = chosen != nullptr ? chosen : "";
   if (path.compare(0, shown_root.size(), shown_root) != 0 || path.size() <= shown_root.size() + 1 ||
       path[shown_root.size()] != '/')
     return {};
@@ -547,9 +547,7 @@ void SetDialFileSel(PtWidget_t* pane) {
   if (PtWidget_t* sel = Pw("DialSel")) {
     // The selector browses the dialog directory and below only: a file above it has no name
     // the link can hold, and was refused without a word when chosen. Its paths are UTF-8.
-    const std::string root = Utf8(DovrelDialPath());
-    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, root.c_str(), 0);
-    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, root.c_str(), 0);
+    DvlFileSelDirectory(sel, DovrelDialPath(), DovrelDialPath());
     PtSetResource(sel, Pt_ARG_FS_LBL_NAME, Msg(30266).c_str(), 0);
   }
   // The name takes no more letters than the link holds (one byte each in CP866): a longer
