@@ -1399,6 +1399,46 @@ TEST_F(Smith, SavingKeepsALoadRecordedMeanwhile) {
   EXPECT_EQ(std::string(PtTestText(Find("Recp_load_user"))), "op");
 }
 
+// A recipe file named with a dash CP866 has no code for (put there by other means) is opened by
+// its name on disk, shown whole and saved back under it; a new name typed with such a sign is
+// refused in words under the name, as the recipe programs and dialog files name recipes in CP866.
+TEST_F(Smith, ARecipeNamedWithADashIsKeptWholeAndANewOneRefused) {
+  RecipeHeader* h = new_recipe_header();
+  h->nodes[0] = 1;
+  create_recipe_entry(h, nullptr, 0);
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "Котёл — 1", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  ASSERT_TRUE(Start());
+  gOp.files = PickFile(recipes_, "Котёл — 1");
+  FileMenu("Открыть...");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  EXPECT_EQ(Recp.count, 1);
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/Котёл — 1");
+  PtTestType(Find("Recp_desc"), "Прогрев");
+  PtTestKey(Find("Recp_desc"), Pk_Return, 0);
+  FileMenu("Сохранить");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  h = read_recipe_file(recipes_.c_str(), "Котёл — 1", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(Utf8(h->description), "Прогрев");
+  delete_recipe(&h, 0, 1);
+
+  std::string told;
+  bool barred = false;
+  gOp.files = [&](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "Котёл — 2");
+    told = PtTestText(PtTestFind(w, "file_select_message"));
+    barred = PtWidgetFlags(PtTestFind(w, "file_select_apply")) & Pt_BLOCKED;
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+    if (PtTestIsVisible(w)) PtTestClick(PtTestFind(w, "file_select_cancel"));
+  };
+  FileMenu("Сохранить как...");
+  EXPECT_TRUE(barred);
+  EXPECT_EQ(told, recipe_msg_utf8(29580));
+  EXPECT_NE(access((recipes_ + "/Котёл — 2").c_str(), F_OK), 0);
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/Котёл — 1");
+}
+
 // File → New leaves no widget of the rows before: the rows' area holds nothing.
 TEST_F(Smith, NewLeavesNoRowOfThePreviousRecipe) {
   ASSERT_TRUE(Start());
