@@ -1225,25 +1225,32 @@ TEST_F(Smith, TargetsOfProgramStarts) {
   PtTestWait(100);
   EXPECT_EQ(std::string(RecipeTarget(e)), shop);
   EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_ASSIGN))), "ЦЕХ");
-  // The reports' directory itself in a directory named in Cyrillic: the selector lists its
-  // reports (it was given the path's CP866 bytes and listed nothing).
-  const std::string plant = conf + "/\x8A\xAE\xE2\xA5\xAB";  // "Котел" in CP866
-  for (const std::string& d : {plant, plant + "/reports", plant + "/reports/WEEKLY"}) mkdir(d.c_str(), 0777);
-  setenv("REPTPATH", plant.c_str(), 1);
-  DovrelPathsReset();
-  gOp.dirs = [](PtWidget_t* w) {
-    PtWidget_t* tree = nullptr;
-    for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c))
-      if (PtWidgetClass(c) == PtFileSel) tree = c;
-    ASSERT_NE(tree, nullptr);
-    PtTestSelectClicks(tree, 1, 1);  // "WEEKLY"
-    PtTestClick(PtTestFind(w, Shown(26501).c_str()));
-  };
-  PtTestClick(Cell(1, ROW_ASSIGN));
-  PtTestWait(100);
-  unsetenv("REPTPATH");
-  DovrelPathsReset();
-  EXPECT_EQ(std::string(RecipeTarget(e)), "WEEKLY");
+  // The reports' directory itself in a directory named in Cyrillic in CP866 (the selector was
+  // given the path's CP866 bytes and listed nothing), or in UTF-8 with a dash (an installation
+  // under "Завод — 1": read as CP866, it named none): the selector lists its reports.
+  const struct {
+    std::string named, report;
+  } plants[] = {{"\x8A\xAE\xE2\xA5\xAB", "WEEKLY"}, {"Завод — 1", "MONTHLY"}};
+  for (const auto& p : plants) {
+    SCOPED_TRACE(PieceToUtf8(p.named.c_str()));
+    const std::string plant = conf + "/" + p.named;
+    for (const std::string& d : {plant, plant + "/reports", plant + "/reports/" + p.report}) mkdir(d.c_str(), 0777);
+    setenv("REPTPATH", plant.c_str(), 1);
+    DovrelPathsReset();
+    gOp.dirs = [](PtWidget_t* w) {
+      PtWidget_t* tree = nullptr;
+      for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c))
+        if (PtWidgetClass(c) == PtFileSel) tree = c;
+      ASSERT_NE(tree, nullptr);
+      PtTestSelectClicks(tree, 1, 1);  // the one report
+      PtTestClick(PtTestFind(w, Shown(26501).c_str()));
+    };
+    PtTestClick(Cell(1, ROW_ASSIGN));
+    PtTestWait(100);
+    unsetenv("REPTPATH");
+    DovrelPathsReset();
+    EXPECT_EQ(std::string(RecipeTarget(e)), p.report);
+  }
   // Below 10 the target button is off.
   Choose(1, ROW_ACTION, Action(9));
   EXPECT_TRUE(PtWidgetFlags(Cell(1, ROW_ASSIGN)) & Pt_BLOCKED);
