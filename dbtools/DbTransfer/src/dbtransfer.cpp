@@ -215,7 +215,7 @@ void SetupExport(PtWidget_t* module) {
   ExportGroupList.clear();
   GbSomethingToExport = 0;
   if (PtWidget_t* path = DbTransferWidget("ExportPath")) {
-    PtSetResource(path, Pt_ARG_TEXT_STRING, DvlUtf8(Export_Path).c_str(), 0);
+    PtSetResource(path, Pt_ARG_TEXT_STRING, PieceToUtf8(Export_Path).c_str(), 0);
     // The directory is chosen through the chooser; what is shown is what is used.
     PtSetResource(path, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   }

@@ -870,8 +870,9 @@ TEST_F(Transfer, TheExportDirectoryIsToldWhole) {
   const std::string dir = fixture_.database() + "/Завод — 1";
   ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
   ASSERT_EQ(fixture_.Open(), "");
-  FileChoice("E", false);
   std::snprintf(Export_Path, sizeof Export_Path, "%s", dir.c_str());
+  FileChoice("E", false);
+  EXPECT_EQ(std::string(PtTestText(DbTransferWidget("ExportPath"))), dir);
   PtTestSelect(DbTransferWidget("ExpList"), 1);  // BOILER
   PtTestClick(DbTransferWidget("StartExport"));
   EXPECT_NE(ts::ReadFile(dir + "/BOILER.txt"), "");
