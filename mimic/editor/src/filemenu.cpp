@@ -153,9 +153,10 @@ std::string ChooseMimic() {
 std::string ChooseFile(int title, int b1, int b2) {
   PtFileSelectionInfo_t info{};
   const std::string t = ps::Msg(title), one = ps::Msg(b1), two = ps::Msg(b2);
-  // The selector takes its directory in UTF-8, as it shows it: the pictures' directory on disk
-  // (CP866) given as it stands named none when its path has a Cyrillic letter.
-  const std::string root = ps::Utf8(DovrelPictPath());
+  // The selector takes its directory in UTF-8, as it shows it: the pictures' directory as the
+  // system holds it (CP866 names, or UTF-8 ones such as "Завод — 1") given as it stands named
+  // none when its path has a Cyrillic letter.
+  const std::string root = PieceToUtf8(DovrelPictPath());
   if (PtFileSelection(ToolsWindow(), nullptr, t.c_str(), root.c_str(), "*.dvp", one.c_str(),
                       two.c_str(), nullptr, &info, 0) != 0 ||
       info.ret != Pt_FSDIALOG_BTN1)

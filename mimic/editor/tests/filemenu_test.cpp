@@ -500,6 +500,27 @@ int GogSteps(void*, unsigned) {
   return Pt_CONTINUE;
 }
 
+// A configuration under a directory named in UTF-8 with a dash ("Завод — 1"): the File menu's
+// selector opens in its pictures' directory and a drawing chosen there is read (read as CP866,
+// the directory named none and the selector listed nothing).
+TEST_F(FileMenuSteps, ADrawingIsChosenInAConfigurationNamedWithADash) {
+  ts::TempDir tree;
+  const std::string pictures = tree.path() + "/Завод — 1";
+  ASSERT_EQ(mkdir(pictures.c_str(), 0755), 0);
+  setenv("PICTURES", pictures.c_str(), 1);
+  DovrelPathsReset();
+  AddBox();
+  ASSERT_EQ(SaveDrawing(&GstPS.drawing, pictures.c_str(), "Pump"), 1);
+  NewMimic();
+  ASSERT_EQ(GstPS.drawing.head, nullptr);
+  gAnswers = {{"#pick:Pump.dvp", 0}};
+  EXPECT_EQ(File("L"), -1);
+  EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+  EXPECT_NE(GstPS.drawing.head, nullptr);
+  unsetenv("PICTURES");
+  DovrelPathsReset();
+}
+
 // A group saved to the library under a Russian name, in a configuration whose path is Russian
 // too, is found there again: the library's field shows its path, and the name typed there is
 // the one saved. A name the library does not hold is told.
