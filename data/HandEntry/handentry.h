@@ -56,7 +56,7 @@ int send_hnddata(DbInfo* list, double time, int, int, int mode,
 
 // "HandEntry: <text>" on standard output, in the console's codeset (ConsoleText): the console
 // and the launcher's log, which gathers every program's lines, read UTF-8. The text is formed
-// with each path and name in UTF-8 on its own (PieceToUtf8: a path may be UTF-8, a name from a
+// with each path and name in UTF-8 on its own (PathToUtf8: a path may be UTF-8, a name from a
 // list file CP866); PW_err_msg goes to the console through QvConsoleMsg.
 void hnd_console(const char* text);
 

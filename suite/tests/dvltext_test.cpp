@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -456,12 +457,13 @@ TEST(DvlFileSelDirectory, ADirectoryNamedOutsideAsciiIsShownWithItsFiles) {
     std::string held, shown, file, listed;
   } cases[] = {{Cp866("База"), "База", Cp866("Котёл.txt"), "Котёл.txt"},
                {"Завод — 1", "Завод — 1", "Café.txt", "Café.txt"},
-               {"Café", "Café", Cp866("Котёл.txt"), "Котёл.txt"}};
+               {"Café", "Café", Cp866("Котёл.txt"), "Котёл.txt"},
+               {"Завод — 1/" + Cp866("База"), "Завод — 1/База", Cp866("Котёл.txt"), "Котёл.txt"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     ts::TempDir tree;
     const std::string dir = tree.path() + "/" + c.held;
-    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(dir));
     ASSERT_TRUE(ts::WriteFile(dir + "/" + c.file, "x"));
     PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
     PtWidget_t* selector = PtCreateWidget(PtFileSel, window, 0, nullptr);

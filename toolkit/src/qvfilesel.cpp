@@ -100,7 +100,9 @@ int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   else CopyCut(FileSelName, name, kNameMax);
   QvPictDialog& d = Dialog();
   if (PtWidget_t* field = d.widget(kName))
-    PtSetResource(field, Pt_ARG_TEXT_STRING, PieceToUtf8(FileSelName).c_str(), 0);
+    PtSetResource(field, Pt_ARG_TEXT_STRING, PathToUtf8(FileSelName).c_str(), 0);
+  // The name is a file's on disk now: a refusal of the name typed before it goes.
+  ShowNameMessage(kTextNameFixed);
   auto* ev = info->event;
   auto* pe = ev ? static_cast<PhPointerEvent_t*>(ev->data) : nullptr;
   if (check_for_valid_fname(FileSelName) && pe && pe->click_count >= 2 &&
@@ -202,10 +204,11 @@ int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* t
   else if (mode == 'r' || mode == 'R') shown_title = Qvmsgtxt(25527, nullptr, nullptr, 0);
   else if (mode == 's' || mode == 'S') shown_title = Qvmsgtxt(25526, nullptr, nullptr, 0);
   const bool pattern = IsPattern(root);
-  // Paths and names as the system holds them: CP866, or UTF-8 ("Завод — 1").
-  const std::string root_shown = root && *root ? PieceToUtf8(root) : std::string();
-  const std::string start_shown = PieceToUtf8(FileSelPath);
-  const std::string name_shown = PieceToUtf8(FileSelName);
+  // Paths and names as the system holds them, each directory and name in CP866 or in UTF-8
+  // ("Завод — 1" with CP866 directories below it).
+  const std::string root_shown = root && *root ? PathToUtf8(root) : std::string();
+  const std::string start_shown = PathToUtf8(FileSelPath);
+  const std::string name_shown = PathToUtf8(FileSelName);
   const char* format = columns && *columns ? columns : "nkd";
   static PtCallback_t select_cb, name_cb, apply_cb, cancel_cb;
   select_cb = PtCallback_t{file_select_cb, nullptr};

@@ -337,32 +337,49 @@ TEST_F(QvFileSelTest, ANameWithASignWithoutACodeIsNotApplied) {
   EXPECT_STREQ(name_, "");
 }
 
-// A tree under a directory named in UTF-8 with a dash ("Завод — 1"): it is shown and listed,
-// and a file clicked, named in UTF-8 with a dash or in CP866, is given as it is on disk, so that
-// the caller opens the file listed.
+// A tree under a directory named in UTF-8 with a dash ("Завод — 1"), or under a directory
+// below it named in CP866 (as the system names its own): it is shown and listed, and a file
+// clicked, named in UTF-8 with a dash or in CP866, is given as it is on disk, so that the
+// caller opens the file listed. A name typed before and refused is told no more once a file
+// is clicked.
 TEST_F(QvFileSelTest, AFileIsGivenAsItIsOnDisk) {
   const std::string plant = files_ / "Завод — 1";
   ASSERT_EQ(mkdir(plant.c_str(), 0775), 0);
+  const std::string recipes = plant + "/" + Utf8ToCp866("Рецепты");
+  ASSERT_EQ(mkdir(recipes.c_str(), 0775), 0);
   const std::string cp866 = Utf8ToCp866("Котёл");
-  ASSERT_TRUE(WriteFile(plant + "/" + cp866, "x"));
-  ASSERT_TRUE(WriteFile(plant + "/Рецепт — 1", "x"));
-  // Rows (the tree stays within the directory: no ".."): the CP866 name, then the UTF-8 one.
+  const std::string typed = qv_widget_text(Qvmsgtxt(25259, nullptr, nullptr, 0));
+  for (const std::string& dir : {plant, recipes}) {
+    ASSERT_TRUE(WriteFile(dir + "/" + cp866, "x"));
+    ASSERT_TRUE(WriteFile(dir + "/Рецепт — 1", "x"));
+  }
+  // Rows (the tree stays within the directory: no ".."): in the dashed directory the CP866
+  // directory, the CP866 name, then the UTF-8 one; below it the two names.
   struct {
+    const std::string& dir;
     int row;
     std::string disk, shown;
-  } cases[] = {{1, cp866, "Котёл"}, {2, "Рецепт — 1", "Рецепт — 1"}};
+  } cases[] = {{plant, 2, cp866, "Котёл"},
+               {plant, 3, "Рецепт — 1", "Рецепт — 1"},
+               {recipes, 1, cp866, "Котёл"},
+               {recipes, 2, "Рецепт — 1", "Рецепт — 1"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.shown);
+    SCOPED_TRACE(PathToUtf8((c.dir + "/" + c.disk).c_str()));
     name_[0] = '\0';
-    std::string shown;
+    std::string shown, refused, told;
     int r = Run([&](PtWidget_t* w) {
+      PtTestType(PtTestFind(w, "file_select_name"), "цех—2.dat");
+      refused = PtTestText(PtTestFind(w, "file_select_message"));
       PtTestSelectClicks(Sel(w), c.row, 1);
       shown = PtTestText(PtTestFind(w, "file_select_name"));
+      told = PtTestText(PtTestFind(w, "file_select_message"));
       PtTestClick(PtTestFind(w, "file_select_apply"));
-    }, plant, plant.c_str(), 'r', 0);
+    }, c.dir, c.dir.c_str(), 'r', 1);
     EXPECT_EQ(r, 1);
     EXPECT_EQ(shown, c.shown);
-    EXPECT_EQ(std::string(dir_), plant);
+    EXPECT_NE(refused, typed);
+    EXPECT_EQ(told, typed);
+    EXPECT_EQ(std::string(dir_), c.dir);
     EXPECT_EQ(std::string(name_), c.disk);
   }
 }

@@ -620,7 +620,7 @@ int tag_menu_button_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   std::string path = std::string(DialDir) + "/" + TagDialFile;
   if (access(path.c_str(), R_OK) != 0) {
     // The path may hold UTF-8: put into the text turned into UTF-8.
-    BoxUtf8(QvFormatUtf8(Qvmsgtxt(25001, nullptr, nullptr, 0), PieceToUtf8(path.c_str()).c_str()));
+    BoxUtf8(QvFormatUtf8(Qvmsgtxt(25001, nullptr, nullptr, 0), PathToUtf8(path.c_str()).c_str()));
     return Pt_CONTINUE;
   }
   const char* chosen = nullptr;
@@ -704,7 +704,7 @@ void disp_dialog_file(int rebuild) {
   // The file's name as given (CP866 or UTF-8), shown whole.
   if (PtWidget_t* w = Find("eddial_file_name"))
     PtSetResource(w, Pt_ARG_TEXT_STRING,
-                  (DialFile[0] ? PieceToUtf8(DialFile) : Utf8(GetMsg(kTextNoFile, nullptr))).c_str(), 0);
+                  (DialFile[0] ? PathToUtf8(DialFile) : Utf8(GetMsg(kTextNoFile, nullptr))).c_str(), 0);
   char count[12];
   snprintf(count, sizeof count, "%d", ItemCount);
   SetText(Find("eddial_item_cnt"), count);
@@ -787,7 +787,7 @@ bool UnsavedWorkSettled() {
   };
   // The name is copied first: the format reads its own text into the buffer GetMsg hands out.
   // The file's name (given on the command line: CP866 or UTF-8) turned into UTF-8 on its own.
-  const std::string name = DialFile[0] ? PieceToUtf8(DialFile) : text(kTextNoFile);
+  const std::string name = DialFile[0] ? PathToUtf8(DialFile) : text(kTextNoFile);
   const std::string question = QvFormatUtf8(Qvmsgtxt(kTextUnsaved, nullptr, nullptr, 0), name.c_str());
   // A file without a name cannot be saved from here: no Yes that is bound to fail.
   const std::string yes = DialFile[0] ? text(kTextYes) : "";

@@ -166,7 +166,7 @@ int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo
     }
     first = false;
     if (count >= HND_MAX_ROWS) {
-      hnd_console((PieceToUtf8(path) + ": only the first " + std::to_string(HND_MAX_ROWS) +
+      hnd_console((PathToUtf8(path) + ": only the first " + std::to_string(HND_MAX_ROWS) +
                    " entries are shown").c_str());
       break;
     }
@@ -191,7 +191,7 @@ int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo
     pspec.erase(pspec.find_last_not_of(" \t") + 1);  // blanks after the class say nothing
     if (pspec.empty()) continue;
     if (pspec.size() > static_cast<size_t>(kPartMax)) {
-      hnd_console((PieceToUtf8(path) + ": the point " + PieceToUtf8(pspec.c_str()) + " is longer than " +
+      hnd_console((PathToUtf8(path) + ": the point " + PieceToUtf8(pspec.c_str()) + " is longer than " +
                    std::to_string(kPartMax) + " characters").c_str());
       continue;
     }

@@ -119,7 +119,7 @@ void update_hdr_display(const RecipeHeader* r) {
   // A level without a group name shows its number: an empty field would pass for any level.
   SetText("Recp_access", Utf8(DvlUserGroupText(DefServer, r->minLevel & 0xFF).c_str()));
   if (RecipeName()[0])
-    SetText("Recp_selected_file", PieceToUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
+    SetText("Recp_selected_file", PathToUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
   else
     SetText("Recp_selected_file", MsgUtf8(kMsgNoRecipe));
   SetText("Recp_desc", Utf8(r->description));

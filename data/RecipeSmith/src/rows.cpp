@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/codepage.h"
 #include "client/numtext.h"
 #include "client/menus.h"
 #include "client/paths.h"
@@ -76,8 +77,9 @@ void ShowCurrent(const RecipeEntry* e) {
 std::string AssignText(const RecipeEntry* e) {
   if (HasPoint(e)) return RecpUtf8(make_dbname_str(&e->point));
   if (e->action >= RECP_PANELVIEW) {
+    // A program's target: a name or a path, each of its directories in CP866 or in UTF-8.
     std::string t(RecipeTarget(e), strnlen(RecipeTarget(e), kRecipeTargetMax));
-    return RecpUtf8(t.c_str());
+    return PathToUtf8(t.c_str());
   }
   return std::string();
 }

@@ -431,7 +431,7 @@ void update_recipe_hdr_display(const RecipeHeader* r) {
     }
   }
   if (RecipeName()[0])
-    SetText("Recp_selected_file", PieceToUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
+    SetText("Recp_selected_file", PathToUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
   else
     SetText("Recp_selected_file", MsgUtf8(kMsgNoRecipe, 80));
   SetText("Recp_desc", RecpUtf8(r->description));
@@ -561,7 +561,7 @@ int file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
     clear_recipe(&Recp);
     RecpFSpec[kRecpFSpecName] = 0;
     update_recipe_hdr_display(&Recp);
-    SetText("Recp_selected_file", PieceToUtf8((std::string(RecpFSpec) + "/").c_str()));
+    SetText("Recp_selected_file", PathToUtf8((std::string(RecpFSpec) + "/").c_str()));
     MarkSaved();
   } else if (tag == "OPEN") {
     if (!MayDropWork()) return Pt_CONTINUE;

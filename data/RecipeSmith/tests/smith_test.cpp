@@ -1230,9 +1230,11 @@ TEST_F(Smith, TargetsOfProgramStarts) {
   // under "Завод — 1": read as CP866, it named none): the selector lists its reports.
   const struct {
     std::string named, report;
-  } plants[] = {{"\x8A\xAE\xE2\xA5\xAB", "WEEKLY"}, {"Завод — 1", "MONTHLY"}};
+  } plants[] = {{"\x8A\xAE\xE2\xA5\xAB", "WEEKLY"},
+                {"Завод — 1", "MONTHLY"},
+                {"Завод — 1/" + Utf8ToCp866("Котельная"), "DAILY"}};
   for (const auto& p : plants) {
-    SCOPED_TRACE(PieceToUtf8(p.named.c_str()));
+    SCOPED_TRACE(PathToUtf8(p.named.c_str()));
     const std::string plant = conf + "/" + p.named;
     for (const std::string& d : {plant, plant + "/reports", plant + "/reports/" + p.report}) mkdir(d.c_str(), 0777);
     setenv("REPTPATH", plant.c_str(), 1);
@@ -1444,6 +1446,33 @@ TEST_F(Smith, ARecipeNamedWithADashIsKeptWholeAndANewOneRefused) {
   EXPECT_EQ(told, recipe_msg_utf8(29580));
   EXPECT_NE(access((recipes_ + "/Котёл — 2").c_str(), F_OK), 0);
   EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/Котёл — 1");
+}
+
+// A recipe named in CP866 (as typed names are stored) in a recipe directory named in UTF-8 with
+// a dash (an installation under "Завод — 1") is shown whole, each part as it is written: read
+// whole, the CP866 name made the path no UTF-8 and the dash was shown as "тАФ".
+TEST_F(Smith, ARecipeNamedInCp866IsShownWholeUnderADashedDirectory) {
+  const std::string plant = tree_.path() + "/Завод — 1", boiler = Utf8ToCp866("Котёл");
+  ASSERT_EQ(mkdir(plant.c_str(), 0777), 0);
+  setenv("RECPPATH", plant.c_str(), 1);
+  DovrelPathsReset();
+  struct PathsAtEnd {
+    ~PathsAtEnd() {
+      unsetenv("RECPPATH");
+      DovrelPathsReset();
+    }
+  } restore;
+  RecipeHeader* h = new_recipe_header();
+  h->nodes[0] = 1;
+  create_recipe_entry(h, nullptr, 0);
+  ASSERT_EQ(write_recipe_file(plant.c_str(), boiler.c_str(), h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  ASSERT_TRUE(Start());
+  gOp.files = PickFile(plant, boiler);
+  FileMenu("Открыть...");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  EXPECT_STREQ(RecpFSpec + kRecpFSpecName, boiler.c_str());
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), plant + "/Котёл");
 }
 
 // File → New leaves no widget of the rows before: the rows' area holds nothing.

@@ -215,7 +215,7 @@ void SetupExport(PtWidget_t* module) {
   ExportGroupList.clear();
   GbSomethingToExport = 0;
   if (PtWidget_t* path = DbTransferWidget("ExportPath")) {
-    PtSetResource(path, Pt_ARG_TEXT_STRING, PieceToUtf8(Export_Path).c_str(), 0);
+    PtSetResource(path, Pt_ARG_TEXT_STRING, PathToUtf8(Export_Path).c_str(), 0);
     // The directory is chosen through the chooser; what is shown is what is used.
     PtSetResource(path, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   }
@@ -360,12 +360,13 @@ void Tell(const std::string& text) {
 }
 
 // Each argument (a path as the system or the chooser gives it, a CP866 group or record name)
-// turned into UTF-8 on its own, then put into the text turned into UTF-8: a path with "—" or
-// "é" is shown whole beside a name in CP866.
+// turned into UTF-8 on its own, each directory of a path on its own too, then put into the text
+// turned into UTF-8: a path with "—" or "é" is shown whole beside a name in CP866, and so is an
+// installation under "Завод — 1" with a CP866 directory below it.
 std::string MsgText(int number, const char* arg1, const char* arg2, const char* arg3,
                     const char* arg4) {
-  const std::string a1 = PieceToUtf8(arg1), a2 = PieceToUtf8(arg2), a3 = PieceToUtf8(arg3),
-                    a4 = PieceToUtf8(arg4);
+  const std::string a1 = PathToUtf8(arg1), a2 = PathToUtf8(arg2), a3 = PathToUtf8(arg3),
+                    a4 = PathToUtf8(arg4);
   return QvFormatUtf8(Qvmsgtxt(number, nullptr, nullptr, 0), a1.c_str(), a2.c_str(), a3.c_str(),
                       a4.c_str());
 }
@@ -375,7 +376,7 @@ void TellMsg(int number, const char* arg1, const char* arg2) { Tell(MsgText(numb
 // The path, as the system or the file selector gives it, may hold UTF-8: put into the text
 // turned into UTF-8.
 void TellCannotOpen(const char* path) {
-  Tell(QvFormatUtf8(Qvmsgtxt(25000, nullptr, nullptr, 0), PieceToUtf8(path).c_str(), ""));
+  Tell(QvFormatUtf8(Qvmsgtxt(25000, nullptr, nullptr, 0), PathToUtf8(path).c_str(), ""));
 }
 
 void ProgressOpen(const char* file) {
@@ -385,7 +386,7 @@ void ProgressOpen(const char* file) {
   if (!gProgress) return;
   SetupIEProgress(gProgress);
   if (PtWidget_t* name = ApGetWidgetPtr(gProgress, "FileName"))
-    PtSetResource(name, Pt_ARG_TEXT_STRING, DvlUtf8(file).c_str(), 0);
+    PtSetResource(name, Pt_ARG_TEXT_STRING, PathToUtf8(file).c_str(), 0);
   PtRealizeWidget(gProgress);
   PtBkgdHandlerProcess();
 }
