@@ -61,6 +61,14 @@ std::string TextToUtf8(const char* text);
 // text gives "".
 std::string PieceToUtf8(const char* text);
 
+// A path as the system holds it, in UTF-8 to be shown or given to a file selector: each of its
+// '/'-separated directories and names through PieceToUtf8 on its own. The parts of one path are
+// often of different code pages (an installation's directory written in UTF-8, "Завод — 1",
+// with the system's own files or names typed by the user in CP866 below it): read whole, the
+// CP866 bytes made the text no UTF-8 and the UTF-8 signs such as "—" were read as CP866. A null
+// path gives "".
+std::string PathToUtf8(const char* path);
+
 // A message as the console prints it: TextToUtf8 on a console whose codeset is UTF-8 (and on one
 // of plain ASCII, which holds no Russian letter: its log or terminal reads UTF-8 far more likely
 // than anything else), else converted into that codeset (CP866, KOI8-R, ...) with "?" for a

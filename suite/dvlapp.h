@@ -73,8 +73,9 @@ std::string DvlUtf8(const char* cp866);
 std::string DvlMsgUtf8(int number);
 // Gives a file selector (PtFileSel) the directory it shows and, when tree_root is not null, the
 // directory it may go up to, both as the system holds paths (CP866, as the paths functions
-// give them): the selector takes UTF-8, and a CP866 path with Cyrillic letters would list
-// nothing. The one way a program gives a selector a directory.
+// give them, or UTF-8, as a chooser or the installation's own path may hold them: "é", "—"):
+// the selector takes UTF-8, and a CP866 path with Cyrillic letters would list nothing. The one
+// way a program gives a selector a directory.
 void DvlFileSelDirectory(PtWidget_t* selector, const char* dir, const char* tree_root);
 // The text of message number (CP866), or the program's own words (given in UTF-8, returned
 // in CP866) when it cannot be had (no answer, no such text, an empty one): the texts come from

@@ -41,8 +41,9 @@ char* QvFormatText(char* dst, int size, const char* text, const char* arg1 = nul
 std::string QvFormatUtf8(const char* text, const char* arg1 = nullptr, const char* arg2 = nullptr,
                          const char* arg3 = nullptr, const char* arg4 = nullptr);
 // QvFormatMsg into PW_err_msg; returns PW_err_msg. The same text is kept in UTF-8 beside it,
-// formed as QvFormatUtf8 forms it with each argument turned into UTF-8 on its own (PieceToUtf8:
-// a path or name may be CP866 or UTF-8), for QvErrMsgUtf8.
+// formed as QvFormatUtf8 forms it with each argument turned into UTF-8 on its own, each
+// directory of a path on its own too (PathToUtf8: a path or name may be CP866 or UTF-8, and a
+// path both, "Завод — 1" with CP866 names below it), for QvErrMsgUtf8.
 char* QvSetErrMsg(int number, const char* arg1 = nullptr, const char* arg2 = nullptr,
                   const char* arg3 = nullptr, const char* arg4 = nullptr);
 // PW_err_msg in UTF-8, for a box, a label or the console: the UTF-8 form QvSetErrMsg kept while

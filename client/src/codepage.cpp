@@ -466,6 +466,20 @@ std::string PieceToUtf8(const char* text) {
   return Cp866ToUtf8(text);
 }
 
+std::string PathToUtf8(const char* path) {
+  if (!path) return std::string();
+  std::string out;
+  for (const char* s = path;;) {
+    const char* slash = std::strchr(s, '/');
+    const std::string part(s, slash ? size_t(slash - s) : std::strlen(s));
+    out += PieceToUtf8(part.c_str());
+    if (!slash) break;
+    out.push_back('/');
+    s = slash + 1;
+  }
+  return out;
+}
+
 std::string ConsoleText(const char* text) { return ConsoleText(text, ConsoleCodeset().c_str()); }
 
 std::string ConsoleText(const char* text, const char* codeset) {

@@ -307,6 +307,29 @@ TEST(Codepage, APieceOfUnknownCodePageReadsAsItWasWritten) {
   EXPECT_EQ(PieceToUtf8(nullptr), "");
 }
 
+// A path whose parts are of different code pages: each directory and name reads as it was
+// written, the installation's "—" too beside a CP866 name below it.
+TEST(Codepage, APathReadsPartByPart) {
+  const std::string dashed = "/opt/Завод — 1";
+  const struct {
+    std::string given;
+    const char* shown;
+  } cases[] = {
+      {dashed + "/Recipes/" + Utf8ToCp866("Котёл"), "/opt/Завод — 1/Recipes/Котёл"},
+      {dashed + "/" + Utf8ToCp866("Отчёты") + "/", "/opt/Завод — 1/Отчёты/"},
+      {dashed + "/" + Utf8ToCp866("сад") + "/é — 2", "/opt/Завод — 1/сад/é — 2"},
+      {Utf8ToCp866("/cfg/Котёл"), "/cfg/Котёл"},
+      {"Котёл — 1", "Котёл — 1"},
+      {"", ""},
+      {"//a//", "//a//"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(PathToUtf8(c.given.c_str()), c.shown);
+  }
+  EXPECT_EQ(PathToUtf8(nullptr), "");
+}
+
 TEST(Codepage, IsUtf8RefusesCp866AndBrokenSequences) {
   const struct {
     const char* text;

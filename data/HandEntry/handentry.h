@@ -58,10 +58,11 @@ void hnd_free_dbinfo_list(DbInfo** list);
 int send_hnddata(DbInfo* list, double time, int, int, int mode,
                  const std::map<std::string, std::string>* refused = nullptr);
 
-// "HandEntry: <text>" on standard output. The texts are CP866, as the messages and the names on
-// disk are; the console and the launcher's log, which gathers every program's lines, read
-// UTF-8, so the line is written in UTF-8.
-void hnd_console(const char* cp866);
+// "HandEntry: <text>" on standard output, in the console's codeset (ConsoleText): the console
+// and the launcher's log, which gathers every program's lines, read UTF-8. The text is formed
+// with each path and name in UTF-8 on its own (PathToUtf8: a path may be UTF-8, a name from a
+// list file CP866); PW_err_msg goes to the console through QvConsoleMsg.
+void hnd_console(const char* text);
 
 // ---- the rows ----
 

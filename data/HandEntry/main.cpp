@@ -5,6 +5,7 @@
 
 #include "data/HandEntry/handentry.h"
 #include "platform/gui/events.h"
+#include "toolkit/qvinit.h"
 #include "toolkit/qvmsg.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,6 @@ int main(int argc, char** argv) {
   if (!hnd_init(argc, argv)) return 1;
   int rc = hnd_setup();
   if (rc == 1) PtMainLoop();
-  if (rc == -1) hnd_console(PW_err_msg);
+  if (rc == -1) QvConsoleMsg(PW_exec_name);
   return 0;
 }

@@ -440,6 +440,10 @@ PtFileSelItem_t** PtFSGetSelectedItems(PtWidget_t* fs);
 // Unselects the row of that full path (NULL: every row); fires no callback. 0, or -1 when no
 // row shown has that path.
 int PtFSUnselect(PtWidget_t* fs, const char* fullpath);
+// The bytes on disk of a path as a file selector gives it (UTF-8): each directory and name as
+// it is written there, in UTF-8 or in CP866, so that the file listed is the file opened. Into
+// out (size bytes with the terminator); the length, or -1 when it does not fit (out empty).
+int PtFSDiskPath(const char* path, char* out, int size);
 // Trees: a flat tree of items with levels.
 typedef struct PtTreeItem PtTreeItem_t;
 PtTreeItem_t* PtTreeAllocItem(PtWidget_t* tree, const char* text, short image, short set_image);

@@ -211,8 +211,9 @@ std::string DvlMsgUtf8(int number) { return dvl::MessageUtf8(number); }
 void DvlFileSelDirectory(PtWidget_t* selector, const char* dir, const char* tree_root) {
   if (!selector) return;
   // The tree's top first: the directory shown is then taken within it.
-  if (tree_root) PtSetResource(selector, Pt_ARG_FS_TREE_ROOT, DvlUtf8(tree_root).c_str(), 0);
-  if (dir) PtSetResource(selector, Pt_ARG_FS_ROOT_DIR, DvlUtf8(dir).c_str(), 0);
+  // A path as the system holds it: each directory in CP866 or in UTF-8 ("é", "—"), read on its own.
+  if (tree_root) PtSetResource(selector, Pt_ARG_FS_TREE_ROOT, PathToUtf8(tree_root).c_str(), 0);
+  if (dir) PtSetResource(selector, Pt_ARG_FS_ROOT_DIR, PathToUtf8(dir).c_str(), 0);
 }
 
 std::string DvlMsgOr(int number, const char* own) {

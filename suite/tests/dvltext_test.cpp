@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -447,26 +448,36 @@ TEST_F(SuiteTexts, SettersAndUserName) {
   EXPECT_GT(size[0], 0);
 }
 
-// A directory held in CP866 with Cyrillic letters (as the paths functions give it) is given
-// to a file selector as it takes it: the selector shows that directory and lists its file.
-TEST(DvlFileSelDirectory, ACyrillicDirectoryIsShownWithItsFiles) {
+// A directory held in CP866 with Cyrillic letters (as the paths functions give it), or in UTF-8
+// with signs CP866 has no code for (an installation under "Завод — 1", a name with "é"), is
+// given to a file selector as it takes it: the selector shows that directory and lists its file.
+TEST(DvlFileSelDirectory, ADirectoryNamedOutsideAsciiIsShownWithItsFiles) {
   ASSERT_EQ(PtInit("dvltext_test"), 0);
-  ts::TempDir tree;
-  const std::string dir = tree.path() + "/" + Cp866("База");
-  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-  ASSERT_TRUE(ts::WriteFile(dir + "/" + Cp866("Котёл.txt"), "x"));
-  PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
-  PtWidget_t* selector = PtCreateWidget(PtFileSel, window, 0, nullptr);
-  DvlFileSelDirectory(selector, dir.c_str(), dir.c_str());
-  PtRealizeWidget(window);
-  EXPECT_EQ(std::string(PtGetString(selector, Pt_ARG_FS_ROOT_DIR)), tree.path() + "/База");
-  PtTestSelect(selector, 1);
-  PtFileSelItem_t** items = PtFSGetSelectedItems(selector);
-  ASSERT_NE(items, nullptr);
-  ASSERT_NE(items[0], nullptr);
-  EXPECT_EQ(std::string(items[0]->fullpath), tree.path() + "/База/Котёл.txt");
-  std::free(items);
-  PtDestroyWidget(window);
+  struct {
+    std::string held, shown, file, listed;
+  } cases[] = {{Cp866("База"), "База", Cp866("Котёл.txt"), "Котёл.txt"},
+               {"Завод — 1", "Завод — 1", "Café.txt", "Café.txt"},
+               {"Café", "Café", Cp866("Котёл.txt"), "Котёл.txt"},
+               {"Завод — 1/" + Cp866("База"), "Завод — 1/База", Cp866("Котёл.txt"), "Котёл.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ts::TempDir tree;
+    const std::string dir = tree.path() + "/" + c.held;
+    ASSERT_TRUE(std::filesystem::create_directories(dir));
+    ASSERT_TRUE(ts::WriteFile(dir + "/" + c.file, "x"));
+    PtWidget_t* window = PtCreateWidget(PtWindow, Pt_NO_PARENT, 0, nullptr);
+    PtWidget_t* selector = PtCreateWidget(PtFileSel, window, 0, nullptr);
+    DvlFileSelDirectory(selector, dir.c_str(), dir.c_str());
+    PtRealizeWidget(window);
+    EXPECT_EQ(std::string(PtGetString(selector, Pt_ARG_FS_ROOT_DIR)), tree.path() + "/" + c.shown);
+    PtTestSelect(selector, 1);
+    PtFileSelItem_t** items = PtFSGetSelectedItems(selector);
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(items[0], nullptr);
+    EXPECT_EQ(std::string(items[0]->fullpath), tree.path() + "/" + c.shown + "/" + c.listed);
+    std::free(items);
+    PtDestroyWidget(window);
+  }
 }
 
 }  // namespace

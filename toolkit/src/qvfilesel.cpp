@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kPathMax = 255;
 constexpr int kNameMax = 48;
+constexpr int kTextNameFixed = 25259;  // the name is typed
+constexpr int kTextNoCode = 29580;     // a typed character without a CP866 code
 
 char FileSelPath[kPathMax + 1];
 char FileSelName[kNameMax + 1];
@@ -42,14 +44,21 @@ void CopyCut(char* dst, const char* src, size_t max) {
   snprintf(dst, max + 1, "%s", src ? src : "");
 }
 
+// The line under the name of a name to type: what may be typed, or why the name typed is none.
+void ShowNameMessage(int number) {
+  if (PtWidget_t* message = Dialog().widget(kMessage); message && PtWidgetIsAlive(message))
+    qv_set_widget_text(message, Pt_ARG_TEXT_STRING, Qvmsgtxt(number, nullptr, nullptr, 0));
+}
+
 int fsel_name_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
   // A name longer than the name buffer would be applied cut, as another file's name, and one
   // with a sign without a CP866 code would name a file the list shows as other letters: it is
-  // no name until it is mended (Apply stays blocked).
+  // no name until it is mended (Apply stays blocked, and the line under the name says why).
   std::string text;
-  if (TypedTextToCp866(PtGetString(widget, Pt_ARG_TEXT_STRING), kNameMax + 1, &text) !=
-      kTypedTextTaken)
-    text.clear();
+  const TypedTextResult taken =
+      TypedTextToCp866(PtGetString(widget, Pt_ARG_TEXT_STRING), kNameMax + 1, &text);
+  if (taken != kTypedTextTaken) text.clear();
+  ShowNameMessage(taken == kTypedTextNoCode ? kTextNoCode : kTextNameFixed);
   CopyCut(FileSelName, text.c_str(), kNameMax);
   check_for_valid_fname(FileSelName);
   return Pt_CONTINUE;
@@ -58,7 +67,11 @@ int fsel_name_cb(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
 int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   auto* item = info ? static_cast<PtFileSelCallback_t*>(info->cbdata) : nullptr;
   if (!item || !item->path) return Pt_CONTINUE;
-  std::string path = qv_data_text(item->path);
+  // The path as it is written on disk (its names in UTF-8 or in CP866): the file listed is the
+  // file the caller opens, in an installation under "Завод — 1" or named "Рецепт — 1" too.
+  char disk[4096];
+  if (PtFSDiskPath(item->path, disk, sizeof disk) < 0) return Pt_CONTINUE;
+  std::string path = disk;
   // A directory opened is the one shown: a name typed afterwards belongs there.
   if (item->type == Pt_FS_DIR) {
     if (item->reason == static_cast<int>(Pt_FS_OPEN_DIR)) {
@@ -86,7 +99,10 @@ int file_select_cb(PtWidget_t*, void*, PtCallbackInfo_t* info) {
   if (*ext) snprintf(FileSelName, sizeof FileSelName, "%s.%s", name, ext);
   else CopyCut(FileSelName, name, kNameMax);
   QvPictDialog& d = Dialog();
-  if (PtWidget_t* field = d.widget(kName)) qv_set_widget_text(field, Pt_ARG_TEXT_STRING, FileSelName);
+  if (PtWidget_t* field = d.widget(kName))
+    PtSetResource(field, Pt_ARG_TEXT_STRING, PathToUtf8(FileSelName).c_str(), 0);
+  // The name is a file's on disk now: a refusal of the name typed before it goes.
+  ShowNameMessage(kTextNameFixed);
   auto* ev = info->event;
   auto* pe = ev ? static_cast<PhPointerEvent_t*>(ev->data) : nullptr;
   if (check_for_valid_fname(FileSelName) && pe && pe->click_count >= 2 &&
@@ -188,9 +204,11 @@ int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* t
   else if (mode == 'r' || mode == 'R') shown_title = Qvmsgtxt(25527, nullptr, nullptr, 0);
   else if (mode == 's' || mode == 'S') shown_title = Qvmsgtxt(25526, nullptr, nullptr, 0);
   const bool pattern = IsPattern(root);
-  const std::string root_shown = root && *root ? qv_widget_text(root) : std::string();
-  const std::string start_shown = qv_widget_text(FileSelPath);
-  const std::string name_shown = qv_widget_text(FileSelName);
+  // Paths and names as the system holds them, each directory and name in CP866 or in UTF-8
+  // ("Завод — 1" with CP866 directories below it).
+  const std::string root_shown = root && *root ? PathToUtf8(root) : std::string();
+  const std::string start_shown = PathToUtf8(FileSelPath);
+  const std::string name_shown = PathToUtf8(FileSelName);
   const char* format = columns && *columns ? columns : "nkd";
   static PtCallback_t select_cb, name_cb, apply_cb, cancel_cb;
   select_cb = PtCallback_t{file_select_cb, nullptr};
@@ -228,7 +246,7 @@ int disp_file_select_dial(PtWidget_t* parent, const char* picture, const char* t
   });
   g_building = false;
   if (opened != 1) return opened;
-  if (name_fixed) qv_set_widget_text(d.widget(kMessage), Pt_ARG_TEXT_STRING, Qvmsgtxt(25259, nullptr, nullptr, 0));
+  if (name_fixed) ShowNameMessage(kTextNameFixed);
   else d.Destroy(kMessage);
   // The places are kept for the window as grown to its least size: a picture's window smaller
   // than its widgets grows to them before it is realized, where it is told of no resize.

@@ -89,7 +89,7 @@ char* QvSetErrMsg(int number, const char* arg1, const char* arg2, const char* ar
   const char* given[4] = {arg1, arg2, arg3, arg4};
   std::string utf8[4];
   for (int i = 0; i < 4; ++i)
-    if (given[i]) utf8[i] = PieceToUtf8(given[i]);
+    if (given[i]) utf8[i] = PathToUtf8(given[i]);
   auto arg = [&](int i) { return given[i] ? utf8[i].c_str() : nullptr; };
   char text[129];
   Qvmsgtxt(number, text, nullptr, 128);

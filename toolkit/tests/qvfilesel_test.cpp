@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/codepage.h"
 #include "platform/gui/events.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/widgets.h"
@@ -309,18 +310,78 @@ TEST_F(QvFileSelTest, ANameThatLeavesItsDirectoryIsNotApplied) {
 
 // A name typed with a sign without a code named a file the list then showed as other letters
 // ("€" as "тВм"): it is no name, Apply stays blocked and a click on it applies nothing.
+// A name typed with a sign CP866 has no code for is refused in words under the name, until it
+// is mended.
 TEST_F(QvFileSelTest, ANameWithASignWithoutACodeIsNotApplied) {
   name_[0] = '\0';
-  bool blocked = false;
+  bool blocked = false, free_mended = false;
+  std::string told, mended;
   int r = Run([&](PtWidget_t* w) {
-    PtTestType(PtTestFind(w, "file_select_name"), "цех€2.dat");
+    PtWidget_t* field = PtTestFind(w, "file_select_name");
+    PtTestType(field, "цех—2.dat");
     blocked = ApplyBlocked(w);
+    told = PtTestText(PtTestFind(w, "file_select_message"));
     PtTestClick(PtTestFind(w, "file_select_apply"));
+    PtTestKey(field, Pk_End, 0);
+    for (size_t i = strlen("—2.dat"); i > 0; --i) PtTestKey(field, Pk_BackSpace, 0);
+    PtTestType(field, "-2.dat");
+    free_mended = !ApplyBlocked(w);
+    mended = PtTestText(PtTestFind(w, "file_select_message"));
     PtTestClick(PtTestFind(w, "file_select_cancel"));
   }, tree_, nullptr, 's', 1);
   EXPECT_EQ(r, 0);
   EXPECT_TRUE(blocked);
+  EXPECT_EQ(told, qv_widget_text(Qvmsgtxt(29580, nullptr, nullptr, 0)));
+  EXPECT_TRUE(free_mended);
+  EXPECT_EQ(mended, qv_widget_text(Qvmsgtxt(25259, nullptr, nullptr, 0)));
   EXPECT_STREQ(name_, "");
+}
+
+// A tree under a directory named in UTF-8 with a dash ("Завод — 1"), or under a directory
+// below it named in CP866 (as the system names its own): it is shown and listed, and a file
+// clicked, named in UTF-8 with a dash or in CP866, is given as it is on disk, so that the
+// caller opens the file listed. A name typed before and refused is told no more once a file
+// is clicked.
+TEST_F(QvFileSelTest, AFileIsGivenAsItIsOnDisk) {
+  const std::string plant = files_ / "Завод — 1";
+  ASSERT_EQ(mkdir(plant.c_str(), 0775), 0);
+  const std::string recipes = plant + "/" + Utf8ToCp866("Рецепты");
+  ASSERT_EQ(mkdir(recipes.c_str(), 0775), 0);
+  const std::string cp866 = Utf8ToCp866("Котёл");
+  const std::string typed = qv_widget_text(Qvmsgtxt(25259, nullptr, nullptr, 0));
+  for (const std::string& dir : {plant, recipes}) {
+    ASSERT_TRUE(WriteFile(dir + "/" + cp866, "x"));
+    ASSERT_TRUE(WriteFile(dir + "/Рецепт — 1", "x"));
+  }
+  // Rows (the tree stays within the directory: no ".."): in the dashed directory the CP866
+  // directory, the CP866 name, then the UTF-8 one; below it the two names.
+  struct {
+    const std::string& dir;
+    int row;
+    std::string disk, shown;
+  } cases[] = {{plant, 2, cp866, "Котёл"},
+               {plant, 3, "Рецепт — 1", "Рецепт — 1"},
+               {recipes, 1, cp866, "Котёл"},
+               {recipes, 2, "Рецепт — 1", "Рецепт — 1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(PathToUtf8((c.dir + "/" + c.disk).c_str()));
+    name_[0] = '\0';
+    std::string shown, refused, told;
+    int r = Run([&](PtWidget_t* w) {
+      PtTestType(PtTestFind(w, "file_select_name"), "цех—2.dat");
+      refused = PtTestText(PtTestFind(w, "file_select_message"));
+      PtTestSelectClicks(Sel(w), c.row, 1);
+      shown = PtTestText(PtTestFind(w, "file_select_name"));
+      told = PtTestText(PtTestFind(w, "file_select_message"));
+      PtTestClick(PtTestFind(w, "file_select_apply"));
+    }, c.dir, c.dir.c_str(), 'r', 1);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_NE(refused, typed);
+    EXPECT_EQ(told, typed);
+    EXPECT_EQ(std::string(dir_), c.dir);
+    EXPECT_EQ(std::string(name_), c.disk);
+  }
 }
 
 // A name longer than the name buffer (48 characters) is not applied cut, as another file's

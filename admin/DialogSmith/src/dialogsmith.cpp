@@ -620,7 +620,7 @@ int tag_menu_button_cb(PtWidget_t* w, void* data, PtCallbackInfo_t*) {
   std::string path = std::string(DialDir) + "/" + TagDialFile;
   if (access(path.c_str(), R_OK) != 0) {
     // The path may hold UTF-8: put into the text turned into UTF-8.
-    BoxUtf8(QvFormatUtf8(Qvmsgtxt(25001, nullptr, nullptr, 0), PieceToUtf8(path.c_str()).c_str()));
+    BoxUtf8(QvFormatUtf8(Qvmsgtxt(25001, nullptr, nullptr, 0), PathToUtf8(path.c_str()).c_str()));
     return Pt_CONTINUE;
   }
   const char* chosen = nullptr;
@@ -701,7 +701,10 @@ void disp_dialog_file(int rebuild) {
   }
   int caption = !TagsShown() ? kCaptionNoTags : (TagType >= 2 ? kCaptionNumTags : kCaptionTextTags);
   SetText(Find("tag_text_label"), GetMsg(caption, nullptr));
-  SetText(Find("eddial_file_name"), DialFile[0] ? DialFile : GetMsg(kTextNoFile, nullptr));
+  // The file's name as given (CP866 or UTF-8), shown whole.
+  if (PtWidget_t* w = Find("eddial_file_name"))
+    PtSetResource(w, Pt_ARG_TEXT_STRING,
+                  (DialFile[0] ? PathToUtf8(DialFile) : Utf8(GetMsg(kTextNoFile, nullptr))).c_str(), 0);
   char count[12];
   snprintf(count, sizeof count, "%d", ItemCount);
   SetText(Find("eddial_item_cnt"), count);
@@ -783,16 +786,15 @@ bool UnsavedWorkSettled() {
     return Utf8(t ? t : "");
   };
   // The name is copied first: the format reads its own text into the buffer GetMsg hands out.
-  const char* none = DialFile[0] ? nullptr : GetMsg(kTextNoFile, nullptr);
-  const std::string name = DialFile[0] ? DialFile : (none ? none : "");
-  char question[512];
-  QvFormatMsg(question, sizeof question, kTextUnsaved, name.c_str());
+  // The file's name (given on the command line: CP866 or UTF-8) turned into UTF-8 on its own.
+  const std::string name = DialFile[0] ? PathToUtf8(DialFile) : text(kTextNoFile);
+  const std::string question = QvFormatUtf8(Qvmsgtxt(kTextUnsaved, nullptr, nullptr, 0), name.c_str());
   // A file without a name cannot be saved from here: no Yes that is bound to fail.
   const std::string yes = DialFile[0] ? text(kTextYes) : "";
   int answer = 0;
   {
     OwnWindow own;
-    answer = PtAskQuestion(gWindow, kProgram, Utf8(question).c_str(), nullptr,
+    answer = PtAskQuestion(gWindow, kProgram, question.c_str(), nullptr,
                            DialFile[0] ? yes.c_str() : nullptr, text(kTextNo).c_str(),
                            text(kTextCancel).c_str(), DialFile[0] ? 1 : 3);
   }

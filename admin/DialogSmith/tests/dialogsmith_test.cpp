@@ -656,6 +656,27 @@ TEST_F(Dial, ChangedItemsOfAFileWithoutANameAreAskedAboutInWords) {
   EXPECT_EQ(Read("named.dial"), "One|a;\n");
 }
 
+// A file named in UTF-8 with a sign CP866 has no code for, in an installation under such a
+// directory: its name is shown whole in the window and in the question about its changes.
+TEST_F(Dial, ANameWithADashIsShownWholeInTheQuestion) {
+  dial_ = tree_.path() + "/Завод — 1";
+  ASSERT_EQ(mkdir(dial_.c_str(), 0777), 0);
+  setenv("DIALOGS", dial_.c_str(), 1);
+  DovrelPathsReset();
+  Write("Насосы — 2.dial", "One|a;\n");
+  ASSERT_EQ(Init({"-f", "Насосы — 2.dial", "-d", "1"}), -1000);
+  Open();
+  EXPECT_STREQ(PtTestText(ApGetWidgetPtr(window_, "eddial_file_name")), "Насосы — 2.dial");
+  PtTestClick(DItems[0].textw);
+  PtTestType(DItems[0].textw, "Насос");
+  PtTestKey(DItems[0].textw, Pk_Return, 0);
+  gAnswer = 3;  // Cancel
+  EXPECT_EQ(Action("EXIT"), -1000);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], "Файл Насосы — 2.dial изменён и не сохранён. Сохранить его?");
+  EXPECT_EQ(Read("Насосы — 2.dial"), "One|a;\n");
+}
+
 // A save that fails (a full disk) is told in a box; the file stays whole and the edit stays in
 // memory, so that the next save writes it.
 TEST_F(Dial, FailedSaveIsToldAndKeepsTheWork) {

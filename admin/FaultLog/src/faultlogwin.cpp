@@ -43,7 +43,6 @@ std::string gNotClearedText;  // the format of a log that could not be emptied
 std::string gNewLinesText;    // the log grew since it was listed: not cleared
 std::string gShown;           // the records the list shows, as read
 bool gHoldsLines = false;
-bool gStoreLoaded = false;  // the message files read for the texts of numbered lines
 
 PtWidget_t* Find(const char* name) { return gWindow ? ApGetWidgetPtr(gWindow, name) : nullptr; }
 
@@ -65,11 +64,8 @@ std::string WithText(const char* record) {
   std::string text = line.substr(start, end - start + 1);
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
     return line;
-  if (!gStoreLoaded) {
-    LoadAllMsgFiles();
-    gStoreLoaded = true;
-  }
-  const char* found = OGetMsg(std::atoi(text.c_str()), nullptr);
+  // The installation's message files, read quietly as any program without a server reads them.
+  const char* found = InstalledMsg(std::atoi(text.c_str()), nullptr);
   if (!found || !*found) return line;
   return line.substr(0, start) + text + " " + found;
 }

@@ -182,6 +182,27 @@ TEST_F(FaultLogWindow, MissingFilesAndWindowEvents) {
   EXPECT_EQ(gExitStatus, 0);
 }
 
+// Without a server, a line holding a message number alone shows the text of the installation's
+// message files (one under a directory named with Cyrillic letters and a dash), read quietly:
+// the files the installation does not have (no custom file) put nothing on the console.
+TEST_F(FaultLogWindow, ANumberedLineShowsTheInstallationsTextQuietly) {
+  const std::string mvr = tmp_ / "Завод — 1";
+  for (const std::string& d : {mvr, mvr + "/default", mvr + "/Dial", mvr + "/Dial/Dovrel"})
+    ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+  ASSERT_TRUE(ts::WriteFile(mvr + "/Dial/Dovrel/Dovrel.msgs", ts::ReadFile(mvr_ + "/Dial/Dovrel/Dovrel.msgs")));
+  ASSERT_TRUE(ts::WriteFile(mvr + "/default/SrvrMessages", "28005,0,Text of the installation\n"));
+  setenv("MVRPATH", mvr.c_str(), 1);
+  ZarnPathsReset();
+  ts::WriteFile(conf_ + "/System/FaultLog.dat", Records({"01/01/09 00:00:00 [DialogSmith  000]  28005"}));
+  testing::internal::CaptureStdout();
+  window_ = FaultLogOpenWindow();
+  const std::string console = testing::internal::GetCapturedStdout();
+  ASSERT_NE(window_, nullptr);
+  EXPECT_EQ(Items(), std::vector<std::string>{
+                         "01/01/09 00:00:00 [DialogSmith  000]  28005 Text of the installation"});
+  EXPECT_EQ(console.find("Unable"), std::string::npos) << console;
+}
+
 // A line written while the window is open (another program's failure) is not emptied unseen:
 // Clear shows it and says so, and the next Clear empties the log.
 TEST_F(FaultLogWindow, LinesWrittenSinceTheListAreShownNotCleared) {

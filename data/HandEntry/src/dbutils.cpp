@@ -60,14 +60,14 @@ char* Label(DbInfo* d) { return static_cast<char*>(d->extra); }
 // Reads the record's settings; a record that cannot be read stays as a row not found.
 void ReadSettings(DbInfo* d) {
   if (get_ZarnDBInfo(d, nullptr, nullptr, 8, 0, 0, nullptr)) return;
-  if (Monitor) hnd_console(PW_err_msg);
+  if (Monitor) QvConsoleMsg(PW_exec_name);
   Qvmsgtxt(25010, d->units, nullptr, 20);
 }
 
 }  // namespace
 
-void hnd_console(const char* cp866) {
-  std::printf("%s: %s\n", PW_exec_name, ConsoleText(cp866).c_str());
+void hnd_console(const char* text) {
+  std::printf("%s: %s\n", PW_exec_name, ConsoleText(text).c_str());
 }
 
 int hnd_set_gen_dtype(DbInfo* d) {
@@ -130,7 +130,7 @@ int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo
   if (spec && *spec) {
     DbInfo* d = hnd_decode_dbspec_string(nullptr, spec);
     if (!d) {
-      hnd_console(PW_err_msg);
+      QvConsoleMsg(PW_exec_name);
       return 0;
     }
     ReadSettings(d);
@@ -166,7 +166,7 @@ int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo
     }
     first = false;
     if (count >= HND_MAX_ROWS) {
-      hnd_console((std::string(path) + ": only the first " + std::to_string(HND_MAX_ROWS) +
+      hnd_console((PathToUtf8(path) + ": only the first " + std::to_string(HND_MAX_ROWS) +
                    " entries are shown").c_str());
       break;
     }
@@ -191,14 +191,14 @@ int hnd_make_dbinfo_list(const char* spec, const char* path, char* title, DbInfo
     pspec.erase(pspec.find_last_not_of(" \t") + 1);  // blanks after the class say nothing
     if (pspec.empty()) continue;
     if (pspec.size() > static_cast<size_t>(kPartMax)) {
-      hnd_console((std::string(path) + ": the point " + pspec + " is longer than " +
+      hnd_console((PathToUtf8(path) + ": the point " + PieceToUtf8(pspec.c_str()) + " is longer than " +
                    std::to_string(kPartMax) + " characters").c_str());
       continue;
     }
     if (label.size() > static_cast<size_t>(kPartMax)) label.resize(kPartMax);
     DbInfo* d = hnd_decode_dbspec_string(nullptr, pspec.c_str());
     if (!d) {
-      hnd_console(PW_err_msg);
+      QvConsoleMsg(PW_exec_name);
       continue;
     }
     ReadSettings(d);
@@ -293,7 +293,7 @@ int send_hnddata(DbInfo* list, double time, int, int, int mode,
     if (rc <= 0) {
       // The row stays marked and the reason is kept for the window; the rows after it are
       // still written.
-      hnd_console(PW_err_msg);
+      QvConsoleMsg(PW_exec_name);
       d->alarm_flags |= HND_ROW_UNWRITTEN;
       const char* label = static_cast<const char*>(d->extra);
       if (!failed.empty()) failed += ", ";

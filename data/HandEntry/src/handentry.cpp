@@ -142,7 +142,7 @@ int ChannelInput(void*, int) {
 }
 
 int Fail() {
-  hnd_console(PW_err_msg);
+  QvConsoleMsg(PW_exec_name);
   std::fflush(stdout);
   HndEndProgram(1);
   return 0;
@@ -307,7 +307,7 @@ int hnd_file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
   if (make_dial_list_from_file(list, 4096, path, nullptr))
     menu = QvCreateMenu(button, list, nullptr, 0, nullptr, nullptr, 1);
   if (!menu) {
-    hnd_console(PW_err_msg);
+    QvConsoleMsg(PW_exec_name);
     std::fflush(stdout);
   } else {
     if (SingleShot || HndMode == 2 || HndMode == 3) QvChangeMenuItem(menu, "OPEN", 0, 0, nullptr);
@@ -684,7 +684,7 @@ int hnd_draw_window(int mode) {
     if (QvGetAppPath(path, PW_Run_Dir, "Pict", kPicture, 1)) {
       gPicturePath = path;
     } else {
-      if (Monitor) hnd_console(PW_err_msg);
+      if (Monitor) QvConsoleMsg(PW_exec_name);
       gPicturePath = std::string(PW_Run_Dir) + "/Pict/" + kPicture;
     }
     gPicture = ApOpenDBaseFile(gPicturePath.c_str());

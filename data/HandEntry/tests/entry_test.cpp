@@ -159,6 +159,26 @@ TEST(PictureFile, Lines) {
   hnd_free_dbinfo_list(&HndList);
 }
 
+// A picture file in an installation under a directory named with Cyrillic letters and a dash:
+// its console lines name the file and a point named in CP866 (small letters whose bytes read as
+// UTF-8 of another script) whole.
+TEST(PictureFile, ConsoleLinesNameTheFileAndThePointWhole) {
+  ts::TempDir tree;
+  const std::string dir = tree / "Завод — 1";
+  ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+  std::snprintf(HndServer, sizeof HndServer, "NONE");
+  std::string record;
+  while (record.size() < 72) record += Utf8ToCp866("сад");
+  ASSERT_TRUE(ts::WriteFile(dir + "/pict", "P|BOILER.N." + record + ".0\nC|BOILER.N.C.0\n"));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(hnd_make_dbinfo_list(nullptr, (dir + "/pict").c_str(), nullptr, &HndList), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(": " + dir + "/pict: the point BOILER.N." + Cp866ToUtf8(record.c_str()) + ".0 is longer"),
+            std::string::npos)
+      << out;
+  hnd_free_dbinfo_list(&HndList);
+}
+
 // ---- rows ----
 
 DbInfo* Entry(int type, const char* record, bool found = true, uint8_t flags = 0) {
@@ -451,7 +471,9 @@ TEST_F(Send, WriteModesAndTheMarkedRowInHistoryOnly) {
   double v = 7.5;
   update_dbinfo_cur_val(p, &v);
   const double stamp = double(std::time(nullptr) - 3600) + 0.25;
-  // Current values: written with the time stamp; the missing row gets one console line.
+  // Current values: written with the time stamp; the missing row gets one console line,
+  // "<program>: <reason>".
+  std::snprintf(PW_exec_name, sizeof PW_exec_name, "HandEntry");
   testing::internal::CaptureStdout();
   EXPECT_EQ(send_hnddata(HndList, stamp, 0, 0, 13), 0);  // the missing row was not written
   std::string out = testing::internal::GetCapturedStdout();

@@ -58,7 +58,8 @@ void SetText(const char* name, const std::string& utf8) {
 // A question box with the error text and one button; the program's dialogs count as open.
 void ShowError(int button) {
   ++DialogActive;
-  std::string text = Utf8(PW_err_msg);
+  // A recipe's name or path in the text (CP866, or UTF-8 as on disk) shown whole.
+  std::string text = QvErrMsgUtf8();
   std::string label = button ? MsgUtf8(button) : std::string("&OK");
   PtAskQuestion(gWindow, gProgram, text.c_str(), "helv12", label.c_str(), nullptr, nullptr, 1);
   --DialogActive;
@@ -118,7 +119,7 @@ void update_hdr_display(const RecipeHeader* r) {
   // A level without a group name shows its number: an empty field would pass for any level.
   SetText("Recp_access", Utf8(DvlUserGroupText(DefServer, r->minLevel & 0xFF).c_str()));
   if (RecipeName()[0])
-    SetText("Recp_selected_file", Utf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
+    SetText("Recp_selected_file", PathToUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
   else
     SetText("Recp_selected_file", MsgUtf8(kMsgNoRecipe));
   SetText("Recp_desc", Utf8(r->description));

@@ -442,6 +442,31 @@ TEST_F(Panel, OpeningAFileOfAnotherKindLeavesNothingOfTheRecipeShownBefore) {
   EXPECT_EQ(Shown("Recp_load_user"), "");
 }
 
+// A recipe file named with a dash CP866 has no code for (put there by other means) is opened
+// by its name on disk and shown whole.
+TEST_F(Panel, ARecipeNamedWithADashIsOpenedByItsName) {
+  ASSERT_TRUE(Start({"-f", "BOILER_WARMUP"}));
+  const std::string desc = Shown("Recp_desc");
+  ASSERT_FALSE(desc.empty());
+  mkdir((tree_.path() + "/mvr/Pict").c_str(), 0777);
+  ts::WriteFile(tree_.path() + "/mvr/Pict/Qvfile_select_window.wgtd",
+                ts::ReadFile(std::string(DOVREL_SOURCE_DIR) + "/toolkit/pict/Qvfile_select_window.wgtd"));
+  ASSERT_TRUE(ts::WriteFile(recipes_ + "/Котёл — 1", ts::ReadFile(recipes_ + "/BOILER_WARMUP")));
+  gOp.pick = "Котёл — 1";
+  gOp.pickDir = recipes_;
+  Menu("Открыть...");
+  EXPECT_TRUE(gOp.boxes.empty()) << PtTestJoin(gOp.boxes);
+  EXPECT_STREQ(RecpFSpec + kRecpFSpecName, "Котёл — 1");
+  EXPECT_EQ(Shown("Recp_selected_file"), recipes_ + "/Котёл — 1");
+  EXPECT_EQ(Shown("Recp_desc"), desc);
+  // A refusal names it whole too.
+  recipe_test::LogIn("barred");
+  PtTestClick(PtTestFind(window_, "Recp_apply"));
+  PtTestWait(100);
+  ASSERT_EQ(gOp.boxes.size(), 1u);
+  EXPECT_EQ(gOp.boxes[0].rfind("Рецепт Котёл — 1: ", 0), 0u) << gOp.boxes[0];
+}
+
 // A recipe file whose header is cut short cannot be opened: told, and the recipe shown before
 // stays shown and chosen under its own name, not under the name of the file that failed.
 TEST_F(Panel, OpeningARecipeWhoseHeaderCannotBeReadKeepsTheRecipeShownBefore) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/codepage.h"
 #include "client/numtext.h"
 #include "client/menus.h"
 #include "client/paths.h"
@@ -76,8 +77,9 @@ void ShowCurrent(const RecipeEntry* e) {
 std::string AssignText(const RecipeEntry* e) {
   if (HasPoint(e)) return RecpUtf8(make_dbname_str(&e->point));
   if (e->action >= RECP_PANELVIEW) {
+    // A program's target: a name or a path, each of its directories in CP866 or in UTF-8.
     std::string t(RecipeTarget(e), strnlen(RecipeTarget(e), kRecipeTargetMax));
-    return RecpUtf8(t.c_str());
+    return PathToUtf8(t.c_str());
   }
   return std::string();
 }
@@ -547,15 +549,13 @@ int disp_dir_select_dial(char* dir) {
   PtCreateWidget(PtLabel, d.window, 3, la);
   at = {6, 26};
   size = {288, 230};
-  PtArg_t ta[4];
+  PtArg_t ta[3];
   PtSetArg(&ta[0], Pt_ARG_POS, &at, 0);
   PtSetArg(&ta[1], Pt_ARG_DIM, &size, 0);
   PtSetArg(&ta[2], Pt_ARG_FS_FLAGS, Pt_FS_DIR_TREE, Pt_FS_DIR_TREE);
-  // The selector takes its directory in UTF-8, as it shows it: the reports' directory on disk
-  // (CP866) given as it stands named none when its path has a Cyrillic letter.
-  const std::string root = RecpUtf8(dir);
-  PtSetArg(&ta[3], Pt_ARG_FS_ROOT_DIR, root.c_str(), 0);
-  d.tree = PtCreateWidget(PtFileSel, d.window, 4, ta);
+  d.tree = PtCreateWidget(PtFileSel, d.window, 3, ta);
+  // The reports' directory as the system holds it (CP866, or UTF-8 as on disk).
+  DvlFileSelDirectory(d.tree, dir, nullptr);
   std::string open = RecpUtf8(Qvmsgtxt(26501, text, nullptr, 128));
   if (std::size_t amp = open.find('&'); amp != std::string::npos) open.erase(amp, 1);
   at = {100, 264};
@@ -576,11 +576,10 @@ int disp_dir_select_dial(char* dir) {
   PtUnblockWindows(blocked);
   if (PtWidgetIsAlive(d.window)) PtDestroyWidget(d.window);
   if (!d.result.empty()) {
-    // The tree's paths are UTF-8: a directory is named as it is on disk, in CP866 unless it is
-    // there as it stands (a report so named was started by a name ReportRun found no form of).
-    struct stat st{};
-    const std::string path = stat(d.result.c_str(), &st) == 0 ? d.result : RecpCp866(d.result.c_str());
-    std::snprintf(dir, 295, "%s", path.c_str());
+    // The tree's paths are UTF-8: a directory is named as it is on disk, each of its names in
+    // CP866 or in UTF-8 (a report so named was started by a name ReportRun found no form of).
+    char path[4096];
+    if (PtFSDiskPath(d.result.c_str(), path, sizeof path) >= 0) std::snprintf(dir, 295, "%s", path);
   }
   return 1;
 }

@@ -275,7 +275,8 @@ PtWidget_t* RecpFind(const char* name) {
 }
 
 void RecpShowError(int button) {
-  std::string text = RecpUtf8(PW_err_msg);
+  // A recipe's name or path in the text (CP866, or UTF-8 as on disk) shown whole.
+  std::string text = QvErrMsgUtf8();
   std::string label = button ? MsgUtf8(button) : std::string("&OK");
   PtAskQuestion(GRecpWindow, gProgram, text.c_str(), "helv12", label.c_str(), nullptr, nullptr, 1);
 }
@@ -430,7 +431,7 @@ void update_recipe_hdr_display(const RecipeHeader* r) {
     }
   }
   if (RecipeName()[0])
-    SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
+    SetText("Recp_selected_file", PathToUtf8((std::string(RecpFSpec) + "/" + RecipeName()).c_str()));
   else
     SetText("Recp_selected_file", MsgUtf8(kMsgNoRecipe, 80));
   SetText("Recp_desc", RecpUtf8(r->description));
@@ -560,7 +561,7 @@ int file_menu_button_cb(PtWidget_t* button, void*, PtCallbackInfo_t*) {
     clear_recipe(&Recp);
     RecpFSpec[kRecpFSpecName] = 0;
     update_recipe_hdr_display(&Recp);
-    SetText("Recp_selected_file", RecpUtf8((std::string(RecpFSpec) + "/").c_str()));
+    SetText("Recp_selected_file", PathToUtf8((std::string(RecpFSpec) + "/").c_str()));
     MarkSaved();
   } else if (tag == "OPEN") {
     if (!MayDropWork()) return Pt_CONTINUE;

@@ -1342,25 +1342,34 @@ TEST_F(Smith, TargetsOfProgramStarts) {
   PtTestWait(100);
   EXPECT_EQ(std::string(RecipeTarget(e)), shop);
   EXPECT_EQ(std::string(PtTestText(Cell(1, ROW_ASSIGN))), "ЦЕХ");
-  // The reports' directory itself in a directory named in Cyrillic: the selector lists its
-  // reports (it was given the path's CP866 bytes and listed nothing).
-  const std::string plant = conf + "/\x8A\xAE\xE2\xA5\xAB";  // "Котел" in CP866
-  for (const std::string& d : {plant, plant + "/reports", plant + "/reports/WEEKLY"}) mkdir(d.c_str(), 0777);
-  setenv("REPTPATH", plant.c_str(), 1);
-  DovrelPathsReset();
-  gOp.dirs = [](PtWidget_t* w) {
-    PtWidget_t* tree = nullptr;
-    for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c))
-      if (PtWidgetClass(c) == PtFileSel) tree = c;
-    ASSERT_NE(tree, nullptr);
-    PtTestSelectClicks(tree, 1, 1);  // "WEEKLY"
-    PtTestClick(PtTestFind(w, Shown(26501).c_str()));
-  };
-  PtTestClick(Cell(1, ROW_ASSIGN));
-  PtTestWait(100);
-  unsetenv("REPTPATH");
-  DovrelPathsReset();
-  EXPECT_EQ(std::string(RecipeTarget(e)), "WEEKLY");
+  // The reports' directory itself in a directory named in Cyrillic in CP866 (the selector was
+  // given the path's CP866 bytes and listed nothing), or in UTF-8 with a dash (an installation
+  // under "Завод — 1": read as CP866, it named none): the selector lists its reports.
+  const struct {
+    std::string named, report;
+  } plants[] = {{"\x8A\xAE\xE2\xA5\xAB", "WEEKLY"},
+                {"Завод — 1", "MONTHLY"},
+                {"Завод — 1/" + Utf8ToCp866("Котельная"), "DAILY"}};
+  for (const auto& p : plants) {
+    SCOPED_TRACE(PathToUtf8(p.named.c_str()));
+    const std::string plant = conf + "/" + p.named;
+    for (const std::string& d : {plant, plant + "/reports", plant + "/reports/" + p.report}) mkdir(d.c_str(), 0777);
+    setenv("REPTPATH", plant.c_str(), 1);
+    DovrelPathsReset();
+    gOp.dirs = [](PtWidget_t* w) {
+      PtWidget_t* tree = nullptr;
+      for (PtWidget_t* c = PtWidgetFamily(w, nullptr); c; c = PtWidgetFamily(w, c))
+        if (PtWidgetClass(c) == PtFileSel) tree = c;
+      ASSERT_NE(tree, nullptr);
+      PtTestSelectClicks(tree, 1, 1);  // the one report
+      PtTestClick(PtTestFind(w, Shown(26501).c_str()));
+    };
+    PtTestClick(Cell(1, ROW_ASSIGN));
+    PtTestWait(100);
+    unsetenv("REPTPATH");
+    DovrelPathsReset();
+    EXPECT_EQ(std::string(RecipeTarget(e)), p.report);
+  }
   // Below 10 the target button is off.
   Choose(1, ROW_ACTION, Action(9));
   EXPECT_TRUE(PtWidgetFlags(Cell(1, ROW_ASSIGN)) & Pt_BLOCKED);
@@ -1514,6 +1523,73 @@ TEST_F(Smith, SavingKeepsALoadRecordedMeanwhile) {
   EXPECT_DOUBLE_EQ(h->loadTime, 1.7e9);
   delete_recipe(&h, 0, 1);
   EXPECT_EQ(std::string(PtTestText(Find("Recp_load_user"))), "op");
+}
+
+// A recipe file named with a dash CP866 has no code for (put there by other means) is opened by
+// its name on disk, shown whole and saved back under it; a new name typed with such a sign is
+// refused in words under the name, as the recipe programs and dialog files name recipes in CP866.
+TEST_F(Smith, ARecipeNamedWithADashIsKeptWholeAndANewOneRefused) {
+  RecipeHeader* h = new_recipe_header();
+  h->nodes[0] = 1;
+  create_recipe_entry(h, nullptr, 0);
+  ASSERT_EQ(write_recipe_file(recipes_.c_str(), "Котёл — 1", h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  ASSERT_TRUE(Start());
+  gOp.files = PickFile(recipes_, "Котёл — 1");
+  FileMenu("Открыть...");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  EXPECT_EQ(Recp.count, 1);
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/Котёл — 1");
+  PtTestType(Find("Recp_desc"), "Прогрев");
+  PtTestKey(Find("Recp_desc"), Pk_Return, 0);
+  FileMenu("Сохранить");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  h = read_recipe_file(recipes_.c_str(), "Котёл — 1", 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(Utf8(h->description), "Прогрев");
+  delete_recipe(&h, 0, 1);
+
+  std::string told;
+  bool barred = false;
+  gOp.files = [&](PtWidget_t* w) {
+    PtTestType(PtTestFind(w, "file_select_name"), "Котёл — 2");
+    told = PtTestText(PtTestFind(w, "file_select_message"));
+    barred = PtWidgetFlags(PtTestFind(w, "file_select_apply")) & Pt_BLOCKED;
+    PtTestClick(PtTestFind(w, "file_select_apply"));
+    if (PtTestIsVisible(w)) PtTestClick(PtTestFind(w, "file_select_cancel"));
+  };
+  FileMenu("Сохранить как...");
+  EXPECT_TRUE(barred);
+  EXPECT_EQ(told, recipe_msg_utf8(29580));
+  EXPECT_NE(access((recipes_ + "/Котёл — 2").c_str(), F_OK), 0);
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/Котёл — 1");
+}
+
+// A recipe named in CP866 (as typed names are stored) in a recipe directory named in UTF-8 with
+// a dash (an installation under "Завод — 1") is shown whole, each part as it is written: read
+// whole, the CP866 name made the path no UTF-8 and the dash was shown as "тАФ".
+TEST_F(Smith, ARecipeNamedInCp866IsShownWholeUnderADashedDirectory) {
+  const std::string plant = tree_.path() + "/Завод — 1", boiler = Utf8ToCp866("Котёл");
+  ASSERT_EQ(mkdir(plant.c_str(), 0777), 0);
+  setenv("RECPPATH", plant.c_str(), 1);
+  DovrelPathsReset();
+  struct PathsAtEnd {
+    ~PathsAtEnd() {
+      unsetenv("RECPPATH");
+      DovrelPathsReset();
+    }
+  } restore;
+  RecipeHeader* h = new_recipe_header();
+  h->nodes[0] = 1;
+  create_recipe_entry(h, nullptr, 0);
+  ASSERT_EQ(write_recipe_file(plant.c_str(), boiler.c_str(), h, 0), 1);
+  delete_recipe(&h, 0, 1);
+  ASSERT_TRUE(Start());
+  gOp.files = PickFile(plant, boiler);
+  FileMenu("Открыть...");
+  ASSERT_TRUE(gOp.boxes.empty()) << gOp.boxes[0];
+  EXPECT_STREQ(RecpFSpec + kRecpFSpecName, boiler.c_str());
+  EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), plant + "/Котёл");
 }
 
 // File → New leaves no widget of the rows before: the rows' area holds nothing.

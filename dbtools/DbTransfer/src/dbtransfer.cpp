@@ -61,14 +61,13 @@ void ArrangeForFont(PtWidget_t* window, bool windowToo) {
   else FontArrangeWindow(window, GszFont, nullptr);
 }
 
-// A path that cannot be opened as it stands is taken in its CP866 form (names stored in the
-// code page arrive from the choosers converted to UTF-8).
+// A path as a chooser gives it (UTF-8) named as it is on disk: each of its names in UTF-8 or in
+// CP866 (names stored in the code page arrive from the choosers converted to UTF-8).
 std::string Openable(const char* path) {
-  if (FILE* f = std::fopen(path, "r")) {
-    std::fclose(f);
-    return path;
-  }
-  return Cp866(path);
+  std::string disk(4096, '\0');
+  if (PtFSDiskPath(path, disk.data(), int(disk.size())) < 0) return path ? path : "";
+  disk.resize(std::strlen(disk.c_str()));
+  return disk;
 }
 
 void ShowModule(const char* name);
@@ -126,18 +125,16 @@ int StartImport(PtWidget_t*, void*, PtCallbackInfo_t*) {
     std::string file = Openable(path.c_str());
     ImportResult result;
     if (DoImport(file.c_str(), &result)) {
-      char line[2400];
-      QvFormatMsg(line, sizeof line, 30273, file.c_str(), std::to_string(result.replaced).c_str(),
-                  std::to_string(result.added).c_str(), std::to_string(result.deleted).c_str());
-      done += (done.empty() ? "" : "\n") + DvlUtf8(line);
+      const std::string line =
+          transfer::MsgText(30273, file.c_str(), std::to_string(result.replaced).c_str(),
+                            std::to_string(result.added).c_str(), std::to_string(result.deleted).c_str());
+      done += (done.empty() ? "" : "\n") + line;
     }
     PtFSUnselect(chooser, path.c_str());
   }
   // The groups saved on the server's disk; a refusal is told with the rest.
   if (CSQuery(14, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr) != 1) {
-    char line[400];
-    QvFormatMsg(line, sizeof line, 28104, DatabasePath());
-    done += (done.empty() ? "" : "\n") + DvlUtf8(line);
+    done += (done.empty() ? "" : "\n") + transfer::MsgText(28104, DatabasePath());
   }
   if (!done.empty()) transfer::Tell(done);
   return Pt_CONTINUE;
@@ -218,7 +215,7 @@ void SetupExport(PtWidget_t* module) {
   ExportGroupList.clear();
   GbSomethingToExport = 0;
   if (PtWidget_t* path = DbTransferWidget("ExportPath")) {
-    PtSetResource(path, Pt_ARG_TEXT_STRING, DvlUtf8(Export_Path).c_str(), 0);
+    PtSetResource(path, Pt_ARG_TEXT_STRING, PathToUtf8(Export_Path).c_str(), 0);
     // The directory is chosen through the chooser; what is shown is what is used.
     PtSetResource(path, Pt_ARG_TEXT_FLAGS, 0, Pt_EDITABLE);
   }
@@ -362,16 +359,24 @@ void Tell(const std::string& text) {
   PtAskQuestion(gWindow, kProgram, text.c_str(), nullptr, "&OK", nullptr, nullptr, 1);
 }
 
-void TellMsg(int number, const char* arg1, const char* arg2) {
-  char text[2400];
-  QvFormatMsg(text, sizeof text, number, arg1, arg2);
-  Tell(DvlUtf8(text));
+// Each argument (a path as the system or the chooser gives it, a CP866 group or record name)
+// turned into UTF-8 on its own, each directory of a path on its own too, then put into the text
+// turned into UTF-8: a path with "—" or "é" is shown whole beside a name in CP866, and so is an
+// installation under "Завод — 1" with a CP866 directory below it.
+std::string MsgText(int number, const char* arg1, const char* arg2, const char* arg3,
+                    const char* arg4) {
+  const std::string a1 = PathToUtf8(arg1), a2 = PathToUtf8(arg2), a3 = PathToUtf8(arg3),
+                    a4 = PathToUtf8(arg4);
+  return QvFormatUtf8(Qvmsgtxt(number, nullptr, nullptr, 0), a1.c_str(), a2.c_str(), a3.c_str(),
+                      a4.c_str());
 }
+
+void TellMsg(int number, const char* arg1, const char* arg2) { Tell(MsgText(number, arg1, arg2)); }
 
 // The path, as the system or the file selector gives it, may hold UTF-8: put into the text
 // turned into UTF-8.
 void TellCannotOpen(const char* path) {
-  Tell(QvFormatUtf8(Qvmsgtxt(25000, nullptr, nullptr, 0), PieceToUtf8(path).c_str(), ""));
+  Tell(QvFormatUtf8(Qvmsgtxt(25000, nullptr, nullptr, 0), PathToUtf8(path).c_str(), ""));
 }
 
 void ProgressOpen(const char* file) {
@@ -381,7 +386,7 @@ void ProgressOpen(const char* file) {
   if (!gProgress) return;
   SetupIEProgress(gProgress);
   if (PtWidget_t* name = ApGetWidgetPtr(gProgress, "FileName"))
-    PtSetResource(name, Pt_ARG_TEXT_STRING, DvlUtf8(file).c_str(), 0);
+    PtSetResource(name, Pt_ARG_TEXT_STRING, PathToUtf8(file).c_str(), 0);
   PtRealizeWidget(gProgress);
   PtBkgdHandlerProcess();
 }

@@ -8,7 +8,11 @@ namespace transfer {
 std::string Msg(int number);
 // A box titled with the program's name showing a text (UTF-8).
 void Tell(const std::string& text);
-// A numbered text with its arguments (CP866) in a box.
+// A numbered text in UTF-8 with its arguments (paths, CP866 names: each turned into UTF-8 on
+// its own, so that a path with "—" beside a CP866 name is shown whole).
+std::string MsgText(int number, const char* arg1, const char* arg2 = "", const char* arg3 = "",
+                    const char* arg4 = "");
+// The same in a box.
 void TellMsg(int number, const char* arg1, const char* arg2 = "");
 // Text 25000 with the path (CP866) in a box.
 void TellCannotOpen(const char* path);

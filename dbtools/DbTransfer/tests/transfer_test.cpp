@@ -863,6 +863,28 @@ TEST_F(Transfer, WindowModesChoosersAndStarts) {
   EXPECT_EQ(Requests(), std::vector<std::string>{});
 }
 
+// An export directory named in CP866 (as the system names its own) below an installation's
+// directory named with Cyrillic letters and a dash CP866 has no code for: the directory is
+// shown, and what was written told, with the directory whole, as the selector showed it (read
+// whole, the CP866 part made the dash "тАФ").
+TEST_F(Transfer, TheExportDirectoryIsToldWhole) {
+  Start();
+  const std::string plant = fixture_.database() + "/Завод — 1";
+  ASSERT_EQ(mkdir(plant.c_str(), 0777), 0);
+  const std::string dir = plant + "/" + Utf8ToCp866("Выгрузка"), shown = plant + "/Выгрузка";
+  ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+  ASSERT_EQ(fixture_.Open(), "");
+  std::snprintf(Export_Path, sizeof Export_Path, "%s", dir.c_str());
+  FileChoice("E", false);
+  EXPECT_EQ(std::string(PtTestText(DbTransferWidget("ExportPath"))), shown);
+  PtTestSelect(DbTransferWidget("ExpList"), 1);  // BOILER
+  PtTestClick(DbTransferWidget("StartExport"));
+  EXPECT_NE(ts::ReadFile(dir + "/BOILER.txt"), "");
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], QvFormatUtf8(Qvmsgtxt(30274, nullptr, nullptr, 0), "1", shown.c_str()));
+  EXPECT_NE(gBoxes[0].find(MsgStart(30274) + "1"), std::string::npos) << gBoxes[0];
+}
+
 // The start: level 128 and up, and below 240 no disable bit 0x8; a refused start leaves a line
 // 28030 in the system error log.
 TEST_F(Transfer, StartRefusedBelowLevelOrWithTheDisableBit) {

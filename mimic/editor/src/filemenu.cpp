@@ -70,10 +70,12 @@ void InFileOrder(DynLinkNode** list) {
 }
 
 // A box of a numbered text (CP866, formatted with the argument) over the Tools window.
+// The argument (a mimic's name in CP866, or a drawing's path as it is on disk: an installation
+// under "Завод — 1" with CP866 names below it) is turned into UTF-8 apart from the text.
 void Tell(int number, const char* argument = nullptr) {
-  char text[512];
-  QvFormatMsg(text, sizeof text, number, argument);
-  PtMessageBox(ToolsWindow(), "PanelSmith", ps::Utf8(text).c_str(), GszFont, ps::Msg(30241).c_str());
+  const std::string text = QvFormatUtf8(Qvmsgtxt(number, nullptr, nullptr, 0),
+                                        argument != nullptr ? PathToUtf8(argument).c_str() : nullptr);
+  PtMessageBox(ToolsWindow(), "PanelSmith", text.c_str(), GszFont, ps::Msg(30241).c_str());
 }
 
 // Whether the user says to replace the mimic or drawing file of a name already there; No is
@@ -153,9 +155,10 @@ std::string ChooseMimic() {
 std::string ChooseFile(int title, int b1, int b2) {
   PtFileSelectionInfo_t info{};
   const std::string t = ps::Msg(title), one = ps::Msg(b1), two = ps::Msg(b2);
-  // The selector takes its directory in UTF-8, as it shows it: the pictures' directory on disk
-  // (CP866) given as it stands named none when its path has a Cyrillic letter.
-  const std::string root = ps::Utf8(DovrelPictPath());
+  // The selector takes its directory in UTF-8, as it shows it: the pictures' directory as the
+  // system holds it (CP866 names, or UTF-8 ones such as "Завод — 1", each directory in its own)
+  // given as it stands named none when its path has a Cyrillic letter.
+  const std::string root = PathToUtf8(DovrelPictPath());
   if (PtFileSelection(ToolsWindow(), nullptr, t.c_str(), root.c_str(), "*.dvp", one.c_str(),
                       two.c_str(), nullptr, &info, 0) != 0 ||
       info.ret != Pt_FSDIALOG_BTN1)

@@ -292,9 +292,7 @@ void SetTrendFileSel() {
   if (PtWidget_t* sel = Sys("TrendSel")) {
     // The formats' directory and below only, its paths in UTF-8: a file above it has no name
     // the link can hold, and was refused without a word when chosen.
-    const std::string root = ps::Utf8(TrendFormats().c_str());
-    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, root.c_str(), 0);
-    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, root.c_str(), 0);
+    DvlFileSelDirectory(sel, TrendFormats().c_str(), TrendFormats().c_str());
     PtSetResource(sel, Pt_ARG_FS_LBL_NAME, ps::Msg(30266).c_str(), 0);
   }
   static const ps::Cb kCbs[] = {{"TrendSel", Pt_CB_FS_SELECTION, TrendSel},

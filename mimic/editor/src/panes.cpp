@@ -203,7 +203,7 @@ int DialogSmithEnded(int, void*) {
   const size_t before = gDialogSmiths.size();
   std::erase_if(gDialogSmiths, [](pid_t pid) { return proc_reap(pid, nullptr, false) != 0; });
   if (gDialogSmiths.size() != before)
-    if (PtWidget_t* sel = Pw("DialSel")) PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, ps::Utf8(DovrelDialPath()).c_str(), 0);
+    if (PtWidget_t* sel = Pw("DialSel")) DvlFileSelDirectory(sel, DovrelDialPath(), nullptr);
   return Pt_CONTINUE;
 }
 int DialFileEdit_cb(PtWidget_t*, void*, PtCallbackInfo_t*) {
@@ -463,7 +463,7 @@ std::string ChosenFileName(const char* chosen, const char* dir) {
   // The selector gives its paths absolute and clean ("conf//Dialogs/" of a configuration path
   // ending in "/" is ".../conf/Dialogs"), and in UTF-8: the directory is compared so.
   const std::string root = DvlCleanPath(dir);
-  const std::string shown_root = Utf8(root.c_str()), path = chosen != nullptr ? chosen : "";
+  const std::string shown_root = PathToUtf8(root.c_str()), path = chosen != nullptr ? chosen : "";
   if (path.compare(0, shown_root.size(), shown_root) != 0 || path.size() <= shown_root.size() + 1 ||
       path[shown_root.size()] != '/')
     return {};
@@ -500,10 +500,28 @@ bool TypedFileName(const char* shown, std::string* name) {
 
 std::string ChosenPath(const char* chosen, const char* extension) {
   const std::string path = chosen != nullptr ? chosen : "";
+  if (path.empty()) return path;
+  // Each directory and name as it is written on disk, in UTF-8 or in CP866 (an installation
+  // under "Завод — 1" with CP866 directories below it): a file there, with or without its
+  // extension, is named so.
+  const auto disk = [](const std::string& shown) {
+    std::string out(shown.size() * 2 + 4096, '\0');
+    if (PtFSDiskPath(shown.c_str(), out.data(), static_cast<int>(out.size())) < 0) return shown;
+    out.resize(strlen(out.c_str()));
+    return out;
+  };
   struct stat st;
-  if (path.empty() || stat(path.c_str(), &st) == 0 || stat((path + extension).c_str(), &st) == 0) return path;
-  std::string on_disk;
-  return TypedFileName(path.c_str(), &on_disk) ? on_disk : std::string();
+  if (const std::string whole = disk(path); stat(whole.c_str(), &st) == 0) return whole;
+  const std::string ext = extension != nullptr ? extension : "";
+  if (const std::string whole = disk(path + ext); stat(whole.c_str(), &st) == 0)
+    return whole.substr(0, whole.size() - ext.size());
+  // A new file: its directory as it is on disk, its name stored in CP866 (a name with a
+  // character CP866 has no code for is refused in words; the directories above are not).
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string() : disk(path.substr(0, slash + 1));
+  std::string name;
+  if (!TypedFileName(path.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), &name)) return {};
+  return directory + name;
 }
 
 void SetupMoveXY(PtWidget_t* pane) {
@@ -547,9 +565,7 @@ void SetDialFileSel(PtWidget_t* pane) {
   if (PtWidget_t* sel = Pw("DialSel")) {
     // The selector browses the dialog directory and below only: a file above it has no name
     // the link can hold, and was refused without a word when chosen. Its paths are UTF-8.
-    const std::string root = Utf8(DovrelDialPath());
-    PtSetResource(sel, Pt_ARG_FS_TREE_ROOT, root.c_str(), 0);
-    PtSetResource(sel, Pt_ARG_FS_ROOT_DIR, root.c_str(), 0);
+    DvlFileSelDirectory(sel, DovrelDialPath(), DovrelDialPath());
     PtSetResource(sel, Pt_ARG_FS_LBL_NAME, Msg(30266).c_str(), 0);
   }
   // The name takes no more letters than the link holds (one byte each in CP866): a longer

@@ -327,7 +327,8 @@ int GogFileSel(const char* typed) {
   struct stat st{};
   if (stat(path.c_str(), &st) != 0 && stat((path + ".gog").c_str(), &st) == 0) path += ".gog";
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    ps::Tell(kGroupNotFound, Utf8ToCp866(typed).c_str());
+    // The path as typed (UTF-8), put into the text turned into UTF-8: a "—" in it is shown.
+    ps::TellWords(QvFormatUtf8(Qvmsgtxt(kGroupNotFound, nullptr, nullptr, 0), typed));
     return 0;
   }
   snprintf(GstPS.gog_path, sizeof GstPS.gog_path, "%s", path.c_str());
@@ -368,7 +369,8 @@ void LoadGog() {
   DvlInitContainerText(gGog);
   GnScale = 1;
   if (PtWidget_t* f = ApGetWidgetPtr(gGog, "GogFile")) {
-    PtSetResource(f, Pt_ARG_TEXT_STRING, ps::Utf8(DovrelGogsPath()).c_str(), 0);
+    // The library's path, each directory in CP866 or in UTF-8 ("Завод — 1"), shown whole.
+    PtSetResource(f, Pt_ARG_TEXT_STRING, PathToUtf8(DovrelGogsPath()).c_str(), 0);
     PtAddCallback(f, Pt_CB_ACTIVATE, GogFileCb, nullptr);
   }
   for (const char* b : {"gd1", "gd2", "gd4", "gd8", "gd10", "gd16"})
@@ -403,8 +405,9 @@ int SaveGog(Gob* marker) {
   }
   PtFileSelectionInfo_t info{};
   const std::string title = ps::Msg(29846), b1 = ps::Msg(29847), b2 = ps::Msg(29848);
-  // The selector takes its directory in UTF-8 (the library's on disk is CP866).
-  const std::string shown = ps::Utf8(dir.c_str());
+  // The selector takes its directory in UTF-8 (the library's on disk is CP866, the
+  // installation's directories above it may be UTF-8: each is read on its own).
+  const std::string shown = PathToUtf8(dir.c_str());
   if (PtFileSelection(ToolsWindow(), nullptr, title.c_str(), shown.c_str(), "*.gog", b1.c_str(),
                       b2.c_str(), nullptr, &info, 0) != 0 ||
       info.ret != Pt_FSDIALOG_BTN1)

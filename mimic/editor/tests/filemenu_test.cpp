@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <functional>
@@ -110,6 +111,21 @@ int Operate(void*, unsigned) {
     const std::string name = gAnswers.front().item.substr(6);
     gAnswers.pop_front();
     PtSetResource(PtTestFind(window, "name"), Pt_ARG_TEXT_STRING, name.c_str(), 0);
+    PtTestClick(PtTestFind(window, "btn1"));
+    return Pt_CONTINUE;
+  }
+  // A file selector: the name answered (after "#type:") typed into its field, then its first
+  // button.
+  if (!gAnswers.empty() && gAnswers.front().item.rfind("#type:", 0) == 0) {
+    PtWidget_t* selector = PtTestFind(nullptr, "selector");
+    if (selector == nullptr || !PtTestIsVisible(selector)) return Pt_CONTINUE;
+    PtWidget_t* window = PtGetWindow(selector);
+    const std::string name = gAnswers.front().item.substr(6);
+    gAnswers.pop_front();
+    PtWidget_t* field = PtTestFind(window, "name");
+    PtTestClick(field);
+    PtTestKey(field, 'a', Pk_KM_Ctrl);
+    PtTestType(field, name.c_str());
     PtTestClick(PtTestFind(window, "btn1"));
     return Pt_CONTINUE;
   }
@@ -500,47 +516,100 @@ int GogSteps(void*, unsigned) {
   return Pt_CONTINUE;
 }
 
-// A group saved to the library under a Russian name, in a configuration whose path is Russian
-// too, is found there again: the library's field shows its path, and the name typed there is
-// the one saved. A name the library does not hold is told.
-TEST_F(FileMenuSteps, AGroupSavedUnderARussianNameIsLoadedBack) {
+// A configuration under a directory named in UTF-8 with a dash ("Завод — 1"), its pictures'
+// directory that one or one below it named in CP866 (as the suite names its own): the File
+// menu's selector opens there and a drawing chosen is read (L); a drawing saved as a file of a
+// new name typed there (P) is written under its name in CP866 and read back; a new name with a
+// sign CP866 has no code for is refused in words, nothing written. Read whole, the mixed path
+// showed "тАФ" for the dash (the selector listed nothing), and a path not yet on disk was
+// turned into CP866 whole and refused for the dash.
+TEST_F(FileMenuSteps, ADrawingIsChosenInAConfigurationNamedWithADash) {
   ts::TempDir tree;
-  const std::string gogs = tree.path() + "/" + Utf8ToCp866("Котельная");
-  ASSERT_EQ(mkdir(gogs.c_str(), 0755), 0);
-  setenv("GOGS", gogs.c_str(), 1);
+  const std::string plant = tree.path() + "/Завод — 1";
+  ASSERT_EQ(mkdir(plant.c_str(), 0755), 0);
+  const std::string boiler = Utf8ToCp866("Котёл");
+  for (const std::string& pictures : {plant, plant + "/" + Utf8ToCp866("Картины")}) {
+    SCOPED_TRACE(PathToUtf8(pictures.c_str()));
+    if (pictures != plant) ASSERT_EQ(mkdir(pictures.c_str(), 0755), 0);
+    setenv("PICTURES", pictures.c_str(), 1);
+    DovrelPathsReset();
+    gBoxes.clear();
+    AddBox();
+    ASSERT_EQ(SaveDrawing(&GstPS.drawing, pictures.c_str(), "Pump"), 1);
+    NewMimic();
+    ASSERT_EQ(GstPS.drawing.head, nullptr);
+    gAnswers = {{"#pick:Pump.dvp", 0}};
+    EXPECT_EQ(File("L"), -1);
+    EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+    ASSERT_NE(GstPS.drawing.head, nullptr);
+    gAnswers = {{"#type:Котёл", 0}};
+    EXPECT_EQ(File("P"), -1);
+    EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+    EXPECT_EQ(access((pictures + "/" + boiler + ".dvp").c_str(), R_OK), 0);
+    NewMimic();
+    gAnswers = {{"#pick:Котёл.dvp", 0}};
+    EXPECT_EQ(File("L"), -1);
+    EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+    EXPECT_NE(GstPS.drawing.head, nullptr);
+    gAnswers = {{"#type:Котёл — 2", 0}};
+    EXPECT_EQ(File("P"), -1);
+    ASSERT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+    EXPECT_NE(gBoxes[0].find("без кода"), std::string::npos) << gBoxes[0];
+    for (const auto& entry : std::filesystem::directory_iterator(pictures))
+      EXPECT_EQ(entry.path().filename().string().find('2'), std::string::npos) << entry.path();
+    NewMimic();
+  }
+  unsetenv("PICTURES");
   DovrelPathsReset();
-  struct PathsAtEnd {
-    ~PathsAtEnd() {
-      unsetenv("GOGS");
-      DovrelPathsReset();
-    }
-  } restore;
-  const std::string library = Cp866ToUtf8(gogs.c_str());
-  Gob* box = AddBox();
-  ps::ClearSelection();
-  box->flags |= GOB_SELECTED;
-  DoGroup();
-  gAnswers = {{"#file:" + library + "/Насос", 0}};
-  ASSERT_EQ(SaveGog(GstPS.drawing.tail), 1);
-  const std::string saved = gogs + "/" + Utf8ToCp866("Насос.gog");
-  ASSERT_EQ(access(saved.c_str(), R_OK), 0);
+}
 
-  ClearCopyBuffer();
-  gBoxes.clear();
-  gGogShown.clear();
-  gAnswers = {{"#gog:" + library + "/Нет", 0}, {"#gog:" + library + "/Насос", 0}, {"#take", 0}};
-  const unsigned timer = PtAppAddTimer(5, 5, GogSteps, nullptr);
-  LoadGog();
-  PtAppRemoveTimer(timer);
-  EXPECT_TRUE(gAnswers.empty());
-  EXPECT_EQ(gGogShown, library);
-  EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
-  EXPECT_NE(PtTestJoin(gBoxes).find("Группа " + library + "/Нет не найдена"), std::string::npos)
-      << PtTestJoin(gBoxes);
-  EXPECT_EQ(+GstPS.dialog_result, 1);
-  EXPECT_NE(GstPS.copy.head, nullptr);
-  EXPECT_EQ(std::string(GstPS.gog_path), saved);
-  ClearCopyBuffer();
+// A group saved to the library under a Russian name, in a configuration whose path is Russian
+// too (written on disk in CP866, alone or below an installation's directory named in UTF-8 with
+// a dash), is found there again: the library's field shows its path, and the name typed there
+// is the one saved. A name the library does not hold is told, its path whole.
+TEST_F(FileMenuSteps, AGroupSavedUnderARussianNameIsLoadedBack) {
+  for (const std::string& dir : {Utf8ToCp866("Котельная"), "Завод — 1/" + Utf8ToCp866("Котельная")}) {
+    SCOPED_TRACE(PathToUtf8(dir.c_str()));
+    ts::TempDir tree;
+    const std::string gogs = tree.path() + "/" + dir;
+    ASSERT_EQ(std::filesystem::create_directories(gogs), true);
+    setenv("GOGS", gogs.c_str(), 1);
+    DovrelPathsReset();
+    struct PathsAtEnd {
+      ~PathsAtEnd() {
+        unsetenv("GOGS");
+        DovrelPathsReset();
+      }
+    } restore;
+    const std::string library = PathToUtf8(gogs.c_str());
+    Gob* box = AddBox();
+    ps::ClearSelection();
+    box->flags |= GOB_SELECTED;
+    DoGroup();
+    gBoxes.clear();
+    gAnswers = {{"#type:" + library + "/Насос", 0}};
+    ASSERT_EQ(SaveGog(GstPS.drawing.tail), 1) << PtTestJoin(gBoxes);
+    const std::string saved = gogs + "/" + Utf8ToCp866("Насос.gog");
+    ASSERT_EQ(access(saved.c_str(), R_OK), 0);
+
+    ClearCopyBuffer();
+    gBoxes.clear();
+    gGogShown.clear();
+    gAnswers = {{"#gog:" + library + "/Нет", 0}, {"#gog:" + library + "/Насос", 0}, {"#take", 0}};
+    const unsigned timer = PtAppAddTimer(5, 5, GogSteps, nullptr);
+    LoadGog();
+    PtAppRemoveTimer(timer);
+    EXPECT_TRUE(gAnswers.empty());
+    EXPECT_EQ(gGogShown, library);
+    EXPECT_EQ(gBoxes.size(), 1u) << PtTestJoin(gBoxes);
+    EXPECT_NE(PtTestJoin(gBoxes).find("Группа " + library + "/Нет не найдена"), std::string::npos)
+        << PtTestJoin(gBoxes);
+    EXPECT_EQ(+GstPS.dialog_result, 1);
+    EXPECT_NE(GstPS.copy.head, nullptr);
+    EXPECT_EQ(std::string(GstPS.gog_path), saved);
+    ClearCopyBuffer();
+    NewMimic();
+  }
 }
 
 // A group of the library saved under the name of one already there: replaced only when the

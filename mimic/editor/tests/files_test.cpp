@@ -646,50 +646,54 @@ TEST_F(Files, TrendFormatsChosenInTheSelector) {
 // selector's refusal shows (29580), the name before kept and the field keeping what was typed:
 // stored, it named another file, or none.
 TEST_F(Files, ATrendFormatTypedIsRefusedAsOneChosen) {
-  // The trends' directory named in Cyrillic on disk (CP866), as the selector lists it: its rows
-  // "«Пар».trd" (a name CP866 cannot hold) and "Котёл.trd".
-  ts::TempDir tree;
-  const std::string trends = tree.path() + "/" + Utf8ToCp866("Тренды");
-  ASSERT_EQ(mkdir(trends.c_str(), 0777), 0);
-  setenv("TRNDPATH", trends.c_str(), 1);
-  DovrelPathsReset();
-  const std::string formats = std::string(DovrelTrendPath()) + "/Formats";
-  ASSERT_EQ(mkdir(formats.c_str(), 0777), 0);
-  const std::string boiler = Utf8ToCp866("Котёл.trd");
-  for (const std::string& name : {std::string("«Пар».trd"), boiler})
-    ASSERT_TRUE(ts::WriteFile(formats + "/" + name, "TREND_2.010"));
-  const auto kept = [] { return std::string(reinterpret_cast<const char*>(GstDynRec.data)); };
-  for (unsigned long leave : {Pk_Tab, Pk_Return}) {
-    SCOPED_TRACE(leave);
-    GuDynType = 204;
-    GstDynRec = DynRec{};
-    PtWidget_t* w = OpenSystemLink();
-    ASSERT_NE(w, nullptr);
-    gBoxes.clear();
-    const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
-    PtTestSelect(ApGetWidgetPtr(w, "TrendSel"), 2);
-    EXPECT_EQ(kept(), boiler);
-    EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
-    PtTestSelect(ApGetWidgetPtr(w, "TrendSel"), 1);  // refused in a box
-    ASSERT_EQ(gBoxes.size(), 1u);
-    EXPECT_EQ(kept(), boiler);
-    PtWidget_t* field = ApGetWidgetPtr(w, "TrendName");
-    for (const char* typed : {"Котёл.trd", "«Пар».trd"}) {
-      PtTestClick(field);
-      PtTestKey(field, 'a', Pk_KM_Ctrl);
-      PtTestType(field, typed);
-      PtTestKey(field, leave, 0);
-      EXPECT_EQ(kept(), boiler) << typed;
-      EXPECT_STREQ(PtTestText(field), typed);
+  // The trends' directory named in Cyrillic on disk (CP866), or in UTF-8 with a dash (an
+  // installation under "Завод — 1"), as the selector lists it: its rows "«Пар».trd" (a name
+  // CP866 cannot hold) and "Котёл.trd".
+  for (const std::string& dir : {Utf8ToCp866("Тренды"), std::string("Завод — 1")}) {
+    SCOPED_TRACE(PieceToUtf8(dir.c_str()));
+    ts::TempDir tree;
+    const std::string trends = tree.path() + "/" + dir;
+    ASSERT_EQ(mkdir(trends.c_str(), 0777), 0);
+    setenv("TRNDPATH", trends.c_str(), 1);
+    DovrelPathsReset();
+    const std::string formats = std::string(DovrelTrendPath()) + "/Formats";
+    ASSERT_EQ(mkdir(formats.c_str(), 0777), 0);
+    const std::string boiler = Utf8ToCp866("Котёл.trd");
+    for (const std::string& name : {std::string("«Пар».trd"), boiler})
+      ASSERT_TRUE(ts::WriteFile(formats + "/" + name, "TREND_2.010"));
+    const auto kept = [] { return std::string(reinterpret_cast<const char*>(GstDynRec.data)); };
+    for (unsigned long leave : {Pk_Tab, Pk_Return}) {
+      SCOPED_TRACE(leave);
+      GuDynType = 204;
+      GstDynRec = DynRec{};
+      PtWidget_t* w = OpenSystemLink();
+      ASSERT_NE(w, nullptr);
+      gBoxes.clear();
+      const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
+      PtTestSelect(ApGetWidgetPtr(w, "TrendSel"), 2);
+      EXPECT_EQ(kept(), boiler);
+      EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
+      PtTestSelect(ApGetWidgetPtr(w, "TrendSel"), 1);  // refused in a box
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_EQ(kept(), boiler);
+      PtWidget_t* field = ApGetWidgetPtr(w, "TrendName");
+      for (const char* typed : {"Котёл.trd", "«Пар».trd"}) {
+        PtTestClick(field);
+        PtTestKey(field, 'a', Pk_KM_Ctrl);
+        PtTestType(field, typed);
+        PtTestKey(field, leave, 0);
+        EXPECT_EQ(kept(), boiler) << typed;
+        EXPECT_STREQ(PtTestText(field), typed);
+      }
+      ASSERT_EQ(gBoxes.size(), 2u) << PtTestJoin(gBoxes);
+      EXPECT_EQ(gBoxes[1], gBoxes[0]);
+      PtTestClickAt(ApGetWidgetPtr(w, "SysApply"), 6, 8, Ph_BUTTON_SELECT, 1);
+      EXPECT_EQ(+GstPS.dialog_result, 1);
+      EXPECT_EQ(gBoxes.size(), 2u) << PtTestJoin(gBoxes);
+      PtAppRemoveTimer(timer);
+      CloseSystemLink();
+      EXPECT_EQ(kept(), boiler);
     }
-    ASSERT_EQ(gBoxes.size(), 2u) << PtTestJoin(gBoxes);
-    EXPECT_EQ(gBoxes[1], gBoxes[0]);
-    PtTestClickAt(ApGetWidgetPtr(w, "SysApply"), 6, 8, Ph_BUTTON_SELECT, 1);
-    EXPECT_EQ(+GstPS.dialog_result, 1);
-    EXPECT_EQ(gBoxes.size(), 2u) << PtTestJoin(gBoxes);
-    PtAppRemoveTimer(timer);
-    CloseSystemLink();
-    EXPECT_EQ(kept(), boiler);
   }
   unsetenv("TRNDPATH");
   DovrelPathsReset();

@@ -475,14 +475,18 @@ TEST_F(Panes, ADialogFileIsChosenHoweverTheDialogDirectoryIsWritten) {
 // (its directory opened with a double click) or typed is kept so, shown as chosen and found by
 // the name kept; a name with a character CP866 has no code for, chosen or typed, and one written
 // on disk in UTF-8 (no name kept in CP866 finds it) are refused in a box, the name before kept.
+// The dialog directory's own path may be written in UTF-8 ("Завод — 1"): the selector shows it.
 TEST_F(Panes, ACyrillicDialogFileIsKeptInCp866) {
-  dovrel::test::TempDir dialogs;
-  setenv("DIALOGS", dialogs.path().c_str(), 1);
+  // The dialog directory in an installation under a directory named with a dash.
+  dovrel::test::TempDir tree;
+  const std::string dialogs = tree / "Завод — 1";
+  ASSERT_EQ(mkdir(dialogs.c_str(), 0777), 0);
+  setenv("DIALOGS", dialogs.c_str(), 1);
   DovrelPathsReset();
   const std::string boilers = Utf8ToCp866("Котлы"), pumps = Utf8ToCp866("Котлы/Насосы.dial");
-  ASSERT_EQ(mkdir((dialogs / boilers).c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((dialogs + "/" + boilers).c_str(), 0777), 0);
   for (const std::string& file : {pumps, boilers + "/«Пар».dial", boilers + "/Пар.dial"})
-    ASSERT_TRUE(dovrel::test::WriteFile(dialogs / file, Utf8ToCp866("Один|1;")));
+    ASSERT_TRUE(dovrel::test::WriteFile(dialogs + "/" + file, Utf8ToCp866("Один|1;")));
   ps::SetDialFileSel(pane_);
   gBoxes.clear();
   const unsigned timer = PtAppAddTimer(30, 30, AnswerBoxes, nullptr);
@@ -492,7 +496,7 @@ TEST_F(Panes, ACyrillicDialogFileIsKeptInCp866) {
   PtTestSelect(sel, 3);
   EXPECT_EQ(std::string(Record<DialogListInfo>().file), pumps);
   EXPECT_STREQ(PtTestText(Find("DialFile")), "Котлы/Насосы.dial");
-  EXPECT_EQ(dovrel::test::ReadFile(dialogs / Record<DialogListInfo>().file), Utf8ToCp866("Один|1;"));
+  EXPECT_EQ(dovrel::test::ReadFile(dialogs + "/" + Record<DialogListInfo>().file), Utf8ToCp866("Один|1;"));
   EXPECT_TRUE(gBoxes.empty()) << PtTestJoin(gBoxes);
   for (int row : {2, 4}) PtTestSelect(sel, row);
   Enter("DialFile", "Котлы/«Пар».dial");

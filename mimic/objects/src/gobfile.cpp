@@ -189,14 +189,14 @@ void KeepPathAndName(MimicDrawing* drawing, const char* path, const char* name) 
   drawing->name[sizeof drawing->name - 1] = 0;
 }
 
-// The operator is told that the file is not a drawing of this version.
+// The operator is told that the file is not a drawing of this version. The drawing's name
+// (CP866, or UTF-8 as a chooser gives it) is turned into UTF-8 apart from the text.
 void TellWrongVersion(const char* name) {
-  char title[260], button[260], message[600], question[1200];
-  cp866_to_unc(GetMsg(kDrawingTitleMsg, nullptr), title, sizeof title);
-  cp866_to_unc(GetMsg(kDrawingButtonMsg, nullptr), button, sizeof button);
-  snprintf(message, sizeof message, "%s  %s.dvp", GetMsg(kDrawingVersionMsg, nullptr), name);
-  cp866_to_unc(message, question, sizeof question);
-  PtAskQuestion(nullptr, title, question, "helv14", button, nullptr, nullptr, 1);
+  const std::string title = Cp866ToUtf8(GetMsg(kDrawingTitleMsg, nullptr));
+  const std::string button = Cp866ToUtf8(GetMsg(kDrawingButtonMsg, nullptr));
+  const std::string question =
+      Cp866ToUtf8(GetMsg(kDrawingVersionMsg, nullptr)) + "  " + PieceToUtf8(name) + ".dvp";
+  PtAskQuestion(nullptr, title.c_str(), question.c_str(), "helv14", button.c_str(), nullptr, nullptr, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gob_fixture.h"
+#include "client/codepage.h"
 #include "client/faultlog.h"
 #include "client/paths.h"
 #include "mimic/objects/gauges.h"
@@ -408,23 +409,29 @@ TEST_F(GobFile, RecordsAskingForMoreThanCanBeDrawnAreBroughtWithinBounds) {
   EXPECT_EQ(added.find("object 4 "), std::string::npos);
 }
 
+// The drawing's name is told whole: held in CP866, or in UTF-8 with a dash CP866 has no code for.
 TEST_F(GobFile, DrawingOfAnotherVersionIsRefusedAndTheOperatorTold) {
   ASSERT_EQ(PtInit("gobfile_test"), 0);
   std::string bytes = DrawingBytes({Ided(Box(GT_Rect, 0, 0, 9, 9), 1)});
   bytes[11] = '2';  // GOBDEF_3.002
-  ASSERT_TRUE(WriteFile(dir / "Old.dvp", bytes));
-  static int asked;
-  asked = 0;
-  PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
-    PtWidget_t* message = PtTestFind(nullptr, "message");
-    if (message != nullptr && strstr(PtTestText(message), "Old.dvp") != nullptr) asked = 1;
-    PtTestClick(PtTestFind(nullptr, "btn1"));
-    return Pt_CONTINUE;
-  }, nullptr);
-  Drawing d;
-  EXPECT_EQ(Load(d, "Old", nullptr), 0);
-  EXPECT_EQ(asked, 1);
-  EXPECT_EQ(d.head, nullptr);
+  struct {
+    std::string held, shown;
+  } names[] = {{"Old", "Old"}, {"Котёл — 2", "Котёл — 2"}, {Utf8ToCp866("Котёл"), "Котёл"}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.shown);
+    ASSERT_TRUE(WriteFile(dir / (n.held + ".dvp"), bytes));
+    static std::string asked;
+    asked.clear();
+    PtAppAddTimer(20, 0, [](void*, unsigned) -> int {
+      if (PtWidget_t* message = PtTestFind(nullptr, "message")) asked = PtTestText(message);
+      PtTestClick(PtTestFind(nullptr, "btn1"));
+      return Pt_CONTINUE;
+    }, nullptr);
+    Drawing d;
+    EXPECT_EQ(Load(d, n.held.c_str(), nullptr), 0);
+    EXPECT_NE(asked.find("  " + n.shown + ".dvp"), std::string::npos) << asked;
+    EXPECT_EQ(d.head, nullptr);
+  }
 }
 
 TEST_F(GobFile, GroupFilesAndTheirVersion) {

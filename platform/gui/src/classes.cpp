@@ -3211,6 +3211,18 @@ PtFileSelItem_t** PtFSGetSelectedItems(PtWidget_t* w) {
   return out;
 }
 
+int PtFSDiskPath(const char* path, char* out, int size) {
+  if (!out || size <= 0) return -1;
+  const QByteArray disk = FsDiskPath(QString::fromUtf8(path ? path : ""));
+  if (disk.size() >= size) {
+    out[0] = '\0';
+    return -1;
+  }
+  std::memcpy(out, disk.constData(), size_t(disk.size()));
+  out[disk.size()] = '\0';
+  return int(disk.size());
+}
+
 int PtFSUnselect(PtWidget_t* w, const char* fullpath) {
   auto* t = gui_is_a(w, GuiKind::FileSel) ? qobject_cast<QTreeWidget*>(w->qw.data()) : nullptr;
   if (!t) return -1;

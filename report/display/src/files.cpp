@@ -49,7 +49,7 @@ void WriteReport(const char* suffix_format, F line) {
     // Shown, the report stays in its window and the operator is told why there is no file;
     // without a window the run ends with the failure.
     if (DISPL && window) {
-      const std::string text = "НЕ УДАЛОСЬ ЗАПИСАТЬ ОТЧЕТ В ФАЙЛ\n" + Cp866ToUtf8(path) + "\n" +
+      const std::string text = "НЕ УДАЛОСЬ ЗАПИСАТЬ ОТЧЕТ В ФАЙЛ\n" + PathToUtf8(path) + "\n" +
                                strerror(e ? e : EIO);
       PtNotice(window, nullptr, crt_name, nullptr, text.c_str(), "dutchs10b", "&Ok!", nullptr, 0);
       return;
@@ -61,7 +61,9 @@ void WriteReport(const char* suffix_format, F line) {
   printf("ReportView: report written to %s\n", path);
   fflush(stdout);
   if (DISPL && window) {
-    const std::string text = "ОТЧЕТ ЗАПИСАН В ФАЙЛ\n" + Cp866ToUtf8(path);
+    // The path as the system holds it: the installation's directories may be named in UTF-8
+    // ("Завод — 1"), a report's name in CP866; each shown whole.
+    const std::string text = "ОТЧЕТ ЗАПИСАН В ФАЙЛ\n" + PathToUtf8(path);
     PtNotice(window, nullptr, crt_name, nullptr, text.c_str(), "dutchs10b", "&Ok!", nullptr, 0);
   }
 }

@@ -441,6 +441,33 @@ TEST_F(ReportViewTest, PagesNumberedKeptAndRemoved) {
   }
 }
 
+// An installation under a directory named with Cyrillic letters and a dash CP866 has no code
+// for: the box over the report tells where the file went with that directory whole.
+TEST_F(ReportViewTest, TheFileWrittenIsToldWholeUnderADashedDirectory) {
+  plant_.reset();
+  const std::string root = tmp_ / "Завод — 1";
+  ASSERT_EQ(mkdir(root.c_str(), 0777), 0);
+  plant_ = std::make_unique<dovrel::test::ReportPlant>(
+      root, "group BOILER\nN PI desc=\"Температура котла\" value=3.14159 eu=0,150 prec=2\n", kServer);
+  ASSERT_TRUE(plant_->ok());
+  conf_ = plant_->conf();
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Form("WIN", std::string(kHead) + "pages 1\nitem text b0:0 col=1 text=FIRST\n");
+  ReportViewReset();
+  ViewExit = RecordExit;
+  g_exit = 1000;
+  AnswerNext("CSV");
+  g_then = {"btn1"};
+  const char* args[] = {"ReportView", "-F", "WIN", "-f"};
+  ASSERT_EQ(ReportViewInit(4, const_cast<char**>(args)), kViewRunning);
+  ASSERT_EQ(g_asked.size(), 2u);
+  auto names = ReportFiles();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(g_asked[1], "ОТЧЕТ ЗАПИСАН В ФАЙЛ\n" + conf_ + "/Reports_1/rg/" + names[0] + "|Ok!");
+  EXPECT_NE(conf_.find("/Завод — 1/"), std::string::npos) << conf_;
+  ReportViewReset();
+}
+
 TEST_F(ReportViewTest, ThreeTextFormats) {
   ASSERT_NO_FATAL_FAILURE(StartServer());
   Form("day", std::string(kHead) +
