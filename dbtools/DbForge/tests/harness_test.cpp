@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -408,6 +409,62 @@ TEST(DbForgeHarness, EditsLeftUnsavedForAnotherRecordChangeNothing) {
       EXPECT_EQ(PtTestJoin(PtTestCompareFields(dialog, shown)), "");
       PtTestClick(PtTestFindCancel(dialog));
       EXPECT_EQ(NewDialog(), nullptr);
+    }
+  forge.Close();
+}
+
+// The record's form half-typed, then another record, another record type or another group
+// chosen in the tree: the save question answered yes saves the typed values into the first
+// record, no drops them, cancel (or the box put away) keeps the first record shown with what was
+// typed; the other shows what it holds, nothing of the first carried over.
+TEST(DbForgeHarness, AnotherRecordOrGroupChosenHalfWayIsAskedAbout) {
+  OPEN_FORGE_OR_SKIP(forge);
+  const FormCase first = kForms[0];
+  auto group = [](const char* name, int type) { return PtTreeItemParent(FindListItem(name, type, nullptr)); };
+  const struct {
+    const char* name;
+    std::function<PtTreeItem_t*()> other;
+  } others[] = {{"a record of another group", [] { return FindListItem("GLOBALS", 2, "UNITS_SYSTEM"); }},
+                {"a record of another type", [] { return FindListItem("BOILER", 3, "MODE_TEXT"); }},
+                {"another group", [&] { return group("PUMPS", 5); }}};
+  const struct {
+    PtTestSwitchAnswer answer;
+    int button;
+  } answers[] = {{PtTestSwitchSaves, 1}, {PtTestSwitchDiscards, 2}, {PtTestSwitchStays, 3},
+                 {PtTestSwitchStays, 0}};
+  for (const auto& o : others)
+    for (const auto& a : answers) {
+      SCOPED_TRACE(std::string(o.name) + ", button " + std::to_string(a.button));
+      PtTestSwitch how;
+      how.fields = [] { return DbForgeWidget("RecordData"); };
+      how.choose_first = [&] {
+        ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem(first.group, first.type, first.record)));
+      };
+      how.choose_other = [&] { ASSERT_TRUE(ForgeFixture::ClickTree(o.other())); };
+      how.options.choice = PtTestMiddle;
+      how.options.skip = LeftOut;
+      how.answer = a.answer;
+      how.button = a.button;
+      how.choose_first();
+      PtTestClick(DbForgeWidget("TAB1"));
+      const std::string before = RecordBytes(first.group, first.type, first.record);
+      EXPECT_EQ(PtTestJoin(PtTestSwitchHalfWay(how)), "");
+      // Saved, the record shows the typed values when chosen again (the move compares them).
+      if (a.answer != PtTestSwitchSaves)
+        EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(first.group, first.type, first.record)), "");
+      if (a.answer == PtTestSwitchStays) {
+        EXPECT_STREQ(GszRecord, first.record);
+        EXPECT_EQ(GbRecordModified, 1);
+        // The edits dropped for the next case: the question answered no.
+        const unsigned dropped = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
+          if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m))
+            PtTestClick(PtTestFind(PtGetWindow(m), "btn2"));
+          return Pt_CONTINUE;
+        }, nullptr);
+        ASSERT_TRUE(ForgeFixture::ClickTree(o.other()));
+        PtAppRemoveTimer(dropped);
+        EXPECT_EQ(GbRecordModified, 0);
+      }
     }
   forge.Close();
 }

@@ -1063,6 +1063,63 @@ TEST_F(TypedPanes, AReplacementNameWithoutACodeIsRefused) {
   EXPECT_EQ(+GstPS.modified, 0);
 }
 
+// Two entries of a link, each of the same dynamics: the first entry's pane half-typed, then the
+// second chosen in the entry list, then the first again. The pane edits the entry chosen as it
+// is typed: the second shows its own values, nothing of the first's, and the first what was
+// typed.
+TEST_F(TypedPanes, AnotherEntryChosenHalfWayShowsItsOwnValues) {
+  for (const char* dynamics : {"Ввод числа", "Текст подсказки", "Заданное значение", "Скрыть"}) {
+    SCOPED_TRACE(dynamics);
+    FreeDrawing();
+    FreeDynamix(&GstPS.links);
+    GstPS.mimic = MimicRec{};
+    const PhPoint_t at = NewMimicWith(GT_Rect, "Switch");
+    const uint32_t id = GstPS.drawing.tail->id;
+    FreeFieldList(GstLastDynRec.fields);
+    GstLastDynRec = DynRec{};
+    auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
+    snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
+    snprintf(last->group, sizeof last->group, "BOILER");
+    snprintf(last->record, sizeof last->record, "TEMP_OUT");
+    last->record_type = 1;
+    LinksMode();
+    Choose("Связь с базой данных");
+    for (int entry = 0; entry < 2; ++entry) {
+      ChooseFrom("TypeSelect", dynamics);
+      ChooseFrom("FldType", "");
+      ClickWhenUp("FieldAdd", false);
+    }
+    std::string wrong = "not run";
+    Then("switch", [] {
+      PtWidget_t* l = PtTestFind(nullptr, "FieldList");
+      return l != nullptr && PtTestIsVisible(l) && GstFieldList != nullptr && GstFieldList->next != nullptr;
+    }, [&] {
+      PtTestSwitch how;
+      how.fields = [] { return ps::Pane(); };
+      how.choose_first = [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); };
+      how.choose_other = [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 2, 1); };
+      how.options.choice = PtTestMiddle;
+      // Left alone: a canned value for a numeric field refuses the walk's letters, and a toggle
+      // of an exclusive group is cleared by the next one the walk sets.
+      how.options.skip = [](PtWidget_t* w) {
+        const std::string name = ApName(w) ? ApName(w) : "";
+        for (const char* left : {"CVText", "BLeft", "BRight", "BCenter", "BTop", "BBottom", "BMiddle",
+                                 "UseCustText", "UseRecName", "UseDynText"})
+          if (name == left) return true;
+        return false;
+      };
+      how.answer = PtTestSwitchUnasked;
+      wrong = PtTestJoin(PtTestSwitchHalfWay(how));
+    }, false);
+    ClickWhenUp("DBSCancel");
+    PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    ASSERT_TRUE(Done()) << gSteps.front().what;
+    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(FindGobInDynRecList(GstPS.links, id), nullptr) << "cancelled: no link";
+  }
+}
+
 // In the link dialog an entry chosen in the list, a new entry added, then Delete: the entry
 // chosen goes, not the one that took its place in the list.
 TEST_F(TypedPanes, DeleteAfterAddRemovesTheEntryChosen) {
