@@ -422,7 +422,15 @@ void ShowRecord(const UserRecord* r) {
 }  // namespace
 
 int UserSelect(PtWidget_t* widget, void*, PtCallbackInfo_t*) {
+  const bool unsaved = bNewUser || bDataChanged;
   if (!AskToSave()) return Pt_CONTINUE;
+  // The edits were dropped (or saved) at the question: should no other user be chosen, the
+  // record shown is the one the server keeps, not the edits marked unchanged.
+  if (unsaved) {
+    char name[kUserNameSize];
+    snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), GstUser.name);
+    if (!name[0] || !FetchUser(name)) GstUser = UserRecord{};
+  }
   if (char* users = UserListAM(1, GszRsServer)) {
     // One item for each name, not a menu text joined from them: a name may hold characters a
     // menu text reads as its syntax (")" ends a sub-menu, "&" marks a key, "|" starts a tag,
