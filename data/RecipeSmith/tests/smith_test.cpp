@@ -784,7 +784,8 @@ TEST_F(Smith, ExitNewAndOpenSayWhenTheWorkIsUnsaved) {
   EXPECT_TRUE(gExits.empty());
 }
 
-// A recipe's head and rows half-typed, then another recipe opened: "yes" to the question drops
+// A recipe's head and rows half-typed, then another recipe opened (or a new one begun): "yes" to
+// the question drops
 // the edits and shows the other recipe as stored, "no" (or the box put away) stays on the first
 // with what was typed; neither recipe's file changes.
 TEST_F(Smith, AnotherRecipeOpenedHalfWayIsAskedAbout) {
@@ -804,11 +805,14 @@ TEST_F(Smith, AnotherRecipeOpenedHalfWayIsAskedAbout) {
   }
   ASSERT_TRUE(Start());
   const struct {
+    bool fresh;  // a new recipe begun, not another opened
     PtTestSwitchAnswer answer;
     int button;
-  } answers[] = {{PtTestSwitchDiscards, 1}, {PtTestSwitchStays, 2}, {PtTestSwitchStays, 0}};
+  } answers[] = {{false, PtTestSwitchDiscards, 1}, {false, PtTestSwitchStays, 2},
+                 {false, PtTestSwitchStays, 0},    {true, PtTestSwitchDiscards, 1},
+                 {true, PtTestSwitchStays, 2}};
   for (const auto& a : answers) {
-    SCOPED_TRACE(a.button);
+    SCOPED_TRACE(std::string(a.fresh ? "new" : "open") + ", button " + std::to_string(a.button));
     auto open = [this](const char* name) {
       return [this, name] {
         gOp.files = PickFile(recipes_, name);
@@ -819,7 +823,7 @@ TEST_F(Smith, AnotherRecipeOpenedHalfWayIsAskedAbout) {
     PtTestSwitch how;
     how.fields = [this] { return window_; };
     how.choose_first = open("FIRST");
-    how.choose_other = open("OTHER");
+    how.choose_other = a.fresh ? std::function<void()>([this] { FileMenu("Новый"); }) : open("OTHER");
     // The level (a group above the engineer's own is refused at the save) and the actions are
     // chosen; the file's name is the program's.
     PtWidget_t* access = Find("Recp_access");

@@ -469,6 +469,37 @@ TEST(DbForgeHarness, AnotherRecordOrGroupChosenHalfWayIsAskedAbout) {
   forge.Close();
 }
 
+// The record's first section half-typed, then another section of the same record shown, and the
+// first again: the sections edit one record image, so nothing is asked, the other section shows
+// its own values and the first what was typed; nothing is written until the save.
+TEST(DbForgeHarness, AnotherSectionChosenHalfWayKeepsTheEdits) {
+  OPEN_FORGE_OR_SKIP(forge);
+  for (const FormCase& c : kForms) {
+    SCOPED_TRACE(c.record);
+    const std::string before = RecordBytes(c.group, c.type, c.record);
+    Open(c, "TAB1");
+    PtTestSwitch how;
+    how.fields = [] { return DbForgeWidget("RecordData"); };
+    how.choose_first = [] { PtTestClick(DbForgeWidget("TAB1")); };
+    how.choose_other = [] { PtTestClick(DbForgeWidget("TAB2")); };
+    how.options.choice = PtTestMinimum;
+    how.options.skip = LeftOut;
+    how.answer = PtTestSwitchUnasked;
+    EXPECT_EQ(PtTestJoin(PtTestSwitchHalfWay(how)), "");
+    EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "");
+    // Dropped for the next record: the question answered no.
+    const unsigned dropped = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
+      if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m))
+        PtTestClick(PtTestFind(PtGetWindow(m), "btn2"));
+      return Pt_CONTINUE;
+    }, nullptr);
+    ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem(c.group, c.type, nullptr)));
+    PtAppRemoveTimer(dropped);
+    EXPECT_EQ(GbRecordModified, 0);
+  }
+  forge.Close();
+}
+
 // The new-group and new-record dialogs: the name typed at its longest, shortest and in between
 // is the name of the group or record made, and the group's name is offered again as typed.
 TEST(DbForgeHarness, NewGroupAndRecordDialogsMakeWhatIsTyped) {
