@@ -295,11 +295,13 @@ namespace {
 // a box that comes up is answered with its first button and its text kept.
 std::vector<std::string> gMenuItems;
 std::vector<std::string> gBoxesSeen;
+bool gLeaveBoxes = false;  // the boxes are left to another answerer
 int AnswerMenusAndBoxes(void*, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
   if (!guard) return Pt_CONTINUE;
-  if (PtWidget_t* message = PtTestFind(nullptr, "message"); message && PtTestIsVisible(message)) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message");
+      !gLeaveBoxes && message && PtTestIsVisible(message)) {
     gBoxesSeen.push_back(PtTestText(message));
     PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
     return Pt_CONTINUE;
@@ -420,13 +422,27 @@ TEST(DbForgeHarness, EditsLeftUnsavedForAnotherRecordChangeNothing) {
 TEST(DbForgeHarness, AnotherRecordOrGroupChosenHalfWayIsAskedAbout) {
   OPEN_FORGE_OR_SKIP(forge);
   const FormCase first = kForms[0];
-  auto group = [](const char* name, int type) { return PtTreeItemParent(FindListItem(name, type, nullptr)); };
+  // The tree is built anew by a save: its items are looked up at each click.
+  auto click = [](PtTreeItem_t* (*item)()) { return [item] { ASSERT_TRUE(ForgeFixture::ClickTree(item())); }; };
+  // A new record begun from the New menu, its type menu then put away (Escape): the record
+  // shown stays, as the server keeps it once the edits are dropped.
+  auto begun = [] {
+    gMenuItems = {"Новая запись", "(none)"};
+    gLeaveBoxes = true;
+    unsigned timer = PtAppAddTimer(20, 20, AnswerMenusAndBoxes, nullptr);
+    PtTestClick(DbForgeWidget("New"));
+    PtAppRemoveTimer(timer);
+    gLeaveBoxes = false;
+    EXPECT_EQ(NewDialog(), nullptr);
+  };
   const struct {
     const char* name;
-    std::function<PtTreeItem_t*()> other;
-  } others[] = {{"a record of another group", [] { return FindListItem("GLOBALS", 2, "UNITS_SYSTEM"); }},
-                {"a record of another type", [] { return FindListItem("BOILER", 3, "MODE_TEXT"); }},
-                {"another group", [&] { return group("PUMPS", 5); }}};
+    std::function<void()> choose;
+    bool dropped_only;  // no other record is shown: only "no" is driven
+  } others[] = {{"a record of another group", click([] { return FindListItem("GLOBALS", 2, "UNITS_SYSTEM"); }), false},
+                {"a record of another type", click([] { return FindListItem("BOILER", 3, "MODE_TEXT"); }), false},
+                {"another group", click([] { return PtTreeItemParent(FindListItem("PUMPS", 5, nullptr)); }), false},
+                {"a new record not begun", begun, true}};
   const struct {
     PtTestSwitchAnswer answer;
     int button;
@@ -434,13 +450,14 @@ TEST(DbForgeHarness, AnotherRecordOrGroupChosenHalfWayIsAskedAbout) {
                  {PtTestSwitchStays, 0}};
   for (const auto& o : others)
     for (const auto& a : answers) {
+      if (o.dropped_only && a.answer != PtTestSwitchDiscards) continue;
       SCOPED_TRACE(std::string(o.name) + ", button " + std::to_string(a.button));
       PtTestSwitch how;
       how.fields = [] { return DbForgeWidget("RecordData"); };
       how.choose_first = [&] {
         ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem(first.group, first.type, first.record)));
       };
-      how.choose_other = [&] { ASSERT_TRUE(ForgeFixture::ClickTree(o.other())); };
+      how.choose_other = o.choose;
       how.options.choice = PtTestMiddle;
       how.options.skip = LeftOut;
       how.answer = a.answer;
@@ -461,7 +478,7 @@ TEST(DbForgeHarness, AnotherRecordOrGroupChosenHalfWayIsAskedAbout) {
             PtTestClick(PtTestFind(PtGetWindow(m), "btn2"));
           return Pt_CONTINUE;
         }, nullptr);
-        ASSERT_TRUE(ForgeFixture::ClickTree(o.other()));
+        o.choose();
         PtAppRemoveTimer(dropped);
         EXPECT_EQ(GbRecordModified, 0);
       }
