@@ -263,7 +263,10 @@ struct PtTestSwitch {
 // one's fields filled, the other chosen and the question answered with how.button; then what the
 // fields show is compared: the first object's typed values (stay, not taken), else the other's own,
 // and, the first chosen again, the first object's typed (save, unasked) or former values. One
-// line for each fault: "asked 0 times ...", "other: <field line>", "first: <field line>".
+// line for each fault: "asked 0 times on the switch, 1 wanted", "other: <field line>",
+// "first (kept|dropped|stayed): <field line>" (the lines of PtTestCompareFields). Questions of
+// two or three buttons are answered (others, at other times, are put away and told); a box of
+// one button (a save told done) is acknowledged.
 std::vector<std::string> PtTestSwitchHalfWay(const PtTestSwitch& how);
 // The texts of the questions the last PtTestSwitchHalfWay answered, in order.
 const std::vector<std::string>& PtTestSwitchQuestions();
