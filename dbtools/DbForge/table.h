@@ -126,6 +126,11 @@ bool RowImage(TableRow* row, std::string* refused = nullptr);
 void PasteOntoRow(TableRow* row);
 // The image pasted onto the row into the record image; false when none was.
 bool PastedImage(TableRow* row);
-void ChangeValueColumn(TableRow* row);    // the row's cells from the record image
+// The row's cells from the record image; with keepEdited, a cell edited (and not yet saved)
+// keeps what was typed.
+void ChangeValueColumn(TableRow* row, bool keepEdited = false);
+// A record pasted onto a row and dropped: the row shows its record as the server keeps it now
+// (its cells edited since keep what was typed); one the server no longer gives leaves the table.
+void DropPasteOntoRow();
 bool save_DB();                           // writes every changed row; false: one failed
 void chk_saveDB();                        // asks, then saves the changed rows

@@ -430,21 +430,14 @@ void DoNewRecord() {
     return;
   }
   // The new record takes the image: the edits of the record shown are offered for saving
-  // first (one that does not go through keeps them, and no new record is begun).
-  const bool edited = GbRecordModified != 0;
+  // first (one that does not go through keeps them, and no new record is begun; answered no,
+  // the record is shown as the server keeps it, whether a record is made or not).
   if (GbRecordModified) {
     CheckSaveRecord();
     if (GbRecordModified) return;
   }
   int type = DvlTypeMenu(gWindow, nullptr, nullptr, GszServer, nullptr, MENU_SELECT_ALL);
-  if (type == DBF_NO_TYPE) {
-    // No new record after all: the edits were dropped (or saved) at the question, so the form
-    // shows the record as the server keeps it, not the edits marked unchanged.
-    if (edited && !GbNameModified && nItemSelLevel == DBF_LEVEL_RECORD && nEditPane < DBF_PANE_TABLE &&
-        ReadCurrentRecord())
-      DisplayPicture(GuRecType, nEditPane);
-    return;
-  }
+  if (type == DBF_NO_TYPE) return;
   gSavedType = GuRecType;
   gSavedLevel = nItemSelLevel;
   std::snprintf(gSavedGroup, sizeof gSavedGroup, "%s", GszGroup);

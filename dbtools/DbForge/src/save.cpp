@@ -450,6 +450,28 @@ int DoSaveIt() {
   return status;
 }
 
+void forge::DropRecordEdits() {
+  GbRecordModified = 0;
+  gPasteKey.clear();
+  if (GbNameModified) {
+    std::snprintf(GszRecord, sizeof GszRecord, "%s", gNamedAtServer.c_str());
+    GbNameModified = 0;
+    SetTag(Utf8(GszRecord).c_str());
+  }
+  if (nItemSelLevel != DBF_LEVEL_RECORD && !GbSingleRecordMode) return;
+  if (nEditPane == DBF_PANE_TABLE) {
+    DropPasteOntoRow();
+    return;
+  }
+  if (ReadCurrentRecord()) {
+    DisplayPicture(GuRecType, nEditPane);
+  } else {
+    // Nothing of the dropped edits stays shown, and nothing is offered for saving.
+    FaultLog("DbForge", "Error reading record");
+    ClearPane();
+  }
+}
+
 void CheckSaveRecord() {
   // The text names the record where it holds "%s"; it is never used as a format.
   std::string question = Msg(30231);
@@ -461,7 +483,7 @@ void CheckSaveRecord() {
   switch (PtAskQuestion(gWindow, "DbForge", question.c_str(), nullptr, gYes.c_str(), gNo.c_str(),
                         cancel.c_str(), 1)) {
     case 1: DoSaveIt(); break;
-    case 2: GbRecordModified = 0; break;
+    case 2: DropRecordEdits(); break;
     default: break;
   }
 }

@@ -855,6 +855,23 @@ void PasteOntoRow(TableRow* row) {
   if (row) gPastedImage.assign(GstTempRec, GstTempRec + sizeof GstTempRec);
 }
 
+void DropPasteOntoRow() {
+  TableRow* row = gPastedRow;
+  gPastedRow = nullptr;
+  const int size = RecordSize(curRecType);
+  if (!row || size < 4) return;
+  if (CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr, size,
+              GstTempRec) == 1) {
+    ChangeValueColumn(row, true);
+  } else {
+    FaultLog("DbForge", "Error reading record");
+    del_ele_scroll_area(row->label);
+  }
+  // The image is no record's read for the form.
+  std::memset(GstTempRec, 0, sizeof GstTempRec);
+  gRecordRead = false;
+}
+
 bool PastedImage(TableRow* row) {
   if (!row || row != gPastedRow || gPastedImage.size() != sizeof GstTempRec) return false;
   std::memcpy(GstTempRec, gPastedImage.data(), sizeof GstTempRec);
@@ -888,9 +905,11 @@ void ForEachRowCell(TableRow* row, const std::function<void(TableColumn&, PtWidg
   GuRecType = savedType;
 }
 
-void ChangeValueColumn(TableRow* row) {
-  ForEachRowCell(row, [](TableColumn& c, PtWidget_t* cell) {
-    FillCell(cell, c.item, CellInfoOf(cell));
+void ChangeValueColumn(TableRow* row, bool keepEdited) {
+  ForEachRowCell(row, [keepEdited](TableColumn& c, PtWidget_t* cell) {
+    CellInfo* info = CellInfoOf(cell);
+    if (keepEdited && info && info->changed) return;
+    FillCell(cell, c.item, info);
     if (cell == gFocusCell && c.item->kind == 'c') {
       // The highlight stays; the colour is the cell's own once the focus leaves.
       f_color = Colour(cell, Pt_ARG_FILL_COLOR);
