@@ -318,19 +318,25 @@ TEST_F(Rights, AnotherUserOrServerChosenHalfWayIsAskedAbout) {
   PtAppRemoveTimer(timer_);
   timer_ = 0;
   unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
-  // The list of users put away (Escape) after the question: the other is the first user as kept.
+  // The list of users put away (Escape) after the question, or the server chosen where the user
+  // logged in then is no administrator (refused, told): the other is the first user as kept.
   const struct {
     const char* button;
     const char* item;
-  } others[] = {{"Select", "almost"}, {"Server", DemoServer::kName}, {"Select", ""}};
+    const char* as;  // the user logged in for the choice
+  } others[] = {{"Server", DemoServer::kName, "almost"},  // first: no password saved yet
+                {"Select", "almost", nullptr},
+                {"Server", DemoServer::kName, nullptr},
+                {"Select", "", nullptr}};
   const struct {
     PtTestSwitchAnswer answer;
     int button;
   } answers[] = {{PtTestSwitchDiscards, 2}, {PtTestSwitchStays, 0}, {PtTestSwitchSaves, 1}};
   for (const auto& o : others)
     for (const auto& a : answers) {
-      if (!*o.item && a.answer != PtTestSwitchDiscards) continue;
-      SCOPED_TRACE(std::string(o.button) + " «" + o.item + "», button " + std::to_string(a.button));
+      if ((!*o.item || o.as) && a.answer != PtTestSwitchDiscards) continue;
+      SCOPED_TRACE(std::string(o.button) + " «" + o.item + "»" + (o.as ? std::string(" as ") + o.as : "") +
+                   ", button " + std::to_string(a.button));
       PtTestSwitch how;
       how.fields = [this] { return window_; };
       how.choose_first = [this] { EXPECT_EQ(Choose("Select", "chief"), ""); };
@@ -343,9 +349,11 @@ TEST_F(Rights, AnotherUserOrServerChosenHalfWayIsAskedAbout) {
       how.unshown = {"Password"};  // no stored password is shown
       how.answer = a.answer;
       how.button = a.button;
+      if (o.as) As(o.as);
       how.choose_first();
       const std::string before = PtTestFileBytes(file.c_str());
       EXPECT_EQ(PtTestJoin(PtTestSwitchHalfWay(how)), "");
+      if (o.as) As("chief");
       if (a.answer != PtTestSwitchSaves)
         EXPECT_EQ(PtTestBytesDifference(before, PtTestFileBytes(file.c_str())), "");
       if (a.answer == PtTestSwitchStays) {
