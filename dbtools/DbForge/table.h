@@ -126,9 +126,14 @@ bool RowImage(TableRow* row, std::string* refused = nullptr);
 void PasteOntoRow(TableRow* row);
 // The image pasted onto the row into the record image; false when none was.
 bool PastedImage(TableRow* row);
-// The row's cells from the record image; with keepEdited, a cell edited (and not yet saved)
-// keeps what was typed.
-void ChangeValueColumn(TableRow* row, bool keepEdited = false);
+// Which of a row's cells are filled from the record image: all, those not edited (an edited one
+// keeps what was typed), or the edited ones only (their edits forgotten).
+enum class RowCells { All, Unedited, Edited };
+void ChangeValueColumn(TableRow* row, RowCells which = RowCells::All);
+// The rows' edits dropped (the table's save question answered no), at the answer: each changed
+// row shows again the record as the server keeps it (or the record pasted onto it), none is left
+// marked for a later save; a row whose record the server no longer gives leaves the table.
+void DropRowEdits();
 // A record pasted onto a row and dropped: the row shows its record as the server keeps it now
 // (its cells edited since keep what was typed); one the server no longer gives leaves the table.
 void DropPasteOntoRow();

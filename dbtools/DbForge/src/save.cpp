@@ -298,9 +298,13 @@ void chk_saveDB() {
   static std::string yes = Msg(30235), no = Msg(30236);
   // Rows that could not be written stay changed: the question comes again; the box closed
   // (or Escape) drops nothing either. The callers stay where they are while rows stay changed.
+  // No drops the rows' edits there and then, wherever the user goes next.
   const int answer = AskTwo(Msg(30237), yes, no, 1);
   if (answer == 1) FlagChange = save_DB() ? 0 : 1;
-  else if (answer == 2) FlagChange = 0;
+  else if (answer == 2) {
+    FlagChange = 0;
+    DropRowEdits();
+  }
 }
 
 int DoSaveIt() {

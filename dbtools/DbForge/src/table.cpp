@@ -862,8 +862,31 @@ void DropPasteOntoRow() {
   if (!row || size < 4) return;
   if (CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr, size,
               GstTempRec) == 1) {
-    ChangeValueColumn(row, true);
+    ChangeValueColumn(row, RowCells::Unedited);
   } else {
+    FaultLog("DbForge", "Error reading record");
+    del_ele_scroll_area(row->label);
+  }
+  // The image is no record's read for the form.
+  std::memset(GstTempRec, 0, sizeof GstTempRec);
+  gRecordRead = false;
+}
+
+void DropRowEdits() {
+  DestroyEditor();
+  const int size = RecordSize(curRecType);
+  std::vector<TableRow*> gone;
+  for (TableRow* row : AreaPoint) {
+    if (row->state != 1) continue;
+    row->state = 0;
+    if (PastedImage(row) ||
+        (size >= 4 && CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr,
+                              nullptr, size, GstTempRec) == 1))
+      ChangeValueColumn(row, RowCells::Edited);
+    else
+      gone.push_back(row);
+  }
+  for (TableRow* row : gone) {
     FaultLog("DbForge", "Error reading record");
     del_ele_scroll_area(row->label);
   }
@@ -905,10 +928,12 @@ void ForEachRowCell(TableRow* row, const std::function<void(TableColumn&, PtWidg
   GuRecType = savedType;
 }
 
-void ChangeValueColumn(TableRow* row, bool keepEdited) {
-  ForEachRowCell(row, [keepEdited](TableColumn& c, PtWidget_t* cell) {
+void ChangeValueColumn(TableRow* row, RowCells which) {
+  ForEachRowCell(row, [which](TableColumn& c, PtWidget_t* cell) {
     CellInfo* info = CellInfoOf(cell);
-    if (keepEdited && info && info->changed) return;
+    const bool edited = info && info->changed;
+    if ((which == RowCells::Unedited && edited) || (which == RowCells::Edited && !edited)) return;
+    if (which == RowCells::Edited) info->changed = 0;
     FillCell(cell, c.item, info);
     if (cell == gFocusCell && c.item->kind == 'c') {
       // The highlight stays; the colour is the cell's own once the focus leaves.

@@ -99,6 +99,7 @@ bool ReadRecord(const char* group, int type, const char* name) {
 // The operator's answer to the next question box, and the texts seen.
 struct Answer {
   int button = 2;
+  std::vector<int> buttons;  // the buttons of the next boxes in turn, before button
   std::vector<std::string> seen;
 };
 Answer gAnswer;
@@ -108,12 +109,17 @@ int AnswerBox(void*, unsigned) {
   if (!message || PtWidgetRid(PtGetWindow(message)) == answered) return Pt_CONTINUE;
   answered = PtWidgetRid(PtGetWindow(message));
   gAnswer.seen.push_back(PtTestText(message));
-  if (gAnswer.button == 0) {  // the box closed by its frame
+  int button = gAnswer.button;
+  if (!gAnswer.buttons.empty()) {
+    button = gAnswer.buttons.front();
+    gAnswer.buttons.erase(gAnswer.buttons.begin());
+  }
+  if (button == 0) {  // the box closed by its frame
     PtTestWindowClose(PtGetWindow(message));
     return Pt_CONTINUE;
   }
   char name[8];
-  std::snprintf(name, sizeof name, "btn%d", gAnswer.button);
+  std::snprintf(name, sizeof name, "btn%d", button);
   PtTestClick(PtTestFind(PtGetWindow(message), name));
   return Pt_CONTINUE;
 }
@@ -393,6 +399,46 @@ TEST_F(Table, EditorsPerKindAndEscape) {
   EXPECT_EQ(AreaPoint[2]->state, 1);
   EXPECT_EQ(AreaPoint[1]->state, 0);
   EXPECT_EQ(FlagChange, 1);
+}
+
+// A row edited, then another server chosen while records written stand unsaved on the server's
+// disk: the rows' question answered no, then the save of the groups cancelled, keeps the server
+// and the table; the row shows its record as the server keeps it, marked unchanged, and a later
+// save of the table (another row edited, yes on leaving) writes nothing of what was dropped.
+TEST_F(Table, RowsDroppedByNoStayDroppedWhenTheServerStays) {
+  ShowTable("TABLE", 5);
+  const std::string name = PtTestText(AreaPoint.at(0)->label), kept = Text(kT, 0);
+  DoubleClick(Cell(kT, 0));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "x");
+  PtTestKey(wgt, Pk_Escape, 0);
+  ASSERT_EQ(FlagChange, 1);
+  ASSERT_NE(Text(kT, 0), kept);
+  GbDataChanged = 1;  // records written before, not yet on the server's disk
+  const std::string server = GszServer;
+  gAnswer = Answer{};
+  gAnswer.buttons = {2, 3};  // the rows dropped, the save of the groups cancelled
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  PtTestClick(servers);
+  PtTestKey(servers, 'a', Pk_KM_Ctrl);
+  PtTestType(servers, "ELSEWHERE");
+  PtTestKey(servers, Pk_Return, 0);
+  EXPECT_EQ(gAnswer.seen.size(), 2u);
+  EXPECT_EQ(GszServer, server);
+  EXPECT_EQ(FlagChange, 0);
+  ASSERT_EQ(nEditPane, DBF_PANE_TABLE);
+  EXPECT_EQ(Text(kT, 0), kept);
+  EXPECT_EQ(AreaPoint.at(0)->state, 0);
+  DoubleClick(Cell(kT, 1));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "y");
+  PtTestKey(wgt, Pk_Escape, 0);
+  gAnswer = Answer{};
+  gAnswer.button = 1;
+  ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("TABLE", 5, "C1A")));
+  EXPECT_EQ(FlagChange, 0);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, name.c_str()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRec + 68)), kept);
 }
 
 // A Cyrillic text opened in its cell's editor has the caret at its end, counted in characters:
