@@ -127,8 +127,10 @@ void PasteOntoRow(TableRow* row);
 // The image pasted onto the row into the record image; false when none was.
 bool PastedImage(TableRow* row);
 // Which of a row's cells are filled from the record image: all, those not edited (an edited one
-// keeps what was typed), or the edited ones only (their edits forgotten).
-enum class RowCells { All, Unedited, Edited };
+// keeps what was typed), the edited ones only (their edits forgotten), or all with every edit
+// forgotten (a record pasted onto the row replaces what was typed: nothing of it is left to
+// save with the rows).
+enum class RowCells { All, Unedited, Edited, Replaced };
 void ChangeValueColumn(TableRow* row, RowCells which = RowCells::All);
 // The rows' edits dropped (the table's save question answered no), at the answer: each changed
 // row shows again the record as the server keeps it (or the record pasted onto it), none is left

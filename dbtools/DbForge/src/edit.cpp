@@ -664,8 +664,9 @@ void Paste() {
     if (row) {
       // The whole pasted record is the row's: its save writes the fields the table does not
       // show too.
+      // Every cell shows the paste, what was typed in the row before it replaced.
       PasteOntoRow(row);
-      ChangeValueColumn(row);
+      ChangeValueColumn(row, RowCells::Replaced);
     }
     else if (nEditPane != DBF_PANE_TABLE) {
       // The whole pasted record is saved, the fields the form does not show too.

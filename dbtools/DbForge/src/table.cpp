@@ -933,7 +933,7 @@ void ChangeValueColumn(TableRow* row, RowCells which) {
     CellInfo* info = CellInfoOf(cell);
     const bool edited = info && info->changed;
     if ((which == RowCells::Unedited && edited) || (which == RowCells::Edited && !edited)) return;
-    if (which == RowCells::Edited) info->changed = 0;
+    if ((which == RowCells::Edited || which == RowCells::Replaced) && info) info->changed = 0;
     FillCell(cell, c.item, info);
     if (cell == gFocusCell && c.item->kind == 'c') {
       // The highlight stays; the colour is the cell's own once the focus leaves.
@@ -942,4 +942,10 @@ void ChangeValueColumn(TableRow* row, RowCells which) {
     }
     if (c.item->kind == 'F') FitRealColumns(cell);
   });
+  if (which == RowCells::Replaced && row) {
+    // No typing of the row is left: the rows' question stays for the other rows' edits only.
+    row->state = 0;
+    FlagChange = std::any_of(AreaPoint.begin(), AreaPoint.end(),
+                             [](const TableRow* r) { return r->state == 1; }) ? 1 : 0;
+  }
 }

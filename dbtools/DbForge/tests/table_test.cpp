@@ -441,6 +441,47 @@ TEST_F(Table, RowsDroppedByNoStayDroppedWhenTheServerStays) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRec + 68)), kept);
 }
 
+// A cell typed into, then a record pasted onto its row: the paste replaces what was typed. The
+// paste declined (no to the record's question as another item is chosen) brings every cell the
+// paste wrote back to the record as the server keeps it, unmarked: nothing of the paste is left
+// for the rows' question to write. A cell typed into after the paste keeps what was typed, and
+// the rows' question writes that alone.
+TEST_F(Table, APasteDeclinedLeavesNothingOfItToSave) {
+  for (bool typedAfter : {false, true}) {
+    SCOPED_TRACE(typedAfter ? "a cell typed after the paste" : "nothing typed after the paste");
+    ShowTable("TABLE", 5);
+    DoubleClick(Cell(kT, 3));
+    ASSERT_NE(wgt, nullptr);
+    PtTestType(wgt, "x");
+    PtTestKey(wgt, Pk_Escape, 0);
+    ASSERT_EQ(Text(kT, 3), "ffx");
+    PtTestClick(AreaPoint[0]->label);
+    PtTestClick(DbForgeWidget("Copy"));
+    PtTestClick(AreaPoint[3]->label);
+    ASSERT_STREQ(GszRecord, "DFF");
+    PtTestClick(DbForgeWidget("Paste"));
+    ASSERT_EQ(Text(kT, 3), "10");
+    EXPECT_EQ(AreaPoint[3]->state, 0);
+    if (typedAfter) {
+      DoubleClick(Cell(kN, 3));
+      ASSERT_NE(wgt, nullptr);
+      PtTestType(wgt, "7");
+      PtTestKey(wgt, Pk_Escape, 0);
+      ASSERT_EQ(Text(kN, 3), "710");
+    }
+    gAnswer = Answer{};
+    gAnswer.buttons = {2, 1};  // the paste dropped; the rows saved, when asked
+    ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("TABLE", 5, "C1A")));
+    // The rows' question only for what was typed after the paste.
+    EXPECT_EQ(gAnswer.seen.size(), typedAfter ? 2u : 1u);
+    EXPECT_EQ(FlagChange, 0);
+    ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
+    EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "ff");
+    EXPECT_EQ(Get<std::uint16_t>(gRec, 30), typedAfter ? 710 : 255);
+    EXPECT_EQ(Get<std::uint8_t>(gRec, 29), 3);
+  }
+}
+
 // A Cyrillic text opened in its cell's editor has the caret at its end, counted in characters:
 // moved back from there, the keys go where it stands. It was placed at the text's byte count.
 TEST_F(Table, ACyrillicTextIsEditedWhereTheCaretIs) {
