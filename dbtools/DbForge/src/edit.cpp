@@ -292,7 +292,10 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
     if (curRecType == GuRecType) {
       int position = isNewPoint(GszRecord);
       if (position < 0) add_record_in_table(TableLayout(), 0, index, GszRecord);
-      else ChangeValueColumn(AreaPoint[position]);
+      else {
+        KeepRowRead(AreaPoint[position]);  // the row's record is the one just made
+        ChangeValueColumn(AreaPoint[position]);
+      }
     }
     return Pt_CONTINUE;
   }

@@ -284,6 +284,7 @@ bool save_DB() {
     } else {
       GbDataChanged = 1;
       row->state = 0;
+      KeepRowRead(row);
     }
   }
   std::memcpy(GszRecord, saved, sizeof saved);
@@ -431,6 +432,7 @@ int DoSaveIt() {
     return status;
   }
   std::memcpy(GstTempRec, image, size);  // what the server holds now
+  if (tableRow && !newInTable) KeepRowRead(tableRow);
   GbDataChanged = 1;
   gPasteKey.clear();
   if (!tableRow) {

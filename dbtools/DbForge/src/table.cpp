@@ -647,6 +647,7 @@ void DrawStringPoints(int recordType, const std::vector<std::string>& names, int
     auto* row = new TableRow;
     row->index = index;
     row->position = CntPoint;
+    row->read.assign(GstTempRec, GstTempRec + size);  // the table's type is not current yet
     AreaPoint.push_back(row);
     DrawRowName(row, name.c_str());
     DrawStrArea(row);
@@ -813,6 +814,7 @@ void add_record_in_table(RecPict* layout, int position, std::uint16_t index, con
   auto* row = new TableRow;
   row->index = index;
   row->position = position;
+  KeepRowRead(row);  // the image is the new record's
   for (TableRow* r : AreaPoint)
     if (r->position >= position) ++r->position;
   AreaPoint.insert(AreaPoint.begin() + position, row);
@@ -855,18 +857,36 @@ void PasteOntoRow(TableRow* row) {
   if (row) gPastedImage.assign(GstTempRec, GstTempRec + sizeof GstTempRec);
 }
 
+void KeepRowRead(TableRow* row) {
+  const int size = RecordSize(curRecType);
+  if (row && size > 0) row->read.assign(GstTempRec, GstTempRec + size);
+}
+
+namespace {
+// The row's record read anew into the record image; when the server does not give it now (the
+// record gone, or no answer), the record as the row last had it: a row is never taken away
+// here, under the user's click that asked the question (the handlers go on with the row).
+void ReadRowAnew(TableRow* row, int size) {
+  if (CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr, size,
+              GstTempRec) == 1) {
+    KeepRowRead(row);
+    return;
+  }
+  FaultLog("DbForge", "Error reading record");
+  std::memset(GstTempRec, 0, sizeof GstTempRec);
+  std::memcpy(GstTempRec, row->read.data(), std::min(row->read.size(), sizeof GstTempRec));
+}
+}  // namespace
+
 void DropPasteOntoRow() {
   TableRow* row = gPastedRow;
   gPastedRow = nullptr;
   const int size = RecordSize(curRecType);
   if (!row || size < 4) return;
-  if (CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr, size,
-              GstTempRec) == 1) {
-    ChangeValueColumn(row, RowCells::Unedited);
-  } else {
-    FaultLog("DbForge", "Error reading record");
-    del_ele_scroll_area(row->label);
-  }
+  // The cells the paste wrote (it replaced what was typed before it) come back unmarked; those
+  // typed since keep what was typed, for the rows' own question.
+  ReadRowAnew(row, size);
+  ChangeValueColumn(row, RowCells::Unedited);
   // The image is no record's read for the form.
   std::memset(GstTempRec, 0, sizeof GstTempRec);
   gRecordRead = false;
@@ -875,20 +895,14 @@ void DropPasteOntoRow() {
 void DropRowEdits() {
   DestroyEditor();
   const int size = RecordSize(curRecType);
-  std::vector<TableRow*> gone;
   for (TableRow* row : AreaPoint) {
     if (row->state != 1) continue;
     row->state = 0;
-    if (PastedImage(row) ||
-        (size >= 4 && CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr,
-                              nullptr, size, GstTempRec) == 1))
-      ChangeValueColumn(row, RowCells::Edited);
-    else
-      gone.push_back(row);
-  }
-  for (TableRow* row : gone) {
-    FaultLog("DbForge", "Error reading record");
-    del_ele_scroll_area(row->label);
+    if (!PastedImage(row)) {
+      if (size < 4) continue;
+      ReadRowAnew(row, size);
+    }
+    ChangeValueColumn(row, RowCells::Edited);
   }
   // The image is no record's read for the form.
   std::memset(GstTempRec, 0, sizeof GstTempRec);

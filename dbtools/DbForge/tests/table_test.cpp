@@ -436,9 +436,37 @@ TEST_F(Table, RowsDroppedByNoStayDroppedWhenTheServerStays) {
   gAnswer = Answer{};
   gAnswer.button = 1;
   ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("TABLE", 5, "C1A")));
+  EXPECT_EQ(gAnswer.seen.size(), 1u);  // no rows' question: nothing typed is left
   EXPECT_EQ(FlagChange, 0);
   ASSERT_TRUE(ReadRecord("TABLE", 5, name.c_str()));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRec + 68)), kept);
+}
+
+// A row edited whose record is then deleted elsewhere: the rows' question answered no (another
+// server chosen, the save of the groups cancelled) keeps the row, showing its record as last read
+// and unmarked, until the table is built anew.
+TEST_F(Table, RowsDroppedByNoKeepARowWhoseRecordIsGone) {
+  ShowTable("TABLE", 5);
+  DoubleClick(Cell(kT, 3));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "x");
+  PtTestKey(wgt, Pk_Escape, 0);
+  ASSERT_EQ(Text(kT, 3), "ffx");
+  ASSERT_EQ(CSQuery(5, GszServer, "TABLE", 5, "DFF", nullptr, nullptr, 0, nullptr), 1);
+  GbDataChanged = 1;  // records written before, not yet on the server's disk
+  gAnswer = Answer{};
+  gAnswer.buttons = {2, 3};  // the rows dropped, the save of the groups cancelled
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  PtTestClick(servers);
+  PtTestKey(servers, 'a', Pk_KM_Ctrl);
+  PtTestType(servers, "ELSEWHERE");
+  PtTestKey(servers, Pk_Return, 0);
+  EXPECT_EQ(gAnswer.seen.size(), 2u);
+  EXPECT_EQ(FlagChange, 0);
+  ASSERT_EQ(nEditPane, DBF_PANE_TABLE);
+  ASSERT_EQ(Names(), (std::vector<std::string>{"A10", "B9", "C1A", "DFF"}));
+  EXPECT_EQ(Text(kT, 3), "ff");
+  EXPECT_EQ(AreaPoint[3]->state, 0);
 }
 
 // A cell typed into, then a record pasted onto its row: the paste replaces what was typed. The
@@ -479,6 +507,52 @@ TEST_F(Table, APasteDeclinedLeavesNothingOfItToSave) {
     EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "ff");
     EXPECT_EQ(Get<std::uint16_t>(gRec, 30), typedAfter ? 710 : 255);
     EXPECT_EQ(Get<std::uint8_t>(gRec, 29), 3);
+  }
+}
+
+// A record pasted onto a row, another row renamed in the Tag field, and the pasted row's record
+// deleted elsewhere: clicking a cell or the name of the pasted row asks about the name, and no
+// (dropping the paste too) leaves the row in the table, showing its record as last read and
+// chosen, until the table is built anew. The row was freed under the click that asked.
+TEST_F(Table, APasteDroppedOntoARecordGoneKeepsItsRow) {
+  struct Case {
+    bool byName;
+    size_t row;
+    const char* name;
+    const char* shown;
+  };
+  // The second case goes on with the table the first left: its record gone, three rows.
+  for (const Case& c : {Case{false, 3, "DFF", "ff"}, Case{true, 2, "C1A", "1a"}}) {
+    SCOPED_TRACE(c.byName ? "the row's name" : "a cell of the row");
+    ShowTable("TABLE", 5);
+    ASSERT_EQ(AreaPoint.size(), c.row + 1);
+    PtTestClick(AreaPoint[0]->label);
+    PtTestClick(DbForgeWidget("Copy"));
+    PtTestClick(AreaPoint[c.row]->label);
+    PtTestClick(DbForgeWidget("Paste"));
+    ASSERT_EQ(Text(kT, c.row), "10");
+    PtTestClick(AreaPoint[1]->label);
+    PtWidget_t* tag = DbForgeWidget("Tag");
+    PtTestClick(tag);
+    PtTestKey(tag, 'a', Pk_KM_Ctrl);
+    PtTestType(tag, "B9NEW");
+    ASSERT_EQ(GbNameModified, 1);
+    ASSERT_EQ(CSQuery(5, GszServer, "TABLE", 5, c.name, nullptr, nullptr, 0, nullptr), 1);
+    std::vector<std::string> names = Names();
+    gAnswer = Answer{};
+    gAnswer.button = 2;
+    PtTestClick(c.byName ? AreaPoint[c.row]->label : Cell(kT, c.row));
+    EXPECT_EQ(gAnswer.seen.size(), 1u);
+    ASSERT_EQ(Names(), names);
+    EXPECT_EQ(Text(kT, c.row), c.shown);
+    EXPECT_EQ(wgt_Point, AreaPoint[c.row]->label);
+    EXPECT_STREQ(GszRecord, c.name);
+    EXPECT_EQ(GbRecordModified, 0);
+    EXPECT_EQ(CSGetIndex(GszServer, "TABLE", 5, "B9NEW"), 0u);
+    // Built anew, the table has no row for the record gone.
+    ShowTable("TABLE", 5);
+    names.pop_back();
+    EXPECT_EQ(Names(), names);
   }
 }
 
@@ -584,6 +658,7 @@ TEST_F(Table, RowsNotWrittenKeepTheTable) {
   gAnswer = Answer{};
   gAnswer.button = 2;
   ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("TABLE", 5, "C1A")));
+  EXPECT_EQ(gAnswer.seen.size(), 1u);  // no rows' question: nothing typed is left
   EXPECT_EQ(FlagChange, 0);
   EXPECT_STREQ(GszRecord, "C1A");
   ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));
