@@ -17,6 +17,8 @@ struct TableRow {
   int state = 0;                // 1: a cell was edited
   std::uint16_t index = 0;      // the record's index in the server's database
   int position = 0;             // the row's place from the top, from 0
+  // Its record as the table last had it from the server (read, or written by a save).
+  std::vector<std::uint8_t> read;
 };
 
 struct TableColumn {
@@ -126,6 +128,22 @@ bool RowImage(TableRow* row, std::string* refused = nullptr);
 void PasteOntoRow(TableRow* row);
 // The image pasted onto the row into the record image; false when none was.
 bool PastedImage(TableRow* row);
-void ChangeValueColumn(TableRow* row);    // the row's cells from the record image
+// Which of a row's cells are filled from the record image: all, those not edited (an edited one
+// keeps what was typed), the edited ones only (their edits forgotten), or all with every edit
+// forgotten (a record pasted onto the row replaces what was typed: nothing of it is left to
+// save with the rows).
+enum class RowCells { All, Unedited, Edited, Replaced };
+void ChangeValueColumn(TableRow* row, RowCells which = RowCells::All);
+// The record image is the row's record as the server holds it now (just written or read).
+void KeepRowRead(TableRow* row);
+// The rows' edits dropped (the table's save question answered no), at the answer: each changed
+// row shows again the record as the server keeps it (or the record pasted onto it), none is left
+// marked for a later save. No row is taken away: one whose record the server does not give now
+// (gone, or no answer) shows it as last had, until the table is built anew.
+void DropRowEdits();
+// A record pasted onto a row and dropped: the row shows its record as the server keeps it now
+// (or as last had, when the server does not give it), the cells edited since the paste keeping
+// what was typed.
+void DropPasteOntoRow();
 bool save_DB();                           // writes every changed row; false: one failed
 void chk_saveDB();                        // asks, then saves the changed rows

@@ -221,3 +221,53 @@ PtWidget_t* PtTestFindCancel(PtWidget_t* widget);
 // button, Escape where the keyboard is in it (its focused widget, else the window), or the window
 // manager's close. The events caused are processed. 0, or -1 when there is no such button.
 int PtTestLeaveUnsaved(PtWidget_t* widget, PtTestLeaving how);
+
+// ---- another object chosen half-way ----
+// The operator types into the fields of one object (a record, a user, a row, a page, an object
+// on a canvas, a server) and, without saving, chooses another one in the program's list, tree
+// or selector. The unsaved work is asked about (save / discard / stay), or, in a program that
+// keeps each edit as it is made, stays with the object it was made on; nothing typed for the
+// first object shows in the second one's fields, and "stay" leaves the first object shown with
+// what was typed:
+//   PtTestSwitch how;
+//   how.fields = [] { return the pane that shows the chosen object's fields; };
+//   how.choose_first = [] { PtTestSelect(list, 1); };   // the operator's own choice
+//   how.choose_other = [] { PtTestSelect(list, 2); };
+//   how.answer = PtTestSwitchDiscards;  how.button = 2;  // the question's "no"
+//   EXPECT_EQ(PtTestJoin(PtTestSwitchHalfWay(how)), "");
+enum PtTestSwitchAnswer {
+  PtTestSwitchSaves,     // the question answered save: the first object keeps what was typed
+  PtTestSwitchDiscards,  // answered discard: the first object is as it was
+  PtTestSwitchStays,     // answered stay: the first object stays shown with what was typed
+  PtTestSwitchUnasked,   // asked nothing (each edit is kept as it is made): kept as typed
+  PtTestSwitchNotTaken,  // asked nothing, the other not taken while the edits are open (a
+                         // dialog that holds the program): the first stays shown as typed
+};
+struct PtTestSwitch {
+  // The root of the fields that show the object chosen (asked anew: a program may rebuild them).
+  std::function<PtWidget_t*()> fields;
+  // The operator's choice of the first object and of the other one, through the event path.
+  std::function<void()> choose_first;
+  std::function<void()> choose_other;
+  // Where each object is edited in a dialog of its own: that dialog put away unchanged before the
+  // next one is chosen while nothing is typed (none: the choices are made with the fields shown).
+  std::function<void()> put_away;
+  // The fill of the first object's fields.
+  PtTestFillOptions options;
+  // Keys of fields that never show what is kept (a password): compared only while still typed.
+  std::vector<std::string> unshown;
+  PtTestSwitchAnswer answer = PtTestSwitchDiscards;
+  // The question's button (1..3) that gives the answer; 0 puts the box away with Escape.
+  int button = 0;
+};
+// The other object and the first are chosen (each shows what it holds, nothing asked), the first
+// one's fields filled, the other chosen and the question answered with how.button; then what the
+// fields show is compared: the first object's typed values (stay, not taken), else the other's own,
+// and, the first chosen again, the first object's typed (save, unasked) or former values. One
+// line for each fault: "asked 0 times on the switch, 1 wanted", "other: <field line>",
+// "first (kept|dropped|stayed): <field line>" (the lines of PtTestCompareFields). Questions of
+// two or three buttons are answered (others, at other times, are put away and told); a box of
+// one button (a save told done) is acknowledged.
+std::vector<std::string> PtTestSwitchHalfWay(const PtTestSwitch& how);
+// The texts of the questions the last PtTestSwitchHalfWay answered, in order.
+const std::vector<std::string>& PtTestSwitchQuestions();

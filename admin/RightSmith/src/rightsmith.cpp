@@ -191,6 +191,16 @@ bool Save() {
   return true;
 }
 
+// The edits dropped at the answer no: whatever is chosen next (another user, or nothing; a
+// server that refuses), the record shown is the one the server keeps (none for a new user).
+void DropEdits() {
+  char name[kUserNameSize];
+  snprintf(name, sizeof name, "%.*s", int(kUserNameSize - 1), GstUser.name);
+  if (!name[0] || !FetchUser(name)) GstUser = UserRecord{};
+  bNewUser = bDataChanged = 0;
+  DisplayUser(&GstUser);
+}
+
 // The unsaved-changes question; yes saves, no drops the work. False when the caller must not go
 // on: the save was asked for and failed, or the box was put away (Escape, its close), which
 // keeps the work as a cancel does. A messages file without the question's text (or with an
@@ -201,7 +211,7 @@ bool AskToSave() {
   switch (DvlAskMsg(gWindow, kTextUnsaved, "Данные пользователя изменены. Сохранить?", GszAppName,
                     gYes.c_str(), gNo.c_str(), nullptr, gFont)) {
     case 1: return Save();
-    case 2: return true;
+    case 2: DropEdits(); return true;
     default: return false;
   }
 }

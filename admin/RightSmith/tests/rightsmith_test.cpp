@@ -309,6 +309,76 @@ TEST_F(Rights, AnotherServerChosenAsksAboutUnsavedWork) {
   PtAppRemoveTimer(chooser);
 }
 
+// A user's fields half-typed, then another user or the server chosen: the question answered yes
+// saves the first user as typed, no drops the edits, the box put away keeps the first user shown
+// with them; the other shows its own record, nothing of the first carried over.
+TEST_F(Rights, AnotherUserOrServerChosenHalfWayIsAskedAbout) {
+  const std::string file = tree_.path() + "/conf/Database/access.data";
+  As("chief");
+  ASSERT_EQ(Start({}), -1000);
+  // The move answers the questions itself.
+  PtAppRemoveTimer(timer_);
+  timer_ = 0;
+  unsigned chooser = PtAppAddTimer(30, 30, ChooseItem, nullptr);
+  // The list of users put away (Escape) after the question, or the server chosen where the user
+  // logged in then is no administrator (refused, told): the other is the first user as kept.
+  const struct {
+    const char* button;
+    const char* item;
+    const char* as;  // the user logged in for the choice
+  } others[] = {{"Server", DemoServer::kName, "almost"},  // first: no password saved yet
+                {"Select", "almost", nullptr},
+                {"Server", DemoServer::kName, nullptr},
+                {"Select", "", nullptr}};
+  const struct {
+    PtTestSwitchAnswer answer;
+    int button;
+  } answers[] = {{PtTestSwitchDiscards, 2}, {PtTestSwitchStays, 0}, {PtTestSwitchSaves, 1}};
+  for (const auto& o : others)
+    for (const auto& a : answers) {
+      if ((!*o.item || o.as) && a.answer != PtTestSwitchDiscards) continue;
+      SCOPED_TRACE(std::string(o.button) + " «" + o.item + "»" + (o.as ? std::string(" as ") + o.as : "") +
+                   ", button " + std::to_string(a.button));
+      PtTestSwitch how;
+      how.fields = [this] { return window_; };
+      how.choose_first = [this] { EXPECT_EQ(Choose("Select", "chief"), ""); };
+      how.choose_other = [&, this] {
+        EXPECT_EQ(Choose(o.button, o.item), *o.item ? "" : ": not in the menu");
+      };
+      // The name typed names another user (or a new one); the logged-in toggle logs a user out.
+      how.options.skip = [this](PtWidget_t* w) { return w == W("UserName") || w == W("State"); };
+      how.options.choice = PtTestMinimum;
+      how.unshown = {"Password"};  // no stored password is shown
+      how.answer = a.answer;
+      how.button = a.button;
+      if (o.as) As(o.as);
+      how.choose_first();
+      const std::string before = PtTestFileBytes(file.c_str());
+      EXPECT_EQ(PtTestJoin(PtTestSwitchHalfWay(how)), "");
+      if (o.as) As("chief");
+      if (a.answer != PtTestSwitchSaves)
+        EXPECT_EQ(PtTestBytesDifference(before, PtTestFileBytes(file.c_str())), "");
+      if (a.answer == PtTestSwitchStays) {
+        EXPECT_STREQ(GstUser.name, "chief");
+        EXPECT_EQ(bDataChanged, 1);
+        // Dropped for the next case: the question answered no.
+        gAnswer = 2;
+        timer_ = PtAppAddTimer(20, 20, AnswerBoxes, nullptr);
+        how.choose_first();
+        PtAppRemoveTimer(timer_);
+        timer_ = 0;
+        gAnswer = 1;
+        EXPECT_EQ(bDataChanged, 0);
+      }
+      ASSERT_EQ(UserDataAM("almost", nullptr), 1);
+      UserRecord almost;
+      DecodeUserRecord(GstDbRec, almost);
+      EXPECT_EQ(almost.level, 239) << "nothing of the first user's saved for the other";
+      EXPECT_EQ(almost.functions, 0u);
+    }
+  PtAppRemoveTimer(chooser);
+}
+
 // The unsaved-work question put away with Escape or its window's close (a timer procedure):
 // gPutAway 1 Escape, 2 the close; every box so answered is counted.
 int gPutAway = 1, gPutAwayCount = 0;

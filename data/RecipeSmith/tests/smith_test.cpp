@@ -61,7 +61,8 @@ std::string Shown(int number) {
 // The operator: what to do with the next dialog of each kind, tried at every tick.
 struct Operator {
   std::vector<std::string> boxes;                  // texts of the question boxes answered
-  int button = 1;                                  // the button pressed in them
+  int button = 1;                                  // the button pressed in them (0: none,
+                                                   // another answers them)
   const char* item = nullptr;                      // the menu item chosen (null: Escape)
   std::vector<std::string> menu;                   // the items of the last menu
   std::function<void(PtWidget_t*)> chooser, files, nodes, colour, dirs;
@@ -104,7 +105,8 @@ int Act(void*, unsigned) {
     if (gOp.nodes) return once(gOp.nodes, PtGetWindow(apply)), Pt_CONTINUE;
     if (gOp.colour) return once(gOp.colour, PtGetWindow(apply)), Pt_CONTINUE;
   }
-  if (PtWidget_t* message = PtTestFind(nullptr, "message"); message && PtTestIsVisible(message)) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message");
+      gOp.button != 0 && message && PtTestIsVisible(message)) {
     gOp.boxes.push_back(PtTestText(message));
     PtTestClick(PtTestFind(PtGetWindow(message), gOp.button == 1 ? "btn1" : "btn2"));
     return Pt_CONTINUE;
@@ -781,6 +783,70 @@ TEST_F(Smith, ExitNewAndOpenSayWhenTheWorkIsUnsaved) {
   FileMenu("Выход");
   EXPECT_EQ(gOp.boxes, std::vector<std::string>{Msg(27752)});
   EXPECT_TRUE(gExits.empty());
+}
+
+// A recipe's head and rows half-typed, then another recipe opened (or a new one begun): "yes" to
+// the question drops
+// the edits and shows the other recipe as stored, "no" (or the box put away) stays on the first
+// with what was typed; neither recipe's file changes.
+TEST_F(Smith, AnotherRecipeOpenedHalfWayIsAskedAbout) {
+  for (const char* name : {"FIRST", "OTHER"}) {
+    RecipeHeader* rows = new_recipe_header();
+    std::string error;
+    ASSERT_TRUE(ParseRecipeDescription(std::string("level 32\nnodes 1\n") +
+                                           "entry 3 DEFSERVER.BOILER.S.MODE_TEXT 1 \"" + name + "\"\n"
+                                           "entry 9 - 0 \"true\"\n",
+                                       rows, &error)) << error;
+    const int level = AccessLevel;
+    AccessLevel = 255;
+    const int written = write_recipe_file(recipes_.c_str(), name, rows, 0);
+    AccessLevel = level;
+    delete_recipe(&rows, 0, 1);
+    ASSERT_EQ(written, 1) << PW_err_msg;
+  }
+  ASSERT_TRUE(Start());
+  const struct {
+    bool fresh;  // a new recipe begun, not another opened
+    PtTestSwitchAnswer answer;
+    int button;
+  } answers[] = {{false, PtTestSwitchDiscards, 1}, {false, PtTestSwitchStays, 2},
+                 {false, PtTestSwitchStays, 0},    {true, PtTestSwitchDiscards, 1},
+                 {true, PtTestSwitchStays, 2}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(std::string(a.fresh ? "new" : "open") + ", button " + std::to_string(a.button));
+    auto open = [this](const char* name) {
+      return [this, name] {
+        gOp.files = PickFile(recipes_, name);
+        FileMenu("Открыть...");
+        gOp.files = nullptr;  // not taken where the first recipe stays
+      };
+    };
+    PtTestSwitch how;
+    how.fields = [this] { return window_; };
+    how.choose_first = open("FIRST");
+    how.choose_other = a.fresh ? std::function<void()>([this] { FileMenu("Новый"); }) : open("OTHER");
+    // The level (a group above the engineer's own is refused at the save) and the actions are
+    // chosen; the file's name is the program's.
+    PtWidget_t* access = Find("Recp_access");
+    how.options.skip = [access](PtWidget_t* w) {
+      return w == access || std::strcmp(ApName(w) ? ApName(w) : "", "item_action") == 0;
+    };
+    how.options.choice = PtTestMinimum;
+    how.options.enter = true;
+    how.answer = a.answer;
+    how.button = a.button;
+    const std::string first = PtTestFileBytes((recipes_ + "/FIRST").c_str());
+    const std::string other = PtTestFileBytes((recipes_ + "/OTHER").c_str());
+    gOp.button = 0;  // the move answers
+    EXPECT_EQ(PtTestJoin(PtTestSwitchHalfWay(how)), "");
+    gOp.button = 1;
+    EXPECT_EQ(PtTestBytesDifference(first, PtTestFileBytes((recipes_ + "/FIRST").c_str())), "");
+    EXPECT_EQ(PtTestBytesDifference(other, PtTestFileBytes((recipes_ + "/OTHER").c_str())), "");
+    if (a.answer == PtTestSwitchStays) {
+      EXPECT_EQ(std::string(PtTestText(Find("Recp_selected_file"))), recipes_ + "/FIRST");
+      how.choose_first();  // the edits dropped for the next case: asked, answered yes
+    }
+  }
 }
 
 // The launcher's shutdown (SIGTERM) asks as Exit does: with a row not saved the question says

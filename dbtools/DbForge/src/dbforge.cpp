@@ -45,6 +45,7 @@ PtWidget_t* gWindow = nullptr;
 bool gRecordRead = false;
 std::uint8_t gReadImage[DBF_RECORD_MAX];
 bool gReadImageValid = false;
+std::string gNamedAtServer;
 void KeepReadImage(bool valid) {
   gReadImageValid = valid;
   if (valid) std::memcpy(gReadImage, GstTempRec, sizeof gReadImage);
@@ -555,10 +556,9 @@ int ChangeTag(PtWidget_t* tag, void*, PtCallbackInfo_t*) {
   std::string name = Cp866(PtGetString(tag, Pt_ARG_TEXT_STRING));
   if (name == GszRecord) return Pt_CONTINUE;
   // The name the record has at the server: a Tag typed back to it renames nothing.
-  static std::string named;
-  if (!GbNameModified) named = GszRecord;
+  if (!GbNameModified) gNamedAtServer = GszRecord;
   std::snprintf(GszRecord, sizeof GszRecord, "%s", name.c_str());
-  GbNameModified = name != named ? 1 : 0;
+  GbNameModified = name != gNamedAtServer ? 1 : 0;
   GbRecordModified = 1;
   return Pt_CONTINUE;
 }

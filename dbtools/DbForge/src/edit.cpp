@@ -292,7 +292,10 @@ int RecCreateCB(PtWidget_t*, void*, PtCallbackInfo_t*) {
     if (curRecType == GuRecType) {
       int position = isNewPoint(GszRecord);
       if (position < 0) add_record_in_table(TableLayout(), 0, index, GszRecord);
-      else ChangeValueColumn(AreaPoint[position]);
+      else {
+        KeepRowRead(AreaPoint[position]);  // the row's record is the one just made
+        ChangeValueColumn(AreaPoint[position]);
+      }
     }
     return Pt_CONTINUE;
   }
@@ -430,7 +433,8 @@ void DoNewRecord() {
     return;
   }
   // The new record takes the image: the edits of the record shown are offered for saving
-  // first (one that does not go through keeps them, and no new record is begun).
+  // first (one that does not go through keeps them, and no new record is begun; answered no,
+  // the record is shown as the server keeps it, whether a record is made or not).
   if (GbRecordModified) {
     CheckSaveRecord();
     if (GbRecordModified) return;
@@ -663,8 +667,9 @@ void Paste() {
     if (row) {
       // The whole pasted record is the row's: its save writes the fields the table does not
       // show too.
+      // Every cell shows the paste, what was typed in the row before it replaced.
       PasteOntoRow(row);
-      ChangeValueColumn(row);
+      ChangeValueColumn(row, RowCells::Replaced);
     }
     else if (nEditPane != DBF_PANE_TABLE) {
       // The whole pasted record is saved, the fields the form does not show too.

@@ -25,6 +25,12 @@ extern bool gRecordRead;  // the record image holds the current record as read (
 extern std::uint8_t gReadImage[];
 extern bool gReadImageValid;
 void KeepReadImage(bool valid);  // the record image becomes the one read
+// The name the record shown has at the server while the Tag field renames it (GbNameModified).
+extern std::string gNamedAtServer;
+// The edits of the record shown dropped (the save question answered no), at the answer: its
+// name, its form or its table row (a paste onto it too) show it again as the server keeps it
+// now, whatever the user does next; a record the server no longer gives leaves the form empty.
+void DropRecordEdits();
 // A record was pasted onto the current one: the image as it stands now is the paste's.
 void NotePaste();
 // Whether the user in force at the node now may change the database (level 128 and up, no

@@ -284,6 +284,7 @@ bool save_DB() {
     } else {
       GbDataChanged = 1;
       row->state = 0;
+      KeepRowRead(row);
     }
   }
   std::memcpy(GszRecord, saved, sizeof saved);
@@ -298,9 +299,13 @@ void chk_saveDB() {
   static std::string yes = Msg(30235), no = Msg(30236);
   // Rows that could not be written stay changed: the question comes again; the box closed
   // (or Escape) drops nothing either. The callers stay where they are while rows stay changed.
+  // No drops the rows' edits there and then, wherever the user goes next.
   const int answer = AskTwo(Msg(30237), yes, no, 1);
   if (answer == 1) FlagChange = save_DB() ? 0 : 1;
-  else if (answer == 2) FlagChange = 0;
+  else if (answer == 2) {
+    FlagChange = 0;
+    DropRowEdits();
+  }
 }
 
 int DoSaveIt() {
@@ -427,6 +432,7 @@ int DoSaveIt() {
     return status;
   }
   std::memcpy(GstTempRec, image, size);  // what the server holds now
+  if (tableRow && !newInTable) KeepRowRead(tableRow);
   GbDataChanged = 1;
   gPasteKey.clear();
   if (!tableRow) {
@@ -450,6 +456,28 @@ int DoSaveIt() {
   return status;
 }
 
+void forge::DropRecordEdits() {
+  GbRecordModified = 0;
+  gPasteKey.clear();
+  if (GbNameModified) {
+    std::snprintf(GszRecord, sizeof GszRecord, "%s", gNamedAtServer.c_str());
+    GbNameModified = 0;
+    SetTag(Utf8(GszRecord).c_str());
+  }
+  if (nItemSelLevel != DBF_LEVEL_RECORD && !GbSingleRecordMode) return;
+  if (nEditPane == DBF_PANE_TABLE) {
+    DropPasteOntoRow();
+    return;
+  }
+  if (ReadCurrentRecord()) {
+    DisplayPicture(GuRecType, nEditPane);
+  } else {
+    // Nothing of the dropped edits stays shown, and nothing is offered for saving.
+    FaultLog("DbForge", "Error reading record");
+    ClearPane();
+  }
+}
+
 void CheckSaveRecord() {
   // The text names the record where it holds "%s"; it is never used as a format.
   std::string question = Msg(30231);
@@ -461,7 +489,7 @@ void CheckSaveRecord() {
   switch (PtAskQuestion(gWindow, "DbForge", question.c_str(), nullptr, gYes.c_str(), gNo.c_str(),
                         cancel.c_str(), 1)) {
     case 1: DoSaveIt(); break;
-    case 2: GbRecordModified = 0; break;
+    case 2: DropRecordEdits(); break;
     default: break;
   }
 }

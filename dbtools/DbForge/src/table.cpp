@@ -647,6 +647,7 @@ void DrawStringPoints(int recordType, const std::vector<std::string>& names, int
     auto* row = new TableRow;
     row->index = index;
     row->position = CntPoint;
+    row->read.assign(GstTempRec, GstTempRec + size);  // the table's type is not current yet
     AreaPoint.push_back(row);
     DrawRowName(row, name.c_str());
     DrawStrArea(row);
@@ -813,6 +814,7 @@ void add_record_in_table(RecPict* layout, int position, std::uint16_t index, con
   auto* row = new TableRow;
   row->index = index;
   row->position = position;
+  KeepRowRead(row);  // the image is the new record's
   for (TableRow* r : AreaPoint)
     if (r->position >= position) ++r->position;
   AreaPoint.insert(AreaPoint.begin() + position, row);
@@ -855,6 +857,58 @@ void PasteOntoRow(TableRow* row) {
   if (row) gPastedImage.assign(GstTempRec, GstTempRec + sizeof GstTempRec);
 }
 
+void KeepRowRead(TableRow* row) {
+  const int size = RecordSize(curRecType);
+  if (row && size > 0) row->read.assign(GstTempRec, GstTempRec + size);
+}
+
+namespace {
+// The row's record read anew into the record image; when the server does not give it now (the
+// record gone, or no answer), the record as the row last had it: a row is never taken away
+// here, under the user's click that asked the question (the handlers go on with the row).
+void ReadRowAnew(TableRow* row, int size) {
+  if (CSQuery(6, GszServer, GszGroup, curRecType, RowName(row).c_str(), nullptr, nullptr, size,
+              GstTempRec) == 1) {
+    KeepRowRead(row);
+    return;
+  }
+  FaultLog("DbForge", "Error reading record");
+  std::memset(GstTempRec, 0, sizeof GstTempRec);
+  std::memcpy(GstTempRec, row->read.data(), std::min(row->read.size(), sizeof GstTempRec));
+}
+}  // namespace
+
+void DropPasteOntoRow() {
+  TableRow* row = gPastedRow;
+  gPastedRow = nullptr;
+  const int size = RecordSize(curRecType);
+  if (!row || size < 4) return;
+  // The cells the paste wrote (it replaced what was typed before it) come back unmarked; those
+  // typed since keep what was typed, for the rows' own question.
+  ReadRowAnew(row, size);
+  ChangeValueColumn(row, RowCells::Unedited);
+  // The image is no record's read for the form.
+  std::memset(GstTempRec, 0, sizeof GstTempRec);
+  gRecordRead = false;
+}
+
+void DropRowEdits() {
+  DestroyEditor();
+  const int size = RecordSize(curRecType);
+  for (TableRow* row : AreaPoint) {
+    if (row->state != 1) continue;
+    row->state = 0;
+    if (!PastedImage(row)) {
+      if (size < 4) continue;
+      ReadRowAnew(row, size);
+    }
+    ChangeValueColumn(row, RowCells::Edited);
+  }
+  // The image is no record's read for the form.
+  std::memset(GstTempRec, 0, sizeof GstTempRec);
+  gRecordRead = false;
+}
+
 bool PastedImage(TableRow* row) {
   if (!row || row != gPastedRow || gPastedImage.size() != sizeof GstTempRec) return false;
   std::memcpy(GstTempRec, gPastedImage.data(), sizeof GstTempRec);
@@ -888,9 +942,13 @@ void ForEachRowCell(TableRow* row, const std::function<void(TableColumn&, PtWidg
   GuRecType = savedType;
 }
 
-void ChangeValueColumn(TableRow* row) {
-  ForEachRowCell(row, [](TableColumn& c, PtWidget_t* cell) {
-    FillCell(cell, c.item, CellInfoOf(cell));
+void ChangeValueColumn(TableRow* row, RowCells which) {
+  ForEachRowCell(row, [which](TableColumn& c, PtWidget_t* cell) {
+    CellInfo* info = CellInfoOf(cell);
+    const bool edited = info && info->changed;
+    if ((which == RowCells::Unedited && edited) || (which == RowCells::Edited && !edited)) return;
+    if ((which == RowCells::Edited || which == RowCells::Replaced) && info) info->changed = 0;
+    FillCell(cell, c.item, info);
     if (cell == gFocusCell && c.item->kind == 'c') {
       // The highlight stays; the colour is the cell's own once the focus leaves.
       f_color = Colour(cell, Pt_ARG_FILL_COLOR);
@@ -898,4 +956,10 @@ void ChangeValueColumn(TableRow* row) {
     }
     if (c.item->kind == 'F') FitRealColumns(cell);
   });
+  if (which == RowCells::Replaced && row) {
+    // No typing of the row is left: the rows' question stays for the other rows' edits only.
+    row->state = 0;
+    FlagChange = std::any_of(AreaPoint.begin(), AreaPoint.end(),
+                             [](const TableRow* r) { return r->state == 1; }) ? 1 : 0;
+  }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -294,11 +295,13 @@ namespace {
 // a box that comes up is answered with its first button and its text kept.
 std::vector<std::string> gMenuItems;
 std::vector<std::string> gBoxesSeen;
+bool gLeaveBoxes = false;  // the boxes are left to another answerer
 int AnswerMenusAndBoxes(void*, unsigned) {
   static bool busy = false;
   PtTestNotWithin guard(busy);
   if (!guard) return Pt_CONTINUE;
-  if (PtWidget_t* message = PtTestFind(nullptr, "message"); message && PtTestIsVisible(message)) {
+  if (PtWidget_t* message = PtTestFind(nullptr, "message");
+      !gLeaveBoxes && message && PtTestIsVisible(message)) {
     gBoxesSeen.push_back(PtTestText(message));
     PtTestClick(PtTestFind(PtGetWindow(message), "btn1"));
     return Pt_CONTINUE;
@@ -324,6 +327,40 @@ PtWidget_t* OpenNew(std::vector<std::string> items) {
   PtTestClick(DbForgeWidget("New"));
   PtAppRemoveTimer(timer);
   return NewDialog();
+}
+
+// A new record begun from the New menu and left unmade, each way the program has: its menu of
+// types put away (Escape), its name dialog cancelled, created without a name or under the name
+// of a record in use (the record shown is BOILER's numeric TEMP_OUT). The boxes are left to the
+// caller's answerer.
+enum NewRecordLeft { kTypeMenuPutAway, kNameCancelled, kNoName, kNameInUse };
+void LeaveNewRecord(NewRecordLeft left) {
+  gMenuItems = {"Новая запись", left == kTypeMenuPutAway ? "(none)" : "Числовая"};
+  gLeaveBoxes = true;
+  unsigned timer = PtAppAddTimer(20, 20, AnswerMenusAndBoxes, nullptr);
+  PtTestClick(DbForgeWidget("New"));
+  PtAppRemoveTimer(timer);
+  gLeaveBoxes = false;
+  PtWidget_t* dialog = NewDialog();
+  if (left == kTypeMenuPutAway) {
+    EXPECT_EQ(dialog, nullptr);
+    return;
+  }
+  ASSERT_NE(dialog, nullptr);
+  if (left == kNameInUse) PtTestType(PtTestFind(dialog, "RecName"), "TEMP_OUT");
+  PtTestClick(PtTestFind(dialog, left == kNameCancelled ? "RecCancel" : "RecCreate"));
+  EXPECT_EQ(NewDialog(), nullptr);
+}
+
+// Every box answered with its second button ("no"), a box of one button with its first.
+int AnswerNo(void*, unsigned) {
+  PtWidget_t* message = PtTestFind(nullptr, "message");
+  if (!message || !PtTestIsVisible(message)) return Pt_CONTINUE;
+  PtWidget_t* box = PtGetWindow(message);
+  gBoxesSeen.push_back(PtTestText(message));
+  PtWidget_t* no = PtTestFind(box, "btn2");
+  PtTestClick(no ? no : PtTestFind(box, "btn1"));
+  return Pt_CONTINUE;
 }
 
 // Every field of every form section typed, and the Tag's name edited in its middle, then
@@ -409,6 +446,100 @@ TEST(DbForgeHarness, EditsLeftUnsavedForAnotherRecordChangeNothing) {
       PtTestClick(PtTestFindCancel(dialog));
       EXPECT_EQ(NewDialog(), nullptr);
     }
+  forge.Close();
+}
+
+// The record's form half-typed, then another record, another record type or another group
+// chosen in the tree: the save question answered yes saves the typed values into the first
+// record, no drops them, cancel (or the box put away) keeps the first record shown with what was
+// typed; the other shows what it holds, nothing of the first carried over.
+TEST(DbForgeHarness, AnotherRecordOrGroupChosenHalfWayIsAskedAbout) {
+  OPEN_FORGE_OR_SKIP(forge);
+  const FormCase first = kForms[0];
+  // The tree is built anew by a save: its items are looked up at each click.
+  auto click = [](PtTreeItem_t* (*item)()) { return [item] { ASSERT_TRUE(ForgeFixture::ClickTree(item())); }; };
+  const struct {
+    const char* name;
+    std::function<void()> choose;
+    bool dropped_only;  // no other record is shown: only "no" is driven
+  } others[] = {{"a record of another group", click([] { return FindListItem("GLOBALS", 2, "UNITS_SYSTEM"); }), false},
+                {"a record of another type", click([] { return FindListItem("BOILER", 3, "MODE_TEXT"); }), false},
+                {"another group", click([] { return PtTreeItemParent(FindListItem("PUMPS", 5, nullptr)); }), false},
+                {"a new record's type menu put away", [] { LeaveNewRecord(kTypeMenuPutAway); }, true},
+                {"a new record's name cancelled", [] { LeaveNewRecord(kNameCancelled); }, true},
+                {"a new record left without a name", [] { LeaveNewRecord(kNoName); }, true},
+                {"a new record named as one in use", [] { LeaveNewRecord(kNameInUse); }, true}};
+  const struct {
+    PtTestSwitchAnswer answer;
+    int button;
+  } answers[] = {{PtTestSwitchSaves, 1}, {PtTestSwitchDiscards, 2}, {PtTestSwitchStays, 3},
+                 {PtTestSwitchStays, 0}};
+  for (const auto& o : others)
+    for (const auto& a : answers) {
+      if (o.dropped_only && a.answer != PtTestSwitchDiscards) continue;
+      SCOPED_TRACE(std::string(o.name) + ", button " + std::to_string(a.button));
+      PtTestSwitch how;
+      how.fields = [] { return DbForgeWidget("RecordData"); };
+      how.choose_first = [&] {
+        ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem(first.group, first.type, first.record)));
+      };
+      how.choose_other = o.choose;
+      how.options.choice = PtTestMiddle;
+      how.options.skip = LeftOut;
+      how.answer = a.answer;
+      how.button = a.button;
+      how.choose_first();
+      PtTestClick(DbForgeWidget("TAB1"));
+      const std::string before = RecordBytes(first.group, first.type, first.record);
+      EXPECT_EQ(PtTestJoin(PtTestSwitchHalfWay(how)), "");
+      // Saved, the record shows the typed values when chosen again (the move compares them).
+      if (a.answer != PtTestSwitchSaves)
+        EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(first.group, first.type, first.record)), "");
+      if (a.answer == PtTestSwitchStays) {
+        EXPECT_STREQ(GszRecord, first.record);
+        EXPECT_EQ(GbRecordModified, 1);
+        // The edits dropped for the next case: the question answered no.
+        const unsigned dropped = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
+          if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m))
+            PtTestClick(PtTestFind(PtGetWindow(m), "btn2"));
+          return Pt_CONTINUE;
+        }, nullptr);
+        o.choose();
+        PtAppRemoveTimer(dropped);
+        EXPECT_EQ(GbRecordModified, 0);
+      }
+    }
+  forge.Close();
+}
+
+// The record's first section half-typed, then another section of the same record shown, and the
+// first again: the sections edit one record image, so nothing is asked, the other section shows
+// its own values and the first what was typed; nothing is written until the save.
+TEST(DbForgeHarness, AnotherSectionChosenHalfWayKeepsTheEdits) {
+  OPEN_FORGE_OR_SKIP(forge);
+  for (const FormCase& c : kForms) {
+    SCOPED_TRACE(c.record);
+    const std::string before = RecordBytes(c.group, c.type, c.record);
+    Open(c, "TAB1");
+    PtTestSwitch how;
+    how.fields = [] { return DbForgeWidget("RecordData"); };
+    how.choose_first = [] { PtTestClick(DbForgeWidget("TAB1")); };
+    how.choose_other = [] { PtTestClick(DbForgeWidget("TAB2")); };
+    how.options.choice = PtTestMinimum;
+    how.options.skip = LeftOut;
+    how.answer = PtTestSwitchUnasked;
+    EXPECT_EQ(PtTestJoin(PtTestSwitchHalfWay(how)), "");
+    EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "");
+    // Dropped for the next record: the question answered no.
+    const unsigned dropped = PtAppAddTimer(20, 20, [](void*, unsigned) -> int {
+      if (PtWidget_t* m = PtTestFind(nullptr, "message"); m && PtTestIsVisible(m))
+        PtTestClick(PtTestFind(PtGetWindow(m), "btn2"));
+      return Pt_CONTINUE;
+    }, nullptr);
+    ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem(c.group, c.type, nullptr)));
+    PtAppRemoveTimer(dropped);
+    EXPECT_EQ(GbRecordModified, 0);
+  }
   forge.Close();
 }
 
@@ -550,6 +681,91 @@ std::vector<std::pair<int, PtWidget_t*>> EditedCells(const char* record) {
     cells.emplace_back(e->fieldId, cell);
   }
   return cells;
+}
+
+// A "no" to the save question drops the edits there and then, whatever the user does next: a
+// record renamed in the Tag field and edited, then a new record begun and left unmade, shows its
+// own name and what the server keeps, and Save then makes nothing; a record pasted onto a table
+// row shows the row's record again and Save writes nothing of the paste; a record gone from the
+// server meanwhile leaves the form empty, none of the dropped edits shown.
+TEST(DbForgeHarness, ANoToTheSaveQuestionShowsTheRecordAsKept) {
+  OPEN_FORGE_OR_SKIP(forge);
+  const FormCase c = kForms[0];
+  const unsigned no = PtAppAddTimer(20, 20, AnswerNo, nullptr);
+  for (NewRecordLeft left : {kTypeMenuPutAway, kNameCancelled, kNoName, kNameInUse}) {
+    SCOPED_TRACE("renamed, left " + std::to_string(left));
+    Open(c, "TAB1");
+    const std::string before = RecordBytes(c.group, c.type, c.record);
+    const std::vector<PtTestField> shown = PtTestReadFields(DbForgeWidget("RecordData"));
+    PtWidget_t* tag = DbForgeWidget("Tag");
+    PtTestClick(tag);
+    PtTestKey(tag, Pk_End, 0);
+    PtTestType(tag, "Z");
+    PtTestFillOptions options;
+    options.choice = PtTestMiddle;
+    options.skip = LeftOut;
+    ASSERT_FALSE(PtTestFillFields(DbForgeWidget("RecordData"), options).empty());
+    ASSERT_EQ(GbNameModified, 1);
+    gBoxesSeen.clear();
+    LeaveNewRecord(left);
+    ASSERT_GE(gBoxesSeen.size(), 1u);
+    EXPECT_EQ(GbRecordModified, 0);
+    EXPECT_EQ(GbNameModified, 0);
+    EXPECT_STREQ(GszRecord, c.record);
+    EXPECT_STREQ(PtTestText(tag), c.record);
+    EXPECT_EQ(PtTestJoin(PtTestCompareFields(DbForgeWidget("RecordData"), shown)), "");
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(CSGetIndex(GszServer, c.group, c.type, "TEMP_OUTZ"), 0u) << "no record of the name dropped";
+    EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "");
+  }
+
+  // TEMP_IN copied, pasted onto TEMP_OUT's row of the table.
+  ForgeFixture::Select(FindListItem("BOILER", 1, nullptr));
+  ForgeFixture::Select(FindListItem("BOILER", 1, "TEMP_IN"));
+  PtTestClick(DbForgeWidget("Copy"));
+  {
+    const std::string before = RecordBytes(c.group, c.type, c.record);
+    OpenTable(c);
+    std::vector<std::string> kept;
+    for (const auto& [field, cell] : EditedCells(c.record)) kept.push_back(PtTestText(cell));
+    ASSERT_GE(isNewPoint(c.record), 0);
+    PtTestClick(AreaPoint[isNewPoint(c.record)]->label);
+    PtTestClick(DbForgeWidget("Paste"));
+    ASSERT_EQ(GbRecordModified, 1);
+    std::vector<std::string> pasted;
+    for (const auto& [field, cell] : EditedCells(c.record)) pasted.push_back(PtTestText(cell));
+    ASSERT_NE(pasted, kept) << "the paste shows in the row";
+    gBoxesSeen.clear();
+    LeaveNewRecord(kTypeMenuPutAway);
+    ASSERT_EQ(gBoxesSeen.size(), 1u);
+    EXPECT_EQ(GbRecordModified, 0);
+    std::vector<std::string> now;
+    for (const auto& [field, cell] : EditedCells(c.record)) now.push_back(PtTestText(cell));
+    EXPECT_EQ(now, kept) << "the row shows its record as kept";
+    PtTestClick(DbForgeWidget("SaveIt"));
+    EXPECT_EQ(PtTestBytesDifference(before, RecordBytes(c.group, c.type, c.record)), "");
+  }
+
+  // Edited, and deleted at the server (by another program) before the answer.
+  Open(c, "TAB1");
+  PtTestFillOptions options;
+  options.choice = PtTestMiddle;
+  options.skip = LeftOut;
+  ASSERT_FALSE(PtTestFillFields(DbForgeWidget("RecordData"), options).empty());
+  ASSERT_EQ(CSQuery(5, GszServer, c.group, c.type, c.record, nullptr, nullptr, 0, nullptr), 1);
+  LeaveNewRecord(kTypeMenuPutAway);
+  EXPECT_EQ(GbRecordModified, 0);
+  EXPECT_EQ(PtTestJoin([] {
+              std::vector<std::string> keys;
+              for (const PtTestField& f : PtTestReadFields(DbForgeWidget("RecordData"))) keys.push_back(f.key);
+              return keys;
+            }()),
+            "")
+      << "no field of the dropped edits shown";
+  PtTestClick(DbForgeWidget("SaveIt"));
+  EXPECT_EQ(CSGetIndex(GszServer, c.group, c.type, c.record), 0u);
+  PtAppRemoveTimer(no);
+  forge.Close();
 }
 
 // Every cell editor of a record's row, typed at the maxima, minima and middles, saved as the

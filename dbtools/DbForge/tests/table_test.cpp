@@ -99,6 +99,7 @@ bool ReadRecord(const char* group, int type, const char* name) {
 // The operator's answer to the next question box, and the texts seen.
 struct Answer {
   int button = 2;
+  std::vector<int> buttons;  // the buttons of the next boxes in turn, before button
   std::vector<std::string> seen;
 };
 Answer gAnswer;
@@ -108,12 +109,17 @@ int AnswerBox(void*, unsigned) {
   if (!message || PtWidgetRid(PtGetWindow(message)) == answered) return Pt_CONTINUE;
   answered = PtWidgetRid(PtGetWindow(message));
   gAnswer.seen.push_back(PtTestText(message));
-  if (gAnswer.button == 0) {  // the box closed by its frame
+  int button = gAnswer.button;
+  if (!gAnswer.buttons.empty()) {
+    button = gAnswer.buttons.front();
+    gAnswer.buttons.erase(gAnswer.buttons.begin());
+  }
+  if (button == 0) {  // the box closed by its frame
     PtTestWindowClose(PtGetWindow(message));
     return Pt_CONTINUE;
   }
   char name[8];
-  std::snprintf(name, sizeof name, "btn%d", gAnswer.button);
+  std::snprintf(name, sizeof name, "btn%d", button);
   PtTestClick(PtTestFind(PtGetWindow(message), name));
   return Pt_CONTINUE;
 }
@@ -395,6 +401,161 @@ TEST_F(Table, EditorsPerKindAndEscape) {
   EXPECT_EQ(FlagChange, 1);
 }
 
+// A row edited, then another server chosen while records written stand unsaved on the server's
+// disk: the rows' question answered no, then the save of the groups cancelled, keeps the server
+// and the table; the row shows its record as the server keeps it, marked unchanged, and a later
+// save of the table (another row edited, yes on leaving) writes nothing of what was dropped.
+TEST_F(Table, RowsDroppedByNoStayDroppedWhenTheServerStays) {
+  ShowTable("TABLE", 5);
+  const std::string name = PtTestText(AreaPoint.at(0)->label), kept = Text(kT, 0);
+  DoubleClick(Cell(kT, 0));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "x");
+  PtTestKey(wgt, Pk_Escape, 0);
+  ASSERT_EQ(FlagChange, 1);
+  ASSERT_NE(Text(kT, 0), kept);
+  GbDataChanged = 1;  // records written before, not yet on the server's disk
+  const std::string server = GszServer;
+  gAnswer = Answer{};
+  gAnswer.buttons = {2, 3};  // the rows dropped, the save of the groups cancelled
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  PtTestClick(servers);
+  PtTestKey(servers, 'a', Pk_KM_Ctrl);
+  PtTestType(servers, "ELSEWHERE");
+  PtTestKey(servers, Pk_Return, 0);
+  EXPECT_EQ(gAnswer.seen.size(), 2u);
+  EXPECT_EQ(GszServer, server);
+  EXPECT_EQ(FlagChange, 0);
+  ASSERT_EQ(nEditPane, DBF_PANE_TABLE);
+  EXPECT_EQ(Text(kT, 0), kept);
+  EXPECT_EQ(AreaPoint.at(0)->state, 0);
+  DoubleClick(Cell(kT, 1));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "y");
+  PtTestKey(wgt, Pk_Escape, 0);
+  gAnswer = Answer{};
+  gAnswer.button = 1;
+  ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("TABLE", 5, "C1A")));
+  EXPECT_EQ(gAnswer.seen.size(), 1u);  // no rows' question: nothing typed is left
+  EXPECT_EQ(FlagChange, 0);
+  ASSERT_TRUE(ReadRecord("TABLE", 5, name.c_str()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRec + 68)), kept);
+}
+
+// A row edited whose record is then deleted elsewhere: the rows' question answered no (another
+// server chosen, the save of the groups cancelled) keeps the row, showing its record as last read
+// and unmarked, until the table is built anew.
+TEST_F(Table, RowsDroppedByNoKeepARowWhoseRecordIsGone) {
+  ShowTable("TABLE", 5);
+  DoubleClick(Cell(kT, 3));
+  ASSERT_NE(wgt, nullptr);
+  PtTestType(wgt, "x");
+  PtTestKey(wgt, Pk_Escape, 0);
+  ASSERT_EQ(Text(kT, 3), "ffx");
+  ASSERT_EQ(CSQuery(5, GszServer, "TABLE", 5, "DFF", nullptr, nullptr, 0, nullptr), 1);
+  GbDataChanged = 1;  // records written before, not yet on the server's disk
+  gAnswer = Answer{};
+  gAnswer.buttons = {2, 3};  // the rows dropped, the save of the groups cancelled
+  PtWidget_t* servers = DbForgeWidget("ServerSel");
+  PtTestClick(servers);
+  PtTestKey(servers, 'a', Pk_KM_Ctrl);
+  PtTestType(servers, "ELSEWHERE");
+  PtTestKey(servers, Pk_Return, 0);
+  EXPECT_EQ(gAnswer.seen.size(), 2u);
+  EXPECT_EQ(FlagChange, 0);
+  ASSERT_EQ(nEditPane, DBF_PANE_TABLE);
+  ASSERT_EQ(Names(), (std::vector<std::string>{"A10", "B9", "C1A", "DFF"}));
+  EXPECT_EQ(Text(kT, 3), "ff");
+  EXPECT_EQ(AreaPoint[3]->state, 0);
+}
+
+// A cell typed into, then a record pasted onto its row: the paste replaces what was typed. The
+// paste declined (no to the record's question as another item is chosen) brings every cell the
+// paste wrote back to the record as the server keeps it, unmarked: nothing of the paste is left
+// for the rows' question to write. A cell typed into after the paste keeps what was typed, and
+// the rows' question writes that alone.
+TEST_F(Table, APasteDeclinedLeavesNothingOfItToSave) {
+  for (bool typedAfter : {false, true}) {
+    SCOPED_TRACE(typedAfter ? "a cell typed after the paste" : "nothing typed after the paste");
+    ShowTable("TABLE", 5);
+    DoubleClick(Cell(kT, 3));
+    ASSERT_NE(wgt, nullptr);
+    PtTestType(wgt, "x");
+    PtTestKey(wgt, Pk_Escape, 0);
+    ASSERT_EQ(Text(kT, 3), "ffx");
+    PtTestClick(AreaPoint[0]->label);
+    PtTestClick(DbForgeWidget("Copy"));
+    PtTestClick(AreaPoint[3]->label);
+    ASSERT_STREQ(GszRecord, "DFF");
+    PtTestClick(DbForgeWidget("Paste"));
+    ASSERT_EQ(Text(kT, 3), "10");
+    EXPECT_EQ(AreaPoint[3]->state, 0);
+    if (typedAfter) {
+      DoubleClick(Cell(kN, 3));
+      ASSERT_NE(wgt, nullptr);
+      PtTestType(wgt, "7");
+      PtTestKey(wgt, Pk_Escape, 0);
+      ASSERT_EQ(Text(kN, 3), "710");
+    }
+    gAnswer = Answer{};
+    gAnswer.buttons = {2, 1};  // the paste dropped; the rows saved, when asked
+    ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("TABLE", 5, "C1A")));
+    // The rows' question only for what was typed after the paste.
+    EXPECT_EQ(gAnswer.seen.size(), typedAfter ? 2u : 1u);
+    EXPECT_EQ(FlagChange, 0);
+    ASSERT_TRUE(ReadRecord("TABLE", 5, "DFF"));
+    EXPECT_STREQ(reinterpret_cast<const char*>(gRec + 68), "ff");
+    EXPECT_EQ(Get<std::uint16_t>(gRec, 30), typedAfter ? 710 : 255);
+    EXPECT_EQ(Get<std::uint8_t>(gRec, 29), 3);
+  }
+}
+
+// A record pasted onto a row, another row renamed in the Tag field, and the pasted row's record
+// deleted elsewhere: clicking a cell or the name of the pasted row asks about the name, and no
+// (dropping the paste too) leaves the row in the table, showing its record as last read and
+// chosen, until the table is built anew. The row was freed under the click that asked.
+TEST_F(Table, APasteDroppedOntoARecordGoneKeepsItsRow) {
+  struct Case {
+    bool byName;
+    size_t row;
+    const char* name;
+    const char* shown;
+  };
+  // The second case goes on with the table the first left: its record gone, three rows.
+  for (const Case& c : {Case{false, 3, "DFF", "ff"}, Case{true, 2, "C1A", "1a"}}) {
+    SCOPED_TRACE(c.byName ? "the row's name" : "a cell of the row");
+    ShowTable("TABLE", 5);
+    ASSERT_EQ(AreaPoint.size(), c.row + 1);
+    PtTestClick(AreaPoint[0]->label);
+    PtTestClick(DbForgeWidget("Copy"));
+    PtTestClick(AreaPoint[c.row]->label);
+    PtTestClick(DbForgeWidget("Paste"));
+    ASSERT_EQ(Text(kT, c.row), "10");
+    PtTestClick(AreaPoint[1]->label);
+    PtWidget_t* tag = DbForgeWidget("Tag");
+    PtTestClick(tag);
+    PtTestKey(tag, 'a', Pk_KM_Ctrl);
+    PtTestType(tag, "B9NEW");
+    ASSERT_EQ(GbNameModified, 1);
+    ASSERT_EQ(CSQuery(5, GszServer, "TABLE", 5, c.name, nullptr, nullptr, 0, nullptr), 1);
+    std::vector<std::string> names = Names();
+    gAnswer = Answer{};
+    gAnswer.button = 2;
+    PtTestClick(c.byName ? AreaPoint[c.row]->label : Cell(kT, c.row));
+    EXPECT_EQ(gAnswer.seen.size(), 1u);
+    ASSERT_EQ(Names(), names);
+    EXPECT_EQ(Text(kT, c.row), c.shown);
+    EXPECT_EQ(wgt_Point, AreaPoint[c.row]->label);
+    EXPECT_STREQ(GszRecord, c.name);
+    EXPECT_EQ(GbRecordModified, 0);
+    EXPECT_EQ(CSGetIndex(GszServer, "TABLE", 5, "B9NEW"), 0u);
+    // Built anew, the table has no row for the record gone.
+    ShowTable("TABLE", 5);
+    names.pop_back();
+    EXPECT_EQ(Names(), names);
+  }
+}
+
 // A Cyrillic text opened in its cell's editor has the caret at its end, counted in characters:
 // moved back from there, the keys go where it stands. It was placed at the text's byte count.
 TEST_F(Table, ACyrillicTextIsEditedWhereTheCaretIs) {
@@ -497,6 +658,7 @@ TEST_F(Table, RowsNotWrittenKeepTheTable) {
   gAnswer = Answer{};
   gAnswer.button = 2;
   ASSERT_TRUE(ForgeFixture::ClickTree(FindListItem("TABLE", 5, "C1A")));
+  EXPECT_EQ(gAnswer.seen.size(), 1u);  // no rows' question: nothing typed is left
   EXPECT_EQ(FlagChange, 0);
   EXPECT_STREQ(GszRecord, "C1A");
   ASSERT_TRUE(ReadRecord("TABLE", 5, "A10"));

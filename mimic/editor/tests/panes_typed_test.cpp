@@ -1080,6 +1080,131 @@ TEST_F(TypedPanes, AReplacementNameWithoutACodeIsRefused) {
   EXPECT_EQ(+GstPS.modified, 0);
 }
 
+// Two entries of a link, each of the same dynamics: the first entry's pane half-typed, then the
+// second chosen in the entry list, then the first again. The pane edits the entry chosen as it
+// is typed: the second shows its own values, nothing of the first's, and the first what was
+// typed.
+TEST_F(TypedPanes, AnotherEntryChosenHalfWayShowsItsOwnValues) {
+  for (const Case& c : kCases) {
+    // A range or animation entry holds its list alone: its fields are the next list item's.
+    if (c.dyn_type == 25 || c.dyn_type == 100 || c.dyn_type == 101 || c.dyn_type == 11) continue;
+    const char* dynamics = c.dynamics;
+    SCOPED_TRACE(std::string(dynamics) + " on object type " + std::to_string(c.object));
+    FreeDrawing();
+    FreeDynamix(&GstPS.links);
+    GstPS.mimic = MimicRec{};
+    const PhPoint_t at = NewMimicWith(c.object, "Switch");
+    const uint32_t id = GstPS.drawing.tail->id;
+    FreeFieldList(GstLastDynRec.fields);
+    GstLastDynRec = DynRec{};
+    auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
+    snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
+    snprintf(last->group, sizeof last->group, "BOILER");
+    snprintf(last->record, sizeof last->record, "TEMP_OUT");
+    last->record_type = 1;
+    LinksMode();
+    Choose("Связь с базой данных");
+    for (int entry = 0; entry < 2; ++entry) {
+      ChooseFrom("TypeSelect", dynamics);
+      ChooseFrom("FldType", "");
+      ClickWhenUp("FieldAdd", false);
+    }
+    std::string wrong = "not run";
+    Then("switch", [] {
+      PtWidget_t* l = PtTestFind(nullptr, "FieldList");
+      return l != nullptr && PtTestIsVisible(l) && GstFieldList != nullptr && GstFieldList->next != nullptr;
+    }, [&] {
+      PtTestSwitch how;
+      how.fields = [] { return ps::Pane(); };
+      how.choose_first = [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); };
+      how.choose_other = [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 2, 1); };
+      how.options.choice = PtTestMiddle;
+      // Left alone: a canned value for a numeric field refuses the walk's letters, and a toggle
+      // of an exclusive group is cleared by the next one the walk sets.
+      how.options.skip = [](PtWidget_t* w) {
+        const std::string name = ApName(w) ? ApName(w) : "";
+        for (const char* left : {"CVText", "BLeft", "BRight", "BCenter", "BTop", "BBottom", "BMiddle",
+                                 "UseCustText", "UseRecName", "UseDynText"})
+          if (name == left) return true;
+        return false;
+      };
+      how.answer = PtTestSwitchUnasked;
+      wrong = PtTestJoin(PtTestSwitchHalfWay(how));
+    }, false);
+    ClickWhenUp("DBSCancel");
+    PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    ASSERT_TRUE(Done()) << gSteps.front().what;
+    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(FindGobInDynRecList(GstPS.links, id), nullptr) << "cancelled: no link";
+  }
+}
+
+// The same for entries that hold a list (ranges): a range added to the first entry's list, then
+// the second entry chosen, shows the second's empty list, and the first again its one range.
+TEST_F(TypedPanes, AnotherEntryChosenShowsItsOwnRanges) {
+  const struct {
+    const char* dynamics;
+    int object;
+    const char* value;
+    const char* add;
+    const char* list;
+  } cases[] = {{"Текст по диапазону", GT_Text, "RangeValueT", "AddRangeToListT", "RangeListText"},
+               {"Заливка по диапазону", GT_Pie, "RangeValue", "AddRangeToList", "RangeList"},
+               {"Линия по диапазону", GT_Chord, "RangeValue", "AddRangeToList", "RangeList"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dynamics);
+    FreeDrawing();
+    FreeDynamix(&GstPS.links);
+    GstPS.mimic = MimicRec{};
+    const PhPoint_t at = NewMimicWith(c.object, "SwitchRanges");
+    FreeFieldList(GstLastDynRec.fields);
+    GstLastDynRec = DynRec{};
+    auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
+    snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
+    snprintf(last->group, sizeof last->group, "BOILER");
+    snprintf(last->record, sizeof last->record, "TEMP_OUT");
+    last->record_type = 1;
+    LinksMode();
+    Choose("Связь с базой данных");
+    for (int entry = 0; entry < 2; ++entry) {
+      ChooseFrom("TypeSelect", c.dynamics);
+      ChooseFrom("FldType", "");
+      ClickWhenUp("FieldAdd", false);
+    }
+    std::vector<long> counts;
+    Then("switch", [] {
+      PtWidget_t* l = PtTestFind(nullptr, "FieldList");
+      return l != nullptr && PtTestIsVisible(l) && GstFieldList != nullptr && GstFieldList->next != nullptr;
+    }, [&] {
+      auto entry = [](int n) { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), n, 1); };
+      // The rows the list shows: each one chosen as the engineer chooses it.
+      auto count = [&] {
+        long rows = 0;
+        while (rows < 10 && PtTestSelect(ps::PaneWidget(c.list), int(rows) + 1) == 0) ++rows;
+        counts.push_back(rows);
+      };
+      entry(1);
+      PtWidget_t* value = ps::PaneWidget(c.value);
+      PtTestClick(value);
+      PtTestKey(value, 'a', Pk_KM_Ctrl);
+      PtTestType(value, "5");
+      PtTestKey(value, Pk_Tab, 0);
+      PtTestClick(ps::PaneWidget(c.add));
+      count();
+      entry(2);
+      count();
+      entry(1);
+      count();
+    }, false);
+    ClickWhenUp("DBSCancel");
+    PtTestPress(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    PtTestRelease(gFrame, at.x, at.y, Ph_BUTTON_SELECT);
+    ASSERT_TRUE(Done()) << gSteps.front().what;
+    EXPECT_EQ(counts, (std::vector<long>{1, 0, 1}));
+  }
+}
+
 // In the link dialog an entry chosen in the list, a new entry added, then Delete: the entry
 // chosen goes, not the one that took its place in the list.
 TEST_F(TypedPanes, DeleteAfterAddRemovesTheEntryChosen) {

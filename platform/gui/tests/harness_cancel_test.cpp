@@ -175,3 +175,163 @@ TEST_F(HarnessCancel, TheCancelButtonIsFoundByKeysNameOrText) {
 }
 
 }  // namespace
+
+namespace {
+
+// An editor of two objects chosen in a list: the fields edit a copy of the object chosen, and a
+// choice of the other with changes unsaved asks "save?" (yes / no / cancel). A faulty one leaves
+// the count field as it was when another object is chosen.
+struct Editor {
+  Kept kept[2];
+  Kept copy;
+  int at = 0;
+  bool dirty = false;
+  bool keeps_count = false;  // the fault
+  PtWidget_t* win = nullptr;
+  PtWidget_t* list = nullptr;
+  PtWidget_t* name = nullptr;
+  PtWidget_t* count = nullptr;
+  PtWidget_t* alarm = nullptr;
+  bool showing = false;
+};
+Editor* gEditor = nullptr;
+
+void Show(Editor* e) {
+  e->showing = true;
+  e->copy = e->kept[e->at];
+  PtSetResource(e->name, Pt_ARG_TEXT_STRING, e->copy.name.c_str(), 0);
+  if (!e->keeps_count) PtSetResource(e->count, Pt_ARG_NUMERIC_VALUE, e->copy.count, 0);
+  else e->copy.count = PtGetLong(e->count, Pt_ARG_NUMERIC_VALUE);
+  PtSetResource(e->alarm, Pt_ARG_FLAGS, e->copy.alarm ? Pt_SET : 0L, Pt_SET);
+  e->showing = false;
+  e->dirty = false;
+}
+
+int EditorChanged(PtWidget_t*, void*, PtCallbackInfo_t*) {
+  Editor* e = gEditor;
+  if (e->showing) return Pt_CONTINUE;
+  e->copy.name = PtGetString(e->name, Pt_ARG_TEXT_STRING);
+  e->copy.count = PtGetLong(e->count, Pt_ARG_NUMERIC_VALUE);
+  e->copy.alarm = (PtGetLong(e->alarm, Pt_ARG_FLAGS) & Pt_SET) != 0;
+  e->dirty = true;
+  return Pt_CONTINUE;
+}
+
+int EditorChosen(PtWidget_t*, void*, PtCallbackInfo_t* info) {
+  Editor* e = gEditor;
+  const int chosen = static_cast<PtListCallback_t*>(info->cbdata)->item_pos - 1;
+  if (chosen == e->at || chosen < 0 || chosen > 1) return Pt_CONTINUE;
+  if (e->dirty) {
+    switch (PtAskQuestion(e->win, "Редактор", "Сохранить изменения?", nullptr, "Да", "Нет", "Отмена", 1)) {
+      case 1: e->kept[e->at] = e->copy; break;
+      case 2: break;
+      default: PtListSelectPos(e->list, e->at + 1); return Pt_CONTINUE;
+    }
+  }
+  e->at = chosen;
+  Show(e);
+  return Pt_CONTINUE;
+}
+
+PtWidget_t* OpenEditor(Editor* e) {
+  gEditor = e;
+  e->kept[1] = Kept{"Задвижка", 3, false};
+  PhArea_t area{{40, 40}, {420, 220}};
+  PtArg_t a[1];
+  PtSetArg(&a[0], Pt_ARG_AREA, &area, 0);
+  e->win = PtCreateWidget(PtWindow, Pt_NO_PARENT, 1, a);
+  PhArea_t la{{220, 10}, {180, 80}};
+  PtSetArg(&a[0], Pt_ARG_AREA, &la, 0);
+  e->list = PtCreateWidget(PtList, e->win, 1, a);
+  const char* items[] = {"Первый", "Второй"};
+  PtListAddItems(e->list, items, 2, 0);
+  PtListSelectPos(e->list, 1);
+  PtAddCallback(e->list, Pt_CB_SELECTION, EditorChosen, e);
+  PtWidget_t* pane = PtCreateWidget(PtPane, e->win, 0, nullptr);
+  ApSetName(pane, "fields");
+  PhArea_t pa{{0, 0}, {210, 200}};
+  PtSetResource(pane, Pt_ARG_AREA, &pa, 0);
+  int y = 10;
+  auto make = [&](PtWidgetClassRef_t cls, const char* name) {
+    PhArea_t r{{10, (short)y}, {190, 24}};
+    y += 30;
+    PtSetArg(&a[0], Pt_ARG_AREA, &r, 0);
+    PtWidget_t* w = PtCreateWidget(cls, pane, 1, a);
+    ApSetName(w, name);
+    return w;
+  };
+  e->name = make(PtText, "name");
+  PtAddCallback(e->name, Pt_CB_TEXT_CHANGED, EditorChanged, e);
+  e->count = make(PtNumericInteger, "count");
+  PtSetResource(e->count, Pt_ARG_NUMERIC_MIN, 0L, 0);
+  PtSetResource(e->count, Pt_ARG_NUMERIC_MAX, 99L, 0);
+  PtSetResource(e->count, Pt_ARG_NUMERIC_VALUE, e->kept[0].count, 0);
+  PtAddCallback(e->count, Pt_CB_NUMERIC_CHANGED, EditorChanged, e);
+  e->alarm = make(PtToggleButton, "alarm");
+  PtSetResource(e->alarm, Pt_ARG_TEXT_STRING, "Тревога", 0);
+  PtAddCallback(e->alarm, Pt_CB_ACTIVATE, EditorChanged, e);
+  Show(e);
+  PtRealizeWidget(e->win);
+  PtTestWait(20);
+  return e->win;
+}
+
+PtTestSwitch SwitchOver(Editor* e, PtTestSwitchAnswer answer, int button) {
+  PtTestSwitch how;
+  how.fields = [e] { return PtTestFind(e->win, "fields"); };
+  how.choose_first = [e] { PtTestSelect(e->list, 1); };
+  how.choose_other = [e] { PtTestSelect(e->list, 2); };
+  how.options.choice = PtTestMinimum;
+  how.answer = answer;
+  how.button = button;
+  return how;
+}
+
+}  // namespace
+
+// Each answer to the question is what the editor does: yes keeps the typed values, no drops them,
+// cancel (or Escape) stays on the first object with the values typed; the other object shows its
+// own.
+TEST_F(HarnessCancel, AnotherObjectChosenHalfWayIsAskedAbout) {
+  const struct {
+    PtTestSwitchAnswer answer;
+    int button;
+    const char* kept_name;
+  } cases[] = {{PtTestSwitchSaves, 1, "№А"},
+               {PtTestSwitchDiscards, 2, "Насос"},
+               {PtTestSwitchStays, 3, "Насос"},
+               {PtTestSwitchStays, 0, "Насос"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Editor e;
+    OpenEditor(&e);
+    EXPECT_EQ(PtTestJoin(PtTestSwitchHalfWay(SwitchOver(&e, c.answer, c.button))), "");
+    EXPECT_EQ(PtTestSwitchQuestions(), std::vector<std::string>{"Сохранить изменения?"});
+    EXPECT_EQ(e.kept[0].name, c.kept_name);
+    EXPECT_EQ(e.kept[1].name, "Задвижка");
+    EXPECT_EQ(e.at, 0);
+    PtDestroyWidget(e.win);
+    PtProcessPending();
+  }
+}
+
+// Told by the move: a value typed for the first object shown for the other, and a program that
+// asks nothing where it should (or asks where it keeps each edit by design).
+TEST_F(HarnessCancel, AValueCarriedToTheOtherObjectIsFound) {
+  Editor e;
+  e.keeps_count = true;
+  OpenEditor(&e);
+  std::vector<std::string> wrong = PtTestSwitchHalfWay(SwitchOver(&e, PtTestSwitchDiscards, 2));
+  ASSERT_EQ(wrong.size(), 2u) << PtTestJoin(wrong);
+  EXPECT_EQ(wrong[0], "other: count (integer): typed «7», shows «0»");
+  EXPECT_EQ(wrong[1], "first (dropped): count (integer): typed «7», shows «0»");
+  PtDestroyWidget(e.win);
+  PtProcessPending();
+  Editor sound;
+  OpenEditor(&sound);
+  wrong = PtTestSwitchHalfWay(SwitchOver(&sound, PtTestSwitchUnasked, 2));
+  ASSERT_FALSE(wrong.empty());
+  EXPECT_EQ(wrong[0], "asked 1 times on the switch, 0 wanted: «Сохранить изменения?»");
+  PtDestroyWidget(sound.win);
+  PtProcessPending();
+}

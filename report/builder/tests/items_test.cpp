@@ -1794,6 +1794,39 @@ TEST_F(ReportItems, APageAddedHalfWayLeavesTheOpenItemItsOwn) {
   }
 }
 
+// An item's dialog open, its mask typed, then another item of the form clicked: the dialog holds
+// the form, so the click is not taken; the first item's dialog stays with what was typed, and
+// cancelled, the first item is as it was, the other item as placed.
+TEST_F(ReportItems, AnotherItemClickedHalfWayIsNotTaken) {
+  Start(5, 4, "ЕДИНИЦЫ", "ЧИСЛОВОЙ", "G9", "P2");
+  SetMask("12345");
+  Apply();
+  Start(6, 4, "ЕДИНИЦЫ", "ЧИСЛОВОЙ", "G9", "P3");
+  SetMask("123");
+  Apply();
+  ASSERT_EQ(Items(5).size(), 1u);
+  ASSERT_EQ(Items(6).size(), 1u);
+  PtTestSwitch how;
+  how.fields = [] { return DynWnd; };
+  how.choose_first = [] { Click(Items(5).at(0)); };
+  how.choose_other = [] { Click(Items(6).at(0)); };
+  how.put_away = [] {
+    if (DynWnd) PtTestLeaveUnsaved(DynWnd, PtTestByCancel);
+  };
+  // The mask alone: the group and the point are chosen from menus.
+  how.options.skip = [](PtWidget_t* w) {
+    return (PtWidgetIsClass(w, PtText) || PtWidgetIsClass(w, PtMultiText)) &&
+           std::string(ApName(w) ? ApName(w) : "") != "mask";
+  };
+  how.options.choice = PtTestMinimum;
+  how.answer = PtTestSwitchNotTaken;
+  EXPECT_EQ(PtTestJoin(PtTestSwitchHalfWay(how)), "");
+  how.put_away();
+  EXPECT_EQ(DynWnd, nullptr);
+  EXPECT_EQ(ItemHeader(Items(5).at(0))->width, 5);
+  EXPECT_EQ(ItemHeader(Items(6).at(0))->width, 3);
+}
+
 // A history item's dialog shows its point's description and units, as a value item's does:
 // one placed here, and one of a form that names its point without its record index.
 TEST_F(ReportItems, AHistoryItemsDialogShowsItsPointsRecord) {
