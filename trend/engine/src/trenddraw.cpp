@@ -82,6 +82,13 @@ char* field_value_text(char* out, size_t size, QvField* field, const void* value
     cut.width = static_cast<uint16_t>(size - 1);
     f = &cut;
   }
+  // A text field showing its record's current text reads it from the record's buffer, which
+  // is made when the record is first read: after the field was set up, if the record was
+  // missing then. No buffer, no text.
+  if (!value && db && field->rec_type == 3 && !(field->flags & QVF_OWN_VALUE)) {
+    if (!db->cur_text) return nullptr;
+    value = db->cur_text;
+  }
   const int16_t states = db ? std::clamp<int16_t>(db->state_count, 0, 8) : 0;
   // The field's text comes as the record's texts are, in CP866 (state texts, the no-value
   // text); it is drawn in UTF-8, cut between letters to the buffer.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "trend/engine/src/trenddrawing.h"
 #include "trend/engine/tests/trend_fixture.h"
 
 namespace drivers_test {
@@ -213,6 +214,25 @@ TEST_F(TrendOnlineTest, ATextPointDeletedShowsNoTextInItsOwnBuffer) {
   EXPECT_EQ(Tick(t_ + 40), ONLINE_NONE) << PW_err_msg;
   ASSERT_EQ(f->value, db->cur_text);
   EXPECT_STREQ(static_cast<const char*>(f->value), "Third shift");
+}
+
+// A text point missing when the trend was set up, made afterwards: its legend shows the text
+// read from then on, as a numeric point's does.
+TEST_F(TrendOnlineTest, ATextPointMadeAfterTheTrendShowsItsText) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Track(0, "FLOW", 3);
+  TrakRec* n = Track(1, "NOTE", 3, 3);
+  ASSERT_NO_FATAL_FAILURE(GoOnline());
+  QvField* f = Trend->fields[n->slots[0] - 1];
+  char text[160];
+  int32_t colour;
+  EXPECT_EQ(trend_detail::field_value_text(text, sizeof text, f, nullptr, &colour), nullptr)
+      << "no text while the point is missing";
+
+  ASSERT_GT(Make("NOTE", Image(3, kHist).text(288, "Second shift")), 0);
+  EXPECT_EQ(Tick(t_ + 10), ONLINE_NONE) << PW_err_msg;
+  ASSERT_NE(trend_detail::field_value_text(text, sizeof text, f, nullptr, &colour), nullptr);
+  EXPECT_STREQ(text, "Second shift");
 }
 
 TEST_F(TrendOnlineTest, AutomaticScalesGrowAndFitAgain) {
