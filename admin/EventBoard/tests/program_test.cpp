@@ -26,6 +26,7 @@
 #include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/windowfit.h"
+#include "platform/testsupport/smallscreen.h"
 #include "platform/testsupport/xdisplay.h"
 #include "platform/testsupport/testsupport.h"
 #include "demo/testing/demo_server.h"
@@ -437,17 +438,7 @@ TEST_F(EventDay, InALargeFontThePaneScrollsAcrossToItsButtons) {
 // the frame is known), the window opens no larger than the screen, and closed without the
 // operator sizing it leaves the file as it was (it wrote the screen's size as his; under the
 // thicker border, the size the window was fitted to again once its frame was known).
-class EventDayOnASmallScreen : public EventDay, public ::testing::WithParamInterface<int> {
- protected:
-  void SetUp() override {
-    display_ = std::make_unique<ts::XDisplay>(800, 600, GetParam());
-    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
-    ASSERT_EQ(display_->error(), "");
-    display_->Use();
-    EventDay::SetUp();
-  }
-  std::unique_ptr<ts::XDisplay> display_;
-};
+class EventDayOnASmallScreen : public dovrel::test::OnASmallScreen<EventDay> {};
 INSTANTIATE_TEST_SUITE_P(Borders, EventDayOnASmallScreen, ::testing::Values(0, 8));
 TEST_P(EventDayOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
   const std::string ini = std::string(SystemDataPath()) + "/EventBoard.ini";

@@ -25,6 +25,7 @@
 #include "platform/testsupport/deepdir.h"
 #include "platform/testsupport/shownwhole.h"
 #include "platform/testsupport/testsupport.h"
+#include "platform/testsupport/smallscreen.h"
 #include "platform/testsupport/xdisplay.h"
 #include "suite/dvllist.h"
 #include "demo/testing/demo_server.h"
@@ -1003,17 +1004,7 @@ TEST_F(Setup, TheSizeIsWrittenOnlyWhenTheOperatorResizedTheWindow) {
 // the frame is known), the window opens within the screen, and left without the operator
 // resizing it leaves the file as it was (the size the window was fitted to again once its frame
 // was known was written as his).
-class SetupOnASmallScreen : public Setup, public ::testing::WithParamInterface<int> {
- protected:
-  void SetUp() override {
-    display_ = std::make_unique<ts::XDisplay>(800, 600, GetParam());
-    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
-    ASSERT_EQ(display_->error(), "");
-    display_->Use();
-    Setup::SetUp();
-  }
-  std::unique_ptr<ts::XDisplay> display_;
-};
+class SetupOnASmallScreen : public dovrel::test::OnASmallScreen<Setup> {};
 INSTANTIATE_TEST_SUITE_P(Borders, SetupOnASmallScreen, ::testing::Values(0, 8));
 TEST_P(SetupOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
   const std::string ini = tree_.path() + "/conf/System/IoSetup.ini";

@@ -25,6 +25,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "platform/testsupport/windowfit.h"
+#include "platform/testsupport/smallscreen.h"
 #include "platform/testsupport/xdisplay.h"
 #include "demo/testing/demo_server.h"
 #include "demo/testing/other_server.h"
@@ -1042,21 +1043,13 @@ TEST_F(WindowInALargeFont, MadeNarrowTheBoxesGiveWayToTheButtons) {
 // the frame is known), the window opens no larger than the screen, and closed without the
 // operator sizing it leaves the file's size as it was (it wrote the screen's size as his; under
 // the thicker border, the size the window was fitted to again once its frame was known).
-class WindowOnASmallScreen : public Window, public ::testing::WithParamInterface<int> {
+class WindowOnASmallScreen : public dovrel::test::OnASmallScreen<Window> {
  protected:
-  void SetUp() override {
-    display_ = std::make_unique<ts::XDisplay>(800, 600, GetParam());
-    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
-    ASSERT_EQ(display_->error(), "");
-    display_->Use();
-    Window::SetUp();
-  }
   std::string BeforeTheWindow() override {
     return ts::WriteFile(std::string(SystemDataPath()) + "/DataGrid.ini", "[Window]\nWidth=1200\nHeight=800\n")
                ? ""
                : "no settings file";
   }
-  std::unique_ptr<ts::XDisplay> display_;
 };
 INSTANTIATE_TEST_SUITE_P(Borders, WindowOnASmallScreen, ::testing::Values(0, 8));
 TEST_P(WindowOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {

@@ -27,6 +27,7 @@
 #include "platform/gui/testing.h"
 #include "platform/testsupport/testsupport.h"
 #include "platform/testsupport/windowfit.h"
+#include "platform/testsupport/smallscreen.h"
 #include "platform/testsupport/xdisplay.h"
 #include "demo/testing/answer_boxes.h"
 #include "demo/testing/demo_server.h"
@@ -379,17 +380,7 @@ TEST_F(Frame, ASizeTheOperatorDidNotChooseIsNotWritten) {
 // Выход without the operator sizing it, it leaves the file as it was (the screen's size and the
 // samples' width in it were written as his, and on a larger screen the window opened small; under
 // the thicker border, the size it was fitted to again once its frame was known).
-class FrameOnASmallScreen : public Frame, public ::testing::WithParamInterface<int> {
- protected:
-  void SetUp() override {
-    display_ = std::make_unique<ts::XDisplay>(800, 600, GetParam());
-    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
-    ASSERT_EQ(display_->error(), "");
-    display_->Use();
-    Frame::SetUp();
-  }
-  std::unique_ptr<ts::XDisplay> display_;
-};
+class FrameOnASmallScreen : public dovrel::test::OnASmallScreen<Frame> {};
 INSTANTIATE_TEST_SUITE_P(Borders, FrameOnASmallScreen, ::testing::Values(0, 8));
 TEST_P(FrameOnASmallScreen, OpensWithinItAndKeepsTheFilesSize) {
   const std::string file = tree_.path() + "/conf/System/HistoryView.ini";

@@ -24,6 +24,7 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/testing.h"
 #include "demo/testing/other_server.h"
+#include "platform/testsupport/smallscreen.h"
 #include "platform/testsupport/xdisplay.h"
 
 namespace {
@@ -874,17 +875,7 @@ TEST_F(PanelViewActions, AMimicOpenedInTheSameWindowKeepsTheOperatorsSize) {
 // window then gives the window its own size, the operator having sized nothing. (The size the
 // screen made the window was kept as his; opened from the smaller mimic, the window grew to the
 // larger one past the screen's right and bottom edges, its far part out of reach.)
-class PanelViewActionsOnASmallScreen : public PanelViewActions, public ::testing::WithParamInterface<int> {
- protected:
-  void SetUp() override {
-    display_ = std::make_unique<dovrel::test::XDisplay>(800, 600, GetParam());
-    if (!display_->why().empty()) GTEST_SKIP() << display_->why();
-    ASSERT_EQ(display_->error(), "");
-    display_->Use();
-    PanelViewActions::SetUp();
-  }
-  std::unique_ptr<dovrel::test::XDisplay> display_;
-};
+class PanelViewActionsOnASmallScreen : public dovrel::test::OnASmallScreen<PanelViewActions> {};
 INSTANTIATE_TEST_SUITE_P(Borders, PanelViewActionsOnASmallScreen, ::testing::Values(0, 8));
 TEST_P(PanelViewActionsOnASmallScreen, AMimicLargerThanTheScreenScrollsInAWindowWithinIt) {
   // Main's link back stands at its far corner; Small's at its top left.
