@@ -301,11 +301,13 @@ int WriteRecordByIndex(uint8_t* request) {
     if (held) now.SetFlags(now.Flags() | RecordFlag::EventToReport);
     uint8_t byte16 = DbGetU8(request, RecReq::RecordType);
     if (!(f & RecordFlag::AlarmUnacknowledged) && (byte16 & 0x80)) {
-      // The byte carries seven bits of the acknowledging node; the client's request's own node,
-      // where those bits are its low ones, names a node beyond 127 whole (130 was taken for
-      // node 2). A copy from the active server carries the active server's node, not the
-      // client's: the byte alone tells there.
-      const int sender = (DbMsgFlags(request) & DBMSG_FLAG_CLIENT) ? DbMsgNode(request) : 0;
+      // The byte carries seven bits of the acknowledging node; the client's own node, where
+      // those bits are its low ones, names a node beyond 127 whole (130 was taken for node 2):
+      // the request's sender, or in a copy from the active server (whose sender is this server's
+      // partner) the node the active server put in the header's first spare byte.
+      const int sender = (DbMsgFlags(request) & DBMSG_FLAG_CLIENT)
+                             ? DbMsgNode(request)
+                             : DbGetU8(request, DBMSG_OFF_RESERVED);
       writer.node = sender > 0x7F && sender <= 0xFF && (sender & 0x7F) == (byte16 & 0x7F)
                         ? uint16_t(sender)
                         : uint16_t(byte16 & 0x7F);

@@ -465,6 +465,11 @@ int MirrorToStandby(const uint8_t* msg, size_t len) {
   // The copy goes to the partner; the request itself stays as its sender made it, so the
   // handler still sees the writer's node.
   std::vector<uint8_t> copy(msg, msg + len);
+  // The copy names the partner as its sender; the client's own node, where it is one the writer
+  // byte cannot carry whole (beyond 127), goes in the header's first spare byte, so that the
+  // standby names an acknowledgement's node as the active server does.
+  const int client = DbMsgNode(msg);
+  DbPutU8(copy.data(), DBMSG_OFF_RESERVED, client > 0x7F && client <= 0xFF ? uint8_t(client) : 0);
   DbPutI32(copy.data(), DBMSG_OFF_NODE, PartnerNode(e));
   DbPutU8(copy.data(), DBMSG_OFF_FLAGS, DbMsgFlags(msg) & ~DBMSG_FLAG_CLIENT);
   return PassOn(copy.data(), copy.size());

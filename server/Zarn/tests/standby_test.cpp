@@ -978,10 +978,9 @@ TEST(StandbyQueue, KeepsOrderThroughMemoryAndTheOverflowFile) {
 }
 
 // The node an acknowledgement names on the active server and, after it is gone, on its standby,
-// whose copy of the write carries the active server's node in its header. The acknowledging
-// client's node beyond 127 is named whole on the active server (130 was taken for node 2); the
-// standby, told only its low seven bits, names node 2 still. A standby on node 130 names node 2's
-// acknowledgement node 2, never its own node, whose low bits are the same.
+// whose copy of the write names the standby's partner as its sender. The acknowledging client's
+// node beyond 127 is named whole on both (130 was taken for node 2); a standby on node 130 names
+// node 2's acknowledgement node 2, never its own node, whose low bits are the same.
 std::vector<int> NodesNamedByAnAcknowledgement(const char* list, const Node& A, const Node& B, int client) {
   std::vector<int> out;
   Pair p;
@@ -1043,7 +1042,7 @@ std::vector<int> NodesNamedByAnAcknowledgement(const char* list, const Node& A, 
 }
 
 TEST(StandbyAcknowledgement, EachServerNamesTheNodeItCanTell) {
-  EXPECT_EQ(NodesNamedByAnAcknowledgement(kList, kAlpha, kBeta, 130), (std::vector<int>{130, 2}));
+  EXPECT_EQ(NodesNamedByAnAcknowledgement(kList, kAlpha, kBeta, 130), (std::vector<int>{130, 130}));
   const Node alpha{"alpha", 1}, beta{"beta", 130};
   EXPECT_EQ(NodesNamedByAnAcknowledgement("T1,[1]/net/alpha,[130]/net/beta", alpha, beta, 2),
             (std::vector<int>{2, 2}));
