@@ -178,6 +178,22 @@ std::function<void(PtWidget_t*)> PickFile(const std::string& dir, const std::str
 
 class Smith : public ::testing::Test {
  protected:
+  // A recipe written from its description at the writer's level, as RecipeWrite writes the
+  // demo's: "" or why not.
+  std::string WriteDescribed(const std::string& name, const std::string& description) {
+    RecipeHeader* rows = new_recipe_header();
+    std::string error;
+    if (!ParseRecipeDescription(description, rows, &error)) {
+      delete_recipe(&rows, 0, 1);
+      return error;
+    }
+    const int level = AccessLevel;
+    AccessLevel = 255;
+    const int written = write_recipe_file(recipes_.c_str(), name.c_str(), rows, 0);
+    AccessLevel = level;
+    delete_recipe(&rows, 0, 1);
+    return written == 1 ? "" : std::string("not written: ") + PW_err_msg;
+  }
   void SetUp() override {
     problem_ = server_.Start(DOVREL_SOURCE_DIR, tree_.path());
     if (!problem_.empty()) GTEST_SKIP() << problem_;
@@ -714,18 +730,11 @@ TEST_F(Smith, AFieldWithoutAKindTakesTypingAsShown) {
 // entry went, the rows left pointing at freed entries.
 TEST_F(Smith, ARowCutFromAFileNumberingItsEntriesZeroIsThatRowAlone) {
   {
-    RecipeHeader* rows = new_recipe_header();
-    std::string error;
-    ASSERT_TRUE(ParseRecipeDescription("level 32\nnodes 1\n"
+    ASSERT_EQ(WriteDescribed("ZEROS",
+                             "level 32\nnodes 1\n"
                                        "entry 9 - 0 \"first\"\n"
                                        "entry 9 - 0 \"second\"\n"
-                                       "entry 9 - 0 \"third\"\n",
-                                       rows, &error)) << error;
-    const int level = AccessLevel;
-    AccessLevel = 255;
-    ASSERT_EQ(write_recipe_file(recipes_.c_str(), "ZEROS", rows, 0), 1) << PW_err_msg;
-    AccessLevel = level;
-    delete_recipe(&rows, 0, 1);
+                                       "entry 9 - 0 \"third\"\n"), "");
   }
   std::string bytes = ts::ReadFile(recipes_ + "/ZEROS");
   ASSERT_EQ(bytes.size(), kRecipeEntriesOffset + 3 * kRecipeEntrySize);
@@ -791,18 +800,10 @@ TEST_F(Smith, ExitNewAndOpenSayWhenTheWorkIsUnsaved) {
 // with what was typed; neither recipe's file changes.
 TEST_F(Smith, AnotherRecipeOpenedHalfWayIsAskedAbout) {
   for (const char* name : {"FIRST", "OTHER"}) {
-    RecipeHeader* rows = new_recipe_header();
-    std::string error;
-    ASSERT_TRUE(ParseRecipeDescription(std::string("level 32\nnodes 1\n") +
+    ASSERT_EQ(WriteDescribed(name,
+                             std::string("level 32\nnodes 1\n") +
                                            "entry 3 DEFSERVER.BOILER.S.MODE_TEXT 1 \"" + name + "\"\n"
-                                           "entry 9 - 0 \"true\"\n",
-                                       rows, &error)) << error;
-    const int level = AccessLevel;
-    AccessLevel = 255;
-    const int written = write_recipe_file(recipes_.c_str(), name, rows, 0);
-    AccessLevel = level;
-    delete_recipe(&rows, 0, 1);
-    ASSERT_EQ(written, 1) << PW_err_msg;
+                                           "entry 9 - 0 \"true\"\n"), "");
   }
   ASSERT_TRUE(Start());
   const struct {
@@ -935,17 +936,9 @@ TEST_F(Smith, ACancelledColourAndAPasteIntoAnEmptyRecipe) {
 TEST_F(Smith, TheNodeAndColourDialogsLeftUnsavedChangeNothing) {
   const std::string name = "LEFT", path = recipes_ + "/" + name;
   {
-    RecipeHeader* rows = new_recipe_header();
-    std::string error;
-    ASSERT_TRUE(ParseRecipeDescription("level 32\nnodes 1,3\n"
-                                       "entry 3 DEFSERVER.BOILER.N.TEMP_SP 1 \"\"\n",
-                                       rows, &error)) << error;
-    const int level = AccessLevel;
-    AccessLevel = 255;
-    const int written = write_recipe_file(recipes_.c_str(), name.c_str(), rows, 0);
-    AccessLevel = level;
-    delete_recipe(&rows, 0, 1);
-    ASSERT_EQ(written, 1) << PW_err_msg;
+    ASSERT_EQ(WriteDescribed(name,
+                             "level 32\nnodes 1,3\n"
+                                       "entry 3 DEFSERVER.BOILER.N.TEMP_SP 1 \"\"\n"), "");
   }
   ASSERT_TRUE(Start());
   gOp.files = PickFile(recipes_, name);
@@ -1916,20 +1909,12 @@ TEST_F(Smith, EveryFieldTypedIsSavedAndOpensAgainTheSame) {
     // The rows, in a recipe opened in the window: a number and a text written to points, a
     // shell command and a delay.
     {
-      RecipeHeader* rows = new_recipe_header();
-      std::string error;
-      ASSERT_TRUE(ParseRecipeDescription("level 32\nnodes 1\n"
+      ASSERT_EQ(WriteDescribed(name,
+                               "level 32\nnodes 1\n"
                                          "entry 3 DEFSERVER.BOILER.N.TEMP_SP 1 \"\"\n"
                                          "entry 3 DEFSERVER.BOILER.S.MODE_TEXT 1 \"a\"\n"
                                          "entry 9 - 0 \"true\"\n"
-                                         "entry 8 - 0 \"\"\n",
-                                         rows, &error)) << error;
-      const int level = AccessLevel;  // the writer's level, as RecipeWrite writes the demo's
-      AccessLevel = 255;
-      const int written = write_recipe_file(recipes_.c_str(), name.c_str(), rows, 0);
-      AccessLevel = level;
-      delete_recipe(&rows, 0, 1);
-      ASSERT_EQ(written, 1) << PW_err_msg;
+                                         "entry 8 - 0 \"\"\n"), "");
     }
     ASSERT_TRUE(Start());
     gOp.files = PickFile(recipes_, name);

@@ -194,6 +194,17 @@ void ChooseEntry() {
        [] { PtTestSelectClicks(PtTestFind(nullptr, "FieldList"), 1, 1); }, false);
 }
 
+// The last link made, the template of the next: a link to the demo server's record.
+void LastLinkMade(const char* group, const char* record, int type) {
+  FreeFieldList(GstLastDynRec.fields);
+  GstLastDynRec = DynRec{};
+  auto* last = DynDbLinkOf(&GstLastDynRec);
+  snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
+  snprintf(last->group, sizeof last->group, "%s", group);
+  snprintf(last->record, sizeof last->record, "%s", record);
+  last->record_type = type;
+}
+
 // ---- the cases ----------------------------------------------------------------------------------
 
 struct Case {
@@ -434,13 +445,7 @@ TEST_F(TypedPanes, EveryPaneTypedIsSavedAndOpensAgainTheSame) {
       ASSERT_TRUE(Done());
       ASSERT_STREQ(GstPS.mimic.name, name.c_str());
       // The last link made is the template of the next: the boiler's outlet temperature.
-      FreeFieldList(GstLastDynRec.fields);
-      GstLastDynRec = DynRec{};
-      auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
-      snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
-      snprintf(last->group, sizeof last->group, "BOILER");
-      snprintf(last->record, sizeof last->record, "TEMP_OUT");
-      last->record_type = 1;
+      LastLinkMade("BOILER", "TEMP_OUT", 1);
       LinksMode();
 
       // The link made: the dialog from the object's menu, the dynamics and the field from theirs.
@@ -674,13 +679,7 @@ TEST_F(TypedPanes, AnAnimationSymbolChosenAndCancelledChangesNothing) {
     const PhPoint_t at = NewMimicWith(GT_Image, name.c_str());
     Gob* gob = GstPS.drawing.tail;
     const auto before = Files();
-    FreeFieldList(GstLastDynRec.fields);
-    GstLastDynRec = DynRec{};
-    auto* last = DynDbLinkOf(&GstLastDynRec);
-    snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
-    snprintf(last->group, sizeof last->group, "BOILER");
-    snprintf(last->record, sizeof last->record, "TEMP_OUT");
-    last->record_type = 1;
+    LastLinkMade("BOILER", "TEMP_OUT", 1);
     LinksMode();
     Choose("Связь с базой данных");
     ChooseFrom("TypeSelect", "Анимация");
@@ -742,13 +741,7 @@ TEST_F(TypedPanes, ACyrillicDialogFileChosenIsSavedAndOpensAgainTheSame) {
   const uint32_t id = GstPS.drawing.tail->id;
   File("Открыть", {"CyrillicList"});
   ASSERT_TRUE(Done());
-  FreeFieldList(GstLastDynRec.fields);
-  GstLastDynRec = DynRec{};
-  auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
-  snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
-  snprintf(last->group, sizeof last->group, "BOILER");
-  snprintf(last->record, sizeof last->record, "TEMP_SP");
-  last->record_type = 1;
+  LastLinkMade("BOILER", "TEMP_SP", 1);
   LinksMode();
   Choose("Связь с базой данных");
   ChooseFrom("TypeSelect", "Выбор из списка");
@@ -857,13 +850,7 @@ TEST_F(TypedPanes, AnObjectsLinkDialogOpensOnItsOwnLink) {
   Gob* gob = GstPS.drawing.tail;
   LinkObject(gob, "BOILER", 1, "TEMP_IN", 0x1000);
   // The last link made elsewhere: another record, no flags, no entries.
-  FreeFieldList(GstLastDynRec.fields);
-  GstLastDynRec = DynRec{};
-  auto* last = DynDbLinkOf(&GstLastDynRec);
-  snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
-  snprintf(last->group, sizeof last->group, "PUMPS");
-  snprintf(last->record, sizeof last->record, "PUMP1");
-  last->record_type = 2;
+  LastLinkMade("PUMPS", "PUMP1", 2);
   LinksMode();
   Shown shown;
   Choose("Связь с базой данных");
@@ -914,13 +901,7 @@ TEST_F(TypedPanes, AnObjectWithADatabaseLinkGetsAnotherOneWhenAsked) {
     const PhPoint_t at = NewMimicWith(GT_Rect, "SecondLink");
     Gob* gob = GstPS.drawing.tail;
     LinkObject(gob, "BOILER", 1, "TEMP_IN", 0x1000);
-    FreeFieldList(GstLastDynRec.fields);
-    GstLastDynRec = DynRec{};
-    auto* last = DynDbLinkOf(&GstLastDynRec);
-    snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
-    snprintf(last->group, sizeof last->group, "PUMPS");
-    snprintf(last->record, sizeof last->record, "PUMP1");
-    last->record_type = 2;
+    LastLinkMade("PUMPS", "PUMP1", 2);
     gBoxes.clear();
     gAnswers = {answer};
     LinksMode();
@@ -1095,13 +1076,7 @@ TEST_F(TypedPanes, AnotherEntryChosenHalfWayShowsItsOwnValues) {
     GstPS.mimic = MimicRec{};
     const PhPoint_t at = NewMimicWith(c.object, "Switch");
     const uint32_t id = GstPS.drawing.tail->id;
-    FreeFieldList(GstLastDynRec.fields);
-    GstLastDynRec = DynRec{};
-    auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
-    snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
-    snprintf(last->group, sizeof last->group, "BOILER");
-    snprintf(last->record, sizeof last->record, "TEMP_OUT");
-    last->record_type = 1;
+    LastLinkMade("BOILER", "TEMP_OUT", 1);
     LinksMode();
     Choose("Связь с базой данных");
     for (int entry = 0; entry < 2; ++entry) {
@@ -1158,13 +1133,7 @@ TEST_F(TypedPanes, AnotherEntryChosenShowsItsOwnRanges) {
     FreeDynamix(&GstPS.links);
     GstPS.mimic = MimicRec{};
     const PhPoint_t at = NewMimicWith(c.object, "SwitchRanges");
-    FreeFieldList(GstLastDynRec.fields);
-    GstLastDynRec = DynRec{};
-    auto* last = reinterpret_cast<DynDbLink*>(GstLastDynRec.data);
-    snprintf(last->server, sizeof last->server, "%s", DemoServer::kName);
-    snprintf(last->group, sizeof last->group, "BOILER");
-    snprintf(last->record, sizeof last->record, "TEMP_OUT");
-    last->record_type = 1;
+    LastLinkMade("BOILER", "TEMP_OUT", 1);
     LinksMode();
     Choose("Связь с базой данных");
     for (int entry = 0; entry < 2; ++entry) {
