@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/testsupport/testsupport.h"
+#include "platform/testsupport/xdisplay.h"
 
 namespace ts = dovrel::test;
 
@@ -40,17 +41,7 @@ constexpr int kWait = 60000;
 // ---- running the X tools ----
 
 // A command's standard output (through the shell; its errors dropped), trailing newlines off.
-std::string Out(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+std::string Out(const std::string& command) { return ts::XDisplay::Out(command); }
 
 bool Ok(const std::string& command) { return system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
